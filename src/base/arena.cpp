@@ -1,0 +1,37 @@
+#include "base/arena.hpp"
+
+#include <algorithm>
+
+namespace base {
+namespace {
+
+constexpr std::size_t SmallestBlock = std::size_t{4} << 10;
+// Below the size from which the system allocator maps fresh pages, so that the next file reuses the blocks.
+constexpr std::size_t LargestBlock = std::size_t{64} << 10;
+
+}  // namespace
+
+Arena::~Arena() {
+  while (Block* const block = newest_) {
+    newest_ = block->previous;
+    ::operator delete(block);
+  }
+}
+
+void Arena::grow(std::size_t at_least) {
+  const std::size_t size = std::max(sizeof(Block) + at_least, std::clamp(reserved_, SmallestBlock, LargestBlock));
+  auto* const memory = static_cast<std::byte*>(::operator new(size));
+  newest_ = new (memory) Block{newest_};
+  next_ = memory + sizeof(Block);
+  end_ = memory + size;
+  reserved_ += size;
+}
+
+void Arena::swap(Arena& other) noexcept {
+  std::swap(next_, other.next_);
+  std::swap(end_, other.end_);
+  std::swap(newest_, other.newest_);
+  std::swap(reserved_, other.reserved_);
+}
+
+}  // namespace base

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace base {
+
+// Memory that is handed out in order and freed all at once. What lives in it keeps its address when
+// the arena is moved, and is never destroyed.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&& other) noexcept { swap(other); }
+  Arena& operator=(Arena&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~Arena();
+
+  template <class T>
+  T* make(T value) {
+    return new (allocate<T>(1)) T(std::move(value));
+  }
+
+  // A copy of the elements of a vector, array or span.
+  template <class Range, class T = typename Range::value_type>
+  std::span<T> copy_all(const Range& elements) {
+    if (elements.empty()) return {};
+    T* const first = allocate<T>(elements.size());
+    T* next = first;
+    for (const T& element : elements) new (next++) T(element);
+    return {first, next};
+  }
+
+  std::string_view copy_text(std::string_view text) {
+    const std::span<char> copy = copy_all(text);
+    return {copy.data(), copy.size()};
+  }
+
+  // Room for `count` values, not initialised.
+  template <class T>
+  T* allocate(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= Alignment);
+    const std::size_t size =
+        (count * sizeof(T) + Alignment - 1) & ~(Alignment - 1);  // NOLINT(bugprone-sizeof-expression)
+    if (size > static_cast<std::size_t>(end_ - next_)) [[unlikely]] {
+      grow(size);
+    }
+    return reinterpret_cast<T*>(std::exchange(next_, next_ + size));
+  }
+
+  std::size_t bytes_reserved() const { return reserved_; }
+
+ private:
+  static constexpr std::size_t Alignment = 8;
+
+  struct Block {
+    Block* previous;
+  };
+
+  void grow(std::size_t at_least);
+  void swap(Arena& other) noexcept;
+
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+  Block* newest_ = nullptr;
+  std::size_t reserved_ = 0;
+};
+
+}  // namespace base

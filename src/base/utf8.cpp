@@ -1,0 +1,101 @@
+#include "base/utf8.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/ascii.hpp"
+
+namespace base {
+namespace {
+
+std::size_t ascii_prefix_size(std::string_view bytes) {
+  std::size_t size = 0;
+  for (std::uint64_t word = 0; size + sizeof word <= bytes.size(); size += sizeof word) {
+    std::memcpy(&word, bytes.data() + size, sizeof word);
+    if (word & 0x8080808080808080) break;
+  }
+  while (size < bytes.size() && is_ascii(bytes[size])) ++size;
+  return size;
+}
+
+}  // namespace
+
+DecodedChar decode_char(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  if (lead < 0x80) return {lead, 1, true};
+  if (lead < 0xC2 || lead > 0xF4) return {ReplacementChar, 1, false};
+
+  const std::size_t size = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  // The bounds of the second byte rule out overlong forms, surrogates and codes above U+10FFFF.
+  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  char32_t code = lead & (0x7FU >> size);
+  for (std::size_t i = 1; i < size; ++i, low = 0x80, high = 0xBF) {
+    const auto byte = static_cast<unsigned char>(i < text.size() ? text[i] : 0);
+    if (byte < low || byte > high) return {ReplacementChar, i, false};
+    code = code << 6 | (byte & 0x3FU);
+  }
+  return {code, size, true};
+}
+
+void append_char(std::string& text, char32_t code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+    return;
+  }
+  int following = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+  text += static_cast<char>(0xFF80U >> following | code >> (6 * following));
+  while (following-- > 0) text += static_cast<char>(0x80 | (code >> (6 * following) & 0x3F));
+}
+
+bool is_all_ascii(std::string_view bytes) { return ascii_prefix_size(bytes) == bytes.size(); }
+
+bool is_valid_utf8(std::string_view bytes) {
+  while (true) {
+    bytes.remove_prefix(ascii_prefix_size(bytes));
+    if (bytes.empty()) return true;
+    const DecodedChar next = decode_char(bytes);
+    if (!next.valid) return false;
+    bytes.remove_prefix(next.size);
+  }
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string text;
+  while (!bytes.empty()) {
+    const DecodedChar next = decode_char(bytes);
+    append_char(text, next.code);
+    bytes.remove_prefix(next.size);
+  }
+  return text;
+}
+
+bool is_white_space(char32_t code) {
+  if (code < 0x80) return code == ' ' || (code >= '\t' && code <= '\r');
+  return code == 0x85 || code == 0xA0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
+         code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
+}
+
+std::string_view trim_start(std::string_view text) {
+  while (!text.empty()) {
+    const DecodedChar first = decode_char(text);
+    if (!is_white_space(first.code)) break;
+    text.remove_prefix(first.size);
+  }
+  return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && is_continuation_byte(text[start])) --start;
+    const DecodedChar last = decode_char(text.substr(start));
+    if (!is_white_space(last.code) || start + last.size != text.size()) break;
+    text = text.substr(0, start);
+  }
+  return text;
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+}  // namespace base

@@ -1,0 +1,40 @@
+#include "base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace base {
+namespace {
+
+TEST(Utf8, EveryScalarValueSurvivesEncoding) {
+  for (const char32_t code : {0x0, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF}) {
+    std::string text;
+    append_char(text, code);
+    EXPECT_TRUE(is_valid_utf8("more than a word of ASCII" + text));
+    EXPECT_EQ(decode_char(text).code, code);
+    EXPECT_EQ(count_chars(text), 1);
+  }
+}
+
+TEST(Utf8, InvalidSequencesAreRefusedAndReplaced) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"caf\xE9", "caf�"},           // Latin-1
+      {"\xC0\x80", "��"},            // overlong
+      {"\xE0\x9F\xBF", "���"},       // overlong
+      {"\xED\xA0\x80", "���"},       // a surrogate
+      {"\xF4\x90\x80\x80", "����"},  // above U+10FFFF
+      {"\xF0\x9F\x98!", "�!"},       // cut short
+  };
+  for (const auto& [bytes, shown] : cases) {
+    EXPECT_FALSE(is_valid_utf8(bytes)) << shown;
+    EXPECT_EQ(to_valid_utf8(bytes), shown);
+  }
+}
+
+TEST(Utf8, TrimKnowsUnicodeWhiteSpace) {
+  EXPECT_EQ(trim("\u00A0\t a é\u3000\r\n"), "a é");
+  EXPECT_EQ(trim(" \u2003 "), "");
+  EXPECT_EQ(trim("\u200Ba"), "\u200Ba");
+}
+
+}  // namespace
+}  // namespace base
