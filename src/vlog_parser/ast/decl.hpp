@@ -1,0 +1,220 @@
+// Data types and declarations.
+#pragma once
+
+#include "vlog_parser/ast/expr.hpp"
+
+namespace vlog_parser::ast {
+
+enum class DimKind : std::uint8_t {
+  Range,     // `[a:b]`, `[n]`, also `[$]` and `[int]`
+  Unsized,   // `[]`
+  Wildcard,  // `[*]`
+};
+
+struct Dim {
+  DimKind kind = DimKind::Range;
+  const Expr* left = nullptr;   // only in a Range
+  const Expr* right = nullptr;  // optional
+  Sparse<SegmentComments> comments;
+  TextRange range;
+};
+
+struct EnumType;
+struct StructType;
+
+enum class VirtualInterface : std::uint8_t { No, Virtual, VirtualInterface };
+
+// A type as written. Of `params`, `enum_type` and `struct_type` at most one is present; the last two stand alone.
+struct DataType {
+  JoinedName name;                          // optional; a keyword such as `logic` has no segments
+  const RawText* params = nullptr;          // optional: `#(8, T)`
+  const EnumType* enum_type = nullptr;      // optional
+  const StructType* struct_type = nullptr;  // optional
+  List<Dim> packed_dims;
+  TextRange range;        // when nothing is written: empty, at the token where the type was sought
+  Kw keyword = Kw::None;  // optional: the name, when it is a reserved word
+  Kw signing = Kw::None;  // optional
+  VirtualInterface virtual_interface = VirtualInterface::No;
+
+  bool is_user_defined() const { return !name.segments.empty(); }
+  // Nothing at all is written, not even a dimension.
+  bool is_implicit() const {
+    return name.text.empty() && !params && !enum_type && !struct_type && packed_dims.empty() && signing == Kw::None &&
+           virtual_interface == VirtualInterface::No;
+  }
+};
+
+// `name [dims] = init`
+struct Declarator {
+  Meta meta;
+  Name name;
+  List<Dim> dims;
+  Sparse<LabelComments> eq_comments;
+  const Expr* init = nullptr;  // optional
+  TextRange range;
+};
+
+struct EnumMember {
+  Meta meta;
+  Name name;
+  List<Dim> dims;
+  Sparse<LabelComments> eq_comments;
+  const Expr* value = nullptr;  // optional
+  TextRange range;
+  bool comma = false;
+};
+
+struct EnumType {
+  Comments after_enum;
+  const DataType* base = nullptr;  // optional
+  Comments before_brace;
+  List<EnumMember> members;
+  List<ListDirective> directives;
+  Comments closing;
+};
+
+struct StructMember {
+  Meta meta;
+  List<Qualifier> qualifiers;
+  DataType ty;
+  List<Declarator> declarators;
+  TextRange range;
+};
+
+struct StructType {
+  Kw keyword = Kw::None;         // `struct` or `union`
+  Sparse<ArgComments> comments;  // after the keyword, `tagged`, `packed` and the signing
+  Kw signing = Kw::None;         // optional
+  List<StructMember> members;
+  Comments closing;
+  bool tagged = false;
+  bool packed = false;
+};
+
+// `(strong0, weak1)`
+struct DriveStrength {
+  Kw first = Kw::None;
+  Kw second = Kw::None;              // optional
+  Sparse<SegmentComments> comments;  // the separator is the comma
+};
+
+struct NetDelay {
+  Comments before_hash, after_hash;
+  const Expr* value = nullptr;
+  bool after_type = false;  // `wire [7:0] #2 w`, not `wire #2 [7:0] w`
+};
+
+// A net or variable declaration.
+struct DataDecl {
+  Kw net_type = Kw::None;                   // optional
+  const DriveStrength* strength = nullptr;  // optional
+  const NetDelay* delay = nullptr;          // optional
+  List<Qualifier> qualifiers;
+  DataType ty;
+  List<Declarator> declarators;
+};
+
+// `input wire [7:0] a, b;` in a body
+struct PortDecl {
+  Kw direction = Kw::None;
+  Kw net_type = Kw::None;  // optional; may be `var`
+  DataType ty;
+  List<Declarator> declarators;
+};
+
+struct ParamDecl {
+  Kw keyword = Kw::None;  // `parameter`, `localparam` or `specparam`
+  Comments comments;      // after the keyword
+  DataType ty;
+  List<Declarator> declarators;
+  bool is_type = false;
+};
+
+// `typedef name;` has an implicit type, and so has `typedef class name;`.
+struct Typedef {
+  Comments after_typedef;
+  DataType ty;
+  Comments before_name;
+  Name name;
+  List<Dim> dims;
+  Comments before_semi;
+  bool forward_class = false;
+};
+
+// `package::item`; either may be `*`.
+struct ImportPath {
+  Name package;
+  Name item;
+};
+
+struct Import {
+  List<ImportPath> paths;
+};
+
+// A formal argument of a task, function, `let`, property, sequence, covergroup or production.
+struct TfArg {
+  Kw direction = Kw::None;  // optional
+  bool const_ref = false;   // `const` stands before the direction `ref`
+  Comments const_ref_comments;
+  Comments after_direction;
+  DataType data_type;
+  Comments before_name;
+  Name name;  // empty where a prototype omits it
+  List<Dim> dims;
+  Sparse<LabelComments> default_comments;
+  const Expr* default_value = nullptr;  // optional
+  TextRange range;
+};
+
+struct TfPorts {
+  bool has_parens = false;
+  List<ListElem<TfArg>> args;
+  Comments empty_comments;  // inside an empty `()`
+};
+
+// The header of a task or function.
+struct TfPrototype {
+  bool is_task = false;
+  Comments keyword_comments;
+  List<Qualifier> lifetime;
+  const DataType* return_type = nullptr;  // optional
+  Comments name_comments;
+  List<ScopeSeg> scope;
+  Name name;
+  Comments paren_comments;
+  TfPorts ports;
+};
+
+// `import "DPI-C" context c_name =`
+struct DpiImport {
+  std::string_view spec;      // with its quotes
+  std::string_view property;  // optional: "pure" or "context"
+  std::optional<Name> c_name;
+};
+
+struct Subroutine {
+  List<Qualifier> qualifiers;
+  const DpiImport* dpi = nullptr;  // optional
+  TfPrototype header;
+  Comments semi_comments;
+  List<Stmt> body;
+  Comments end_comments;
+  Label end_label;
+  bool is_prototype = false;
+  bool end_semi = false;  // a `;` follows the end keyword
+};
+
+struct FunctionDecl : Subroutine {};
+struct TaskDecl : Subroutine {};
+
+// `let name(ports) = value;`
+struct LetDecl {
+  Comments let_comments;
+  Name name;
+  TfPorts ports;
+  Sparse<LabelComments> eq_comments;
+  const Expr* value = nullptr;
+  Comments semi_comments;
+};
+
+}  // namespace vlog_parser::ast

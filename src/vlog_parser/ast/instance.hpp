@@ -1,0 +1,106 @@
+// Instantiations, gates, continuous assignments and `bind`.
+#pragma once
+
+#include "vlog_parser/ast/decl.hpp"
+
+namespace vlog_parser::ast {
+
+// `.name(value)`, `.name`, `.*`, or a value by position.
+struct Connection {
+  Comments after_dot;
+  Name name;  // "*" for `.*`; by position: empty, at the start of the connection
+  Sparse<ParenComments> paren_comments;
+  const Expr* value = nullptr;  // optional; an EmptyExpr for `.name()`
+  TextRange range;
+  bool comma = false;
+
+  bool is_positional() const { return name.text.empty(); }
+  bool is_wildcard() const { return name.text == "*"; }
+};
+
+// `#(connections)`
+struct ParamAssignments {
+  Comments before_hash, after_hash;
+  List<ListElem<Connection>> connections;
+  List<ListDirective> directives;
+  Comments empty_comments;  // inside a list with no element and no directive
+};
+
+// `name [dims] (connections)`
+struct Instance {
+  Meta meta;
+  Name name;
+  List<Dim> dims;
+  Comments before_open;
+  // Read as an ordered list: every connection is positional, and one without a value is the empty position
+  // of `u (a, , b)`. An empty list is ordered.
+  bool ordered = true;
+  List<ListElem<Connection>> connections;
+  List<ListDirective> directives;
+  Comments empty_comments;  // inside a list with no element and no directive
+  TextRange range;
+};
+
+struct Instantiation {
+  JoinedName module_name;
+  const ParamAssignments* params = nullptr;  // optional
+  List<Instance> instances;
+  Comments before_semi;
+};
+
+struct DelayValue {
+  Comments before, after;
+  const Expr* expr = nullptr;
+};
+
+struct GateInstance {
+  Meta meta;
+  std::optional<Name> name;
+  Comments before_open;
+  List<ExprItem> terminals;
+  TextRange range;
+};
+
+// `nand (strong0, weak1) #(1, 2) g (y, a, b);`
+struct GateInstantiation {
+  Kw keyword = Kw::None;
+  const DriveStrength* drive = nullptr;  // optional
+  Comments before_hash, after_hash;
+  List<DelayValue> delays;
+  List<GateInstance> instances;
+  Comments before_semi;
+};
+
+struct AssignPair {
+  Meta meta;
+  const Expr* lhs = nullptr;
+  Sparse<LabelComments> eq_comments;
+  const Expr* rhs = nullptr;
+  TextRange range;
+};
+
+// `assign #delay a = b, c = d;`
+struct ContAssign {
+  const DriveStrength* drive = nullptr;  // optional
+  Comments after_hash;
+  const Expr* delay = nullptr;  // optional
+  Comments after_delay;
+  List<AssignPair> assigns;
+};
+
+struct PathSegment {
+  Name name;
+  const Expr* index = nullptr;  // optional
+};
+
+// `bind target : instances inst`
+struct BindDirective {
+  Comments after_bind;
+  List<PathSegment> target;
+  TextRange target_range;
+  List<JoinedName> instances;
+  Comments before_inst;
+  Instantiation inst;
+};
+
+}  // namespace vlog_parser::ast

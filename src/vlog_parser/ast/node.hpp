@@ -1,0 +1,246 @@
+// What all nodes are made of.
+//
+// Nodes are plain structs in the arena of their SourceFile. A child is a pointer or a List. A pointer is
+// never null unless its comment says "optional"; an optional word is `Kw::None` or an empty text when it
+// was not written. Every gap where people write comments has a `Comments` field, named after its place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "base/result.hpp"
+#include "base/thin_span.hpp"
+#include "vlog_parser/token.hpp"
+
+namespace vlog_parser::ast {
+
+template <class T>
+using List = std::span<const T>;
+
+// Refers to a node of one of the given kinds.
+template <class... Kinds>
+class OneOf {
+ public:
+  template <class T>
+  static constexpr bool admits = (std::is_same_v<T, Kinds> || ...);
+
+  OneOf() = default;
+  template <class T>
+    requires admits<T>
+  OneOf(const T* node) : node_(node), index_(index_of<T>()) {}
+
+  // Whether it is of any of these kinds.
+  template <class... Ts>
+  bool is() const {
+    return ((index_ == index_of<Ts>()) || ...);
+  }
+
+  template <class T>
+  const T* get_if() const {
+    return is<T>() ? static_cast<const T*>(node_) : nullptr;
+  }
+
+  template <class T>
+  const T& as() const {
+    base::ensure(is<T>(), "a syntax node is not of the expected kind");
+    return *static_cast<const T*>(node_);
+  }
+
+  // Calls the overload of `visitor` for the node's kind. It does not compile unless every kind has one.
+  template <class Visitor>
+  auto visit(Visitor&& visitor) const {
+    using R = std::common_type_t<decltype(visitor(std::declval<const Kinds&>()))...>;
+    static constexpr R (*calls[])(Visitor&, const void*) = {&call<R, Visitor, Kinds>...};
+    return calls[index_](visitor, node_);
+  }
+
+ private:
+  template <class T>
+    requires admits<T>
+  static consteval std::uint8_t index_of() {
+    std::uint8_t index = 0;
+    (void)((std::is_same_v<T, Kinds> || (++index, false)) || ...);
+    return index;
+  }
+
+  template <class R, class Visitor, class T>
+  static R call(Visitor& visitor, const void* node) {
+    return visitor(*static_cast<const T*>(node));
+  }
+
+  const void* node_ = nullptr;
+  std::uint8_t index_ = sizeof...(Kinds);
+};
+
+// A record of comment lists that costs a null pointer while all of them are empty, and reads the same either way.
+template <class Record>
+class Sparse {
+ public:
+  Sparse() = default;
+  Sparse(const Record& record, base::Arena& arena) : record_(record.empty() ? nullptr : arena.make(record)) {}
+
+  bool empty() const { return !record_; }
+  const Record& operator*() const { return record_ ? *record_ : Nothing; }
+  const Record* operator->() const { return &**this; }
+
+ private:
+  static constexpr Record Nothing{};
+  const Record* record_ = nullptr;
+};
+
+template <class... Lists>
+bool all_empty(const Lists&... lists) {
+  return (lists.empty() && ...);
+}
+
+// The two sides of a separator or an operator.
+struct LabelComments {
+  Comments before, after;
+
+  bool empty() const { return all_empty(before, after); }
+};
+
+// Around a pair of parentheses.
+struct ParenComments {
+  Comments before_open, after_open, before_close, after_close;
+
+  bool empty() const { return all_empty(before_open, after_open, before_close, after_close); }
+};
+
+// Around brackets with a separator inside, as in `[a : b]`.
+struct SegmentComments {
+  Comments before_open, after_open, before_sep, after_sep, before_close;
+
+  bool empty() const { return all_empty(before_open, after_open, before_sep, after_sep, before_close); }
+};
+
+// Four gaps in source order; the field that holds them says which.
+struct ArgComments {
+  Comments first, second, third, fourth;
+
+  bool empty() const { return all_empty(first, second, third, fourth); }
+};
+
+// Source text that is kept as it stands, with the comments inside it.
+struct RawText {
+  std::string_view text;
+  TextRange range;
+  std::uint32_t col = 0;  // of its first byte, 1-based
+};
+
+// What surrounds an item, a statement or an element of a list.
+struct Meta {
+  Comments leading_comments;
+  Comments closing_comments;  // after it, before the `,` or the closer that follows
+  base::ThinSpan<RawText> attributes;
+  const Comment* trailing_comment = nullptr;  // optional
+  bool blank_before = false;                  // before its first leading comment, else before its first token
+};
+
+struct Name {
+  std::string_view text;
+  TextRange range;
+};
+
+// `pkg::T`, `bus_if.master`, `top.u.blk`. The text has no blanks, except one after an escaped segment.
+struct JoinedName {
+  std::string_view text;
+  TextRange range;
+  List<Name> segments;
+};
+
+// The `: name` after `begin`, `end`, `endmodule` and the like, or the `name :` before an assertion or a coverpoint.
+struct Label {
+  std::optional<Name> name;
+  Sparse<LabelComments> comments;  // around the colon
+};
+
+// The `cls ::` of `cls::method`.
+struct ScopeSeg {
+  Name name;
+  Comments before, after;
+};
+
+// `rand`, `static`, `virtual`, ...
+struct Qualifier {
+  Kw word = Kw::None;
+  Comments comments;  // after it
+};
+
+// An element of a comma list. A tolerant parse keeps one that it cannot read as `raw`; the rest is then empty.
+template <class T>
+struct ListElem {
+  Meta meta;
+  T value;
+  const RawText* raw = nullptr;  // optional
+};
+
+// The range that `parsed` returns; it is its own iterator.
+template <class T>
+class ParsedElems {
+ public:
+  explicit ParsedElems(List<ListElem<T>> rest) : rest_(rest) { skip_raw(); }
+
+  ParsedElems begin() const { return *this; }
+  std::nullptr_t end() const { return nullptr; }
+  bool operator==(std::nullptr_t) const { return rest_.empty(); }
+  const T& operator*() const { return rest_.front().value; }
+  void operator++() {
+    rest_ = rest_.subspan(1);
+    skip_raw();
+  }
+
+ private:
+  void skip_raw() {
+    while (!rest_.empty() && rest_.front().raw) rest_ = rest_.subspan(1);
+  }
+
+  List<ListElem<T>> rest_;
+};
+
+// `for (const AnsiPort& port : parsed(ports))` passes over the elements that were kept as text.
+template <class T>
+ParsedElems<T> parsed(List<ListElem<T>> elements) {
+  return ParsedElems<T>(elements);
+}
+
+// A directive or a macro use on a line of its own inside a list, or between an `if` branch and its `else`.
+struct ListDirective {
+  RawText text;
+  Meta meta;
+  std::size_t index = 0;  // of the element that it precedes
+  bool comma = false;
+};
+
+// The kinds that stand among items, statements and the members of other bodies alike.
+
+struct Directive {
+  RawText text;
+};
+
+struct MacroCall {
+  RawText text;
+  bool has_semi = false;
+};
+
+// A construct that is opaque (`specify`), split by conditional directives, or beyond the grammar.
+struct Verbatim {
+  RawText text;
+};
+
+// What a tolerant parse skipped.
+struct ErrorText {
+  RawText text;
+};
+
+// A lone `;`.
+struct Empty {};
+
+struct Expr;
+struct Stmt;
+struct Item;
+
+}  // namespace vlog_parser::ast

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vlog_parser {
+
+// As users see it: both 1-based, the column in bytes.
+struct LineCol {
+  std::uint32_t line = 0;
+  std::uint32_t col = 0;
+
+  friend bool operator==(const LineCol&, const LineCol&) = default;
+};
+
+// As editors count: both 0-based, the character in UTF-16 code units.
+struct Utf16Position {
+  std::uint32_t line = 0;
+  std::uint32_t character = 0;
+
+  friend bool operator==(const Utf16Position&, const Utf16Position&) = default;
+};
+
+// Maps the offsets of one text to positions. Only a line feed ends a line; an offset past the end means the end.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+
+  LineCol line_col(std::uint32_t offset) const;
+  // `text` is the one that the index was built from.
+  Utf16Position utf16_position(std::string_view text, std::uint32_t offset) const;
+
+  // 0, then the offset after each line feed.
+  std::span<const std::uint32_t> line_starts() const { return line_starts_; }
+
+ private:
+  std::vector<std::uint32_t> line_starts_;
+  std::uint32_t len_;
+  bool all_ascii_;
+};
+
+}  // namespace vlog_parser

@@ -1,0 +1,66 @@
+// Tokens to a tree. A strict parse stops at the first error; a tolerant parse always gives a tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "vlog_parser/ast.hpp"
+#include "vlog_parser/lexer.hpp"
+
+namespace vlog_parser {
+
+struct ParseError {
+  std::string message;
+  std::uint32_t line = 0;
+  std::uint32_t col = 0;
+
+  // "{line}:{col}: {message}"
+  std::string to_string() const;
+};
+
+// Why a text has no strict parse.
+struct Error {
+  std::variant<LexError, ParseError> cause;
+
+  bool is_lex() const { return std::holds_alternative<LexError>(cause); }
+  const std::string& message() const;
+  std::uint32_t line() const;
+  std::uint32_t col() const;
+  // "lex error: " or "parse error: ", then the cause.
+  std::string to_string() const;
+};
+
+struct ParseDiagnostic {
+  std::string message;
+  TextRange range;
+  std::uint32_t line = 0;
+  std::uint32_t col = 0;
+};
+
+struct TolerantParse {
+  ast::SourceFile file;
+  std::vector<ParseDiagnostic> diagnostics;  // in the order they were met
+};
+
+// The tokens are only borrowed: they keep their comments, and the tree does not need them afterwards.
+base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens);
+TolerantParse parse_tolerant(const TokenList& tokens);
+
+base::Result<ast::SourceFile, Error> parse_source(std::string_view text);
+// A text that does not lex gives its `error_file` and one diagnostic.
+TolerantParse parse_source_tolerant(std::string_view text);
+
+// The tree of a text that cannot be read at all: one error item that holds all of it.
+ast::SourceFile error_file(std::string_view text);
+
+namespace stats {
+
+// How many parses this thread has begun. The servers trace what an operation cost by it.
+std::uint64_t parses();
+
+}  // namespace stats
+}  // namespace vlog_parser
