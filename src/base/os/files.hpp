@@ -1,0 +1,86 @@
+// Files and directories. An error is the system's own description, such as "No such file or directory".
+// The empty path means the current directory only as the parent of a name, never by itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+
+namespace base::os {
+
+enum class FileKind { File, Directory, Link, Other };
+
+struct Metadata {
+  FileKind kind;
+  std::uint64_t size;
+  std::int64_t modified_ns;   // since the epoch
+  std::uint32_t permissions;  // as in 0644
+  std::uint32_t owner;
+  std::uint32_t group;
+};
+
+// Of what the path leads to.
+Result<Metadata> metadata(const Path& path);
+// Of the entry itself, also when it is a symbolic link.
+Result<Metadata> link_metadata(const Path& path);
+
+bool is_file(const Path& path);
+bool is_directory(const Path& path);
+
+// The absolute path with every link resolved; none when nothing is there.
+std::optional<Path> canonical(const Path& path);
+// The same for all spellings of one file: its canonical path, or else its normalised absolute one.
+Path identity(const Path& path);
+// `.` when it cannot be read.
+Path current_dir();
+// What `path` means when it is written in a file of `directory`. It is normalised, unless that
+// would make a `..` after a symbolic link lead to another file than the system would open.
+Path resolve(const Path& directory, const Path& path);
+
+// Offsets have 32 bits, so both refuse a file of 4 GiB or more.
+Result<std::string> read_bytes(const Path& path);
+// Fails with "not UTF-8 text" unless the bytes are.
+Result<std::string> read_text(const Path& path);
+
+struct Listing {
+  std::vector<std::string> names;    // in no order, without `.` and `..`
+  std::optional<std::string> error;  // why the listing stopped early
+};
+
+Result<Listing> list_directory(const Path& directory);
+
+// With its missing parents. It is no error when it exists.
+Result<void> create_directories(const Path& directory);
+// Replaces `to` in one step.
+Result<void> rename(const Path& from, const Path& to);
+Result<void> remove_file(const Path& path);
+
+// A file that did not exist before, open for writing.
+class NewFile {
+ public:
+  // None when the name is taken, be it by a link.
+  static Result<std::optional<NewFile>> create(const Path& path, std::uint32_t permissions);
+
+  NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, Closed)) {}
+  ~NewFile();
+
+  // Takes over owner, group and permissions, as far as this process may give them.
+  void copy_access(const Metadata& model);
+  // A full disk may show only when the file is closed, so both are one step.
+  Result<void> write_and_close(std::string_view bytes);
+
+ private:
+  static constexpr int Closed = -1;
+
+  explicit NewFile(int handle) : handle_(handle) {}
+
+  int handle_;
+};
+
+}  // namespace base::os

@@ -1,0 +1,54 @@
+#include "base/os/posix.hpp"
+
+#include <limits>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/utf8.hpp"
+
+namespace base::os::posix {
+
+std::string describe(int error_number) { return std::generic_category().message(error_number); }
+
+Result<std::string> read_to_end(int descriptor) {
+  constexpr std::size_t MaxSize = std::numeric_limits<std::uint32_t>::max();
+  constexpr std::size_t PipeChunk = 1 << 16;
+
+  struct stat status{};
+  const bool size_known = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (size_known && static_cast<std::size_t>(status.st_size) > MaxSize) return fail("file too large");
+
+  // One byte to spare lets the read that finds the end do without more room.
+  std::string bytes(size_known ? status.st_size + 1 : PipeChunk, '\0');
+  std::size_t size = 0;
+  while (true) {
+    if (size == bytes.size()) bytes.resize(size + std::max(size / 2, PipeChunk));
+    const ssize_t count = uninterrupted([&] { return read(descriptor, bytes.data() + size, bytes.size() - size); });
+    if (count < 0) return last_error();
+    if (count == 0) break;
+    size += count;
+    if (size > MaxSize) return fail("file too large");
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+Result<std::string> as_text(Result<std::string> bytes) {
+  if (bytes && !is_valid_utf8(*bytes)) return fail("not UTF-8 text");
+  return bytes;
+}
+
+Result<void> write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const ssize_t count = uninterrupted([&] { return write(descriptor, bytes.data(), bytes.size()); });
+    if (count < 0) return last_error();
+    if (count == 0) return fail("failed to write whole buffer");
+    bytes.remove_prefix(count);
+  }
+  return {};
+}
+
+}  // namespace base::os::posix

@@ -1,0 +1,38 @@
+#include "base/os/process.hpp"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "base/os/posix.hpp"
+
+namespace base::os {
+
+Result<std::string> read_stdin_text() { return posix::as_text(posix::read_to_end(STDIN_FILENO)); }
+
+Result<void, WriteError> write_stdout(std::string_view bytes) {
+  const Result<void> written = posix::write_all(STDOUT_FILENO, bytes);
+  if (written) return {};
+  const bool reader_gone = errno == EPIPE;
+  return fail(WriteError{.description = written.error(), .reader_gone = reader_gone});
+}
+
+void write_stderr(std::string_view bytes) {
+  [[maybe_unused]] const Result<void> written = posix::write_all(STDERR_FILENO, bytes);
+}
+
+void survive_failed_writes() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return value;
+}
+
+std::uint32_t process_id() { return getpid(); }
+
+}  // namespace base::os

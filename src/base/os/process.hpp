@@ -1,0 +1,32 @@
+// The standard streams and the environment of this process.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace base::os {
+
+// All of standard input, under the conditions of `read_text`.
+Result<std::string> read_stdin_text();
+
+struct WriteError {
+  std::string description;
+  bool reader_gone;  // the other end of a pipe was closed, as by `| head`
+};
+
+// Neither is buffered.
+Result<void, WriteError> write_stdout(std::string_view bytes);
+// A failure is ignored, as there is nowhere left to report it.
+void write_stderr(std::string_view bytes);
+
+// Makes a write to a closed pipe, or beyond the limit on file sizes, fail instead of ending the process.
+void survive_failed_writes();
+
+std::optional<std::string> environment_variable(std::string_view name);
+std::uint32_t process_id();
+
+}  // namespace base::os

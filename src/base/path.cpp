@@ -1,0 +1,190 @@
+#include "base/path.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/hash.hpp"
+#include "base/utf8.hpp"
+
+namespace base {
+namespace {
+
+using Kind = PathComponent::Kind;
+
+bool is_separator(char c, Flavor flavor) { return c == '/' || (c == '\\' && flavor == Flavor::Windows); }
+std::string_view written_separator(Flavor flavor) { return flavor == Flavor::Windows ? "\\" : "/"; }
+bool is_drive(std::string_view text) { return text.size() == 2 && is_letter(text[0]) && text[1] == ':'; }
+
+std::size_t piece_end(std::string_view bytes, std::size_t start, Flavor flavor) {
+  while (start < bytes.size() && !is_separator(bytes[start], flavor)) ++start;
+  return start;
+}
+
+std::string_view prefix_of(const Path& path) {
+  constexpr Flavor Windows = Flavor::Windows;
+  const std::string_view bytes = path.bytes();
+  if (path.flavor() != Windows || bytes.size() < 2) return {};
+  if (is_drive(bytes.substr(0, 2))) return bytes.substr(0, 2);
+  if (!is_separator(bytes[0], Windows) || !is_separator(bytes[1], Windows)) return {};
+
+  std::size_t end = 1;
+  const auto take_piece = [&] {
+    const std::size_t start = std::min(end + 1, bytes.size());
+    end = piece_end(bytes, start, Windows);
+    return bytes.substr(start, end - start);
+  };
+  const std::string_view host = take_piece();
+  const std::string_view share = take_piece();
+  if (host.empty() || share.empty()) return {};
+  if (host == "?" && share == "UNC") {
+    take_piece();
+    take_piece();
+  }
+  return bytes.substr(0, end);
+}
+
+bool has_root(const Path& path) {
+  const std::string_view prefix = prefix_of(path);
+  if (!prefix.empty() && !is_drive(prefix)) return true;
+  return prefix.size() < path.bytes().size() && is_separator(path.bytes()[prefix.size()], path.flavor());
+}
+
+// Hands out the components of a path without allocating, since sorting a project compares a great many.
+class ComponentReader {
+ public:
+  explicit ComponentReader(const Path& path)
+      : bytes_(path.bytes()), flavor_(path.flavor()), prefix_(prefix_of(path)), root_pending_(has_root(path)) {}
+
+  std::optional<PathComponent> next() {
+    if (offset_ < prefix_.size()) return take(Kind::Prefix, prefix_.size());
+    if (std::exchange(root_pending_, false)) return take(Kind::Root, std::min(offset_ + 1, bytes_.size()));
+    while (offset_ < bytes_.size()) {
+      const std::size_t end = piece_end(bytes_, offset_, flavor_);
+      const std::string_view piece = bytes_.substr(offset_, end - offset_);
+      if (piece == "." && offset_ == 0) return take(Kind::Current, end);
+      if (piece == "..") return take(Kind::Parent, end);
+      if (!piece.empty() && piece != ".") return take(Kind::Name, end);
+      offset_ = end + 1;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  PathComponent take(Kind kind, std::size_t end) {
+    const std::size_t start = std::exchange(offset_, end);
+    return {kind, bytes_.substr(start, end - start)};
+  }
+
+  std::string_view bytes_;
+  Flavor flavor_;
+  std::string_view prefix_;
+  bool root_pending_;
+  std::size_t offset_ = 0;
+};
+
+std::string with_backslashes(std::string_view prefix) {
+  std::string text(prefix);
+  std::ranges::replace(text, '/', '\\');
+  return text;
+}
+
+std::weak_ordering compare(const PathComponent& left, const PathComponent& right) {
+  if (left.kind != right.kind) return left.kind <=> right.kind;
+  if (left.kind == Kind::Prefix) return with_backslashes(left.text) <=> with_backslashes(right.text);
+  return left.kind == Kind::Name ? left.text <=> right.text : std::weak_ordering::equivalent;
+}
+
+}  // namespace
+
+std::string Path::display() const { return is_valid_utf8(bytes_) ? bytes_ : to_valid_utf8(bytes_); }
+
+bool Path::is_absolute() const { return has_root(*this) && (flavor_ == Flavor::Posix || !prefix_of(*this).empty()); }
+
+std::vector<PathComponent> Path::components() const {
+  std::vector<PathComponent> components;
+  for (ComponentReader reader(*this); const auto component = reader.next();) components.push_back(*component);
+  return components;
+}
+
+std::optional<std::string_view> Path::file_name() const {
+  std::optional<PathComponent> last;
+  for (ComponentReader reader(*this); const auto component = reader.next();) last = component;
+  if (!last || last->kind != Kind::Name) return std::nullopt;
+  return last->text;
+}
+
+std::optional<std::string_view> Path::extension() const {
+  const std::string_view name = file_name().value_or("");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::optional<Path> Path::parent() const {
+  const std::vector<PathComponent> all = components();
+  if (all.empty() || all.back().kind == Kind::Prefix || all.back().kind == Kind::Root) return std::nullopt;
+  if (all.size() == 1) return Path("", flavor_);
+  return Path(std::string_view(bytes_.data(), all[all.size() - 2].text.end()), flavor_);
+}
+
+std::optional<Path> Path::strip_prefix(const Path& start) const {
+  ComponentReader own(*this);
+  for (ComponentReader reader(start); const auto wanted = reader.next();) {
+    const auto found = own.next();
+    if (!found || std::is_neq(compare(*found, *wanted))) return std::nullopt;
+  }
+  const auto first_left = own.next();
+  return Path(first_left ? bytes_.substr(first_left->text.data() - bytes_.data()) : "", flavor_);
+}
+
+Path Path::join(const Path& tail) const {
+  Path joined(tail.bytes_, flavor_);
+  if (empty() || !prefix_of(joined).empty()) return joined;
+  if (has_root(joined)) return {std::string(prefix_of(*this)) + tail.bytes_, flavor_};
+
+  const bool is_bare_drive = flavor_ == Flavor::Windows && is_drive(bytes_);
+  joined.bytes_ = bytes_;
+  if (!is_bare_drive && !is_separator(bytes_.back(), flavor_)) joined.bytes_ += written_separator(flavor_);
+  joined.bytes_ += tail.bytes_;
+  return joined;
+}
+
+Path Path::normalize() const {
+  const bool rooted = has_root(*this);
+  std::vector<std::string_view> pieces;
+  for (ComponentReader reader(*this); const auto component = reader.next();) {
+    const bool is_parent = component->kind == Kind::Parent;
+    if (is_parent && !pieces.empty() && pieces.back() != "..") {
+      pieces.pop_back();
+    } else if (component->kind == Kind::Name || (is_parent && !rooted)) {
+      pieces.push_back(component->text);
+    }
+  }
+
+  std::string text = with_backslashes(prefix_of(*this));
+  if (rooted) text += written_separator(flavor_);
+  for (std::string_view separator; const std::string_view piece : pieces) {
+    text.append(std::exchange(separator, written_separator(flavor_))).append(piece);
+  }
+  return {text.empty() ? "." : std::move(text), flavor_};
+}
+
+std::weak_ordering Path::operator<=>(const Path& other) const {
+  if (flavor_ == other.flavor_ && bytes_ == other.bytes_) return std::weak_ordering::equivalent;
+  for (ComponentReader own(*this), others(other);;) {
+    const auto left = own.next();
+    const auto right = others.next();
+    if (!left || !right) return left.has_value() <=> right.has_value();
+    if (const auto order = compare(*left, *right); std::is_neq(order)) return order;
+  }
+}
+
+std::size_t Path::hash() const {
+  std::uint64_t hash = fnv1a(with_backslashes(prefix_of(*this)));
+  for (ComponentReader reader(*this); const auto component = reader.next();) {
+    if (component->kind == Kind::Name) hash = fnv1a(component->text, fnv1a("/", hash));
+  }
+  return hash;
+}
+
+}  // namespace base

@@ -1,0 +1,45 @@
+// Cutting texts apart, putting them together, and reading numbers. Pieces are views into the text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace base {
+
+// Empty pieces are kept, so there is always one more than there are separators.
+std::vector<std::string_view> split(std::string_view text, char separator);
+// The pieces between any of the separators that are not empty.
+std::vector<std::string_view> split_words(std::string_view text, std::string_view separators);
+// The lines of a settings file: without a byte order mark, and without their "\n" or "\r\n".
+std::vector<std::string_view> file_lines(std::string_view text);
+
+// Takes `prefix` off the text, if it is there.
+constexpr bool consume_prefix(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+constexpr bool consume_suffix(std::string_view& text, std::string_view suffix) {
+  if (!text.ends_with(suffix)) return false;
+  text.remove_suffix(suffix.size());
+  return true;
+}
+
+template <class Range>
+std::string join(const Range& pieces, std::string_view separator) {
+  std::string text;
+  for (std::string_view before; const auto& piece : pieces) text.append(std::exchange(before, separator)).append(piece);
+  return text;
+}
+
+// An optional `+`, then digits and nothing else. None when the value does not fit.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, int radix = 10);
+// The same in decimal, with `-` as a sign too.
+std::optional<std::int64_t> parse_signed(std::string_view text);
+
+}  // namespace base

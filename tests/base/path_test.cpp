@@ -1,0 +1,81 @@
+#include "base/path.hpp"
+
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+namespace base {
+namespace {
+
+using enum Flavor;
+
+TEST(Path, NormalizesWithoutTheDisk) {
+  const std::tuple<Flavor, const char*, const char*> cases[] = {
+      {Posix, "./a//b/../c/", "a/c"},
+      {Posix, "a/../../b", "../b"},
+      {Posix, "../../b", "../../b"},
+      {Posix, "/../a", "/a"},
+      {Posix, "a/..", "."},
+      {Posix, "//", "/"},
+      {Posix, R"(a\..\b)", R"(a\..\b)"},
+      {Windows, R"(C:/p/./rtl\..\a.sv)", R"(C:\p\a.sv)"},
+      {Windows, R"(C:..\a)", R"(C:..\a)"},
+      {Windows, R"(//host/share\..\a)", R"(\\host\share\a)"},
+      {Windows, R"(\\?\C:\..\a)", R"(\\?\C:\a)"},
+      {Windows, R"(\\?\UNC\host\share\..\a)", R"(\\?\UNC\host\share\a)"},
+  };
+  for (const auto& [flavor, path, normalized] : cases) EXPECT_EQ(Path(path, flavor).normalize().bytes(), normalized);
+}
+
+TEST(Path, JoinsWithoutTidying) {
+  const std::tuple<Flavor, const char*, const char*, const char*> cases[] = {
+      {Posix, ".", "a.sv", "./a.sv"},
+      {Posix, "rtl/", "a.sv", "rtl/a.sv"},
+      {Posix, "", "a.sv", "a.sv"},
+      {Posix, "rtl", "/a.sv", "/a.sv"},
+      {Windows, "C:", "a.sv", "C:a.sv"},
+      {Windows, "C:/p", "a.sv", R"(C:/p\a.sv)"},
+      {Windows, R"(C:\p)", R"(\a.sv)", R"(C:\a.sv)"},
+      {Windows, R"(C:\p)", "D:a.sv", "D:a.sv"},
+  };
+  for (const auto& [flavor, directory, tail, joined] : cases) {
+    EXPECT_EQ(Path(directory, flavor).join(tail).bytes(), joined);
+  }
+}
+
+TEST(Path, ComparesAndHashesByComponents) {
+  const std::pair<Path, Path> equal[] = {
+      {"a//b/", "a/./b"},
+      {{R"(\\host\share)", Windows}, {"//host/share/", Windows}},
+  };
+  for (const auto& [left, right] : equal) {
+    EXPECT_TRUE(left == right) << left.bytes();
+    EXPECT_EQ(left.hash(), right.hash()) << left.bytes();
+  }
+  EXPECT_TRUE(Path("c:/a", Windows) != Path("C:/a", Windows));
+
+  const Path sorted[] = {"", "/z", "./z", "../z", "Z.sv", "a", "a/b.sv", "a.sv", "é.sv"};
+  for (std::size_t i = 1; i < std::size(sorted); ++i) EXPECT_TRUE(sorted[i - 1] < sorted[i]) << sorted[i].bytes();
+}
+
+TEST(Path, KnowsItsParts) {
+  EXPECT_EQ(Path("rtl/a.tb.sv/").extension(), "sv");
+  EXPECT_EQ(Path("rtl.d/.sv").extension(), std::nullopt);
+  EXPECT_EQ(Path("a/..").file_name(), std::nullopt);
+
+  EXPECT_EQ(Path("a//b/./c/").parent()->bytes(), "a//b");
+  EXPECT_EQ(Path("/a").parent()->bytes(), "/");
+  EXPECT_EQ(Path("a.sv").parent()->bytes(), "");
+  EXPECT_FALSE(Path("/").parent());
+  EXPECT_FALSE(Path(R"(\\host\share)", Windows).parent());
+
+  EXPECT_EQ(Path("/p//rtl/a/b.sv").strip_prefix("/p/rtl/")->bytes(), "a/b.sv");
+  EXPECT_FALSE(Path("/p/rtl2").starts_with("/p/rtl"));
+
+  EXPECT_TRUE(Path(R"(\\host\share)", Windows).is_absolute());
+  EXPECT_FALSE(Path(R"(\a)", Windows).is_absolute());
+  EXPECT_FALSE(Path("C:a", Windows).is_absolute());
+}
+
+}  // namespace
+}  // namespace base
