@@ -1,0 +1,288 @@
+#include "vlog_parser/lexer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <limits>
+#include <span>
+
+#include <fmt/core.h>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "vlog_parser/lexer/scan.hpp"
+
+namespace vlog_parser {
+namespace {
+
+constexpr std::size_t TypicalBytesPerToken = 6;
+constexpr std::size_t MostTokensReserved = std::size_t{1} << 20;
+
+template <class T>
+struct ByteTable {
+  std::array<T, 256> entries{};
+
+  constexpr T& operator[](char c) { return entries[static_cast<unsigned char>(c)]; }
+  constexpr T operator[](char c) const { return entries[static_cast<unsigned char>(c)]; }
+};
+
+template <class Classify>
+constexpr auto tabulate(Classify classify) {
+  ByteTable<decltype(classify('\0'))> table;
+  for (int byte = 0; byte < 256; ++byte) table.entries[byte] = classify(static_cast<char>(byte));
+  return table;
+}
+
+// `Longer[symbol][c]` is the symbol that is spelt like `symbol` and then `c`, if there is one.
+constexpr auto Longer = [] {
+  std::array<ByteTable<Sym>, std::size(SymbolSpellings)> longer{};
+  for (std::size_t id = 1; id < longer.size(); ++id) {
+    const std::string_view text = SymbolSpellings[id];
+    const std::size_t prefix = std::ranges::find(SymbolSpellings, text.substr(0, text.size() - 1)) - SymbolSpellings;
+    if (prefix < longer.size()) longer[prefix][text.back()] = static_cast<Sym>(id);
+  }
+  return longer;
+}();
+
+constexpr Sym longer(Sym symbol, char c) { return Longer[static_cast<std::uint8_t>(symbol)][c]; }
+
+// What a byte can be the start of. Words and symbols are nine tokens in ten, and have the short way through the loop.
+enum class Start : std::uint8_t { Word, Symbol, Other };
+
+constexpr ByteTable<Start> Starts = tabulate([](char c) {
+  if (base::is_letter(c) || c == '_') return Start::Word;
+  const bool ambiguous = c == '/' || c == '\'' || c == '$' || c == '<';
+  return longer(Sym::None, c) != Sym::None && !ambiguous ? Start::Symbol : Start::Other;
+});
+
+constexpr ByteTable<bool> WordChars = tabulate(base::is_word_char);
+
+std::string describe_stray_character(std::string_view rest) {
+  const base::DecodedChar stray = base::decode_char(rest);
+  const auto code = static_cast<std::uint32_t>(stray.code);
+  if (code == 0) return R"(unexpected character '\0')";
+  if (code < 0x80) return fmt::format(R"(unexpected character '\u{{{:x}}}')", code);
+  if (rest.starts_with(base::ByteOrderMark)) return "byte order mark (U+FEFF) is only allowed at the start of the file";
+  return fmt::format("character '{}' (U+{:04X}) is not valid in Verilog source", rest.substr(0, stray.size), code);
+}
+
+class Lexer {
+ public:
+  Lexer(SourceText& source, std::vector<Token>& tokens)
+      : text_(source.text), bytes_(source.text.c_str()), side_(source.side), tokens_(tokens) {
+    if (text_.starts_with(base::ByteOrderMark)) pos_ = base::ByteOrderMark.size();
+  }
+
+  base::Result<void, LexError> run() {
+    for (skip_space(); pos_ < text_.size(); skip_space()) {
+      const Start start = Starts[bytes_[pos_]];
+      if (start == Start::Word) {
+        read_word();
+      } else if (start == Start::Symbol && bytes_[pos_ + 1] != '*') {
+        read_symbol();
+      } else {
+        TRY(read_other());
+      }
+    }
+    add_token(TokenKind::Eof, pos_);
+    return {};
+  }
+
+ private:
+  using Step = base::Result<void, LexError>;
+
+  void skip_space() {
+    std::size_t pos = pos_;
+    previous_line_ = line_;
+    for (; base::is_space(bytes_[pos]); ++pos) {
+      if (bytes_[pos] == '\n') start_line(pos + 1);
+    }
+    pos_ = pos;
+  }
+
+  void read_word() {
+    const std::size_t end = word_end();
+    const Kw keyword = keyword_of({bytes_ + pos_, end - pos_});
+    add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end).kw = keyword;
+  }
+
+  std::size_t word_end() const {
+    std::size_t end = pos_ + 1;
+    while (WordChars[bytes_[end]]) ++end;
+    return end;
+  }
+
+  void read_symbol() {
+    Sym symbol = longer(Sym::None, bytes_[pos_]);
+    std::size_t end = pos_ + 1;
+    while (longer(symbol, bytes_[end]) != Sym::None) symbol = longer(symbol, bytes_[end++]);
+    add_token(TokenKind::Symbol, end).sym = symbol;
+  }
+
+  Step read_other() {
+    const char first = bytes_[pos_];
+    if (base::is_digit(first)) return read_number(scan::number(text_, pos_));
+    if (scan::starts_comment(text_, pos_)) return read_comment();
+    if (scan::starts_based_part(text_, pos_)) return read_number(scan::based_part(text_, pos_));
+    if (first == '"') return read_lines(TokenKind::String, scan::string_literal(text_, pos_));
+    if (first == '`') return read_directive_or_macro();
+    if (first == '(' && scan::starts_attribute(text_, pos_)) {
+      return read_lines(TokenKind::Attribute, scan::attribute(text_, pos_));
+    }
+
+    if (first == '\\') {
+      add_token(TokenKind::Ident, scan::escaped_identifier(text_, pos_));
+    } else if (first == '$' && WordChars[bytes_[pos_ + 1]]) {
+      add_token(TokenKind::SystemIdent, word_end());
+    } else if (text_.substr(pos_).starts_with("<->")) {  // the one symbol that `Longer` cannot reach: `<-` is none
+      add_token(TokenKind::Symbol, pos_ + 3).sym = Sym::Equiv;
+    } else if (longer(Sym::None, first) != Sym::None) {
+      read_symbol();
+    } else {
+      return error(describe_stray_character(text_.substr(pos_)), pos_);
+    }
+    return {};
+  }
+
+  Step read_number(scan::End end) {
+    if (!end) return error(end.error());
+    Token& token = add_token(TokenKind::Number, *end);
+    if (std::ranges::any_of(token.text(), base::is_blank)) {
+      char* const joined = side_.allocate<char>(token.text_size);
+      token.text_size = std::ranges::remove_copy_if(token.text(), joined, base::is_blank).out - joined;
+      token.text_data = joined;
+    }
+    return {};
+  }
+
+  Step read_directive_or_macro() {
+    if (!scan::starts_directive(text_, pos_)) return read_lines(TokenKind::Ident, scan::macro_use(text_, pos_));
+    const std::size_t start = pos_;
+    const std::size_t end = scan::directive(text_, pos_);
+    add_token(TokenKind::Directive, trimmed_end(end));
+    advance(start, end);
+    return {};
+  }
+
+  // A token that may hold line breaks.
+  Step read_lines(TokenKind kind, scan::End end) {
+    if (!end) return error(end.error());
+    advance(add_token(kind, *end).range.start, *end);
+    return {};
+  }
+
+  Step read_comment() {
+    const scan::End end = scan::comment(text_, pos_);
+    if (!end) return error(end.error());
+    const bool trails = line_ == previous_line_ && !tokens_.empty() && gap_.size() == trailing_count_;
+    trailing_count_ += trails;
+
+    const TextRange range = range_to(trimmed_end(*end));
+    gap_.push_back(
+        {.text = range.slice(text_), .range = range, .line = line_, .col = col(), .blank_before = after_blank_line()});
+    advance(pos_, *end);
+    return {};
+  }
+
+  // Makes the token that runs from the cursor to `end`, and moves the cursor there.
+  Token& add_token(TokenKind kind, std::size_t end) {
+    const TokenComments* const comments = gap_.empty() ? nullptr : attach_gap();
+    Token& token = tokens_.emplace_back();
+    token = {.text_data = bytes_ + pos_,
+             .comments = comments,
+             .range = range_to(end),
+             .line = line_,
+             .col = col(),
+             .text_size = range_to(end).size(),
+             .kind = kind,
+             .blank_before = after_blank_line()};
+    pos_ = end;
+    return token;
+  }
+
+  // Gives the last token its trailing comment, and returns the comments of the next one.
+  const TokenComments* attach_gap() {
+    const std::span<const Comment> trailing = std::span(gap_).first(trailing_count_);
+    const std::span<const Comment> leading = std::span(gap_).subspan(trailing_count_);
+    if (!trailing.empty()) {
+      Token& last = tokens_.back();
+      last.comments = side_.make(TokenComments{.leading = last.leading(), .trailing = side_.make(merged(trailing))});
+    }
+    const TokenComments* const comments =
+        leading.empty() ? nullptr : side_.make(TokenComments{.leading = Comments::copy_of(leading, side_)});
+    gap_.clear();
+    trailing_count_ = 0;
+    return comments;
+  }
+
+  Comment merged(std::span<const Comment> parts) {
+    Comment whole = parts.front();
+    if (parts.size() == 1) return whole;
+    std::string text(whole.text);
+    for (const Comment& part : parts.subspan(1)) text.append(" ").append(part.text);
+    whole.text = side_.copy_text(text);
+    whole.range.end = parts.back().range.end;
+    return whole;
+  }
+
+  // Moves the cursor to `end`, counting the lines from `start` on.
+  void advance(std::size_t start, std::size_t end) {
+    const std::string_view passed = text_.substr(0, end);
+    for (std::size_t feed = passed.find('\n', start); feed < end; feed = passed.find('\n', feed + 1)) {
+      start_line(feed + 1);
+    }
+    pos_ = end;
+  }
+
+  void start_line(std::size_t offset) {
+    ++line_;
+    line_start_ = offset;
+  }
+
+  std::uint32_t col() const { return pos_ - line_start_ + 1; }
+  bool after_blank_line() const { return line_ - previous_line_ >= 2; }
+  TextRange range_to(std::size_t end) const {
+    return {static_cast<std::uint32_t>(pos_), static_cast<std::uint32_t>(end)};
+  }
+  std::size_t trimmed_end(std::size_t end) const { return pos_ + base::trim_end(range_to(end).slice(text_)).size(); }
+
+  std::unexpected<LexError> error(const scan::Failure& failure) {
+    return error(std::string(failure.message), failure.offset);
+  }
+
+  std::unexpected<LexError> error(std::string message, std::size_t offset) {
+    const std::uint32_t token_start = pos_;
+    advance(pos_, offset);
+    return base::fail(LexError{.message = std::move(message), .line = line_, .col = col(), .token_start = token_start});
+  }
+
+  const std::string_view text_;
+  const char* const bytes_;  // the same text: the NUL after it ends every loop that reads it without a bound
+  base::Arena& side_;
+  std::vector<Token>& tokens_;
+
+  std::size_t pos_ = 0;
+  std::size_t line_start_ = 0;
+  std::uint32_t line_ = 1;
+  std::uint32_t previous_line_ = 1;  // where the last token or comment ended
+
+  std::vector<Comment> gap_;        // the comments since the last token
+  std::size_t trailing_count_ = 0;  // how many of them trail that token
+};
+
+}  // namespace
+
+std::string LexError::to_string() const { return fmt::format("{}:{}: {}", line, col, message); }
+
+base::Result<TokenList, LexError> tokenize(std::string_view text) {
+  base::ensure(text.size() < std::numeric_limits<std::uint32_t>::max(), "a source text must be smaller than 4 GiB");
+  auto source = std::make_shared<SourceText>();
+  source->text = text;
+
+  std::vector<Token> tokens;
+  tokens.reserve(std::min(text.size() / TypicalBytesPerToken, MostTokensReserved));
+  TRY(Lexer(*source, tokens).run());
+  return TokenList{.source = std::move(source), .tokens = std::move(tokens)};
+}
+
+}  // namespace vlog_parser
