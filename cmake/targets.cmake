@@ -14,6 +14,7 @@ function(tarvex_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TARVEX_LIBRARIES ${name})
 endfunction()
 
 # tarvex_tests(NAME [libraries it uses...]) builds NAME_tests, which runs in its source folder.
@@ -27,4 +28,10 @@ function(tarvex_tests name)
   include(GoogleTest)
   gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tarvex_all_libraries(VAR) lists the libraries below src/.
+function(tarvex_all_libraries var)
+  get_property(libraries GLOBAL PROPERTY TARVEX_LIBRARIES)
+  set(${var} ${libraries} PARENT_SCOPE)
 endfunction()
