@@ -1,0 +1,82 @@
+// Waiver files: lines of `waive --rule=<name> [--line=5-9] [--location=gen/*.sv]`, which silence findings in
+// sources that nobody may edit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "vlog_linter/violation.hpp"
+#include "vlog_parser/line_index.hpp"
+#include "vlog_parser/span.hpp"
+
+namespace vlog_linter {
+
+// Which directives of an ExternalWaivers have waived a finding. Each thread marks its own.
+class WaiverUse {
+ public:
+  void mark(std::size_t directive);
+  bool is_used(std::size_t directive) const { return directive < used_.size() && used_[directive]; }
+  void merge(const WaiverUse& other);
+
+ private:
+  std::vector<bool> used_;
+};
+
+// The `unused-waiver` findings of one waiver file; their ranges point into `text`.
+struct UnusedReport {
+  base::Path path;
+  std::string text;
+  std::vector<Violation> violations;
+};
+
+struct WaiverFile;
+
+// The waiver files of a run. Once they are read, all threads share them.
+struct ExternalWaivers {
+  struct Source {
+    base::Path path;
+    std::string text;
+  };
+
+  struct Directive {
+    std::string_view rule;  // the registry's own text
+    std::optional<std::string> location;
+    std::uint32_t first_line = 1;
+    std::uint32_t last_line = UINT32_MAX;
+    std::size_t source = 0;
+    vlog_parser::TextRange range;  // its line in that source
+  };
+
+  std::vector<Source> sources;
+  std::vector<Directive> directives;
+
+  // Fails with "{path}: {reason}" when the file cannot be read.
+  static base::Result<WaiverFile> read(const base::Path& path);
+  static WaiverFile read(const base::Path& path, std::string text);
+
+  void absorb(ExternalWaivers other);
+
+  // For each finding of one linted file, whether a directive waives it; every directive that does is marked.
+  // Without a `path`, a directive with a location waives nothing.
+  std::vector<bool> waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
+                          const std::optional<base::Path>& path, WaiverUse& use) const;
+
+  // The directives that waived nothing although their rule ran, for each file that has any. There are none
+  // unless `unused-waiver` ran too.
+  std::vector<UnusedReport> unused(const WaiverUse& use, std::span<const std::string_view> rules_run) const;
+};
+
+// A bad line gives a problem and no directive; the other lines still count.
+struct WaiverFile {
+  ExternalWaivers waivers;
+  std::vector<std::string> problems;  // "{path}:{line}: {message}"
+};
+
+}  // namespace vlog_linter
