@@ -1,0 +1,67 @@
+#include "tarvex_core/atomic.hpp"
+
+#include <atomic>
+
+#include <fmt/core.h>
+
+#include "base/os/files.hpp"
+#include "base/os/process.hpp"
+
+namespace tarvex_core {
+namespace {
+
+namespace os = base::os;
+using base::fail;
+using base::Path;
+using base::Result;
+
+constexpr int MaxAttempts = 32;
+
+// The names can be guessed, which is safe because the file is created exclusively.
+Path next_temporary(const Path& target) {
+  static std::atomic<std::uint64_t> counter = 0;
+  return target.parent()->join(fmt::format(".{}.{}.{}.tarvex-tmp", *target.file_name(), os::process_id(), counter++));
+}
+
+}  // namespace
+
+Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes) {
+  const Path target = os::canonical(path).value_or(path);
+  const Result<os::Metadata> existing = os::metadata(target);
+  if (existing && (existing->permissions & 0222) == 0) return fail(fmt::format("{} is read-only", target.display()));
+  if (!target.file_name()) return fail("no file name to write");
+
+  for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+    const Path temporary = next_temporary(target);
+    // Nobody else may open it until it has the permissions of the file it replaces.
+    std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, existing ? 0600 : 0666));
+    if (!file) continue;
+    StagedWrite staged(target, temporary);
+    if (existing) file->copy_access(*existing);
+    TRY(file->write_and_close(bytes));
+    return staged;
+  }
+  return fail(fmt::format("no free temp file name beside {} after {} tries", target.display(), MaxAttempts));
+}
+
+StagedWrite::~StagedWrite() {
+  if (!temporary_.empty()) os::remove_file(temporary_);
+}
+
+Result<void> StagedWrite::commit() {
+  TRY(os::rename(temporary_, target_));
+  temporary_ = {};
+  return {};
+}
+
+Result<void> write_atomic(const Path& path, std::string_view bytes) {
+  return TRY(StagedWrite::stage(path, bytes)).commit();
+}
+
+Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes) {
+  StagedWrite staged = TRY(StagedWrite::stage(path, bytes));
+  if (os::read_bytes(path) != as_read) return fail("changed on disk since it was read; nothing written");
+  return staged.commit();
+}
+
+}  // namespace tarvex_core

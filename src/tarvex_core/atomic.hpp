@@ -1,0 +1,39 @@
+// Replaces a file so that it is old or new at every moment, and untouched after a failure.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+
+namespace tarvex_core {
+
+// New content that waits in a temporary file beside its target. Whatever is likely to fail has then
+// succeeded, so an edit of several files stages them all before it commits any.
+class StagedWrite {
+ public:
+  // Through a symbolic link the file it leads to is written. A read-only file is refused.
+  static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
+
+  StagedWrite(StagedWrite&& other) noexcept
+      : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+  // Removes the temporary file, unless it was committed.
+  ~StagedWrite();
+
+  base::Result<void> commit();
+
+ private:
+  StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+  base::Path target_;
+  base::Path temporary_;  // empty once it is no longer ours to remove
+};
+
+base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
+
+// The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
+// not to undo what an editor saved in the meantime.
+base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes);
+
+}  // namespace tarvex_core

@@ -1,0 +1,47 @@
+// The configuration file `tarvex.toml`, a line-oriented subset of TOML.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "tarvex_core/format_settings.hpp"
+
+namespace tarvex_core {
+
+// An entry of a `[lint.<rule-name>]` table. Only the linter can tell whether it is right.
+struct LintOption {
+  std::string rule;
+  std::string key;
+  std::string raw;  // what follows the `=`, untrimmed, on one line and without comments
+  std::size_t line;
+};
+
+// What is absent from the file is unset; an empty list is set. Paths are resolved against the file's directory.
+struct FileConfig {
+  std::optional<base::Path> path;  // none for the defaults
+  FormatSettings format;
+  std::optional<std::vector<std::string>> exclude;
+  std::optional<base::Path> filelist;
+  std::optional<std::vector<std::string>> select;
+  std::optional<std::vector<std::string>> ignore;
+  std::optional<std::vector<base::Path>> waivers;
+  std::vector<LintOption> lint_options;
+
+  // How messages name the file.
+  std::string display_path() const { return path ? path->display() : "tarvex.toml"; }
+};
+
+struct ConfigProblem {
+  std::size_t line;
+  std::string message;
+};
+
+// Stops at the first problem. An unknown key is one: a misspelt setting must not pass unnoticed.
+base::Result<FileConfig, ConfigProblem> parse_config(std::string_view text, const base::Path& path);
+
+}  // namespace tarvex_core

@@ -1,0 +1,143 @@
+#include "tarvex_core/walk.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/core.h>
+
+#include "base/os/files.hpp"
+
+namespace tarvex_core {
+
+namespace os = base::os;
+using base::Path;
+using base::PathComponent;
+using base::Result;
+
+std::string WalkWarning::to_string() const { return fmt::format("{}: {}", path.display(), message); }
+
+bool DirectoryTracker::enter(const Path& directory) {
+  const auto [recorded, is_new] = spellings_.try_emplace(os::identity(directory), directory);
+  if (directory < recorded->second) respelled_ = true;
+  return is_new;
+}
+
+ResumableWalk::ResumableWalk(Path root, WalkOptions options) : root_(std::move(root)), options_(std::move(options)) {}
+
+Result<ResumableWalk> ResumableWalk::below(const Path& root, const Path& directory, WalkOptions options) {
+  const std::optional<Path> between = directory.strip_prefix(root);
+  const auto is_name = [](const PathComponent& component) { return component.kind == PathComponent::Kind::Name; };
+  if (!between || !std::ranges::all_of(between->components(), is_name)) {
+    return base::fail(fmt::format("{} is not below {}", directory.display(), root.display()));
+  }
+
+  ResumableWalk walk(directory, std::move(options));
+  Path reached = root;
+  for (const PathComponent& name : between->components()) {
+    walk.read_ignore_file(reached, [](const WalkWarning&) {});
+    reached = reached.join(name.text);
+    walk.names_.emplace_back(name.text);
+    if (is_excluded(reached, walk.options_.excludes) || is_ignored(walk.ignores_, walk.names_, true)) {
+      walk.started_ = true;
+      break;
+    }
+  }
+  return walk;
+}
+
+std::size_t ResumableWalk::step(std::size_t budget, DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning) {
+  const Sinks sinks{tracker, on_file, on_warning};
+  std::size_t units = 0;
+  for (; !done() && (units < budget || units == 0); ++units) {
+    if (!std::exchange(started_, true)) {
+      examine_root(sinks);
+    } else if (frames_.back().pending.empty()) {
+      close();
+    } else {
+      examine_entry(sinks);
+    }
+  }
+  return units;
+}
+
+void ResumableWalk::finish(DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning) {
+  step(std::numeric_limits<std::size_t>::max(), tracker, on_file, on_warning);
+}
+
+void ResumableWalk::examine_root(const Sinks& sinks) {
+  if (os::is_directory(root_)) {
+    open(root_, sinks);
+  } else if (os::is_file(root_)) {
+    sinks.on_file(root_, std::nullopt);
+  }
+}
+
+void ResumableWalk::examine_entry(const Sinks& sinks) {
+  Frame& frame = frames_.back();
+  std::string name = std::move(frame.pending.back());
+  frame.pending.pop_back();
+  Path entry = frame.directory.join(name);
+  if (is_excluded(entry, options_.excludes)) return;
+
+  const Result<os::Metadata> found = os::metadata(entry);
+  if (!found) {
+    if (is_source(entry)) sinks.on_warning({entry, broken_link_reason(entry)});
+    return;
+  }
+
+  names_.push_back(std::move(name));
+  const bool is_directory = found->kind == os::FileKind::Directory;
+  if (!is_ignored(ignores_, names_, is_directory)) {
+    // The name of an open directory stays until it is closed.
+    if (is_directory && options_.descend && open(entry, sinks)) return;
+    if (found->kind == os::FileKind::File && is_source(entry)) sinks.on_file(std::move(entry), found->size);
+  }
+  names_.pop_back();
+}
+
+bool ResumableWalk::open(const Path& directory, const Sinks& sinks) {
+  if (!sinks.tracker.enter(directory)) return false;
+  const std::size_t outer_ignores = ignores_.size();
+  read_ignore_file(directory, sinks.on_warning);
+
+  Result<os::Listing> listing = os::list_directory(directory);
+  if (!listing) {
+    sinks.on_warning({directory, listing.error()});
+    ignores_.resize(outer_ignores);
+    return false;
+  }
+  if (listing->error) sinks.on_warning({directory, *listing->error});
+  std::ranges::sort(listing->names, std::greater());
+  frames_.push_back({directory, std::move(listing->names), outer_ignores});
+  return true;
+}
+
+void ResumableWalk::close() {
+  ignores_.resize(frames_.back().outer_ignores);
+  frames_.pop_back();
+  if (!frames_.empty()) names_.pop_back();
+}
+
+void ResumableWalk::read_ignore_file(const Path& directory, OnWarning on_warning) {
+  const Path path = directory.join(".gitignore");
+  if (!options_.gitignore || !os::is_file(path)) return;
+  if (const Result<std::string> bytes = os::read_bytes(path)) {
+    ignores_.push_back(parse_ignore(*bytes, names_.size()));
+  } else {
+    on_warning({path, bytes.error()});
+  }
+}
+
+std::string broken_link_reason(const Path& entry) {
+  const Result<os::Metadata> own = os::link_metadata(entry);
+  if (!own) return own.error();
+  return own->kind == os::FileKind::Link ? "broken symbolic link" : "cannot be read";
+}
+
+Result<void> collect_files_below_tracked(const Path& root, const Path& directory, WalkOptions options,
+                                         DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning) {
+  TRY(ResumableWalk::below(root, directory, std::move(options))).finish(tracker, on_file, on_warning);
+  return {};
+}
+
+}  // namespace tarvex_core

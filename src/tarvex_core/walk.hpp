@@ -1,0 +1,100 @@
+// Finds the sources below a directory: depth first, each directory's entries sorted by name.
+// Symbolic links are followed, and no name is special: hidden entries are walked like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "tarvex_core/patterns.hpp"
+
+namespace tarvex_core {
+
+struct WalkOptions {
+  std::vector<std::string> excludes;
+  bool gitignore = true;  // read the `.gitignore` of each directory, from the root down
+  bool descend = true;    // enter subdirectories
+};
+
+struct WalkWarning {
+  base::Path path;
+  std::string message;
+
+  std::string to_string() const;
+};
+
+// A file's path is the root as it was given, joined with the names below it. Only a root that is
+// itself a file comes without a size.
+using OnFile = base::FunctionRef<void(base::Path, std::optional<std::uint64_t> size)>;
+using OnWarning = base::FunctionRef<void(const WalkWarning&)>;
+
+// The physical directories that walks have entered. It is what ends a cycle of links.
+class DirectoryTracker {
+ public:
+  // False when the directory was entered before, under whatever spelling.
+  bool enter(const base::Path& directory);
+  // Whether a directory was met again under a spelling that sorts before the one it was walked under.
+  bool respelled() const { return respelled_; }
+
+ private:
+  std::unordered_map<base::Path, base::Path> spellings_;
+  bool respelled_ = false;
+};
+
+// A walk in slices, for a server that has requests to answer meanwhile. It holds nothing open between them.
+class ResumableWalk {
+ public:
+  // The root is tested against neither the exclude patterns nor an ignore file.
+  ResumableWalk(base::Path root, WalkOptions options);
+  // The part of that walk which lies below `directory`. Fails when that is not at or below the root.
+  static base::Result<ResumableWalk> below(const base::Path& root, const base::Path& directory, WalkOptions options);
+
+  // Does at most `budget` units of work, but at least one, and returns how many. The root, each entry
+  // and the end of each directory are a unit each.
+  std::size_t step(std::size_t budget, DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning);
+  // All the steps that are left.
+  void finish(DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning);
+  bool done() const { return started_ && frames_.empty(); }
+
+ private:
+  struct Frame {
+    base::Path directory;
+    std::vector<std::string> pending;  // the next name is the last
+    std::size_t outer_ignores;         // how many of `ignores_` belong to the directories above
+  };
+
+  struct Sinks {
+    DirectoryTracker& tracker;
+    OnFile on_file;
+    OnWarning on_warning;
+  };
+
+  void examine_root(const Sinks& sinks);
+  void examine_entry(const Sinks& sinks);
+  bool open(const base::Path& directory, const Sinks& sinks);
+  void close();
+  void read_ignore_file(const base::Path& directory, OnWarning on_warning);
+
+  base::Path root_;
+  WalkOptions options_;
+  std::vector<IgnoreFile> ignores_;
+  std::vector<std::string> names_;  // from where ignore files count down to the entry at hand
+  std::vector<Frame> frames_;
+  bool started_ = false;
+};
+
+// Why an entry's metadata cannot be read.
+std::string broken_link_reason(const base::Path& entry);
+
+// Reports what a walk of `root` would report below `directory`. The directories between the two stay
+// out of the tracker, so a later walk of `root` with it finds all the rest.
+base::Result<void> collect_files_below_tracked(const base::Path& root, const base::Path& directory, WalkOptions options,
+                                               DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning);
+
+}  // namespace tarvex_core

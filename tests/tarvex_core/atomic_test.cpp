@@ -1,0 +1,66 @@
+#include "tarvex_core/atomic.hpp"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/os/files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_core {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(Atomic, KeepsTheLinkThePermissionsAndTheOwner) {
+  const support::TempDir dir{{"rtl/a.sv", "old"}};
+  dir.link("link.sv", "rtl/a.sv");
+  // Only root can give the file away; for anyone else the owner is trivially kept.
+  ASSERT_TRUE(geteuid() != 0 || chown("rtl/a.sv", 1234, 5678) == 0);
+  chmod("rtl/a.sv", 0764);
+  const base::os::Metadata before = *base::os::metadata("rtl/a.sv");
+
+  ASSERT_TRUE(write_atomic("link.sv", "new"));
+  EXPECT_EQ(dir.read("rtl/a.sv"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink("link.sv"));
+  EXPECT_THAT(dir.names("rtl"), ElementsAre("a.sv"));
+  const base::os::Metadata after = *base::os::metadata("rtl/a.sv");
+  EXPECT_EQ(std::tie(after.permissions, after.owner, after.group), std::tuple(0764, before.owner, before.group));
+}
+
+TEST(Atomic, NothingChangesUntilTheCommit) {
+  const support::TempDir dir{{"a.sv", "old"}};
+  {
+    const auto abandoned = StagedWrite::stage("a.sv", "never");
+    auto created = StagedWrite::stage("b.sv", "new");
+    EXPECT_FALSE(std::filesystem::exists("b.sv"));
+    EXPECT_TRUE(created->commit());
+  }
+  EXPECT_THAT(dir.names(), ElementsAre("a.sv", "b.sv"));
+  EXPECT_EQ(dir.read("a.sv") + dir.read("b.sv"), "oldnew");
+}
+
+TEST(Atomic, AFailureLeavesNoTrace) {
+  const support::TempDir dir{{"locked.sv", "old"}, {"saved.sv", "saved meanwhile"}, {"folder/a", ""}};
+  chmod("locked.sv", 0444);
+  EXPECT_EQ(write_atomic("locked.sv", "new").error(), dir.absolute("locked.sv is read-only"));
+  EXPECT_EQ(rewrite_atomic("saved.sv", "old", "new").error(), "changed on disk since it was read; nothing written");
+  EXPECT_EQ(write_atomic("nowhere/..", "new").error(), "no file name to write");
+  EXPECT_FALSE(write_atomic("folder", "new"));
+  EXPECT_THAT(dir.names(), ElementsAre("folder", "locked.sv", "saved.sv"));
+  EXPECT_EQ(dir.read("locked.sv") + dir.read("saved.sv"), "oldsaved meanwhile");
+}
+
+TEST(Atomic, NeverWritesThroughATakenTemporaryName) {
+  const support::TempDir dir{{"victim", "safe"}};
+  // More names than one write tries, whatever earlier tests of this process have used up.
+  for (int counter = 0; counter < 100; ++counter) {
+    dir.link(".a.sv." + std::to_string(getpid()) + "." + std::to_string(counter) + ".tarvex-tmp", "victim");
+  }
+  EXPECT_EQ(write_atomic("a.sv", "new").error(), "no free temp file name beside a.sv after 32 tries");
+  EXPECT_TRUE(write_atomic("a.sv", "new") || write_atomic("a.sv", "new") || write_atomic("a.sv", "new"));
+  EXPECT_EQ(dir.read("victim") + dir.read("a.sv"), "safenew");
+}
+
+}  // namespace
+}  // namespace tarvex_core

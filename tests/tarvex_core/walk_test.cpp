@@ -1,0 +1,118 @@
+#include "tarvex_core/walk.hpp"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include "base/text.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_core {
+namespace {
+
+using base::Path;
+using testing::ElementsAre;
+
+TEST(Patterns, AnExcludePatternMatchesTheEndOfAPath) {
+  const std::tuple<const char*, Path, bool> cases[] = {
+      {"./build/", "p/build", true},
+      {"build", "p/build/a.sv", false},
+      {"build", "p/build2", false},
+      {"*_tb.sv", "_tb.sv", true},
+      {"*_tb.sv", "p/x_tb.svh", false},
+      {"a**b*b", "abb", true},
+      {"ab*bc", "abc", false},
+      {"a?", "ab", false},
+      {"gen/*.sv", {R"(C:\p\gen\a.sv)", base::Flavor::Windows}, true},
+      {"gen/*.sv", "p/gen/sub/a.sv", false},
+      {"gen/*.sv", "p/regen/a.sv", false},
+      {"*/gen", "./gen", false},
+      {"*/gen", "/gen", false},
+      {"/", "a", false},
+  };
+  for (const auto& [pattern, path, matches] : cases) {
+    EXPECT_EQ(matches_pattern(path, pattern), matches) << pattern << " on " << path.bytes();
+  }
+}
+
+TEST(Patterns, TheLastRuleOfTheDeepestIgnoreFileDecides) {
+  const IgnoreFile files[] = {parse_ignore("*.v \r\n!keep.v\n/out/\ntb/old*\n#c\n**/gen\n!\n", 0),
+                              parse_ignore("!b.v\n/here", 1)};
+  const std::pair<const char*, bool> cases[] = {
+      {"x/a.v", true},   {"x/keep.v", false},  {"x/b.v", false},        {"out/", true},      {"out", false},
+      {"x/out/", false}, {"tb/old1.sv", true}, {"x/tb/old1.sv", false}, {"#c", false},       {"x/gen/", true},
+      {"gen/", false},   {"x/y/gen/", false},  {"x/here", true},        {"x/y/here", false},
+  };
+  for (const auto& [entry, ignored] : cases) {
+    const std::vector<std::string_view> pieces = base::split_words(entry, "/");
+    const std::vector<std::string> names(pieces.begin(), pieces.end());
+    const auto in_force = std::span(files).first(names[0] == "x" ? 2 : 1);
+    EXPECT_EQ(is_ignored(in_force, names, std::string_view(entry).ends_with('/')), ignored) << entry;
+  }
+}
+
+class Walk : public testing::Test {
+ protected:
+  Walk() {
+    dir.link("p/b/loop", "..");
+    dir.link("p/broken.sv", "nowhere");
+    dir.link("p/broken.txt", "nowhere");
+    dir.link("p/far", "../outside");
+    mkfifo("p/pipe.sv", 0666);
+  }
+
+  // The files and warnings, in order.
+  std::vector<std::string> run(ResumableWalk walk, std::size_t budget = 1000) {
+    std::vector<std::string> seen;
+    while (!walk.done()) {
+      const std::size_t units = walk.step(
+          budget, tracker, [&](const Path& file, auto) { seen.push_back(file.bytes()); },
+          [&](const WalkWarning& warning) { seen.push_back(warning.to_string()); });
+      EXPECT_LE(units, std::max<std::size_t>(budget, 1));
+    }
+    return seen;
+  }
+
+  const support::TempDir dir{
+      {".gitignore", "*"},
+      {"outside/o.vh", ""},
+      {"p/.gitignore", "*.v\n/b/c/gen/"},
+      {"p/.hidden/h.svh", ""},
+      {"p/Z.sv", ""},
+      {"p/b.sv", ""},
+      {"p/b/.gitignore", "!keep.v"},
+      {"p/b/c/gen/g.sv", ""},
+      {"p/b/c/keep.v", ""},
+      {"p/b/c/x.v", ""},
+      {"p/b/c/deep/d.sv", ""},
+      {"p/build/a.sv", ""},
+      {"p/keep.v", ""},
+      {"p/notes.txt", ""},
+  };
+  const WalkOptions options{.excludes = {"build", "p"}};
+  DirectoryTracker tracker;
+};
+
+TEST_F(Walk, FindsTheSameAtAnyBudget) {
+  for (const std::size_t budget : {0, 1, 3, 1000}) {
+    tracker = {};
+    EXPECT_THAT(run({"p", options}, budget), ElementsAre("p/.hidden/h.svh", "p/Z.sv", "p/b/c/deep/d.sv", "p/b/c/keep.v",
+                                                         "p/b.sv", "p/broken.sv: broken symbolic link", "p/far/o.vh"));
+    EXPECT_FALSE(tracker.respelled());
+  }
+  EXPECT_THAT(run({"outside", options}), ElementsAre());
+  EXPECT_TRUE(tracker.respelled());
+  EXPECT_THAT(run({"p/notes.txt", options}), ElementsAre("p/notes.txt"));
+}
+
+TEST_F(Walk, APartOfAWalkObeysTheIgnoreFilesAboveIt) {
+  EXPECT_EQ(ResumableWalk::below("p", "p/../outside", options).error(), "p/../outside is not below p");
+  EXPECT_EQ(ResumableWalk::below("p", "outside", options).error(), "outside is not below p");
+  EXPECT_THAT(run(*ResumableWalk::below("p", "p/b/c/gen", options)), ElementsAre());
+  EXPECT_THAT(run(*ResumableWalk::below("p", "p/build", options)), ElementsAre());
+  EXPECT_THAT(run(*ResumableWalk::below("p", "p/b/c", {.descend = false})), ElementsAre("p/b/c/keep.v"));
+  EXPECT_THAT(run({"p", options}),
+              ElementsAre("p/.hidden/h.svh", "p/Z.sv", "p/b.sv", "p/broken.sv: broken symbolic link", "p/far/o.vh"));
+}
+
+}  // namespace
+}  // namespace tarvex_core
