@@ -44,6 +44,8 @@ class Table {
   auto begin() const { return rows_.begin(); }
   auto end() const { return rows_.end(); }
 
+  friend bool operator==(const Table&, const Table&) = default;
+
  private:
   std::vector<T> rows_;
 };

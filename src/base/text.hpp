@@ -30,6 +30,14 @@ constexpr bool consume_suffix(std::string_view& text, std::string_view suffix) {
   return true;
 }
 
+// `split`, one piece at a time: takes it off `rest`, which is absent after the last piece.
+constexpr std::string_view take_piece(std::optional<std::string_view>& rest, std::string_view separator) {
+  const std::size_t end = rest->find(separator);
+  const std::string_view piece = rest->substr(0, end);
+  rest = end == std::string_view::npos ? std::nullopt : std::optional(rest->substr(end + separator.size()));
+  return piece;
+}
+
 template <class Range>
 std::string join(const Range& pieces, std::string_view separator) {
   std::string text;

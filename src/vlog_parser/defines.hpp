@@ -20,6 +20,8 @@ struct Define {
   TextRange range;
   TextRange name_range;
   DefineKind kind = DefineKind::Define;
+
+  friend bool operator==(const Define&, const Define&) = default;
 };
 
 struct DefineTable {

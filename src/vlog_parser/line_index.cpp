@@ -7,6 +7,8 @@
 namespace vlog_parser {
 namespace {
 
+constexpr std::uint32_t BlockSize = 64;
+
 std::uint32_t utf16_size(std::string_view text) {
   std::uint32_t units = 0;
   for (const char c : text) {
@@ -18,9 +20,14 @@ std::uint32_t utf16_size(std::string_view text) {
 
 }  // namespace
 
-LineIndex::LineIndex(std::string_view text) : line_starts_{0}, len_(text.size()), all_ascii_(base::is_all_ascii(text)) {
+LineIndex::LineIndex(std::string_view text) : line_starts_{0}, len_(text.size()) {
   for (std::size_t feed = text.find('\n'); feed != std::string_view::npos; feed = text.find('\n', feed + 1)) {
     line_starts_.push_back(feed + 1);
+  }
+  if (base::is_all_ascii(text)) return;
+  utf16_marks_.push_back(0);
+  for (; text.size() >= BlockSize; text.remove_prefix(BlockSize)) {
+    utf16_marks_.push_back(utf16_marks_.back() + utf16_size(text.substr(0, BlockSize)));
   }
 }
 
@@ -34,10 +41,15 @@ Utf16Position LineIndex::utf16_position(std::string_view text, std::uint32_t off
   offset = std::min(offset, len_);
   while (offset > 0 && !base::is_char_boundary(text, offset)) --offset;
   const std::uint32_t line = line_col(offset).line - 1;
-  std::string_view before = text.substr(line_starts_[line], offset - line_starts_[line]);
   // Editors have no position between the two bytes of a CR LF.
-  if (before.ends_with('\r')) before.remove_suffix(1);
-  return {.line = line, .character = all_ascii_ ? static_cast<std::uint32_t>(before.size()) : utf16_size(before)};
+  if (text.substr(0, offset).ends_with('\r')) --offset;
+  return {.line = line, .character = utf16_size_before(text, offset) - utf16_size_before(text, line_starts_[line])};
+}
+
+std::uint32_t LineIndex::utf16_size_before(std::string_view text, std::uint32_t offset) const {
+  if (utf16_marks_.empty()) return offset;
+  const std::uint32_t into_block = offset % BlockSize;
+  return utf16_marks_[offset / BlockSize] + utf16_size(text.substr(offset - into_block, into_block));
 }
 
 }  // namespace vlog_parser

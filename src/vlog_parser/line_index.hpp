@@ -36,9 +36,13 @@ class LineIndex {
   std::span<const std::uint32_t> line_starts() const { return line_starts_; }
 
  private:
+  std::uint32_t utf16_size_before(std::string_view text, std::uint32_t offset) const;
+
   std::vector<std::uint32_t> line_starts_;
+  // The UTF-16 size of the text before each of its blocks, so that a position in a very long line needs no walk
+  // from the line's start. Empty for an ASCII text.
+  std::vector<std::uint32_t> utf16_marks_;
   std::uint32_t len_;
-  bool all_ascii_;
 };
 
 }  // namespace vlog_parser
