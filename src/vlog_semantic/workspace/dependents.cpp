@@ -1,0 +1,68 @@
+#include "vlog_semantic/workspace/dependents.hpp"
+
+#include <algorithm>
+
+namespace vlog_semantic::workspace {
+namespace {
+
+thread_local Reads* active_reads = nullptr;
+
+// Restores the outer recording also when the computation throws.
+class ActiveRecording {
+ public:
+  explicit ActiveRecording(Reads& reads) : outer_(std::exchange(active_reads, &reads)) {}
+  ActiveRecording(const ActiveRecording&) = delete;
+  ~ActiveRecording() { active_reads = outer_; }
+
+ private:
+  Reads* outer_;
+};
+
+}  // namespace
+
+Reads dependents::recording(base::FunctionRef<void()> computation) {
+  Reads reads;
+  const ActiveRecording active(reads);
+  computation();
+  return reads;
+}
+
+void dependents::note(DependencyKind kind, std::string_view name) {
+  if (!active_reads) return;
+  NameSet& names = (*active_reads)[kind];
+  if (!names.contains(name)) names.emplace(name);
+}
+
+std::span<const FileId> Dependents::readers_of(DependencyKind kind, std::string_view name) const {
+  return list_at(readers_[kind], name);
+}
+
+void Dependents::add(FileId file, const Reads& reads) {
+  for (const DependencyKind kind : DependencyKinds) {
+    for (const std::string& name : reads[kind]) {
+      std::vector<FileId>& files = readers_[kind][name];
+      const auto at = std::ranges::lower_bound(files, file);
+      if (at == files.end() || *at != file) files.insert(at, file);
+    }
+  }
+}
+
+void Dependents::remove(FileId file, const Reads& reads) {
+  for (const DependencyKind kind : DependencyKinds) {
+    for (const std::string& name : reads[kind]) {
+      const auto found = readers_[kind].find(name);
+      if (found == readers_[kind].end()) continue;
+      std::erase(found->second, file);
+      if (found->second.empty()) readers_[kind].erase(found);
+    }
+  }
+}
+
+void Dependents::remove_all(base::FunctionRef<bool(FileId)> is_removed) {
+  for (auto& readers : readers_.values) {
+    for (auto& [name, files] : readers) std::erase_if(files, is_removed);
+    std::erase_if(readers, [](const auto& entry) { return entry.second.empty(); });
+  }
+}
+
+}  // namespace vlog_semantic::workspace

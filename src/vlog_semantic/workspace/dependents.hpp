@@ -1,0 +1,64 @@
+// Which files must be resolved again when the entries of a name change.
+//
+// While a file is resolved, every lookup notes the name that it reads, found or not: a file that instantiates
+// an unknown module is resolved again as soon as some file declares it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "vlog_semantic/workspace/names.hpp"
+
+namespace vlog_semantic::workspace {
+
+// The table that a name was looked up in.
+enum class DependencyKind : std::uint8_t { Unit, Members, HierMembers, Bases, Reexports };
+
+inline constexpr std::array DependencyKinds{DependencyKind::Unit, DependencyKind::Members, DependencyKind::HierMembers,
+                                            DependencyKind::Bases, DependencyKind::Reexports};
+
+template <class T>
+struct PerKind {
+  std::array<T, DependencyKinds.size()> values;
+
+  T& operator[](DependencyKind kind) { return values[std::to_underlying(kind)]; }
+  const T& operator[](DependencyKind kind) const { return values[std::to_underlying(kind)]; }
+
+  friend bool operator==(const PerKind&, const PerKind&) = default;
+};
+
+using Reads = PerKind<NameSet>;
+
+namespace dependents {
+
+// The names that `computation` notes on this thread. A recording inside another keeps its names to itself.
+Reads recording(base::FunctionRef<void()> computation);
+
+// Does nothing outside a recording.
+void note(DependencyKind kind, std::string_view name);
+
+}  // namespace dependents
+
+class Dependents {
+ public:
+  // Ascending, without repeats.
+  std::span<const FileId> readers_of(DependencyKind kind, std::string_view name) const;
+
+  void add(FileId file, const Reads& reads);
+  void remove(FileId file, const Reads& reads);
+  // Visits every name.
+  void remove_all(base::FunctionRef<bool(FileId)> is_removed);
+
+  friend bool operator==(const Dependents&, const Dependents&) = default;
+
+ private:
+  PerKind<NameMap<std::vector<FileId>>> readers_;
+};
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,56 @@
+// Finishes, against the index, the references that a file cannot resolve by itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "base/table.hpp"
+#include "vlog_semantic/semantics.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace vlog_semantic::workspace {
+
+// The first candidate that finds anything decides; the qualifier comes last. There are several definitions only
+// when that one place declares the name more than once.
+Defs resolve_fact(const WorkspaceIndex& index, const Lookup& lookup);
+
+struct ExternalTarget {
+  std::vector<Def> defs;
+
+  bool is_unresolved() const { return defs.empty(); }
+  bool is_several() const { return defs.size() > 1; }
+  // Null unless there is exactly one.
+  const Def* one() const { return defs.size() == 1 ? &defs.front() : nullptr; }
+};
+
+// A symbol of the file itself, or one or more definitions of the index.
+using Definition = std::variant<const Symbol*, Defs>;
+
+// The targets of one file's references in one state of an index. They are copies and outlive that state, but their
+// FileIds do not: resolve again after the index has changed.
+class ExternalResolutions {
+ public:
+  struct Entry {
+    ReferenceId reference{};
+    const ExternalTarget* target = nullptr;
+  };
+
+  // Every `External` reference has a target, if only an unresolved one; an `Inherited` one, only when it is found.
+  const ExternalTarget* get(ReferenceId reference) const;
+  // Ascending by reference.
+  std::vector<Entry> iter() const;
+  // What the reference at the offset names, or else the symbol that is declared there.
+  std::optional<Definition> definition_of(const Semantics& model, std::uint32_t offset) const;
+
+ private:
+  friend ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index);
+
+  base::Table<ReferenceId, std::optional<LookupId>> lookups_;
+  base::Table<LookupId, ExternalTarget> targets_;
+};
+
+ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index);
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,177 @@
+// The queries of the index.
+#include "vlog_semantic/workspace/index.hpp"
+
+#include <tuple>
+
+#include "base/ascii.hpp"
+#include "vlog_semantic/workspace/members.hpp"
+
+namespace vlog_semantic::workspace {
+namespace {
+
+Defs defs_at(const NameMap<NameTable<Def>>& table, std::string_view owner, std::string_view name) {
+  const auto found = table.find(owner);
+  return found == table.end() ? Defs() : list_at(found->second, name);
+}
+
+std::vector<NamedDef> units_where(const NameTables& tables, base::FunctionRef<bool(const Def&)> test) {
+  std::vector<NamedDef> found;
+  for (const auto& [name, defs] : tables.units) {
+    for (const Def& def : defs) {
+      if (test(def)) found.push_back({name, &def});
+    }
+  }
+  return found;
+}
+
+void add_hits(std::vector<WorkspaceSymbol>& hits, std::string_view name, Defs defs,
+              std::optional<std::string_view> container = std::nullopt) {
+  for (const Def& def : defs) hits.push_back({name, &def, container});
+}
+
+// The members of one name in one of the two member tables, by owner key.
+void add_members_named(std::vector<WorkspaceSymbol>& hits, const NameTables& tables,
+                       const NameMap<NameTable<Def>>& members, std::string_view name) {
+  const auto found = tables.owners.find(name);
+  if (found == tables.owners.end()) return;
+  std::set<std::string_view> owners;
+  for (const NameEntry& owner : found->second) owners.insert(owner.name);
+  for (const std::string_view owner : owners) add_hits(hits, found->first, defs_at(members, owner, name), owner);
+}
+
+void sort_hits(std::vector<WorkspaceSymbol>& hits) {
+  std::ranges::stable_sort(hits, {}, [](const WorkspaceSymbol& hit) {
+    return std::tie(hit.name, hit.container, hit.def->file, hit.def->name_range.start);
+  });
+}
+
+bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) {
+  return needle.empty() || !std::ranges::search(text, needle, {}, base::to_lower, base::to_lower).empty();
+}
+
+}  // namespace
+
+std::optional<FileId> WorkspaceIndex::position_of(const base::Path& path) const {
+  const auto at = std::ranges::partition_point(records_, [&](const Record& held) { return held.facts.path < path; });
+  if (at == records_.end() || at->facts.path != path) return std::nullopt;
+  return static_cast<FileId>(at - records_.begin());
+}
+
+std::optional<FileId> WorkspaceIndex::file_id(const base::Path& path) const {
+  const std::optional<FileId> file = position_of(path);
+  return file && !record(*file).dead ? file : std::nullopt;
+}
+
+const FileFacts* WorkspaceIndex::facts_for(const base::Path& path) const {
+  const std::optional<FileId> file = position_of(path);
+  return file ? facts_of(*file) : nullptr;
+}
+
+const FileFacts* WorkspaceIndex::facts_of(FileId file) const {
+  return std::to_underlying(file) < records_.size() && !record(file).dead ? &record(file).facts : nullptr;
+}
+
+std::vector<FileId> WorkspaceIndex::live_files() const {
+  std::vector<FileId> files;
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    if (!records_[position].dead) files.push_back(FileId{position});
+  }
+  return files;
+}
+
+std::vector<FileId> WorkspaceIndex::files_naming_in_macros(std::string_view name) const {
+  std::vector<FileId> files = live_files();
+  std::erase_if(files, [&](FileId file) { return !std::ranges::binary_search(record(file).facts.macro_words, name); });
+  return files;
+}
+
+Defs WorkspaceIndex::units(std::string_view name) const {
+  dependents::note(DependencyKind::Unit, name);
+  return list_at(tables_.units, name);
+}
+
+std::vector<NamedDef> WorkspaceIndex::units_of(SymbolKind kind) const {
+  return units_where(tables_, [&](const Def& def) { return def.kind == kind; });
+}
+
+std::vector<NamedDef> WorkspaceIndex::instantiable_units() const {
+  return units_where(tables_, [](const Def& def) { return def.is_instantiable(); });
+}
+
+Defs WorkspaceIndex::member(std::string_view owner, std::string_view name, Reach reach) const {
+  dependents::note(DependencyKind::Members, owner);
+  const Defs ordinary = defs_at(tables_.members, owner, name);
+  if (!ordinary.empty() || reach == Reach::Ordinary) return ordinary;
+  dependents::note(DependencyKind::HierMembers, owner);
+  return defs_at(tables_.hier_members, owner, name);
+}
+
+const NameTable<Def>& WorkspaceIndex::members_of(std::string_view owner) const {
+  static const NameTable<Def> None;
+  dependents::note(DependencyKind::Members, owner);
+  const auto found = tables_.members.find(owner);
+  return found == tables_.members.end() ? None : found->second;
+}
+
+std::vector<WorkspaceSymbol> WorkspaceIndex::hierarchical_declarations(std::string_view name) const {
+  std::vector<WorkspaceSymbol> hits;
+  add_members_named(hits, tables_, tables_.hier_members, name);
+  return hits;
+}
+
+std::vector<IndexedDefine> WorkspaceIndex::find_define(std::string_view name) const {
+  std::vector<IndexedDefine> found;
+  for (const auto [file, index] : list_at(tables_.defines, name)) {
+    found.push_back({file, &record(file).facts.defines[index]});
+  }
+  return found;
+}
+
+imports::Exports WorkspaceIndex::exports(std::string_view package) const {
+  const Defs defs = units(package);
+  if (defs.size() > 1) return {.kind = imports::ExportsKind::Ambiguous};
+  if (defs.empty() || defs.front().kind != SymbolKind::Package) return {.kind = imports::ExportsKind::Unknown};
+  imports::Exports visible{.kind = imports::ExportsKind::Names};
+  for (const NamedDef& member : members_of_chain_in(*this, package)) visible.names.emplace_back(member.name);
+  return visible;
+}
+
+std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_where(base::FunctionRef<bool(std::string_view)> test) const {
+  std::vector<WorkspaceSymbol> hits;
+  for (const auto& [name, defs] : tables_.units) {
+    if (test(name)) add_hits(hits, name, defs);
+  }
+  for (const auto& [owner, members] : tables_.members) {
+    for (const auto& [name, defs] : members) {
+      if (test(name)) add_hits(hits, name, defs, owner);
+    }
+  }
+  sort_hits(hits);
+  return hits;
+}
+
+std::vector<WorkspaceSymbol> WorkspaceIndex::workspace_symbols(std::string_view query) const {
+  return symbols_where([&](std::string_view name) { return contains_ignore_ascii_case(name, query); });
+}
+
+std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_named(const std::set<std::string_view>& names) const {
+  std::vector<WorkspaceSymbol> hits;
+  for (const std::string_view name : names) {
+    if (const auto unit = tables_.units.find(name); unit != tables_.units.end()) {
+      add_hits(hits, unit->first, unit->second);
+    }
+    add_members_named(hits, tables_, tables_.members, name);
+  }
+  sort_hits(hits);
+  return hits;
+}
+
+std::span<const ReferenceSite> WorkspaceIndex::references_to(const Def& def) const {
+  return postings_.sites_of(DefinitionKey::of(def));
+}
+
+bool WorkspaceIndex::references_are_ambiguous(const Def& def) const {
+  return postings_.is_ambiguous(DefinitionKey::of(def));
+}
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,137 @@
+// The cross-file view of a project, built from nothing but the digests of its files.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "vlog_semantic/imports.hpp"
+#include "vlog_semantic/workspace/dependents.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/postings.hpp"
+#include "vlog_semantic/workspace/tables.hpp"
+
+namespace vlog_semantic::workspace {
+
+// Which members a lookup sees: the ordinary ones, or also those that only a hierarchical path reaches.
+enum class Reach : std::uint8_t { Ordinary, Hierarchical };
+
+struct NamedDef {
+  std::string_view name;
+  const Def* def = nullptr;
+};
+
+struct WorkspaceSymbol {
+  std::string_view name;
+  const Def* def = nullptr;
+  std::optional<std::string_view> container;  // the owner key; absent for a unit
+};
+
+struct IndexedDefine {
+  FileId file{};
+  const vlog_parser::Define* define = nullptr;
+};
+
+// No query fails: what the index does not hold gives an empty answer. Answers are views into the index and end
+// with its next change; so does a FileId, unless the change says that it keeps them.
+//
+// One thread at a time may use an index. A copy is independent of the original.
+class WorkspaceIndex final : public imports::PackageExports {
+ public:
+  WorkspaceIndex() = default;
+  // In any order. Of several records with one path the first counts.
+  explicit WorkspaceIndex(std::vector<FileFacts> records);
+
+  // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
+  void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
+  // Whether anything changed. A known path keeps all FileIds, and only the files that read a changed name are
+  // resolved again. A new path costs a rebuild, so `absorb` new files together.
+  bool update_facts(FileFacts record);
+  // Takes out all of a file and keeps all FileIds: it stays as a dead record until the next rebuild.
+  void withdraw(const base::Path& path);
+
+  // Files. A dead one counts as absent.
+
+  std::optional<FileId> file_id(const base::Path& path) const;
+  const FileFacts* facts_for(const base::Path& path) const;
+  const FileFacts* facts_of(FileId file) const;
+  // Ascending, and so in path order.
+  std::vector<FileId> live_files() const;
+  std::vector<FileId> files_naming_in_macros(std::string_view name) const;
+
+  // Declarations. `units`, `member` and `members_of` note what they read for a dependency recording.
+
+  Defs units(std::string_view name) const;
+  // In name order, once for each declaration.
+  std::vector<NamedDef> units_of(SymbolKind kind) const;
+  std::vector<NamedDef> instantiable_units() const;
+  // An ordinary member hides a hierarchical one of its name. Inherited and re-exported members are in members.hpp.
+  Defs member(std::string_view owner, std::string_view name, Reach reach = Reach::Ordinary) const;
+  // The ordinary ones.
+  const NameTable<Def>& members_of(std::string_view owner) const;
+  // The members of that name that only a hierarchical path reaches, by owner key.
+  std::vector<WorkspaceSymbol> hierarchical_declarations(std::string_view name) const;
+  std::vector<IndexedDefine> find_define(std::string_view name) const;
+  // The names are ascending. A package that shares its name with any other unit is `Ambiguous`.
+  imports::Exports exports(std::string_view package) const override;
+
+  // Searches of the units and ordinary members. Hits are ordered by name, container, file and place.
+
+  std::vector<WorkspaceSymbol> symbols_where(base::FunctionRef<bool(std::string_view name)> test) const;
+  // The name contains the query, whatever the case of its ASCII letters.
+  std::vector<WorkspaceSymbol> workspace_symbols(std::string_view query) const;
+  std::vector<WorkspaceSymbol> symbols_named(const std::set<std::string_view>& names) const;
+
+  // References.
+
+  // Those of its own file too, but none that has further candidates.
+  std::span<const ReferenceSite> references_to(const Def& def) const;
+  // Whether some reference may mean this definition or another.
+  bool references_are_ambiguous(const Def& def) const;
+
+  // The tables themselves, to be read in order. Reading them notes nothing.
+
+  const NameTables& tables() const { return tables_; }
+  const Postings& postings() const { return postings_; }
+  const Dependents& dependents() const { return dependents_; }
+
+ private:
+  struct Record {
+    FileFacts facts;
+    bool dead = false;  // withdrawn; its facts are empty
+  };
+
+  Record& record(FileId file) { return records_[std::to_underlying(file)]; }
+  const Record& record(FileId file) const { return records_[std::to_underlying(file)]; }
+  // Also finds a dead one.
+  std::optional<FileId> position_of(const base::Path& path) const;
+
+  void rebuild(std::vector<FileFacts> records);
+  void replace_facts(FileId file, FileFacts facts);
+  std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
+  void resolve(FileId file);
+  void unresolve(const std::set<FileId>& files);
+  FilePostings postings_of(FileId file) const;
+
+  std::vector<Record> records_;      // strictly ascending by path
+  std::size_t reference_count_ = 0;  // of all records
+  NameTables tables_;
+  Postings postings_;
+  Dependents dependents_;
+};
+
+// Puts things in the order of an index's files, and keeps only the first of those with one path.
+template <class T, class PathOf = std::identity>
+void index_order(std::vector<T>& things, PathOf path_of = {}) {
+  std::ranges::stable_sort(things, {}, path_of);
+  things.erase(std::ranges::unique(things, {}, path_of).begin(), things.end());
+}
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,60 @@
+#include "vlog_semantic/workspace/postings.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace vlog_semantic::workspace {
+
+std::span<const ReferenceSite> Postings::sites_of(DefinitionKey definition) const {
+  const auto found = sites_.find(definition);
+  return found == sites_.end() ? std::span<const ReferenceSite>() : found->second;
+}
+
+void Postings::add(FileId file, FilePostings postings) {
+  // All sites of one definition go in together, so that those of later files move only once.
+  std::ranges::stable_sort(postings.sites, {}, &Posting::definition);
+  for (auto next = postings.sites.begin(); next != postings.sites.end();) {
+    const DefinitionKey definition = next->definition;
+    const auto end = std::ranges::upper_bound(next, postings.sites.end(), definition, {}, &Posting::definition);
+    std::vector<ReferenceSite>& list = sites_[definition];
+    auto site = list.insert(std::ranges::upper_bound(list, file, {}, &ReferenceSite::file), end - next, {});
+    for (; next != end; ++next) *site++ = {file, next->range};
+  }
+
+  if (postings.ambiguous.empty()) return;
+  for (const DefinitionKey candidate : postings.ambiguous) ++ambiguous_[candidate];
+  ambiguous_by_file_[file] = std::move(postings.ambiguous);
+}
+
+void Postings::remove(base::FunctionRef<bool(FileId)> is_removed, std::vector<DefinitionKey> referred_to) {
+  std::ranges::sort(referred_to);
+  referred_to.erase(std::ranges::unique(referred_to).begin(), referred_to.end());
+  for (const DefinitionKey definition : referred_to) {
+    if (const auto entry = sites_.find(definition); entry != sites_.end()) remove_sites(entry, is_removed);
+  }
+  remove_ambiguities(is_removed);
+}
+
+void Postings::remove_all(base::FunctionRef<bool(FileId)> is_removed) {
+  for (auto entry = sites_.begin(); entry != sites_.end();) entry = remove_sites(entry, is_removed);
+  remove_ambiguities(is_removed);
+}
+
+Postings::SiteTable::iterator Postings::remove_sites(SiteTable::iterator entry,
+                                                     base::FunctionRef<bool(FileId)> is_removed) {
+  std::erase_if(entry->second, [&](const ReferenceSite& site) { return is_removed(site.file); });
+  return entry->second.empty() ? sites_.erase(entry) : std::next(entry);
+}
+
+void Postings::remove_ambiguities(base::FunctionRef<bool(FileId)> is_removed) {
+  for (const auto& [file, candidates] : ambiguous_by_file_) {
+    if (!is_removed(file)) continue;
+    for (const DefinitionKey candidate : candidates) {
+      if (--ambiguous_[candidate] == 0) ambiguous_.erase(candidate);
+    }
+  }
+  std::erase_if(ambiguous_by_file_, [&](const auto& entry) { return is_removed(entry.first); });
+}
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,69 @@
+// The references of a project, by the definition that they resolve to.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "vlog_semantic/workspace/tables.hpp"
+
+namespace vlog_semantic::workspace {
+
+struct DefinitionKey {
+  FileId file{};
+  TextRange name_range;
+
+  static DefinitionKey of(const Def& def) { return {def.file, def.name_range}; }
+
+  friend auto operator<=>(const DefinitionKey&, const DefinitionKey&) = default;
+};
+
+struct ReferenceSite {
+  FileId file{};
+  TextRange range;
+
+  friend bool operator==(const ReferenceSite&, const ReferenceSite&) = default;
+};
+
+// A reference that resolves to one definition and to nothing else.
+struct Posting {
+  DefinitionKey definition;
+  TextRange range;
+};
+
+// What the references of one file resolve to.
+struct FilePostings {
+  std::vector<Posting> sites;            // in source order
+  std::vector<DefinitionKey> ambiguous;  // each candidate of each reference that has several
+};
+
+class Postings {
+ public:
+  // Each list is ascending by file and then in source order, and none is empty.
+  using SiteTable = std::map<DefinitionKey, std::vector<ReferenceSite>>;
+
+  const SiteTable& sites() const { return sites_; }
+  std::span<const ReferenceSite> sites_of(DefinitionKey definition) const;
+  bool is_ambiguous(DefinitionKey definition) const { return ambiguous_.contains(definition); }
+
+  void add(FileId file, FilePostings postings);
+  // Both take out all that the files added. The first is told which definitions they refer to; the second visits all.
+  void remove(base::FunctionRef<bool(FileId)> is_removed, std::vector<DefinitionKey> referred_to);
+  void remove_all(base::FunctionRef<bool(FileId)> is_removed);
+
+  friend bool operator==(const Postings&, const Postings&) = default;
+
+ private:
+  // Returns the entry after it.
+  SiteTable::iterator remove_sites(SiteTable::iterator entry, base::FunctionRef<bool(FileId)> is_removed);
+  void remove_ambiguities(base::FunctionRef<bool(FileId)> is_removed);
+
+  SiteTable sites_;
+  std::map<DefinitionKey, std::uint32_t> ambiguous_;  // how many references have it as one of several candidates
+  std::map<FileId, std::vector<DefinitionKey>> ambiguous_by_file_;  // what each file added to those counts
+};
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,324 @@
+#include "vlog_semantic/workspace/record.hpp"
+
+#include <charconv>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+
+namespace vlog_semantic::workspace {
+namespace {
+
+using vlog_parser::Define;
+using vlog_parser::DefineKind;
+
+// Each of the first is written as a backslash and the letter below it.
+constexpr std::string_view EscapedChars = "\\\t\n\r";
+constexpr std::string_view EscapeLetters = "\\tnr";
+
+void append_escaped(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    const std::size_t escape = EscapedChars.find(c);
+    if (escape != std::string_view::npos) line += '\\';
+    line += escape == std::string_view::npos ? c : EscapeLetters[escape];
+  }
+}
+
+std::optional<std::string> unescape(std::string_view field) {
+  std::string text;
+  for (std::size_t at = field.find('\\'); at != std::string_view::npos; at = field.find('\\')) {
+    const std::size_t escape = at + 1 < field.size() ? EscapeLetters.find(field[at + 1]) : std::string_view::npos;
+    if (escape == std::string_view::npos) return std::nullopt;
+    text.append(field.substr(0, at)) += EscapedChars[escape];
+    field.remove_prefix(at + 2);
+  }
+  text += field;
+  return text;
+}
+
+class Writer {
+ public:
+  explicit Writer(const FileFacts& facts) : facts_(facts) {}
+
+  std::string record() && {
+    append_escaped(line_, facts_.path.bytes());
+    section("D", facts_.defines, &Writer::define);
+    section("U", facts_.units, &Writer::unit);
+    section("M", facts_.members, &Writer::member);
+    section("I", facts_.instantiations, &Writer::instantiation);
+    section("S", facts_.inheritance, &Writer::inheritance);
+    section("RX", facts_.reexports, &Writer::reexport);
+    section("R", facts_.references, &Writer::reference);
+    section("W", facts_.words, &Writer::text);
+    section("MW", facts_.macro_words, &Writer::text);
+    return std::move(line_);
+  }
+
+ private:
+  void field(std::string_view bytes) { (line_ += '\t') += bytes; }
+
+  void text(std::string_view value) { append_escaped(line_ += '\t', value); }
+
+  void num(std::uint32_t value) {
+    char digits[10];
+    field({digits, std::to_chars(digits, std::end(digits), value).ptr});
+  }
+
+  template <class T, class Write>
+  void list(const std::vector<T>& entries, Write write) {
+    num(entries.size());
+    for (const T& entry : entries) (this->*write)(entry);
+  }
+
+  template <class T, class Write>
+  void section(std::string_view tag, const std::vector<T>& entries, Write write) {
+    field(tag);
+    list(entries, write);
+  }
+
+  void surface(bool hierarchical) { field(hierarchical ? "h" : "c"); }
+
+  void range(TextRange value) {
+    num(value.start);
+    num(value.end);
+  }
+
+  void positions(const EditorPositions& value) {
+    for (const vlog_parser::Utf16Position position : {value.name_start, value.name_end, value.start, value.end}) {
+      num(position.line);
+      num(position.character);
+    }
+  }
+
+  void site(const DeclSite& value) {
+    text(value.name);
+    range(value.name_range);
+    range(value.range);
+  }
+
+  void decl(const Decl& value) {
+    text(value.name);
+    field(word_of(value.kind));
+    range(value.name_range);
+    range(value.range);
+    range(value.second_range.value_or(TextRange{}));
+    num(value.lines.line);
+    num(value.lines.second_line.value_or(0));
+    text(value.type_name);
+    surface(value.hierarchical);
+  }
+
+  void define(const Define& value) {
+    field(value.kind == DefineKind::Define ? "d" : "u");
+    text(value.name);
+    if (value.params) {
+      list(*value.params, &Writer::text);
+    } else {
+      field("-");
+    }
+    text(value.body);
+    range(value.range);
+    range(value.name_range);
+  }
+
+  void unit(const Decl& value) {
+    decl(value);
+    positions(value.lines.positions.value_or(EditorPositions{}));
+  }
+
+  void member(const MemberFact& value) {
+    text(value.owner);
+    decl(value.decl);
+  }
+
+  void instance(const InstanceOccurrence& value) {
+    site(value);
+    positions(value.positions);
+  }
+
+  void instantiation(const InstantiationFact& value) {
+    text(value.module);
+    site(value.site.unit);
+    range(value.site.type_range);
+    list(value.site.instances, &Writer::instance);
+  }
+
+  void inheritance(const InheritanceFact& value) {
+    text(value.base);
+    site(value.derived);
+  }
+
+  void reexport(const ReexportFact& value) {
+    text(value.package);
+    text(value.reexport.source);
+    text(value.reexport.name);
+  }
+
+  void reference(const ReferenceFact& value) {
+    if (const auto* local = std::get_if<LocalReference>(&value)) {
+      field("l");
+      range(local->target);
+      range(local->range);
+      return;
+    }
+    const auto& external = std::get<ExternalReference>(value);
+    const Lookup& lookup = facts_.lookups[external.lookup];
+    field("e");
+    text(lookup.name);
+    text(lookup.qualifier);
+    list(lookup.candidates, &Writer::text);
+    surface(lookup.hierarchical);
+    range(external.range);
+  }
+
+  const FileFacts& facts_;
+  std::string line_;
+};
+
+// After the first malformed field every read gives a blank value, and `record` throws it all away.
+// Where one initialiser makes several reads, its braces keep them in order.
+class Reader {
+ public:
+  explicit Reader(std::string_view line) : rest_(line) {}
+
+  std::optional<FileFacts> record() && {
+    FileFacts facts{
+        .path = text(),
+        .defines = section("D", &Reader::define),
+        .units = section("U", &Reader::unit),
+        .members = section("M", &Reader::member),
+        .instantiations = section("I", &Reader::instantiation),
+        .inheritance = section("S", &Reader::inheritance),
+        .reexports = section("RX", &Reader::reexport),
+        .references = section("R", &Reader::reference),
+        .lookups = std::move(lookups_).finish(),
+        .words = section("W", &Reader::text),
+        .macro_words = section("MW", &Reader::text),
+    };
+    if (malformed_ || rest_) return std::nullopt;
+    return facts;
+  }
+
+ private:
+  void require(bool holds) { malformed_ |= !holds; }
+
+  template <class T>
+  T required(std::optional<T> value) {
+    require(value.has_value());
+    return std::move(value).value_or(T{});
+  }
+
+  std::string_view field() {
+    require(rest_.has_value());
+    return malformed_ ? std::string_view() : base::take_piece(rest_, "\t");
+  }
+
+  std::string text() { return required(unescape(field())); }
+
+  std::uint32_t number_in(std::string_view digits) {
+    const std::uint64_t value = required(base::parse_unsigned(digits));
+    require(value <= std::numeric_limits<std::uint32_t>::max());
+    return value;
+  }
+
+  std::uint32_t num() { return number_in(field()); }
+
+  // Whether it is the first of the two.
+  bool marker(std::string_view yes, std::string_view no) {
+    const std::string_view found = field();
+    require(found == yes || found == no);
+    return found == yes;
+  }
+
+  // The count may be a lie, so nothing is reserved by it.
+  template <class T>
+  std::vector<T> entries(std::uint32_t count, T (Reader::*read)()) {
+    std::vector<T> list;
+    while (list.size() < count && !malformed_) list.push_back((this->*read)());
+    return list;
+  }
+
+  template <class T>
+  std::vector<T> section(std::string_view tag, T (Reader::*read)()) {
+    require(field() == tag);
+    return entries(num(), read);
+  }
+
+  bool surface() { return marker("h", "c"); }
+
+  TextRange range() {
+    const std::uint32_t start = num();
+    return {start, std::max(start, num())};
+  }
+
+  EditorPositions positions() { return {{num(), num()}, {num(), num()}, {num(), num()}, {num(), num()}}; }
+
+  DeclSite site() { return {text(), range(), range()}; }
+
+  Decl decl() {
+    Decl value{.name = text()};
+    value.kind = required(symbol_kind_of(field()));
+    value.name_range = range();
+    value.range = range();
+    if (const TextRange second = range(); second != TextRange{}) value.second_range = second;
+    value.lines.line = num();
+    if (const std::uint32_t second = num(); second != 0) value.lines.second_line = second;
+    value.type_name = text();
+    value.hierarchical = surface();
+    return value;
+  }
+
+  Define define() {
+    Define value{.kind = marker("d", "u") ? DefineKind::Define : DefineKind::Undef};
+    value.name = text();
+    if (const std::string_view count = field(); count != "-") value.params = entries(number_in(count), &Reader::text);
+    value.body = text();
+    value.range = range();
+    value.name_range = range();
+    return value;
+  }
+
+  Decl unit() {
+    Decl value = decl();
+    value.lines.positions = positions();
+    return value;
+  }
+
+  MemberFact member() { return {text(), decl()}; }
+
+  InstanceOccurrence instance() { return {site(), positions()}; }
+
+  InstantiationFact instantiation() { return {text(), {site(), range(), entries(num(), &Reader::instance)}}; }
+
+  InheritanceFact inheritance() { return {text(), site()}; }
+
+  ReexportFact reexport() { return {text(), {text(), text()}}; }
+
+  ReferenceFact reference() {
+    if (marker("l", "e")) return LocalReference{range(), range()};
+    const Lookup lookup{text(), text(), entries(num(), &Reader::text), surface()};
+    return ExternalReference{lookups_.add(lookup), range()};
+  }
+
+  std::optional<std::string_view> rest_;  // absent after the last field
+  bool malformed_ = false;
+  LookupSet lookups_;
+};
+
+}  // namespace
+
+std::optional<std::string> encode(const FileFacts& facts) {
+  if (!base::is_valid_utf8(facts.path.bytes())) return std::nullopt;
+  return Writer(facts).record();
+}
+
+std::optional<FileFacts> decode(std::string_view line) {
+  if (!base::is_valid_utf8(line)) return std::nullopt;
+  return Reader(line).record();
+}
+
+std::optional<base::Path> record_path(std::string_view line) { return unescape(line.substr(0, line.find('\t'))); }
+
+}  // namespace vlog_semantic::workspace

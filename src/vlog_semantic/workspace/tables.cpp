@@ -1,0 +1,86 @@
+#include "vlog_semantic/workspace/tables.hpp"
+
+#include <algorithm>
+
+namespace vlog_semantic::workspace {
+namespace {
+
+Def def_of(FileId file, const Decl& decl) {
+  return {file, decl.kind, decl.name_range, decl.range, decl.second_range, decl.lines, decl.type_name};
+}
+
+NameMap<NameTable<Def>>& member_table(NameTables& tables, const Decl& member) {
+  return member.hierarchical ? tables.hier_members : tables.members;
+}
+
+// Calls `visit(table, key, make_entry)` for each entry that a file contributes.
+template <class Visit>
+void for_each_entry(NameTables& tables, FileId file, const FileFacts& facts, const Visit& visit) {
+  for (const Decl& unit : facts.units) {
+    visit(tables.units, unit.name, [&] { return def_of(file, unit); });
+  }
+  for (const MemberFact& member : facts.members) {
+    const Decl& decl = member.decl;
+    visit(slot(member_table(tables, decl), member.owner), decl.name, [&] { return def_of(file, decl); });
+    visit(tables.owners, decl.name, [&] { return NameEntry{file, member.owner}; });
+  }
+  for (const InstantiationFact& fact : facts.instantiations) {
+    visit(tables.instantiations, fact.module, [&] { return InstantiationEdge{fact.site, file}; });
+  }
+  for (const InheritanceFact& fact : facts.inheritance) {
+    visit(tables.inheritance, last_segment(fact.base), [&] { return InheritanceEdge{fact.derived, file}; });
+    visit(tables.bases, fact.derived.name, [&] { return NameEntry{file, fact.base}; });
+  }
+  for (const ReexportFact& fact : facts.reexports) {
+    visit(tables.reexports, fact.package, [&] { return InFile<Reexport>{fact.reexport, file}; });
+  }
+  for (std::uint32_t index = 0; index < facts.defines.size(); ++index) {
+    if (facts.defines[index].kind != vlog_parser::DefineKind::Define) continue;
+    visit(tables.defines, facts.defines[index].name, [&] { return DefineEntry{file, index}; });
+  }
+}
+
+// The list holds the earlier files, the later files and then `file`; or it is in order already.
+template <class Entry>
+void move_into_place(std::vector<Entry>& list, FileId file) {
+  const auto later = std::ranges::partition_point(list, [&](const Entry& entry) { return entry.file < file; });
+  if (later->file == file) return;
+  const auto own = std::partition_point(later, list.end(), [&](const Entry& entry) { return entry.file > file; });
+  std::rotate(later, own, list.end());
+}
+
+template <class Entry>
+void erase_entries(NameTable<Entry>& table, std::string_view key, FileId file) {
+  const auto found = table.find(key);
+  if (found == table.end()) return;
+  std::vector<Entry>& list = found->second;
+  const auto own = std::ranges::equal_range(list, file, {}, &Entry::file);
+  list.erase(own.begin(), own.end());
+  if (list.empty()) table.erase(found);
+}
+
+}  // namespace
+
+void NameTables::append(FileId file, const FileFacts& facts) {
+  for_each_entry(*this, file, facts, [](auto& table, std::string_view key, const auto& make_entry) {
+    slot(table, key).push_back(make_entry());
+  });
+}
+
+// Inserting the entries one by one would be quadratic for two netlists that use the same cell.
+void NameTables::insert(FileId file, const FileFacts& facts) {
+  append(file, facts);
+  for_each_entry(*this, file, facts,
+                 [&](auto& table, std::string_view key, const auto&) { move_into_place(slot(table, key), file); });
+}
+
+void NameTables::remove(FileId file, const FileFacts& facts) {
+  for_each_entry(*this, file, facts,
+                 [&](auto& table, std::string_view key, const auto&) { erase_entries(table, key, file); });
+  for (const auto& [owner, decl] : facts.members) {
+    auto& table = member_table(*this, decl);
+    if (const auto found = table.find(owner); found != table.end() && found->second.empty()) table.erase(found);
+  }
+}
+
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,84 @@
+// What the files of a project declare, by name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/names.hpp"
+
+namespace vlog_semantic::workspace {
+
+// A `Decl` in the index, where its name is the key that it is filed under.
+struct Def {
+  FileId file{};
+  SymbolKind kind = SymbolKind::Var;
+  TextRange name_range;
+  TextRange range;
+  std::optional<TextRange> second_range;
+  DeclLines lines;
+  std::string type_name;
+
+  bool is_instantiable() const { return is_any_of(kind, SymbolKind::Module, SymbolKind::Interface); }
+
+  friend bool operator==(const Def&, const Def&) = default;
+};
+
+using Defs = std::span<const Def>;
+
+// Something of a digest, with the file that it came from.
+template <class T>
+struct InFile : T {
+  FileId file{};
+
+  friend bool operator==(const InFile&, const InFile&) = default;
+};
+
+using InstantiationEdge = InFile<SiteFact>;
+using InheritanceEdge = InFile<DeclSite>;  // the class that extends
+
+struct NameEntry {
+  FileId file{};
+  std::string name;
+
+  friend bool operator==(const NameEntry&, const NameEntry&) = default;
+};
+
+struct DefineEntry {
+  FileId file{};
+  std::uint32_t index = 0;  // in that file's `defines`
+
+  friend bool operator==(const DefineEntry&, const DefineEntry&) = default;
+};
+
+// Every list is ascending by file, then in the order of that file's digest, and none is empty. Nothing is merged:
+// a name that is declared twice has two entries.
+template <class Entry>
+using NameTable = NameMap<std::vector<Entry>>;
+
+// Nothing here points into a digest, so a copy stands on its own.
+struct NameTables {
+  NameTable<Def> units;
+  NameMap<NameTable<Def>> members;              // the ordinary ones, by owner key and then by name
+  NameMap<NameTable<Def>> hier_members;         // the same for those that only a hierarchical path reaches
+  NameTable<NameEntry> owners;                  // by member name: the owner keys of both tables that have one
+  NameTable<InstantiationEdge> instantiations;  // by the instantiated module
+  NameTable<InheritanceEdge> inheritance;       // by the base class, without its package
+  NameTable<NameEntry> bases;                   // by class: what it extends, as written; the first entry counts
+  NameTable<InFile<Reexport>> reexports;        // by the exporting package
+  NameTable<DefineEntry> defines;               // by macro; an `undef` has no entry
+
+  // The file comes after all that are in the tables.
+  void append(FileId file, const FileFacts& facts);
+  // The tables hold nothing of the file yet.
+  void insert(FileId file, const FileFacts& facts);
+  // `facts` are those that the file was added with.
+  void remove(FileId file, const FileFacts& facts);
+
+  friend bool operator==(const NameTables&, const NameTables&) = default;
+};
+
+}  // namespace vlog_semantic::workspace

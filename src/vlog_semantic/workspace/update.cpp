@@ -1,0 +1,209 @@
+// Building the index, and keeping it current as files change.
+#include <iterator>
+#include <tuple>
+#include <utility>
+
+#include "base/overloaded.hpp"
+#include "vlog_semantic/workspace/external.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace vlog_semantic::workspace {
+namespace {
+
+// One pass over all postings beats resolving the stale files a second time when the index is this large,
+// and they hold more than one in so many of its references.
+constexpr std::size_t SweepMinReferences = 20'000;
+constexpr std::size_t SweepRatio = 8;
+
+// What the resolution of another file can depend on. The rest of a declaration may change freely.
+auto resolution_view(const Decl& decl) { return std::tie(decl.name, decl.name_range, decl.kind, decl.type_name); }
+
+using DeclView = decltype(resolution_view(Decl{}));
+
+// What one file gives to the lookups of others, by the name that they note.
+template <class View>
+using Contribution = std::map<std::string_view, std::vector<View>>;
+
+Contribution<DeclView> units_in(const FileFacts& facts) {
+  Contribution<DeclView> units;
+  for (const Decl& unit : facts.units) units[unit.name].push_back(resolution_view(unit));
+  return units;
+}
+
+Contribution<DeclView> members_in(const FileFacts& facts, Reach reach) {
+  Contribution<DeclView> members;
+  for (const auto& [owner, decl] : facts.members) {
+    if (decl.hierarchical == (reach == Reach::Hierarchical)) members[owner].push_back(resolution_view(decl));
+  }
+  return members;
+}
+
+Contribution<Reexport> reexports_in(const FileFacts& facts) {
+  Contribution<Reexport> reexports;
+  for (const auto& [package, reexport] : facts.reexports) reexports[package].push_back(reexport);
+  return reexports;
+}
+
+// The first `extends` of a class name decides its base, so an earlier file's leaves this one no say.
+Contribution<std::string_view> bases_in(const FileFacts& facts, FileId file, const NameTables& tables) {
+  Contribution<std::string_view> bases;
+  for (const auto& [base, derived] : facts.inheritance) {
+    const auto known = list_at(tables.bases, derived.name);
+    if (known.empty() || known.front().file >= file) bases.try_emplace(derived.name, 1, base);
+  }
+  return bases;
+}
+
+template <class View>
+NameSet differing(const Contribution<View>& before, const Contribution<View>& after) {
+  NameSet names;
+  for (const auto& [name, views] : before) {
+    const auto found = after.find(name);
+    if (found == after.end() || found->second != views) names.emplace(name);
+  }
+  for (const auto& [name, views] : after) {
+    if (!before.contains(name)) names.emplace(name);
+  }
+  return names;
+}
+
+// The entries of all other files stay as they are, so comparing the two digests is enough.
+PerKind<NameSet> changed_names(const FileFacts& before, const FileFacts& after, FileId file, const NameTables& tables) {
+  using enum DependencyKind;
+  PerKind<NameSet> changed;
+  changed[Unit] = differing(units_in(before), units_in(after));
+  changed[Members] = differing(members_in(before, Reach::Ordinary), members_in(after, Reach::Ordinary));
+  changed[HierMembers] = differing(members_in(before, Reach::Hierarchical), members_in(after, Reach::Hierarchical));
+  changed[Bases] = differing(bases_in(before, file, tables), bases_in(after, file, tables));
+  changed[Reexports] = differing(reexports_in(before), reexports_in(after));
+  return changed;
+}
+
+}  // namespace
+
+WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records) { rebuild(std::move(records)); }
+
+void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
+  for (const base::Path& path : removed) {
+    if (const auto file = position_of(path)) record(*file).dead = true;
+  }
+  // The rebuild keeps the first record of a path, so the newest go in front.
+  std::ranges::reverse(records);
+  for (Record& held : records_) {
+    if (!held.dead) records.push_back(std::move(held.facts));
+  }
+  rebuild(std::move(records));
+}
+
+bool WorkspaceIndex::update_facts(FileFacts facts) {
+  const std::optional<FileId> file = position_of(facts.path);
+  if (!file) {
+    std::vector<FileFacts> batch;
+    batch.push_back(std::move(facts));
+    absorb(std::move(batch));
+    return true;
+  }
+  const bool revived = std::exchange(record(*file).dead, false);
+  if (!revived && record(*file).facts == facts) return false;
+  replace_facts(*file, std::move(facts));
+  return true;
+}
+
+void WorkspaceIndex::withdraw(const base::Path& path) {
+  const std::optional<FileId> file = file_id(path);
+  if (!file) return;
+  replace_facts(*file, {.path = path});
+  record(*file).dead = true;
+}
+
+void WorkspaceIndex::rebuild(std::vector<FileFacts> records) {
+  *this = WorkspaceIndex();
+  index_order(records, &FileFacts::path);
+  records_.reserve(records.size());
+  for (FileFacts& facts : records) {
+    tables_.append(static_cast<FileId>(records_.size()), facts);
+    reference_count_ += facts.references.size();
+    records_.push_back({.facts = std::move(facts)});
+  }
+  for (const FileId file : live_files()) resolve(file);
+}
+
+void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {
+  const std::set<FileId> stale = files_to_resolve_again(file, facts);
+  unresolve(stale);
+
+  FileFacts& held = record(file).facts;
+  tables_.remove(file, held);
+  reference_count_ -= held.references.size();
+  held = std::move(facts);
+  tables_.insert(file, held);
+  reference_count_ += held.references.size();
+
+  for (const FileId reader : stale) resolve(reader);
+}
+
+// When `facts` replace those of the file: itself, and all that read a name whose entries will differ.
+std::set<FileId> WorkspaceIndex::files_to_resolve_again(FileId file, const FileFacts& facts) const {
+  const PerKind<NameSet> changed = changed_names(record(file).facts, facts, file, tables_);
+  std::set<FileId> files{file};
+  for (const DependencyKind kind : DependencyKinds) {
+    for (const std::string& name : changed[kind]) {
+      const auto readers = dependents_.readers_of(kind, name);
+      files.insert(readers.begin(), readers.end());
+    }
+  }
+  return files;
+}
+
+void WorkspaceIndex::resolve(FileId file) {
+  dependents_.add(file, dependents::recording([&] { postings_.add(file, postings_of(file)); }));
+}
+
+// Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn
+// where their postings and reads were filed.
+void WorkspaceIndex::unresolve(const std::set<FileId>& files) {
+  std::vector<bool> flags(records_.size());
+  std::size_t share = 0;
+  for (const FileId file : files) {
+    flags[std::to_underlying(file)] = true;
+    share += record(file).facts.references.size();
+  }
+  const auto is_stale = [&](FileId file) -> bool { return flags[std::to_underlying(file)]; };
+
+  if (reference_count_ >= SweepMinReferences && share * SweepRatio > reference_count_) {
+    postings_.remove_all(is_stale);
+    dependents_.remove_all(is_stale);
+    return;
+  }
+  std::vector<DefinitionKey> referred_to;
+  for (const FileId file : files) {
+    const Reads reads = dependents::recording([&] {
+      for (const Posting& posting : postings_of(file).sites) referred_to.push_back(posting.definition);
+    });
+    dependents_.remove(file, reads);
+  }
+  postings_.remove(is_stale, std::move(referred_to));
+}
+
+FilePostings WorkspaceIndex::postings_of(FileId file) const {
+  const FileFacts& facts = record(file).facts;
+  base::Table<LookupId, Defs> answers;
+  for (const Lookup& lookup : facts.lookups) answers.add(resolve_fact(*this, lookup));
+
+  FilePostings postings;
+  const base::Overloaded post{
+      [&](const LocalReference& local) { postings.sites.push_back({{file, local.target}, local.range}); },
+      [&](const ExternalReference& external) {
+        const Defs defs = answers[external.lookup];
+        if (defs.size() == 1) {
+          postings.sites.push_back({DefinitionKey::of(defs.front()), external.range});
+        } else {
+          std::ranges::transform(defs, std::back_inserter(postings.ambiguous), DefinitionKey::of);
+        }
+      },
+  };
+  for (const ReferenceFact& reference : facts.references) std::visit(post, reference);
+  return postings;
+}
+
+}  // namespace vlog_semantic::workspace
