@@ -87,6 +87,8 @@ DefineTable collect_defines(const TokenList& tokens) {
   return table;
 }
 
+bool is_directive(std::string_view text) { return scan::starts_directive(text, 0); }
+
 std::string_view directive_word(std::string_view directive) {
   if (directive.starts_with('`')) directive.remove_prefix(1);
   return directive.substr(0, scan::skip_while(directive, 0, base::is_word_char));

@@ -33,6 +33,9 @@ struct DefineTable {
 
 DefineTable collect_defines(const TokenList& tokens);
 
+// Whether a text that starts with a backtick is a directive rather than a macro use.
+bool is_directive(std::string_view text);
+
 // The word after the backtick: "ifdef" for "`ifdef A".
 std::string_view directive_word(std::string_view directive);
 

@@ -33,6 +33,13 @@ class Walker {
   void walk(const Stmt& node) const { visitor_.stmt(node); }
   void walk(const Expr& node) const { visitor_.expr(node); }
   void walk(const DataType& node) const { visitor_.data_type(node); }
+  void walk(const GenBlock& node) const { visitor_.gen_block(node); }
+  void walk(const SimpleAssign& node) const { visitor_.simple_assign(node); }
+  void walk(const ConstraintItem& node) const { visitor_.constraint(node); }
+  void walk(const CoverItem& node) const { visitor_.cover_item(node); }
+  void walk(const BinItem& node) const { visitor_.bin_item(node); }
+  void walk(const CodeBlock& node) const { visitor_.code_block(node); }
+  void walk(const ProdCall& node) const { visitor_.prod_call(node); }
 
   // Containers.
   template <class T>
@@ -133,7 +140,6 @@ class Walker {
   void walk(const If& node) const { all(node.cond, node.then_stmt, node.else_stmt); }
   void walk(const CaseItem& node) const { all(node.labels, node.stmt); }
   void walk(const Case& node) const { all(node.selector, node.items); }
-  void walk(const SimpleAssign& node) const { all(node.lhs, node.rhs); }
   void walk(const ForInit& node) const { all(node.decl_type, node.assign); }
   void walk(const For& node) const { all(node.inits, node.cond, node.steps, node.body); }
   void walk(const While& node) const { all(node.cond, node.body); }
@@ -157,8 +163,6 @@ class Walker {
   void walk(const ImmediateAssert& node) const { all(node.cond, node.pass_stmt, node.else_stmt); }
 
   // `randsequence`.
-  void walk(const CodeBlock& node) const { all(node.stmts); }
-  void walk(const ProdCall& node) const { all(node.args); }
   void walk(const ProdIf& node) const { all(node.cond, node.then_item, node.else_item); }
   void walk(const ProdRepeat& node) const { all(node.count, node.item); }
   void walk(const ProdCaseItem& node) const { all(node.labels, node.item); }
@@ -230,7 +234,6 @@ class Walker {
   void walk(const BindDirective& node) const { all(node.target, node.inst); }
 
   // Generate constructs.
-  void walk(const GenBlock& node) const { all(node.items); }
   void walk(const GenerateRegion& node) const { all(node.items); }
   void walk(const GenIf& node) const { all(node.cond, node.then_block, node.else_if, node.else_block); }
   void walk(const GenFor& node) const { all(node.init, node.cond, node.step, node.body); }
@@ -303,6 +306,13 @@ void Visitor::item(const Item& node) { walk_children(node, *this); }
 void Visitor::stmt(const Stmt& node) { walk_children(node, *this); }
 void Visitor::expr(const Expr& node) { walk_children(node, *this); }
 void Visitor::data_type(const DataType& node) { walk_children(node, *this); }
+void Visitor::gen_block(const GenBlock& node) { Walker{*this}(node.items); }
+void Visitor::simple_assign(const SimpleAssign& node) { Walker{*this}(node.lhs, node.rhs); }
+void Visitor::constraint(const ConstraintItem& node) { walk_children(node, *this); }
+void Visitor::cover_item(const CoverItem& node) { walk_children(node, *this); }
+void Visitor::bin_item(const BinItem& node) { walk_children(node, *this); }
+void Visitor::code_block(const CodeBlock& node) { Walker{*this}(node.stmts); }
+void Visitor::prod_call(const ProdCall& node) { Walker{*this}(node.args); }
 
 void walk_children(const SourceFile& node, Visitor& visitor) { Walker{visitor}(node.items, node.fragment); }
 void walk_children(const Item& node, Visitor& visitor) { Walker{visitor}.open(node); }
@@ -316,9 +326,11 @@ void walk_children(const SensList& node, Visitor& visitor) { Walker{visitor}(nod
 void walk_children(const TimingControl& node, Visitor& visitor) { Walker{visitor}(node); }
 void walk_children(const ForStep& node, Visitor& visitor) { Walker{visitor}(node); }
 void walk_children(const PropSpec& node, Visitor& visitor) { Walker{visitor}(node); }
-void walk_children(const ConstraintItem& node, Visitor& visitor) { Walker{visitor}(node); }
-void walk_children(const CoverItem& node, Visitor& visitor) { Walker{visitor}(node); }
-void walk_children(const BinItem& node, Visitor& visitor) { Walker{visitor}(node); }
+void walk_children(const ConstraintItem& node, Visitor& visitor) { Walker{visitor}.open(node); }
+void walk_children(const CoverItem& node, Visitor& visitor) { Walker{visitor}.open(node); }
+void walk_children(const BinItem& node, Visitor& visitor) { Walker{visitor}.open(node); }
+void walk_children(const BinSpec& node, Visitor& visitor) { Walker{visitor}(node); }
+void walk_children(const Alternative& node, Visitor& visitor) { Walker{visitor}(node); }
 
 void for_each_child_item(const Item& item, base::FunctionRef<void(const Item&)> callback) {
   if (!item.is<ModuleDecl, PackageDecl, ClassDecl, GenerateRegion, GenBlock, GenIf, GenFor, GenCase>()) return;

@@ -14,6 +14,15 @@ class Visitor {
   virtual void expr(const Expr& node);
   virtual void data_type(const DataType& node);
 
+  // The parts between those that open a scope, or in which names are read by rules of their own.
+  virtual void gen_block(const GenBlock& node);
+  virtual void simple_assign(const SimpleAssign& node);
+  virtual void constraint(const ConstraintItem& node);
+  virtual void cover_item(const CoverItem& node);
+  virtual void bin_item(const BinItem& node);
+  virtual void code_block(const CodeBlock& node);
+  virtual void prod_call(const ProdCall& node);
+
  protected:
   ~Visitor() = default;
 };
@@ -37,6 +46,8 @@ void walk_children(const PropSpec& node, Visitor& visitor);
 void walk_children(const ConstraintItem& node, Visitor& visitor);
 void walk_children(const CoverItem& node, Visitor& visitor);
 void walk_children(const BinItem& node, Visitor& visitor);
+void walk_children(const BinSpec& node, Visitor& visitor);
+void walk_children(const Alternative& node, Visitor& visitor);
 
 // The items directly inside a design unit, package, class or generate construct.
 void for_each_child_item(const Item& item, base::FunctionRef<void(const Item&)> callback);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace base {
+
+// Two 32-bit ids as one key.
+template <class First, class Second>
+constexpr std::uint64_t pair_key(First first, Second second) {
+  return std::uint64_t{static_cast<std::uint32_t>(first)} << 32 | static_cast<std::uint32_t>(second);
+}
+
+// A hash map that only grows, without an allocation per entry. Its keys are integers, enumerations, pointers or
+// string views. It is read in the order of insertion, and an insertion may move its values.
+template <class Key, class Value>
+class FlatMap {
+ public:
+  struct Entry {
+    Key key;
+    [[no_unique_address]] Value value;
+  };
+
+  // The key's place in the order of insertion.
+  std::optional<std::uint32_t> position_of(Key key) const {
+    if (entries_.empty()) return std::nullopt;
+    const Slot slot = slots_[slot_for(key, hash_of(key))];
+    return slot.is_free() ? std::nullopt : std::optional(slot.position);
+  }
+
+  const Value* find(Key key) const {
+    const std::optional<std::uint32_t> position = position_of(key);
+    return position ? &entries_[*position].value : nullptr;
+  }
+
+  bool contains(Key key) const { return position_of(key).has_value(); }
+
+  // Whether the key was new. A known key keeps its value.
+  bool insert(Key key, Value value = {}) {
+    const std::uint32_t known = size();
+    return place(key, std::move(value)) == known;
+  }
+
+  Value& operator[](Key key) { return entries_[place(key, {})].value; }
+
+  const Entry& at_position(std::uint32_t position) const { return entries_[position]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t position = UINT32_MAX;
+
+    bool is_free() const { return position == UINT32_MAX; }
+  };
+
+  static std::uint32_t hash_of(Key key) {
+    // The standard hash of a number is the number, so its bits need spreading.
+    const std::uint64_t hash = std::hash<Key>{}(key);
+    return static_cast<std::uint32_t>(((hash ^ hash >> 29) * 0x9E3779B97F4A7C15) >> 32);
+  }
+
+  // The slot that holds the key, or the free one where it belongs.
+  std::size_t slot_for(Key key, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+      const Slot slot = slots_[index];
+      if (slot.is_free() || (slot.hash == hash && entries_[slot.position].key == key)) return index;
+    }
+  }
+
+  std::uint32_t place(Key key, Value&& value) {
+    if (entries_.size() * 2 >= slots_.size()) grow();
+    const std::uint32_t hash = hash_of(key);
+    Slot& slot = slots_[slot_for(key, hash)];
+    if (slot.is_free()) {
+      slot = {hash, size()};
+      entries_.push_back({key, std::move(value)});
+    }
+    return slot.position;
+  }
+
+  void grow() {
+    std::vector<Slot> larger(slots_.empty() ? 32 : slots_.size() * 4);
+    const std::size_t mask = larger.size() - 1;
+    for (const Slot slot : slots_) {
+      if (slot.is_free()) continue;
+      std::size_t index = slot.hash & mask;
+      while (!larger[index].is_free()) index = (index + 1) & mask;
+      larger[index] = slot;
+    }
+    slots_ = std::move(larger);
+  }
+
+  std::vector<Slot> slots_;  // a power of two, at most half of them taken
+  std::vector<Entry> entries_;
+};
+
+struct NoValue {};
+
+template <class Key>
+using FlatSet = FlatMap<Key, NoValue>;
+
+}  // namespace base
