@@ -101,7 +101,6 @@ void Cursor::rewind_to(const Rewind& rewind) {
   truncate_diagnostics(rewind.diagnostic_count);
 }
 
-// Of the comments on the way only the one that trails `last` becomes pending.
 void Cursor::jump_past(const Token& last) {
   if (const Comment* trailing = last.trailing()) hold(place_.trailing, *trailing);
   place_.token = &next_of(last);

@@ -250,6 +250,8 @@ class Cursor {
   RawText verbatim_since(const Token& first);
   // Goes to `end`, forwards or backwards, and returns the text from `first` up to it.
   RawText capture(const Token& first, const Token& end);
+  // Of the comments on the way only the one that trails `last` becomes pending.
+  void jump_past(const Token& last);
   // Passes the bracket group that opens here. Only for text that is then kept as it stands.
   Parsed<void> skip_balanced();
   // Passes the next `;` outside brackets. Likewise.
@@ -306,7 +308,6 @@ class Cursor {
   std::unexpected<const Failure*> chain_too_long() { return make_error("expression chain too long (limit 1024)"); }
   Parsed<const Expr*> expr_over_operands(ExprKind kind, std::uint32_t start);
   void rewind_to(const Rewind& rewind);
-  void jump_past(const Token& last);
 
   void hold_comments();
   void hold(const Pending*& stack, const Comment& comment);

@@ -103,6 +103,9 @@ class Parser : public Cursor {
     const RawText text = recover(first, failure);
     return Node{make(ErrorText{text}), text.range};
   }
+  void skip_token_or_group();
+  // The text of what could not be read; the comments around it are dropped.
+  RawText discard_since(const Token& first);
   Parsed<Stmt> parse_stmt_or_recover();
   // At `closer`, the end of the file or, in a tolerant parse, a keyword that must belong to something outside.
   bool at_body_end(Kw closer) const;
@@ -133,8 +136,8 @@ class Parser : public Cursor {
   template <class T, class Read>
   Parsed<void> parse_list_elements(ListBuilder<ListElem<T>>& elements, ListDirectives* directives, ListKind kind,
                                    const Read& read);
-  // Consumes the `)`. A tolerant parse reports a missing one only if nothing was reported since `diagnostic_count`.
-  Parsed<void> close_list(std::size_t diagnostic_count);
+  // Consumes the `)`. A tolerant parse reports a missing one only if nothing was reported inside the list.
+  Parsed<void> close_list(std::size_t diagnostics_before);
   // At the `(` of `.name(`: whether its `)` was forgotten.
   bool value_left_open();
 
@@ -143,7 +146,6 @@ class Parser : public Cursor {
   bool list_ends(const ElementEnd& element, ListKind kind);
   enum class AtSemi : std::uint8_t { Stop, Skip };
   void skip_inside_brackets(AtSemi at_semi);
-  RawText discard_since(const Token& first);
 
   // `( expr )`
   struct Parenthesized {
@@ -218,11 +220,12 @@ class Parser : public Cursor {
   const Expr* take_ident();
   Parsed<const Expr*> expect_ident_expr();
   const Expr* take_number();
+  bool at_copy_constructor() const;
   Parsed<const Expr*> parse_new();
   Parsed<const Expr*> parse_keyword_primary();
   Parsed<const Expr*> parse_paren();
   Parsed<const Expr*> parse_concat();
-  Parsed<List<ExprItem>> parse_braced_list();
+  Parsed<List<ExprItem>> parse_inner_braces();
   Parsed<const Expr*> parse_stream_concat(std::uint32_t start);
   Parsed<const Expr*> parse_assign_pattern();
   bool at_pattern_replication();
@@ -284,6 +287,12 @@ class Parser : public Cursor {
   // Null for a lone `;`.
   Parsed<const Stmt*> parse_body_or_semi();
   Parsed<void> expect_stmt_semi();
+  // Requires the `;` after a statement that has been read.
+  template <class T>
+  Parsed<StmtKind> end_stmt(const T& node) {
+    TRY(expect_stmt_semi());
+    return make(node);
+  }
   Parsed<StmtKind> parse_stmt_kind();
   Parsed<StmtKind> parse_keyword_stmt();
   Parsed<StmtKind> parse_declaration_stmt();
@@ -298,6 +307,7 @@ class Parser : public Cursor {
 
   // ---- branch.cpp
 
+  Parsed<StmtKind> parse_branch();
   Parsed<If> parse_if_stmt(Kw qualifier);
   Parsed<Case> parse_case_stmt(Kw qualifier);
   // The items, and the `endcase`.
@@ -306,11 +316,18 @@ class Parser : public Cursor {
 
   // ---- loop.cpp
 
+  struct ForHeader {
+    ForComments comments;
+    ListBuilder<ForInit> inits;
+    const Expr* cond = nullptr;
+    ListBuilder<ForStep> steps;
+  };
+
   Parsed<While> parse_while();
   Parsed<Repeat> parse_repeat();
   Parsed<DoWhile> parse_do_while();
   Parsed<For> parse_for();
-  Parsed<void> parse_for_header(For& loop, ForComments& comments);
+  Parsed<void> parse_for_header(ForHeader& header);
   Parsed<ForInit> parse_for_init();
   Parsed<ForStep> parse_for_step();
   Parsed<Foreach> parse_foreach();
@@ -340,7 +357,7 @@ class Parser : public Cursor {
   Parsed<Weight> parse_weight();
   Parsed<List<ProdItem>> parse_prod_items();
   Parsed<ProdItem> parse_prod_item();
-  Parsed<const Expr*> parse_prod_condition(Comments& before_open);
+  Parsed<const Expr*> parse_prod_condition();
   Parsed<ProdIf> parse_prod_if();
   Parsed<ProdRepeat> parse_prod_repeat();
   Parsed<ProdCase> parse_prod_case();
@@ -362,6 +379,7 @@ class Parser : public Cursor {
   Parsed<ActionBlock> parse_action_block();
   Parsed<Verbatim> parse_verbatim_assertion();
   Parsed<void> skip_action_stmt();
+  Parsed<bool> skip_stmt_tokens();
   Parsed<ImmediateAssert> parse_immediate_assert();
   Parsed<ItemKind> parse_prop_seq_decl();
   Parsed<PropSeqDecl> parse_structured_prop_seq(Kw closer);
@@ -377,9 +395,10 @@ class Parser : public Cursor {
     return make(Prop{make(node), span_from(start)});
   }
   Parsed<PropSpec> parse_prop_spec();
+  Parsed<PropSpec> parse_clocked_prop();
   bool at_disable_iff() const { return at(Kw::Disable) && peek().is(Kw::Iff); }
   Parsed<DisableIff> parse_disable_iff(Parens parens);
-  Parsed<const Prop*> parse_prop_expr(int min_precedence = 0);
+  Parsed<const Prop*> parse_prop_expr(int min_precedence);
   Parsed<const Prop*> parse_prop_operand(int min_precedence);
   Parsed<PropUnary> parse_prop_unary(int operand_precedence);
   Parsed<const Prop*> parse_prop_primary();
@@ -394,7 +413,6 @@ class Parser : public Cursor {
   // ---- sequence.cpp
 
   Parsed<CycleDelay> parse_cycle_delay();
-  Parsed<PropDelay> parse_leading_delay();
   Parsed<SvaRange> parse_sva_bounds(Comments after_open);
   Parsed<SvaRepeat> parse_repetition(const Prop* operand);
   Parsed<List<MatchItem>> parse_match_items();

@@ -1,0 +1,74 @@
+// Enumerations, structures and unions.
+#include "vlog_parser/parser/state.hpp"
+
+namespace vlog_parser::parser {
+
+// `enum base { A, B = 2 }`
+Parsed<EnumType> Parser::parse_enum_type() {
+  const auto nesting = TRY(nest());
+  EnumType type{.after_enum = skip_and_take_gap()};
+  if (!at(Sym::LBrace)) type.base = make(TRY(parse_type_ref()));
+  type.before_brace = TRY(expect_after_gap(Sym::LBrace));
+  const EnumMembersFragment body = TRY(parse_enum_members(Sym::RBrace));
+  type.members = body.members;
+  type.directives = body.directives;
+  type.closing = take_dangling();
+  TRY(expect_sym(Sym::RBrace));
+  return type;
+}
+
+Parsed<EnumMembersFragment> Parser::parse_enum_members(Sym closer) {
+  const bool is_fragment = closer == Sym::None;
+  auto members = new_list<EnumMember>();
+  ListDirectives directives = new_directives();
+  take_list_directives(directives, 0);
+  while (!(is_fragment && at_eof())) {
+    const Declarator read = TRY(parse_declarator(&Parser::parse_implication));
+    EnumMember& member = members.push({read.meta, read.name, read.dims, read.eq_comments, read.init, read.range});
+    member.comma = eat_comma_after(member.meta);
+    if (!member.comma) member.meta.trailing_comment = take_trailing();
+    // A directive may stand in place of a comma, and a comma before it may be the last.
+    const bool directive_seen = take_list_directives(directives, members.size());
+    if (directive_seen ? !is_fragment && at(closer) : !member.comma) break;
+  }
+  return EnumMembersFragment{members.finish(), directives.lines.finish()};
+}
+
+// `union tagged packed signed { members }`
+Parsed<StructType> Parser::parse_struct_type() {
+  const auto nesting = TRY(nest());
+  StructType type{.keyword = current().kw};
+  ArgComments comments{.first = skip_and_take_gap()};
+  type.tagged = at_word("tagged");
+  if (type.tagged) comments.second = skip_and_take_gap();
+  type.packed = at(Kw::Packed);
+  if (type.packed) comments.third = skip_and_take_gap();
+  type.signing = eat_kw_if(is_signing);
+  if (type.signing != Kw::None) comments.fourth = take_gap();
+  type.comments = sparse(comments);
+
+  TRY(expect_sym(Sym::LBrace));
+  auto members = new_list<StructMember>();
+  while (!at(Sym::RBrace, TokenKind::Eof)) members.push(TRY(parse_struct_member()));
+  type.members = members.finish();
+  type.closing = take_dangling();
+  TRY(expect_sym(Sym::RBrace));
+  return type;
+}
+
+// `rand int a, b = 1;`
+Parsed<StructMember> Parser::parse_struct_member() {
+  const std::uint32_t start = here();
+  StructMember member{.meta = take_meta()};
+  auto qualifiers = new_list<Qualifier>();
+  while (at(Kw::Rand, Kw::Randc)) qualifiers.push(take_qualifier());
+  member.qualifiers = qualifiers.finish();
+  member.ty = TRY(parse_opt_data_type());
+  member.declarators = TRY(parse_declarator_list());
+  TRY(expect_sym(Sym::Semi));
+  member.range = span_from(start);
+  member.meta.trailing_comment = take_trailing();
+  return member;
+}
+
+}  // namespace vlog_parser::parser

@@ -1,0 +1,60 @@
+// How a tolerant parse goes on after an item or a statement that it cannot read.
+#include "vlog_parser/parser/state.hpp"
+
+namespace vlog_parser::parser {
+
+RawText Parser::recover(const Token& first, const Failure& failure) {
+  push_diag(failure);
+  if (still_at(first)) skip();
+  while (!at_eof() && !is_sync_stop(current()) && !eat_sym(Sym::Semi)) skip_token_or_group();
+  return discard_since(first);
+}
+
+void Parser::skip_token_or_group() {
+  if (opens_bracket(current())) {
+    jump_past(brackets_.any_closer_of(current()));
+  } else {
+    skip();
+  }
+}
+
+RawText Parser::discard_since(const Token& first) {
+  take_dangling();
+  return verbatim_since(first);
+}
+
+Parsed<Stmt> Parser::parse_stmt_or_recover() {
+  const Token& first = current();
+  Parsed<Stmt> stmt = parse_stmt();
+  if (!stmt && tolerant()) stmt = recovered<Stmt>(first, *stmt.error());
+  return stmt;
+}
+
+bool Parser::at_body_end(Kw closer) const {
+  const bool at_closer = closer == Kw::Join ? is_join(current()) : at(closer);
+  return at_closer || at_eof() || (tolerant() && is_sync_stop(current()));
+}
+
+Parsed<List<Item>> Parser::parse_items_until(Kw closer) {
+  auto items = new_list<Item>();
+  while (!at_body_end(closer)) {
+    const Token& first = current();
+    const Parsed<Item> item = parse_item();
+    if (!item && !tolerant()) return base::fail(item.error());
+    items.push(item ? *item : recovered<Item>(first, *item.error()));
+  }
+  return items.finish();
+}
+
+Parsed<List<Stmt>> Parser::parse_stmts_until(Kw closer) {
+  auto stmts = new_list<Stmt>();
+  while (!at_body_end(closer)) stmts.push(TRY(parse_stmt_or_recover()));
+  return stmts.finish();
+}
+
+Parsed<void> Parser::expect_closer(Kw closer) {
+  if (eat_kw(closer)) return {};
+  return report_missing(spelling(closer));
+}
+
+}  // namespace vlog_parser::parser
