@@ -1,0 +1,30 @@
+// Applies the linter's fixes to a text. It is a library of its own because the fences are the formatter's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "vlog_linter/lint.hpp"
+
+namespace vlog_fixer {
+
+// The findings of `text` whose fix touches no format-off region.
+std::vector<vlog_linter::Violation> outside_fences(std::string_view text,
+                                                   std::span<const vlog_linter::Violation> violations);
+
+struct FixedText {
+  std::string text;
+  std::size_t fixed = 0;         // the number of fixes applied
+  vlog_linter::LintResult lint;  // what is left in `text`, and the waivers that any pass used
+};
+
+// Lints, fixes and lints again until nothing is left to fix, but at most ten times. A text that does not lex is
+// only linted, since nothing tells its strings from its code. Fails rather than give a text that parses worse.
+base::Result<FixedText> fix_text(const vlog_linter::ParsedSource& source, const vlog_linter::LintSettings& settings,
+                                 vlog_linter::RuleList rules, const vlog_linter::ExternalWaivers& external,
+                                 vlog_linter::Applicability up_to);
+
+}  // namespace vlog_fixer

@@ -1,0 +1,237 @@
+#include "vlog_linter/context.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/path.hpp"
+#include "vlog_linter/options.hpp"
+#include "vlog_linter/rule.hpp"
+#include "vlog_linter/signals.hpp"
+#include "vlog_linter/tokens.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_parser/walk.hpp"
+#include "vlog_semantic/semantics.hpp"
+#include "vlog_semantic/words.hpp"
+
+namespace vlog_linter {
+namespace {
+
+template <class T, class Compute>
+const T& once(std::optional<T>& cell, const Compute& compute) {
+  if (!cell) cell.emplace(compute());
+  return *cell;
+}
+
+// The items and statements of a file, flattened.
+struct Outline {
+  std::vector<const ast::Item*> items;
+  std::vector<ScopedItem> scoped_items;
+  std::vector<const ast::Stmt*> stmts;
+  bool has_errors = false;
+};
+
+Outline outline_of(const ast::SourceFile& tree) {
+  Outline outline;
+  const auto add_stmt = [&](const ast::Stmt& stmt) {
+    outline.stmts.push_back(&stmt);
+    outline.has_errors |= stmt.is<ast::ErrorText>();
+  };
+  if (tree.fragment && tree.fragment->is<ast::StmtsFragment>()) {
+    for (const ast::Stmt& stmt : tree.fragment->as<ast::StmtsFragment>().stmts) visit::walk_stmts(stmt, add_stmt);
+  }
+  visit::scoped_items(tree.items, ItemScope::File, [&](ItemScope scope, const ast::Item& item) {
+    outline.items.push_back(&item);
+    outline.scoped_items.push_back({&item, scope});
+    outline.has_errors |= item.is<ast::ErrorText>();
+    visit::walk_stmts(item, add_stmt);
+  });
+  return outline;
+}
+
+// Gathers the expressions of one item or statement. Those of the nested ones have their own turn.
+struct ExprCollector final : ast::Visitor {
+  std::vector<const ast::Expr*> exprs;
+
+  void item(const ast::Item&) override {}
+  void stmt(const ast::Stmt&) override {}
+  void expr(const ast::Expr& node) override {
+    exprs.push_back(&node);
+    walk_children(node, *this);
+  }
+};
+
+// Errs on the side of too much: a quote that is never closed protects the rest of the token.
+void add_quoted_stretches(const Token& token, std::vector<TextRange>& ranges) {
+  const std::string_view text = token.text();
+  for (std::size_t open = text.find('"'); open != std::string_view::npos;) {
+    std::size_t close = open + 1;
+    while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+    const std::size_t end = std::min(close + 1, text.size());
+    ranges.push_back(
+        {static_cast<std::uint32_t>(token.range.start + open), static_cast<std::uint32_t>(token.range.start + end)});
+    open = text.find('"', end);
+  }
+}
+
+bool is_conditional(std::string_view word) {
+  return word == "ifdef" || word == "ifndef" || word == "elsif" || word == "else" || word == "endif";
+}
+
+// What one pass over the tokens tells.
+struct TokenFacts {
+  std::vector<const Comment*> comments;
+  std::vector<TextRange> strings;
+  std::vector<std::uint32_t> conditionals;
+};
+
+TokenFacts facts_of(const TokenList& tokens) {
+  TokenFacts facts;
+  for (const Token& token : tokens) {
+    for (const Comment& comment : token.leading()) facts.comments.push_back(&comment);
+    if (token.trailing()) facts.comments.push_back(token.trailing());
+    if (token.is(TokenKind::String)) {
+      facts.strings.push_back(token.range);
+    } else if (vlog_semantic::words::holds_raw_words(token)) {
+      add_quoted_stretches(token, facts.strings);
+      if (is_conditional(preproc::directive_word(token))) facts.conditionals.push_back(token.range.start);
+    }
+  }
+  return facts;
+}
+
+const OptionSpec& spec_of(const Rule& rule, std::string_view option) {
+  const OptionSpec* spec = rule.option(option);
+  base::ensure(spec != nullptr, "a rule asked for an option that it does not have");
+  return *spec;
+}
+
+// Null also for a value of another kind, which then yields to the default.
+template <class T>
+const T* stored(const RuleOptions* options, const Rule& rule, std::string_view option) {
+  return options ? std::get_if<T>(options->find(rule.name, option)) : nullptr;
+}
+
+}  // namespace
+
+ParsedSource ParsedSource::parse(std::string_view text) {
+  vlog_parser::LineIndex lines(text);
+  auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) {
+    ast::SourceFile tree = vlog_parser::error_file(text);
+    return {{.source = tree.source}, std::move(tree), std::move(lines), std::move(tokens).error(), 1};
+  }
+  auto [tree, diagnostics] = vlog_parser::parse_tolerant(*tokens);
+  return {*std::move(tokens), std::move(tree), std::move(lines), std::nullopt, diagnostics.size()};
+}
+
+struct LintContext::Facts {
+  std::optional<Outline> outline;
+  std::optional<std::vector<const ast::Expr*>> exprs;
+  std::optional<std::vector<TextRange>> line_ranges;
+  std::optional<TokenFacts> token_facts;
+  std::optional<vlog_semantic::Semantics> semantics;
+  std::optional<Signals> signals;
+
+  const Outline& of(const ast::SourceFile& tree) {
+    return once(outline, [&] { return outline_of(tree); });
+  }
+  const TokenFacts& of(const TokenList& tokens) {
+    return once(token_facts, [&] { return facts_of(tokens); });
+  }
+};
+
+LintContext::LintContext(const ParsedSource& source, const LintSettings& settings)
+    : LintContext(source.tokens, source.tree, source.lines, nullptr, settings) {}
+
+LintContext::LintContext(const TokenList& tokens, const ast::SourceFile& tree, const vlog_parser::LineIndex& lines,
+                         const vlog_semantic::Semantics* semantics, const LintSettings& settings)
+    : tokens_(tokens),
+      tree_(tree),
+      lines_(lines),
+      lent_semantics_(semantics),
+      settings_(settings),
+      facts_(std::make_unique<Facts>()) {
+  settings_.indent = std::max<std::uint64_t>(settings.indent, 1);
+  settings_.line_length = std::max<std::uint64_t>(settings.line_length, 1);
+}
+
+LintContext::~LintContext() = default;
+
+std::string LintContext::extension() const {
+  std::string extension(path() ? path()->extension().value_or("") : "");
+  std::ranges::transform(extension, extension.begin(), base::to_lower);
+  return extension;
+}
+
+bool LintContext::parsed_cleanly() const { return !facts_->of(tree_).has_errors; }
+
+Nodes<ast::Item> LintContext::items() const { return Nodes<ast::Item>(facts_->of(tree_).items); }
+
+std::span<const ScopedItem> LintContext::scoped_items() const { return facts_->of(tree_).scoped_items; }
+
+Nodes<ast::Stmt> LintContext::stmts() const { return Nodes<ast::Stmt>(facts_->of(tree_).stmts); }
+
+Nodes<ast::Expr> LintContext::exprs() const {
+  return Nodes<ast::Expr>(once(facts_->exprs, [&] {
+    ExprCollector collector;
+    for (const ast::Item& item : items()) walk_children(item, collector);
+    for (const ast::Stmt& stmt : stmts()) walk_children(stmt, collector);
+    return std::move(collector.exprs);
+  }));
+}
+
+std::span<const TextRange> LintContext::line_ranges() const {
+  return once(facts_->line_ranges, [&] {
+    const auto starts = lines_.line_starts();
+    std::vector<TextRange> ranges;
+    ranges.reserve(starts.size());
+    for (std::size_t i = 1; i < starts.size(); ++i) ranges.push_back({starts[i - 1], starts[i] - 1});
+    ranges.push_back({starts.back(), static_cast<std::uint32_t>(text().size())});
+    return ranges;
+  });
+}
+
+std::span<const Comment* const> LintContext::comments() const { return facts_->of(tokens_).comments; }
+
+std::span<const TextRange> LintContext::string_ranges() const { return facts_->of(tokens_).strings; }
+
+std::span<const std::uint32_t> LintContext::conditionals() const { return facts_->of(tokens_).conditionals; }
+
+const vlog_semantic::Semantics& LintContext::semantics() const {
+  if (lent_semantics_) return *lent_semantics_;
+  return once(facts_->semantics, [&] { return vlog_semantic::analyze(tree_); });
+}
+
+const Signals& LintContext::signals() const {
+  return once(facts_->signals, [&] { return Signals::of(*this); });
+}
+
+bool LintContext::option_is_set(const Rule& rule, std::string_view option) const {
+  const OptionSpec& spec = spec_of(rule, option);
+  return settings_.options && settings_.options->find(rule.name, spec.name);
+}
+
+bool LintContext::option_bool(const Rule& rule, std::string_view option) const {
+  const auto* value = stored<bool>(settings_.options, rule, option);
+  return value ? *value : spec_of(rule, option).default_bool;
+}
+
+std::int64_t LintContext::option_int(const Rule& rule, std::string_view option) const {
+  const auto* value = stored<std::int64_t>(settings_.options, rule, option);
+  return value ? *value : spec_of(rule, option).default_int;
+}
+
+std::string_view LintContext::option_text(const Rule& rule, std::string_view option) const {
+  const auto* value = stored<std::string>(settings_.options, rule, option);
+  return value ? std::string_view(*value) : spec_of(rule, option).default_text;
+}
+
+std::vector<std::string_view> LintContext::option_list(const Rule& rule, std::string_view option) const {
+  if (const auto* value = stored<std::vector<std::string>>(settings_.options, rule, option)) {
+    return {value->begin(), value->end()};
+  }
+  const Words words = spec_of(rule, option).default_list;
+  return {words.begin(), words.end()};
+}
+
+}  // namespace vlog_linter

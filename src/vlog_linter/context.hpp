@@ -1,0 +1,143 @@
+// Everything a rule may read about one file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vlog_linter/syntax.hpp"
+#include "vlog_linter/visit.hpp"
+#include "vlog_parser/line_index.hpp"
+
+namespace base {
+class Path;
+}
+namespace vlog_semantic {
+struct Semantics;
+}
+
+namespace vlog_linter {
+
+class MentionOracle;
+class RuleOptions;
+struct Rule;
+struct Signals;
+
+// A text made ready for linting, for callers that do not hold its tokens and tree already.
+struct ParsedSource {
+  TokenList tokens;  // none at all when the text does not lex; the tree is then one error item
+  ast::SourceFile tree;
+  vlog_parser::LineIndex lines;
+  std::optional<vlog_parser::LexError> lex_error;
+  std::size_t parse_errors = 0;
+
+  static ParsedSource parse(std::string_view text);
+
+  std::string_view text() const { return tree.text(); }
+};
+
+// What it points to is borrowed, and optional.
+struct LintSettings {
+  const base::Path* path = nullptr;  // null for a text without a name
+  const RuleOptions* options = nullptr;
+  const MentionOracle* oracle = nullptr;  // null when the run cannot see the project
+  std::uint64_t indent = 2;
+  std::uint64_t line_length = 100;
+};
+
+// Nodes from all over the tree, iterated as references.
+template <class T>
+class Nodes {
+ public:
+  struct Iterator {
+    const T* const* at;
+
+    const T& operator*() const { return **at; }
+    void operator++() { ++at; }
+    bool operator==(const Iterator&) const = default;
+  };
+
+  explicit Nodes(std::span<const T* const> nodes) : nodes_(nodes) {}
+
+  Iterator begin() const { return {nodes_.data()}; }
+  Iterator end() const { return {nodes_.data() + nodes_.size()}; }
+
+ private:
+  std::span<const T* const> nodes_;
+};
+
+struct ScopedItem {
+  const ast::Item* item;
+  ItemScope scope;
+};
+
+// Borrows all that it is given. Each fact is worked out when a rule first asks for it and then shared by all
+// rules, so a context belongs to one thread.
+class LintContext {
+ public:
+  explicit LintContext(const ParsedSource& source, const LintSettings& settings = {});
+  // `semantics` is the model of this very tree, if the caller has it.
+  LintContext(const TokenList& tokens, const ast::SourceFile& tree, const vlog_parser::LineIndex& lines,
+              const vlog_semantic::Semantics* semantics, const LintSettings& settings);
+  ~LintContext();
+
+  std::string_view text() const { return tree_.text(); }
+  const TokenList& tokens() const { return tokens_; }
+  const ast::SourceFile& tree() const { return tree_; }
+  const vlog_parser::LineIndex& lines() const { return lines_; }
+
+  const base::Path* path() const { return settings_.path; }
+  // In lower case and without the dot; empty when there is none.
+  std::string extension() const;
+  const MentionOracle* oracle() const { return settings_.oracle; }
+  // Both at least 1.
+  std::uint64_t indent() const { return settings_.indent; }
+  std::uint64_t line_length() const { return settings_.line_length; }
+
+  bool lexed() const { return tokens_.size() != 0; }
+  // No item and no statement was skipped. After a broken header the parser reads the body as something else.
+  bool parsed_cleanly() const;
+
+  // What `visit::items` and `visit::walk_stmts` reach, a fragment's statements included; parents come first.
+  Nodes<ast::Item> items() const;
+  std::span<const ScopedItem> scoped_items() const;
+  Nodes<ast::Stmt> stmts() const;
+  // Every expression of those items and statements, each before its operands.
+  Nodes<ast::Expr> exprs() const;
+
+  // Each line without its line feed. A carriage return belongs to the line.
+  std::span<const TextRange> line_ranges() const;
+  // Ascending. The comments that trail one token are one entry.
+  std::span<const Comment* const> comments() const;
+  // The string literals, ascending, also those inside directives, macro uses and attributes.
+  std::span<const TextRange> string_ranges() const;
+  // Where each `ifdef`, `ifndef`, `elsif`, `else` and `endif` directive starts, ascending.
+  std::span<const std::uint32_t> conditionals() const;
+
+  const vlog_semantic::Semantics& semantics() const;
+  const Signals& signals() const;
+
+  // Each is what the user set, or else the default. The option must be one of the rule's.
+  bool option_is_set(const Rule& rule, std::string_view option) const;
+  bool option_bool(const Rule& rule, std::string_view option) const;
+  std::int64_t option_int(const Rule& rule, std::string_view option) const;
+  std::string_view option_text(const Rule& rule, std::string_view option) const;
+  std::vector<std::string_view> option_list(const Rule& rule, std::string_view option) const;
+
+ private:
+  struct Facts;
+
+  const TokenList& tokens_;
+  const ast::SourceFile& tree_;
+  const vlog_parser::LineIndex& lines_;
+  const vlog_semantic::Semantics* lent_semantics_;
+  LintSettings settings_;
+  std::unique_ptr<Facts> facts_;
+};
+
+}  // namespace vlog_linter

@@ -1,0 +1,68 @@
+#include "vlog_linter/literal.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/ascii.hpp"
+#include "base/text.hpp"
+
+namespace vlog_linter::literal {
+namespace {
+
+std::string without_underscores(std::string_view text) {
+  std::string rest(text);
+  std::erase(rest, '_');
+  return rest;
+}
+
+bool is_digit_in(int radix, char digit) {
+  const char lower = base::to_lower(digit);
+  return std::string_view("0123456789abcdef", radix).contains(lower) || std::string_view("xz?_").contains(lower);
+}
+
+}  // namespace
+
+std::string SizedLiteral::packed_digits() const { return without_underscores(digits); }
+
+int SizedLiteral::radix() const {
+  switch (base) {
+    case 'b':
+      return 2;
+    case 'o':
+      return 8;
+    case 'h':
+      return 16;
+    default:
+      return 10;
+  }
+}
+
+std::optional<SizedLiteral> parse(std::string_view text) {
+  const std::size_t tick = text.find('\'');
+  if (tick == std::string_view::npos) return std::nullopt;
+  const auto size = base::parse_unsigned(without_underscores(text.substr(0, tick)));
+  if (!size || *size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+
+  std::string_view rest = text.substr(tick + 1);
+  if (rest.starts_with('s') || rest.starts_with('S')) rest.remove_prefix(1);
+  if (rest.size() < 2 || !std::string_view("bodh").contains(base::to_lower(rest[0]))) return std::nullopt;
+
+  const SizedLiteral literal{static_cast<std::uint32_t>(*size), base::to_lower(rest[0]), rest.substr(1)};
+  if (!std::ranges::all_of(literal.digits, [&](char c) { return is_digit_in(literal.radix(), c); }))
+    return std::nullopt;
+  return literal;
+}
+
+std::optional<Wide> decimal_value(const ast::Expr& expr) {
+  const auto* number = expr.get_if<ast::Number>();
+  if (!number) return std::nullopt;
+  Wide value = 0;
+  for (const char c : number->text) {
+    if (c == '_') continue;
+    if (!base::is_digit(c) || value > (~Wide{0} - (c - '0')) / 10) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace vlog_linter::literal

@@ -1,0 +1,32 @@
+// Numbers as they are written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vlog_linter/syntax.hpp"
+
+namespace vlog_linter::literal {
+
+// `8'shF_F`
+struct SizedLiteral {
+  std::uint32_t size = 0;
+  char base = 'd';          // `b`, `o`, `d` or `h`
+  std::string_view digits;  // as written; never empty
+
+  // Without the underscores, so it may be empty.
+  std::string packed_digits() const;
+  int radix() const;
+};
+
+// None unless the text has a size, a base and only digits of that base, `x`, `z`, `?` and `_`.
+std::optional<SizedLiteral> parse(std::string_view text);
+
+using Wide = unsigned __int128;
+
+// The value of a number in plain decimal digits, as the bound of a dimension mostly is.
+std::optional<Wide> decimal_value(const ast::Expr& expr);
+
+}  // namespace vlog_linter::literal

@@ -1,0 +1,46 @@
+// All that the linter can learn about the other files of a project. Each program answers from its own view of them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vlog_semantic/imports.hpp"
+
+namespace vlog_linter {
+
+struct ModuleInterface {
+  std::vector<std::string> ports;
+  std::vector<std::string> parameters;  // those that can be overridden
+
+  friend bool operator==(const ModuleInterface&, const ModuleInterface&) = default;
+};
+
+class MentionOracle {
+ public:
+  // Whether a file other than the one being linted writes the name down, even inside a macro use or a directive.
+  virtual bool mentioned_elsewhere(std::string_view name) const = 0;
+  // An answer is taken as complete. So there is none for a module that no file declares, that is declared twice
+  // in different ways, or whose header cannot be read whole.
+  virtual std::optional<ModuleInterface> module_interface(std::string_view name) const = 0;
+  virtual vlog_semantic::imports::Exports package_exports(std::string_view name) const = 0;
+
+ protected:
+  ~MentionOracle() = default;
+};
+
+// Without an oracle every package is unknown.
+class OracleExports final : public vlog_semantic::imports::PackageExports {
+ public:
+  explicit OracleExports(const MentionOracle* oracle) : oracle_(oracle) {}
+
+  vlog_semantic::imports::Exports exports(std::string_view package) const override {
+    return oracle_ ? oracle_->package_exports(package) : vlog_semantic::imports::Exports{};
+  }
+
+ private:
+  const MentionOracle* oracle_;
+};
+
+}  // namespace vlog_linter

@@ -1,0 +1,72 @@
+#include "vlog_linter/registry.hpp"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "base/text.hpp"
+
+namespace vlog_linter {
+namespace {
+
+// clang-format off
+constexpr const Rule* Registry[] = {
+    &rules::AlwaysCombBlocking,
+    &rules::UnusedWaiver,
+};
+// clang-format on
+
+base::Result<std::vector<const Rule*>> known_rules_named(std::string_view word) {
+  if (std::vector<const Rule*> named = rules_named(word); !named.empty()) return named;
+  std::vector<std::string_view> severities, names;
+  for (const Severity severity : Severities) severities.push_back(word_of(severity));
+  for (const Rule* rule : Registry) names.push_back(rule->name);
+  return base::fail(fmt::format("unknown rule: {} (severities: {}; known rules: {})", word,
+                                base::join(severities, ", "), base::join(names, ", ")));
+}
+
+std::vector<const Rule*> default_rules(Sight sight) {
+  std::vector<const Rule*> selection;
+  for (const Rule* rule : Registry) {
+    if (rule->default_on || (rule->needs_workspace && sight == Sight::Project)) selection.push_back(rule);
+  }
+  return selection;
+}
+
+}  // namespace
+
+RuleList all_rules() { return Registry; }
+
+const Rule* rule_by_name(std::string_view name) {
+  const auto* found = std::ranges::lower_bound(Registry, name, {}, &Rule::name);
+  return found != std::end(Registry) && (*found)->name == name ? *found : nullptr;
+}
+
+std::vector<const Rule*> rules_named(std::string_view word) {
+  if (const Rule* rule = rule_by_name(word)) return {rule};
+  const std::optional<Severity> severity = severity_of(word);
+  std::vector<const Rule*> named;
+  for (const Rule* rule : Registry) {
+    if (rule->severity == severity) named.push_back(rule);
+  }
+  return named;
+}
+
+base::Result<std::vector<const Rule*>> select_rules(std::span<const std::string> select,
+                                                    std::span<const std::string> ignore, Sight sight) {
+  std::vector<const Rule*> selection;
+  if (select.empty()) selection = default_rules(sight);
+  for (const std::string& word : select) {
+    const std::vector<const Rule*> named = TRY(known_rules_named(word));
+    for (const Rule* rule : named) {
+      if (std::ranges::find(selection, rule) == selection.end()) selection.push_back(rule);
+    }
+  }
+  for (const std::string& word : ignore) {
+    const std::vector<const Rule*> named = TRY(known_rules_named(word));
+    for (const Rule* rule : named) std::erase(selection, rule);
+  }
+  return selection;
+}
+
+}  // namespace vlog_linter

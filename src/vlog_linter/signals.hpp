@@ -1,0 +1,56 @@
+// Who drives and who reads the nets and variables of a file's modules and programs.
+//
+// Nothing is evaluated or expanded. A signal that something out of sight may drive or read is simply not listed.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "vlog_linter/context.hpp"
+#include "vlog_linter/lvalues.hpp"
+#include "vlog_semantic/model.hpp"
+
+namespace vlog_linter {
+
+enum class DriverKind : std::uint8_t {
+  ContinuousAssign,
+  Always,
+  LoopIndex,  // the header of a `for` loop in a plain `always`
+  InitialOrFinal,
+  Subroutine,
+  Initializer,
+  EventTrigger,
+  Force,
+  Release,  // also `deassign`
+};
+
+struct Driver {
+  std::uint32_t at = 0;  // the start of the item or declarator that drives
+  DriverKind kind = DriverKind::ContinuousAssign;
+  Extent extent = Extent::Whole;
+  bool in_generate = false;
+};
+
+struct Signal {
+  ast::Name name;
+  vlog_semantic::SymbolId symbol{};
+  const ast::DataDecl* decl = nullptr;
+  std::vector<Driver> drivers;
+  bool is_read = false;
+  bool is_connected = false;  // to a port, or to an argument that may be an output
+  bool occurs_again = false;  // its name is written somewhere in the file without being declared there
+};
+
+struct Signals {
+  // In source order. Left out: the signals of a module with an `include` or a `.*`, and those whose name stands in a
+  // directive, a macro use, an attribute, a clocking block or text that was not parsed.
+  std::vector<Signal> judgeable;
+
+  static Signals of(const LintContext& context);
+};
+
+// By convention: the name begins with `_` or has "unused" in it.
+bool intentionally_unused(std::string_view name);
+
+}  // namespace vlog_linter

@@ -1,0 +1,55 @@
+#include "vlog_linter/visit.hpp"
+
+#include "vlog_parser/walk.hpp"
+
+namespace vlog_linter::visit {
+namespace {
+
+ItemScope scope_inside(const ast::Item& item, ItemScope around) {
+  if (item.is<ast::ModuleDecl>()) return ItemScope::Unit;
+  if (item.is<ast::PackageDecl>()) return ItemScope::Package;
+  if (item.is<ast::ClassDecl>()) return ItemScope::Class;
+  return around;
+}
+
+void walk_item(const ast::Item& item, ItemScope scope, base::FunctionRef<void(ItemScope, const ast::Item&)> callback) {
+  callback(scope, item);
+  const ItemScope inner = scope_inside(item, scope);
+  ast::for_each_child_item(item, [&](const ast::Item& child) { walk_item(child, inner, callback); });
+}
+
+}  // namespace
+
+void items(ast::List<ast::Item> list, base::FunctionRef<void(const ast::Item&)> callback) {
+  scoped_items(list, ItemScope::File, [&](ItemScope, const ast::Item& item) { callback(item); });
+}
+
+void scoped_items(ast::List<ast::Item> list, ItemScope scope,
+                  base::FunctionRef<void(ItemScope, const ast::Item&)> callback) {
+  for (const ast::Item& item : list) walk_item(item, scope, callback);
+}
+
+void walk_stmts(const ast::Stmt& stmt, base::FunctionRef<void(const ast::Stmt&)> callback) {
+  callback(stmt);
+  if (stmt.is<ast::AssertionDecl, ast::RandSequence>()) return;
+  ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { walk_stmts(child, callback); });
+}
+
+void walk_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback) {
+  if (const ast::Stmt* body = item.procedure_body()) {
+    walk_stmts(*body, callback);
+  } else if (const ast::Subroutine* subroutine = item.subroutine()) {
+    for (const ast::Stmt& stmt : subroutine->body) walk_stmts(stmt, callback);
+  }
+}
+
+void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback) {
+  items(list, [&](const ast::Item& item) { ast::for_each_gen_block(item, callback); });
+}
+
+const ast::Instantiation* instantiation_of(const ast::Item& item) {
+  if (const auto* bind = item.get_if<ast::BindDirective>()) return &bind->inst;
+  return item.get_if<ast::Instantiation>();
+}
+
+}  // namespace vlog_linter::visit

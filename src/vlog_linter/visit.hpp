@@ -1,0 +1,33 @@
+// Which items and statements rules get to see. For a whole file, LintContext holds these walks ready-made.
+#pragma once
+
+#include <cstdint>
+
+#include "base/function_ref.hpp"
+#include "vlog_linter/syntax.hpp"
+
+namespace vlog_linter {
+
+// The body that holds an item; generate constructs are looked through.
+enum class ItemScope : std::uint8_t { File, Unit, Package, Class };
+
+namespace visit {
+
+// Each item, then those inside it: design units, packages, classes and generate constructs are entered.
+void items(ast::List<ast::Item> list, base::FunctionRef<void(const ast::Item&)> callback);
+void scoped_items(ast::List<ast::Item> list, ItemScope scope,
+                  base::FunctionRef<void(ItemScope, const ast::Item&)> callback);
+
+// The statement, then those inside it. A concurrent assertion and a `randsequence` are not entered.
+void walk_stmts(const ast::Stmt& stmt, base::FunctionRef<void(const ast::Stmt&)> callback);
+// The same for the body of a procedure, function or task; nothing for any other item.
+void walk_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback);
+
+// The blocks of every generate `if`, `for` and `case` that `items` reaches. A bare block is none of them.
+void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback);
+
+// The instantiation that the item is, or that a `bind` carries; null for any other item, also for a gate.
+const ast::Instantiation* instantiation_of(const ast::Item& item);
+
+}  // namespace visit
+}  // namespace vlog_linter
