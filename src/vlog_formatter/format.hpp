@@ -53,7 +53,10 @@ base::Result<ParsedSource, vlog_parser::Error> parse_once(std::string_view text)
 // Not yet verified. Ignores `config.automatic`.
 std::string render(const Config& config, const ParsedSource& parsed);
 
-// The output must keep every token and comment, parse, and render to itself.
+// The parse of an output that has kept every token and comment of the input.
+base::Result<ParsedSource, VerificationError> parse_output(const ParsedSource& input, std::string_view output);
+
+// The output must pass `parse_output`, and render to itself.
 Verified verify_rendered(const Config& config, const ParsedSource& parsed, std::string_view output);
 
 }  // namespace vlog_formatter

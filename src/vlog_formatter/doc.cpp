@@ -1,0 +1,91 @@
+#include "vlog_formatter/doc.hpp"
+
+#include <algorithm>
+
+#include "base/utf8.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+std::uint32_t narrowed(std::size_t width) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(width, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+Doc Doc::text(std::string_view text) {
+  if (text.contains('\n')) return verbatim(text);
+  const std::size_t width = base::count_chars(text);
+  return {Kind::Text, text, width, width, 0};
+}
+
+Doc Doc::verbatim(std::string_view text) {
+  if (text.empty()) return None;
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  const std::size_t width = base::count_chars(first_line);
+  const unsigned flags = first_line.size() < text.size() ? Stop | Forced : 0;
+  return {Kind::Verbatim, text, width, width, flags | NoFlatWidth};
+}
+
+Doc Doc::raw(std::string_view line) {
+  const std::size_t width = base::count_chars(line);
+  return {Kind::Raw, line, width, width, 0};
+}
+
+Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
+
+Doc DocBuilder::pack(Doc::Kind kind, std::initializer_list<Doc> parts) const {
+  std::uint32_t count = 0;
+  const Doc* last = &None;
+  for (const Doc& part : parts) {
+    if (part.empty()) continue;
+    ++count;
+    last = &part;
+  }
+  if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) return *last;
+
+  Doc* const children = arena_.allocate<Doc>(count);
+  Doc* next = children;
+  std::size_t width = 0;
+  std::size_t lead = 0;
+  unsigned flags = 0;
+  for (const Doc& part : parts) {
+    if (part.empty()) continue;
+    new (next++) Doc(part);
+    if (!(flags & Doc::Stop)) lead += part.lead_;
+    width += part.width_;
+    flags |= part.flags_;
+  }
+  if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
+    lead = width;
+    flags &= ~Doc::Stop;
+  }
+
+  Doc doc(kind, {}, narrowed(width), narrowed(lead), flags);
+  doc.data_ = children;
+  doc.size_ = count;
+  return doc;
+}
+
+Doc DocBuilder::anchored(std::span<const Doc> lines) {
+  Doc doc(Doc::Kind::Anchored, {}, 0, lines.front().lead_, Doc::Breaks);
+  doc.data_ = lines.data();
+  doc.size_ = static_cast<std::uint32_t>(lines.size());
+  return doc;
+}
+
+Doc DocBuilder::words(std::initializer_list<Doc> parts) const {
+  Doc doc;
+  for (const Doc& part : parts) {
+    if (!part.empty()) doc = doc.empty() ? part : concat(doc, " ", part);
+  }
+  return doc;
+}
+
+Doc DocBuilder::spaces(std::size_t count) const {
+  if (count <= 1) return count == 1 ? Doc(" ") : None;
+  char* const text = arena_.allocate<char>(narrowed(count));
+  return Doc::ascii({text, std::fill_n(text, narrowed(count), ' ')});
+}
+
+}  // namespace vlog_formatter

@@ -1,0 +1,179 @@
+// What a construct looks like before the line breaks are chosen. The printer chooses them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/arena.hpp"
+#include "vlog_parser/vocabulary.hpp"
+
+namespace vlog_formatter {
+
+// Widths are counted in characters and saturate: the line length and the indent may be huge.
+inline constexpr std::size_t Unbounded = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t saturating_add(std::size_t a, std::size_t b) { return a > Unbounded - b ? Unbounded : a + b; }
+constexpr std::size_t saturating_mul(std::size_t a, std::size_t b) {
+  return b != 0 && a > Unbounded / b ? Unbounded : a * b;
+}
+
+// A small value that borrows its text, or its children from a DocBuilder. It carries its measures, so no question about
+// a document walks it.
+class Doc {
+ public:
+  enum class Kind : std::uint8_t {
+    Text,         // loses its leading spaces at the start of a line
+    Raw,          // one line of stored text or of a comment; keeps its blanks
+    LineComment,  // nothing may follow it on its line
+    Verbatim,     // written as it is, with its line breaks
+    Region,       // whole lines of the source, with their indentation
+    Line,
+    SoftLine,
+    HardLine,
+    BlankLine,
+    Anchored,  // one child for each line; the later ones start where the first did
+    Concat,
+    Indent,  // its line breaks go one level deeper
+    Group,   // flat when it fits; otherwise its own lines break
+    Flat,    // never breaks
+  };
+
+  // Nothing at all.
+  constexpr Doc() = default;
+
+  // Not explicit, so that a layout can be written as what it prints.
+  template <std::size_t Size>
+  constexpr Doc(const char (&literal)[Size]) : Doc(ascii({literal, Size - 1})) {}
+  constexpr Doc(vlog_parser::Kw keyword) : Doc(ascii(spelling(keyword))) {}
+  constexpr Doc(vlog_parser::Sym symbol) : Doc(ascii(spelling(symbol))) {}
+
+  // A text that is known to hold neither a line break nor a wide character.
+  static constexpr Doc ascii(std::string_view text) { return {Kind::Text, text, text.size(), text.size(), 0}; }
+  // Any token. One that spans lines is verbatim.
+  static Doc text(std::string_view text);
+  static Doc verbatim(std::string_view text);
+  static Doc raw(std::string_view line);
+
+  // No comment counts as part of the code before it, so a comment at the end of a line never makes that code wrap.
+  static Doc comment(std::string_view line);
+  static constexpr Doc line_comment(std::string_view line) { return {Kind::LineComment, line, 0, 0, Stop}; }
+  static constexpr Doc space_before_comment(std::size_t width) { return {Kind::Text, " ", width, 0, Stop}; }
+
+  static constexpr Doc region(std::string_view text) { return {Kind::Region, text, 0, 0, Breaks}; }
+  static constexpr Doc optional_break(Kind kind, std::string_view flat) { return {kind, flat, flat.size(), 0, Stop}; }
+  static constexpr Doc forced_break(Kind kind) { return {kind, "", 0, 0, Breaks}; }
+
+  constexpr Kind kind() const { return kind_; }
+  constexpr bool empty() const { return size_ == 0 && kind_ == Kind::Text; }
+  std::string_view chars() const { return {static_cast<const char*>(data_), size_}; }
+  std::span<const Doc> children() const { return {static_cast<const Doc*>(data_), size_}; }
+
+  // When printed flat.
+  std::size_t width() const { return width_; }
+  // A stop is a place where the line may end, or where a comment begins.
+  bool has_stop() const { return flags_ & Stop; }
+  // The width up to the first stop.
+  std::size_t lead() const { return lead_; }
+  // It cannot be printed on one line.
+  bool forced() const { return flags_ & Forced; }
+  bool contains_hard_line() const { return flags_ & HasHardLine; }
+  // Nothing when it is forced or holds verbatim text.
+  std::optional<std::size_t> flat_width() const { return flags_ & NoFlatWidth ? std::nullopt : std::optional(width()); }
+
+ private:
+  friend class DocBuilder;
+
+  enum Flag : std::uint8_t {
+    Stop = 1,
+    Forced = 2,
+    HasHardLine = 4,
+    NoFlatWidth = 8,
+    Breaks = Stop | Forced | HasHardLine | NoFlatWidth,
+  };
+
+  constexpr Doc(Kind kind, std::string_view text, std::size_t width, std::size_t lead, unsigned flags)
+      : data_(text.data()),
+        size_(static_cast<std::uint32_t>(text.size())),
+        width_(static_cast<std::uint32_t>(width)),
+        lead_(static_cast<std::uint32_t>(lead)),
+        kind_(kind),
+        flags_(static_cast<std::uint8_t>(flags)) {}
+
+  const void* data_ = nullptr;
+  std::uint32_t size_ = 0;  // bytes or children
+  std::uint32_t width_ = 0;
+  std::uint32_t lead_ = 0;
+  Kind kind_ = Kind::Text;
+  std::uint8_t flags_ = 0;
+};
+
+inline constexpr Doc None;
+// A space in a flat group, else a line break.
+inline constexpr Doc Line = Doc::optional_break(Doc::Kind::Line, " ");
+// Nothing in a flat group, else a line break.
+inline constexpr Doc Soft = Doc::optional_break(Doc::Kind::SoftLine, "");
+// Breaks in a row do not add up: the largest holds, and the last decides the indentation.
+inline constexpr Doc Hard = Doc::forced_break(Doc::Kind::HardLine);
+inline constexpr Doc Blank = Doc::forced_break(Doc::Kind::BlankLine);
+
+// Makes the documents that have children, and owns their memory.
+class DocBuilder {
+ public:
+  template <class... Parts>
+  Doc concat(const Parts&... parts) const {
+    return pack(Doc::Kind::Concat, {Doc(parts)...});
+  }
+
+  template <class... Parts>
+  Doc group(const Parts&... parts) const {
+    return pack(Doc::Kind::Group, {Doc(parts)...});
+  }
+
+  template <class... Parts>
+  Doc indent(const Parts&... parts) const {
+    return pack(Doc::Kind::Indent, {Doc(parts)...});
+  }
+
+  template <class... Parts>
+  Doc flat(const Parts&... parts) const {
+    return pack(Doc::Kind::Flat, {Doc(parts)...});
+  }
+
+  // Takes constant time: what `doc` held becomes the first child.
+  template <class... Parts>
+  void append(Doc& doc, const Parts&... parts) const {
+    doc = concat(doc, parts...);
+  }
+
+  // The layouts of the elements, with the separator between each two.
+  template <class Range, class Layout>
+  Doc join(const Range& elements, const Doc& separator, const Layout& layout) const {
+    Doc doc;
+    Doc before;
+    for (const auto& element : elements) {
+      append(doc, before, layout(element));
+      before = separator;
+    }
+    return doc;
+  }
+
+  // Those of the parts that are not empty, separated by single spaces.
+  Doc words(std::initializer_list<Doc> parts) const;
+  Doc spaces(std::size_t count) const;
+  // `lines` must live in the arena.
+  static Doc anchored(std::span<const Doc> lines);
+
+ protected:
+  base::Arena& arena() const { return arena_; }
+
+ private:
+  Doc pack(Doc::Kind kind, std::initializer_list<Doc> parts) const;
+
+  mutable base::Arena arena_;
+};
+
+}  // namespace vlog_formatter

@@ -1,0 +1,53 @@
+#include "vlog_formatter/format.hpp"
+
+#include "base/overloaded.hpp"
+#include "vlog_formatter/auto_style.hpp"
+#include "vlog_formatter/format/fmt.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+base::Result<ParsedSource, vlog_parser::Error> parse_tokens(vlog_parser::TokenList tokens) {
+  auto file = vlog_parser::parse(tokens);
+  if (!file) return base::fail(vlog_parser::Error{std::move(file).error()});
+  std::vector<fence::Region> regions = fence::collect(tokens, *file);
+  return ParsedSource{.tokens = std::move(tokens), .file = *std::move(file), .regions = std::move(regions)};
+}
+
+}  // namespace
+
+std::string FormatError::to_string() const {
+  return std::visit(base::Overloaded{[](const vlog_parser::Error& error) { return error.to_string(); },
+                                     [](const auto& error) { return error.message; }},
+                    cause);
+}
+
+Formatted format_text(std::string_view text, const Config& config) {
+  const ParsedSource parsed = TRY(parse_once(text));
+  if (config.automatic) return TRY(closest_inner(parsed, config)).text;
+  std::string output = render(config, parsed);
+  if (output != text) TRY(verify_rendered(config, parsed, output));
+  return output;
+}
+
+base::Result<ParsedSource, vlog_parser::Error> parse_once(std::string_view text) {
+  auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) return base::fail(vlog_parser::Error{std::move(tokens).error()});
+  return parse_tokens(*std::move(tokens));
+}
+
+std::string render(const Config& config, const ParsedSource& parsed) {
+  return Fmt(config, parsed.text(), {.regions = parsed.regions}).render(parsed.file);
+}
+
+base::Result<ParsedSource, VerificationError> parse_output(const ParsedSource& input, std::string_view output) {
+  auto parsed = parse_tokens(TRY(verify_equivalence_items(input.tokens, output)));
+  if (!parsed) return base::fail(VerificationError::unreadable_output(parsed.error()));
+  return *std::move(parsed);
+}
+
+Verified verify_rendered(const Config& config, const ParsedSource& parsed, std::string_view output) {
+  return verify_convergence(output, render(config, TRY(parse_output(parsed, output))));
+}
+
+}  // namespace vlog_formatter

@@ -1,0 +1,108 @@
+// Blocks, the bodies that follow a head, `if` and `case`.
+#include <memory>
+
+#include "vlog_formatter/format/fmt.hpp"
+
+namespace vlog_formatter {
+
+bool is_simple(const ast::Stmt& stmt) {
+  if (const auto* wait = stmt.get_if<ast::Wait>()) return !wait->body;
+  return stmt.is<ast::Assign, ast::ProcAssign, ast::ExprStmt, ast::EventTrigger, ast::Return, ast::Break, ast::Continue,
+                 ast::Disable, ast::WaitFork, ast::MacroCall, ast::Empty>();
+}
+
+Doc Fmt::block_doc(Kw opener, const ast::Block& block, Kw closer) const {
+  return concat(opener, label_tail(block.label), nest(block.stmts, stmt_seq(block.stmts), block.end_comments), closer,
+                label_tail(block.end_label));
+}
+
+// `comments` stand between the head and the statement.
+Doc Fmt::body_after(const Doc& head, CommentSpan comments, const ast::Stmt& stmt, Placement begin) const {
+  if (!stmt.meta.attributes.empty()) {
+    return concat(head, indent(Hard, leading_comments(comments, stmt.meta.attributes), bare_stmt(stmt)));
+  }
+  if (stmt.is<ast::Block, ast::Fork>()) {
+    return concat(head, gap(comments, begin == Placement::SameLine ? " " : Hard), bare_stmt(stmt));
+  }
+  if (const auto* timed = stmt.get_if<ast::Timed>(); timed && comments.empty()) {
+    const Doc longer_head = concat(head, " ", timing(timed->control));
+    return concat(timed->body ? body_after(longer_head, timed->body->meta.leading_comments, *timed->body, begin)
+                              : concat(longer_head, semi(stmt.semi_comments)),
+                  trailing(stmt.meta));
+  }
+  if (is_simple(stmt)) return group(head, indent(gap(comments, Line), bare_stmt(stmt)));
+  return concat(head, indent(gap(comments, Hard), bare_stmt(stmt)));
+}
+
+// Whether `else`, or the `while` of a `do`, may follow an `end` on its line.
+bool Fmt::joins(const ast::Label& end_label) const {
+  return style_.else_keyword == Placement::SameLine &&
+         (!end_label.name || style_.else_after_label == Placement::SameLine);
+}
+
+bool Fmt::joins(const ast::Stmt& branch) const {
+  const auto* block = branch.get_if<ast::Block>();
+  return block && branch.meta.attributes.empty() && !branch.meta.trailing_comment && joins(block->end_label);
+}
+
+Doc Fmt::before_else(bool joined, ast::List<ast::ListDirective> directives, CommentSpan comments) const {
+  const Doc lines = join(directives, None, [&](const ast::ListDirective& directive) {
+    return concat(gap(directive.meta.leading_comments, Hard), stored(directive.text), trailing(directive.meta));
+  });
+  return concat(lines, gap(comments, joined && directives.empty() ? " " : Hard));
+}
+
+// `else` and its statement. A chain of `else if` stays at one level.
+Doc Fmt::else_body(CommentSpan after_else, const ast::Stmt& stmt) const {
+  CommentSpan comments = stmt.meta.leading_comments;
+  if (!after_else.empty()) {
+    Comment* const all = arena().allocate<Comment>(after_else.size() + comments.size());
+    comments = {all, std::uninitialized_copy(comments.begin(), comments.end(),
+                                             std::uninitialized_copy(after_else.begin(), after_else.end(), all))};
+  }
+  if (stmt.is<ast::If>() && ast::all_empty(comments, stmt.meta.attributes)) return concat("else ", bare_stmt(stmt));
+  return body_after("else", comments, stmt, style_.begin);
+}
+
+// ` (cond)` in a statement. The later lines of a long one stand two levels deep, clear of the body.
+Doc Fmt::cond(const ast::Expr& cond, const ast::ParenComments& comments) const {
+  if (!ast::all_empty(comments.after_open, comments.before_close)) return guard(cond, comments);
+  const Doc inner = expr(cond);
+  return concat(gap(comments.before_open, " "), "(", cond.is<ast::Binary, ast::Conditional>() ? indent(inner) : inner,
+                ")");
+}
+
+Doc Fmt::layout(const ast::If& branch) const {
+  const Doc then = body_after(concat(word_then(branch.qualifier), "if", cond(*branch.cond, *branch.paren_comments)),
+                              *branch.then_stmt);
+  if (!branch.else_stmt) return then;
+  return concat(then, before_else(joins(*branch.then_stmt), branch.else_directives, branch.else_comments),
+                else_body({}, *branch.else_stmt));
+}
+
+// The colon is optional after `default`, and the tree does not say whether it was written.
+Doc Fmt::case_labels(ast::List<ast::ExprItem> labels, CommentSpan before_colon, vlog_parser::TextRange item) const {
+  const auto entry_at = [&](std::size_t index) { return entry(labels[index].meta, expr(labels[index].expr)); };
+  const Doc head = labels.empty() ? Kw::Default : group(list_rows({labels.size(), entry_at}).doc);
+  const std::uint32_t end = labels.empty() ? item.start + spelling(Kw::Default).size() : labels.back().range.end;
+  return concat(head, gap(before_colon, None), source_.has_at(source_.next_token(end), ':') ? ":" : None);
+}
+
+Doc Fmt::case_items(ast::List<ast::CaseItem> items) const {
+  return sequence(items, [&](const ast::CaseItem& item) {
+    return body_after(case_labels(item.labels, item.colon_comments, item.range), item.stmt->meta.leading_comments,
+                      *item.stmt, Placement::SameLine);
+  });
+}
+
+Doc Fmt::layout(const ast::Case& selection) const {
+  return concat(word_then(selection.qualifier), selection.keyword, cond(*selection.selector, *selection.paren_comments),
+                selection.inside ? " inside" : None,
+                nest(selection.items, case_items(selection.items), selection.end_comments), "endcase");
+}
+
+Doc Fmt::layout(const ast::RandCase& selection) const {
+  return concat("randcase", nest(selection.items, case_items(selection.items), selection.end_comments), "endcase");
+}
+
+}  // namespace vlog_formatter

@@ -1,0 +1,296 @@
+#include "vlog_formatter/printer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+using Kind = Doc::Kind;
+
+// Whether one character directly after another would continue its token.
+class Fusions {
+ public:
+  constexpr Fusions() {
+    for (char a = 0; a < 127; ++a) {
+      for (char b = 0; b < 127; ++b) table_[a][b] = base::is_word_char(a) && base::is_word_char(b);
+    }
+    for (const std::string_view pair :
+         {"**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "->", "=>", "::", "+:", "-:", "+=", "-=", "*=",
+          "/=", "%=", "&=", "|=", "^=", "++", "--", "~&", "~|", "~^", "^~", "##", "'{", "//", "/*", "(*"}) {
+      table_[pair[0]][pair[1]] = true;
+    }
+  }
+
+  bool operator()(char a, char b) const { return base::is_ascii(static_cast<char>(a | b)) && table_[a][b]; }
+
+ private:
+  std::array<std::array<bool, 128>, 128> table_{};
+};
+
+constexpr Fusions Fuses;
+
+std::string_view last_word(std::string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && base::is_word_char(text[start - 1])) --start;
+  return text.substr(start);
+}
+
+// A `(` directly after it would become its argument list.
+bool ends_in_macro_name(std::string_view text) {
+  text.remove_suffix(last_word(text).size());
+  return text.ends_with('`');
+}
+
+// Blanks do not separate a size from its base: `#1 'b0` reads as `# 1'b0`.
+bool would_become_size(std::string_view before, std::string_view number) {
+  if (number.size() < 3 || !base::is_letter(number[1])) return false;
+  while (before.ends_with(' ')) before.remove_suffix(1);
+  const std::string_view word = last_word(before);
+  return !word.empty() && base::is_digit(word.front()) && !base::is_letter(word.back());
+}
+
+// Writes texts and lines. A line break is only owed until the next text comes, which knows what it should be.
+class Writer {
+ public:
+  explicit Writer(const Page& page) : page_(page), prefix_width_(page.prefix_width()) {}
+
+  // Where the next text will start.
+  std::size_t column(std::size_t level) const {
+    return at_line_start() ? saturating_add(prefix_width_, indentation(level)) : column_;
+  }
+
+  void owe_breaks(unsigned count, std::size_t level) {
+    owed_ = std::max(owed_, count);
+    break_level_ = level;
+  }
+
+  void text(const Doc& doc, std::size_t level) {
+    std::string_view chars = doc.chars();
+    if (chars.front() == '\'' && !at_line_start() && would_become_size(out_, chars)) owe_breaks(1, level + 1);
+    if (at_line_start()) {
+      chars.remove_prefix(std::min(chars.find_first_not_of(' '), chars.size()));
+      if (chars.empty()) return;
+    }
+    begin_text(chars, level);
+    out_ += chars;
+    column_ += doc.has_stop() ? chars.size() : doc.width() - (doc.chars().size() - chars.size());
+  }
+
+  void raw(const Doc& doc, std::size_t level) {
+    begin_text(doc.chars(), level);
+    finish_raw(doc);
+  }
+
+  void anchored(std::span<const Doc> lines, std::size_t level) {
+    begin_text(lines.front().chars(), level);
+    // In bytes, like the column by which the next formatting will unindent these lines.
+    const std::size_t anchor = out_.size() - line_start_ - std::min(page_.prefix.size(), out_.size() - line_start_);
+    finish_raw(lines.front());
+    for (const Doc& line : lines.subspan(1)) {
+      end_line();
+      start_line(anchor);
+      finish_raw(line);
+    }
+  }
+
+  void verbatim(std::string_view chars, std::size_t level) {
+    begin_text(chars, level);
+    write_exactly(chars);
+  }
+
+  // It brings the blank lines above it, so those that were written give way.
+  void region(std::string_view chars) {
+    const std::size_t last_char = out_.find_last_not_of(" \t\r\n");
+    if (last_char == std::string::npos) {
+      out_.clear();
+    } else if (const std::size_t line_feed = out_.find('\n', last_char); line_feed != std::string::npos) {
+      out_.resize(line_feed + 1);
+    } else {
+      end_line();
+    }
+    line_start_ = out_.size();
+    column_ = 0;
+    write_exactly(chars);
+    owed_ = 0;
+    break_level_.reset();
+    line_is_empty_ = line_start_ == out_.size();
+  }
+
+  std::string finish() && {
+    trim_line();
+    return std::move(out_);
+  }
+
+ private:
+  bool at_line_start() const { return owed_ > 0 || line_is_empty_; }
+  std::size_t indentation(std::size_t level) const {
+    return saturating_mul(break_level_.value_or(level), page_.indent);
+  }
+
+  void begin_text(std::string_view chars, std::size_t level) {
+    if (at_line_start()) {
+      settle_breaks(level);
+    } else if (!chars.empty() &&
+               (Fuses(out_.back(), chars.front()) || (chars.front() == '(' && ends_in_macro_name(out_)))) {
+      out_ += ' ';
+      ++column_;
+    }
+  }
+
+  void finish_raw(const Doc& doc) {
+    out_ += doc.chars();
+    column_ += doc.width();
+    if (doc.kind() == Kind::LineComment) owed_ = 1;
+  }
+
+  void write_exactly(std::string_view chars) {
+    out_ += chars;
+    untouchable_ = out_.size();
+    if (const std::size_t line_feed = chars.rfind('\n'); line_feed != std::string_view::npos) {
+      chars.remove_prefix(line_feed + 1);
+      line_start_ = out_.size() - chars.size();
+      column_ = 0;
+    }
+    column_ += base::count_chars(chars);
+  }
+
+  void settle_breaks(std::size_t level) {
+    for (; owed_ > 0; --owed_) {
+      if (!line_is_empty_) end_line();
+    }
+    start_line(indentation(level));
+    line_is_empty_ = false;
+    break_level_.reset();
+  }
+
+  void trim_line() {
+    while (out_.size() > untouchable_ && base::is_blank(out_.back())) out_.pop_back();
+  }
+
+  void end_line() {
+    trim_line();
+    out_ += page_.line_break;
+    line_start_ = out_.size();
+  }
+
+  void start_line(std::size_t spaces) {
+    out_ += page_.prefix;
+    out_.append(spaces, ' ');
+    column_ = prefix_width_ + spaces;
+  }
+
+  const Page& page_;
+  const std::size_t prefix_width_;
+  std::string out_;
+  std::size_t line_start_ = 0;
+  std::size_t untouchable_ = 0;  // the output up to here ends with source text, whose blanks stay
+  std::size_t column_ = 0;
+  unsigned owed_ = 0;
+  std::optional<std::size_t> break_level_;  // after a line comment alone, the next text takes its own level
+  bool line_is_empty_ = true;               // at the start and after a region, where owed breaks write nothing
+};
+
+// The children of one container that are still to be printed.
+struct Frame {
+  std::span<const Doc> rest;
+  std::size_t level = 0;
+  std::size_t tail = 0;  // the width of what follows the container, up to the first stop
+  bool flat = false;
+
+  // The tail of the child that was just taken. Only children with a stop ask, so no sibling is measured twice.
+  std::size_t tail_of_child() const {
+    std::size_t width = 0;
+    for (const Doc& sibling : rest) {
+      width += sibling.lead();
+      if (sibling.has_stop()) return width;
+    }
+    return width + tail;
+  }
+};
+
+class Printer {
+ public:
+  explicit Printer(const Page& page) : line_length_(page.line_length), writer_(page) {}
+
+  // Without recursion: a sequence is as deep as it is long.
+  std::string print(const Doc& root) && {
+    Frame frame{.rest = {&root, 1}};
+    std::vector<Frame> suspended;
+    while (true) {
+      while (frame.rest.empty()) {
+        if (suspended.empty()) return std::move(writer_).finish();
+        frame = suspended.back();
+        suspended.pop_back();
+      }
+      const Doc& doc = frame.rest.front();
+      frame.rest = frame.rest.subspan(1);
+      if (doc.kind() < Kind::Concat) {
+        write(doc, frame);
+        continue;
+      }
+      if (!frame.rest.empty()) suspended.push_back(frame);
+      frame = enter(doc, frame);
+    }
+  }
+
+ private:
+  Frame enter(const Doc& doc, const Frame& outer) const {
+    Frame frame{.rest = doc.children(), .level = outer.level + (doc.kind() == Kind::Indent), .flat = true};
+    if (outer.flat || doc.kind() == Kind::Flat || !doc.has_stop()) return frame;
+    frame.tail = outer.tail_of_child();
+    frame.flat = doc.kind() == Kind::Group && !doc.forced() &&
+                 saturating_add(writer_.column(frame.level), doc.width() + frame.tail) <= line_length_;
+    return frame;
+  }
+
+  void write(const Doc& doc, const Frame& frame) {
+    switch (doc.kind()) {
+      case Kind::Line:
+      case Kind::SoftLine:
+        if (!frame.flat) return writer_.owe_breaks(1, frame.level);
+        [[fallthrough]];
+      case Kind::Text:
+        if (!doc.chars().empty()) writer_.text(doc, frame.level);
+        return;
+      case Kind::Raw:
+      case Kind::LineComment:
+        return writer_.raw(doc, frame.level);
+      case Kind::Verbatim:
+        return writer_.verbatim(doc.chars(), frame.level);
+      case Kind::Region:
+        return writer_.region(doc.chars());
+      case Kind::HardLine:
+        return writer_.owe_breaks(1, frame.level);
+      case Kind::BlankLine:
+        return writer_.owe_breaks(2, frame.level);
+      case Kind::Anchored:
+        return writer_.anchored(doc.children(), frame.level);
+      case Kind::Concat:
+      case Kind::Indent:
+      case Kind::Group:
+      case Kind::Flat:
+        return;
+    }
+  }
+
+  const std::size_t line_length_;
+  Writer writer_;
+};
+
+}  // namespace
+
+std::size_t Page::prefix_width() const {
+  std::size_t width = 0;
+  for (const char blank : prefix) width = saturating_add(width, blank == '\t' ? indent : 1);
+  return width;
+}
+
+std::string print_at(const Doc& doc, const Page& page) { return Printer(page).print(doc); }
+
+}  // namespace vlog_formatter

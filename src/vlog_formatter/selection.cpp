@@ -1,0 +1,297 @@
+// The picked members are laid out by themselves and put in the place of their lines.
+#include "vlog_formatter/selection.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include <fmt/core.h>
+
+#include "base/overloaded.hpp"
+#include "vlog_formatter/auto_style.hpp"
+#include "vlog_formatter/format/fmt.hpp"
+#include "vlog_formatter/printer.hpp"
+#include "vlog_formatter/scope.hpp"
+#include "vlog_parser/line_index.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+SelectionError refusal(std::string_view reason) { return {fmt::format("cannot format the selection: {}", reason)}; }
+
+// A run of members. It is found by its path, so it also applies to the formatted text.
+struct Pick {
+  struct Step {
+    std::size_t member = 0;
+    std::size_t scope = 0;
+  };
+
+  std::vector<Step> path;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  // Only to sort and merge picks.
+  TextRange bytes;
+  LineRange lines;
+};
+
+struct Tree {
+  vlog_parser::TokenList tokens;
+  ast::SourceFile file;
+  std::vector<vlog_parser::ParseDiagnostic> diagnostics;
+  std::vector<fence::Region> regions;
+  Scope root;
+
+  static base::Result<Tree, vlog_parser::Error> parse(std::string_view text) {
+    auto tokens = vlog_parser::tokenize(text);
+    if (!tokens) return base::fail(vlog_parser::Error{std::move(tokens).error()});
+    Tree tree{.tokens = *std::move(tokens)};
+    if (auto strict = vlog_parser::parse(tree.tokens)) {
+      tree.file = *std::move(strict);
+    } else {
+      vlog_parser::TolerantParse tolerant = vlog_parser::parse_tolerant(tree.tokens);
+      if (tolerant.diagnostics.empty()) return base::fail(vlog_parser::Error{std::move(strict).error()});
+      tree.file = std::move(tolerant.file);
+      tree.diagnostics = std::move(tolerant.diagnostics);
+    }
+    tree.regions = fence::collect(tree.tokens, tree.file);
+    tree.root = file_scope(tree.file, tree.regions);
+    return tree;
+  }
+
+  bool has_members() const { return !std::holds_alternative<std::monostate>(root.nodes); }
+
+  // Null when the path or the indexes do not exist.
+  const Scope* scope_of(const Pick& pick) const {
+    const Scope* scope = &root;
+    for (const Pick::Step step : pick.path) {
+      if (step.member >= scope->members.size() || step.scope >= scope->members[step.member].scopes.size())
+        return nullptr;
+      scope = &scope->members[step.member].scopes[step.scope];
+    }
+    return pick.last < scope->members.size() ? scope : nullptr;
+  }
+
+  base::Result<void, SelectionError> check_clear(std::span<const Pick> picks) const {
+    for (const vlog_parser::ParseDiagnostic& diagnostic : diagnostics) {
+      if (std::ranges::any_of(picks, [&](const Pick& pick) { return concerns(pick, diagnostic.range.start); })) {
+        return base::fail(refusal(fmt::format("it contains a syntax error at {}:{}: {}", diagnostic.line,
+                                              diagnostic.col, diagnostic.message)));
+      }
+    }
+    return {};
+  }
+
+  // A missing closer is reported at the token after the run.
+  bool concerns(const Pick& pick, std::uint32_t error_offset) const {
+    const Scope* scope = scope_of(pick);
+    if (!scope) return false;
+    const std::span<const Member> members = scope->members;
+    const TextRange run{members[pick.first].range.start, members[pick.last].range.end};
+    const bool starts_next = pick.last + 1 < members.size() && members[pick.last + 1].range.start == error_offset;
+    return run.contains(error_offset) || (!starts_next && error_offset == Source(file.text()).next_token(run.end));
+  }
+};
+
+bool fills_its_lines(const Source& source, const Member& first, const Member& last) {
+  return source.is_first_on_line(first.extent.start) && source.is_last_on_line(last.extent.end);
+}
+
+// Whether the two could be rows of one aligned group.
+bool align_together(const Member& upper, const Member& lower) {
+  const auto is_param = [](const Member& member) {
+    return member.item && member.item->is<ast::ParamDecl>() && member.item->meta.attributes.empty();
+  };
+  return is_param(upper) && is_param(lower) && !lower.item->meta.blank_before &&
+         lower.item->meta.leading_comments.empty();
+}
+
+// Finds the members that lines select.
+class Locator {
+ public:
+  explicit Locator(const Tree& tree) : tree_(tree), source_(tree.file.text()), index_(tree.file.text()) {}
+
+  // Sorted and disjoint. Nothing when one of the ranges covers only part of a design unit.
+  std::optional<std::vector<Pick>> pick_all(std::span<const LineRange> ranges) const {
+    std::vector<Pick> picks;
+    for (LineRange lines : ranges) {
+      std::optional<Pick> next = pick(lines);
+      while (next && !picks.empty() && next->bytes.start < picks.back().bytes.end && !cuts_unit(*next, lines)) {
+        lines = {std::min(picks.back().lines.first, next->lines.first),
+                 std::max(picks.back().lines.last, next->lines.last)};
+        picks.pop_back();
+        next = pick(lines);
+      }
+      if (!next) continue;
+      if (cuts_unit(*next, lines)) return std::nullopt;
+      picks.push_back(*std::move(next));
+    }
+    return picks;
+  }
+
+ private:
+  std::optional<Pick> pick(LineRange lines) const {
+    Pick pick;
+    if (!descend(pick, lines)) return std::nullopt;
+    widen_to_lines(pick);
+    widen_to_aligned_group(pick);
+    widen_to_lines(pick);
+
+    const std::span<const Member> members = members_at(pick);
+    const auto is_fenced = [&](std::size_t index) {
+      return fence::region_at(tree_.regions, members[index].range.start);
+    };
+    while (pick.first <= pick.last && is_fenced(pick.first)) ++pick.first;
+    if (pick.first > pick.last) return std::nullopt;
+    while (is_fenced(pick.last)) --pick.last;
+
+    pick.bytes = {members[pick.first].extent.start, members[pick.last].extent.end};
+    pick.lines = {line(pick.bytes.start), line(pick.bytes.end)};
+    return pick;
+  }
+
+  // Into the innermost scope that holds all the lines. False when they touch none of its members.
+  bool descend(Pick& pick, LineRange lines) const {
+    for (const Scope* scope = &tree_.root;;) {
+      const std::span<const Member> members = scope->members;
+      const auto first =
+          std::ranges::partition_point(members, [&](const Member& m) { return line(m.extent.end) < lines.first; });
+      const auto end =
+          std::ranges::partition_point(members, [&](const Member& m) { return line(m.extent.start) <= lines.last; });
+      if (first >= end) return false;
+      pick.first = first - members.begin();
+      pick.last = end - members.begin() - 1;
+      if (pick.first < pick.last) return true;
+
+      const auto inner = std::ranges::find_if(first->scopes, [&](const Scope& next) { return holds(next, lines); });
+      if (inner == first->scopes.end()) return true;
+      pick.path.push_back({.member = pick.first, .scope = static_cast<std::size_t>(inner - first->scopes.begin())});
+      scope = &*inner;
+    }
+  }
+
+  // Strictly between the line of its opener and that of its closer.
+  bool holds(const Scope& scope, LineRange lines) const {
+    return !scope.members.empty() && line(source_.skip_space_back(scope.range.start)) < lines.first &&
+           lines.last < line(source_.next_token(scope.members.back().range.end));
+  }
+
+  void widen_to_lines(Pick& pick) const {
+    while (true) {
+      const std::span<const Member> members = members_at(pick);
+      const auto shares_line_with_next = [&](std::size_t index) {
+        return line(members[index].extent.end) == line(members[index + 1].extent.start);
+      };
+      while (pick.first > 0 && shares_line_with_next(pick.first - 1)) --pick.first;
+      while (pick.last + 1 < members.size() && shares_line_with_next(pick.last)) ++pick.last;
+      if (pick.path.empty() || fills_its_lines(source_, members[pick.first], members[pick.last])) return;
+      pick.first = pick.last = pick.path.back().member;
+      pick.path.pop_back();
+    }
+  }
+
+  // So that typing on one line does not undo the columns.
+  void widen_to_aligned_group(Pick& pick) const {
+    const std::span<const Member> members = members_at(pick);
+    while (pick.first > 0 && align_together(members[pick.first - 1], members[pick.first])) --pick.first;
+    while (pick.last + 1 < members.size() && align_together(members[pick.last], members[pick.last + 1])) ++pick.last;
+  }
+
+  bool cuts_unit(const Pick& pick, LineRange lines) const {
+    return std::ranges::any_of(members_at(pick).subspan(pick.first, pick.last - pick.first + 1),
+                               [&](const Member& member) {
+                                 return member.is_unit_with_body() &&
+                                        (line(member.range.start) < lines.first || lines.last < line(member.range.end));
+                               });
+  }
+
+  std::span<const Member> members_at(const Pick& pick) const { return tree_.scope_of(pick)->members; }
+  std::uint32_t line(std::uint32_t offset) const { return index_.line_col(offset).line; }
+
+  const Tree& tree_;
+  Source source_;
+  vlog_parser::LineIndex index_;
+};
+
+// The indentation at which the members stand. A directive often stands in the first column, and does not count.
+std::string_view prefix_of(const Source& source, std::span<const Member> members) {
+  const auto indented = std::ranges::find_if(members, [&](const Member& member) {
+    return source.is_first_on_line(member.range.start) && !member.is_directive;
+  });
+  const std::uint32_t start = indented == members.end() ? members.front().extent.start : indented->range.start;
+  return source.slice(source.line_start(start), start);
+}
+
+std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, TextRange cut, const Config& config) {
+  // Comments before the cut may be leading comments of the first member. They are already in the output.
+  std::vector<fence::Region> regions{{.end = cut.start}};
+  const auto fences = std::ranges::lower_bound(tree.regions, cut.start, {}, &fence::Region::start);
+  regions.insert(regions.end(), fences, std::ranges::lower_bound(tree.regions, cut.end, {}, &fence::Region::start));
+
+  const std::size_t count = pick.last - pick.first + 1;
+  const std::string_view prefix =
+      prefix_of(Source(tree.file.text()), std::span(scope.members).subspan(pick.first, count));
+  const std::size_t width = Page{.indent = config.indent, .prefix = prefix}.prefix_width();
+  const Level level = config.indent == 0 ? 0 : width / config.indent + (width % config.indent != 0);
+
+  const Fmt fmt(config, tree.file.text(), {.regions = regions});
+  const Doc doc =
+      std::visit(base::Overloaded{
+                     [](std::monostate) { return None; },
+                     [&](ast::List<ast::Item> items) { return fmt.item_seq(items.subspan(pick.first, count), level); },
+                     [&](ast::List<ast::Stmt> stmts) { return fmt.stmt_seq(stmts.subspan(pick.first, count)); },
+                     [&](ast::List<ast::CaseItem> items) { return fmt.case_items(items.subspan(pick.first, count)); },
+                 },
+                 scope.nodes);
+  const std::string text = fmt.print(doc, prefix);
+  const Source printed(text);
+  return std::string(printed.slice(printed.line_start(printed.skip_space(0)), printed.skip_space_back(printed.size())));
+}
+
+// Nothing when a pick is not found, or shares a line with something else.
+std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks, const Config& config) {
+  const Source source(tree.file.text());
+  std::string output;
+  std::uint32_t copied = 0;
+  for (const Pick& pick : picks) {
+    const Scope* scope = tree.scope_of(pick);
+    if (!scope) return std::nullopt;
+    const Member& first = scope->members[pick.first];
+    const Member& last = scope->members[pick.last];
+    const TextRange cut{source.line_start(first.extent.start), source.skip_blanks(last.extent.end)};
+    if (!fills_its_lines(source, first, last) || cut.start < copied) return std::nullopt;
+    output += source.slice(copied, cut.start);
+    output += render_run(tree, *scope, pick, cut, config);
+    copied = cut.end;
+  }
+  return output.append(source.text().substr(copied));
+}
+
+base::Result<void, FormatError> verify_spliced(const Tree& input, std::string_view output, std::span<const Pick> picks,
+                                               const Config& config) {
+  TRY(verify_equivalence_items(input.tokens, output));
+  const auto tree = Tree::parse(output);
+  if (!tree) return base::fail(VerificationError::unreadable_output(tree.error()));
+  if (!tree->has_members()) return base::fail(refusal("the output is not the same kind"));
+  TRY(tree->check_clear(picks));
+  const std::optional<std::string> again = splice(*tree, picks, config);
+  if (!again) return base::fail(refusal("the selection could not be found again in the output"));
+  TRY(verify_convergence(output, *again));
+  return {};
+}
+
+}  // namespace
+
+Formatted format_selection(std::string_view text, const Config& config, std::span<const LineRange> lines) {
+  if (lines.empty()) return std::string(text);
+  const Config resolved = resolve_concrete(text, config).config;
+  const Tree tree = TRY(Tree::parse(text));
+  const auto picks = tree.has_members() ? Locator(tree).pick_all(range::merged(lines)) : std::nullopt;
+  if (!picks) return format_range(text, resolved, lines);
+
+  TRY(tree.check_clear(*picks));
+  std::optional<std::string> output = splice(tree, *picks, resolved);
+  if (!output) return base::fail(refusal("the selection could not be cut out of its lines"));
+  if (*output != text) TRY(verify_spliced(tree, *output, *picks, resolved));
+  return *std::move(output);
+}
+
+}  // namespace vlog_formatter

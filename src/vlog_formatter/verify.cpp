@@ -1,0 +1,198 @@
+#include "vlog_formatter/verify.hpp"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "base/utf8.hpp"
+#include "vlog_formatter/source.hpp"
+#include "vlog_parser/parser.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+using vlog_parser::Comment;
+using vlog_parser::Sym;
+using vlog_parser::Token;
+using vlog_parser::TokenKind;
+using vlog_parser::TokenList;
+
+// A token, or one comment of those that the lexer joined.
+struct Item {
+  std::string_view text;
+  std::optional<TokenKind> kind;  // nothing for a comment
+  std::uint32_t line = 0;
+  std::uint32_t col = 0;
+
+  bool is_end() const { return kind == TokenKind::Eof; }
+};
+
+// Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.
+class Stream {
+ public:
+  explicit Stream(const TokenList& tokens)
+      : text_(tokens.text()), token_(tokens.tokens.data()), leading_(token_->leading()) {}
+
+  Item next() {
+    if (unread_.empty() && leading_read_ < leading_.size()) open(leading_[leading_read_++]);
+    return unread_.empty() ? next_token() : next_comment();
+  }
+
+ private:
+  void open(const Comment& comment) {
+    comment_ = &comment;
+    unread_ = comment.text;
+  }
+
+  Item next_comment() {
+    const std::string_view part = first_comment(unread_);
+    base::ensure(!part.empty(), "a comment does not begin with its marker");
+    unread_ = base::trim_start(unread_.substr(part.size()));
+    return {.text = part, .line = comment_->line, .col = comment_->col};
+  }
+
+  Item next_token() {
+    Item item{.text = token_->text(), .kind = token_->kind, .line = token_->line, .col = token_->col};
+    if (item.is_end()) return item;
+    if (const Token* last = end_of_operator()) {
+      item.text = text_.substr(token_->range.start, last->range.end - token_->range.start);
+      token_ = last;
+    }
+    if (const Comment* trailing = token_->trailing()) open(*trailing);
+    leading_ = (++token_)->leading();
+    leading_read_ = 0;
+    return item;
+  }
+
+  // The lexer cuts these operators into several symbols, and would not notice a space between them.
+  const Token* end_of_operator() const {
+    if (!token_->is(Sym::Pipe) && !token_->is(Sym::PipeEq) && !token_->is(Sym::Hash)) return nullptr;
+    const std::string_view spelled = text_.substr(token_->range.start, 3);
+    if (spelled != "|->" && spelled != "|=>" && spelled != "#-#" && spelled != "#=#") return nullptr;
+    const std::uint32_t end = token_->range.start + 3;
+    const Token* last = token_;
+    while (last->range.end < end) ++last;
+    return last->range.end == end ? last : nullptr;
+  }
+
+  std::string_view text_;
+  const Token* token_;
+  vlog_parser::Comments leading_;
+  std::size_t leading_read_ = 0;
+  const Comment* comment_ = nullptr;
+  std::string_view unread_;  // of `comment_`
+};
+
+std::string_view without_indentation(std::string_view line) {
+  return line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+}
+
+bool equal_but_for_indentation(std::string_view a, std::string_view b) {
+  if (std::ranges::count(a, '\n') != std::ranges::count(b, '\n')) return false;
+  while (!a.empty() || !b.empty()) {
+    if (base::trim_end(take_line(a)) != base::trim_end(take_line(b))) return false;
+    a = without_indentation(a);
+    b = without_indentation(b);
+  }
+  return true;
+}
+
+bool equal(const Item& input, const Item& output) {
+  if (input.kind != output.kind) return false;
+  if (input.text == output.text) return true;
+  const bool may_be_indented = input.text.contains('\n') && !(input.kind && crosses_line_inside_string(input.text));
+  return may_be_indented && equal_but_for_indentation(input.text, output.text);
+}
+
+std::string shown(const Item& item) {
+  constexpr std::size_t MostChars = 40;
+  if (item.is_end()) return "the end of the file";
+  std::size_t size = 0;
+  for (std::size_t chars = 0; chars < MostChars && size < item.text.size() && item.text[size] != '\n'; ++chars) {
+    size += base::decode_char(item.text.substr(size)).size;
+  }
+  return fmt::format("`{}{}`", item.text.substr(0, size), size < item.text.size() ? "…" : "");
+}
+
+VerificationError diverged(const Item& input, const Item& output) {
+  const Item& place = input.is_end() ? output : input;
+  std::string message =
+      input.kind
+          ? fmt::format(
+                "verification failed: the formatted output differs from the input at {}:{}: expected {}, found {}",
+                place.line, place.col, shown(input), shown(output))
+          : fmt::format(
+                "verification failed: the comment at {}:{} would be moved, changed or lost; put it on a line of its "
+                "own "
+                "before the statement or item",
+                place.line, place.col);
+  return {
+      .kind = VerificationError::Kind::Diverged, .message = std::move(message), .line = place.line, .col = place.col};
+}
+
+// The line that starts at `start`; past the end there is none.
+std::string shown_line(std::string_view text, std::size_t start) {
+  if (start > text.size()) return "<eof>";
+  text.remove_prefix(start);
+  std::string quoted = "\"";
+  for (const char c : take_line(text)) {
+    if (c == '\\' || c == '"' || c == '\t' || c == '\r') quoted += '\\';
+    quoted += c == '\t' ? 't' : c == '\r' ? 'r' : c;
+  }
+  return quoted + '"';
+}
+
+}  // namespace
+
+VerificationError VerificationError::unreadable_output(const vlog_parser::Error& error) {
+  return {.kind = error.is_lex() ? Kind::Lex : Kind::Parse,
+          .message = "verification failed: the formatted output no longer parses: " + error.to_string(),
+          .line = error.line(),
+          .col = error.col()};
+}
+
+Verified verify_equivalence(std::string_view input, std::string_view output) {
+  const auto input_tokens = vlog_parser::tokenize(input);
+  if (!input_tokens) {
+    const vlog_parser::LexError& error = input_tokens.error();
+    return base::fail(VerificationError{.kind = VerificationError::Kind::Lex,
+                                        .message = "verification failed: the input does not lex: " + error.to_string(),
+                                        .line = error.line,
+                                        .col = error.col});
+  }
+  TRY(verify_equivalence_items(*input_tokens, output));
+  return {};
+}
+
+base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenList& input, std::string_view output) {
+  auto tokens = vlog_parser::tokenize(output);
+  if (!tokens) return base::fail(VerificationError::unreadable_output({tokens.error()}));
+  Stream before(input);
+  Stream after(*tokens);
+  while (true) {
+    const Item expected = before.next();
+    const Item found = after.next();
+    if (!equal(expected, found)) return base::fail(diverged(expected, found));
+    if (expected.is_end()) return *std::move(tokens);
+  }
+}
+
+Verified verify_convergence(std::string_view first, std::string_view second) {
+  if (first == second) return {};
+  const std::string_view common = first.substr(0, std::ranges::mismatch(first, second).in1 - first.begin());
+  std::uint32_t line = std::ranges::count(common, '\n') + 1;
+  std::size_t start = common.rfind('\n') + 1;
+  // One text ends where the other only ends a line: it is the next line that one of them lacks.
+  const std::string_view longer = first.size() > second.size() ? first : second;
+  if (common.size() == std::min(first.size(), second.size()) && longer[common.size()] == '\n') {
+    ++line;
+    start = common.size() + 1;
+  }
+  return base::fail(
+      VerificationError{.kind = VerificationError::Kind::NotIdempotent,
+                        .message = fmt::format("formatting is not idempotent; line {} changed from {} to {}", line,
+                                               shown_line(first, start), shown_line(second, start)),
+                        .line = line});
+}
+
+}  // namespace vlog_formatter
