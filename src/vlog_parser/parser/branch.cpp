@@ -37,26 +37,30 @@ Parsed<Case> Parser::parse_case_stmt(Kw qualifier) {
 Parsed<RandCase> Parser::parse_case_body() {
   auto items = new_list<CaseItem>();
   while (!at_body_end(Kw::Endcase)) items.push(TRY(parse_case_item()));
-  const Comments end_comments = take_dangling();
-  TRY(expect_closer(Kw::Endcase));
-  return RandCase{items.finish(), end_comments};
+  return RandCase{items.finish(), TRY(close_body(Kw::Endcase))};
 }
 
-// `a, b : stmt`; after `default` the colon is optional.
+// `a, b : stmt`
 Parsed<CaseItem> Parser::parse_case_item() {
   const std::uint32_t start = here();
-  CaseItem item{.meta = take_meta()};
-  if (eat_kw(Kw::Default)) {
-    item.colon_comments = gap_before(Sym::Colon);
-    eat_sym(Sym::Colon);
-  } else {
-    item.labels = TRY(parse_expr_list(Sym::Colon));
-    TRY(expect_sym(Sym::Colon));
-  }
-  item.stmt = make(TRY(parse_stmt_or_recover()));
-  item.range = span_from(start);
+  const Meta meta = take_meta();
+  const auto [labels, before_colon] = TRY(parse_case_labels());
+  CaseItem item{meta, labels, before_colon, make(TRY(parse_stmt_or_recover())), span_from(start)};
   item.meta.trailing_comment = take_trailing();
   return item;
+}
+
+// `a, b :`; after `default` the colon is optional.
+Parsed<Parser::CaseLabels> Parser::parse_case_labels() {
+  CaseLabels head;
+  if (eat_kw(Kw::Default)) {
+    head.before_colon = gap_before(Sym::Colon);
+    eat_sym(Sym::Colon);
+  } else {
+    head.labels = TRY(parse_expr_list(Sym::Colon));
+    TRY(expect_sym(Sym::Colon));
+  }
+  return head;
 }
 
 }  // namespace vlog_parser::parser

@@ -97,6 +97,10 @@ class Cursor {
     const Token& token = bump();
     return {token.text(), token.range, token.col};
   }
+  Name take_name() {
+    const Token& token = bump();
+    return {token.text(), token.range};
+  }
 
   bool eat_kw(Kw keyword) { return at(keyword) && (skip(), true); }
   bool eat_sym(Sym symbol) { return at(symbol) && (skip(), true); }
@@ -107,8 +111,7 @@ class Cursor {
   Parsed<void> expect_sym(Sym symbol) { return eat_sym(symbol) ? Parsed<void>() : expected(spelling(symbol)); }
   Parsed<Name> expect_name() {
     if (!at(TokenKind::Ident)) return make_error("expected identifier");
-    const Token& token = bump();
-    return Name{token.text(), token.range};
+    return take_name();
   }
 
   // ---- Failing.

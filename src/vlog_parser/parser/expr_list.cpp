@@ -46,6 +46,13 @@ Parsed<ExprItem> Parser::parse_item_by(ExprReader read) {
   return ExprItem{meta, expr, expr->range};
 }
 
+Parsed<List<ExprItem>> Parser::parse_items_by(ExprReader read) {
+  auto items = new_list<ExprItem>();
+  do items.push(TRY(parse_item_by(read)));
+  while (eat_comma_after(items.back().meta));
+  return items.finish();
+}
+
 Parsed<ExprItem> Parser::parse_expr_item(Omitted omitted) {
   if (omitted == Omitted::Allowed && at(Sym::Comma, Sym::RParen)) {
     const TextRange nowhere = TextRange::empty_at(here());

@@ -26,7 +26,7 @@ bool Parser::fragment_file(SourceFile& file) {
   return false;
 }
 
-Parsed<Fragment> Parser::parse_cover_fragment() { return make(CoverItemsFragment{TRY(parse_cover_items(true))}); }
+Parsed<Fragment> Parser::parse_cover_fragment() { return make(CoverItemsFragment{TRY(parse_cover_items())}); }
 
 Parsed<Fragment> Parser::parse_enum_fragment() { return make(TRY(parse_enum_members(Sym::None))); }
 

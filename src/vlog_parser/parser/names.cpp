@@ -50,8 +50,7 @@ Parsed<Label> Parser::parse_label_with() {
 
 Label Parser::take_leading_label() {
   if (!at_label()) return {};
-  const Token& name = bump();
-  return {Name{name.text(), name.range}, sparse(skip_between_gaps())};
+  return {take_name(), sparse(skip_between_gaps())};
 }
 
 }  // namespace vlog_parser::parser

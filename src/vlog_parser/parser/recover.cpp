@@ -23,6 +23,13 @@ RawText Parser::discard_since(const Token& first) {
   return verbatim_since(first);
 }
 
+Parsed<Item> Parser::parse_item_or_recover() {
+  const Token& first = current();
+  Parsed<Item> item = parse_item();
+  if (!item && tolerant()) item = recovered<Item>(first, *item.error());
+  return item;
+}
+
 Parsed<Stmt> Parser::parse_stmt_or_recover() {
   const Token& first = current();
   Parsed<Stmt> stmt = parse_stmt();
@@ -37,12 +44,7 @@ bool Parser::at_body_end(Kw closer) const {
 
 Parsed<List<Item>> Parser::parse_items_until(Kw closer) {
   auto items = new_list<Item>();
-  while (!at_body_end(closer)) {
-    const Token& first = current();
-    const Parsed<Item> item = parse_item();
-    if (!item && !tolerant()) return base::fail(item.error());
-    items.push(item ? *item : recovered<Item>(first, *item.error()));
-  }
+  while (!at_body_end(closer)) items.push(TRY(parse_item_or_recover()));
   return items.finish();
 }
 
@@ -55,6 +57,12 @@ Parsed<List<Stmt>> Parser::parse_stmts_until(Kw closer) {
 Parsed<void> Parser::expect_closer(Kw closer) {
   if (eat_kw(closer)) return {};
   return report_missing(spelling(closer));
+}
+
+Parsed<Comments> Parser::close_body(Kw closer) {
+  const Comments before = take_dangling();
+  TRY(expect_closer(closer));
+  return before;
 }
 
 }  // namespace vlog_parser::parser

@@ -65,6 +65,11 @@ Parsed<void> Parser::close_list(std::size_t diagnostics_before) {
   return report_missing(spelling(Sym::RParen));
 }
 
+Parsed<Comments> Parser::expect_semi_after_lists(std::size_t diagnostics_before) {
+  if (!at(Sym::Semi) && diagnostic_count() > diagnostics_before) return Comments{};
+  return expect_after_gap(Sym::Semi);
+}
+
 bool Parser::value_left_open() {
   const Token& open = current();
   const Token& closer = brackets_.any_closer_of(open);

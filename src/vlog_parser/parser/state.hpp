@@ -106,6 +106,7 @@ class Parser : public Cursor {
   void skip_token_or_group();
   // The text of what could not be read; the comments around it are dropped.
   RawText discard_since(const Token& first);
+  Parsed<Item> parse_item_or_recover();
   Parsed<Stmt> parse_stmt_or_recover();
   // At `closer`, the end of the file or, in a tolerant parse, a keyword that must belong to something outside.
   bool at_body_end(Kw closer) const;
@@ -114,6 +115,8 @@ class Parser : public Cursor {
   Parsed<List<Stmt>> parse_stmts_until(Kw closer);
   // A tolerant parse only records that it is missing.
   Parsed<void> expect_closer(Kw closer);
+  // The same; it returns the comments before the closer.
+  Parsed<Comments> close_body(Kw closer);
 
   // ---- recover_list.cpp
 
@@ -138,6 +141,8 @@ class Parser : public Cursor {
                                    const Read& read);
   // Consumes the `)`. A tolerant parse reports a missing one only if nothing was reported inside the list.
   Parsed<void> close_list(std::size_t diagnostics_before);
+  // Likewise the `;` after such lists; it returns the comments before it.
+  Parsed<Comments> expect_semi_after_lists(std::size_t diagnostics_before);
   // At the `(` of `.name(`: whether its `)` was forgotten.
   bool value_left_open();
 
@@ -194,6 +199,8 @@ class Parser : public Cursor {
   Parsed<List<ExprItem>> parse_value_set();
   Parsed<List<ExprItem>> parse_call_args();
   Parsed<ExprItem> parse_item_by(ExprReader read);
+  // `a, b, c` with no closer after it.
+  Parsed<List<ExprItem>> parse_items_by(ExprReader read);
   Parsed<const Expr*> parse_value_or_range();
   bool at_named_arg() const { return at(Sym::Dot) && peek().is(TokenKind::Ident); }
   Parsed<const Expr*> parse_named_arg();
@@ -307,12 +314,18 @@ class Parser : public Cursor {
 
   // ---- branch.cpp
 
+  struct CaseLabels {
+    List<ExprItem> labels;
+    Comments before_colon;  // of a `default`
+  };
+
   Parsed<StmtKind> parse_branch();
   Parsed<If> parse_if_stmt(Kw qualifier);
   Parsed<Case> parse_case_stmt(Kw qualifier);
   // The items, and the `endcase`.
   Parsed<RandCase> parse_case_body();
   Parsed<CaseItem> parse_case_item();
+  Parsed<CaseLabels> parse_case_labels();
 
   // ---- loop.cpp
 
@@ -417,25 +430,189 @@ class Parser : public Cursor {
   Parsed<SvaRepeat> parse_repetition(const Prop* operand);
   Parsed<List<MatchItem>> parse_match_items();
 
-  // ---- The design units
+  // ---- item.cpp
 
   Parsed<Item> parse_item();
-  // Up to `endgroup`; in a fragment, up to the end of the file.
-  Parsed<List<CoverItem>> parse_cover_items(bool fragment);
-  Parsed<ConstraintSet> parse_constraint_block();
-  // At `dist`.
-  Parsed<const Expr*> parse_dist(const Expr* lhs, Comments before_dist);
-  // `first` itself unless a `:` follows.
-  Parsed<const Expr*> parse_min_typ_max_tail(const Expr* first);
-  // After the `#` and its comments.
-  Parsed<const Expr*> parse_delay_value();
+  // Requires the `;` after an item that has been read.
+  template <class T>
+  Parsed<ItemKind> end_item(const T& node) {
+    TRY(expect_sym(Sym::Semi));
+    return make(node);
+  }
+  Parsed<ItemKind> parse_item_kind();
+  Directive take_directive_item();
+  Parsed<ItemKind> parse_keyword_item();
+  Parsed<ItemKind> parse_member();
+  // Also the `interface` of `interface class`.
+  List<Qualifier> take_member_prefix();
+  Parsed<ItemKind> parse_ident_item();
+  // The token after the `[...]` that opens here; the token itself when none does.
+  const Token& past_index(const Token& token);
+  TimeUnit take_time_unit();
+  Parsed<Genvar> parse_genvar();
+  Parsed<Defparam> parse_defparam();
+  Parsed<ContAssign> parse_cont_assign();
+  Parsed<AssignPair> parse_assign_pair();
+
+  // ---- package.cpp
+
+  enum class PathsOf : std::uint8_t { Import, Export };
+
+  Parsed<PackageDecl> parse_package();
+  // Both with the `;`.
+  Parsed<List<ImportPath>> parse_import_list();
+  Parsed<List<ImportPath>> parse_package_paths(PathsOf owner);
+  Parsed<ItemKind> parse_export();
+  Parsed<ItemKind> parse_dpi_import();
+  std::optional<Name> take_dpi_c_name();
+
+  // ---- module.cpp
+
+  Parsed<ModuleDecl> parse_module(Kw closer);
+  Parsed<List<HeaderImport>> parse_header_imports();
+  Parsed<List<Item>> parse_module_items(const ModuleDecl& unit, Kw closer);
+  // Null without a `#`.
+  Parsed<const ParamPortList*> parse_param_port_list();
+  Parsed<ListElem<ParamPort>> parse_param_port();
+  Parsed<PortList> parse_port_list();
+  PortListKind port_list_kind();
+  Parsed<ListElem<AnsiPort>> parse_ansi_port();
+  Parsed<ListElem<NonAnsiPort>> parse_non_ansi_port();
+
+  // ---- modport.cpp
+
+  Parsed<Modport> parse_modport();
+  Parsed<ModportDecl> parse_modport_decl();
+  Parsed<ModportPort> parse_modport_port();
+  // Like `eat_comma_after`, but the last of a list gets its trailing comment too.
+  bool end_group(Meta& meta);
+
+  // ---- clocking.cpp
+
+  Parsed<ClockingDecl> parse_clocking();
+  Parsed<ClockingItem> parse_clocking_item();
+  Parsed<ClockingDefaults> parse_clocking_defaults();
+  Parsed<ClockingSignals> parse_clocking_signals();
+  bool at_clocking_skew() const { return at(Sym::Hash) || is_edge(current()); }
+  Parsed<ClockingSkew> parse_clocking_skew();
+  Parsed<ClockingDelay> parse_clocking_delay();
+
+  // ---- instance.cpp
+
+  enum class ConnectionsTo : std::uint8_t { Params, Ports };
+
+  struct ConnectionList {
+    bool ordered = false;
+    List<ListElem<Connection>> connections;
+    List<ListDirective> directives;
+    Comments empty_comments;
+  };
+
+  Parsed<Instantiation> parse_instantiation();
+  // Null without a `#`.
+  Parsed<const ParamAssignments*> parse_param_assignments();
+  Parsed<Instance> parse_instance();
+  // With both parentheses.
+  Parsed<ConnectionList> parse_connections(ConnectionsTo target);
+  Parsed<ListElem<Connection>> parse_ordered_connection();
+  Parsed<ListElem<Connection>> parse_connection();
+  Parsed<void> parse_connected_value(Connection& connection);
+  std::optional<RawText> capture_conditional_value(const Token& open);
+  bool value_runs_into_instance();
+  bool at_bind();
+  Parsed<BindDirective> parse_bind();
+  Parsed<PathSegment> parse_path_segment();
+
+  // ---- gate.cpp
+
+  Parsed<GateInstantiation> parse_gate();
+  Parsed<GateInstance> parse_gate_instance();
   // Null when there is none.
   Parsed<const DriveStrength*> parse_opt_drive_strength();
+  // Both after the `#` and its comments.
+  Parsed<List<DelayValue>> parse_delay_values();
+  Parsed<const Expr*> parse_delay_value();
+  // `first` itself unless a `:` follows.
+  Parsed<const Expr*> parse_min_typ_max_tail(const Expr* first);
+
+  // ---- generate.cpp
+
+  Parsed<GenerateRegion> parse_generate_region();
+  Parsed<GenBlock> parse_gen_block();
+  Parsed<GenIf> parse_gen_if();
+  Parsed<GenFor> parse_gen_for();
+  Parsed<GenCase> parse_gen_case();
+  Parsed<GenCaseItem> parse_gen_case_item();
+
+  // ---- subroutine.cpp
+
   enum class PortNames : std::uint8_t { Required, Optional };
+
+  // `dpi` is null unless it is imported.
+  Parsed<ItemKind> parse_subroutine(const DpiImport* dpi);
+  Parsed<TfPrototype> parse_tf_header(PortNames names);
+  // Nothing is consumed unless a `(` stands here.
   Parsed<TfPorts> parse_tf_ports(PortNames names = PortNames::Required);
-  // With the `;`.
-  Parsed<List<ImportPath>> parse_import_list();
+  Parsed<ListElem<TfArg>> parse_tf_arg(PortNames names);
   Parsed<LetDecl> parse_let();
+
+  // ---- class.cpp
+
+  Parsed<ClassDecl> parse_class();
+  Parsed<ClassExtends> parse_extends();
+  Parsed<List<JoinedName>> parse_implements();
+
+  // ---- constraint.cpp
+
+  Parsed<ItemKind> parse_constraint();
+  Parsed<ConstraintDecl> parse_constraint_header();
+  Parsed<ConstraintDecl> parse_constraint_decl();
+  Parsed<ConstraintSet> parse_constraint_block();
+  Parsed<ConstraintSet> parse_constraint_set();
+  Parsed<ConstraintItem> parse_constraint_item();
+  Parsed<ConstraintItemKind> parse_constraint_item_kind();
+  Parsed<const Expr*> parse_constraint_expr();
+  Parsed<ConstraintIf> parse_constraint_if();
+  Parsed<ConstraintForeach> parse_constraint_foreach();
+  Sparse<ParenComments> with_gap_before_brace(ParenComments comments);
+  Parsed<SolveBefore> parse_solve_before();
+  // At `dist`.
+  Parsed<const Expr*> parse_dist(const Expr* lhs, Comments before_dist);
+  Parsed<DistItem> parse_dist_item();
+
+  // ---- covergroup.cpp
+
+  enum class BinsOf : std::uint8_t { Coverpoint, Cross };
+
+  // A `CoverItem` or a `BinItem`: what may stand in both kinds of body, or else a declaration.
+  template <class Node, class Read>
+  Parsed<Node> parse_coverage_item(const Read& read_declaration);
+  Parsed<ItemKind> parse_covergroup();
+  Parsed<CovergroupDecl> parse_covergroup_decl();
+  Parsed<SampleFn> parse_sample_fn();
+  // Up to `endgroup` or the end of the file.
+  Parsed<List<CoverItem>> parse_cover_items();
+  Parsed<CoverItemKind> parse_point_or_cross();
+  // Null without a `{`.
+  Parsed<const CoverBody*> parse_cover_body(BinsOf owner);
+  Parsed<OptionAssign> parse_option_assign();
+  // Null without the keyword.
+  Parsed<const BinWith*> parse_cover_clause(Kw keyword);
+
+  // ---- bins.cpp
+
+  template <class T>
+  const SelectExpr* select_of(const T& node) {
+    return make(SelectExpr{make(node)});
+  }
+  Parsed<BinDecl> parse_bin_decl(BinsOf owner);
+  Parsed<const BinArray*> parse_bin_array();
+  Parsed<BinSpec> parse_bin_spec(BinsOf owner);
+  Parsed<TransSet> parse_trans_set();
+  Parsed<const TransRepeat*> parse_trans_repeat();
+  Parsed<const SelectExpr*> parse_select_expr();
+  Parsed<const SelectExpr*> parse_select_primary();
+  Parsed<BinsofSel> parse_binsof();
 
   ParseCounters counters_;
   Comments semi_comments_;       // before the `;` that ended the latest statement

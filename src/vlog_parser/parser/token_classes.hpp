@@ -23,6 +23,12 @@ inline bool is_word(const Token& token, std::string_view word) {
 // `Eof` is followed by itself.
 inline const Token& next_of(const Token& token) { return token.is(TokenKind::Eof) ? token : (&token)[1]; }
 
+inline const Token& past_attributes(const Token& token) {
+  const Token* next = &token;
+  while (next->is(TokenKind::Attribute)) ++next;
+  return *next;
+}
+
 // Nothing stands between it and the next token, as between the halves of `|->` and `:=`.
 inline bool touches_next(const Token& token) { return token.range.end == next_of(token).range.start; }
 
@@ -50,6 +56,8 @@ inline bool is_qualifier(const Token& token) {
   return is_any(token, Var, Pure, Rand, Local, Randc, Const, Extern, Static, Virtual, Protected, Automatic);
 }
 
+inline bool is_lifetime(const Token& token) { return is_any(token, Kw::Static, Kw::Automatic); }
+inline bool is_direction(const Token& token) { return is_any(token, Kw::Input, Kw::Output, Kw::Inout, Kw::Ref); }
 inline bool is_edge(const Token& token) { return is_any(token, Kw::Posedge, Kw::Negedge, Kw::Edge); }
 inline bool is_join(const Token& token) { return is_any(token, Kw::Join, Kw::JoinAny, Kw::JoinNone); }
 inline bool is_case_keyword(const Token& token) { return is_any(token, Kw::Case, Kw::Casex, Kw::Casez); }

@@ -1,0 +1,293 @@
+#include "tests/vlog_parser/inspect.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/core.h>
+
+#include "tests/vlog_parser/reflect.hpp"
+#include "vlog_parser/walk.hpp"
+
+namespace inspect {
+namespace {
+
+using namespace vlog_parser;
+using namespace vlog_parser::ast;
+
+template <class T, class... Ts>
+constexpr bool is_any_of = (std::is_same_v<T, Ts> || ...);
+
+template <class T>
+concept HasKind = requires { T::template admits<Empty>; };
+
+// Reads every field of every node.
+class Reader {
+ public:
+  explicit Reader(const SourceFile& file) : parent_(file.range), text_(file.text()) {
+    for (const Item& item : file.items) read("", item);
+    read("", file.fragment);
+    read("trailing_comments", file.trailing_comments);
+    reflect::for_each_field(file.counters, [this](std::string_view name, std::uint32_t count) {
+      if (count > 0) word(fmt::format("{}={}", name, count));
+    });
+  }
+
+  std::string dump;
+  std::vector<TextRange> ranges;
+  std::vector<Comment> comments;
+  std::vector<TextRange> raw_texts;
+  std::set<const void*> walkable;
+  std::vector<std::string> faults;
+
+ private:
+  using Slot = std::string_view;
+
+  void word(std::string_view text) {
+    if (text.empty()) return;
+    if (!dump.empty() && !std::exchange(just_opened_, false)) dump += ' ';
+    just_opened_ = false;
+    for (const char c : text) dump += c == '\n' ? "\\n" : std::string(1, c);
+  }
+
+  void open(std::string_view opener) {
+    word(opener);
+    just_opened_ = true;
+  }
+
+  void note_range(TextRange range) {
+    if (range.empty()) return;
+    ranges.push_back(range);
+    if (!parent_.contains(range)) faults.push_back(fmt::format("{}..{} leaves its parent", range.start, range.end));
+  }
+
+  void note_slice(std::string_view text, TextRange range) {
+    note_range(range);
+    if (range.slice(text_) != text) faults.push_back(fmt::format("`{}` is not at {}", text, range.start));
+  }
+
+  // Leaves.
+  void read(Slot, std::string_view text) { word(text); }
+  void read(Slot, Kw keyword) { word(spelling(keyword)); }
+  void read(Slot, Sym symbol) { word(spelling(symbol)); }
+  void read(Slot, TextRange) {}
+  void read(Slot slot, std::size_t number) { word(fmt::format("{}={}", slot, number)); }
+  void read(Slot slot, bool flag) {
+    if (flag) word(slot == "comma" ? "," : slot);
+  }
+  template <class Enum>
+    requires std::is_enum_v<Enum>
+  void read(Slot, Enum value) {
+    if (value != Enum{}) word(reflect::enumerator_name(value));
+  }
+  void read(Slot, const Name& name) {
+    word(name.text);
+    note_slice(name.text, name.range);
+  }
+  void read(Slot, const JoinedName& name) {
+    word(name.text);
+    note_range(name.range);
+    for (const Name& segment : name.segments) note_slice(segment.text, segment.range);
+  }
+  void read(Slot, const RawText& raw) {
+    word(fmt::format("<<{}>>", raw.text));
+    note_slice(raw.text, raw.range);
+    raw_texts.push_back(raw.range);
+  }
+  void read(Slot slot, const Comment& comment) {
+    word(fmt::format("{}={}", slot, comment.text));
+    comments.push_back(comment);
+  }
+
+  // Containers.
+  template <class T>
+  void read(Slot slot, const T* node) {
+    if (node) read_present(slot, *node);
+  }
+  template <class T>
+  void read(Slot slot, const std::optional<T>& node) {
+    if (node) read_present(slot, *node);
+  }
+  template <class T>
+  void read(Slot, Sparse<T> record) {
+    read_fields(*record);
+  }
+  template <class T>
+  void read(Slot slot, base::ThinSpan<T> list) {
+    for (const T& element : list) read(slot, element);
+  }
+  template <class T>
+  void read(Slot slot, List<T> list) {
+    if (list.size() > 1) open("[");
+    for (const T& element : list) read(slot, element);
+    if (list.size() > 1) dump += ']';
+    if (list.size() > 1) just_opened_ = false;
+  }
+  template <class T>
+  void read(Slot slot, const ListElem<T>& element) {
+    if (element.raw) return read(slot, element.raw);
+    read_present(slot, element.value);
+    read_fields(element.meta);
+  }
+
+  // Nodes.
+  template <class T>
+    requires std::is_class_v<T>
+  void read(Slot, const T& node) {
+    if constexpr (is_any_of<T, Item, Stmt, Expr, DataType>) walkable.insert(&node);
+    const TextRange grandparent = parent_;
+    if constexpr (requires { TextRange{node.range}; }) {
+      note_range(node.range);
+      if (!node.range.empty()) parent_ = node.range;
+    }
+
+    if constexpr (HasKind<T>) {
+      node.visit([this](const auto& kind) { read_present("", kind); });
+      if constexpr (requires { node.meta; }) read_fields(node.meta);
+      if constexpr (requires { node.semi_comments; }) read("semi_comments", node.semi_comments);
+      if constexpr (requires { node.before_semi; }) read("before_semi", node.before_semi);
+    } else if constexpr (is_any_of<T, Ident, Number, StringLit, ExprItem, Meta, Label, LabelComments, Qualifier>) {
+      read_fields(node);
+    } else {
+      read_named(node);
+    }
+    parent_ = grandparent;
+  }
+
+  // Leaves out a node that shows nothing.
+  template <class T>
+  void read_named(const T& node) {
+    const std::size_t before = dump.size();
+    const bool was_just_opened = just_opened_;
+    open(fmt::format("{}(", reflect::type_name<T>()));
+    read_fields<std::conditional_t<std::is_base_of_v<Subroutine, T>, Subroutine, T>>(node);
+    if (just_opened_) {
+      dump.resize(before);
+      just_opened_ = was_just_opened;
+    } else {
+      dump += ')';
+    }
+  }
+
+  // For a node whose mere presence says something.
+  template <class T>
+  void read_present(Slot slot, const T& node) {
+    const std::size_t before = dump.size();
+    read(slot, node);
+    if (dump.size() == before) word(reflect::type_name<T>());
+  }
+
+  template <class T>
+  void read_fields(const T& node) {
+    reflect::for_each_field(node, [this](Slot slot, const auto& field) {
+      if (!std::is_same_v<T, DataType> || slot != "keyword") read(slot, field);  // it repeats the name
+    });
+  }
+
+  TextRange parent_;
+  std::string_view text_;
+  bool just_opened_ = false;
+};
+
+class WalkRecorder final : public Visitor {
+ public:
+  void item(const Item& node) override { record(node); }
+  void stmt(const Stmt& node) override { record(node); }
+  void expr(const Expr& node) override { record(node); }
+  void data_type(const DataType& node) override { record(node); }
+
+  std::set<const void*> reached;
+  bool in_order = true;
+
+ private:
+  void record(const auto& node) {
+    in_order &= reached.insert(&node).second;
+    if (!node.range.empty()) in_order &= std::exchange(last_start_, node.range.start) <= node.range.start;
+    walk_children(node, *this);
+  }
+
+  std::uint32_t last_start_ = 0;
+};
+
+void check_walk(const SourceFile& file, Reader& tree) {
+  WalkRecorder recorder;
+  walk_children(file, recorder);
+  if (recorder.reached != tree.walkable) tree.faults.emplace_back("the walker misses a node");
+  if (!recorder.in_order) tree.faults.emplace_back("the walker leaves the source order");
+}
+
+void check_range_ends(const TokenList& tokens, Reader& tree) {
+  const auto starts = [](const Token& token) { return token.range.start; };
+  const auto ends = [](const Token& token) { return token.range.end; };
+  for (const TextRange range : tree.ranges) {
+    if (!std::ranges::binary_search(tokens, range.start, {}, starts) ||
+        !std::ranges::binary_search(tokens, range.end, {}, ends)) {
+      tree.faults.push_back(fmt::format("{}..{} does not start and end with a token", range.start, range.end));
+    }
+  }
+}
+
+std::vector<Comment> comments_of(const TokenList& tokens) {
+  std::vector<Comment> comments;
+  for (const Token& token : tokens) {
+    comments.insert(comments.end(), token.leading().begin(), token.leading().end());
+    if (token.trailing()) comments.push_back(*token.trailing());
+  }
+  return comments;
+}
+
+enum class Loss { Allowed, Forbidden };
+
+void check_comments(const TokenList& tokens, Loss loss, Reader& tree) {
+  const std::vector<Comment> source = comments_of(tokens);
+  std::vector<int> copies(source.size());
+  const auto first_from = [&](std::uint32_t offset) -> std::size_t {
+    return std::ranges::lower_bound(source, offset, {}, [](const Comment& c) { return c.range.start; }) -
+           source.begin();
+  };
+  for (const TextRange range : tree.raw_texts) {
+    for (std::size_t index = first_from(range.start); index < first_from(range.end); ++index) ++copies[index];
+  }
+  for (const Comment& kept : tree.comments) {
+    // The range of joined comments may also span some that went elsewhere.
+    std::string_view parts = kept.text;
+    for (std::size_t index = first_from(kept.range.start); index < first_from(kept.range.end); ++index) {
+      if (!parts.starts_with(source[index].text)) continue;
+      const bool is_last_part = parts.size() == source[index].text.size();
+      if (is_last_part && source[index].range.end != kept.range.end) continue;
+      parts.remove_prefix(source[index].text.size() + !is_last_part);
+      ++copies[index];
+    }
+  }
+  for (std::size_t index = 0; index < source.size(); ++index) {
+    if (copies[index] > 1 || (copies[index] == 0 && loss == Loss::Forbidden)) {
+      const Comment& comment = source[index];
+      tree.faults.push_back(
+          fmt::format("{}:{}: the comment is kept {} times", comment.line, comment.col, copies[index]));
+    }
+  }
+}
+
+void check(const TokenList& tokens, const SourceFile& file, Loss loss, std::vector<std::string>& faults) {
+  Reader tree(file);
+  check_walk(file, tree);
+  check_range_ends(tokens, tree);
+  check_comments(tokens, loss, tree);
+  faults.insert(faults.end(), tree.faults.begin(), tree.faults.end());
+}
+
+}  // namespace
+
+std::string dump(const SourceFile& file) { return Reader(file).dump; }
+
+std::vector<std::string> faults(std::string_view text) {
+  const auto tokens = tokenize(text);
+  if (!tokens) return Reader(parse_source_tolerant(text).file).faults;
+
+  std::vector<std::string> faults;
+  if (const auto strict = parse(*tokens)) check(*tokens, *strict, Loss::Forbidden, faults);
+  const TolerantParse tolerant = parse_tolerant(*tokens);
+  check(*tokens, tolerant.file, tolerant.diagnostics.empty() ? Loss::Forbidden : Loss::Allowed, faults);
+  return faults;
+}
+
+}  // namespace inspect

@@ -1,0 +1,23 @@
+// A tree as text, and what must hold for every tree. The tests and the fuzz target share both.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vlog_parser/parser.hpp"
+
+namespace inspect {
+
+// One line: `ContAssign(AssignPair(y Binary(a + b)))`. A node shows its kind and the fields that hold something,
+// in their order: a flag by its name (`comma` as `,`), a comment after the name of its slot, text that was kept
+// as it stands in `<<...>>`, and a list of several in `[...]`. Counters that are not zero come last.
+std::string dump(const vlog_parser::ast::SourceFile& file);
+
+// The faults of the parses of any text, in words:
+// - each range lies inside that of its parent, and starts and ends with a token; names are where they say they are;
+// - no comment is in the tree twice, and a parse without diagnostics has lost none;
+// - the walker reaches every item, statement, expression and type, in source order.
+std::vector<std::string> faults(std::string_view text);
+
+}  // namespace inspect

@@ -1,0 +1,141 @@
+#include "vlog_parser/lexer.hpp"
+
+#include <string>
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include "base/text.hpp"
+
+namespace vlog_parser {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct Case {
+  std::string_view text;
+  std::string_view lexed;
+};
+
+// "I:a S:+ N:1 trailing:// c", by the first letter of each kind; `$` for a system name and `"` for a string.
+std::string lex(std::string_view text) {
+  const auto tokens = tokenize(text);
+  if (!tokens) return tokens.error().to_string();
+  std::vector<std::string> words;
+  for (const Token& token : *tokens) {
+    for (const Comment& comment : token.leading()) words.push_back(fmt::format("leading:{}", comment.text));
+    if (token.is(TokenKind::Eof)) break;
+    words.push_back(fmt::format("{}:{}", "I$KN\"DAS"[static_cast<int>(token.kind)], token.text()));
+    if (token.trailing()) words.push_back(fmt::format("trailing:{}", token.trailing()->text));
+  }
+  return base::join(words, " ");
+}
+
+void check(std::initializer_list<Case> cases) {
+  for (const Case& each : cases) EXPECT_EQ(lex(each.text), each.lexed) << each.text;
+}
+
+TEST(Lexer, KnowsEveryReservedWordAndSymbol) {
+  EXPECT_EQ(reserved_words().size(), 187);
+  for (const std::string_view word : reserved_words()) {
+    EXPECT_EQ(spelling((*tokenize(word))[0].kw), word);
+    EXPECT_FALSE(is_keyword(std::string(word) + "_"));
+  }
+  for (const std::string_view word : {"", "s", "Module", "dist", "end "}) EXPECT_FALSE(is_keyword(word)) << word;
+  for (const std::string_view symbol : std::span(SymbolSpellings).subspan(1)) {
+    EXPECT_EQ(spelling((*tokenize(symbol))[0].sym), symbol);
+  }
+}
+
+TEST(Lexer, WordsSymbolsAndStrings) {
+  check({
+      {"wire a$1 $display $ \\a+b) ;", "K:wire I:a$1 $:$display S:$ I:\\a+b) S:;"},
+      {"|=> |-> **= &&& <-1 <->> .*", "S:|= S:> S:| S:-> S:** S:= S:&& S:& S:< S:- N:1 S:<-> S:> S:. S:*"},
+      {"int'(x) '{", "K:int S:' S:( I:x S:) S:'{"},
+      {"@(*) @( * ) @(*\n)", "S:@ S:( S:* S:) S:@ S:( S:* S:) S:@ S:( S:* S:)"},
+      {"(* a = 1,\n b *) x", "A:(* a = 1,\n b *) I:x"},
+      {R"("a\"// b" "\\")", R"(":"a\"// b" ":"\\")"},
+  });
+}
+
+TEST(Lexer, Numbers) {
+  check({
+      {"1_000 1.5ns 1e-3 3.0E2 1e 1step 1.e5", "N:1_000 N:1.5ns N:1e-3 N:3.0E2 N:1e N:1step N:1 S:. I:e5"},
+      {"8 'h FF 4'sb1?_z 'd7 'Z 8'h`M", "N:8'hFF N:4'sb1?_z N:'d7 N:'Z N:8'h I:`M"},
+      {"#1 '0 8'(x)", "S:# N:1 N:'0 N:8 S:' S:( I:x S:)"},
+      {"8\n'hF", "N:8 N:'hF"},
+  });
+}
+
+TEST(Lexer, AttachesComments) {
+  check({
+      {"/* a */ x // b \r\n// c\ny", "leading:/* a */ I:x trailing:// b leading:// c I:y"},
+      {"x /* a */\t/* b\n*/ // c\ny", "I:x trailing:/* a */ /* b\n*/ // c I:y"},
+      {"x\n/* a */ /* b */ y /**/\n/*/*/", "I:x leading:/* a */ leading:/* b */ I:y trailing:/**/ leading:/*/*/"},
+  });
+}
+
+TEST(Lexer, MacroUses) {
+  check({
+      {"`M (a) `N(a]", "I:`M S:( I:a S:) I:`N(a]"},
+      {"`M(\")\", {f(x)}, // )\n /* ) */) y", "I:`M(\")\", {f(x)}, // )\n /* ) */) I:y"},
+      {"a``b `defined", "I:a I:` I:`b I:`defined"},
+  });
+}
+
+TEST(Lexer, Directives) {
+  check({
+      {"`ifdef A /* c */ x \r\ny", "D:`ifdef A trailing:/* c */ I:x I:y"},
+      {"`define N 1 /* a */ // b\ny", "D:`define N 1 trailing:/* a */ // b I:y"},
+      {"`define M(a, // first )\n b = \")\") a // c", "D:`define M(a, // first )\n b = \")\") a trailing:// c"},
+      {"`define M a \\ \r\n b // c \\\n d\ny", "D:`define M a \\ \r\n b // c \\\n d I:y"},
+      {"`define M a \\\n \t\ny", "D:`define M a \\ I:y"},
+      // Whatever left the directive here would be laid out as code, and the macro would change.
+      {R"(`define U "http://x\"/*" // c)", R"(D:`define U "http://x\"/*" trailing:// c)"},
+      {"`include \"d/*.svh\"\ny", "D:`include \"d/*.svh\" I:y"},
+      {"`define D /* a */ /* b */ wire x; /* c */\ny", "D:`define D /* a */ /* b */ wire x; trailing:/* c */ I:y"},
+      {"`define D /* a */ \\\n x\ny", "D:`define D /* a */ \\\n x I:y"},
+      {"`define D a; // b \\\n x\ny", "D:`define D a; // b \\\n x I:y"},
+      {"`error don\"t // c", "D:`error don\"t trailing:// c"},
+  });
+}
+
+TEST(Lexer, Errors) {
+  check({
+      {"a \"b\nc\\", "2:3: unterminated string literal"},
+      {"`M(\"", "1:5: unterminated string literal"},
+      {"/*/", "1:4: unterminated block comment"},
+      {"(* a\n", "2:1: unterminated attribute (* ... *)"},
+      {"`M(a // )", "1:10: unterminated macro call"},
+      {"'0a", "1:2: expected number base after '"},
+      {"8 'sq", "1:5: expected number base after '"},
+      {"8'h ;", "1:5: expected digits after number base"},
+      {"a\f", R"(1:2: unexpected character '\u{c}')"},
+      {"a\0b"sv, R"(1:2: unexpected character '\0')"},
+      {"\n\xC2\xA0", "2:1: character '\xC2\xA0' (U+00A0) is not valid in Verilog source"},
+      {"a \xEF\xBB\xBF", "1:3: byte order mark (U+FEFF) is only allowed at the start of the file"},
+  });
+  EXPECT_TRUE(tokenize("`M" + std::string(256, '(') + std::string(256, ')')));
+  EXPECT_EQ(lex("`M" + std::string(257, '(')), "1:260: macro argument nesting too deep (limit 256)");
+  EXPECT_EQ(tokenize("a\n \"b\nc").error().token_start, 3);
+}
+
+TEST(Lexer, Positions) {
+  const TokenList tokens = *tokenize(
+      "\xEF\xBB\xBF"
+      "8 'h F /*a*/ /*b*/\n\n\t\"x\ny\" `M(\n)\n\n// c \nz\n");
+  std::string positions;
+  const auto note = [&](const auto& each) {
+    positions += fmt::format("{}{}:{}={}..{} ", each.blank_before ? "blank " : "", each.line, each.col,
+                             each.range.start, each.range.end);
+  };
+  for (const Token& token : tokens) {
+    for (const Comment& comment : token.leading()) note(comment);
+    note(token);
+    if (token.trailing()) note(*token.trailing());
+  }
+  EXPECT_EQ(positions, "1:4=3..9 1:11=10..21 blank 3:2=24..29 4:4=30..35 blank 7:1=37..41 8:1=43..44 9:1=45..45 ");
+}
+
+}  // namespace
+}  // namespace vlog_parser

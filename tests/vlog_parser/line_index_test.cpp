@@ -1,0 +1,27 @@
+#include "vlog_parser/line_index.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vlog_parser {
+namespace {
+
+TEST(LineIndex, CountsBytesForUsersAndUtf16ForEditors) {
+  const std::string_view text = "a\r\n\u00e9\U0001F600b\n";
+  const LineIndex index(text);
+  const struct {
+    std::uint32_t offset;
+    LineCol for_users;
+    Utf16Position for_editors;
+  } cases[] = {
+      {0, {1, 1}, {0, 0}}, {2, {1, 3}, {0, 1}},  // between CR and LF
+      {3, {2, 1}, {1, 0}}, {7, {2, 5}, {1, 1}},  // inside a character
+      {9, {2, 7}, {1, 3}}, {99, {3, 1}, {2, 0}},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(index.line_col(each.offset), each.for_users) << each.offset;
+    EXPECT_EQ(index.utf16_position(text, each.offset), each.for_editors) << each.offset;
+  }
+}
+
+}  // namespace
+}  // namespace vlog_parser
