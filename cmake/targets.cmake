@@ -17,6 +17,14 @@ function(tarvex_library name)
   set_property(GLOBAL APPEND PROPERTY TARVEX_LIBRARIES ${name})
 endfunction()
 
+# tarvex_program(NAME [libraries it uses...]) is what `cmake --install` puts into bin/.
+function(tarvex_program name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  install(TARGETS ${name})
+endfunction()
+
 # tarvex_tests(NAME [libraries it uses...]) builds NAME_tests, which runs in its source folder.
 function(tarvex_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)

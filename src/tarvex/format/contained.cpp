@@ -1,0 +1,42 @@
+#include "tarvex/format/contained.hpp"
+
+#include "base/contain.hpp"
+#include "base/overloaded.hpp"
+
+namespace tarvex {
+namespace {
+
+FormatErrorInfo describe(const vlog_formatter::FormatError& error) {
+  const std::string display = error.to_string();
+  return std::visit(base::Overloaded{
+                        [&](const vlog_parser::Error& syntax) -> FormatErrorInfo {
+                          const std::string_view category = syntax.is_lex() ? "lex-error" : "parse-error";
+                          return {category, syntax.message(), display, syntax.line(), syntax.col()};
+                        },
+                        [&](const vlog_formatter::VerificationError& failed) -> FormatErrorInfo {
+                          return {"verification-error", display, display, failed.line, failed.col};
+                        },
+                        [&](const vlog_formatter::SelectionError&) -> FormatErrorInfo {
+                          return {"selection-error", display, display};
+                        },
+                    },
+                    error.cause);
+}
+
+}  // namespace
+
+base::Result<std::string, FormatErrorInfo> format_contained(std::string_view text, const vlog_formatter::Config& config,
+                                                            std::span<const vlog_formatter::LineRange> lines) {
+  base::Result<vlog_formatter::Formatted> outcome = base::contain([&] {
+    return lines.empty() ? vlog_formatter::format_text(text, config)
+                         : vlog_formatter::format_range(text, config, lines);
+  });
+  if (!outcome) {
+    const std::string message = "panicked while formatting: " + outcome.error();
+    return base::fail(FormatErrorInfo{"panic", message, message});
+  }
+  if (!*outcome) return base::fail(describe(outcome->error()));
+  return std::move(**outcome);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,126 @@
+#include "tarvex/format/run.hpp"
+
+#include <fmt/core.h>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "base/os/process.hpp"
+#include "tarvex/format/report.hpp"
+#include "tarvex/gather.hpp"
+#include "tarvex/pool.hpp"
+#include "tarvex_core/atomic.hpp"
+#include "tarvex_core/cache.hpp"
+#include "tarvex_core/diff.hpp"
+#include "tarvex_settings/formatter_config.hpp"
+
+namespace tarvex {
+namespace {
+
+using base::Result;
+using tarvex_core::Cache;
+using enum FileResult::Outcome;
+
+// What is done with a formatted text.
+enum class Action { Write, Print, Diff, Check };
+
+Action action_for(const Options& options) {
+  if (options.to_stdout && !options.reads_stdin()) return Action::Print;
+  if (options.diff) return Action::Diff;
+  if (options.check) return Action::Check;
+  return options.reads_stdin() ? Action::Print : Action::Write;
+}
+
+FileResult failed(std::string name, FormatErrorInfo error) {
+  return {.name = std::move(name), .outcome = Failed, .error = std::move(error)};
+}
+
+// The result of any action but a write, which the caller adds.
+FileResult compared(std::string name, std::string_view text, std::string_view formatted, Action action) {
+  FileResult result{.name = std::move(name), .outcome = formatted == text ? Unchanged : Changed};
+  if (action == Action::Print) result.output = formatted;
+  if (action == Action::Diff) result.output = tarvex_core::unified_diff(result.name, text, formatted);
+  if (action == Action::Check && result.outcome == Changed) {
+    result.output = fmt::format("would reformat: {}\n", result.name);
+  }
+  return result;
+}
+
+tarvex_core::CacheEntry entry_for(std::uint64_t content_hash, const Job& job) {
+  return {.content_hash = content_hash, .settings = tarvex_settings::settings_in_force(job.settings.formatter)};
+}
+
+FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache) {
+  const std::string name = job.path.display();
+  const Result<std::string> text = base::os::read_text(job.path);
+  if (!text) return failed(name, FormatErrorInfo::io(text.error()));
+  if (cache && cache->vouches_for(job.path, entry_for(base::fnv1a(*text), job))) return {name, Cached};
+
+  const auto formatted = format_contained(*text, job.settings.formatter, options.lines);
+  if (!formatted) return failed(name, formatted.error());
+
+  const Action action = action_for(options);
+  FileResult result = compared(name, *text, *formatted, action);
+  if (result.outcome == Changed) {
+    if (action != Action::Write) return result;
+    const Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *formatted);
+    if (!written) return failed(name, FormatErrorInfo::io(written.error()));
+  }
+  if (cache) result.verified_hash = base::fnv1a(*formatted);
+  return result;
+}
+
+std::optional<Cache> load_cache(const Options& options) {
+  if (options.no_cache || options.to_stdout || !options.lines.empty()) return std::nullopt;
+  return Cache::load(options.cache_dir);
+}
+
+void update_cache(Cache& cache, std::span<const Job> jobs, std::span<const FileResult> results) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (results[i].verified_hash) cache.record(jobs[i].path, entry_for(*results[i].verified_hash, jobs[i]));
+  }
+  cache.save();
+}
+
+Result<ExitCode> format_files(const Options& options, Console& console) {
+  const std::vector<Job> jobs = TRY(gather(options, console));
+  const Pool pool = TRY(Pool::start(jobs, options.threads));
+  std::optional<Cache> cache = load_cache(options);
+  const std::vector<FileResult> results = pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
+  if (cache) update_cache(*cache, jobs, results);
+
+  const FormatReport report(results, options);
+  report.print_results(console);
+  report.print_json(console);
+  if (!options.to_stdout) report.print_summary(console);
+  return report.exit_code();
+}
+
+FileResult format_stdin_text(std::string_view text, const Settings& settings, const Options& options) {
+  const auto formatted = format_contained(text, settings.formatter, options.lines);
+  if (!formatted) return failed(options.stdin_name(), formatted.error());
+  return compared(options.stdin_name(), text, *formatted, action_for(options));
+}
+
+Result<ExitCode> format_stdin(const Options& options, Console& console) {
+  const Settings settings = TRY(stdin_settings(options));
+  const Result<std::string> text = base::os::read_stdin_text();
+  const FileResult result = text ? format_stdin_text(*text, settings, options)
+                                 : failed(options.stdin_name(), FormatErrorInfo::io(text.error()));
+
+  const FormatReport report({&result, 1}, options);
+  if (text) {
+    report.print_results(console);
+  } else {
+    console.error("reading stdin: " + text.error());
+  }
+  report.print_json(console);
+  return report.exit_code();
+}
+
+}  // namespace
+
+Result<ExitCode> run_format(const Options& options, Console& console) {
+  return options.reads_stdin() ? format_stdin(options, console) : format_files(options, console);
+}
+
+}  // namespace tarvex

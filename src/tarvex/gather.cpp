@@ -1,0 +1,101 @@
+#include "tarvex/gather.hpp"
+
+#include <unordered_set>
+
+#include <fmt/core.h>
+
+#include "base/os/files.hpp"
+#include "base/text.hpp"
+#include "tarvex_core/filelist.hpp"
+#include "tarvex_core/walk.hpp"
+#include "tarvex_settings/formatter_config.hpp"
+
+namespace tarvex {
+namespace {
+
+namespace os = base::os;
+using base::fail;
+using base::Path;
+using base::Result;
+using tarvex_core::SharedConfig;
+
+Settings settings_from(SharedConfig project, const Options& options) {
+  const vlog_formatter::Config formatter = tarvex_settings::formatter_config(options.format.over(project->format));
+  return {.project = std::move(project), .formatter = formatter};
+}
+
+class Gatherer {
+ public:
+  Gatherer(const Options& options, Console& console)
+      : options_(options), console_(console), discovery_(!options.no_config) {}
+
+  Result<std::vector<Job>> gather() && {
+    for (const std::string& argument : options_.files) TRY(add_argument(argument));
+    for (const std::string& filelist : options_.filelists) TRY(add_filelist(filelist));
+    if (jobs_.empty()) {
+      return fail(
+          fmt::format("no Verilog files found (extensions: {})", base::join(tarvex_core::SourceExtensions, ", ")));
+    }
+    for (Job& job : jobs_) job.settings = settings_from(TRY(discovery_.for_file(job.path)), options_);
+    return std::move(jobs_);
+  }
+
+ private:
+  Result<void> add_argument(const Path& path) {
+    if (path.bytes() == "-") return fail("`-` cannot be combined with file arguments");
+    const Result<os::Metadata> found = os::metadata(path);
+    if (found && found->kind == os::FileKind::Directory) return add_directory(path);
+
+    TRY(discovery_.for_file(path));
+    if (!found || found->kind != os::FileKind::File) {
+      return fail(fmt::format("{}: no such file or directory", path.display()));
+    }
+    add(path, found->size);
+    return {};
+  }
+
+  Result<void> add_directory(const Path& path) {
+    if (!options_.lines.empty()) return fail(fmt::format("--lines needs a file, not a directory: {}", path.display()));
+    tarvex_core::WalkOptions walk{.excludes = options_.exclude, .gitignore = !options_.no_gitignore};
+    if (const SharedConfig project = TRY(discovery_.for_dir(path)); project->exclude) {
+      walk.excludes.insert(walk.excludes.end(), project->exclude->begin(), project->exclude->end());
+    }
+    tarvex_core::DirectoryTracker tracker;
+    tarvex_core::ResumableWalk(path, std::move(walk))
+        .finish(
+            tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size.value_or(0)); },
+            [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
+    return {};
+  }
+
+  Result<void> add_filelist(const Path& path) {
+    const tarvex_core::Filelist filelist = TRY(tarvex_core::read_filelist(path));
+    for (const std::string& warning : filelist.warnings) console_.warning(warning);
+    for (const Path& file : filelist.files) add(file, os::metadata(file).value_or(os::Metadata{}).size);
+    return {};
+  }
+
+  void add(Path path, std::uint64_t size) {
+    if (seen_.insert(os::identity(path)).second) jobs_.push_back({.path = std::move(path), .size = size});
+  }
+
+  const Options& options_;
+  Console& console_;
+  tarvex_core::Discovery discovery_;
+  std::vector<Job> jobs_;
+  std::unordered_set<Path> seen_;
+};
+
+}  // namespace
+
+Result<std::vector<Job>> gather(const Options& options, Console& console) {
+  return Gatherer(options, console).gather();
+}
+
+Result<Settings> stdin_settings(const Options& options) {
+  tarvex_core::Discovery discovery(!options.no_config);
+  return settings_from(
+      TRY(options.stdin_filename ? discovery.for_file(*options.stdin_filename) : discovery.for_dir(".")), options);
+}
+
+}  // namespace tarvex

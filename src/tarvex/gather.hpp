@@ -1,0 +1,35 @@
+// From the command line to what there is to work on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "tarvex/args.hpp"
+#include "tarvex/console.hpp"
+#include "tarvex_core/discovery.hpp"
+#include "vlog_formatter/style.hpp"
+
+namespace tarvex {
+
+// What governs one text.
+struct Settings {
+  tarvex_core::SharedConfig project;
+  vlog_formatter::Config formatter;  // from that and the flags
+};
+
+struct Job {
+  base::Path path;     // as it was named or found, never made canonical
+  std::uint64_t size;  // when it was found
+  Settings settings;
+};
+
+// The files of the arguments in their order, then those of the filelists. A file that is reached
+// twice, under whatever names, is one job. Fails when there is none.
+base::Result<std::vector<Job>> gather(const Options& options, Console& console);
+
+base::Result<Settings> stdin_settings(const Options& options);
+
+}  // namespace tarvex

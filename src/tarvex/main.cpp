@@ -1,0 +1,62 @@
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "base/contain.hpp"
+#include "base/os/process.hpp"
+#include "base/os/thread.hpp"
+#include "base/version.hpp"
+#include "tarvex/args.hpp"
+#include "tarvex/console.hpp"
+#include "tarvex/format/run.hpp"
+#include "tarvex/help.hpp"
+
+namespace tarvex {
+namespace {
+
+using base::Result;
+
+// The stack of the main thread is whatever the shell allows, which may be too little to parse on.
+Result<ExitCode> run_on_large_stack(const Options& options, Console& console) {
+  Result<ExitCode> outcome;
+  Result<base::os::Thread> thread = base::os::Thread::start("tarvex", base::os::LargeStackSize, [&] {
+    outcome = options.command == Command::Check ? base::fail("this build has no linter") : run_format(options, console);
+  });
+  if (!thread) return base::fail("could not start the worker thread: " + thread.error());
+  thread->join();
+  return outcome;
+}
+
+Result<ExitCode> run(std::span<const std::string_view> arguments, Console& console) {
+  const Options options = TRY(parse_arguments(arguments));
+  if (options.command == Command::Help) {
+    console.print(HelpText);
+  } else if (options.command == Command::Version) {
+    console.print(fmt::format("tarvex {}\n", base::version()));
+  } else {
+    return run_on_large_stack(options, console);
+  }
+  return ExitCode::Clean;
+}
+
+ExitCode run_and_report(std::span<const std::string_view> arguments, Console& console) {
+  const Result<Result<ExitCode>> outcome = base::contain([&] { return run(arguments, console); });
+  if (!outcome) {
+    console.error("panicked: " + outcome.error());
+    return ExitCode::Panic;
+  }
+  if (!*outcome) console.error(outcome->error());
+  return outcome->value_or(ExitCode::Error);
+}
+
+}  // namespace
+}  // namespace tarvex
+
+int main(int argc, char** argv) {
+  base::os::survive_failed_writes();
+  const std::vector<std::string_view> arguments(argv + (argc > 0), argv + argc);
+  tarvex::Console console;
+  return std::to_underlying(console.finish(tarvex::run_and_report(arguments, console)));
+}

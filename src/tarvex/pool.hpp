@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "base/result.hpp"
+#include "tarvex/gather.hpp"
+
+namespace tarvex {
+
+// Works through the jobs of a run in parallel. The calling thread is one of the workers, so for one
+// job or one thread no other is started.
+class Pool {
+ public:
+  // `threads` is a wish, and 0 means one per processor.
+  static base::Result<Pool> start(std::span<const Job> jobs, std::uint64_t threads);
+
+  Pool(Pool&&) noexcept;
+  ~Pool();
+
+  // Calls `work` with the index of each job, the largest files first, so that none is left to run
+  // alone at the end. An exception that leaves `work` is thrown from here.
+  void for_each(base::FunctionRef<void(std::size_t job)> work) const;
+
+  // What `work` returns for each job, in the order of the jobs.
+  template <class Work>
+  auto map(const Work& work) const {
+    std::vector<decltype(work(0))> results(largest_first_.size());
+    for_each([&](std::size_t job) { results[job] = work(job); });
+    return results;
+  }
+
+ private:
+  struct Workers;
+
+  explicit Pool(std::span<const Job> jobs);
+
+  std::vector<std::size_t> largest_first_;
+  std::unique_ptr<Workers> workers_;  // null when the calling thread works alone
+};
+
+}  // namespace tarvex

@@ -1,0 +1,61 @@
+#include "base/version.hpp"
+#include "tests/cli/shell.hpp"
+
+namespace cli {
+namespace {
+
+using testing::StartsWith;
+
+TEST(Arguments, HelpAndVersionEndTheParse) {
+  const Project project;
+  EXPECT_THAT(project.run("tarvex check --diff -h --bogus"), Exits(0, StartsWith("tarvex — a Verilog"), ""));
+  EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
+}
+
+TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
+  const Project project{{"a.sv", "module  a;endmodule"}, {"empty/notes.txt", ""}, {"none.f", "-f"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "no input files (try `tarvex --help`)"},
+      {"check", "no input files (try `tarvex --help`)"},
+      {"--bogus --help", "unknown option: --bogus"},
+      {"--threads=4 a.sv", "unknown option: --threads=4"},
+      {"$(printf '\\55\\377')", "unknown option: -�"},
+      {"a.sv --exclude", "--exclude requires a value"},
+      {"a.sv --cache-dir ''", "--cache-dir requires a non-empty path"},
+      {"a.sv --threads -1", "invalid thread count: -1"},
+      {"a.sv --line-length 18446744073709551616", "invalid line length: 18446744073709551616"},
+      {"a.sv --indent 256", "invalid indent: 256"},
+      {"a.sv --indent ' 2'", "invalid indent:  2"},
+      {"a.sv --style x", "unknown style `x` (the styles are tarvex, google, lowrisc, ansi, microsoft, nxp, auto)"},
+      {"a.sv --output-format JSON", "unknown output format: JSON (text, json)"},
+      {"a.sv --lines 3-9, --lines 40", "empty line range in `3-9,,40`"},
+      {"a.sv --lines '0, 3- x'", "invalid line number ` x` in `0, 3- x`"},
+      {"a.sv --lines 4294967296", "invalid line number `4294967296` in `4294967296`"},
+      {"a.sv --lines 3-0", "line numbers start at 1"},
+      {"a.sv --lines 5-3 --lines 0", "reversed line range: 5-3"},
+      {"check --rules-doc a.sv", "--rules-doc takes no files"},
+      {"--rules-doc", "--rules-doc is only valid for `tarvex check`"},
+      {"a.sv --select no-tabs --fix", "--fix is only valid for `tarvex check`"},
+      {"check --diff --check a.sv", "--check is not valid for `tarvex check`"},
+      {"check --unsafe-fixes a.sv", "--unsafe-fixes requires --fix"},
+      {"--diff --stdout a.sv", "--diff cannot be combined with --stdout"},
+      {"-f none.f -", "`-` cannot be combined with -f"},
+      {"-f none.f --lines 1", "--lines needs a file, not a filelist"},
+      {"--output-format json --diff a.sv", "--output-format json cannot be combined with --diff"},
+      {"--output-format json --stdout a.sv", "--output-format json cannot be combined with --stdout"},
+      {"--output-format json -", "--output-format json requires --check when reading from stdin"},
+      {"a.sv -", "`-` cannot be combined with file arguments"},
+      {"a.sv . --lines 1", "--lines needs a file, not a directory: ."},
+      {"a.sv check", "check: no such file or directory"},
+      {"a.sv /dev/null", "/dev/null: no such file or directory"},
+      {"a.sv ''", ": no such file or directory"},
+      {"empty", "no Verilog files found (extensions: v, sv, vh, svh)"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    EXPECT_THAT(project.run(std::string("tarvex ") + arguments), Exits(2, "", "error: " + std::string(message) + "\n"));
+  }
+  EXPECT_EQ(project.read("a.sv"), "module  a;endmodule");
+}
+
+}  // namespace
+}  // namespace cli

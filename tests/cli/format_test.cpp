@@ -1,0 +1,205 @@
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/shell.hpp"
+
+namespace cli {
+namespace {
+
+using testing::_;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::StartsWith;
+
+const std::string Untidy = "module m;\nwire   a;\nassign a=1;\nendmodule\n";
+const std::string Tidy = "module m;\n  wire a;\n  assign a = 1;\nendmodule\n";
+const std::string TidyBy4 = "module m;\n    wire a;\n    assign a = 1;\nendmodule\n";
+const std::string Broken = "module m;\n  assign = 1;\nendmodule\n";
+
+TEST(Format, RewritesOnlyWhatChanges) {
+  const Project project{{"a.sv", Untidy}, {"rtl/b.v", Untidy}, {"rtl/c.svh", Tidy}, {"rtl/notes.txt", Untidy}};
+  std::filesystem::create_hard_link("rtl/c.svh", "twin");
+  EXPECT_THAT(project.run("tarvex ."), Exits(0, "", "2 files reformatted, 1 file left unchanged\n"));
+  EXPECT_EQ(project.read("a.sv") + project.read("rtl/b.v") + project.read("rtl/notes.txt"), Tidy + Tidy + Untidy);
+  EXPECT_TRUE(std::filesystem::equivalent("rtl/c.svh", "twin"));
+}
+
+TEST(Format, TheOtherModesWriteNothing) {
+  const Project project{{"a.sv", Untidy}, {"b.sv", Tidy}};
+  const std::string diff = "--- a.sv\n+++ a.sv\n@@ -1,4 +1,4 @@\n module m;\n-wire   a;\n-assign a=1;\n" +
+                           std::string("+  wire a;\n+  assign a = 1;\n endmodule\n");
+  const std::string summary = "1 file would be reformatted, 1 file left unchanged\n";
+  EXPECT_THAT(project.run("tarvex --no-cache --check a.sv b.sv"), Exits(1, "would reformat: a.sv\n", summary));
+  EXPECT_THAT(project.run("tarvex --no-cache --diff --check a.sv b.sv"), Exits(1, diff, summary));
+  EXPECT_THAT(project.run("tarvex --no-cache --check b.sv"), Exits(0, "", "1 file left unchanged\n"));
+  EXPECT_THAT(project.run("tarvex --stdout a.sv b.sv"), Exits(0, Tidy + Tidy, ""));
+  EXPECT_THAT(project.run("tarvex --stdout --check a.sv"), Exits(1, Tidy, ""));
+  EXPECT_EQ(project.read("a.sv"), Untidy);
+  EXPECT_THAT(project.names(), ElementsAre(".git", "a.sv", "b.sv"));
+}
+
+TEST(Format, StandardInput) {
+  const Project project{{"a.sv", Untidy}, {"latin1.sv", "// \xE9"}, {"wide/tarvex.toml", "indent = 4"}};
+  EXPECT_THAT(project.run("tarvex - <a.sv"), Exits(0, Tidy, ""));
+  EXPECT_THAT(project.run("cat a.sv | tarvex --stdin-filename wide/new.sv -"), Exits(0, TidyBy4, ""));
+  EXPECT_THAT(project.run("tarvex --check --stdout - <a.sv"), Exits(1, "would reformat: <stdin>\n", ""));
+  EXPECT_THAT(project.run("tarvex --diff --stdin-filename x.sv - <a.sv"), Exits(1, StartsWith("--- x.sv\n"), ""));
+  EXPECT_THAT(project.run("tarvex - <a.sv | tarvex --check -"), Exits(0, "", ""));
+  EXPECT_THAT(project.run("echo 'module' | tarvex -"), Exits(2, "", StartsWith("error: <stdin>: parse error: ")));
+  EXPECT_THAT(
+      project.run("tarvex --check --output-format json - <latin1.sv"),
+      Exits(2, HasSubstr(R"("filename":"<stdin>","status":"error")"), "error: reading stdin: not UTF-8 text\n"));
+}
+
+TEST(Format, LinesLeaveTheRestAlone) {
+  const Project project{{"a.sv", Untidy}};
+  EXPECT_THAT(project.run("tarvex --lines 9 --lines ' 3 - 3' a.sv"), Exits(0, "", "1 file reformatted\n"));
+  EXPECT_EQ(project.read("a.sv"), "module m;\nwire   a;\n  assign a = 1;\nendmodule\n");
+  EXPECT_THAT(project.run("tarvex --check a.sv"), Exits(1, _, _));
+}
+
+TEST(Format, JsonReport) {
+  const Project project{{"a.sv", Untidy}, {"b\"\t\x1B\xFF.sv", Tidy}, {"c.sv", Tidy}, {"d.sv", "\xFF"}};
+  project.run("tarvex c.sv");
+  EXPECT_THAT(project.run("tarvex --output-format json --check *.sv"),
+              Exits(2,
+                    R"({"status":"error","exit_code":2,"summary":{"changed":1,"unchanged":2,"cached":1,"errors":1},)"
+                    R"("files":[{"filename":"a.sv","status":"would-reformat","cached":false,"error":null},)"
+                    R"({"filename":"b\"\t\u001b�.sv","status":"unchanged","cached":false,"error":null},)"
+                    R"({"filename":"c.sv","status":"cached","cached":true,"error":null},)"
+                    R"({"filename":"d.sv","status":"error","cached":false,"error":)"
+                    R"({"category":"io-error","line":null,"column":null,"message":"not UTF-8 text"}}]})"
+                    "\n",
+                    StartsWith("error: d.sv: not UTF-8 text\n")));
+
+  const auto report = [&](const std::string& arguments) {
+    return nlohmann::json::parse(project.run("tarvex --output-format json " + arguments).out);
+  };
+  EXPECT_EQ(report("--check a.sv")["exit_code"], 1);
+  EXPECT_EQ(report("a.sv")["status"], "reformatted");
+  EXPECT_EQ(report("a.sv")["status"], "ok");
+  for (const auto& [text, category] : {std::pair(Broken, "parse-error"), {"\n  /* open", "lex-error"}}) {
+    project.write("a.sv", text);
+    const nlohmann::json error = report("a.sv")["files"][0]["error"];
+    EXPECT_EQ(error["category"], category);
+    EXPECT_EQ(error["line"], 2);
+    EXPECT_EQ(error["column"], 10);
+  }
+}
+
+TEST(Inputs, ArgumentsComeBeforeFilelistsAndEachFileOnce) {
+  const Project project{
+      {"a.sv", Untidy},           {"rtl/b.sv", Untidy},  {"rtl/c.sv", Untidy},
+      {"gen/listed.txt", Untidy}, {".gitignore", "gen"}, {"sim/all.f", "../$GEN/listed.txt gone.sv\n../a.sv -f all.f"},
+  };
+  project.link("rtl/again.sv", "../a.sv");
+  project.link("rtl/loop", ".");
+  EXPECT_THAT(project.run("mkfifo rtl/pipe.sv; GEN=gen tarvex --check -f sim/all.f rtl/c.sv ./a.sv rtl"),
+              Exits(1,
+                    "would reformat: rtl/c.sv\nwould reformat: ./a.sv\nwould reformat: rtl/b.sv\n"
+                    "would reformat: gen/listed.txt\n",
+                    MatchesRegex("warning: sim/all.f:1: sim/gone.sv: .*\nwarning: sim/all.f:2: .* cycle; ignored\n"
+                                 "4 files would be reformatted\n")));
+  EXPECT_THAT(project.run("tarvex a.sv -f gone.f"), Exits(2, "", StartsWith("error: gone.f: ")));
+}
+
+TEST(Inputs, ExcludesAndIgnoreFilesFilterOnlyWalks) {
+  const Project project{
+      {"tarvex.toml", R"(exclude = ["build"])"},
+      {".gitignore", "*.v"},
+      {"a.v", Untidy},
+      {"a_tb.sv", Untidy},
+      {"build/b.sv", Untidy},
+  };
+  const auto files = [&](const std::string& arguments) {
+    return project.run("tarvex --check " + arguments + " | cut -d' ' -f3 | xargs").out;
+  };
+  EXPECT_EQ(files("."), "./a_tb.sv\n");
+  EXPECT_EQ(files(". --exclude '*_tb.sv' --no-gitignore"), "./a.v\n");
+  EXPECT_EQ(files(". --no-config"), "./a_tb.sv ./build/b.sv\n");
+  EXPECT_EQ(files("a.v build --exclude a.v"), "a.v build/b.sv\n");
+}
+
+TEST(Inputs, EachFileHasItsOwnConfiguration) {
+  const Project project{
+      {"tarvex.toml", "[format]\nstyle = \"ansi\""}, {"a.sv", Untidy}, {"ip/.tarvex.toml", ""}, {"ip/b.sv", Untidy}};
+  EXPECT_THAT(project.run("tarvex --stdout ."), Exits(0, TidyBy4 + Tidy, ""));
+  EXPECT_THAT(project.run("tarvex --stdout --indent 4 ."), Exits(0, TidyBy4 + TidyBy4, ""));
+  EXPECT_THAT(project.run("tarvex --stdout --no-config ."), Exits(0, Tidy + Tidy, ""));
+
+  project.write("ip/.tarvex.toml", "\nindent = 9");
+  EXPECT_THAT(
+      project.run("tarvex ."),
+      Exits(2, "", "error: " + project.absolute("ip/.tarvex.toml:2: `indent` must be between 1 and 8, found 9\n")));
+  EXPECT_EQ(project.read("a.sv"), Untidy);
+}
+
+TEST(Cache, VouchesOnlyForTheSameTextAndSettings) {
+  const Project project{{"a.sv", Untidy}};
+  const std::string from_cache = "1 file left unchanged, 1 file from cache\n";
+  const std::pair<const char*, std::string> steps[] = {
+      {"tarvex --check a.sv", "1 file would be reformatted\n"},
+      {"tarvex --check a.sv", "1 file would be reformatted\n"},
+      {"tarvex a.sv", "1 file reformatted\n"},
+      {"tarvex a.sv", from_cache},
+      {"tarvex --no-cache a.sv", "1 file left unchanged\n"},
+      {"tarvex --cache-dir other a.sv", "1 file left unchanged\n"},
+      {"tarvex --cache-dir other a.sv", from_cache},
+      {"tarvex --cache-dir a.sv/impossible a.sv", "1 file left unchanged\n"},
+      {"tarvex --check --indent 3 a.sv", "1 file would be reformatted\n"},
+      {"printf '[format]\\nalignment = \"always\"' >tarvex.toml; tarvex a.sv", "1 file left unchanged\n"},
+      {"printf '\\377' >>.tarvex_cache/cache; tarvex a.sv", "1 file left unchanged\n"},
+      {"tarvex a.sv", from_cache},
+      {"echo >>a.sv; tarvex a.sv", "1 file reformatted\n"},
+  };
+  for (const auto& [command, summary] : steps) EXPECT_EQ(project.run(command).err, summary) << command;
+}
+
+TEST(Failure, AFileThatFailsKeepsItsBytesAndTheOthersGoOn) {
+  const std::string large = repeated(Untidy, 100);
+  const Project project{
+      {"broken.sv", Broken}, {"fine.sv", Untidy}, {"large.sv", large}, {"latin1.sv", "// \xE9"}, {"locked.sv", Untidy}};
+  project.link("unreadable.sv", "/proc/self/mem");
+  // To `large.sv`, the limit on file sizes is a full disk.
+  EXPECT_THAT(project.run("chmod a-w locked.sv; ulimit -f 2; tarvex --no-cache ."),
+              Exits(2, "",
+                    MatchesRegex("error: ./broken.sv: parse error: 2:10: .*\n"
+                                 "error: ./large.sv: .*\n"
+                                 "error: ./latin1.sv: not UTF-8 text\n"
+                                 "error: ./locked.sv: .*/locked.sv is read-only\n"
+                                 "error: ./unreadable.sv: .*\n"
+                                 "1 file reformatted, 5 files failed to format\n")));
+  EXPECT_EQ(project.read("broken.sv") + project.read("large.sv") + project.read("locked.sv"), Broken + large + Untidy);
+  EXPECT_EQ(project.read("fine.sv"), Tidy);
+  EXPECT_EQ(project.names().size(), 7) << "a temporary file was left";
+}
+
+TEST(Failure, AnExceptionFailsOnlyItsFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";
+#endif
+  const Project project{{"fine.sv", Untidy}, {"huge.sv", std::string(20'000'000, ';')}};
+  EXPECT_THAT(project.run("ulimit -v 400000; tarvex --threads 1 ."),
+              Exits(2, "",
+                    "error: ./huge.sv: panicked while formatting: std::bad_alloc\n"
+                    "1 file reformatted, 1 file failed to format\n"));
+}
+
+TEST(Failure, LostOutputIsNoSuccess) {
+  const Project project{{"a.sv", Tidy}, {"large.sv", repeated(Untidy, 5000)}};
+  EXPECT_THAT(project.run("tarvex - <a.sv >/dev/full"), Exits(2, "", MatchesRegex("error: writing stdout: [^\n]*\n")));
+  EXPECT_THAT(project.run("(tarvex --diff .; echo $? >&2) | true"), Exits(0, "", "2\n"));
+  EXPECT_THAT(project.read(".tarvex_cache/cache"), EndsWith("\t./a.sv\n"));
+}
+
+TEST(Threads, TheirNumberChangesNothing) {
+  const Project project;
+  for (int i = 0; i < 40; ++i) project.write(std::to_string(i) + ".sv", repeated(i % 7 ? Untidy : Broken, 1 + i));
+  const Outcome alone = project.run("tarvex --diff --threads 1 . 2>&1");
+  EXPECT_THAT(alone, Exits(2, EndsWith("34 files would be reformatted, 6 files failed to format\n"), ""));
+  EXPECT_THAT(project.run("tarvex --diff --threads 100000 . 2>&1"), Exits(2, alone.out, ""));
+}
+
+}  // namespace
+}  // namespace cli
