@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace base {
@@ -44,6 +45,10 @@ std::vector<std::string_view> file_lines(std::string_view text) {
   if (lines.back().empty()) lines.pop_back();
   for (std::string_view& line : lines) consume_suffix(line, "\r");
   return lines;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, to_lower, to_lower);
 }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, int radix) {

@@ -17,6 +17,9 @@ std::vector<std::string_view> split_words(std::string_view text, std::string_vie
 // The lines of a settings file: without a byte order mark, and without their "\n" or "\r\n".
 std::vector<std::string_view> file_lines(std::string_view text);
 
+// Only ASCII letters have a case here.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 // Takes `prefix` off the text, if it is there.
 constexpr bool consume_prefix(std::string_view& text, std::string_view prefix) {
   if (!text.starts_with(prefix)) return false;

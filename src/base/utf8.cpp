@@ -98,4 +98,19 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  while (!(text = trim_start(text)).empty()) {
+    std::size_t size = 0;
+    while (size < text.size()) {
+      const DecodedChar next = decode_char(text.substr(size));
+      if (is_white_space(next.code)) break;
+      size += next.size;
+    }
+    words.push_back(text.substr(0, size));
+    text.remove_prefix(size);
+  }
+  return words;
+}
+
 }  // namespace base

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -43,5 +44,7 @@ bool is_white_space(char32_t code);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 std::string_view trim(std::string_view text);
+// The runs of other characters, none of them empty.
+std::vector<std::string_view> split_at_white_space(std::string_view text);
 
 }  // namespace base

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vlog_linter/tokens.hpp"
+
 namespace vlog_linter {
 namespace {
 
@@ -170,6 +172,23 @@ void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const 
     } else if (const auto* port = item->get_if<ast::PortDecl>()) {
       for (const ast::Declarator& declarator : port->declarators) callback({declarator.name, true, port->direction});
     }
+  }
+}
+
+bool may_hide_declarations(const ast::Item& item) {
+  if (const auto* directive = item.get_if<ast::Directive>()) return preproc::is_include(*directive);
+  if (const auto* verbatim = item.get_if<ast::Verbatim>()) return !verbatim->text.text.starts_with("specify");
+  return item.is<ast::MacroCall, ast::ErrorText>();
+}
+
+void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback) {
+  for (const auto [item, scope] : context.scoped_items()) {
+    const ast::Subroutine* subroutine = item->subroutine();
+    if (!subroutine || subroutine->is_prototype || scope == ItemScope::Class) continue;
+    const ast::TfPrototype& header = subroutine->header;
+    // A file that is included into a class has its methods at the top level.
+    const bool is_method = !header.scope.empty() || !subroutine->qualifiers.empty() || header.name.text == "new";
+    if (!is_method && header.lifetime.empty() && !is_macro_name(header.name.text)) callback(header);
   }
 }
 

@@ -47,6 +47,12 @@ struct SignalDecl {
 // The ports, nets and variables of every design unit, also those inside its generate constructs.
 void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const SignalDecl&)> callback);
 
+// An `include`, a macro call, or text that was not parsed.
+bool may_hide_declarations(const ast::Item& item);
+
+// Every function or task outside a class that says neither `automatic` nor `static`, by its header.
+void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback);
+
 // The names that a procedural block declares for itself, loop variables included. Ascending, for bisection.
 std::vector<std::string_view> block_locals(const ast::Stmt& block);
 

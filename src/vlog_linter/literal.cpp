@@ -16,8 +16,8 @@ std::string without_underscores(std::string_view text) {
 }
 
 bool is_digit_in(int radix, char digit) {
-  const char lower = base::to_lower(digit);
-  return std::string_view("0123456789abcdef", radix).contains(lower) || std::string_view("xz?_").contains(lower);
+  return std::string_view("0123456789abcdef", radix).contains(base::to_lower(digit)) || is_unknown_digit(digit) ||
+         digit == '_';
 }
 
 }  // namespace
@@ -51,6 +51,20 @@ std::optional<SizedLiteral> parse(std::string_view text) {
   if (!std::ranges::all_of(literal.digits, [&](char c) { return is_digit_in(literal.radix(), c); }))
     return std::nullopt;
   return literal;
+}
+
+void walk_sized(const TokenList& tokens, base::FunctionRef<void(const Token&, const SizedLiteral&)> callback) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (!token.is(TokenKind::Number)) continue;
+    const std::optional<SizedLiteral> literal = parse(token.text());
+    if (!literal || literal->size == 0 || literal->digits.find_first_not_of('_') == std::string_view::npos) continue;
+    // The lexer joins the delay and the value of `q <= #1 'hFF` into one token.
+    if (i > 0 && (tokens[i - 1].is(Sym::Hash) || tokens[i - 1].is(Sym::HashHash))) continue;
+    // A macro that touches the digits may go on with them.
+    if (tokens[i + 1].is_macro() && tokens[i + 1].range.start == token.range.end) continue;
+    callback(token, *literal);
+  }
 }
 
 std::optional<Wide> decimal_value(const ast::Expr& expr) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/function_ref.hpp"
 #include "vlog_linter/syntax.hpp"
 
 namespace vlog_linter::literal {
@@ -23,6 +24,12 @@ struct SizedLiteral {
 
 // None unless the text has a size, a base and only digits of that base, `x`, `z`, `?` and `_`.
 std::optional<SizedLiteral> parse(std::string_view text);
+
+// `x`, `z` or `?`
+constexpr bool is_unknown_digit(char digit) { return std::string_view("xXzZ?").contains(digit); }
+
+// Every sized literal among the tokens that has a width, and whose size and digits are surely its own.
+void walk_sized(const TokenList& tokens, base::FunctionRef<void(const Token&, const SizedLiteral&)> callback);
 
 using Wide = unsigned __int128;
 

@@ -1,6 +1,7 @@
 // The parser's names as the linter spells them, and what it asks of a name.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -31,6 +32,15 @@ inline std::optional<std::string_view> plain_name(const ast::Expr& expr) {
   if (!ident || is_macro_name(ident->name) || ident->name.starts_with('$')) return std::nullopt;
   return ident->name;
 }
+
+// Whether the tree has all of a comma list: no element was kept as text, and no directive or macro line is among them.
+template <class T>
+bool is_readable(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListDirective> directives) {
+  return directives.empty() && std::ranges::none_of(elements, &ast::ListElem<T>::raw);
+}
+
+// For most items and statements, the `;`.
+constexpr TextRange last_byte(TextRange range) { return {range.end - 1, range.end}; }
 
 // The item as an `always` procedure with just that keyword, or null.
 inline const ast::Always* always_with(Kw keyword, const ast::Item& item) {

@@ -47,6 +47,12 @@ void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(cons
   items(list, [&](const ast::Item& item) { ast::for_each_gen_block(item, callback); });
 }
 
+void walk_unit_generate_blocks(const ast::SourceFile& tree, base::FunctionRef<void(const ast::GenBlock&)> callback) {
+  for (const ast::Item& item : tree.items) {
+    if (const auto* unit = item.get_if<ast::ModuleDecl>()) walk_generate_blocks(unit->items, callback);
+  }
+}
+
 const ast::Instantiation* instantiation_of(const ast::Item& item) {
   if (const auto* bind = item.get_if<ast::BindDirective>()) return &bind->inst;
   return item.get_if<ast::Instantiation>();

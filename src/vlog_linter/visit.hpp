@@ -26,6 +26,10 @@ void walk_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)>
 // The blocks of every generate `if`, `for` and `case` that `items` reaches. A bare block is none of them.
 void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback);
 
+// The same inside the file's top-level design units. An `if` or a `for` outside them may be procedural code, in a
+// file that is meant to be included.
+void walk_unit_generate_blocks(const ast::SourceFile& tree, base::FunctionRef<void(const ast::GenBlock&)> callback);
+
 // The instantiation that the item is, or that a `bind` carries; null for any other item, also for a gate.
 const ast::Instantiation* instantiation_of(const ast::Item& item);
 

@@ -1,0 +1,76 @@
+#include "vlog_linter/connections.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace vlog_linter {
+namespace {
+
+base::FlatSet<std::string_view> primitives_of(const TokenList& tokens) {
+  base::FlatSet<std::string_view> names;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    if (tokens[i - 1].is(Kw::Primitive)) names.insert(unescaped(tokens[i].text()));
+  }
+  return names;
+}
+
+bool is_macro_use(const ast::Expr* value) {
+  return value && value->is<ast::Ident>() && is_macro_name(value->as<ast::Ident>().name);
+}
+
+}  // namespace
+
+Connections port_connections(const ast::Instance& instance) {
+  return is_readable(instance.connections, instance.directives) ? instance.connections : Connections{};
+}
+
+Connections parameter_overrides(const ast::Instantiation& instantiation) {
+  const ast::ParamAssignments* list = instantiation.params;
+  return list && is_readable(list->connections, list->directives) ? list->connections : Connections{};
+}
+
+void walk_nameable_instantiations(const LintContext& context,
+                                  base::FunctionRef<void(const ast::Instantiation&)> callback) {
+  std::optional<base::FlatSet<std::string_view>> primitives;
+  for (const ast::Item& item : context.items()) {
+    const ast::Instantiation* instantiation = visit::instantiation_of(item);
+    if (!instantiation) continue;
+    if (!primitives) primitives = primitives_of(context.tokens());
+    if (!primitives->contains(unescaped(instantiation->module_name.text))) callback(*instantiation);
+  }
+}
+
+std::size_t count_positional(Connections connections) {
+  std::size_t count = 0;
+  for (const ast::Connection& connection : parsed(connections)) {
+    if (!connection.is_positional()) continue;
+    if (is_macro_use(connection.value)) return 0;
+    ++count;
+  }
+  return count;
+}
+
+void DeclaredNames::for_each_unknown(const ast::Instantiation& instantiation, Connections connections,
+                                     base::FunctionRef<void(const ast::Name&)> callback) {
+  const std::string_view module = instantiation.module_name.text;
+  if (connections.empty() || is_macro_name(module) || module.contains("::")) return;
+  const std::optional<Names>& declared = names_of(module);
+  if (!declared) return;
+  for (const ast::Connection& connection : parsed(connections)) {
+    const std::string_view name = connection.name.text;
+    if (connection.is_positional() || connection.is_wildcard() || is_macro_name(name)) continue;
+    if (!std::ranges::binary_search(*declared, unescaped(name), {}, unescaped)) callback(connection.name);
+  }
+}
+
+const std::optional<DeclaredNames::Names>& DeclaredNames::names_of(std::string_view module) {
+  if (const std::optional<Names>* known = by_module_.find(module)) return *known;
+  std::optional<Names>& names = by_module_[module];
+  if (std::optional<ModuleInterface> answer = oracle_.module_interface(module)) {
+    names = std::move(*answer.*list_);
+    std::ranges::sort(*names, {}, unescaped);
+  }
+  return names;
+}
+
+}  // namespace vlog_linter
