@@ -1,0 +1,65 @@
+#include "base/ascii.hpp"
+#include "vlog_linter/rule.hpp"
+#include "vlog_linter/tokens.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+// An `always_comb` must run through without letting time pass.
+bool may_suspend(const ast::Stmt& body) {
+  bool found = false;
+  visit::walk_stmts(body, [&](const ast::Stmt& stmt) {
+    const auto* assign = stmt.get_if<ast::Assign>();
+    if (stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing)) found = true;
+  });
+  return found;
+}
+
+// The body under `@*` or `@(*)`, or null.
+const ast::Stmt* body_under_star(const ast::Stmt& stmt) {
+  const auto* timed = stmt.get_if<ast::Timed>();
+  const auto* events = timed ? timed->control.get_if<ast::SensList>() : nullptr;
+  return events && events->is<ast::SensStar>() ? timed->body : nullptr;
+}
+
+std::vector<Edit> fix(const LintContext& context, const ast::Always& always, TextRange header) {
+  const std::string extension = context.extension();
+  if (extension == "v" || extension == "vh") return {};
+  if (!always.stmt->meta.attributes.empty() || overlaps_comment(context, header)) return {};
+  const std::string_view rest = context.text().substr(header.end);
+  return {{header, rest.empty() || base::is_space(rest.front()) ? "always_comb" : "always_comb "}};
+}
+
+void check(const LintContext& context, Findings& findings) {
+  for (const ast::Item& item : context.items()) {
+    const ast::Always* always = always_with(Kw::Always, item);
+    const ast::Stmt* body = always ? body_under_star(*always->stmt) : nullptr;
+    if (!body || may_suspend(*body)) continue;
+    const TextRange header{first_token(context, item.range).range.start,
+                           token_before(context, body->range.start)->range.end};
+    findings.report(header, "`always @*` block; write `always_comb`", fix(context, *always, header));
+  }
+}
+
+}  // namespace
+
+const Rule AlwaysComb{
+    .name = "always-comb",
+    .summary = "write `always_comb` instead of `always @*`",
+    .severity = Severity::Style,
+    .doc = R"(`always_comb` tells every tool that the block is meant to be combinational, so a latch or a second
+driver becomes an error. It also wakes up for signals that are read only inside a called function, which
+`always @*` misses.
+
+Every `always @*` and `always @(*)` is reported, unless its body holds a delay, an event control, a `wait` or a
+`fork` and so could not be an `always_comb`. An explicit sensitivity list is left alone.
+
+The fix rewrites the header. It is **unsafe** because `always_comb` also runs once at time zero, is sensitive to
+more, and forbids other writers of its variables. It is not offered in `.v` and `.vh` files, where the keyword may
+not exist, nor when it would delete a comment or an attribute.)",
+    .default_on = true,
+    .fix = Applicability::Unsafe,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules

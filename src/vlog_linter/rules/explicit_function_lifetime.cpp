@@ -1,0 +1,35 @@
+#include <fmt/core.h>
+
+#include "vlog_linter/decls.hpp"
+#include "vlog_linter/rule.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+void check(const LintContext& context, Findings& findings) {
+  if (!context.parsed_cleanly()) return;
+  walk_implicit_lifetimes(context, [&](const ast::TfPrototype& header) {
+    if (header.is_task) return;
+    findings.report(header.name.range,
+                    fmt::format("function `{}` states no lifetime; write `automatic` or `static`", header.name.text));
+  });
+}
+
+}  // namespace
+
+const Rule ExplicitFunctionLifetime{
+    .name = "explicit-function-lifetime",
+    .summary = "state `automatic` or `static` on a function declared outside a class",
+    .severity = Severity::Style,
+    .doc = R"(Outside a class a function is static unless it says otherwise: its variables keep their values from
+one call to the next, an initial value is assigned only once, and recursion overwrites its own arguments.
+
+The rule reports a function of a unit, a package or the file level that says neither `automatic` nor `static`.
+**Methods are always automatic and are left alone**, also when they are defined outside their class, and so are
+prototypes, DPI imports and a file that did not parse cleanly. There is no fix, since the code may rely on being
+static.)",
+    .default_on = true,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules

@@ -1,0 +1,35 @@
+#include <fmt/core.h>
+
+#include "vlog_linter/decls.hpp"
+#include "vlog_linter/rule.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+void check(const LintContext& context, Findings& findings) {
+  if (!context.parsed_cleanly()) return;
+  walk_implicit_lifetimes(context, [&](const ast::TfPrototype& header) {
+    if (!header.is_task) return;
+    findings.report(header.name.range,
+                    fmt::format("task `{}` states no lifetime; write `automatic` or `static`", header.name.text));
+  });
+}
+
+}  // namespace
+
+const Rule ExplicitTaskLifetime{
+    .name = "explicit-task-lifetime",
+    .summary = "state `automatic` or `static` on a task declared outside a class",
+    .severity = Severity::Style,
+    .doc = R"(Outside a class a task is static unless it says otherwise: all calls share one set of arguments and
+variables, so two processes that are inside it at the same time overwrite each other's.
+
+The rule reports a task of a unit, a package or the file level that says neither `automatic` nor `static`.
+**Methods are always automatic and are left alone**, also when they are defined outside their class, and so are
+prototypes, DPI imports and a file that did not parse cleanly. There is no fix, since the code may rely on being
+static.)",
+    .default_on = true,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules
