@@ -37,6 +37,11 @@ class FlatMap {
     return position ? &entries_[*position].value : nullptr;
   }
 
+  std::optional<Value> get(Key key) const {
+    const Value* value = find(key);
+    return value ? std::optional(*value) : std::nullopt;
+  }
+
   bool contains(Key key) const { return position_of(key).has_value(); }
 
   // Whether the key was new. A known key keeps its value.

@@ -8,6 +8,7 @@
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/signals.hpp"
 #include "vlog_linter/tokens.hpp"
+#include "vlog_parser/defines.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_parser/walk.hpp"
 #include "vlog_semantic/semantics.hpp"
@@ -73,10 +74,6 @@ void add_quoted_stretches(const Token& token, std::vector<TextRange>& ranges) {
   }
 }
 
-bool is_conditional(std::string_view word) {
-  return word == "ifdef" || word == "ifndef" || word == "elsif" || word == "else" || word == "endif";
-}
-
 // What one pass over the tokens tells.
 struct TokenFacts {
   std::vector<const Comment*> comments;
@@ -93,7 +90,8 @@ TokenFacts facts_of(const TokenList& tokens) {
       facts.strings.push_back(token.range);
     } else if (vlog_semantic::words::holds_raw_words(token)) {
       add_quoted_stretches(token, facts.strings);
-      if (is_conditional(preproc::directive_word(token))) facts.conditionals.push_back(token.range.start);
+      if (vlog_parser::is_conditional_word(preproc::directive_word(token)))
+        facts.conditionals.push_back(token.range.start);
     }
   }
   return facts;

@@ -94,6 +94,10 @@ std::string_view directive_word(std::string_view directive) {
   return directive.substr(0, scan::skip_while(directive, 0, base::is_word_char));
 }
 
+bool is_conditional_word(std::string_view word) {
+  return word == "ifdef" || word == "ifndef" || word == "elsif" || word == "else" || word == "endif";
+}
+
 std::string join_continuations(std::string_view text) {
   std::string joined;
   while (!text.empty()) {

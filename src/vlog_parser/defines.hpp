@@ -39,6 +39,9 @@ bool is_directive(std::string_view text);
 // The word after the backtick: "ifdef" for "`ifdef A".
 std::string_view directive_word(std::string_view directive);
 
+// `ifdef`, `ifndef`, `elsif`, `else` or `endif`.
+bool is_conditional_word(std::string_view word);
+
 // Removes each backslash that ends a line, together with that line break.
 std::string join_continuations(std::string_view text);
 

@@ -331,6 +331,8 @@ void walk_children(const CoverItem& node, Visitor& visitor) { Walker{visitor}.op
 void walk_children(const BinItem& node, Visitor& visitor) { Walker{visitor}.open(node); }
 void walk_children(const BinSpec& node, Visitor& visitor) { Walker{visitor}(node); }
 void walk_children(const Alternative& node, Visitor& visitor) { Walker{visitor}(node); }
+void walk_children(const TfPrototype& node, Visitor& visitor) { Walker{visitor}(node); }
+void walk_children(const ClockingItem& node, Visitor& visitor) { Walker{visitor}(node); }
 
 void for_each_child_item(const Item& item, base::FunctionRef<void(const Item&)> callback) {
   if (!item.is<ModuleDecl, PackageDecl, ClassDecl, GenerateRegion, GenBlock, GenIf, GenFor, GenCase>()) return;

@@ -48,6 +48,8 @@ void walk_children(const CoverItem& node, Visitor& visitor);
 void walk_children(const BinItem& node, Visitor& visitor);
 void walk_children(const BinSpec& node, Visitor& visitor);
 void walk_children(const Alternative& node, Visitor& visitor);
+void walk_children(const TfPrototype& node, Visitor& visitor);
+void walk_children(const ClockingItem& node, Visitor& visitor);
 
 // The items directly inside a design unit, package, class or generate construct.
 void for_each_child_item(const Item& item, base::FunctionRef<void(const Item&)> callback);

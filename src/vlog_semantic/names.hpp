@@ -1,0 +1,46 @@
+// Each text is kept once per model, so that names compare as numbers and outlive the source.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/arena.hpp"
+#include "base/flat_map.hpp"
+
+namespace vlog_semantic {
+
+enum class NameId : std::uint32_t {};
+
+// The id of every text that a table does not hold.
+inline constexpr NameId UnknownName{UINT32_MAX};
+
+struct Name {
+  std::string_view text;
+  NameId id = UnknownName;
+};
+
+class NameTable {
+ public:
+  // The result's text is the table's own copy.
+  Name intern(std::string_view text) {
+    const Name known = find(text);
+    if (known.id != UnknownName) return known;
+    const Name name{.text = arena_.copy_text(text), .id = NameId{size()}};
+    texts_.insert(name.text);
+    return name;
+  }
+
+  Name find(std::string_view text) const {
+    const std::optional<std::uint32_t> position = texts_.position_of(text);
+    return position ? (*this)[NameId{*position}] : Name{.text = text};
+  }
+
+  Name operator[](NameId id) const { return {.text = texts_.at_position(std::to_underlying(id)).key, .id = id}; }
+  std::uint32_t size() const { return texts_.size(); }
+
+ private:
+  base::Arena arena_;
+  base::FlatSet<std::string_view> texts_;
+};
+
+}  // namespace vlog_semantic
