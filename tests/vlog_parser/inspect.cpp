@@ -141,7 +141,7 @@ class Reader {
     }
 
     if constexpr (HasKind<T>) {
-      node.visit([this](const auto& kind) { read_present("", kind); });
+      node.visit([&](const auto& kind) { read_present("", kind); });
       if constexpr (requires { node.meta; }) read_fields(node.meta);
       if constexpr (requires { node.semi_comments; }) read("semi_comments", node.semi_comments);
       if constexpr (requires { node.before_semi; }) read("before_semi", node.before_semi);
@@ -178,7 +178,7 @@ class Reader {
 
   template <class T>
   void read_fields(const T& node) {
-    reflect::for_each_field(node, [this](Slot slot, const auto& field) {
+    reflect::for_each_field(node, [&](Slot slot, const auto& field) {
       if (!std::is_same_v<T, DataType> || slot != "keyword") read(slot, field);  // it repeats the name
     });
   }
