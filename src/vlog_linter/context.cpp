@@ -61,12 +61,18 @@ struct ExprCollector final : ast::Visitor {
   }
 };
 
+// The bytes to step over inside a string. A macro's string escapes its quote with a backtick after the backslash.
+std::size_t escape_size(std::string_view rest) {
+  if (rest.starts_with("\\`\"")) return 3;
+  return rest.starts_with('\\') ? 2 : 1;
+}
+
 // Errs on the side of too much: a quote that is never closed protects the rest of the token.
 void add_quoted_stretches(const Token& token, std::vector<TextRange>& ranges) {
   const std::string_view text = token.text();
   for (std::size_t open = text.find('"'); open != std::string_view::npos;) {
     std::size_t close = open + 1;
-    while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+    while (close < text.size() && text[close] != '"') close += escape_size(text.substr(close));
     const std::size_t end = std::min(close + 1, text.size());
     ranges.push_back(
         {static_cast<std::uint32_t>(token.range.start + open), static_cast<std::uint32_t>(token.range.start + end)});

@@ -106,12 +106,15 @@ struct DimWalk {
 
 void walk_ansi_ports(const ast::ModuleDecl& unit, base::FunctionRef<void(const SignalDecl&)> callback) {
   Kw direction = Kw::None;
+  bool may_be_interface = false;  // in `(input a, bus_if.mp b, c)` only the first port is an input
   for (const ast::AnsiPort& port : parsed(unit.ports.ansi)) {
-    if (port.direction != Kw::None) direction = port.direction;
-    // In `(input a, bus_if.mp b)` the second port is no input.
-    const bool may_be_interface = port.data_type.is_user_defined() || port.data_type.keyword == Kw::Interface;
-    if (port.direction == Kw::None && may_be_interface) direction = Kw::None;
-    callback({port.name, true, direction});
+    if (port.direction != Kw::None) {
+      direction = port.direction;
+      may_be_interface = false;
+    } else if (!port.data_type.is_implicit()) {
+      may_be_interface = port.data_type.is_user_defined() || port.data_type.keyword == Kw::Interface;
+    }
+    callback({port.name, true, may_be_interface ? Kw::None : direction});
   }
 }
 

@@ -17,12 +17,8 @@ enum class DriverKind : std::uint8_t {
   ContinuousAssign,
   Always,
   LoopIndex,  // the header of a `for` loop in a plain `always`
-  InitialOrFinal,
-  Subroutine,
-  Initializer,
-  EventTrigger,
-  Force,
-  Release,  // also `deassign`
+  Release,    // or `deassign`: it ends a write and makes none
+  Other,      // an initial value, `initial`, `final`, a subroutine, an assertion's action, an event trigger, `force`
 };
 
 struct Driver {
@@ -36,10 +32,9 @@ struct Signal {
   ast::Name name;
   vlog_semantic::SymbolId symbol{};
   const ast::DataDecl* decl = nullptr;
-  std::vector<Driver> drivers;
+  std::vector<Driver> drivers;  // in source order
   bool is_read = false;
   bool is_connected = false;  // to a port, or to an argument that may be an output
-  bool occurs_again = false;  // its name is written somewhere in the file without being declared there
 };
 
 struct Signals {

@@ -1,0 +1,48 @@
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "vlog_linter/rule.hpp"
+#include "vlog_linter/tokens.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+// `Case` is a statement or a generate construct.
+template <class Case>
+bool has_default(const Case& construct) {
+  return std::ranges::any_of(construct.items, [](const auto& item) { return item.labels.empty(); });
+}
+
+void check(const LintContext& context, Findings& findings) {
+  for (const ast::Stmt& stmt : context.stmts()) {
+    if (const auto* choice = stmt.get_if<ast::Case>(); choice && !has_default(*choice)) {
+      findings.report(header_range(context, stmt.range, *choice->selector),
+                      fmt::format("`{}` statement has no `default` branch", spelling(choice->keyword)));
+    }
+  }
+  for (const ast::Item& item : context.items()) {
+    if (const auto* choice = item.get_if<ast::GenCase>(); choice && !has_default(*choice)) {
+      findings.report(header_range(context, item.range, *choice->selector), "generate `case` has no `default` branch");
+    }
+  }
+}
+
+}  // namespace
+
+const Rule CaseMissingDefault{
+    .name = "case-missing-default",
+    .summary = "give every case statement a default branch",
+    .severity = Severity::Warning,
+    .doc = R"(A `case` without a `default` does nothing for the values it does not list, `x` and `z` among them. In
+combinational logic that is a latch, and elsewhere it hides the state nobody expected. A `default` says what should
+happen, even if it is only `default: ;`.
+
+Every `case`, `casez` and `casex` is judged, **also a `unique` or `priority` one and one that lists every value**,
+and so is a generate `case`. A `randcase` is left alone. There is no fix, since only the author knows what the branch
+should do.)",
+    .default_on = true,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules

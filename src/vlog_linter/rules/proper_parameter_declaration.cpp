@@ -1,0 +1,53 @@
+#include "vlog_linter/rule.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+constexpr OptionSpec Options[] = {
+    {.name = "package_allow_parameter", .description = "accept `parameter` in a package body"},
+    {.name = "package_allow_localparam", .default_bool = true, .description = "accept `localparam` in a package body"},
+};
+
+// Null when the keyword is in its proper place.
+const char* complaint(const LintContext& context, Kw keyword, ItemScope scope) {
+  const auto allows = [&](std::string_view option) { return context.option_bool(ProperParameterDeclaration, option); };
+  if (keyword == Kw::Parameter) {
+    if (scope == ItemScope::Package && allows("package_allow_parameter")) return nullptr;
+    return "`parameter` belongs in a formal parameter list; write `localparam` for a body constant";
+  }
+  if (keyword != Kw::Localparam) return nullptr;
+  if (scope == ItemScope::File) return "`localparam` belongs in a module, interface, program or class body";
+  if (scope == ItemScope::Package && !allows("package_allow_localparam")) {
+    return "`localparam` is not accepted in a package body by this project's settings";
+  }
+  return nullptr;
+}
+
+void check(const LintContext& context, Findings& findings) {
+  for (const auto [item, scope] : context.scoped_items()) {
+    const auto* decl = item->get_if<ast::ParamDecl>();
+    if (!decl || decl->declarators.empty()) continue;
+    if (const char* message = complaint(context, decl->keyword, scope)) {
+      findings.report(decl->declarators.front().name.range, message);
+    }
+  }
+}
+
+}  // namespace
+
+const Rule ProperParameterDeclaration{
+    .name = "proper-parameter-declaration",
+    .summary = "declare `parameter` only in a formal parameter list and `localparam` only in a body",
+    .severity = Severity::Style,
+    .doc = R"(Whether a `parameter` in a body can be overridden depends on whether the header has a `#(...)` list,
+and one in a package or class never can. When `parameter` stands only in that list and `localparam` everywhere else,
+the keyword tells.
+
+A `parameter` declaration outside a header is reported, and so is a `localparam` at the level of the file. **In a
+package the two options decide**; by default only `localparam` is accepted there. Declarations inside subroutines and
+procedural blocks are left alone. There is no fix, since some instantiation may override the parameter.)",
+    .options = Options,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules

@@ -1,0 +1,49 @@
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "vlog_linter/oracle.hpp"
+#include "vlog_linter/rule.hpp"
+#include "vlog_semantic/words.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+bool declares_a_unit(const LintContext& context) {
+  return std::ranges::any_of(context.scoped_items(), [](ScopedItem each) {
+    return each.item->is<ast::ModuleDecl, ast::PackageDecl, ast::ClassDecl>();
+  });
+}
+
+void check(const LintContext& context, Findings& findings) {
+  if (!context.oracle() || !context.parsed_cleanly() || !declares_a_unit(context)) return;
+  const vlog_semantic::Semantics& model = context.semantics();
+  std::optional<std::vector<std::string_view>> raw_words;
+  for (const vlog_semantic::Reference& reference : model.references) {
+    if (!reference.resolution.is_unresolved() || reference.range.empty()) continue;
+    if (reference.scope == vlog_semantic::RootScope || !model.symbols_named(reference.name).empty()) continue;
+    if (context.oracle()->mentioned_elsewhere(reference.name)) continue;
+    if (!raw_words) raw_words = vlog_semantic::words::harvest_raw(context.tokens());
+    if (std::ranges::binary_search(*raw_words, reference.name)) continue;
+    findings.report(reference.range, fmt::format("`{}` is declared nowhere in the project", reference.name));
+  }
+}
+
+}  // namespace
+
+const Rule UndeclaredIdentifier{
+    .name = "undeclared-identifier",
+    .summary = "use a name something declares",
+    .severity = Severity::Error,
+    .doc = R"(A misspelt name is a compile error at best. In a port connection or on the left of an `assign` it is
+worse: it quietly declares a new net, one bit wide. Such implicit nets are reported too.
+
+A name is reported only when **nothing else could account for it**: no scope of its file declares it, no macro or
+directive of the file holds it, and no other file of the project so much as writes it. The rule keeps silent without
+the project, in a file that does not parse cleanly or declares no unit, and wherever an `` `include ``, a macro, a
+wildcard import or a base class may supply the name. There is no fix.)",
+    .needs_workspace = true,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules

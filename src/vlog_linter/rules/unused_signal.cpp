@@ -1,0 +1,57 @@
+#include <set>
+
+#include <fmt/core.h>
+
+#include "vlog_linter/oracle.hpp"
+#include "vlog_linter/rule.hpp"
+#include "vlog_linter/signals.hpp"
+#include "vlog_semantic/semantics.hpp"
+
+namespace vlog_linter::rules {
+namespace {
+
+using Names = std::set<std::string_view>;
+
+// The model has no references in a shorthand connection or in text that it does not read, so ask the tokens.
+void drop_names_written_again(const LintContext& context, Names& names) {
+  for (const Token& token : context.tokens()) {
+    if (names.empty()) return;
+    if (!token.is(TokenKind::Ident) || !names.contains(token.text())) continue;
+    if (!context.semantics().symbol_at(token.range.start)) names.erase(token.text());
+  }
+}
+
+void check(const LintContext& context, Findings& findings) {
+  std::vector<ast::Name> suspects;
+  Names names;
+  for (const Signal& signal : context.signals().judgeable) {
+    if (!context.semantics().references_of(signal.symbol).empty() || intentionally_unused(signal.name.text)) continue;
+    if (context.oracle() && context.oracle()->mentioned_elsewhere(signal.name.text)) continue;
+    suspects.push_back(signal.name);
+    names.insert(signal.name.text);
+  }
+  drop_names_written_again(context, names);
+  for (const ast::Name& name : suspects) {
+    if (names.contains(name.text))
+      findings.report(name.range, fmt::format("`{}` is declared but never used", name.text));
+  }
+}
+
+}  // namespace
+
+const Rule UnusedSignal{
+    .name = "unused-signal",
+    .summary = "delete a signal nothing uses",
+    .severity = Severity::Warning,
+    .doc = R"(A net or variable that nothing mentions is left over from an edit, or it is the half of a connection
+that was forgotten.
+
+The rule judges what modules and programs declare, not their ports, and **any use counts, a write as much as a
+read**. It leaves alone a name that begins with `_` or has `unused` in it, one that a macro, a directive or an
+attribute holds, and all signals of a module with an `` `include `` or a `.*` connection. A test bench may reach a
+signal by its path, so a name that another file of the project writes is left alone too. There is no fix.)",
+    .needs_workspace = true,
+    .check = check,
+};
+
+}  // namespace vlog_linter::rules
