@@ -5,7 +5,7 @@
 
 #include <fmt/core.h>
 
-#include "vlog_linter/line_cover.hpp"
+#include "vlog_linter/waived_lines.hpp"
 #include "vlog_linter/waiver.hpp"
 
 namespace vlog_linter {
@@ -21,9 +21,7 @@ class Waivers {
 
   void drop_waived(std::vector<Violation>& violations) {
     if (comments_.empty() && external_.directives.empty()) return;
-    LineCover cover(violations, context_.lines());
-    for (InlineWaiver& waiver : comments_) waiver.used |= cover.add(waiver.rule, waiver.first_line, waiver.last_line);
-    const std::vector<bool> by_comment = cover.covered();
+    const std::vector<bool> by_comment = waived_by_comments(violations);
     const std::optional<base::Path> path = context_.path() ? std::optional(*context_.path()) : std::nullopt;
     const std::vector<bool> by_file = external_.waive(violations, context_.lines(), path, external_use_);
     std::erase_if(violations, [&](const Violation& violation) {
@@ -43,6 +41,17 @@ class Waivers {
   }
 
  private:
+  std::vector<bool> waived_by_comments(std::span<const Violation> violations) {
+    WaivedLines waived(violations, context_.lines());
+    for (InlineWaiver& waiver : comments_) {
+      const WaivedLines::Run run = waived.find(waiver.rule, waiver.first_line, waiver.last_line);
+      if (run.empty()) continue;
+      waived.waive(run);
+      waiver.used = true;
+    }
+    return waived.flags();
+  }
+
   std::vector<Violation> all_faults(RuleList rules_run) const {
     std::vector<Violation> violations;
     Findings findings(rules::UnusedWaiver, violations);

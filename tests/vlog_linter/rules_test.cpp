@@ -1,5 +1,6 @@
 // Runs every rule of the registry over its case file. rule_case.hpp says how those are written.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <fmt/core.h>
@@ -7,6 +8,7 @@
 
 #include "base/utf8.hpp"
 #include "tests/vlog_linter/rule_case.hpp"
+#include "vlog_linter/interfaces.hpp"
 #include "vlog_linter/lint.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/oracle.hpp"
@@ -16,6 +18,7 @@ namespace vlog_linter {
 namespace {
 
 using vlog_semantic::imports::Exports;
+using vlog_semantic::imports::ExportsKind;
 
 class OtherFiles final : public MentionOracle {
  public:
@@ -23,15 +26,27 @@ class OtherFiles final : public MentionOracle {
     for (const std::string& text : texts) {
       const ParsedSource source = ParsedSource::parse(text);
       for (const std::string_view word : vlog_semantic::words::harvest(source.tokens)) words_.emplace(word);
+      for (auto& [name, interface] : interfaces::module_interfaces(source.tree)) modules_[name] = interface;
+      for (auto& [name, exports] : interfaces::package_exports_in("other.sv", source.tree, source.tokens)) {
+        packages_[name] = exports ? Exports{ExportsKind::Names, *exports} : Exports{ExportsKind::Ambiguous};
+      }
     }
   }
 
   bool mentioned_elsewhere(std::string_view name) const override { return words_.contains(name); }
-  std::optional<ModuleInterface> module_interface(std::string_view) const override { return std::nullopt; }
-  Exports package_exports(std::string_view) const override { return {}; }
+  std::optional<ModuleInterface> module_interface(std::string_view name) const override { return get(modules_, name); }
+  Exports package_exports(std::string_view name) const override { return get(packages_, name); }
 
  private:
+  template <class T>
+  static T get(const std::map<std::string, T>& answers, std::string_view name) {
+    const auto found = answers.find(std::string(name));
+    return found == answers.end() ? T{} : found->second;
+  }
+
   std::set<std::string, std::less<>> words_;
+  std::map<std::string, std::optional<ModuleInterface>> modules_;
+  std::map<std::string, Exports> packages_;
 };
 
 // Lints any text under the settings of one case.

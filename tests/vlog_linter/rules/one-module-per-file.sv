@@ -1,0 +1,13 @@
+=== each after the first
+module a; endmodule
+module «b»; endmodule
+module «c»; endmodule
+//! module `c` is the file's second declaration; `a` is the first
+=== other units do not count
+interface i; endinterface
+module a; module inner; endmodule endmodule
+program p; endprogram
+=== a file with a syntax error
+--- broken
+module a; assign = ; endmodule
+module b; endmodule
