@@ -20,6 +20,9 @@ constexpr bool is_any_of = (std::is_same_v<T, Ts> || ...);
 template <class T>
 concept HasKind = requires { T::template admits<Empty>; };
 
+// The one overlap in a tree: the text of a broken `for` header also covers the inits and steps that were understood.
+const Expr* broken_header(const For& loop) { return loop.cond && loop.cond->is<ErrorText>() ? loop.cond : nullptr; }
+
 // Reads every field of every node.
 class Reader {
  public:
@@ -150,6 +153,9 @@ class Reader {
     } else {
       read_named(node);
     }
+    if constexpr (std::is_same_v<T, For>) {
+      if (const Expr* header = broken_header(node)) std::erase(raw_texts, header->range);
+    }
     parent_ = grandparent;
   }
 
@@ -191,7 +197,10 @@ class Reader {
 class WalkRecorder final : public Visitor {
  public:
   void item(const Item& node) override { record(node); }
-  void stmt(const Stmt& node) override { record(node); }
+  void stmt(const Stmt& node) override {
+    if (const auto* loop = node.get_if<For>()) unordered_.insert(broken_header(*loop));
+    record(node);
+  }
   void expr(const Expr& node) override { record(node); }
   void data_type(const DataType& node) override { record(node); }
 
@@ -201,10 +210,13 @@ class WalkRecorder final : public Visitor {
  private:
   void record(const auto& node) {
     in_order &= reached.insert(&node).second;
-    if (!node.range.empty()) in_order &= std::exchange(last_start_, node.range.start) <= node.range.start;
+    if (!node.range.empty() && !unordered_.contains(&node)) {
+      in_order &= std::exchange(last_start_, node.range.start) <= node.range.start;
+    }
     walk_children(node, *this);
   }
 
+  std::set<const void*> unordered_;
   std::uint32_t last_start_ = 0;
 };
 

@@ -115,6 +115,7 @@ struct ForComments {
   }
 };
 
+// After a fault in the header, `cond` is an ErrorText of the whole header; the inits and steps before the fault stay.
 struct For {
   List<ForInit> inits;
   const Expr* cond = nullptr;  // optional

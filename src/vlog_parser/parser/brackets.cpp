@@ -21,6 +21,7 @@ void Brackets::match_all() {
   std::vector<std::uint32_t> open;
   for (std::uint32_t index = 0; index < eof; ++index) {
     const Token& token = tokens_[index];
+    if (!token.is(TokenKind::Symbol)) continue;
     const auto close = [&](std::vector<std::uint32_t>& openers, std::uint32_t Partners::* which) {
       if (openers.empty()) return;
       partners_[openers.back()].*which = index;

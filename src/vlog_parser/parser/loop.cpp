@@ -26,7 +26,7 @@ Parsed<DoWhile> Parser::parse_do_while() {
   return DoWhile{body, comments, cond};
 }
 
-// `for (inits; cond; steps) body`. Of a broken header a tolerant parse keeps the inits and steps before the fault.
+// `for (inits; cond; steps) body`
 Parsed<For> Parser::parse_for() {
   skip();
   ForHeader header{.comments = {.before_open = TRY(expect_after_gap(Sym::LParen)), .after_open = take_gap()},
@@ -109,18 +109,17 @@ Parsed<const Expr*> Parser::parse_foreach_array() {
 // `array[i, , j]`
 Parsed<ForeachTarget> Parser::parse_foreach_target() {
   const Expr* array = TRY(parse_foreach_array());
-  const LabelComments open = TRY(expect_between_gaps(Sym::LBracket));
-  SegmentComments comments{.before_open = open.before};
-  (at(Sym::RBracket) ? comments.before_close : comments.after_open) = open.after;
+  SegmentComments comments{.before_open = TRY(expect_after_gap(Sym::LBracket))};
   auto vars = new_list<ForeachVar>();
   if (!at(Sym::RBracket)) {
+    comments.after_open = take_gap();
     do {
       ForeachVar& var = vars.push({.name = {.range = TextRange::empty_at(here())}, .comments_before = take_gap()});
       if (!at(Sym::Comma, Sym::RBracket)) var.name = TRY(expect_name());
       var.comments_after = take_gap();
     } while (eat_sym(Sym::Comma));
   }
-  TRY(expect_sym(Sym::RBracket));
+  comments.before_close = TRY(expect_after_gap(Sym::RBracket));
   return ForeachTarget{array, vars.finish(), sparse(comments)};
 }
 

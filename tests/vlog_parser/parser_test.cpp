@@ -1,0 +1,111 @@
+// The entry points, and the inputs that are too large for a case file.
+#include "vlog_parser/parser.hpp"
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+namespace vlog_parser {
+namespace {
+
+using testing::StartsWith;
+
+constexpr std::string_view TooDeep = "nesting too deep (limit 64)";
+constexpr std::string_view TooLong = "expression chain too long (limit 1024)";
+
+std::string times(int count, std::string_view piece) {
+  std::string text;
+  while (count-- > 0) text += piece;
+  return text;
+}
+
+std::string strict_outcome(const std::string& text) {
+  const auto file = parse_source(text);
+  return file ? "parsed" : file.error().message();
+}
+
+TEST(Parser, SaysWhichStageFailedAndWhere) {
+  EXPECT_EQ(parse_source("\n  /* ").error().to_string(), "lex error: 2:6: unterminated block comment");
+  EXPECT_EQ(parse_source("wire\n  ;").error().to_string(), "parse error: 2:3: expected identifier (found \";\")");
+}
+
+TEST(Parser, KeepsATextThatDoesNotLexAsOneErrorItem) {
+  const std::string text = "wire a;\nwire \x01 b;";
+  const TolerantParse parsed = parse_source_tolerant(text);
+  ASSERT_EQ(parsed.file.items.size(), 1);
+  EXPECT_EQ(parsed.file.items[0].as<ast::ErrorText>().text.text, text);
+  ASSERT_EQ(parsed.diagnostics.size(), 1);
+  EXPECT_EQ(parsed.diagnostics[0].range, TextRange::empty_at(13));
+}
+
+TEST(Parser, CountsParsesButNotFragmentReadings) {
+  const std::uint64_t before = stats::parses();
+  EXPECT_TRUE(parse_source("a <= 1;")->fragment);
+  parse_source_tolerant("a <= ;");
+  parse_source_tolerant("\"");
+  EXPECT_EQ(stats::parses() - before, 2);
+}
+
+TEST(Parser, LimitsAreExact) {
+  const auto blocks = [](int count) { return "initial " + times(count, "begin ") + times(count, "end "); };
+  EXPECT_EQ(strict_outcome(blocks(63)), "parsed");
+  EXPECT_THAT(strict_outcome(blocks(64)), StartsWith(TooDeep));
+  for (const std::string_view link : {" + a", ".a"}) {
+    EXPECT_EQ(strict_outcome("alias a" + times(1024, link) + ";"), "parsed");
+    EXPECT_THAT(strict_outcome("alias a" + times(1025, link) + ";"), StartsWith(TooLong));
+  }
+}
+
+TEST(Parser, NoRecursionIsUnbounded) {
+  const std::pair<std::string_view, std::string_view> heads_and_levels[] = {
+      {"alias ", "("},
+      {"alias ", "!"},
+      {"alias ", "{"},
+      {"alias ", "'{"},
+      {"alias ", "new "},
+      {"alias ", "a -> "},
+      {"alias ", "a ? b : "},
+      {"alias ", "int ["},
+      {"typedef ", "enum "},
+      {"typedef ", "struct {"},
+      {"initial ", "l: "},
+      {"initial ", "if (a) ; else "},
+      {"initial randsequence () p : ", "repeat (1) "},
+  };
+  for (const auto& [head, level] : heads_and_levels) {
+    EXPECT_THAT(strict_outcome(std::string(head) + times(50'000, level)), StartsWith(TooDeep)) << level;
+  }
+}
+
+TEST(Parser, NoLoopBuildsAnUnboundedTree) {
+  EXPECT_THAT(strict_outcome("initial @a" + times(1025, ".a") + ";"), StartsWith(TooLong));
+  EXPECT_THAT(strict_outcome("initial foreach (a" + times(1025, ".a") + "[i]);"), StartsWith(TooLong));
+  for (const std::string& property :
+       {"a" + times(1025, " or a"), "a" + times(1025, "[*]"), "##a" + times(1025, "::a") + " b",
+        times(50'000, "not ") + "a", times(50'000, "a |-> ") + "a",
+        "(@c (@c a" + times(600, " or a") + ")" + times(600, " or a") + ")"}) {
+    EXPECT_EQ(parse_source("assert property (" + property + ");")->counters.assertions_verbatim, 1);
+  }
+}
+
+// Each pair of parentheses begins a chain of its own, on top of the one inside it.
+TEST(Parser, BoundsTheHeightOfAnExpression) {
+  const auto stacked = [](int levels) {
+    return "alias " + times(levels, "(") + "a" + times(levels, times(1000, "+a") + ")") + " = b + c;";
+  };
+  const auto file = parse_source(stacked(4));
+  const auto& nets = file->items[0].as<ast::Alias>().nets;
+  EXPECT_EQ(nets[0]->height, 4005);
+  EXPECT_EQ(nets[1]->height, 2);
+  EXPECT_THAT(strict_outcome(stacked(5)), StartsWith(TooLong));
+}
+
+TEST(Parser, LinksDoNotAddUpOverAFile) {
+  const auto file = parse_source(times(2000, "assert property (a |-> b); constraint c { foreach (a.b[i]) x; }") +
+                                 "assign x = a & b;");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->counters.assertions_verbatim + file->counters.constraints_verbatim, 0);
+}
+
+}  // namespace
+}  // namespace vlog_parser
