@@ -14,7 +14,8 @@ Doc Fmt::layout(const ast::ClassDecl& decl, Level level) const {
                               list(params->params, {.dangling = params->dangling}, entry_of, params->directives)));
   }
   if (decl.extends) append(head, class_extends(*decl.extends));
-  if (!decl.implements.empty()) append(head, " implements ", join_names(decl.implements));
+  if (!decl.implements.empty())
+    append(head, indent(gap(decl.before_implements, " ")), "implements ", join_names(decl.implements));
   return concat(head, semi(decl.semi_comments), body(item_seq(decl.items, level + 1), decl.end_comments), "endclass",
                 label_tail(decl.end_label));
 }
@@ -24,7 +25,7 @@ Doc Fmt::class_params(CommentSpan before_hash, CommentSpan after_hash, const Doc
 }
 
 Doc Fmt::class_extends(const ast::ClassExtends& extends) const {
-  const Doc head = concat(" extends ", named(extends.base));
+  const Doc head = concat(indent(gap(extends.before_keyword, " ")), "extends ", named(extends.base));
   const ast::ParamAssignments* params = extends.params;
   if (!params) return head;
   const auto entry_of = [&](const ast::ListElem<ast::Connection>& param) {

@@ -142,7 +142,8 @@ Doc Fmt::declaration(const ast::DataDecl& decl) const {
 }
 
 Doc Fmt::declaration(const ast::PortDecl& decl) const {
-  return concat(word_then(decl.direction), word_then(decl.net_type), type_then(decl.ty), declarators(decl.declarators));
+  return concat(word_then(decl.direction, decl.after_direction), word_then(decl.net_type), type_then(decl.ty),
+                declarators(decl.declarators));
 }
 
 Doc Fmt::layout(const ast::Typedef& decl) const {

@@ -87,7 +87,7 @@ Doc Fmt::layout(const ast::GateInstantiation& gate) const {
   Doc doc = concat(gate.keyword, drive_strength(gate.drive), gate_delays(gate));
   for (const ast::GateInstance& instance : gate.instances) {
     const ast::Meta& meta = instance.meta;
-    append(doc, spaced(meta.leading_comments), named(instance.name),
+    append(doc, indent(spaced(meta.leading_comments)), named(instance.name),
            instance.name ? spaced(instance.before_open) : tight(instance.before_open), expr_list(instance.terminals));
     if (&instance == &gate.instances.back()) break;
     append(doc, inline_then(meta.closing_comments, None), ",");

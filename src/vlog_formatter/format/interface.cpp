@@ -11,7 +11,8 @@ Doc Fmt::layout(const ast::Modport& modport) const {
   for (const ast::ModportDecl& decl : modport.decls) {
     const Comment* const trailing = decl.meta.trailing_comment;
     const bool last = &decl == &modport.decls.back();
-    append(doc, " ", leading_from(decl.meta), named(decl.name), " ",
+    const bool own_line = &decl != modport.decls.data() && !decl.meta.leading_comments.empty();
+    append(doc, own_line ? Hard : " ", leading_from(decl.meta), named(decl.name), gap(decl.before_open, " "),
            list(decl.ports, {.dangling = decl.before_close}, entry_of), inline_then(decl.meta.closing_comments, None),
            last ? None : ",", after_code(trailing), trailing && !last ? Hard : None);
   }

@@ -35,9 +35,9 @@ Doc Fmt::layout(const ast::Genvar& genvar) const { return concat("genvar ", join
 
 Doc Fmt::layout(const ast::Defparam& defparam) const {
   const auto assignment = [&](const ast::DefparamPair& pair) {
-    return concat(expr(pair.target), " = ", expr(pair.value));
+    return concat(indent(gap(pair.before, " ")), expr(pair.target), " = ", expr(pair.value), gap(pair.after, None));
   };
-  return concat("defparam ", join(defparam.pairs, ", ", assignment), ";");
+  return concat("defparam", join(defparam.pairs, ",", assignment), ";");
 }
 
 Doc Fmt::layout(const ast::Alias& alias) const {

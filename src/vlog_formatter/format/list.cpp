@@ -46,10 +46,7 @@ Doc Fmt::inline_attributes(const ast::Meta& meta) const {
 ListItem Fmt::directive_entry(const ast::ListDirective& directive) const {
   ListItem item = entry(directive.meta, stored(directive.text), comma_if(directive.comma));
   item.comma_break = true;
-  if (item.trailing && item.trailing->range.start < source_.next_token(directive.text.range.end) &&
-      item.closing.empty()) {
-    item.closing = {std::exchange(item.trailing, nullptr), 1};
-  }
+  if (item.trailing) item.closing = {std::exchange(item.trailing, nullptr), 1};
   return item;
 }
 

@@ -8,6 +8,7 @@ namespace vlog_parser::ast {
 
 // `extends base #(params)`
 struct ClassExtends {
+  Comments before_keyword;
   JoinedName base;
   const ParamAssignments* params = nullptr;  // optional
   TextRange range;
@@ -20,6 +21,7 @@ struct ClassDecl {
   Name name;
   const ParamPortList* params = nullptr;  // optional
   const ClassExtends* extends = nullptr;  // optional
+  Comments before_implements;
   List<JoinedName> implements;
   Comments semi_comments;
   List<Item> items;

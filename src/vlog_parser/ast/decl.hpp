@@ -117,6 +117,7 @@ struct DataDecl {
 // `input wire [7:0] a, b;` in a body
 struct PortDecl {
   Kw direction = Kw::None;
+  Comments after_direction;
   Kw net_type = Kw::None;  // optional; may be `var`
   DataType ty;
   List<Declarator> declarators;

@@ -36,8 +36,10 @@ struct Genvar {
 };
 
 struct DefparamPair {
+  Comments before;
   const Expr* target = nullptr;
   const Expr* value = nullptr;
+  Comments after;
 };
 
 struct Defparam {

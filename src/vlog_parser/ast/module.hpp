@@ -113,6 +113,7 @@ struct ModportPort {
 struct ModportDecl {
   Meta meta;
   Name name;
+  Comments before_open;
   List<ModportPort> ports;
   Comments before_close;
   TextRange range;

@@ -11,6 +11,7 @@ Parsed<ClassDecl> Parser::parse_class() {
   decl.name = TRY(expect_name());
   decl.params = TRY(parse_param_port_list());
   if (at(Kw::Extends)) decl.extends = make(TRY(parse_extends()));
+  decl.before_implements = gap_before(Kw::Implements);
   if (at(Kw::Implements)) decl.implements = TRY(parse_implements());
   decl.semi_comments = TRY(expect_after_gap(Sym::Semi));
   decl.items = TRY(parse_items_until(Kw::Endclass));
@@ -20,8 +21,9 @@ Parsed<ClassDecl> Parser::parse_class() {
 }
 
 Parsed<ClassExtends> Parser::parse_extends() {
+  const Comments before = take_gap();
   const std::uint32_t start = bump().range.start;
-  return ClassExtends{TRY(parse_scoped_name()), TRY(parse_param_assignments()), span_from(start)};
+  return ClassExtends{before, TRY(parse_scoped_name()), TRY(parse_param_assignments()), span_from(start)};
 }
 
 Parsed<List<JoinedName>> Parser::parse_implements() {

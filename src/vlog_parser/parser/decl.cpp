@@ -22,7 +22,9 @@ Parsed<List<Declarator>> Parser::parse_declarator_list(ExprReader read_value) {
   auto declarators = new_list<Declarator>();
   do declarators.push(TRY(parse_declarator(read_value)));
   while (eat_comma_after(declarators.back().meta));
-  declarators.back().meta.trailing_comment = take_trailing();
+  Meta& last = declarators.back().meta;
+  last.trailing_comment = take_trailing();
+  if (at(Sym::Semi) && !current().leading().empty()) take_before(last);
   return declarators.finish();
 }
 
@@ -62,7 +64,8 @@ Kw Parser::eat_port_net_type() { return at(Kw::Var) ? bump().kw : eat_kw_if(is_n
 
 // `input wire [7:0] a, b;`
 Parsed<PortDecl> Parser::parse_port_decl() {
-  const PortDecl decl{.direction = bump().kw,
+  const PortDecl decl{.direction = current().kw,
+                      .after_direction = skip_and_take_gap(),
                       .net_type = eat_port_net_type(),
                       .ty = TRY(parse_opt_data_type()),
                       .declarators = TRY(parse_declarator_list())};

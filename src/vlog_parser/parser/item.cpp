@@ -193,9 +193,10 @@ Parsed<Defparam> Parser::parse_defparam() {
   skip();
   auto pairs = new_list<DefparamPair>();
   do {
+    const Comments before = take_gap();
     const Expr* target = TRY(parse_implication());
     TRY(expect_sym(Sym::Eq));
-    pairs.push({target, TRY(parse_implication())});
+    pairs.push({before, target, TRY(parse_implication()), take_gap()});
   } while (eat_sym(Sym::Comma));
   return Defparam{pairs.finish()};
 }

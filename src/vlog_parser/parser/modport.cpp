@@ -16,7 +16,7 @@ Parsed<Modport> Parser::parse_modport() {
 
 // `name (input a, b, output c)`
 Parsed<ModportDecl> Parser::parse_modport_decl() {
-  ModportDecl decl{.meta = take_meta(), .name = TRY(expect_name())};
+  ModportDecl decl{.meta = take_meta(), .name = TRY(expect_name()), .before_open = take_gap()};
   TRY(expect_sym(Sym::LParen));
   auto ports = new_list<ModportPort>();
   while (!at(Sym::RParen, TokenKind::Eof)) {
@@ -26,7 +26,6 @@ Parsed<ModportDecl> Parser::parse_modport_decl() {
   }
   decl.before_close = take_dangling();
   TRY(expect_sym(Sym::RParen));
-  if (!ports.empty() && !ports.back().meta.trailing_comment) ports.back().meta.trailing_comment = take_trailing();
   decl.ports = ports.finish();
   decl.range = span_from(decl.name.range.start);
   return decl;
