@@ -1,0 +1,125 @@
+// Layouts that depend on how the source was written, and inputs that could come to harm.
+#include <gmock/gmock.h>
+
+#include "tests/vlog_formatter/helpers.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+struct Case {
+  std::string_view input;
+  std::string_view expected;
+  Config config = {};
+};
+
+void expect_all(std::initializer_list<Case> cases) {
+  for (const Case& next : cases) EXPECT_EQ(shown(format_text(next.input, next.config)), next.expected) << next.input;
+}
+
+TEST(Format, EndsOfTheText) {
+  expect_all({
+      {"", "\n"},
+      {" \n\n\t", "\n"},
+      {"\n\nwire a;  \n\n\n", "wire a;\n"},
+      {"wire a;\n\n\n// end", "wire a;\n\n// end\n"},
+      {"\xEF\xBB\xBF  /* a\r\n     b */ wire  a;", "\xEF\xBB\xBF/* a\r\n   b */\r\nwire a;\r\n"},
+  });
+  EXPECT_EQ(shown(format_text("module m;\nwire = ;", {})), "parse error: 2:6: expected identifier (found \"=\")");
+}
+
+TEST(Format, Fragments) {
+  expect_all({
+      {"x=1; if(a) y=2;", "x = 1;\nif (a) y = 2;\n"},
+      {"A=1, B, // b\n`ifdef X\nC\n`endif", "A = 1,\nB, // b\n`ifdef X\nC\n`endif\n"},
+      {"c:coverpoint a{bins b={1};}", "c: coverpoint a {\n  bins b = {1};\n}\n"},
+  });
+}
+
+TEST(Format, TokensNeverFuse) {
+  expect_all({
+      {"assign y = ~ &a | & &b ^ ^ ~c;", "assign y = ~ &a | & &b ^ ^ ~c;\n"},
+      {"assign y = x[a + +b][c ++ : 0];", "assign y = x[a+ +b][c++ :0];\n"},
+      {"m u (.`P  (x));", "m u (.`P (x));\n"},
+      {"function `F (int a); endfunction", "function `F (int a);\nendfunction\n"},
+      {"q = #1\n'b0;", "q = #1\n    'b0;\n"},
+      {"wire \\a+b , \\c ;", "wire \\a+b , \\c ;\n"},
+      {"assign y = 8 'h FF;", "assign y = 8'hFF;\n"},
+  });
+}
+
+TEST(Format, CommentsAndDirectivesSwallowNothing) {
+  expect_all({
+      {"assign y = a + /* x */ // y\nb;", "assign y = a + /* x */ // y\n  b;\n"},
+      {"assign y = (a // x\n// y\n);", "assign y = (\n  a // x\n  // y\n);\n"},
+      {"modport m (input a) // x\n;", "modport m (input a) // x\n;\n"},
+      {"`define URL \"http://x\"", "`define URL \"http://x\"\n"},
+      {"module m;\n`define A \\\n\nendmodule", "module m;\n  `define A \\\n\nendmodule\n"},
+      {"m u (.a(\n`ifdef A\nx\n`endif\n));", "m u (\n  .a(\n    `ifdef A\nx\n`endif\n  )\n);\n"},
+      {"m u (\n`PORTS // x\n, .a);", "m u (\n  `PORTS // x\n  ,\n  .a\n);\n"},
+  });
+}
+
+TEST(Format, TextOverSeveralLines) {
+  expect_all({
+      {"module m;\n      /* a  \n\n         b\n c */\nendmodule", "module m;\n  /* a\n\n     b\n  c */\nendmodule\n"},
+      {"wire   a;   /* é\n               b */", "wire a; /* é\n           b */\n"},
+      {"module m;\n`M(a,\n   b)\nendmodule", "module m;\n  `M(a,\n     b)\nendmodule\n"},
+      {"module m;\n`M(\"a\\\n   b\")\nendmodule", "module m;\n  `M(\"a\\\n   b\")\nendmodule\n"},
+      {"module m;\nstring s = \"a  \n b\";\nendmodule", "module m;\n  string s =\n    \"a  \n b\";\nendmodule\n"},
+  });
+}
+
+TEST(Format, WhatMustFitOnALine) {
+  const Config narrow{.line_length = 17};
+  expect_all({
+      {"assign y = a + b;", "assign y = a + b;\n", narrow},
+      {"assign y = a + bc;", "assign y =\n  a + bc;\n", narrow},
+      {"assign y = a + b; // never wraps", "assign y = a + b; // never wraps\n", narrow},
+      {"assign y = \"ééé\";", "assign y = \"ééé\";\n", narrow},
+      {"x = f() with { aaa < bbb + ccc; };", "x =\n  f() with {aaa < bbb + ccc;};\n", narrow},
+      {"x = f() with { a;\n};", "x = f() with {\n  a;\n};\n"},
+  });
+}
+
+TEST(Format, AlignsWhatWasAlignedByHand) {
+  expect_all({
+      {"parameter A = 1;\nparameter BB = 2;", "parameter A = 1;\nparameter BB = 2;\n"},
+      {"parameter A   = 1;\nparameter BB  = 2;", "parameter A  = 1;\nparameter BB = 2;\n"},
+      {"parameter A    = 1;\nparameter BB = 2;", "parameter A = 1;\nparameter BB = 2;\n"},
+      {"parameter A     = 1;\nparameter BB = 2;", "parameter A  = 1;\nparameter BB = 2;\n"},
+      {"parameter A     = 1;\nparameter BB\n= 2;", "parameter A = 1;\nparameter BB = 2;\n"},
+      {"parameter A /* c */     = 1;\nparameter BB = 2;", "parameter A /* c */ = 1;\nparameter BB = 2;\n"},
+      {"m u (.a (x), .bb (y));", "m u (.a(x), .bb(y));\n"},
+      {"m u (\n.a (x),\n.bb(y));", "m u (\n  .a  (x),\n  .bb (y)\n);\n"},
+      {"m u (\n.a (x),\n.b (y));", "m u (.a(x), .b(y));\n"},
+  });
+}
+
+TEST(Format, GroupsOfAlignedRows) {
+  const Config always{.explicit_choices = {.alignment = Alignment::Always}, .line_length = 23};
+  expect_all({
+      {"parameter int A = 1; parameter BB = 2;\n\nparameter C = 3; parameter D, E; parameter FF = 4;",
+       "parameter int A  = 1;\nparameter     BB = 2;\n\nparameter C = 3;\nparameter D, E;\nparameter FF = 4;\n",
+       always},
+      {"parameter A = 1234567; parameter BBB = 2;", "parameter A = 1234567;\nparameter BBB = 2;\n", always},
+      {"parameter A = 123456; parameter BBB = 2;", "parameter A   = 123456;\nparameter BBB = 2;\n", always},
+      {"m u (.a(x), .bb(y),\n// c\n.ccc(z),\n`ifdef D\n.d(w)\n`endif\n);",
+       "m u (\n  .a  (x),\n  .bb (y),\n  // c\n  .ccc(z),\n  `ifdef D\n  .d(w)\n  `endif\n);\n", always},
+  });
+}
+
+TEST(Format, UvmUtilsBlocks) {
+  const std::string_view input = "`uvm_object_utils_begin(t)\n`uvm_field_int(a)\n`uvm_object_utils_end\nint a;\n";
+  expect_all({
+      {input, input},
+      {input,
+       "`uvm_object_utils_begin(t)\n  `uvm_field_int(a)\n`uvm_object_utils_end\nint a;\n",
+       {.uvm_utils_indent = true}},
+      {"`uvm_component_utils_end\n`uvm_component_utils_begin(t)\nint a;",
+       "`uvm_component_utils_end\n`uvm_component_utils_begin(t)\n  int a;\n",
+       {.uvm_utils_indent = true}},
+  });
+}
+
+}  // namespace
+}  // namespace vlog_formatter

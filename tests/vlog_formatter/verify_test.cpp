@@ -1,0 +1,84 @@
+#include "vlog_formatter/verify.hpp"
+
+#include <gmock/gmock.h>
+
+#include "vlog_formatter/format.hpp"
+
+namespace vlog_formatter {
+namespace {
+
+using testing::HasSubstr;
+
+std::string message(const Verified& verified) { return verified ? "ok" : verified.error().message; }
+
+TEST(Equivalence, AcceptsWhatIsOnlyLayout) {
+  for (const auto& [input, output] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"a=8 'h FF;", "a = 8'hFF;\n"},
+           {"a /* x */ // y\nb", "a\n/* x */\n// y\r\nb"},
+           {"/* x  \n\t y */", "  /* x\r\n      y */"},
+           {"`define A x \\\n y", "`define A x \\\n      y"},
+           {"a|->b", "a |-> b"},
+       }) {
+    EXPECT_EQ(message(verify_equivalence(input, output)), "ok") << input;
+  }
+}
+
+TEST(Equivalence, NamesTheFirstDifference) {
+  struct Case {
+    std::string_view input, output, message;
+  };
+  for (const Case& next : std::initializer_list<Case>{
+           {"a b", "a",
+            "verification failed: the formatted output differs from the input at 1:3: expected `b`, found the end of "
+            "the file"},
+           {"a", "a\n a", "at 2:2: expected the end of the file, found `a`"},
+           {"a b", "b a", "at 1:1: expected `a`, found `b`"},
+           {"- -a", "--a", "expected `-`, found `--`"},
+           {"a |-> b", "a | -> b", "expected `|->`, found `|`"},
+           {"a #-# b", "a # -# b", "expected `#-#`, found `#`"},
+           {"8'hFF", "8'hff", "expected `8'hFF`"},
+           {"\"a\n b\"", "\"a\n  b\"", "expected `\"a…`"},
+           {"`M(\"a\n b\")", "`M(\"a\n  b\")", "expected ``M(\"a…`"},
+           {"`define A x  y", "`define A x y", "expected ``define A x  y`"},
+           {"\"ééééééééééééééééééééééééééééééééééééééééé\"", "", "`\"ééééééééééééééééééééééééééééééééééééééé…`"},
+           {"a /* x */", "/* x */ a", "expected `a`, found `/* x */`"},
+           {"a /* x */ b", "a b /* x */",
+            "verification failed: the comment at 1:3 would be moved, changed or lost; put it on a line of its own "
+            "before "
+            "the statement or item"},
+           {"// x\n// y", "// x // y", "the comment at 1:1"},
+           {"/* x\n y */", "/* x\n\n y */", "the comment at 1:1"},
+           {"/* x\n y z */", "/* x\n y  z */", "the comment at 1:1"},
+           {"\"a", "", "verification failed: the input does not lex: 1:3: unterminated string literal"},
+           {"a", "/*", "verification failed: the formatted output no longer parses: lex error: 1:3"},
+       }) {
+    EXPECT_THAT(message(verify_equivalence(next.input, next.output)), HasSubstr(next.message));
+  }
+}
+
+TEST(Convergence, NamesTheFirstChangedLine) {
+  EXPECT_EQ(message(verify_convergence("a\nb\t\"\\\r\n", "a\nc\n")),
+            R"(formatting is not idempotent; line 2 changed from "b\t\"\\\r" to "c")");
+  EXPECT_EQ(message(verify_convergence("a", "a\nb")),
+            R"(formatting is not idempotent; line 2 changed from <eof> to "b")");
+  EXPECT_EQ(message(verify_convergence("ab", "a")), R"(formatting is not idempotent; line 1 changed from "ab" to "a")");
+}
+
+TEST(VerifyRendered, AnOutputMustParseAndBeStable) {
+  const ParsedSource parsed = parse_once("`M\nwire a;").value();
+  EXPECT_EQ(message(verify_rendered({}, parsed, "`M\nwire a;\n")), "ok");
+
+  const Verified unstable = verify_rendered({}, parsed, "`M\nwire  a;\n");
+  ASSERT_FALSE(unstable);
+  EXPECT_EQ(unstable.error().kind, VerificationError::Kind::NotIdempotent);
+  EXPECT_EQ(unstable.error().line, 2U);
+  EXPECT_EQ(unstable.error().col, std::nullopt);
+
+  // The same tokens, but on one line the macro is read as a type.
+  const Verified unreadable = verify_rendered({}, parse_once("`M\nleaf u ();").value(), "`M leaf u ();\n");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind, VerificationError::Kind::Parse);
+}
+
+}  // namespace
+}  // namespace vlog_formatter
