@@ -97,7 +97,7 @@ CHECK OPTIONS (`tarvex check` only):
     reported under the `unused-waiver` rule.
 
 WAIVER FILES:
-    Findings can also be suppressed from outside the RTL, in Verible's waiver
+    Findings can also be suppressed from outside the RTL, in a textual waiver
     file format — one directive per line, `#` comments and blank lines ignored:
 
         waive --rule=<rule>                       every line of every file
@@ -109,7 +109,7 @@ WAIVER FILES:
     `--line` is 1-based and a range includes both ends; `--location` is matched
     the way an `--exclude` pattern is — `*` within one path component, a
     pattern with `/` against a path suffix and one without against the file
-    name. Unlike Verible's, it is **not** a regular expression, and a pattern
+    name. Like those globs, it is **not** a regular expression, and a pattern
     that looks like one is an error rather than a silent mismatch.
 
     tarvex reads `--waiver-file <PATH>` (relative to the current directory) and
