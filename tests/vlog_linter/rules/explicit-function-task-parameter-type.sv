@@ -22,9 +22,12 @@ task t;
 endtask
 === methods, prototypes and imports
 class k;
-  extern function void m(input «a»);
+  extern function void m(input [1:0] «a», b);
+  pure virtual function void p(word_t, input other_t, output e);
   function void n(int a, b); endfunction
 endclass
+function void k::m(input [1:0] «a», b);
+endfunction
 import "DPI-C" function void d(input int a, my_t);
 function void `NAME(input a); endfunction
 function void p(input `ARG); endfunction
