@@ -39,6 +39,15 @@ module m;
   typedef struct { logic name; } s_t;
   task t(input int name); endtask
 endmodule
+package p; int y; endpackage
+module n;
+  import p::*;
+  initial begin int y; end
+endmodule
+class base; int x; endclass
+class derived extends base;
+  function void f(); int x; endfunction
+endclass
 === rival branches of a conditional
 module m;
 `ifdef A
