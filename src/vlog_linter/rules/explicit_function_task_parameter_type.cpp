@@ -24,7 +24,10 @@ void check_header(const ast::Subroutine& subroutine, Findings& findings) {
   for (const ast::TfArg& arg : parsed(args)) {
     // The `b` of `(int a, b)` has the type of `a`.
     const bool continues = &arg != &args.front().value && arg.direction == Kw::None && arg.data_type.is_implicit();
-    if (!continues && !names_storage_type(arg.data_type)) report(arg.name, subroutine, findings);
+    // A prototype need not name its arguments, so the `word_t` of `pure virtual function void f(input word_t);` is
+    // a type that reads as a name.
+    const bool may_be_unnamed = subroutine.is_prototype && arg.data_type.is_implicit();
+    if (!continues && !may_be_unnamed && !names_storage_type(arg.data_type)) report(arg.name, subroutine, findings);
   }
 }
 
@@ -72,8 +75,9 @@ const Rule ExplicitFunctionTaskParameterType{
 
 The rule reports every argument of a function or task that names no type; **a dimension or `signed` alone is not
 one**. An argument that only continues the one before it, like the `b` of `(int a, b)`, is left alone, and so are
-one that the body declares again as a variable and those of a DPI import. There is no fix, since `logic` may not be
-what was meant.)",
+one that the body declares again as a variable and those of a DPI import. A prototype may leave its arguments
+unnamed, so there an argument that writes nothing but a direction and one word is taken for a type and left alone;
+the definition of the method is judged in full. There is no fix, since `logic` may not be what was meant.)",
     .default_on = true,
     .check = check,
 };

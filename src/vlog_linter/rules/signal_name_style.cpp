@@ -28,9 +28,10 @@ const Rule SignalNameStyle{
 operands can change, and nobody has to remember how a name was capitalised.
 
 The name of every port, net and variable of a module, interface or program must match `style_regex` **as a whole**,
-also inside generate blocks; a port that is declared again as a net is judged at both places. Variables of
-packages, classes, subroutines and procedural blocks are left alone, and so are escaped names. There is no fix,
-since a rename reaches beyond the line.)",
+also inside generate blocks; by default that is lower-case letters, digits and underscores. A port that is declared
+again as a net is judged at both places. Variables of packages, classes, subroutines and procedural blocks are left
+alone, and so are escaped names and names that a macro supplies. There is no fix, since a rename reaches beyond the
+line.)",
     .options = Options,
     .check = check,
 };

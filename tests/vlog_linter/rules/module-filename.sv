@@ -5,11 +5,13 @@ interface «top»; endinterface
 === also in a file with a syntax error
 --- path top.gen.sv
 --- broken
-module «top»; assign = ; endmodule
-=== a match
+macromodule «top»; assign = ; endmodule
+//! macromodule `top` does not match file name `top.gen.sv`
+=== a match, beside a package and a class
 --- path rtl/top.v
 package p; endpackage
-module top; module inner; endmodule endmodule
+class c; endclass
+module top; endmodule
 === two units
 --- path top.sv
 module a; endmodule
@@ -17,5 +19,8 @@ interface b; endinterface
 === a name that a macro supplies
 --- path top.sv
 module `NAME; endmodule
+=== an escaped name
+--- path top.sv
+module \top+1 ; endmodule
 === no path
 module a; endmodule

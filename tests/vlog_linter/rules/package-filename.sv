@@ -18,3 +18,6 @@ package b; endpackage
 --- path bar.sv
 --- broken
 package a; int = ; endpackage
+=== a name that a macro supplies
+--- path bar.sv
+package `NAME; endpackage

@@ -10,7 +10,7 @@ endmodule
 === presets for one keyword, a pattern for the other
 --- option localparam_style = "CamelCase"
 --- option parameter_style_regex = "p_\w+"
-localparam DataW = 1, «DATA_W» = 2;
+localparam DataW = 1, «DATA_W» = 2, FOO = 3;
 //! `localparam` `DATA_W` is not CamelCase
 parameter p_width = 1, «FOO» = 2;
 //! `parameter` `FOO` does not match `p_\w+`

@@ -1,0 +1,29 @@
+=== tasks of packages, units and the file
+package p;
+  task «t»; endtask
+//! task `t` states no lifetime; write `automatic` or `static`
+  task automatic t2; endtask
+  task static t3; endtask
+endpackage
+module m;
+  task «t»(); endtask
+  if (1) begin : gen
+    task «t2»; endtask
+  end
+  function void f(); endfunction
+endmodule
+task «top»; endtask
+=== methods, prototypes, imports and macro names
+class c;
+  task m(); endtask
+  extern task e();
+endclass
+task c::e(); endtask
+import "DPI-C" task dpi_t(int a);
+virtual task v(); endtask
+static task s(); endtask
+task `NAME; endtask
+=== a file that did not parse
+--- broken
+task t; endtask
+module m; assign = ; endmodule
