@@ -88,3 +88,10 @@ module m;
 endmodule
 --- other
 package p; int a; endpackage
+=== the last line of a file without a final line break
+package p; int a; endpackage
+module m; endmodule
+«import p::*;»∎
+--- fixed
+package p; int a; endpackage
+module m; endmodule
