@@ -25,8 +25,9 @@ const Rule ModuleBeginBlock{
     .name = "module-begin-block",
     .summary = "do not write a `begin`/`end` block at module scope",
     .severity = Severity::Style,
-    .doc = R"(The language has no `begin` block that stands by itself in a module. Some tools accept one and others
-refuse it, and often it is what is left of an `always` or a generate `if` whose header was deleted.
+    .doc = R"(The language has no `begin` block that stands by itself in a module body, so what one means is left
+to whichever compiler reads it. Most often it is what is left of an `always` or a generate `if` whose header was
+deleted.
 
 The rule reports such a block, labelled or not, **directly in the body** of a module, interface or program; inside
 `generate` it is the concern of `v2001-generate-begin`. A block after a macro call or a directive is left alone,

@@ -25,8 +25,8 @@ const Rule UnknownParameter{
     .name = "unknown-parameter",
     .summary = "override only parameters the instantiated module declares",
     .severity = Severity::Error,
-    .doc = R"(An override of a parameter that the module does not have is an error. Some tools only warn, and then
-build the module with the default that the override was meant to replace.
+    .doc = R"(An override of a parameter that the module does not have is an error. Where it gets through with no
+more than a warning, the module is built with the default that the override was meant to replace.
 
 The rule reports each `.NAME(...)` in `#(...)` that is not a `parameter` of the instantiated module, interface or
 program; a `localparam` cannot be overridden and is reported too. **It needs the project**, and reports nothing

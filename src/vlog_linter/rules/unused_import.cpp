@@ -42,10 +42,15 @@ const Rule UnusedImport{
     .doc = R"(An import that nothing uses still ties the file to the package: it must be compiled first, and each of
 its names may one day collide with another.
 
-A declaration is reported when **none** of its paths is used. The rule keeps silent wherever it cannot be sure: in a
-scope that holds a macro use, an `` `ifdef `` or an `` `include ``, or that imports a package which the run cannot
-see or sees twice. Imports in a header, a subroutine or a generate block are left alone. The fix deletes the
-declaration's lines and is safe; it is withheld when they hold a comment or other code.)",
+A declaration is reported when **none** of its paths is used. Words in text that is kept unparsed, such as a
+`specify` block or the parameters of a class type, count as uses, and so does a name that nothing else explains,
+which may come from a wildcard import of another file's package. An import that an `export` passes on is used, and so
+is every import of a file that declares no design unit, package or class, since such a file is written to be included.
+The rule keeps silent in a scope that holds a macro use, an `` `ifdef `` or an `` `include ``, or that imports a
+package which the run cannot see or sees twice. Imports in a header, a subroutine or a generate block are left alone.
+
+The fix deletes the declaration's lines and is safe. It is withheld when a comment lies inside the declaration, or
+when its lines hold a comment or other code.)",
     .fix = Applicability::Safe,
     .check = check,
 };

@@ -18,8 +18,12 @@ endmodule
 module m;
   wire net;
   triand resolved;
+  trior resolved_or;
+  interconnect joined;
   logic one_block, part, generated, initialised, rival, macro_arg, has_init = 0;
   integer i;
+  assign resolved_or = 0, joined = 0;
+  assign resolved_or = 1, joined = 1;
   assign net = 0, resolved = 0, part = 0, generated = 0, initialised = 0, macro_arg = 0, has_init = 0;
   assign net = 1, resolved = 1, part[0] = 1, initialised = 1, macro_arg = 1, has_init = 1;
   if (A) assign generated = 1;

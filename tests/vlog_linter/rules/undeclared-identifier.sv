@@ -28,3 +28,12 @@ module m(output y); assign y = foo; assign = ; endmodule
 === a file without a unit
 function f(); return foo; endfunction
 --- other
+=== names declared in text that the parser kept whole
+--- broken
+module m(output y);
+  function automatic int f(var int x); return x; endfunction
+  checker chk(input logic c); logic in_checker; endchecker
+  assign y = in_checker + f(1) + «nowhere»;
+//! `nowhere` is declared nowhere in the project
+endmodule
+--- other

@@ -33,6 +33,7 @@ endmodule
 === what may be a driver
 module m(output y);
   logic named, shorthand, task_arg, plusarg, method_arg, output_arg, clocked, in_macro, by_test_bench;
+  logic scanned, foreign_arg;
   sub u (.o(named), .shorthand);
   function logic f(output logic o); endfunction
   clocking cb @(posedge y); output clocked; endclocking
@@ -40,8 +41,10 @@ module m(output y);
   initial begin
     t(task_arg);
     if ($value$plusargs("N=%d", plusarg)) y = mbx.try_get(method_arg) + f(output_arg);
+    y = $fscanf(fd, "%d", scanned) + elsewhere_f(foreign_arg);
   end
   assign y = {named, shorthand, task_arg, plusarg, method_arg, output_arg, clocked, in_macro, by_test_bench};
+  assign y = {scanned, foreign_arg};
 endmodule
 module wildcard(output y);
   wire a;

@@ -32,7 +32,7 @@ module n;
     p::b, p::c;»
 endmodule
 === a package of another file
-module m;
+module m(output y);
   «import p::*;»
   import q::*;
   assign y = b;
@@ -41,7 +41,7 @@ endmodule
 package p; int a; endpackage
 package q; int b; endpackage
 --- fixed
-module m;
+module m(output y);
   import q::*;
   assign y = b;
 endmodule
@@ -59,3 +59,39 @@ package with_include;
   import p::*;
 `include "classes.svh"
 endpackage
+=== uses the scope's own references do not show
+package p; typedef int word_t; int b; endpackage
+class box #(type T = int); endclass
+module in_a_type_list;
+  import p::*;
+  box #(word_t) boxed;
+endmodule
+module in_verbatim_text;
+  import p::*;
+  specify
+    specparam T = b;
+  endspecify
+endmodule
+package passes_it_on;
+  import p::*;
+  export p::*;
+endpackage
+=== a header that imports for the files that include it
+import p::*;
+typedef int word_t;
+--- other
+package p; int a; endpackage
+=== a name that nothing explains may come from a package of another file
+module m;
+  import p::*;
+  assign y = b;
+endmodule
+--- other
+package p; int a; endpackage
+=== the last line of a file without a final line break
+package p; int a; endpackage
+module m; endmodule
+«import p::*;»∎
+--- fixed
+package p; int a; endpackage
+module m; endmodule

@@ -8,3 +8,12 @@ endmodule
 module m;
   generate if (A) begin wire w; end endgenerate
 endmodule
+=== constructs in the region, and blocks nested deeper
+--- broken
+module m;
+  generate
+    for (genvar i = 0; i < 2; i++) begin : g_i wire w; end
+    if (A) begin begin wire v; end end
+    case (W) default: begin end endcase
+  endgenerate
+endmodule
