@@ -22,10 +22,18 @@ const ast::Stmt* body_under_star(const ast::Stmt& stmt) {
   return events && events->is<ast::SensStar>() ? timed->body : nullptr;
 }
 
-std::vector<Edit> fix(const LintContext& context, const ast::Always& always, TextRange header) {
+bool holds_attribute(const LintContext& context, TextRange range) {
+  const TokenList& tokens = context.tokens();
+  for (std::size_t i = token_at(context, range.start); i < tokens.size() && tokens[i].range.start < range.end; ++i) {
+    if (tokens[i].is(TokenKind::Attribute)) return true;
+  }
+  return false;
+}
+
+std::vector<Edit> fix(const LintContext& context, TextRange header) {
   const std::string extension = context.extension();
   if (extension == "v" || extension == "vh") return {};
-  if (!always.stmt->meta.attributes.empty() || overlaps_comment(context, header)) return {};
+  if (holds_attribute(context, header) || overlaps_comment(context, header)) return {};
   const std::string_view rest = context.text().substr(header.end);
   return {{header, rest.empty() || base::is_space(rest.front()) ? "always_comb" : "always_comb "}};
 }
@@ -37,7 +45,7 @@ void check(const LintContext& context, Findings& findings) {
     if (!body || may_suspend(*body)) continue;
     const TextRange header{first_token(context, item.range).range.start,
                            token_before(context, body->range.start)->range.end};
-    findings.report(header, "`always @*` block; write `always_comb`", fix(context, *always, header));
+    findings.report(header, "`always @*` block; write `always_comb`", fix(context, header));
   }
 }
 

@@ -94,7 +94,8 @@ const Rule ExplicitBegin{
 first and runs unconditionally, and nothing complains. Some projects therefore wrap every body.
 
 The rule judges the bodies of the `always` family, `initial`, `final`, `if`, `else`, `for`, `while` and `forever`;
-each has an option that turns it off. An `else if`, a `fork` block and a lone `;` are accepted, and `repeat`,
+each has an option that turns it off, such as `if_enable` or `forever_enable`. An `else if`, a `fork` block and a
+lone `;` are accepted, a body that is a directive or text the parser kept as it stands is not judged, and `repeat`,
 `foreach` and `do` are not judged. The fix adds the two words and is safe. **It is withheld when the body ends in a
 macro or holds an `` `ifdef ``**, where its end is not certain.)",
     .fix = Applicability::Safe,

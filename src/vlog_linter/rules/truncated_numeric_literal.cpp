@@ -66,8 +66,8 @@ const Rule TruncatedNumericLiteral{
     .name = "truncated-numeric-literal",
     .summary = "keep a sized literal inside the width it declares",
     .severity = Severity::Warning,
-    .doc = R"(`4'h1F` is 15 and `8'd256` is 0: the bits that do not fit the size are dropped, and most tools at
-best warn about it.
+    .doc = R"(`4'h1F` is 15 and `8'd256` is 0: the bits that do not fit the size are dropped without a word, and
+the design quietly works with another constant than the one written.
 
 The rule reports a sized literal whose value needs more bits than its size. **Leading zeros do not count**, and a
 leading run of `x`, `z` or `?` counts as one bit, so `4'h0F` and `3'hx` are fine; whether the literal is signed

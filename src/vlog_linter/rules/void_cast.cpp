@@ -60,8 +60,9 @@ so.
 
 The rule reports a cast to `void` of a call whose name is one of `forbidden_calls`, whatever object or scope it is
 called on and with or without a `with` clause. It also reports a cast of **something that cannot be a call**, such
-as a literal, a select or a sum. A bare name is accepted, since a call needs no parentheses. There is no fix: what
-to do on a failure is the author's choice.)",
+as a literal, a select or a sum. A bare name is accepted, since a call needs no parentheses. An empty
+`forbidden_calls` turns off only the first check. There is no fix: what to do on a failure is the author's
+choice.)",
     .default_on = true,
     .options = Options,
     .check = check,

@@ -42,10 +42,13 @@ endmodule
 module m;
   initial «`SETUP(a)»
   always @* «if (a) `CHECK(a);»
-  always @* «if (a) x = 1;
-`ifdef B
-    else begin x = 2; end»
+  initial «for (;;) x = f(a,
+`ifdef A
+    b
+`else
+    c
 `endif
+  );»
 endmodule
 === what needs no block
 module m;
@@ -60,4 +63,8 @@ module m;
 `endif
   end
   initial #5;
+  always @* if (a) x = 1;
+`ifdef B
+    else begin x = 2; end
+`endif
 endmodule

@@ -29,6 +29,16 @@ module m;
 `include "defaults.svh"
     if (en) y = a;
   end
+  always_comb begin
+    y = f(a,
+`ifdef A
+      b
+`else
+      c
+`endif
+    );
+    if (en) y = a;
+  end
   always @* if (en) y = a;
   always_latch if (en) y = a;
 endmodule

@@ -1,7 +1,9 @@
 === in a SystemVerilog file
 --- path a.b.SVH
+`define R reg
 module m(output «reg» q); wire w; /* reg */ endmodule
 //! `reg` in a SystemVerilog file; use `logic`
+module n; initial $display("reg"); «reg» [3:0] r; endmodule
 === in a Verilog file
 --- path top.v
 reg q;
