@@ -256,6 +256,23 @@ TEST(Project, RulesAskTheOtherFiles) {
   EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(0, "", ""));
 }
 
+TEST(Project, WhatAFileDoesNotSayWholeIsNotGuessed) {
+  const Project project{
+      // `.a(x)` is legal but not parsed, so the ports of `leaf` are not known.
+      {"leaf.sv", "module leaf (.a(x), y);\n  input x;\n  output y;\n  assign y = x;\nendmodule\n"},
+      {"top.sv", "module top;\n  wire p, q;\n  leaf u_leaf (.a(p), .y(q));\nendmodule\n"},
+      // What the package exports depends on a file that is not linted.
+      {"p.sv", "package p;\n  `include \"classes.svh\"\nendpackage\n"},
+      {"q.sv", "package q;\n  typedef int word_t;\nendpackage\n"},
+      {"user.sv", "module user;\n  import p::*;\n  import q::*;\n  thing_t t;\nendmodule\n"},
+      {"idle.sv", "module idle;\n  import q::*;\nendmodule\n"},
+  };
+  EXPECT_THAT(project.run("tarvex check --select unknown-port,unused-import --fix *.sv"),
+              Exits(0, "", "fixed 1 violation\n"));
+  EXPECT_EQ(project.read("idle.sv"), "module idle;\nendmodule\n");
+  EXPECT_EQ(project.read("user.sv"), "module user;\n  import p::*;\n  import q::*;\n  thing_t t;\nendmodule\n");
+}
+
 TEST(RulesDoc, IsTheReferenceInDocs) {
   const Project project;
   const Outcome printed = project.run("tarvex check --rules-doc --select bogus");
