@@ -31,6 +31,10 @@ const std::vector<std::string>& chosen(const std::vector<std::string>& flags,
   return !flags.empty() ? flags : configured ? *configured : None;
 }
 
+base::Result<std::vector<const Rule*>> rules_for(const FileConfig& config, const Options& options, Sight sight) {
+  return vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+}
+
 bool runs(const Ruleset& ruleset, const Rule& rule) {
   return std::ranges::find(ruleset.rules, &rule) != ruleset.rules.end();
 }
@@ -103,8 +107,7 @@ class Plan {
   Result<Ruleset> ruleset_for(const Job& job) const {
     const FileConfig& config = *job.settings.project;
     const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
-    auto rules = vlog_linter::select_rules(chosen(options_.select, config.select),
-                                           chosen(options_.ignore, config.ignore), sight);
+    auto rules = rules_for(config, options_, sight);
     if (!rules) return base::fail(fmt::format("{}: {}", job.path.display(), rules.error()));
     return Ruleset{*std::move(rules), TRY(vlog_linter::rule_options(config))};
   }
@@ -137,8 +140,7 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   if (!text) return base::fail("reading stdin: " + text.error());
 
   const FileConfig& config = *settings.project;
-  auto rules = vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore),
-                                         Sight::OneFile);
+  auto rules = rules_for(config, options, Sight::OneFile);
   if (!rules) return base::fail(fmt::format("{}: {}", config.display_path(), rules.error()));
   const Ruleset ruleset{*std::move(rules), TRY(vlog_linter::rule_options(config))};
   const vlog_linter::ExternalWaivers waivers = TRY(external_waivers(options.waiver_files, {&settings.project, 1}));
