@@ -109,7 +109,8 @@ class Plan {
     const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
     auto rules = rules_for(config, options_, sight);
     if (!rules) return base::fail(fmt::format("{}: {}", job.path.display(), rules.error()));
-    return Ruleset{*std::move(rules), TRY(vlog_linter::rule_options(config))};
+    vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
+    return Ruleset{*std::move(rules), std::move(options)};
   }
 
   const Options& options_;
@@ -142,7 +143,8 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   const FileConfig& config = *settings.project;
   auto rules = rules_for(config, options, Sight::OneFile);
   if (!rules) return base::fail(fmt::format("{}: {}", config.display_path(), rules.error()));
-  const Ruleset ruleset{*std::move(rules), TRY(vlog_linter::rule_options(config))};
+  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
+  const Ruleset ruleset{*std::move(rules), std::move(rule_options)};
   const vlog_linter::ExternalWaivers waivers = TRY(external_waivers(options.waiver_files, {&settings.project, 1}));
 
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
