@@ -221,6 +221,16 @@ TEST(Fix, WritesTheFixedTextAndCountsTheFixes) {
                     "found 1 violation, fixed 1 violation\n"));
   EXPECT_EQ(project.read("untidy.sv"),
             "module untidy;\n  // tarvex: off\n\twire a;\n  // tarvex: on\n  wire b;\nendmodule\n");
+
+  // A fix that may change what the code means waits for `--unsafe-fixes`.
+  const std::string comb = "module comb (input a_i, output logic y_o);\n  always @* y_o = a_i;\nendmodule\n";
+  project.write("comb.sv", comb);
+  EXPECT_THAT(project.run("tarvex check --select always-comb --fix comb.sv"), Exits(1, _, "found 1 violation\n"));
+  EXPECT_EQ(project.read("comb.sv"), comb);
+  EXPECT_THAT(project.run("tarvex check --select always-comb --fix --unsafe-fixes comb.sv"),
+              Exits(0, "", "fixed 1 violation\n"));
+  EXPECT_EQ(project.read("comb.sv"),
+            "module comb (input a_i, output logic y_o);\n  always_comb y_o = a_i;\nendmodule\n");
 }
 
 TEST(Fix, AFileThatDoesNotLexOrCannotBeWrittenKeepsItsBytes) {
