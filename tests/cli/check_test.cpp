@@ -208,7 +208,8 @@ TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {
 
 TEST(Fix, WritesTheFixedTextAndCountsTheFixes) {
   const Project project{{"untidy.sv", Untidy}};
-  EXPECT_THAT(project.run("tarvex check --fix - <untidy.sv"), Exits(1, _, "found 3 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --fix - <untidy.sv"),
+              Exits(1, StartsWith("<stdin>:3:1: style: tab character"), "found 3 violations\n"));
   EXPECT_THAT(project.run("tarvex check --fix untidy.sv"), Exits(0, "", "fixed 3 violations\n"));
   EXPECT_EQ(project.read("untidy.sv"), Tidied);
   EXPECT_THAT(project.run("tarvex check --fix untidy.sv"), Exits(0, "", ""));
