@@ -9,6 +9,7 @@
 #include "base/os/thread.hpp"
 #include "base/version.hpp"
 #include "tarvex/args.hpp"
+#include "tarvex/check/run.hpp"
 #include "tarvex/console.hpp"
 #include "tarvex/format/run.hpp"
 #include "tarvex/help.hpp"
@@ -22,7 +23,7 @@ using base::Result;
 Result<ExitCode> run_on_large_stack(const Options& options, Console& console) {
   Result<ExitCode> outcome;
   Result<base::os::Thread> thread = base::os::Thread::start("tarvex", base::os::LargeStackSize, [&] {
-    outcome = options.command == Command::Check ? base::fail("this build has no linter") : run_format(options, console);
+    outcome = options.command == Command::Check ? run_check(options, console) : run_format(options, console);
   });
   if (!thread) return base::fail("could not start the worker thread: " + thread.error());
   thread->join();

@@ -40,10 +40,8 @@ std::vector<Violation> outside_fences(std::string_view text, std::span<const Vio
   return fixable;
 }
 
-base::Result<FixedText> fix_text(const ParsedSource& source, const LintSettings& settings, RuleList rules,
-                                 const ExternalWaivers& external, Applicability up_to) {
-  FixedText result{.text = std::string(source.text()),
-                   .lint = lint_with(LintContext(source, settings), rules, external)};
+base::Result<FixedText> fix_text(const ParsedSource& source, Linter lint, Applicability up_to) {
+  FixedText result{.text = std::string(source.text()), .lint = lint(source)};
   std::size_t errors = source.parse_errors;
   bool lexes = !source.lex_error;
 
@@ -56,9 +54,9 @@ base::Result<FixedText> fix_text(const ParsedSource& source, const LintSettings&
     const ParsedSource fixed = ParsedSource::parse(result.text);
     errors = errors_after(source, fixed);
     lexes = !fixed.lex_error;
-    LintResult lint = lint_with(LintContext(fixed, settings), rules, external);
-    result.lint.violations = std::move(lint.violations);
-    result.lint.waivers_used.merge(lint.waivers_used);
+    LintResult again = lint(fixed);
+    result.lint.violations = std::move(again.violations);
+    result.lint.waivers_used.merge(again.waivers_used);
   }
 
   if (errors > source.parse_errors) {

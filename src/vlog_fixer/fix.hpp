@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/result.hpp"
 #include "vlog_linter/lint.hpp"
 
@@ -21,10 +22,12 @@ struct FixedText {
   vlog_linter::LintResult lint;  // what is left in `text`, and the waivers that any pass used
 };
 
+// How a caller lints each version of the text. What its oracle knows of the file itself may change with the text.
+using Linter = base::FunctionRef<vlog_linter::LintResult(const vlog_linter::ParsedSource&)>;
+
 // Lints, fixes and lints again until nothing is left to fix, but at most ten times. A text that does not lex is
 // only linted, since nothing tells its strings from its code. Fails rather than give a text that parses worse.
-base::Result<FixedText> fix_text(const vlog_linter::ParsedSource& source, const vlog_linter::LintSettings& settings,
-                                 vlog_linter::RuleList rules, const vlog_linter::ExternalWaivers& external,
+base::Result<FixedText> fix_text(const vlog_linter::ParsedSource& source, Linter lint,
                                  vlog_linter::Applicability up_to);
 
 }  // namespace vlog_fixer

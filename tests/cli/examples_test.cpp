@@ -22,6 +22,7 @@ TEST(Examples, SimulateAlikeAfterEveryRewrite) {
     EXPECT_THAT(simulate_after("tarvex --style " + style + " ."), Exits(0, original.out, "6 files reformatted\n"))
         << style;
   }
+  EXPECT_THAT(simulate_after("tarvex check --fix --unsafe-fixes . >/dev/null 2>&1"), Exits(0, original.out, ""));
 }
 
 TEST(Examples, TheDiffAppliesAndGivesTheFormattedText) {

@@ -1,0 +1,92 @@
+#include "tarvex/check/census.hpp"
+
+#include <algorithm>
+
+#include "base/os/files.hpp"
+#include "vlog_linter/context.hpp"
+#include "vlog_linter/interfaces.hpp"
+#include "vlog_parser/lexer.hpp"
+#include "vlog_semantic/words.hpp"
+
+namespace tarvex {
+namespace {
+
+namespace interfaces = vlog_linter::interfaces;
+using vlog_semantic::imports::Exports;
+using vlog_semantic::imports::ExportsKind;
+
+// What one file tells. Its texts are its own, since the file's tokens do not outlive the entry's making.
+struct Entry {
+  std::vector<std::string> words;
+  std::vector<interfaces::ModuleEntry> units;
+  std::vector<interfaces::PackageEntry> packages;
+};
+
+std::vector<std::string> owned(std::span<const std::string_view> words) { return {words.begin(), words.end()}; }
+
+Entry entry_of(const Job& job, Census::Wants wants) {
+  const base::Result<std::string> text = base::os::read_text(job.path);
+  if (!text) return {};
+  if (!wants.interfaces && !wants.exports) {
+    const auto tokens = vlog_parser::tokenize(*text);
+    return tokens ? Entry{.words = owned(vlog_semantic::words::harvest(*tokens))} : Entry{};
+  }
+  const vlog_linter::ParsedSource source = vlog_linter::ParsedSource::parse(*text);
+  Entry entry{.words = owned(vlog_semantic::words::harvest(source.tokens))};
+  if (wants.interfaces) entry.units = interfaces::module_interfaces(source.tree);
+  if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, source.tree, source.tokens);
+  return entry;
+}
+
+}  // namespace
+
+Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
+  const std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
+
+  Census census;
+  for (const Entry& entry : entries) {
+    for (const std::string& word : entry.words) ++census.words_[word];
+    // A unit that two files declare alike is still known; one that they declare differently is not.
+    for (const auto& [name, interface] : entry.units) {
+      const auto [known, added] = census.interfaces_.try_emplace(name, interface);
+      if (!added && (!interface || known->second != interface)) known->second.reset();
+    }
+    for (const auto& [name, exports] : entry.packages) {
+      const auto [known, added] = census.exports_.try_emplace(name, exports);
+      if (!added) known->second.reset();
+    }
+  }
+  return census;
+}
+
+std::uint32_t Census::files_with(std::string_view word) const {
+  const auto found = words_.find(word);
+  return found == words_.end() ? 0 : found->second;
+}
+
+std::optional<vlog_linter::ModuleInterface> Census::interface_of(std::string_view unit) const {
+  const auto found = interfaces_.find(unit);
+  return found == interfaces_.end() ? std::nullopt : found->second;
+}
+
+Exports Census::exports_of(std::string_view package) const {
+  const auto found = exports_.find(package);
+  if (found == exports_.end()) return {.kind = ExportsKind::Unknown};
+  if (!found->second) return {.kind = ExportsKind::Ambiguous};
+  return {.kind = ExportsKind::Names, .names = *found->second};
+}
+
+bool Elsewhere::mentioned_elsewhere(std::string_view name) const {
+  const std::uint32_t own = std::ranges::binary_search(own_words_, name) ? 1 : 0;
+  return census_.files_with(name) > own;
+}
+
+std::optional<vlog_linter::ModuleInterface> Elsewhere::module_interface(std::string_view name) const {
+  return census_.interface_of(name);
+}
+
+vlog_semantic::imports::Exports Elsewhere::package_exports(std::string_view name) const {
+  return census_.exports_of(name);
+}
+
+}  // namespace tarvex

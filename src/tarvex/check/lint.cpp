@@ -1,0 +1,93 @@
+#include "tarvex/check/lint.hpp"
+
+#include <fmt/core.h>
+
+#include "base/contain.hpp"
+#include "base/os/files.hpp"
+#include "tarvex_core/atomic.hpp"
+#include "vlog_fixer/fix.hpp"
+#include "vlog_semantic/words.hpp"
+
+namespace tarvex {
+namespace {
+
+using vlog_linter::LintResult;
+using vlog_linter::ParsedSource;
+
+// What became of the text: the findings that are left in it, and the text itself when `--fix` changed it.
+struct Linted {
+  LintResult lint;
+  std::optional<std::string> lex_error;
+  std::optional<std::string> fixed_text;
+  std::size_t fixed = 0;
+};
+
+base::Result<Linted> lint_text(std::string_view text, const TextLint& lint, FixPolicy policy) {
+  const ParsedSource source = ParsedSource::parse(text);
+  // Fixes are never applied to a text that does not lex, so its lex error is that of the text as read.
+  Linted linted{.lex_error =
+                    source.lex_error ? std::optional("lex error: " + source.lex_error->to_string()) : std::nullopt};
+  if (!policy.fix) {
+    linted.lint = lint(source);
+    return linted;
+  }
+  const auto up_to = policy.unsafe ? vlog_linter::Applicability::Unsafe : vlog_linter::Applicability::Safe;
+  vlog_fixer::FixedText fixed = TRY(vlog_fixer::fix_text(source, lint, up_to));
+  linted.lint = std::move(fixed.lint);
+  linted.fixed = fixed.fixed;
+  if (fixed.text != text) linted.fixed_text = std::move(fixed.text);
+  return linted;
+}
+
+Report report_of(std::string name, std::string_view text, Linted linted) {
+  Report report{.name = std::move(name),
+                .lines = vlog_parser::LineIndex(text),
+                .violations = std::move(linted.lint.violations),
+                .waivers_used = std::move(linted.lint.waivers_used),
+                .fixed = linted.fixed};
+  if (linted.lex_error) report.error = fmt::format("{}: {}", report.name, *linted.lex_error);
+  return report;
+}
+
+}  // namespace
+
+LintResult TextLint::operator()(const ParsedSource& source) const {
+  std::vector<std::string_view> own_words;
+  std::optional<Elsewhere> elsewhere;
+  if (census) {
+    own_words = vlog_semantic::words::harvest(source.tokens);
+    elsewhere.emplace(*census, own_words);
+  }
+  const vlog_linter::LintSettings lint_settings{
+      .path = path,
+      .options = &ruleset.options,
+      .oracle = elsewhere ? &*elsewhere : nullptr,
+      .indent = settings.formatter.indent,
+      .line_length = settings.formatter.line_length,
+  };
+  return vlog_linter::lint_with(vlog_linter::LintContext(source, lint_settings), ruleset.rules, waivers);
+}
+
+Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
+  std::string name = job.path.display();
+  const base::Result<std::string> text = base::os::read_text(job.path);
+  if (!text) return Report::failed(name, fmt::format("{}: {}", name, text.error()));
+
+  base::Result<base::Result<Linted>> outcome = base::contain([&] { return lint_text(*text, lint, policy); });
+  if (!outcome) return Report::failed(name, fmt::format("{}: panicked while linting: {}", name, outcome.error()));
+  if (!*outcome) return Report::failed(name, fmt::format("{}: {}", name, outcome->error()));
+
+  Linted& linted = **outcome;
+  if (!linted.fixed_text) return report_of(std::move(name), *text, std::move(linted));
+  if (const base::Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text); !written) {
+    return Report::failed(name, fmt::format("{}: {}", name, written.error()));
+  }
+  const std::string fixed_text = *std::move(linted.fixed_text);
+  return report_of(std::move(name), fixed_text, std::move(linted));
+}
+
+Report lint_stdin(std::string name, std::string_view text, const TextLint& lint) {
+  return report_of(std::move(name), text, *lint_text(text, lint, {}));
+}
+
+}  // namespace tarvex

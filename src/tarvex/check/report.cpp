@@ -1,0 +1,85 @@
+#include "tarvex/check/report.hpp"
+
+#include <fmt/core.h>
+
+#include "base/text.hpp"
+#include "tarvex/json.hpp"
+
+namespace tarvex {
+namespace {
+
+using vlog_linter::Violation;
+using vlog_parser::LineCol;
+
+std::string text_line(const Report& report, const Violation& violation) {
+  const LineCol at = report.lines.line_col(violation.range.start);
+  return fmt::format("{}:{}:{}: {}: {} [{}]\n", report.name, at.line, at.col, word_of(violation.severity),
+                     violation.message, violation.rule);
+}
+
+std::string json_position(LineCol at) { return fmt::format(R"({{"line":{},"column":{}}})", at.line, at.col); }
+
+std::string json_fix(const std::optional<vlog_linter::Fix>& fix) {
+  if (!fix) return "null";
+  std::vector<std::string> edits;
+  for (const vlog_linter::Edit& edit : fix->edits) {
+    edits.push_back(fmt::format(R"({{"start":{},"end":{},"content":{}}})", edit.range.start, edit.range.end,
+                                json::quote(edit.replacement)));
+  }
+  return fmt::format(R"({{"applicability":{},"edits":[{}]}})", json::quote(word_of(fix->applicability)),
+                     base::join(edits, ","));
+}
+
+std::string json_object(const Report& report, const Violation& violation) {
+  return fmt::format(R"({{"filename":{},"rule":{},"severity":{},"message":{},"location":{},"end_location":{},)"
+                     R"("range":{{"start":{},"end":{}}},"fix":{}}})",
+                     json::quote(report.name), json::quote(violation.rule), json::quote(word_of(violation.severity)),
+                     json::quote(violation.message), json_position(report.lines.line_col(violation.range.start)),
+                     json_position(report.lines.line_col(violation.range.end)), violation.range.start,
+                     violation.range.end, json_fix(violation.fix));
+}
+
+void print_findings(bool json, std::span<const Report> reports, Console& console) {
+  std::vector<std::string> objects;
+  std::string lines;
+  for (const Report& report : reports) {
+    for (const Violation& violation : report.violations) {
+      if (json) {
+        objects.push_back(json_object(report, violation));
+      } else {
+        lines += text_line(report, violation);
+      }
+    }
+  }
+  console.print(json ? fmt::format("[{}]\n", base::join(objects, ",")) : lines);
+}
+
+}  // namespace
+
+Report Report::failed(std::string name, std::string error) {
+  return {.name = std::move(name), .error = std::move(error)};
+}
+
+ExitCode finish(bool json, std::span<const Report> reports, Console& console) {
+  std::size_t violations = 0, fixed = 0, failed = 0;
+  for (const Report& report : reports) {
+    violations += report.violations.size();
+    fixed += report.fixed;
+    failed += report.error.has_value();
+  }
+
+  print_findings(json, reports, console);
+  for (const Report& report : reports) {
+    if (report.error) console.error(*report.error);
+  }
+  std::vector<std::string> parts;
+  if (violations > 0) parts.push_back("found " + counted(violations, "violation"));
+  if (fixed > 0) parts.push_back("fixed " + counted(fixed, "violation"));
+  if (failed > 0) parts.push_back(counted(failed, "file") + " could not be checked");
+  console.summary(parts);
+
+  if (failed > 0) return ExitCode::Error;
+  return violations > 0 ? ExitCode::Findings : ExitCode::Clean;
+}
+
+}  // namespace tarvex

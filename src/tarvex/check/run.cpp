@@ -1,0 +1,171 @@
+#include "tarvex/check/run.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+#include <fmt/core.h>
+
+#include "base/os/process.hpp"
+#include "tarvex/check/census.hpp"
+#include "tarvex/check/lint.hpp"
+#include "tarvex/check/report.hpp"
+#include "tarvex/check/waivers.hpp"
+#include "tarvex/pool.hpp"
+#include "vlog_linter/registry.hpp"
+#include "vlog_linter/rule_docs.hpp"
+
+namespace tarvex {
+namespace {
+
+using base::Result;
+using tarvex_core::FileConfig;
+using tarvex_core::SharedConfig;
+using vlog_linter::Rule;
+using vlog_linter::Sight;
+
+// The command line's lists win over the configuration's, each on its own.
+const std::vector<std::string>& chosen(const std::vector<std::string>& flags,
+                                       const std::optional<std::vector<std::string>>& configured) {
+  static const std::vector<std::string> None;
+  return !flags.empty() ? flags : configured ? *configured : None;
+}
+
+base::Result<std::vector<const Rule*>> rules_for(const FileConfig& config, const Options& options, Sight sight) {
+  return vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+}
+
+bool runs(const Ruleset& ruleset, const Rule& rule) {
+  return std::ranges::find(ruleset.rules, &rule) != ruleset.rules.end();
+}
+
+// Everything a run decides before it lints: the same for any number of workers.
+class Plan {
+ public:
+  Plan(const Options& options, std::vector<Job> jobs) : options_(options), jobs_(std::move(jobs)) {}
+
+  // Each configuration's rules and options are worked out once, and a problem is told for the first file it governs.
+  Result<void> choose_rules() {
+    std::unordered_map<const FileConfig*, const Ruleset*> by_config;
+    for (const Job& job : jobs_) {
+      auto [known, added] = by_config.try_emplace(job.settings.project.get(), nullptr);
+      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(job)));
+      ruleset_of_.push_back(known->second);
+    }
+    return {};
+  }
+
+  Result<void> read_waivers() {
+    // Each configuration once, in the order in which the files meet them: a repeated one names the same files.
+    std::vector<SharedConfig> configs;
+    for (const Job& job : jobs_) {
+      if (std::ranges::find(configs, job.settings.project) == configs.end()) configs.push_back(job.settings.project);
+    }
+    waivers_ = TRY(external_waivers(options_.waiver_files, configs));
+    return {};
+  }
+
+  // Only the rules that need the project, or the exports of packages, ask other files, and only when there are any.
+  void take_census(const Pool& pool) {
+    const auto any_runs = [&](const Rule& rule) {
+      return std::ranges::any_of(rulesets_, [&](const Ruleset& ruleset) { return runs(ruleset, rule); });
+    };
+    const bool needs_project = std::ranges::any_of(
+        vlog_linter::all_rules(), [&](const Rule* rule) { return rule->needs_workspace && any_runs(*rule); });
+    const bool wants_exports = any_runs(vlog_linter::rules::UnusedImport);
+    if (jobs_.size() < 2 || !(needs_project || wants_exports)) return;
+    const Census::Wants wants{
+        .interfaces = any_runs(vlog_linter::rules::UnknownParameter) || any_runs(vlog_linter::rules::UnknownPort),
+        .exports = wants_exports,
+    };
+    census_ = Census::of(jobs_, pool, wants);
+  }
+
+  const vlog_linter::ExternalWaivers& waivers() const { return waivers_; }
+
+  std::vector<Report> lint(const Pool& pool) const {
+    const FixPolicy policy{.fix = options_.fix, .unsafe = options_.unsafe_fixes};
+    return pool.map([&](std::size_t i) {
+      const Job& job = jobs_[i];
+      const TextLint lint{&job.path, job.settings, *ruleset_of_[i], waivers_, census_ ? &*census_ : nullptr};
+      return lint_file(job, lint, policy);
+    });
+  }
+
+  // Of all rules that run on any file, ascending.
+  std::vector<std::string_view> rule_names() const {
+    std::vector<std::string_view> names;
+    for (const Ruleset& ruleset : rulesets_) {
+      for (const Rule* rule : ruleset.rules) names.push_back(rule->name);
+    }
+    std::ranges::sort(names);
+    names.erase(std::ranges::unique(names).begin(), names.end());
+    return names;
+  }
+
+ private:
+  Result<Ruleset> ruleset_for(const Job& job) const {
+    const FileConfig& config = *job.settings.project;
+    const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
+    auto rules = rules_for(config, options_, sight);
+    if (!rules) return base::fail(fmt::format("{}: {}", job.path.display(), rules.error()));
+    vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
+    return Ruleset{*std::move(rules), std::move(options)};
+  }
+
+  const Options& options_;
+  std::vector<Job> jobs_;
+  std::deque<Ruleset> rulesets_;            // one for each configuration
+  std::vector<const Ruleset*> ruleset_of_;  // for each job
+  vlog_linter::ExternalWaivers waivers_;
+  std::optional<Census> census_;
+};
+
+Result<ExitCode> check_files(const Options& options, Console& console) {
+  std::vector<Job> jobs = TRY(gather(options, console));
+  const Pool pool = TRY(Pool::start(jobs, options.threads));
+  Plan plan(options, std::move(jobs));
+  TRY(plan.read_waivers());
+  TRY(plan.choose_rules());
+  plan.take_census(pool);
+
+  std::vector<Report> reports = plan.lint(pool);
+  std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names()), std::back_inserter(reports));
+  std::ranges::stable_sort(reports, {}, &Report::name);
+  return finish(options.json, reports, console);
+}
+
+Result<ExitCode> check_stdin(const Options& options, Console& console) {
+  const Settings settings = TRY(stdin_settings(options));
+  const Result<std::string> text = base::os::read_stdin_text();
+  if (!text) return base::fail("reading stdin: " + text.error());
+
+  const FileConfig& config = *settings.project;
+  auto rules = rules_for(config, options, Sight::OneFile);
+  if (!rules) return base::fail(fmt::format("{}: {}", config.display_path(), rules.error()));
+  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
+  const Ruleset ruleset{*std::move(rules), std::move(rule_options)};
+  const vlog_linter::ExternalWaivers waivers = TRY(external_waivers(options.waiver_files, {&settings.project, 1}));
+
+  const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
+  std::vector<Report> reports;
+  reports.push_back(lint_stdin(options.stdin_name(), *text, TextLint{path, settings, ruleset, waivers, nullptr}));
+  std::vector<std::string_view> names;
+  for (const Rule* rule : ruleset.rules) names.push_back(rule->name);
+  std::ranges::move(dead_waivers(waivers, reports, names), std::back_inserter(reports));
+  return finish(options.json, reports, console);
+}
+
+}  // namespace
+
+Result<ExitCode> run_check(const Options& options, Console& console) {
+  if (options.rules_doc) {
+    console.print(vlog_linter::rules_markdown());
+    return ExitCode::Clean;
+  }
+  // A misspelt rule is refused before anything is read.
+  TRY(vlog_linter::select_rules(options.select, options.ignore, Sight::OneFile));
+  return options.reads_stdin() ? check_stdin(options, console) : check_files(options, console);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,46 @@
+#include "tarvex/check/waivers.hpp"
+
+#include <algorithm>
+
+#include "base/os/files.hpp"
+
+namespace tarvex {
+
+using vlog_linter::ExternalWaivers;
+
+base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiver_files,
+                                               std::span<const tarvex_core::SharedConfig> configs) {
+  std::vector<base::Path> paths(waiver_files.begin(), waiver_files.end());
+  for (const tarvex_core::SharedConfig& config : configs) {
+    if (config->waivers) paths.insert(paths.end(), config->waivers->begin(), config->waivers->end());
+  }
+
+  ExternalWaivers waivers;
+  std::vector<base::Path> read;
+  for (const base::Path& path : paths) {
+    const base::Path canonical = base::os::canonical(path).value_or(path);
+    if (std::ranges::find(read, canonical) != read.end()) continue;
+    vlog_linter::WaiverFile file = TRY(ExternalWaivers::read(path));
+    if (!file.problems.empty()) return base::fail(std::move(file.problems.front()));
+    waivers.absorb(std::move(file.waivers));
+    read.push_back(canonical);
+  }
+  return waivers;
+}
+
+std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,
+                                 std::span<const std::string_view> rules_run) {
+  if (waivers.directives.empty()) return {};
+  vlog_linter::WaiverUse used;
+  for (const Report& report : reports) used.merge(report.waivers_used);
+
+  std::vector<Report> dead;
+  for (vlog_linter::UnusedReport& unused : waivers.unused(used, rules_run)) {
+    dead.push_back({.name = unused.path.display(),
+                    .lines = vlog_parser::LineIndex(unused.text),
+                    .violations = std::move(unused.violations)});
+  }
+  return dead;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,298 @@
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/shell.hpp"
+
+namespace cli {
+namespace {
+
+using testing::_;
+using testing::AllOf;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Not;
+using testing::StartsWith;
+
+const std::string Clean = "module clean;\nendmodule\n";
+// A tab on line 3, blanks after its `;`, and no line feed at the end: three findings with safe fixes.
+const std::string Untidy = "module untidy (output y_o);\n  wire a = 1'b0;\n\tassign y_o = a;   \nendmodule";
+const std::string Tidied = "module untidy (output y_o);\n  wire a = 1'b0;\n  assign y_o = a;\nendmodule\n";
+const std::string UntidyFindings =
+    "untidy.sv:3:1: style: tab character; indent with spaces [no-tabs]\n"
+    "untidy.sv:3:17: style: trailing whitespace [no-trailing-whitespace]\n"
+    "untidy.sv:4:10: style: file does not end with a newline [posix-eof]\n";
+
+TEST(Check, TellsEachFindingWhereItIs) {
+  const Project project{{"clean.sv", Clean}, {"untidy.sv", Untidy}};
+  EXPECT_THAT(project.run("tarvex check clean.sv"), Exits(0, "", ""));
+  EXPECT_THAT(project.run("tarvex check --output-format json clean.sv"), Exits(0, "[]\n", ""));
+  EXPECT_THAT(project.run("tarvex check untidy.sv clean.sv"), Exits(1, UntidyFindings, "found 3 violations\n"));
+
+  EXPECT_THAT(project.run("tarvex check --output-format json --select posix-eof,no-tabs untidy.sv"),
+              Exits(1,
+                    R"([{"filename":"untidy.sv","rule":"no-tabs","severity":"style",)"
+                    R"("message":"tab character; indent with spaces","location":{"line":3,"column":1},)"
+                    R"("end_location":{"line":3,"column":2},"range":{"start":45,"end":46},)"
+                    R"("fix":{"applicability":"safe","edits":[{"start":45,"end":46,"content":"  "}]}},)"
+                    R"({"filename":"untidy.sv","rule":"posix-eof","severity":"style",)"
+                    R"("message":"file does not end with a newline","location":{"line":4,"column":10},)"
+                    R"("end_location":{"line":4,"column":10},"range":{"start":74,"end":74},)"
+                    R"("fix":{"applicability":"safe","edits":[{"start":74,"end":74,"content":"\n"}]}}])"
+                    "\n",
+                    "found 2 violations\n"));
+
+  // Both edits of one fix, and a finding without one.
+  project.write("n.sv", "module nested (input a, b, c, d, e, output y);\n  assign y = a ? b ? c : d : e;\nendmodule\n");
+  const nlohmann::json findings = nlohmann::json::parse(
+      project.run("tarvex check --output-format json --select suggest-parentheses,module-filename n.sv").out);
+  ASSERT_EQ(findings.size(), 2);
+  EXPECT_EQ(findings[0]["rule"], "module-filename");
+  EXPECT_EQ(findings[0]["fix"], nullptr);
+  EXPECT_EQ(findings[1]["rule"], "suggest-parentheses");
+  EXPECT_EQ(findings[1]["fix"]["edits"].size(), 2);
+}
+
+TEST(Check, AFileThatCannotBeCheckedIsAnError) {
+  const Project project{{"untidy.sv", Untidy}, {"broken.sv", "module broken;\n\twire a;\n/* open\n"}};
+  project.link("unreadable.sv", "/proc/self/mem");
+  EXPECT_THAT(project.run("tarvex check untidy.sv broken.sv unreadable.sv"),
+              Exits(2, "broken.sv:2:1: style: tab character; indent with spaces [no-tabs]\n" + UntidyFindings,
+                    MatchesRegex("error: broken.sv: lex error: 4:1: unterminated block comment\n"
+                                 "error: unreadable.sv: [^\n]+\n"
+                                 "found 4 violations, 2 files could not be checked\n")));
+}
+
+TEST(Check, ReportsAreInTheOrderOfTheirNamesForAnyNumberOfThreads) {
+  const Project project;
+  for (int i = 0; i < 30; ++i) project.write("f" + std::to_string(i % 7) + "/" + std::to_string(i) + ".sv", Untidy);
+  const Outcome alone = project.run("tarvex check --threads 1 f6 f3 f0 f1 f2 f4 f5");
+  EXPECT_THAT(alone, Exits(1, StartsWith("f0/0.sv:"), "found 120 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --threads 100000 f3 f6 f5 f4 f2 f1 f0"), Exits(1, alone.out, alone.err));
+}
+
+TEST(Selection, RulesAndSeverityWordsChooseWhatRuns) {
+  const Project project{{"untidy.sv", Untidy}, {"other.sv", "module other;\n  wire c = 1'b0;\nendmodule\n"}};
+  const auto rules_found = [&](const std::string& arguments) {
+    return project.run("tarvex check " + arguments + " | sed 's/.*\\[//' | tr -d ] | sort -u | xargs").out;
+  };
+  EXPECT_EQ(rules_found("untidy.sv"), "no-tabs no-trailing-whitespace posix-eof\n");
+  // Over more than one file, the rules that ask about the project run too.
+  EXPECT_EQ(rules_found("."), "no-tabs no-trailing-whitespace posix-eof unused-signal\n");
+  EXPECT_EQ(rules_found(". --ignore unused-signal"), "no-tabs no-trailing-whitespace posix-eof\n");
+  EXPECT_EQ(rules_found("other.sv --select unused-signal"), "unused-signal\n");
+  EXPECT_EQ(rules_found(". --select no-tabs,no-tabs --select warning"), "no-tabs unused-signal\n");
+  EXPECT_EQ(rules_found(". --ignore style"), "unused-signal\n");
+  EXPECT_EQ(rules_found(". --select style --ignore posix-eof"), "no-tabs no-trailing-whitespace\n");
+
+  // The command line's list replaces the configuration's.
+  project.write("tarvex.toml", "[lint]\nselect = [\"posix-eof\"]\nignore = [\"no-tabs\"]\n");
+  EXPECT_EQ(rules_found("."), "posix-eof\n");
+  EXPECT_EQ(rules_found(". --select style"), "no-trailing-whitespace posix-eof\n");
+  EXPECT_EQ(rules_found(". --ignore posix-eof"), "\n");
+}
+
+TEST(Selection, AnUnknownRuleIsRefusedBeforeAnythingIsRead) {
+  const Project project{{"clean.sv", Clean},
+                        {"ip/tarvex.toml", "[lint]\nignore = [\"no_tabs\"]\n"},
+                        {"ip/b.sv", "module b;\nendmodule\n"}};
+  const std::string known = "(severities: error, warning, style; known rules: always-comb, always-comb-blocking, ";
+  EXPECT_THAT(project.run("tarvex check --select bogus gone.sv"),
+              Exits(2, "", AllOf(StartsWith("error: unknown rule: bogus " + known), EndsWith(", wire-reg-mixup)\n"))));
+  EXPECT_THAT(project.run("tarvex check --ignore Style clean.sv"),
+              Exits(2, "", StartsWith("error: unknown rule: Style ")));
+  EXPECT_THAT(project.run("tarvex check clean.sv ip"),
+              Exits(2, "", StartsWith("error: ip/b.sv: unknown rule: no_tabs ")));
+  EXPECT_THAT(project.run("tarvex check --stdin-filename ip/new.sv - <clean.sv"),
+              Exits(2, "", StartsWith("error: " + project.absolute("ip/tarvex.toml") + ": unknown rule: no_tabs ")));
+  EXPECT_THAT(project.run("tarvex check --ignore no-tabs clean.sv ip"), Exits(0, "", ""));
+}
+
+TEST(Options, ComeFromTheRuleTablesOfTheConfiguration) {
+  const Project project{{"wide.sv", "module wide;\n  wire a_long_name_for_a_wire_that_goes_on;\nendmodule\n"}};
+  EXPECT_THAT(project.run("tarvex check wide.sv"), Exits(0, "", ""));
+  project.write("tarvex.toml", "[lint.line-length]\nlength = 90\nlength = 40\n");
+  EXPECT_THAT(project.run("tarvex check wide.sv"),
+              Exits(1, "wide.sv:2:41: style: line is 43 characters; the limit is 40 [line-length]\n", _));
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"[lint.line-length]\nlength = \"wide\"", "rule `line-length` `length` expects an integer, found `\"wide\"`"},
+      {"[lint.line-length]\nlength = 4000", "rule `line-length` `length` must be between 40 and 400, found 4000"},
+      {"[lint.line-length]\nwidth = 40", "rule `line-length` rule `line-length` has no option `width`; it has: length"},
+      {"[lint.no-tabs]\nwidth = 4", "rule `no-tabs` rule `no-tabs` takes no options"},
+      {"[lint.no-such]\nwidth = 4", "rule `no-such` unknown rule `no-such`"},
+      {"[lint.port-name-suffix]\nsuffixes = \"_i\"",
+       "rule `port-name-suffix` `suffixes` expects a list like `[\"a\", \"b\"]`, found `\"_i\"`"},
+      {"[lint.port-name-suffix]\nsuffixes = [\"_i]",
+       "rule `port-name-suffix` `suffixes` expects a list whose every string is closed, found `[\"_i]`"},
+      {"[lint.module-name-style]\nstyle_regex = \"([\"",
+       "rule `module-name-style` `style_regex`: `([` is not a valid pattern: unclosed `[`"},
+      {"[lint.parameter-name-style]\nparameter_style = \"CamelCase|\"",
+       "rule `parameter-name-style` `parameter_style`: empty word in `CamelCase|`"},
+  };
+  for (const auto& [table, message] : refused) {
+    project.write("tarvex.toml", table);
+    EXPECT_THAT(project.run("tarvex check wide.sv"),
+                Exits(2, "", "error: " + project.absolute("tarvex.toml") + ":2: " + message + "\n"))
+        << table;
+  }
+}
+
+TEST(Waivers, CommentsWaiveAndAreToldWhenTheyWaiveNothing) {
+  const Project project{{"w.sv",
+                         "module w;\n"
+                         "\twire a;  // tarvex: waive no-tabs\n"
+                         "  // tarvex: waive no-tabs\n"
+                         "  wire b;\n"
+                         "  // tarvex: waive-start no-tabs\n"
+                         "\twire c;\n"
+                         "\twire d;\n"
+                         "  // tarvex: waive-stop no-tabs\n"
+                         "  // tarvex: waive bogus\n"
+                         "  // verilog_lint: waive bogus\n"
+                         "  // tarvex: waive\n"
+                         "  // tarvex: waive unused-waiver\n"
+                         "  // tarvex: waive posix-eof\n"
+                         "endmodule\n"}};
+  EXPECT_THAT(project.run("tarvex check w.sv"),
+              Exits(1,
+                    "w.sv:3:3: style: unused waiver for `no-tabs` [unused-waiver]\n"
+                    "w.sv:9:3: style: waiver names unknown rule `bogus` [unused-waiver]\n"
+                    "w.sv:11:3: style: malformed waiver: expected `// tarvex: waive <rule-name>` [unused-waiver]\n",
+                    "found 3 violations\n"));
+  // A waiver for a rule that did not run is not judged, and nothing is without `unused-waiver`.
+  EXPECT_THAT(project.run("tarvex check --select unused-waiver w.sv"), Exits(1, Not(HasSubstr("`no-tabs`")), _));
+  EXPECT_THAT(project.run("tarvex check --ignore unused-waiver w.sv"), Exits(0, "", ""));
+}
+
+TEST(Waivers, FilesWaiveFromOutsideAndAreReadOnce) {
+  const Project project{
+      {"untidy.sv", Untidy},
+      {"clean.sv", Clean},
+      {"waivers.txt",
+       "# inherited code\n"
+       "waive --rule=no-tabs --line=3\n"
+       "waive --rule=no-trailing-whitespace --location=untidy.sv\n"
+       "waive --rule=posix-eof --location=clean.sv\n"
+       "waive --rule=line-length\n"},
+      {"tarvex.toml", "[lint]\nwaivers = [\"waivers.txt\"]\nignore = [\"line-length\"]\n"},
+  };
+  const std::string posix_eof = "untidy.sv:4:10: style: file does not end with a newline [posix-eof]\n";
+  const std::string dead = ":4:1: style: unused waiver for `posix-eof` [unused-waiver]\n";
+  // The configuration names its waiver files from where it is.
+  EXPECT_THAT(project.run("tarvex check untidy.sv"),
+              Exits(1, project.absolute("waivers.txt") + dead + posix_eof, "found 2 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --waiver-file waivers.txt --select style --ignore line-length untidy.sv"),
+              Exits(1, posix_eof + "waivers.txt" + dead, "found 2 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --stdin-filename untidy.sv - <untidy.sv"),
+              Exits(1, posix_eof + project.absolute("waivers.txt") + dead, "found 2 violations\n"));
+
+  // A directive that waived something in one file of the run is used.
+  project.write("clean.sv", "module clean;\nendmodule");
+  EXPECT_THAT(project.run("tarvex check --ignore unused-signal,line-length untidy.sv clean.sv"),
+              Exits(1, posix_eof, "found 1 violation\n"));
+}
+
+TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {
+  const Project project{{"a.sv", Clean}, {"bad.txt", "\nwaive --rule=no-tabs\nwaive --rule=style\nwaive --rule=x\n"}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"--waiver-file bad.txt", "bad.txt:3: `--rule=style` names a severity class; a waiver names one rule at a time"},
+      {"--waiver-file gone.txt", "gone.txt: No such file or directory"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    EXPECT_THAT(project.run("tarvex check " + arguments + " a.sv"), Exits(2, "", "error: " + message + "\n"));
+  }
+}
+
+TEST(Fix, WritesTheFixedTextAndCountsTheFixes) {
+  const Project project{{"untidy.sv", Untidy}};
+  EXPECT_THAT(project.run("tarvex check --fix - <untidy.sv"),
+              Exits(1, StartsWith("<stdin>:3:1: style: tab character"), "found 3 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --fix untidy.sv"), Exits(0, "", "fixed 3 violations\n"));
+  EXPECT_EQ(project.read("untidy.sv"), Tidied);
+  EXPECT_THAT(project.run("tarvex check --fix untidy.sv"), Exits(0, "", ""));
+
+  // What a fix would change inside a format-off region is left alone and still reported.
+  const std::string fenced = "module untidy;\n  // tarvex: off\n\twire a;\n  // tarvex: on\n\twire b;\nendmodule\n";
+  project.write("untidy.sv", fenced);
+  EXPECT_THAT(project.run("tarvex check --fix untidy.sv"),
+              Exits(1, "untidy.sv:3:1: style: tab character; indent with spaces [no-tabs]\n",
+                    "found 1 violation, fixed 1 violation\n"));
+  EXPECT_EQ(project.read("untidy.sv"),
+            "module untidy;\n  // tarvex: off\n\twire a;\n  // tarvex: on\n  wire b;\nendmodule\n");
+
+  // A fix that may change what the code means waits for `--unsafe-fixes`.
+  const std::string comb = "module comb (input a_i, output logic y_o);\n  always @* y_o = a_i;\nendmodule\n";
+  project.write("comb.sv", comb);
+  EXPECT_THAT(project.run("tarvex check --select always-comb --fix comb.sv"), Exits(1, _, "found 1 violation\n"));
+  EXPECT_EQ(project.read("comb.sv"), comb);
+  EXPECT_THAT(project.run("tarvex check --select always-comb --fix --unsafe-fixes comb.sv"),
+              Exits(0, "", "fixed 1 violation\n"));
+  EXPECT_EQ(project.read("comb.sv"),
+            "module comb (input a_i, output logic y_o);\n  always_comb y_o = a_i;\nendmodule\n");
+}
+
+TEST(Fix, AFileThatDoesNotLexOrCannotBeWrittenKeepsItsBytes) {
+  // Without its tokens nothing tells the tab in the string from one in the code.
+  const std::string unlexed = "module m;\n  initial $display(\"a\tb\");\nendmodule\n/* open\n";
+  const Project project{{"unlexed.sv", unlexed}, {"locked.sv", Untidy}};
+  EXPECT_THAT(project.run("chmod a-w locked.sv; tarvex check --fix --select no-tabs unlexed.sv locked.sv"),
+              Exits(2, "unlexed.sv:2:22: style: tab character; indent with spaces [no-tabs]\n",
+                    MatchesRegex("error: locked.sv: .*locked.sv is read-only\n"
+                                 "error: unlexed.sv: lex error: 5:1: unterminated block comment\n"
+                                 "found 1 violation, 2 files could not be checked\n")));
+  EXPECT_EQ(project.read("unlexed.sv") + project.read("locked.sv"), unlexed + Untidy);
+  EXPECT_EQ(project.names().size(), 3) << "a temporary file was left";
+}
+
+TEST(Project, RulesAskTheOtherFiles) {
+  const Project project{
+      {"leaf.sv", "module leaf (input logic a, output logic y);\n  assign y = a;\nendmodule\n"},
+      {"top.sv", "module top (input logic a, output logic y);\n  leaf u_leaf (.a(a), .q(y));\nendmodule\n"},
+  };
+  const std::string unknown_port = "top.sv:2:24: error: `leaf` has no port `q` [unknown-port]\n";
+  EXPECT_THAT(project.run("tarvex check leaf.sv top.sv"), Exits(1, unknown_port, "found 1 violation\n"));
+  // Alone, a file cannot know the ports of another.
+  EXPECT_THAT(project.run("tarvex check top.sv"), Exits(0, "", ""));
+  EXPECT_THAT(project.run("tarvex check --select unknown-port top.sv"), Exits(0, "", ""));
+  EXPECT_THAT(project.run("cat top.sv | tarvex check --select unknown-port -"), Exits(0, "", ""));
+
+  // A module declared alike twice keeps its ports; declared otherwise, nobody knows them.
+  project.write("lib/leaf.sv", project.read("leaf.sv"));
+  EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(1, unknown_port, _));
+  project.write("lib/leaf.sv",
+                "module leaf (input logic a, output logic y, q);\n  assign {y, q} = {a, a};\nendmodule\n");
+  EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(0, "", ""));
+}
+
+TEST(Project, WhatAFileDoesNotSayWholeIsNotGuessed) {
+  const Project project{
+      // `.a(x)` is legal but not parsed, so the ports of `leaf` are not known.
+      {"leaf.sv", "module leaf (.a(x), y);\n  input x;\n  output y;\n  assign y = x;\nendmodule\n"},
+      {"top.sv", "module top;\n  wire p, q;\n  leaf u_leaf (.a(p), .y(q));\nendmodule\n"},
+      // What the package exports depends on a file that is not linted.
+      {"p.sv", "package p;\n  `include \"classes.svh\"\nendpackage\n"},
+      {"q.sv", "package q;\n  typedef int word_t;\nendpackage\n"},
+      {"user.sv", "module user;\n  import p::*;\n  import q::*;\n  thing_t t;\nendmodule\n"},
+      {"idle.sv", "module idle;\n  import q::*;\nendmodule\n"},
+  };
+  EXPECT_THAT(project.run("tarvex check --select unknown-port,unused-import --fix *.sv"),
+              Exits(0, "", "fixed 1 violation\n"));
+  EXPECT_EQ(project.read("idle.sv"), "module idle;\nendmodule\n");
+  EXPECT_EQ(project.read("user.sv"), "module user;\n  import p::*;\n  import q::*;\n  thing_t t;\nendmodule\n");
+}
+
+TEST(RulesDoc, IsTheReferenceInDocs) {
+  const Project project;
+  const Outcome printed = project.run("tarvex check --rules-doc --select bogus");
+  EXPECT_THAT(printed, Exits(0, StartsWith("# tarvex lint rules\n\n"), ""));
+  std::ostringstream document;
+  document << std::ifstream(TARVEX_RULES_DOC, std::ios::binary).rdbuf();
+  EXPECT_TRUE(printed.out == document.str())
+      << "docs/rules.md is out of date: write `tarvex check --rules-doc >docs/rules.md`";
+}
+
+}  // namespace
+}  // namespace cli
