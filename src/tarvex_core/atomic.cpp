@@ -45,7 +45,8 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
 }
 
 StagedWrite::~StagedWrite() {
-  if (!temporary_.empty()) os::remove_file(temporary_);
+  // A temporary file that cannot be removed is left behind; the source is untouched either way.
+  if (!temporary_.empty()) static_cast<void>(os::remove_file(temporary_));
 }
 
 Result<void> StagedWrite::commit() {

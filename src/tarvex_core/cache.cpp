@@ -107,13 +107,15 @@ void Cache::save() const {
   for (const auto& [path, entry] : entries_) {
     if (os::metadata(path)) text += encode(path, entry);
   }
-  write_atomic(file(), text);
+  // A cache that cannot be written costs the next run its time, nothing else.
+  static_cast<void>(write_atomic(file(), text));
 }
 
 bool prepare_cache_directory(const Path& directory) {
   if (!os::create_directories(directory)) return false;
   Result<std::optional<os::NewFile>> gitignore = os::NewFile::create(directory.join(".gitignore"), 0666);
-  if (gitignore && *gitignore) (*gitignore)->write_and_close("*\n");
+  // Without it, the cache only shows up in `git status`.
+  if (gitignore && *gitignore) static_cast<void>((*gitignore)->write_and_close("*\n"));
   return true;
 }
 

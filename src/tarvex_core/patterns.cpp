@@ -1,6 +1,7 @@
 #include "tarvex_core/patterns.hpp"
 
 #include <algorithm>
+#include <ranges>
 
 #include "base/text.hpp"
 
@@ -70,11 +71,11 @@ IgnoreFile parse_ignore(std::string_view bytes, std::size_t depth) {
 }
 
 bool is_ignored(std::span<const IgnoreFile> files, std::span<const std::string> names, bool is_directory) {
-  for (auto file = files.rbegin(); file != files.rend(); ++file) {
-    const auto rule = std::find_if(file->rules.rbegin(), file->rules.rend(), [&](const IgnoreRule& candidate) {
-      return matches_rule(candidate, names.subspan(file->depth), is_directory);
+  for (const IgnoreFile& file : std::ranges::reverse_view(files)) {
+    const auto rule = std::find_if(file.rules.rbegin(), file.rules.rend(), [&](const IgnoreRule& candidate) {
+      return matches_rule(candidate, names.subspan(file.depth), is_directory);
     });
-    if (rule != file->rules.rend()) return !rule->negated;
+    if (rule != file.rules.rend()) return !rule->negated;
   }
   return false;
 }

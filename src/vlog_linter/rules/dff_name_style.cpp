@@ -124,6 +124,7 @@ class Judge {
   void next_state(std::string_view left, std::string_view base, const ast::Name& right) {
     if (inputs_.empty() || right.text == left || !is_signal(right)) return;
     std::vector<std::string> names;
+    names.reserve(inputs_.size());
     for (const std::string& suffix : inputs_) names.push_back(fmt::format("{}{}", base, suffix));
     if (std::ranges::count(names, right.text) > 0) return;
     findings_.report(right.range, fmt::format("next-state input of `{}` is `{}`; name it {}", left, right.text,

@@ -17,10 +17,10 @@ constexpr OptionSpec Options[] = {
 };
 
 // Without parentheses and `with` clauses.
-const ast::Expr& core_of(const ast::Expr& expr) {
-  if (const auto* paren = expr.get_if<ast::Paren>()) return core_of(*paren->inner);
-  if (const auto* with = expr.get_if<ast::WithExpr>()) return core_of(*with->base);
-  if (const auto* with = expr.get_if<ast::WithConstraints>()) return core_of(*with->base);
+const ast::Expr* core_of(const ast::Expr* expr) {
+  if (const auto* paren = expr->get_if<ast::Paren>()) return core_of(paren->inner);
+  if (const auto* with = expr->get_if<ast::WithExpr>()) return core_of(with->base);
+  if (const auto* with = expr->get_if<ast::WithConstraints>()) return core_of(with->base);
   return expr;
 }
 
@@ -38,7 +38,7 @@ void check(const LintContext& context, Findings& findings) {
   for (const ast::Expr& expr : context.exprs()) {
     const auto* cast = expr.get_if<ast::Cast>();
     if (!cast || cast->braced || plain_name(*cast->target) != "void") continue;
-    const ast::Expr& operand = core_of(*cast->operand);
+    const ast::Expr& operand = *core_of(cast->operand);
     const std::optional<std::string_view> name = called_name(operand);
     if (name && std::ranges::count(forbidden, *name) > 0) {
       findings.report(expr.range, fmt::format("result of `{}` must be checked; do not cast it to `void`", *name));
