@@ -81,12 +81,12 @@ void check_outcome(const Case& expected) {
   EXPECT_EQ(outcome, expected.strict.empty() ? usual : base::join(expected.strict, " "));
 }
 
-// What an editor sees while the case is being typed.
+// What an editor sees while the case is being typed, character by character: cut inside a string, a comment, a
+// number or a directive too.
 void check_truncations(std::string_view source) {
-  const auto tokens = tokenize(source);
-  if (!tokens) return;
-  for (const Token& token : *tokens) {
-    const std::string_view typed = source.substr(0, token.range.start);
+  for (std::size_t cut = 0; cut < source.size(); ++cut) {
+    if (!base::is_char_boundary(source, cut)) continue;
+    const std::string_view typed = source.substr(0, cut);
     ASSERT_THAT(inspect::faults(typed), IsEmpty()) << typed;
   }
 }

@@ -90,6 +90,14 @@ class Reader {
     word(name.text);
     note_range(name.range);
     for (const Name& segment : name.segments) note_slice(segment.text, segment.range);
+    // An edit that renames one segment cuts by its range: the segments run in order, and span the name.
+    if (name.segments.empty()) return;
+    const bool in_order =
+        std::ranges::is_sorted(name.segments, {}, [](const Name& segment) { return segment.range.start; });
+    if (!in_order || name.segments.front().range.start != name.range.start ||
+        name.segments.back().range.end != name.range.end) {
+      faults.push_back(fmt::format("the segments of `{}` do not span it", name.text));
+    }
   }
   void read(Slot, const RawText& raw) {
     word(fmt::format("<<{}>>", raw.text));

@@ -111,6 +111,7 @@ TEST(Lexer, Errors) {
       {"8 'sq", "1:5: expected number base after '"},
       {"8'h ;", "1:5: expected digits after number base"},
       {"a\f", R"(1:2: unexpected character '\u{c}')"},
+      {"a\x7f", R"(1:2: unexpected character '\u{7f}')"},
       {"a\0b"sv, R"(1:2: unexpected character '\0')"},
       {"\n\xC2\xA0", "2:1: character '\xC2\xA0' (U+00A0) is not valid in Verilog source"},
       {"a \xEF\xBB\xBF", "1:3: byte order mark (U+FEFF) is only allowed at the start of the file"},

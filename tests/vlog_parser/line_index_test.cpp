@@ -23,5 +23,17 @@ TEST(LineIndex, CountsBytesForUsersAndUtf16ForEditors) {
   }
 }
 
+// Columns are counted by blocks of bytes; a long line crosses several.
+TEST(LineIndex, CountsUtf16AcrossLongLines) {
+  std::string text = "x\n";
+  for (int i = 0; i < 100; ++i) text += "\u00e9\U0001F600";  // 6 bytes, 3 units
+  text += "ab\ncd";
+  const LineIndex index(text);
+  EXPECT_EQ(index.utf16_position(text, 2 + 6 * 50), (Utf16Position{1, 150}));
+  EXPECT_EQ(index.utf16_position(text, 2 + 6 * 100 + 1), (Utf16Position{1, 301}));
+  EXPECT_EQ(index.utf16_position(text, 2 + 6 * 100 + 4), (Utf16Position{2, 1}));
+  EXPECT_EQ(index.line_col(2 + 6 * 100 + 1), (LineCol{2, 602}));
+}
+
 }  // namespace
 }  // namespace vlog_parser

@@ -2,8 +2,12 @@
 #include "vlog_parser/parser.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
+
+#include "base/text.hpp"
+#include "vlog_parser/walk.hpp"
 
 namespace vlog_parser {
 namespace {
@@ -105,6 +109,40 @@ TEST(Parser, LinksDoNotAddUpOverAFile) {
                                  "assign x = a & b;");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->counters.assertions_verbatim + file->counters.constraints_verbatim, 0);
+}
+
+// The source of every type in the text, "-" for one that is not written.
+class TypeTexts final : public ast::Visitor {
+ public:
+  explicit TypeTexts(std::string_view text) : text_(text) {}
+  void data_type(const ast::DataType& type) override {
+    texts.push_back(type.range.empty() ? "-" : std::string(type.range.slice(text_)));
+    walk_children(type, *this);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  std::string_view text_;
+};
+
+// A rename or a type change cuts the source by these ranges.
+TEST(Parser, TypesKnowTheirExtent) {
+  const std::pair<std::string_view, std::string_view> sources_and_types[] = {
+      {"p::T #(8) [3:0] x;", "p::T #(8) [3:0]"},
+      {"p /*a*/ :: T /*b*/ y;", "p /*a*/ :: T"},
+      {"wire signed [1:0] w, v; wire u;", "signed [1:0] | -"},
+      {"typedef struct packed { t_e a; } s_t;", "struct packed { t_e a; } | t_e"},
+      {"virtual bus_if.mp v; task t(virtual interface bus_if b); endtask", "bus_if.mp | virtual interface bus_if"},
+      {"function automatic q::T f(int a); endfunction", "q::T | int"},
+      {"parameter type P = logic [1:0];", "- | logic [1:0]"},
+  };
+  for (const auto& [source, types] : sources_and_types) {
+    const auto file = parse_source(source);
+    ASSERT_TRUE(file) << source;
+    TypeTexts found(source);
+    walk_children(*file, found);
+    EXPECT_EQ(base::join(found.texts, " | "), types) << source;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,18 @@ wire c;
 wire a; timeunit 1ns
 //! 1:21: expected `;` (found "<eof>")
 
+//# A directive takes its whole line: a string that closes on it hides comment openers, and a block comment with
+//# more of the macro after it stays in the body.
+`define U "http://x/*" // 1
+`include "d/*.svh"
+`define D /* 2 */ wire x; /* 3 */
+`define E /* 4 */ \
+  wire y;
+wire z;
+//= Directive(<<`define U "http://x/*">>) trailing_comment=// 1 Directive(<<`include "d/*.svh">>)
+//= Directive(<<`define D /* 2 */ wire x;>>) trailing_comment=/* 3 */ Directive(<<`define E /* 4 */ \\n  wire y;>>)
+//= DataDecl(wire Declarator(z))
+
 //# A block is no item, but an editor should still see what it declares.
 module m; begin : b wire w; end endmodule
 //= ModuleDecl(module m GenBlock(has_begin b DataDecl(wire Declarator(w))))

@@ -55,5 +55,6 @@ initial for (i = 0; i < ; i++) x;
 //! 1:25: expected expression (found ";")
 
 //# ---- What a message shows of the token
-alias a "b\"	é­";
-//! 1:9: expected `;` (found "\"b\\\"\té\u{ad}\"")
+//# Of the characters that cannot be seen, only the code is shown: controls, combining marks, invisible ones.
+alias a "b\"	é­́​ ﻿Ω";
+//! 1:9: expected `;` (found "\"b\\\"\té\u{ad}\u{301}\u{200b}\u{2029}\u{feff}\u{85}\u{7f}\u{1}Ω\"")

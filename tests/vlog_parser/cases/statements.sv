@@ -46,6 +46,11 @@ initial begin a /*1*/ <= /*2*/ b <= c; {a, b} >>>= #1 c; a = @(e) b; force a = 1
 initial a == b;
 //! 1:11: expected `;` (found "==")
 
+//# The blank does not join an unbased `'0` to the delay before it; a based one it would.
+initial begin q <= #1 '0; q <= #1 'b0; end
+//= Initial(Block([Assign(q <= DelayControl(1) '0) ErrorText(<<q <= #1 'b0;>>)]))
+//! 1:38: expected expression (found ";")
+
 initial begin #1; @* a(); @( /*1*/ * /*2*/ ); @t.e[1] (b) = 1; end
 //= Initial(Block([Timed(DelayControl(1)) Timed(SensStar ExprStmt(Call(a)))
 //= Timed(SensStar(before_star=/*1*/ after_star=/*2*/ parens)) Timed(SensBare(Index(Member(t e) 1)) Assign(Paren(b) = 1))]))
