@@ -438,7 +438,8 @@ class Fmt : DocBuilder {
   // cover.cpp
   Doc cover_event(const ast::CovergroupDecl& covergroup) const;
   Doc cover_items(ast::List<ast::CoverItem> items) const;
-  Doc cover_clause(Kw word, const ast::BinWith* clause) const;
+  Doc labelled(const ast::Label& label, const Doc& what) const;
+  Doc cover_clause(Kw word, const ast::BinWith* clause, const Doc& separator = " ") const;
   Doc cover_body(CommentSpan before_body, const ast::CoverBody& body) const;
   Doc bin_spec(const ast::BinSpec& spec, CommentSpan after_eq) const;
   Doc trans_set(const ast::TransSet& set) const;
