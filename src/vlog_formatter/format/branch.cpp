@@ -88,10 +88,24 @@ Doc Fmt::case_labels(ast::List<ast::ExprItem> labels, CommentSpan before_colon, 
   return concat(head, gap(before_colon, None), source_.has_at(source_.next_token(end), ':') ? ":" : None);
 }
 
+namespace {
+
+// `if (c) x = 1;` without an `else` and without comments: it reads as one line.
+bool is_one_line_if(const ast::Stmt& stmt) {
+  const auto* branch = stmt.get_if<ast::If>();
+  if (!branch || branch->else_stmt || !ast::all_empty(stmt.meta.leading_comments, stmt.meta.attributes)) return false;
+  const ast::Stmt& then = *branch->then_stmt;
+  return is_simple(then) && ast::all_empty(then.meta.leading_comments, then.meta.attributes);
+}
+
+}  // namespace
+
+// A short `if` stays on the line of its labels, as a simple statement does.
 Doc Fmt::case_items(ast::List<ast::CaseItem> items) const {
   return sequence(items, [&](const ast::CaseItem& item) {
-    return body_after(case_labels(item.labels, item.colon_comments, item.range), item.stmt->meta.leading_comments,
-                      *item.stmt, Placement::SameLine);
+    const Doc labels = case_labels(item.labels, item.colon_comments, item.range);
+    if (is_one_line_if(*item.stmt)) return group(labels, indent(Line, bare_stmt(*item.stmt)));
+    return body_after(labels, item.stmt->meta.leading_comments, *item.stmt, Placement::SameLine);
   });
 }
 
