@@ -92,6 +92,13 @@ TEST(Fence, EndsWithItsScope) {
  wire   b;)"});
 }
 
+TEST(Fence, ToTheEndKeepsItsLastLineAndEndsWithOneLineBreak) {
+  EXPECT_EQ(shown(format_text("wire   a;\r\n// tarvex: off\r\nwire   b;  \r\n\r\n  ", {})),
+            "wire a;\r\n// tarvex: off\r\nwire   b;  \r\n");
+  EXPECT_EQ(shown(format_text("// tarvex: off\nmodule   m;\nendmodule\t", {})),
+            "// tarvex: off\nmodule   m;\nendmodule\t\n");
+}
+
 TEST(Fence, InsideAMemberKeepsAllOfIt) {
   expect_all(format_whole, {R"(
  module m;

@@ -176,6 +176,7 @@ class Fmt : DocBuilder {
                    Level level, ListLayout layout, const RowOf& row_of) const;
 
   // sequence.cpp
+  bool region_at_end() const;
   bool ends_as_written() const;
   Doc region_text(const fence::Region& region) const;
   Doc kept_gap(std::uint32_t offset) const;

@@ -25,14 +25,21 @@ Fmt::Fmt(const Config& config, std::string_view text, Kept kept)
 std::string Fmt::render(const ast::SourceFile& file) const {
   const Doc content = file.fragment ? fragment(*file.fragment) : item_seq(file.items, 0);
   std::string text = print(concat(content, dangling(file.trailing_comments), kept_gap(source_.size())));
-  if (!ends_as_written()) text.erase(text.find_last_not_of(" \t\r\n") + 1).append(source_.line_break());
+  if (!ends_as_written()) {
+    // The blanks that end the last line of a kept region are part of it; the blank lines after it are not.
+    std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
+    if (region_at_end()) end = std::min(text.find_first_of("\r\n", end), text.size());
+    text.erase(end).append(source_.line_break());
+  }
   return text.insert(0, source_.byte_order_mark());
 }
 
+bool Fmt::region_at_end() const {
+  return !kept_.regions.empty() && source_.blank_lines_below(kept_.regions.back().end) == source_.size();
+}
+
 bool Fmt::ends_as_written() const {
-  const bool region_at_end =
-      !kept_.regions.empty() && source_.blank_lines_below(kept_.regions.back().end) == source_.size();
-  return kept_.final_space && (region_at_end || std::ranges::binary_search(kept_.gaps, source_.size()));
+  return kept_.final_space && (region_at_end() || std::ranges::binary_search(kept_.gaps, source_.size()));
 }
 
 std::string Fmt::print(const Doc& doc, std::string_view prefix) const {
