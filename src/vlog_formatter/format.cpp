@@ -17,11 +17,12 @@ base::Result<ParsedSource, vlog_parser::Error> parse_tokens(vlog_parser::TokenLi
   return ParsedSource{.tokens = std::move(tokens), .file = *std::move(file), .regions = std::move(regions)};
 }
 
-// A string that a directive leaves open would, by another reading, take in the lines after it. Laying those out anew
-// could change the string, so such a text is refused as one that does not lex.
+// The lexer ends a directive at its line and a macro use at its closing parenthesis. A string that either leaves open
+// would, by another reading, take in the text after it, and laying that out anew could change the string. So such a
+// text is refused as one that does not lex.
 std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& tokens) {
   for (const vlog_parser::Token& token : tokens) {
-    if (!token.is(vlog_parser::TokenKind::Directive)) continue;
+    if (!token.is(vlog_parser::TokenKind::Directive) && !token.has_macro_args()) continue;
     const std::optional<std::size_t> quote = unclosed_quote(token.text());
     if (!quote) continue;
     const std::string_view before = token.text().substr(0, *quote);

@@ -59,6 +59,7 @@ TEST(Format, CommentsAndDirectivesSwallowNothing) {
       // Read on, the string would take in the lines up to the next quote.
       {"`include a.svh\"\n  `include \"b.svh\"", "lex error: 1:15: unterminated string literal"},
       {"wire a;\n`define M \\\n  x(\"a) \\\n  y\n  `define N \"b\"", "lex error: 3:5: unterminated string literal"},
+      {"`M(\\\"b)\n  wire   x;\n`N(\")", "lex error: 3:4: unterminated string literal"},
   });
 }
 
