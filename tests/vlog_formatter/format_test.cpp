@@ -96,6 +96,13 @@ TEST(Format, AlignsWhatWasAlignedByHand) {
       {"m u (.a (x), .bb (y));", "m u (.a(x), .bb(y));\n"},
       {"m u (\n.a (x),\n.bb(y));", "m u (\n  .a  (x),\n  .bb (y)\n);\n"},
       {"m u (\n.a (x),\n.b (y));", "m u (.a(x), .b(y));\n"},
+      {"case (s)\nA:     y = 1;\nBB:    y = 2; // b\n\nCCC: y = 3;\nDDDD: y = 4;\nendcase",
+       "case (s)\n  A:  y = 1;\n  BB: y = 2; // b\n\n  CCC: y = 3;\n  DDDD: y = 4;\nendcase\n"},
+      {"case (s)\nA:   y = 1;\nBB:  if (c) y = 2;\nCCC: y = 3;\nendcase",
+       "case (s)\n  A: y = 1;\n  BB: if (c) y = 2;\n  CCC: y = 3;\nendcase\n"},
+      {"case (s)\nA: y = 1;\nBB: y = 2;\nendcase",
+       "case (s)\n  A: y = 1;\n  BB: y = 2;\nendcase\n",
+       {.explicit_choices = {.alignment = Alignment::Always}}},
   });
 }
 

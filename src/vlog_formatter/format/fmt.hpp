@@ -348,6 +348,7 @@ class Fmt : DocBuilder {
   Doc else_body(CommentSpan after_else, const ast::Stmt& stmt) const;
   Doc cond(const ast::Expr& cond, const ast::ParenComments& comments) const;
   Doc case_labels(ast::List<ast::ExprItem> labels, CommentSpan before_colon, vlog_parser::TextRange item) const;
+  std::span<const Row> aligned_case_items(ast::List<ast::CaseItem> items) const;
   Doc layout(const ast::Block& block) const { return block_doc(Kw::Begin, block, Kw::End); }
   Doc layout(const ast::Fork& fork) const { return block_doc(Kw::Fork, fork.block, fork.join_kw); }
   Doc layout(const ast::If& branch) const;
