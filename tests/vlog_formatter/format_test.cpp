@@ -103,6 +103,8 @@ TEST(Format, AlignsWhatWasAlignedByHand) {
       {"case (s)\nA: y = 1;\nBB: y = 2;\nendcase",
        "case (s)\n  A: y = 1;\n  BB: y = 2;\nendcase\n",
        {.explicit_choices = {.alignment = Alignment::Always}}},
+      {"a       = 1;\nbb <= 2; // b\nc[0] = f(x);\n// c\nd   = 4;\ne = 5;\n#1 ff   = 6;\ng = 7;",
+       "a    = 1;\nbb   <= 2; // b\nc[0] = f(x);\n// c\nd = 4;\ne = 5;\n#1 ff = 6;\ng = 7;\n"},
   });
 }
 

@@ -100,33 +100,23 @@ bool is_one_line_if(const ast::Stmt& stmt) {
 
 }  // namespace
 
-// The statements of case items that were lined up by hand stay lined up, whatever the alignment choice: it speaks of
-// declarations, ports and connections only.
-std::span<const Row> Fmt::aligned_case_items(ast::List<ast::CaseItem> items) const {
-  const std::span<Row> rows(arena().allocate<Row>(items.size()), items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::CaseItem& item = items[i];
-    const ast::Stmt& stmt = *item.stmt;
-    Row& row = *new (&rows[i]) Row{};
-    row.starts_group = item.meta.blank_before || !ast::all_empty(item.meta.leading_comments, item.meta.attributes);
-    if (!is_simple(stmt) || !ast::all_empty(item.colon_comments, stmt.meta.leading_comments, stmt.meta.attributes)) {
-      continue;
-    }
-    row.cells = {case_labels(item.labels, item.colon_comments, item.range), bare_stmt(stmt)};
-    row.starts[0] = stmt.range.start;
-  }
-  const std::size_t indentation = std::min(config_.indent, config_.line_length);
-  align_groups(rows, CaseItemTable,
-               {.source = source_, .alignment = Alignment::Infer, .budget = config_.line_length - indentation});
-  return rows;
-}
-
-// A short `if` stays on the line of its labels, as a simple statement does.
+// A short `if` stays on the line of its labels, as a simple statement does. Statements that were lined up by hand
+// stay lined up, whatever the alignment choice: that speaks of declarations, ports and connections only.
 Doc Fmt::case_items(ast::List<ast::CaseItem> items) const {
-  const std::span<const Row> rows = aligned_case_items(items);
+  const auto start_of = [](const ast::CaseItem& item) -> std::optional<std::uint32_t> {
+    const ast::Stmt& stmt = *item.stmt;
+    if (!is_simple(stmt) || !ast::all_empty(item.colon_comments, stmt.meta.leading_comments, stmt.meta.attributes)) {
+      return std::nullopt;
+    }
+    return stmt.range.start;
+  };
+  const auto cells_of = [&](const ast::CaseItem& item) {
+    return std::array{case_labels(item.labels, item.colon_comments, item.range), bare_stmt(*item.stmt), None};
+  };
+  const std::span<const Row> rows = hand_aligned(items, CaseItemTable, start_of, cells_of);
   return sequence(items, [&](const ast::CaseItem& item) {
-    const Row& row = rows[&item - items.data()];
-    if (row.aligned) return render_row(row, CaseItemTable, *this);
+    const std::size_t index = &item - items.data();
+    if (!rows.empty() && rows[index].aligned) return render_row(rows[index], CaseItemTable, *this);
     const Doc labels = case_labels(item.labels, item.colon_comments, item.range);
     if (is_one_line_if(*item.stmt)) return group(labels, indent(Line, bare_stmt(*item.stmt)));
     return body_after(labels, item.stmt->meta.leading_comments, *item.stmt, Placement::SameLine);

@@ -6,8 +6,10 @@
 // its line, columns that were aligned by hand. It never looks at how the source was wrapped or indented.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -184,6 +186,9 @@ class Fmt : DocBuilder {
   static Doc separator(const ast::Meta& meta) { return meta.blank_before ? Blank : Hard; }
   template <class Member, class Layout>
   Doc sequence(ast::List<Member> members, const Layout& layout) const;
+  template <class Member, class StartOf, class CellsOf>
+  std::span<const Row> hand_aligned(ast::List<Member> members, const Table& table, const StartOf& start_of,
+                                    const CellsOf& cells_of) const;
   Doc body(const Doc& members, CommentSpan closing) const;
   template <class Member>
   Doc nest(ast::List<Member> members, const Doc& sequence, CommentSpan closing) const {
@@ -348,7 +353,6 @@ class Fmt : DocBuilder {
   Doc else_body(CommentSpan after_else, const ast::Stmt& stmt) const;
   Doc cond(const ast::Expr& cond, const ast::ParenComments& comments) const;
   Doc case_labels(ast::List<ast::ExprItem> labels, CommentSpan before_colon, vlog_parser::TextRange item) const;
-  std::span<const Row> aligned_case_items(ast::List<ast::CaseItem> items) const;
   Doc layout(const ast::Block& block) const { return block_doc(Kw::Begin, block, Kw::End); }
   Doc layout(const ast::Fork& fork) const { return block_doc(Kw::Fork, fork.block, fork.join_kw); }
   Doc layout(const ast::If& branch) const;
@@ -472,6 +476,36 @@ Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
     if (!docs.empty()) append(doc, doc.empty() ? None : separator(next.meta), docs);
   }
   return doc;
+}
+
+// The rows of the members of a body whose second cells stand where their author lined them up. `start_of` gives where
+// the second cell of a member begins in the source, or nothing when the member has no row; `cells_of` makes its cells.
+// A body in which no member has more blanks before its second cell than the table puts there gets no rows, so that
+// nothing is laid out twice where nobody aligned anything.
+template <class Member, class StartOf, class CellsOf>
+std::span<const Row> Fmt::hand_aligned(ast::List<Member> members, const Table& table, const StartOf& start_of,
+                                       const CellsOf& cells_of) const {
+  const auto widened = [&](const Member& member) {
+    const std::optional<std::uint32_t> start = start_of(member);
+    return start && !source_.is_first_on_line(*start) && *start - source_.skip_blanks_back(*start) > table.plain_gap;
+  };
+  if (std::ranges::none_of(members, widened)) return {};
+
+  const std::span<Row> rows(arena().allocate<Row>(members.size()), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    Row& row = *new (&rows[i]) Row{};
+    row.starts_group =
+        member.meta.blank_before || !ast::all_empty(member.meta.leading_comments, member.meta.attributes);
+    if (const std::optional<std::uint32_t> start = start_of(member)) {
+      row.cells = cells_of(member);
+      row.starts[0] = *start;
+    }
+  }
+  const std::size_t indentation = std::min(config_.indent, config_.line_length);
+  align_groups(rows, table,
+               {.source = source_, .alignment = Alignment::Infer, .budget = config_.line_length - indentation});
+  return rows;
 }
 
 // A list of a header or an instantiation. It has one entry on each line as soon as any of them is aligned.

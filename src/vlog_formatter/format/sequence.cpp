@@ -101,8 +101,25 @@ Doc Fmt::empty_nest(CommentSpan closing) const {
   return concat(after_code(&closing.front()), body(None, closing.subspan(1)));
 }
 
+// Assignments whose operators were lined up by hand stay lined up, whatever the alignment choice.
 Doc Fmt::stmt_seq(ast::List<ast::Stmt> stmts) const {
-  return sequence(stmts, [&](const ast::Stmt& stmt) { return stmt_kind(stmt); });
+  const auto start_of = [&](const ast::Stmt& stmt) -> std::optional<std::uint32_t> {
+    const auto* assign = stmt.get_if<ast::Assign>();
+    if (!assign || assign->timing || !assign->op_comments->empty() || !stmt.meta.attributes.empty())
+      return std::nullopt;
+    return source_.next_token(assign->lhs->range.end);
+  };
+  const auto cells_of = [&](const ast::Stmt& stmt) {
+    const auto& assign = stmt.as<ast::Assign>();
+    return std::array{expr(assign.lhs), concat(assign.op, assign_rhs(expr(assign.rhs)), semi(stmt.semi_comments)),
+                      None};
+  };
+  const std::span<const Row> rows = hand_aligned(stmts, AssignmentTable, start_of, cells_of);
+  return sequence(stmts, [&](const ast::Stmt& stmt) {
+    const std::size_t index = &stmt - stmts.data();
+    if (!rows.empty() && rows[index].aligned) return group(render_row(rows[index], AssignmentTable, *this));
+    return stmt_kind(stmt);
+  });
 }
 
 Doc Fmt::item_docs(const ast::Item& item, Level level) const {
