@@ -303,6 +303,23 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
 +    x = 1;
 +    y = 1;
 +  end
+ end)",
+                                R"(
+ initial   begin
+-  a      = 1;
+>  bb=2;
++  a  = 1;
++  bb = 2;
+
+   c      = 3;
+   case (s)
+-    A:      y = 1;
+>    BB:y=2;
++    A:  y = 1;
++    BB: y = 2;
+     // c
+     default: y = 0;
+   endcase
  end)"});
 }
 

@@ -468,6 +468,23 @@ class Fmt : DocBuilder {
 // Whether it is short enough by nature to stay on the line of its `if` or its label.
 bool is_simple(const ast::Stmt& stmt);
 
+// Where the second cell of a member that can be a row of a group lined up by hand begins: the operator of an
+// assignment without a timing control or comments at its operator; the simple statement of a case item without
+// comments before it. Nothing for any other member.
+std::optional<std::uint32_t> second_cell(const Source& source, const ast::Stmt& stmt);
+std::optional<std::uint32_t> second_cell(const Source& source, const ast::CaseItem& item);
+
+// Whether more blanks than a row puts there stand before a cell that begins at `start`.
+inline bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap) {
+  return start && !source.is_first_on_line(*start) && *start - source.skip_blanks_back(*start) > plain_gap;
+}
+
+// Whether a member may join the aligned group of the members above it.
+template <class Member>
+bool continues_group(const Member& member) {
+  return !member.meta.blank_before && ast::all_empty(member.meta.leading_comments, member.meta.attributes);
+}
+
 template <class Member, class Layout>
 Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
   Doc doc;
@@ -485,18 +502,14 @@ Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
 template <class Member, class StartOf, class CellsOf>
 std::span<const Row> Fmt::hand_aligned(ast::List<Member> members, const Table& table, const StartOf& start_of,
                                        const CellsOf& cells_of) const {
-  const auto widened = [&](const Member& member) {
-    const std::optional<std::uint32_t> start = start_of(member);
-    return start && !source_.is_first_on_line(*start) && *start - source_.skip_blanks_back(*start) > table.plain_gap;
-  };
+  const auto widened = [&](const Member& member) { return is_widened(source_, start_of(member), table.plain_gap); };
   if (std::ranges::none_of(members, widened)) return {};
 
   const std::span<Row> rows(arena().allocate<Row>(members.size()), members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
     const Member& member = members[i];
     Row& row = *new (&rows[i]) Row{};
-    row.starts_group =
-        member.meta.blank_before || !ast::all_empty(member.meta.leading_comments, member.meta.attributes);
+    row.starts_group = !continues_group(member);
     if (const std::optional<std::uint32_t> start = start_of(member)) {
       row.cells = cells_of(member);
       row.starts[0] = *start;

@@ -103,12 +103,7 @@ Doc Fmt::empty_nest(CommentSpan closing) const {
 
 // Assignments whose operators were lined up by hand stay lined up, whatever the alignment choice.
 Doc Fmt::stmt_seq(ast::List<ast::Stmt> stmts) const {
-  const auto start_of = [&](const ast::Stmt& stmt) -> std::optional<std::uint32_t> {
-    const auto* assign = stmt.get_if<ast::Assign>();
-    if (!assign || assign->timing || !assign->op_comments->empty() || !stmt.meta.attributes.empty())
-      return std::nullopt;
-    return source_.next_token(assign->lhs->range.end);
-  };
+  const auto start_of = [&](const ast::Stmt& stmt) { return second_cell(source_, stmt); };
   const auto cells_of = [&](const ast::Stmt& stmt) {
     const auto& assign = stmt.as<ast::Assign>();
     return std::array{expr(assign.lhs), concat(assign.op, assign_rhs(expr(assign.rhs)), semi(stmt.semi_comments)),
