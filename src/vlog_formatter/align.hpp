@@ -1,4 +1,4 @@
-// Lines up the cells of consecutive rows: parameters, ANSI ports, named connections.
+// Lines up the cells of consecutive rows: parameters, ANSI ports, named connections, case items, assignments.
 #pragma once
 
 #include <array>
@@ -25,6 +25,10 @@ struct Table {
 inline constexpr Table DeclarationTable{.boundaries = 2};
 // direction and type | name
 inline constexpr Table PortTable{.boundaries = 1};
+// labels and colon | statement
+inline constexpr Table CaseItemTable{.boundaries = 1};
+// target | operator and value
+inline constexpr Table AssignmentTable{.boundaries = 1};
 
 struct Row {
   // A row that cannot be aligned has everything in the first cell.

@@ -1,5 +1,8 @@
 #include "vlog_formatter/format.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "base/overloaded.hpp"
 #include "vlog_formatter/auto_style.hpp"
 #include "vlog_formatter/format/fmt.hpp"
@@ -12,6 +15,25 @@ base::Result<ParsedSource, vlog_parser::Error> parse_tokens(vlog_parser::TokenLi
   if (!file) return base::fail(vlog_parser::Error{std::move(file).error()});
   std::vector<fence::Region> regions = fence::collect(tokens, *file);
   return ParsedSource{.tokens = std::move(tokens), .file = *std::move(file), .regions = std::move(regions)};
+}
+
+// The lexer ends a directive at its line and a macro use at its closing parenthesis. A string that either leaves open
+// would, by another reading, take in the text after it, and laying that out anew could change the string. So such a
+// text is refused as one that does not lex.
+std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& tokens) {
+  for (const vlog_parser::Token& token : tokens) {
+    if (!token.is(vlog_parser::TokenKind::Directive) && !token.has_macro_args()) continue;
+    const std::optional<std::size_t> quote = unclosed_quote(token.text());
+    if (!quote) continue;
+    const std::string_view before = token.text().substr(0, *quote);
+    const std::size_t feeds = std::ranges::count(before, '\n');
+    const std::size_t col = feeds == 0 ? token.col + *quote : *quote - before.rfind('\n');
+    return vlog_parser::LexError{.message = "unterminated string literal",
+                                 .line = static_cast<std::uint32_t>(token.line + feeds),
+                                 .col = static_cast<std::uint32_t>(col),
+                                 .token_start = token.range.start};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -33,6 +55,7 @@ Formatted format_text(std::string_view text, const Config& config) {
 base::Result<ParsedSource, vlog_parser::Error> parse_once(std::string_view text) {
   auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return base::fail(vlog_parser::Error{std::move(tokens).error()});
+  if (std::optional<vlog_parser::LexError> error = open_string(*tokens)) return base::fail(vlog_parser::Error{*error});
   return parse_tokens(*std::move(tokens));
 }
 

@@ -95,14 +95,45 @@ bool fills_its_lines(const Source& source, const Member& first, const Member& la
   return source.is_first_on_line(first.extent.start) && source.is_last_on_line(last.extent.end);
 }
 
-// Whether the two could be rows of one aligned group.
-bool align_together(const Member& upper, const Member& lower) {
-  const auto is_param = [](const Member& member) {
-    return member.item && member.item->is<ast::ParamDecl>() && member.item->meta.attributes.empty();
-  };
-  return is_param(upper) && is_param(lower) && !lower.item->meta.blank_before &&
-         lower.item->meta.leading_comments.empty();
-}
+// The runs of members that may have been aligned by hand. Parameter declarations always align together; assignments
+// and case items only where one of them has more blanks before its second cell than a row puts there.
+struct AlignedRuns {
+  const Source& source;
+  const Scope& scope;
+
+  // Whether the member at `upper` and the one below it could be rows of one group.
+  bool together(std::size_t upper) const {
+    return std::visit(base::Overloaded{
+                          [&](ast::List<ast::Item> items) {
+                            const auto is_param = [](const ast::Item& item) {
+                              return item.is<ast::ParamDecl>() && item.meta.attributes.empty();
+                            };
+                            return is_param(items[upper]) && is_param(items[upper + 1]) &&
+                                   continues_group(items[upper + 1]);
+                          },
+                          [&](const auto& nodes) {
+                            return second_cell(source, nodes[upper]) && second_cell(source, nodes[upper + 1]) &&
+                                   continues_group(nodes[upper + 1]);
+                          },
+                          [](std::monostate) { return false; },
+                      },
+                      scope.nodes);
+  }
+
+  bool may_be_aligned(std::size_t first, std::size_t last) const {
+    return std::visit(base::Overloaded{
+                          [](ast::List<ast::Item>) { return true; },
+                          [&](const auto& nodes) {
+                            for (std::size_t i = first; i <= last; ++i) {
+                              if (is_widened(source, second_cell(source, nodes[i]), 1)) return true;
+                            }
+                            return false;
+                          },
+                          [](std::monostate) { return false; },
+                      },
+                      scope.nodes);
+  }
+};
 
 // Finds the members that lines select.
 class Locator {
@@ -190,9 +221,15 @@ class Locator {
 
   // So that typing on one line does not undo the columns.
   void widen_to_aligned_group(Pick& pick) const {
-    const std::span<const Member> members = members_at(pick);
-    while (pick.first > 0 && align_together(members[pick.first - 1], members[pick.first])) --pick.first;
-    while (pick.last + 1 < members.size() && align_together(members[pick.last], members[pick.last + 1])) ++pick.last;
+    const AlignedRuns rows{source_, *tree_.scope_of(pick)};
+    std::size_t first = pick.first;
+    std::size_t last = pick.last;
+    while (first > 0 && rows.together(first - 1)) --first;
+    while (last + 1 < rows.scope.members.size() && rows.together(last)) ++last;
+    if (rows.may_be_aligned(first, last)) {
+      pick.first = first;
+      pick.last = last;
+    }
   }
 
   bool cuts_unit(const Pick& pick, LineRange lines) const {

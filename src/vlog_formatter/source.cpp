@@ -113,27 +113,46 @@ bool ends_its_line(std::string_view comment) {
   return !comment.empty();
 }
 
-bool crosses_line_inside_string(std::string_view text) {
+namespace {
+
+// Passes what `text` begins with when scanning for strings: the escaped quote of a macro, a quote, an escaped byte, a
+// comment, or one byte. In code a backslash escapes up to the next blank.
+std::size_t string_scan_step(std::string_view text, bool& in_string) {
   constexpr std::string_view QuoteInMacro = "`\\`\"";
+  if (text.starts_with(QuoteInMacro)) return QuoteInMacro.size();
+  if (text.front() == '"') {
+    in_string = !in_string;
+    return 1;
+  }
+  if (in_string) return text.front() == '\\' ? 2 : 1;
+  if (text.front() == '\\') return text.find_first_of(" \t\r\n");
+  if (text.front() == '/') return std::max<std::size_t>(first_comment(text).size(), 1);
+  return 1;
+}
+
+}  // namespace
+
+bool crosses_line_inside_string(std::string_view text) {
   if (!text.contains('"')) return false;
   bool in_string = false;
   while (!text.empty()) {
-    std::size_t skipped = 1;
-    if (text.starts_with(QuoteInMacro)) {
-      skipped = QuoteInMacro.size();
-    } else if (text.front() == '"') {
-      in_string = !in_string;
-    } else if (in_string) {
-      if (text.starts_with('\n') || text.starts_with("\\\n")) return true;
-      if (text.front() == '\\') skipped = 2;
-    } else if (text.front() == '\\') {
-      skipped = text.find_first_of(" \t\r\n");
-    } else if (text.front() == '/') {
-      skipped = std::max<std::size_t>(first_comment(text).size(), 1);
-    }
-    text.remove_prefix(std::min(skipped, text.size()));
+    if (in_string && (text.starts_with('\n') || text.starts_with("\\\n"))) return true;
+    text.remove_prefix(std::min(string_scan_step(text, in_string), text.size()));
   }
   return false;
+}
+
+std::optional<std::size_t> unclosed_quote(std::string_view text) {
+  if (!text.contains('"')) return std::nullopt;
+  bool in_string = false;
+  std::size_t quote = 0;
+  for (std::size_t offset = 0; offset < text.size();) {
+    const bool was_in_string = in_string;
+    const std::size_t step = string_scan_step(text.substr(offset), in_string);
+    if (in_string && !was_in_string) quote = offset;
+    offset += std::min(step, text.size() - offset);
+  }
+  return in_string ? std::optional(quote) : std::nullopt;
 }
 
 std::string_view take_line(std::string_view& text) {

@@ -1,6 +1,7 @@
 // The few questions that formatting asks of the source text itself, not of its tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -56,6 +57,8 @@ bool ends_its_line(std::string_view comment);
 
 // Such a text cannot be indented anew without changing the string.
 bool crosses_line_inside_string(std::string_view text);
+// The `"` of a string that is still open at the end of `text`.
+std::optional<std::size_t> unclosed_quote(std::string_view text);
 
 // Removes the first line and its line feed from `text`, and returns that line.
 std::string_view take_line(std::string_view& text);

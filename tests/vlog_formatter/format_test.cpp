@@ -56,6 +56,10 @@ TEST(Format, CommentsAndDirectivesSwallowNothing) {
       {"module m;\n`define A \\\n\nendmodule", "module m;\n  `define A \\\n\nendmodule\n"},
       {"m u (.a(\n`ifdef A\nx\n`endif\n));", "m u (\n  .a(\n    `ifdef A\nx\n`endif\n  )\n);\n"},
       {"m u (\n`PORTS // x\n, .a);", "m u (\n  `PORTS // x\n  ,\n  .a\n);\n"},
+      // Read on, the string would take in the lines up to the next quote.
+      {"`include a.svh\"\n  `include \"b.svh\"", "lex error: 1:15: unterminated string literal"},
+      {"wire a;\n`define M \\\n  x(\"a) \\\n  y\n  `define N \"b\"", "lex error: 3:5: unterminated string literal"},
+      {"`M(\\\"b)\n  wire   x;\n`N(\")", "lex error: 3:4: unterminated string literal"},
   });
 }
 
@@ -92,6 +96,15 @@ TEST(Format, AlignsWhatWasAlignedByHand) {
       {"m u (.a (x), .bb (y));", "m u (.a(x), .bb(y));\n"},
       {"m u (\n.a (x),\n.bb(y));", "m u (\n  .a  (x),\n  .bb (y)\n);\n"},
       {"m u (\n.a (x),\n.b (y));", "m u (.a(x), .b(y));\n"},
+      {"case (s)\nA:     y = 1;\nBB:    y = 2; // b\n\nCCC: y = 3;\nDDDD: y = 4;\nendcase",
+       "case (s)\n  A:  y = 1;\n  BB: y = 2; // b\n\n  CCC: y = 3;\n  DDDD: y = 4;\nendcase\n"},
+      {"case (s)\nA:   y = 1;\nBB:  if (c) y = 2;\nCCC: y = 3;\nendcase",
+       "case (s)\n  A: y = 1;\n  BB: if (c) y = 2;\n  CCC: y = 3;\nendcase\n"},
+      {"case (s)\nA: y = 1;\nBB: y = 2;\nendcase",
+       "case (s)\n  A: y = 1;\n  BB: y = 2;\nendcase\n",
+       {.explicit_choices = {.alignment = Alignment::Always}}},
+      {"a       = 1;\nbb <= 2; // b\nc[0] = f(x);\n// c\nd   = 4;\ne = 5;\n#1 ff   = 6;\ng = 7;",
+       "a    = 1;\nbb   <= 2; // b\nc[0] = f(x);\n// c\nd = 4;\ne = 5;\n#1 ff = 6;\ng = 7;\n"},
   });
 }
 

@@ -92,6 +92,13 @@ TEST(Fence, EndsWithItsScope) {
  wire   b;)"});
 }
 
+TEST(Fence, ToTheEndKeepsItsLastLineAndEndsWithOneLineBreak) {
+  EXPECT_EQ(shown(format_text("wire   a;\r\n// tarvex: off\r\nwire   b;  \r\n\r\n  ", {})),
+            "wire a;\r\n// tarvex: off\r\nwire   b;  \r\n");
+  EXPECT_EQ(shown(format_text("// tarvex: off\nmodule   m;\nendmodule\t", {})),
+            "// tarvex: off\nmodule   m;\nendmodule\t\n");
+}
+
 TEST(Fence, InsideAMemberKeepsAllOfIt) {
   expect_all(format_whole, {R"(
  module m;
@@ -296,6 +303,23 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
 +    x = 1;
 +    y = 1;
 +  end
+ end)",
+                                R"(
+ initial   begin
+-  a      = 1;
+>  bb=2;
++  a  = 1;
++  bb = 2;
+
+   c      = 3;
+   case (s)
+-    A:      y = 1;
+>    BB:y=2;
++    A:  y = 1;
++    BB: y = 2;
+     // c
+     default: y = 0;
+   endcase
  end)"});
 }
 

@@ -28,9 +28,14 @@ Doc Fmt::actions(const Doc& head, const ast::ActionBlock& action, CommentSpan se
     return concat(body_after(head, *action.pass_stmt), before_else(joins(*action.pass_stmt), {}, action.else_before),
                   otherwise);
   }
-  if (action.else_stmt->is<ast::Block, ast::Fork>())
+  const ast::Stmt& stmt = *action.else_stmt;
+  if (stmt.is<ast::Block, ast::Fork>())
     return concat(head, before_else(joins(ast::Label()), {}, action.else_before), otherwise);
-  return concat(head, group(indent(gap(action.else_before, Line), otherwise)));
+  // A simple action stays beside its `else`; when it is long, its own brackets break.
+  const bool beside =
+      is_simple(stmt) && ast::all_empty(action.else_after, stmt.meta.leading_comments, stmt.meta.attributes);
+  return concat(head,
+                group(indent(gap(action.else_before, Line), beside ? concat("else ", bare_stmt(stmt)) : otherwise)));
 }
 
 Doc Fmt::disable_iff(const ast::DisableIff& clause) const {

@@ -34,6 +34,20 @@ Doc Fmt::body_after(const Doc& head, CommentSpan comments, const ast::Stmt& stmt
   return concat(head, indent(gap(comments, Hard), bare_stmt(stmt)));
 }
 
+std::optional<std::uint32_t> second_cell(const Source&, const ast::CaseItem& item) {
+  const ast::Stmt& stmt = *item.stmt;
+  if (!is_simple(stmt) || !ast::all_empty(item.colon_comments, stmt.meta.leading_comments, stmt.meta.attributes)) {
+    return std::nullopt;
+  }
+  return stmt.range.start;
+}
+
+std::optional<std::uint32_t> second_cell(const Source& source, const ast::Stmt& stmt) {
+  const auto* assign = stmt.get_if<ast::Assign>();
+  if (!assign || assign->timing || !assign->op_comments->empty() || !stmt.meta.attributes.empty()) return std::nullopt;
+  return source.next_token(assign->lhs->range.end);
+}
+
 // Whether `else`, or the `while` of a `do`, may follow an `end` on its line.
 bool Fmt::joins(const ast::Label& end_label) const {
   return style_.else_keyword == Placement::SameLine &&
@@ -88,10 +102,32 @@ Doc Fmt::case_labels(ast::List<ast::ExprItem> labels, CommentSpan before_colon, 
   return concat(head, gap(before_colon, None), source_.has_at(source_.next_token(end), ':') ? ":" : None);
 }
 
+namespace {
+
+// `if (c) x = 1;` without an `else` and without comments: it reads as one line.
+bool is_one_line_if(const ast::Stmt& stmt) {
+  const auto* branch = stmt.get_if<ast::If>();
+  if (!branch || branch->else_stmt || !ast::all_empty(stmt.meta.leading_comments, stmt.meta.attributes)) return false;
+  const ast::Stmt& then = *branch->then_stmt;
+  return is_simple(then) && ast::all_empty(then.meta.leading_comments, then.meta.attributes);
+}
+
+}  // namespace
+
+// A short `if` stays on the line of its labels, as a simple statement does. Statements that were lined up by hand
+// stay lined up, whatever the alignment choice: that speaks of declarations, ports and connections only.
 Doc Fmt::case_items(ast::List<ast::CaseItem> items) const {
+  const auto start_of = [&](const ast::CaseItem& item) { return second_cell(source_, item); };
+  const auto cells_of = [&](const ast::CaseItem& item) {
+    return std::array{case_labels(item.labels, item.colon_comments, item.range), bare_stmt(*item.stmt), None};
+  };
+  const std::span<const Row> rows = hand_aligned(items, CaseItemTable, start_of, cells_of);
   return sequence(items, [&](const ast::CaseItem& item) {
-    return body_after(case_labels(item.labels, item.colon_comments, item.range), item.stmt->meta.leading_comments,
-                      *item.stmt, Placement::SameLine);
+    const std::size_t index = &item - items.data();
+    if (!rows.empty() && rows[index].aligned) return render_row(rows[index], CaseItemTable, *this);
+    const Doc labels = case_labels(item.labels, item.colon_comments, item.range);
+    if (is_one_line_if(*item.stmt)) return group(labels, indent(Line, bare_stmt(*item.stmt)));
+    return body_after(labels, item.stmt->meta.leading_comments, *item.stmt, Placement::SameLine);
   });
 }
 

@@ -32,9 +32,12 @@ Doc Fmt::cover_event(const ast::CovergroupDecl& covergroup) const {
 
 Doc Fmt::cover_items(ast::List<ast::CoverItem> items) const {
   return sequence(items, [&](const ast::CoverItem& item) {
+    // A head that does not fit breaks before its guard first, then after its label.
     const auto point_or_cross = [&](const auto& decl, const Doc& keyword, const Doc& subject) {
-      return concat(label_head(decl.label), keyword, spaced(decl.after_keyword), subject,
-                    cover_clause(Kw::Iff, decl.iff),
+      const Doc covered = concat(keyword, spaced(decl.after_keyword), subject);
+      const Doc head = labelled(decl.label, covered);
+      const Doc guard = decl.iff ? indent(cover_clause(Kw::Iff, decl.iff, Line)) : None;
+      return concat(group(head, guard),
                     decl.body ? cover_body(decl.before_body, *decl.body) : closing_semi(item.before_semi));
     };
     return item.visit(base::Overloaded{
@@ -46,9 +49,17 @@ Doc Fmt::cover_items(ast::List<ast::CoverItem> items) const {
   });
 }
 
+// `name: what`, or `name:` with what on the next line
+Doc Fmt::labelled(const ast::Label& label, const Doc& what) const {
+  if (!label.name) return what;
+  return group(named(label.name), gap(label.comments->before, None), ":",
+               indent(gap(label.comments->after, Line), what));
+}
+
 // ` iff (cond)`, ` with (cond)`
-Doc Fmt::cover_clause(Kw word, const ast::BinWith* clause) const {
-  return clause ? concat(gap(clause->before_keyword, " "), word, guard(*clause->expr, *clause->paren_comments)) : None;
+Doc Fmt::cover_clause(Kw word, const ast::BinWith* clause, const Doc& separator) const {
+  return clause ? concat(gap(clause->before_keyword, separator), word, guard(*clause->expr, *clause->paren_comments))
+                : None;
 }
 
 Doc Fmt::cover_body(CommentSpan before_body, const ast::CoverBody& body) const {

@@ -6,8 +6,10 @@
 // its line, columns that were aligned by hand. It never looks at how the source was wrapped or indented.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -176,6 +178,7 @@ class Fmt : DocBuilder {
                    Level level, ListLayout layout, const RowOf& row_of) const;
 
   // sequence.cpp
+  bool region_at_end() const;
   bool ends_as_written() const;
   Doc region_text(const fence::Region& region) const;
   Doc kept_gap(std::uint32_t offset) const;
@@ -183,6 +186,9 @@ class Fmt : DocBuilder {
   static Doc separator(const ast::Meta& meta) { return meta.blank_before ? Blank : Hard; }
   template <class Member, class Layout>
   Doc sequence(ast::List<Member> members, const Layout& layout) const;
+  template <class Member, class StartOf, class CellsOf>
+  std::span<const Row> hand_aligned(ast::List<Member> members, const Table& table, const StartOf& start_of,
+                                    const CellsOf& cells_of) const;
   Doc body(const Doc& members, CommentSpan closing) const;
   template <class Member>
   Doc nest(ast::List<Member> members, const Doc& sequence, CommentSpan closing) const {
@@ -438,7 +444,8 @@ class Fmt : DocBuilder {
   // cover.cpp
   Doc cover_event(const ast::CovergroupDecl& covergroup) const;
   Doc cover_items(ast::List<ast::CoverItem> items) const;
-  Doc cover_clause(Kw word, const ast::BinWith* clause) const;
+  Doc labelled(const ast::Label& label, const Doc& what) const;
+  Doc cover_clause(Kw word, const ast::BinWith* clause, const Doc& separator = " ") const;
   Doc cover_body(CommentSpan before_body, const ast::CoverBody& body) const;
   Doc bin_spec(const ast::BinSpec& spec, CommentSpan after_eq) const;
   Doc trans_set(const ast::TransSet& set) const;
@@ -461,6 +468,23 @@ class Fmt : DocBuilder {
 // Whether it is short enough by nature to stay on the line of its `if` or its label.
 bool is_simple(const ast::Stmt& stmt);
 
+// Where the second cell of a member that can be a row of a group lined up by hand begins: the operator of an
+// assignment without a timing control or comments at its operator; the simple statement of a case item without
+// comments before it. Nothing for any other member.
+std::optional<std::uint32_t> second_cell(const Source& source, const ast::Stmt& stmt);
+std::optional<std::uint32_t> second_cell(const Source& source, const ast::CaseItem& item);
+
+// Whether more blanks than a row puts there stand before a cell that begins at `start`.
+inline bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap) {
+  return start && !source.is_first_on_line(*start) && *start - source.skip_blanks_back(*start) > plain_gap;
+}
+
+// Whether a member may join the aligned group of the members above it.
+template <class Member>
+bool continues_group(const Member& member) {
+  return !member.meta.blank_before && ast::all_empty(member.meta.leading_comments, member.meta.attributes);
+}
+
 template <class Member, class Layout>
 Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
   Doc doc;
@@ -469,6 +493,32 @@ Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
     if (!docs.empty()) append(doc, doc.empty() ? None : separator(next.meta), docs);
   }
   return doc;
+}
+
+// The rows of the members of a body whose second cells stand where their author lined them up. `start_of` gives where
+// the second cell of a member begins in the source, or nothing when the member has no row; `cells_of` makes its cells.
+// A body in which no member has more blanks before its second cell than the table puts there gets no rows, so that
+// nothing is laid out twice where nobody aligned anything.
+template <class Member, class StartOf, class CellsOf>
+std::span<const Row> Fmt::hand_aligned(ast::List<Member> members, const Table& table, const StartOf& start_of,
+                                       const CellsOf& cells_of) const {
+  const auto widened = [&](const Member& member) { return is_widened(source_, start_of(member), table.plain_gap); };
+  if (std::ranges::none_of(members, widened)) return {};
+
+  const std::span<Row> rows(arena().allocate<Row>(members.size()), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    Row& row = *new (&rows[i]) Row{};
+    row.starts_group = !continues_group(member);
+    if (const std::optional<std::uint32_t> start = start_of(member)) {
+      row.cells = cells_of(member);
+      row.starts[0] = *start;
+    }
+  }
+  const std::size_t indentation = std::min(config_.indent, config_.line_length);
+  align_groups(rows, table,
+               {.source = source_, .alignment = Alignment::Infer, .budget = config_.line_length - indentation});
+  return rows;
 }
 
 // A list of a header or an instantiation. It has one entry on each line as soon as any of them is aligned.

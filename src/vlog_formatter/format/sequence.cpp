@@ -25,14 +25,21 @@ Fmt::Fmt(const Config& config, std::string_view text, Kept kept)
 std::string Fmt::render(const ast::SourceFile& file) const {
   const Doc content = file.fragment ? fragment(*file.fragment) : item_seq(file.items, 0);
   std::string text = print(concat(content, dangling(file.trailing_comments), kept_gap(source_.size())));
-  if (!ends_as_written()) text.erase(text.find_last_not_of(" \t\r\n") + 1).append(source_.line_break());
+  if (!ends_as_written()) {
+    // The blanks that end the last line of a kept region are part of it; the blank lines after it are not.
+    std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
+    if (region_at_end()) end = std::min(text.find_first_of("\r\n", end), text.size());
+    text.erase(end).append(source_.line_break());
+  }
   return text.insert(0, source_.byte_order_mark());
 }
 
+bool Fmt::region_at_end() const {
+  return !kept_.regions.empty() && source_.blank_lines_below(kept_.regions.back().end) == source_.size();
+}
+
 bool Fmt::ends_as_written() const {
-  const bool region_at_end =
-      !kept_.regions.empty() && source_.blank_lines_below(kept_.regions.back().end) == source_.size();
-  return kept_.final_space && (region_at_end || std::ranges::binary_search(kept_.gaps, source_.size()));
+  return kept_.final_space && (region_at_end() || std::ranges::binary_search(kept_.gaps, source_.size()));
 }
 
 std::string Fmt::print(const Doc& doc, std::string_view prefix) const {
@@ -94,8 +101,20 @@ Doc Fmt::empty_nest(CommentSpan closing) const {
   return concat(after_code(&closing.front()), body(None, closing.subspan(1)));
 }
 
+// Assignments whose operators were lined up by hand stay lined up, whatever the alignment choice.
 Doc Fmt::stmt_seq(ast::List<ast::Stmt> stmts) const {
-  return sequence(stmts, [&](const ast::Stmt& stmt) { return stmt_kind(stmt); });
+  const auto start_of = [&](const ast::Stmt& stmt) { return second_cell(source_, stmt); };
+  const auto cells_of = [&](const ast::Stmt& stmt) {
+    const auto& assign = stmt.as<ast::Assign>();
+    return std::array{expr(assign.lhs), concat(assign.op, assign_rhs(expr(assign.rhs)), semi(stmt.semi_comments)),
+                      None};
+  };
+  const std::span<const Row> rows = hand_aligned(stmts, AssignmentTable, start_of, cells_of);
+  return sequence(stmts, [&](const ast::Stmt& stmt) {
+    const std::size_t index = &stmt - stmts.data();
+    if (!rows.empty() && rows[index].aligned) return group(render_row(rows[index], AssignmentTable, *this));
+    return stmt_kind(stmt);
+  });
 }
 
 Doc Fmt::item_docs(const ast::Item& item, Level level) const {

@@ -35,6 +35,8 @@ Parsed<DataDecl> Parser::parse_data_decl() {
   bool is_virtual = false;
   while (is_net_type(current()) || is_qualifier(current())) {
     if (is_net_type(current())) {
+      // The tree holds one net type: `wire wire` must not lose a word.
+      if (decl.net_type != Kw::None) break;
       decl.net_type = bump().kw;
     } else if (qualifiers.push(take_qualifier()).word == Kw::Virtual) {
       is_virtual = true;

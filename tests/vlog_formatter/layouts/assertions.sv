@@ -28,6 +28,15 @@ module assertions;
     @(posedge clk) disable iff (!rst_n)
     request_valid && !request_ready |=> $stable(request_payload) && $stable(request_id)
   ) else $error("payload changed");
+  a_stable: assert property (@(posedge clk) valid && !ready |=> $stable(payload))
+    else $fatal(
+      1,
+      $sformatf(
+        "the payload of request %0d changed while it waited for its grant, at %t",
+        request_id,
+        $time
+      )
+    );
   assume property (
     the_first_step_of_the_handshake
       ##1 the_second_step_of_the_handshake

@@ -44,6 +44,15 @@ virtual class packet #(type T = int, int N = 4) extends base #(T, .N(N)) impleme
       option.weight = 0;
       ignore_bins idle = binsof(cp_len.low) && (!binsof(op) intersect {NOP} || binsof(op.wr));
     }
+    cp_napot_addr_modes: coverpoint $clog2(pmp_addr_napot_valid[region_index])
+      iff ($onehot(pmp_addr_napot_valid[region_index])) {
+      bins napot_addr[] = {[0:31]};
+    }
+    cp_warl_check_pmpcfg:
+      coverpoint g_pmp_fcov_signals.g_pmp_region_fcov[region_index].fcov_warl_check_pmpcfg;
+    pmp_iside_priv_bits_cross:
+      cross cp_region_priv_bits, cp_req_type_iside, cp_priv_lvl_iside, pmp_iside_req_err
+      iff (g_pmp_fcov_signals.g_pmp_region_fcov[region_index].fcov_pmp_region_ichan_access);
   endgroup : cg
 
   covergroup sampled with function sample(int value);

@@ -15,6 +15,9 @@ module statements;
       SHIFT:
         if (left) y = a << b;
         else y = a >> b;
+      ROTATE: if (RV32B != RV32BNone) adder_op_a_shift1 = 1'b1;
+      ROTATE_WITH_A_NAME_THAT_IS_LONG:
+        if (rotation_is_enabled_for_this_core) rotated_result_of_the_operands = a >>> b;
       default ;
     endcase
     if (upstream_request_is_valid_and_granted &&

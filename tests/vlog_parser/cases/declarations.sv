@@ -81,6 +81,9 @@ wire #1 [7:0] #2 w;
 int #2 x;
 //! 1:5: expected identifier (found "#")
 
+tri wire [1:0] x;
+//! 1:5: expected identifier (found "wire")
+
 int a, ;
 //! 1:8: expected identifier (found ";")
 
