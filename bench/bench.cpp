@@ -39,13 +39,25 @@ double children_cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::optional<double> time_gzip() {
+std::optional<double> time_gzip_once() {
   const double before = children_cpu_seconds();
   std::FILE* const gzip = popen("gzip -6 >/dev/null", "w");
   if (!gzip) return std::nullopt;
   for (const Source& source : all_sources) std::fwrite(source.text.data(), 1, source.text.size(), gzip);
   if (pclose(gzip) != 0) return std::nullopt;
   return children_cpu_seconds() - before;
+}
+
+// The median of three runs, since the machine may be busy with other work.
+std::optional<double> time_gzip() {
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) {
+    const std::optional<double> seconds = time_gzip_once();
+    if (!seconds) return std::nullopt;
+    runs.push_back(*seconds);
+  }
+  std::ranges::sort(runs);
+  return runs[1];
 }
 
 base::Result<void> prepare(const char* directory) {
