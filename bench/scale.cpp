@@ -51,9 +51,9 @@ void format_generated(benchmark::State& state, Lines lines) {
 }
 
 void format_generated_lines(benchmark::State& state) { format_generated(state, Lines::Many); }
-BENCHMARK(format_generated_lines)->RangeMultiplier(2)->Range(1, 8);
+BENCHMARK(format_generated_lines)->RangeMultiplier(2)->Range(1, 8)->MinTime(1);
 
 void format_generated_one_line(benchmark::State& state) { format_generated(state, Lines::One); }
-BENCHMARK(format_generated_one_line)->RangeMultiplier(2)->Range(1, 8);
+BENCHMARK(format_generated_one_line)->RangeMultiplier(2)->Range(1, 8)->MinTime(1);
 
 }  // namespace
