@@ -46,7 +46,8 @@ void format_generated(benchmark::State& state, Lines lines) {
   if (const auto refused = format_text(text, vlog_formatter::Config{}); !refused) {
     return state.SkipWithError(refused.error().to_string().c_str());
   }
-  bench::measure(state, text.size(), [&] { benchmark::DoNotOptimize(format_text(text, vlog_formatter::Config{})); });
+  const std::string_view texts[] = {text};
+  bench::measure(state, texts, [&] { benchmark::DoNotOptimize(format_text(text, vlog_formatter::Config{})); });
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
