@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fmt/core.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "base/os/files.hpp"
@@ -17,8 +18,8 @@ namespace bench {
 namespace {
 
 std::vector<Source> all_sources;
+std::vector<std::string_view> all_texts;
 std::size_t total_bytes = 0;
-double gzip_seconds = 0;
 
 void load_sources(const char* directory) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
@@ -30,6 +31,7 @@ void load_sources(const char* directory) {
     }
   }
   std::ranges::sort(all_sources, {}, &Source::path);
+  for (const Source& source : all_sources) all_texts.push_back(source.text);
 }
 
 double children_cpu_seconds() {
@@ -39,25 +41,47 @@ double children_cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::optional<double> time_gzip() {
+std::optional<double> time_gzip_once(std::span<const std::string_view> texts) {
   const double before = children_cpu_seconds();
   std::FILE* const gzip = popen("gzip -6 >/dev/null", "w");
   if (!gzip) return std::nullopt;
-  for (const Source& source : all_sources) std::fwrite(source.text.data(), 1, source.text.size(), gzip);
+  for (const std::string_view text : texts) std::fwrite(text.data(), 1, text.size(), gzip);
   if (pclose(gzip) != 0) return std::nullopt;
   return children_cpu_seconds() - before;
 }
 
+// The median of three runs, against a moment of other work on the machine.
+std::optional<double> time_gzip(std::span<const std::string_view> texts) {
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) {
+    const std::optional<double> seconds = time_gzip_once(texts);
+    if (!seconds) return std::nullopt;
+    runs.push_back(*seconds);
+  }
+  std::ranges::sort(runs);
+  return runs[1];
+}
+
+// The system allocator raises the size from which it maps fresh pages, and the size from which it gives freed memory
+// back, once the first large block is freed. Then whichever benchmark ran first would set the figures of the others:
+// an earlier run over large texts made later ones up to 40% faster. Fixed at their starting values, every benchmark
+// pays for fresh pages as a program that has just started does.
+void fix_allocator_thresholds() {
+  constexpr int StartingThreshold = 128 << 10;
+  mallopt(M_MMAP_THRESHOLD, StartingThreshold);
+  mallopt(M_TRIM_THRESHOLD, StartingThreshold);
+}
+
 base::Result<void> prepare(const char* directory) {
+  fix_allocator_thresholds();
   if (!base::os::is_directory(directory)) return base::fail(fmt::format("`{}` is not a directory", directory));
   load_sources(directory);
   if (total_bytes == 0) return base::fail(fmt::format("no Verilog sources below `{}`", directory));
-  const std::optional<double> seconds = time_gzip();
+  const std::optional<double> seconds = time_gzip(all_texts);
   if (!seconds) return base::fail("cannot run gzip");
-  gzip_seconds = *seconds;
 
   benchmark::AddCustomContext("sources", fmt::format("{} files, {:.1f} MB", all_sources.size(), total_bytes / 1e6));
-  benchmark::AddCustomContext("gzip -6", fmt::format("{:.1f} MB/s", total_bytes / 1e6 / gzip_seconds));
+  benchmark::AddCustomContext("gzip -6", fmt::format("{:.1f} MB/s at the start", total_bytes / 1e6 / *seconds));
   return {};
 }
 
@@ -65,16 +89,22 @@ base::Result<void> prepare(const char* directory) {
 
 std::span<const Source> sources() { return all_sources; }
 
-void measure(benchmark::State& state, std::size_t bytes, base::FunctionRef<void()> work) {
+void measure(benchmark::State& state, std::span<const std::string_view> texts, base::FunctionRef<void()> work) {
   const std::clock_t start = std::clock();
   while (state.KeepRunning()) work();
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / state.iterations();
+  std::size_t bytes = 0;
+  for (const std::string_view text : texts) bytes += text.size();
   state.counters["MB/s"] = bytes / 1e6 / seconds;
-  state.counters["x_gzip"] = seconds / (gzip_seconds * bytes / total_bytes);
+  if (const std::optional<double> gzip_seconds = time_gzip(texts)) {
+    state.counters["x_gzip"] = seconds / *gzip_seconds;
+  } else {
+    state.SkipWithError("cannot run gzip");
+  }
 }
 
 void measure_each(benchmark::State& state, base::FunctionRef<void(const Source&)> work) {
-  measure(state, total_bytes, [work] { std::ranges::for_each(all_sources, work); });
+  measure(state, all_texts, [work] { std::ranges::for_each(all_sources, work); });
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +21,10 @@ struct Source {
 // Sorted by path. Not all of them parse.
 std::span<const Source> sources();
 
-// Repeats `work`, which gets through `bytes` of source each time, and reports two figures in CPU time: `MB/s`, and
-// `x_gzip`, how many times as long it takes as `gzip -6` took for as many bytes. Only the second can be compared
-// between machines, or between runs on a busy one.
-void measure(benchmark::State& state, std::size_t bytes, base::FunctionRef<void()> work);
+// Repeats `work`, which gets through `texts` each time, and reports two figures in CPU time: `MB/s`, and `x_gzip`,
+// how many times as long it takes as `gzip -6` takes for the same bytes. gzip is timed right after the work, so that
+// on a busy machine both meet the same load; only the second figure can be compared between machines or runs.
+void measure(benchmark::State& state, std::span<const std::string_view> texts, base::FunctionRef<void()> work);
 
 // The same for work that takes the sources one by one.
 void measure_each(benchmark::State& state, base::FunctionRef<void(const Source&)> work);

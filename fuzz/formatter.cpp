@@ -7,6 +7,24 @@
 
 using namespace vlog_formatter;
 
+namespace {
+
+// What a fence keeps comes back byte for byte and in order; only the blanks that end the file may go.
+void check_fences(std::string_view text, std::string_view output) {
+  const auto parsed = parse_once(text);
+  if (!parsed) return;
+  std::size_t from = 0;
+  for (const fence::Region& region : parsed->regions) {
+    std::string_view kept = text.substr(region.start, region.end - region.start);
+    if (region.end == text.size()) kept = kept.substr(0, kept.find_last_not_of(" \t\r\n") + 1);
+    from = output.find(kept, from);
+    base::ensure(from != std::string_view::npos, "a fence lets its text change");
+    from += kept.size();
+  }
+}
+
+}  // namespace
+
 void fuzz_one(std::string_view text) {
   std::uint64_t entropy = base::fnv1a(text);
   const auto draw = [&](std::uint32_t count) {
@@ -22,6 +40,7 @@ void fuzz_one(std::string_view text) {
   if (const Formatted once = format_text(text, config)) {
     const Formatted twice = format_text(*once, config);
     base::ensure(twice && *twice == *once, "a second run changes the text");
+    check_fences(text, *once);
   }
 
   const std::uint32_t first = 1 + draw(std::ranges::count(text, '\n') + 1);

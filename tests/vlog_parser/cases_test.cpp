@@ -91,22 +91,8 @@ void check_truncations(std::string_view source) {
   }
 }
 
-// A comment in every gap: first on the line of the token before it, then on that of the token after it.
 void check_comments_everywhere(std::string_view source) {
-  const auto tokens = tokenize(source);
-  if (!tokens) return;
-  for (const std::string_view form : {"/*{}*/ ", "\n/*{}*/ "}) {
-    std::string commented;
-    std::uint32_t copied = 0;
-    for (const Token& token : *tokens) {
-      // Symbols that touch may spell one operator, as `|->` does.
-      if (token.is(TokenKind::Symbol) && token.range.start > 0 &&
-          std::string_view("|=#-:").contains(source[token.range.start - 1]))
-        continue;
-      commented += source.substr(copied, token.range.start - copied);
-      commented += " " + fmt::format(fmt::runtime(form), token.range.start);
-      copied = token.range.start;
-    }
+  for (const std::string& commented : inspect::with_comments_everywhere(source)) {
     ASSERT_THAT(inspect::faults(commented), IsEmpty()) << commented;
   }
 }

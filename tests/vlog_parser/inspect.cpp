@@ -310,4 +310,25 @@ std::vector<std::string> faults(std::string_view text) {
   return faults;
 }
 
+std::vector<std::string> with_comments_everywhere(std::string_view text) {
+  const auto tokens = tokenize(text);
+  if (!tokens) return {};
+  std::vector<std::string> texts;
+  for (const std::string_view form : {"/*{}*/ ", "\n/*{}*/ "}) {
+    std::string commented;
+    std::uint32_t copied = 0;
+    for (const Token& token : *tokens) {
+      // As in `|->`.
+      if (token.is(TokenKind::Symbol) && token.range.start > 0 &&
+          std::string_view("|=#-:").contains(text[token.range.start - 1]))
+        continue;
+      commented += text.substr(copied, token.range.start - copied);
+      commented += " " + fmt::format(fmt::runtime(form), token.range.start);
+      copied = token.range.start;
+    }
+    texts.push_back(commented + std::string(text.substr(copied)));
+  }
+  return texts;
+}
+
 }  // namespace inspect

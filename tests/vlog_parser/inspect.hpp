@@ -20,4 +20,8 @@ std::string dump(const vlog_parser::ast::SourceFile& file);
 // - the walker reaches every item, statement, expression and type, in source order.
 std::vector<std::string> faults(std::string_view text);
 
+// The text with a block comment in every gap between tokens: first on the line of the token before it, then, in the
+// second text, on that of the token after it. Symbols that touch are left alone, since they may spell one operator.
+std::vector<std::string> with_comments_everywhere(std::string_view text);
+
 }  // namespace inspect
