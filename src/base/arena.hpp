@@ -33,7 +33,7 @@ class Arena {
     if (elements.empty()) return {};
     T* const first = allocate<T>(elements.size());
     T* next = first;
-    for (const T& element : elements) new (next++) T(element);
+    for (const T& element : elements) new (static_cast<void*>(next++)) T(element);
     return {first, next};
   }
 

@@ -302,7 +302,7 @@ class Fmt : DocBuilder {
   Doc module_head(const ast::ModuleDecl& module, Level level) const;
   ListLayout header_list(CommentSpan dangling) const;
   Doc param_ports(const ast::ParamPortList& list, Level level) const;
-  Doc ports(const ast::PortList& list, Level level) const;
+  Doc ports(const ast::PortList& ports, Level level) const;
   Doc param_port_plain(const ast::ParamPort& port) const;
   Row param_port_cells(const ast::ListElem<ast::ParamPort>& element) const;
   Row ansi_port_cells(const ast::ListElem<ast::AnsiPort>& element) const;

@@ -155,7 +155,11 @@ class Cursor {
 
   // A scan that may run far ahead and then find nothing pays for each token. No real file comes near the allowance;
   // one made of such dead ends uses it up, and stays linear because the scans then find nothing at once.
-  bool may_look_further() { return lookahead_allowance_ > 0 && (--lookahead_allowance_, true); }
+  bool may_look_further() {
+    if (lookahead_allowance_ == 0) return false;
+    --lookahead_allowance_;
+    return true;
+  }
 
   // ---- Building.
 

@@ -56,7 +56,7 @@ class ListBuilder {
   // The reference lasts until the next `push`.
   T& push(const T& element) {
     if ((size_ + 1) * ElementSize > buffer_.size()) grow();
-    return *new (data() + size_++) T(element);
+    return *new (static_cast<void*>(data() + size_++)) T(element);
   }
 
   bool empty() const { return size_ == 0; }
