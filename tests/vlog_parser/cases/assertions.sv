@@ -50,6 +50,10 @@ sequence s; a endsequence
 //= [DataDecl(DataType(int) Declarator(n)) DataDecl(DataType(t) Declarator(v))] PropSpec(a) body_semi p)
 //= PropSeqDecl(sequence s PropSpec(a)) prop_seq_structured=2
 
+//# A sequence as a formal's default is no expression: the declaration is kept as text, with no diagnostic.
+property p(x, sequence s = a ##1 b); x |-> s; endproperty
+//= Verbatim(<<property p(x, sequence s = a ##1 b); x |-> s; endproperty>>) prop_seq_verbatim=1
+
 sequence s; endproperty endsequence : s
 property p; a;
 //= Verbatim(<<sequence s; endproperty endsequence : s>>) Verbatim(<<property p; a;>>) prop_seq_verbatim=2
