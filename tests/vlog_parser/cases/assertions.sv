@@ -50,9 +50,12 @@ sequence s; a endsequence
 //= [DataDecl(DataType(int) Declarator(n)) DataDecl(DataType(t) Declarator(v))] PropSpec(a) body_semi p)
 //= PropSeqDecl(sequence s PropSpec(a)) prop_seq_structured=2
 
-//# A sequence as a formal's default is no expression: the declaration is kept as text, with no diagnostic.
+//# Formals beyond the grammar, a sequence as a default or a local variable, keep the declaration as text, with no
+//# diagnostic.
 property p(x, sequence s = a ##1 b); x |-> s; endproperty
-//= Verbatim(<<property p(x, sequence s = a ##1 b); x |-> s; endproperty>>) prop_seq_verbatim=1
+sequence s(local input int n); a; endsequence
+//= Verbatim(<<property p(x, sequence s = a ##1 b); x |-> s; endproperty>>)
+//= Verbatim(<<sequence s(local input int n); a; endsequence>>) prop_seq_verbatim=2
 
 sequence s; endproperty endsequence : s
 property p; a;
