@@ -145,6 +145,9 @@ Parsed<PropSeqDecl> Parser::parse_structured_prop_seq(Kw closer) {
   PropSeqDecl decl{.keyword = current().kw, .name_comments = skip_and_take_gap(), .name = TRY(expect_name())};
   if (at(Sym::LParen)) {
     const Restore types_allowed(seq_prop_types_, true);
+    // A formal whose default is a sequence, `sequence s = a ##1 b`, is no expression. Repaired, it would leave a
+    // false diagnostic and a stray element; failing, it keeps the whole declaration as text, as a strict parse does.
+    const Restore<Mode> strict = strictly();
     decl.ports_comments = take_gap();
     decl.ports = TRY(parse_tf_ports());
   }

@@ -117,6 +117,8 @@ class Cursor {
   // ---- Failing.
 
   bool tolerant() const { return mode_ == Mode::Tolerant; }
+  // For a reading that is kept only when it has nothing to repair.
+  Restore<Mode> strictly() { return Restore(mode_, Mode::Strict); }
 
   // A failure at the current token. Both texts must outlive the parse: literals, spellings or token texts.
   [[gnu::cold]] std::unexpected<const Failure*> make_error(std::string_view pattern, std::string_view argument = {});

@@ -50,6 +50,13 @@ sequence s; a endsequence
 //= [DataDecl(DataType(int) Declarator(n)) DataDecl(DataType(t) Declarator(v))] PropSpec(a) body_semi p)
 //= PropSeqDecl(sequence s PropSpec(a)) prop_seq_structured=2
 
+//# Formals beyond the grammar, a sequence as a default or a local variable, keep the declaration as text, with no
+//# diagnostic.
+property p(x, sequence s = a ##1 b); x |-> s; endproperty
+sequence s(local input int n); a; endsequence
+//= Verbatim(<<property p(x, sequence s = a ##1 b); x |-> s; endproperty>>)
+//= Verbatim(<<sequence s(local input int n); a; endsequence>>) prop_seq_verbatim=2
+
 sequence s; endproperty endsequence : s
 property p; a;
 //= Verbatim(<<sequence s; endproperty endsequence : s>>) Verbatim(<<property p; a;>>) prop_seq_verbatim=2
