@@ -46,6 +46,9 @@ TEST(Cache, DropsADamagedLineAndKeepsTheRest) {
       {12, "0.0.0"},
       {13, "a.sv\t\n"},
   };
+  // Of two lines for one file, the later counts.
+  dir.write(".tarvex_cache/cache", std::string(Line).replace(0, 16, "0000000000000def") + Line);
+  EXPECT_TRUE(Cache::load({})->vouches_for("a.sv", Entry));
   for (const auto& [field, damage] : damages) {
     std::vector<std::string_view> fields = base::split(Line, '\t');
     fields[0] = "def";
