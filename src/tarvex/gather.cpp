@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "base/os/files.hpp"
+#include "base/os/process.hpp"
 #include "base/text.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/walk.hpp"
@@ -92,10 +93,11 @@ Result<std::vector<Job>> gather(const Options& options, Console& console) {
   return Gatherer(options, console).gather();
 }
 
-Result<Settings> stdin_settings(const Options& options) {
+Result<StdinInput> read_stdin(const Options& options) {
   tarvex_core::Discovery discovery(!options.no_config);
-  return settings_from(
-      TRY(options.stdin_filename ? discovery.for_file(*options.stdin_filename) : discovery.for_dir(".")), options);
+  const SharedConfig project =
+      TRY(options.stdin_filename ? discovery.for_file(*options.stdin_filename) : discovery.for_dir("."));
+  return StdinInput{.settings = settings_from(project, options), .text = os::read_stdin_text()};
 }
 
 }  // namespace tarvex
