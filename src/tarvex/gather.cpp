@@ -7,6 +7,7 @@
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
 #include "base/text.hpp"
+#include "tarvex_core/canonical.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/walk.hpp"
 #include "tarvex_settings/formatter_config.hpp"
@@ -77,13 +78,14 @@ class Gatherer {
   }
 
   void add(Path path, std::uint64_t size) {
-    if (seen_.insert(os::identity(path)).second) jobs_.push_back({.path = std::move(path), .size = size});
+    if (seen_.insert(canonical_.identity(path)).second) jobs_.push_back({.path = std::move(path), .size = size});
   }
 
   const Options& options_;
   Console& console_;
   tarvex_core::Discovery discovery_;
   std::vector<Job> jobs_;
+  tarvex_core::CanonicalPaths canonical_;
   std::unordered_set<Path> seen_;
 };
 
