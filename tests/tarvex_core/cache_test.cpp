@@ -25,6 +25,9 @@ TEST(Cache, SavesWhatItCanReadBackAndStillExists) {
   EXPECT_EQ(dir.read("deep/down/.gitignore"), "*\n");
 
   dir.write("deep/down/.gitignore", "mine");
+  // The line of a file that is gone is dropped by the next save.
+  std::string gone = Line;
+  dir.write("deep/down/cache", Line + gone.replace(gone.rfind("a.sv"), 4, "gone.sv"));
   cache = *Cache::load("deep/down");
   EXPECT_TRUE(cache.vouches_for("a.sv", Entry));
   EXPECT_FALSE(cache.vouches_for("a.sv", {.content_hash = 0xabd, .settings = Entry.settings}));
