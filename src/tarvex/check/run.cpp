@@ -34,6 +34,17 @@ base::Result<std::vector<const Rule*>> rules_for(const FileConfig& config, const
   return vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
 }
 
+// Of all rules that run on any file, ascending.
+std::vector<std::string_view> names_of_rules(const std::ranges::range auto& rulesets) {
+  std::vector<std::string_view> names;
+  for (const Ruleset& ruleset : rulesets) {
+    std::ranges::transform(ruleset.rules, std::back_inserter(names), [](const Rule* rule) { return rule->name; });
+  }
+  std::ranges::sort(names);
+  names.erase(std::ranges::unique(names).begin(), names.end());
+  return names;
+}
+
 bool runs(const Ruleset& ruleset, const Rule& rule) {
   return std::ranges::find(ruleset.rules, &rule) != ruleset.rules.end();
 }
@@ -91,16 +102,7 @@ class Plan {
     });
   }
 
-  // Of all rules that run on any file, ascending.
-  std::vector<std::string_view> rule_names() const {
-    std::vector<std::string_view> names;
-    for (const Ruleset& ruleset : rulesets_) {
-      for (const Rule* rule : ruleset.rules) names.push_back(rule->name);
-    }
-    std::ranges::sort(names);
-    names.erase(std::ranges::unique(names).begin(), names.end());
-    return names;
-  }
+  std::vector<std::string_view> rule_names() const { return names_of_rules(rulesets_); }
 
  private:
   Result<Ruleset> ruleset_for(const Job& job) const {
@@ -148,9 +150,8 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
   std::vector<Report> reports;
   reports.push_back(lint_stdin(options.stdin_name(), *input.text, TextLint{path, settings, ruleset, waivers, nullptr}));
-  std::vector<std::string_view> names;
-  for (const Rule* rule : ruleset.rules) names.push_back(rule->name);
-  std::ranges::move(dead_waivers(waivers, reports, names), std::back_inserter(reports));
+  std::ranges::move(dead_waivers(waivers, reports, names_of_rules(std::span(&ruleset, 1))),
+                    std::back_inserter(reports));
   return finish(options.json, reports, console);
 }
 
