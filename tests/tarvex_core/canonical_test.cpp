@@ -13,13 +13,16 @@ TEST(CanonicalPaths, AgreeWithTheSystemWhateverTheSpelling) {
   dir.link("link.sv", "rtl/a.sv");
   dir.link("rtl/ip", "../ip/deep");
   dir.link("loop", "loop");
+  // A spelling that is equal to an earlier one gets its answer, so a link named with a trailing separator comes first.
   const std::string paths[] = {
+      "rtl/ip/",
       "rtl/a.sv",
       "./rtl//a.sv",
       "link.sv",
       "rtl/ip/b.sv",
       "rtl/ip/../../rtl/a.sv",
       "ip/deep/b.sv",
+      "rtl/ip/.",
       "rtl/ip",
       "rtl",
       ".",
