@@ -12,8 +12,8 @@ Path CanonicalPaths::identity(const Path& path) {
   const std::optional<std::string_view> name = path.file_name();
   const std::optional<Path> parent = path.parent();
   const base::Result<os::Metadata> own = os::link_metadata(path);
-  // The system resolves every link on the way, so a name that is none is its directory's canonical path and itself.
-  // But `rtl/` or `rtl/.` is what the link `rtl` leads to, which is what the look at it sees.
+  // A name that is no link adds only itself to the canonical path of its directory. But `rtl/` and `rtl/.`
+  // name where the link `rtl` leads, and a look at them sees that and not the link.
   const bool ends_in_name = name && path.bytes().ends_with(*name);
   Path found = ends_in_name && parent && own && own->kind != os::FileKind::Link
                    ? identity(parent->empty() ? Path(".") : *parent).join(*name)
