@@ -5,7 +5,9 @@
 #include <fmt/core.h>
 
 #include "base/os/files.hpp"
+#include "base/os/process.hpp"
 #include "base/text.hpp"
+#include "tarvex_core/canonical.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/walk.hpp"
 #include "tarvex_settings/formatter_config.hpp"
@@ -76,13 +78,14 @@ class Gatherer {
   }
 
   void add(Path path, std::uint64_t size) {
-    if (seen_.insert(os::identity(path)).second) jobs_.push_back({.path = std::move(path), .size = size});
+    if (seen_.insert(canonical_.identity(path)).second) jobs_.push_back({.path = std::move(path), .size = size});
   }
 
   const Options& options_;
   Console& console_;
   tarvex_core::Discovery discovery_;
   std::vector<Job> jobs_;
+  tarvex_core::CanonicalPaths canonical_;
   std::unordered_set<Path> seen_;
 };
 
@@ -92,10 +95,11 @@ Result<std::vector<Job>> gather(const Options& options, Console& console) {
   return Gatherer(options, console).gather();
 }
 
-Result<Settings> stdin_settings(const Options& options) {
+Result<StdinInput> read_stdin(const Options& options) {
   tarvex_core::Discovery discovery(!options.no_config);
-  return settings_from(
-      TRY(options.stdin_filename ? discovery.for_file(*options.stdin_filename) : discovery.for_dir(".")), options);
+  const SharedConfig project =
+      TRY(options.stdin_filename ? discovery.for_file(*options.stdin_filename) : discovery.for_dir("."));
+  return StdinInput{.settings = settings_from(project, options), .text = os::read_stdin_text()};
 }
 
 }  // namespace tarvex

@@ -30,6 +30,16 @@ struct Job {
 // twice, under whatever names, is one job. Fails when there is none.
 base::Result<std::vector<Job>> gather(const Options& options, Console& console);
 
-base::Result<Settings> stdin_settings(const Options& options);
+// Standard input, and what governs it. Only a configuration that cannot be read fails the run here;
+// a text that cannot be read is for the run to tell.
+struct StdinInput {
+  Settings settings;
+  base::Result<std::string> text;
+
+  // Why there is no text, in the words of both runs.
+  std::string unread() const { return "reading stdin: " + text.error(); }
+};
+
+base::Result<StdinInput> read_stdin(const Options& options);
 
 }  // namespace tarvex

@@ -45,6 +45,12 @@ base::Result<Pool> Pool::start(std::span<const Job> jobs, std::uint64_t threads)
   return pool;
 }
 
+base::Result<Batch> gather_batch(const Options& options, Console& console) {
+  std::vector<Job> jobs = TRY(gather(options, console));
+  Pool pool = TRY(Pool::start(jobs, options.threads));
+  return Batch{.jobs = std::move(jobs), .pool = std::move(pool)};
+}
+
 void Pool::for_each(base::FunctionRef<void(std::size_t)> work) const {
   // Stolen halves of a range would not keep the order, so every worker draws from one counter.
   std::atomic<std::size_t> next = 0;

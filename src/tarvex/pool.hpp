@@ -43,4 +43,12 @@ class Pool {
   std::unique_ptr<Workers> workers_;  // null when the calling thread works alone
 };
 
+// The jobs of a run and the pool that works through them, both ready before any file is read.
+struct Batch {
+  std::vector<Job> jobs;
+  Pool pool;
+};
+
+base::Result<Batch> gather_batch(const Options& options, Console& console);
+
 }  // namespace tarvex

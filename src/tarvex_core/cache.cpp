@@ -84,8 +84,8 @@ std::optional<Cache> Cache::load(const std::optional<Path>& directory) {
   if (!directory && !is_absent_or(os::FileKind::Directory, cache.directory_)) return std::nullopt;
   if (!is_absent_or(os::FileKind::File, cache.file())) return std::nullopt;
 
-  const std::string text = os::read_text(cache.file()).value_or("");
-  for (const std::string_view line : base::file_lines(text)) {
+  cache.as_loaded_ = os::read_text(cache.file()).value_or("");
+  for (const std::string_view line : base::file_lines(cache.as_loaded_)) {
     const std::vector<std::string_view> fields = base::split(line, '\t');
     if (const std::optional<CacheEntry> entry = decode(fields)) cache.record(fields[FilePath], *entry);
   }
@@ -107,6 +107,8 @@ void Cache::save() const {
   for (const auto& [path, entry] : entries_) {
     if (os::metadata(path)) text += encode(path, entry);
   }
+  // A second run over the same files changes nothing.
+  if (text == as_loaded_ && os::is_file(file())) return;
   // A cache that cannot be written costs the next run its time, nothing else.
   static_cast<void>(write_atomic(file(), text));
 }

@@ -40,6 +40,7 @@ class Cache {
   base::Path file() const { return directory_.join("cache"); }
 
   base::Path directory_;
+  std::string as_loaded_;  // the file's text, which need not be written again
   std::map<std::string, CacheEntry, std::less<>> entries_;
 };
 

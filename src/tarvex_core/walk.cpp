@@ -16,8 +16,10 @@ using base::Result;
 
 std::string WalkWarning::to_string() const { return fmt::format("{}: {}", path.display(), message); }
 
-bool DirectoryTracker::enter(const Path& directory) {
-  const auto [recorded, is_new] = spellings_.try_emplace(os::identity(directory), directory);
+bool DirectoryTracker::enter(const Path& directory) { return enter(directory, os::identity(directory)); }
+
+bool DirectoryTracker::enter(const Path& directory, Path canonical) {
+  const auto [recorded, is_new] = spellings_.try_emplace(std::move(canonical), directory);
   if (directory < recorded->second) respelled_ = true;
   return is_new;
 }
@@ -96,7 +98,7 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
 }
 
 bool ResumableWalk::open(const Path& directory, const Sinks& sinks) {
-  if (!sinks.tracker.enter(directory)) return false;
+  if (!sinks.tracker.enter(directory, canonical_.identity(directory))) return false;
   const std::size_t outer_ignores = ignores_.size();
   read_ignore_file(directory, sinks.on_warning);
 

@@ -12,6 +12,7 @@
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/canonical.hpp"
 #include "tarvex_core/patterns.hpp"
 
 namespace tarvex_core {
@@ -39,6 +40,8 @@ class DirectoryTracker {
  public:
   // False when the directory was entered before, under whatever spelling.
   bool enter(const base::Path& directory);
+  // The same, for a directory whose canonical path is known.
+  bool enter(const base::Path& directory, base::Path canonical);
   // Whether a directory was met again under a spelling that sorts before the one it was walked under.
   bool respelled() const { return respelled_; }
 
@@ -86,6 +89,7 @@ class ResumableWalk {
   std::vector<IgnoreFile> ignores_;
   std::vector<std::string> names_;  // from where ignore files count down to the entry at hand
   std::vector<Frame> frames_;
+  CanonicalPaths canonical_;  // of the directories met, which are many names in few directories
   bool started_ = false;
 };
 

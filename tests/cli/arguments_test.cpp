@@ -1,19 +1,29 @@
+#include <algorithm>
+
+#include <sys/stat.h>
+
 #include "base/version.hpp"
 #include "tests/cli/shell.hpp"
 
 namespace cli {
 namespace {
 
+using testing::_;
 using testing::StartsWith;
 
 TEST(Arguments, HelpAndVersionEndTheParse) {
   const Project project;
-  EXPECT_THAT(project.run("tarvex check --diff -h --bogus"), Exits(0, StartsWith("tarvex — a Verilog"), ""));
+  const Outcome help = project.run("tarvex check --diff -h --bogus");
+  EXPECT_THAT(help, Exits(0, StartsWith("tarvex — a Verilog"), ""));
+  EXPECT_EQ(help.out.size(), 11161);
+  EXPECT_EQ(std::ranges::count(help.out, '\n'), 175);
   EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
 }
 
 TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
   const Project project{{"a.sv", "module  a;endmodule"}, {"empty/notes.txt", ""}, {"none.f", "-f"}};
+  // Opened, it would wait for a writer that never comes.
+  mkfifo("pipe.sv", 0666);
   const std::pair<const char*, const char*> cases[] = {
       {"", "no input files (try `tarvex --help`)"},
       {"check", "no input files (try `tarvex --help`)"},
@@ -48,6 +58,7 @@ TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
       {"a.sv . --lines 1", "--lines needs a file, not a directory: ."},
       {"a.sv check", "check: no such file or directory"},
       {"a.sv /dev/null", "/dev/null: no such file or directory"},
+      {"check a.sv pipe.sv", "pipe.sv: no such file or directory"},
       {"a.sv ''", ": no such file or directory"},
       {"empty", "no Verilog files found (extensions: v, sv, vh, svh)"},
   };
@@ -55,6 +66,27 @@ TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
     EXPECT_THAT(project.run(std::string("tarvex ") + arguments), Exits(2, "", "error: " + std::string(message) + "\n"));
   }
   EXPECT_EQ(project.read("a.sv"), "module  a;endmodule");
+}
+
+TEST(Arguments, AValueIsTakenAsItStands) {
+  const Project project;
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"--exclude --check a.sv", 0, "1 file reformatted"},
+      {"--threads +4 --check a.sv", 1, "1 file would be reformatted"},
+      {"--select '' a.sv", 0, "1 file reformatted"},
+      {"--indent 0 --check a.sv", 1, "1 file would be reformatted"},
+      {"--indent 255 --check a.sv", 1, "1 file would be reformatted"},
+      {"--line-length 18446744073709551615 --check a.sv", 1, "1 file would be reformatted"},
+      {"--lines ' 12 ,+7' --check a.sv", 0, "1 file left unchanged"},
+      {"format check --check a.sv", 1, "1 file would be reformatted, 1 file left unchanged"},
+  };
+  for (const auto& [arguments, code, summary] : cases) {
+    project.write("a.sv", "module  a;endmodule");
+    project.write("check", "module c;\nendmodule\n");
+    EXPECT_THAT(project.run("tarvex " + std::string(arguments) + " --no-cache"),
+                Exits(code, _, std::string(summary) + "\n"))
+        << arguments;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ TEST(Check, AFileThatCannotBeCheckedIsAnError) {
                                  "found 4 violations, 2 files could not be checked\n")));
 }
 
+TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";
+#endif
+  // What the files tell each other is taken for no file in particular, before any is fixed.
+  const Project project{{"untidy.sv", Untidy}, {"huge.sv", std::string(20'000'000, ';')}};
+  EXPECT_THAT(project.run("ulimit -v 400000; tarvex check --fix --threads 1 ."),
+              Exits(101, "", "error: panicked: std::bad_alloc\n"));
+  EXPECT_EQ(project.read("untidy.sv"), Untidy);
+}
+
 TEST(Check, ReportsAreInTheOrderOfTheirNamesForAnyNumberOfThreads) {
   const Project project;
   for (int i = 0; i < 30; ++i) project.write("f" + std::to_string(i % 7) + "/" + std::to_string(i) + ".sv", Untidy);

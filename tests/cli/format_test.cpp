@@ -161,18 +161,21 @@ TEST(Failure, AFileThatFailsKeepsItsBytesAndTheOthersGoOn) {
   const Project project{
       {"broken.sv", Broken}, {"fine.sv", Untidy}, {"large.sv", large}, {"latin1.sv", "// \xE9"}, {"locked.sv", Untidy}};
   project.link("unreadable.sv", "/proc/self/mem");
-  // To `large.sv`, the limit on file sizes is a full disk.
-  EXPECT_THAT(project.run("chmod a-w locked.sv; ulimit -f 2; tarvex --no-cache ."),
+  // To `large.sv`, the limit on file sizes is a full disk. Offsets into `huge.sv` would not fit 32 bits.
+  constexpr std::uintmax_t FourGiB = std::uintmax_t{1} << 32;
+  EXPECT_THAT(project.run("chmod a-w locked.sv; truncate -s 4G huge.sv; ulimit -f 2; tarvex --no-cache ."),
               Exits(2, "",
                     MatchesRegex("error: ./broken.sv: parse error: 2:10: .*\n"
+                                 "error: ./huge.sv: file too large\n"
                                  "error: ./large.sv: .*\n"
                                  "error: ./latin1.sv: not UTF-8 text\n"
                                  "error: ./locked.sv: .*/locked.sv is read-only\n"
                                  "error: ./unreadable.sv: .*\n"
-                                 "1 file reformatted, 5 files failed to format\n")));
+                                 "1 file reformatted, 6 files failed to format\n")));
   EXPECT_EQ(project.read("broken.sv") + project.read("large.sv") + project.read("locked.sv"), Broken + large + Untidy);
+  EXPECT_EQ(std::filesystem::file_size("huge.sv"), FourGiB);
   EXPECT_EQ(project.read("fine.sv"), Tidy);
-  EXPECT_EQ(project.names().size(), 7) << "a temporary file was left";
+  EXPECT_EQ(project.names().size(), 8) << "a temporary file was left";
 }
 
 TEST(Failure, AnExceptionFailsOnlyItsFile) {
@@ -184,6 +187,26 @@ TEST(Failure, AnExceptionFailsOnlyItsFile) {
               Exits(2, "",
                     "error: ./huge.sv: panicked while formatting: std::bad_alloc\n"
                     "1 file reformatted, 1 file failed to format\n"));
+}
+
+TEST(Failure, AKilledRunLeavesEachFileOldOrNew) {
+  const Project project{{"model.sv", repeated(Untidy, 300)}};
+  const std::string untidy = project.read("model.sv");
+  const std::string tidy = project.run("tarvex --stdout model.sv").out;
+  constexpr int Files = 24;
+  // From before the first write to about the end of the run.
+  for (const char* moment : {"0.002", "0.01", "0.02", "0.03", "0.045", "0.06"}) {
+    for (int i = 0; i < Files; ++i) project.write("rtl/" + std::to_string(i) + ".sv", untidy);
+    project.run(std::string("(timeout -s KILL ") + moment + " tarvex --threads 4 rtl; true) 2>/dev/null");
+    int left = 0;
+    for (int i = 0; i < Files; ++i) {
+      const std::string text = project.read("rtl/" + std::to_string(i) + ".sv");
+      EXPECT_TRUE(text == untidy || text == tidy) << "killed after " << moment << " s, file " << i;
+      left += text == untidy;
+    }
+    // Nor does the cache vouch for a file that was not written.
+    EXPECT_EQ(project.run("tarvex --check rtl | wc -l").out, std::to_string(left) + "\n") << moment;
+  }
 }
 
 TEST(Failure, LostOutputIsNoSuccess) {

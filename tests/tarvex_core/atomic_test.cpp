@@ -38,6 +38,10 @@ TEST(Atomic, NothingChangesUntilTheCommit) {
   }
   EXPECT_THAT(dir.names(), ElementsAre("a.sv", "b.sv"));
   EXPECT_EQ(dir.read("a.sv") + dir.read("b.sv"), "oldnew");
+  // A new file is as open as any other that the user creates.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(base::os::metadata("b.sv")->permissions, 0666 & ~mask);
 }
 
 TEST(Atomic, AFailureLeavesNoTrace) {

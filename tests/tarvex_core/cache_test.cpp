@@ -25,6 +25,9 @@ TEST(Cache, SavesWhatItCanReadBackAndStillExists) {
   EXPECT_EQ(dir.read("deep/down/.gitignore"), "*\n");
 
   dir.write("deep/down/.gitignore", "mine");
+  // The line of a file that is gone is dropped by the next save.
+  std::string gone = Line;
+  dir.write("deep/down/cache", Line + gone.replace(gone.rfind("a.sv"), 4, "gone.sv"));
   cache = *Cache::load("deep/down");
   EXPECT_TRUE(cache.vouches_for("a.sv", Entry));
   EXPECT_FALSE(cache.vouches_for("a.sv", {.content_hash = 0xabd, .settings = Entry.settings}));
@@ -46,6 +49,9 @@ TEST(Cache, DropsADamagedLineAndKeepsTheRest) {
       {12, "0.0.0"},
       {13, "a.sv\t\n"},
   };
+  // Of two lines for one file, the later counts.
+  dir.write(".tarvex_cache/cache", std::string(Line).replace(0, 16, "0000000000000def") + Line);
+  EXPECT_TRUE(Cache::load({})->vouches_for("a.sv", Entry));
   for (const auto& [field, damage] : damages) {
     std::vector<std::string_view> fields = base::split(Line, '\t');
     fields[0] = "def";

@@ -6,7 +6,6 @@
 
 #include <fmt/core.h>
 
-#include "base/os/process.hpp"
 #include "tarvex/check/census.hpp"
 #include "tarvex/check/lint.hpp"
 #include "tarvex/check/report.hpp"
@@ -33,6 +32,17 @@ const std::vector<std::string>& chosen(const std::vector<std::string>& flags,
 
 base::Result<std::vector<const Rule*>> rules_for(const FileConfig& config, const Options& options, Sight sight) {
   return vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+}
+
+// Of all rules that run on any file, ascending.
+std::vector<std::string_view> names_of_rules(const std::ranges::range auto& rulesets) {
+  std::vector<std::string_view> names;
+  for (const Ruleset& ruleset : rulesets) {
+    std::ranges::transform(ruleset.rules, std::back_inserter(names), [](const Rule* rule) { return rule->name; });
+  }
+  std::ranges::sort(names);
+  names.erase(std::ranges::unique(names).begin(), names.end());
+  return names;
 }
 
 bool runs(const Ruleset& ruleset, const Rule& rule) {
@@ -92,16 +102,7 @@ class Plan {
     });
   }
 
-  // Of all rules that run on any file, ascending.
-  std::vector<std::string_view> rule_names() const {
-    std::vector<std::string_view> names;
-    for (const Ruleset& ruleset : rulesets_) {
-      for (const Rule* rule : ruleset.rules) names.push_back(rule->name);
-    }
-    std::ranges::sort(names);
-    names.erase(std::ranges::unique(names).begin(), names.end());
-    return names;
-  }
+  std::vector<std::string_view> rule_names() const { return names_of_rules(rulesets_); }
 
  private:
   Result<Ruleset> ruleset_for(const Job& job) const {
@@ -122,23 +123,22 @@ class Plan {
 };
 
 Result<ExitCode> check_files(const Options& options, Console& console) {
-  std::vector<Job> jobs = TRY(gather(options, console));
-  const Pool pool = TRY(Pool::start(jobs, options.threads));
-  Plan plan(options, std::move(jobs));
+  Batch batch = TRY(gather_batch(options, console));
+  Plan plan(options, std::move(batch.jobs));
   TRY(plan.read_waivers());
   TRY(plan.choose_rules());
-  plan.take_census(pool);
+  plan.take_census(batch.pool);
 
-  std::vector<Report> reports = plan.lint(pool);
+  std::vector<Report> reports = plan.lint(batch.pool);
   std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names()), std::back_inserter(reports));
   std::ranges::stable_sort(reports, {}, &Report::name);
   return finish(options.json, reports, console);
 }
 
 Result<ExitCode> check_stdin(const Options& options, Console& console) {
-  const Settings settings = TRY(stdin_settings(options));
-  const Result<std::string> text = base::os::read_stdin_text();
-  if (!text) return base::fail("reading stdin: " + text.error());
+  const StdinInput input = TRY(read_stdin(options));
+  if (!input.text) return base::fail(input.unread());
+  const Settings& settings = input.settings;
 
   const FileConfig& config = *settings.project;
   auto rules = rules_for(config, options, Sight::OneFile);
@@ -149,10 +149,9 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
 
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
   std::vector<Report> reports;
-  reports.push_back(lint_stdin(options.stdin_name(), *text, TextLint{path, settings, ruleset, waivers, nullptr}));
-  std::vector<std::string_view> names;
-  for (const Rule* rule : ruleset.rules) names.push_back(rule->name);
-  std::ranges::move(dead_waivers(waivers, reports, names), std::back_inserter(reports));
+  reports.push_back(lint_stdin(options.stdin_name(), *input.text, TextLint{path, settings, ruleset, waivers, nullptr}));
+  std::ranges::move(dead_waivers(waivers, reports, names_of_rules(std::span(&ruleset, 1))),
+                    std::back_inserter(reports));
   return finish(options.json, reports, console);
 }
 

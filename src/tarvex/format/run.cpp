@@ -4,7 +4,6 @@
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
-#include "base/os/process.hpp"
 #include "tarvex/format/report.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex/pool.hpp"
@@ -82,10 +81,11 @@ void update_cache(Cache& cache, std::span<const Job> jobs, std::span<const FileR
 }
 
 Result<ExitCode> format_files(const Options& options, Console& console) {
-  const std::vector<Job> jobs = TRY(gather(options, console));
-  const Pool pool = TRY(Pool::start(jobs, options.threads));
+  const Batch batch = TRY(gather_batch(options, console));
+  const std::span<const Job> jobs = batch.jobs;
   std::optional<Cache> cache = load_cache(options);
-  const std::vector<FileResult> results = pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
+  const std::vector<FileResult> results =
+      batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
   if (cache) update_cache(*cache, jobs, results);
 
   const FormatReport report(results, options);
@@ -102,16 +102,15 @@ FileResult format_stdin_text(std::string_view text, const Settings& settings, co
 }
 
 Result<ExitCode> format_stdin(const Options& options, Console& console) {
-  const Settings settings = TRY(stdin_settings(options));
-  const Result<std::string> text = base::os::read_stdin_text();
-  const FileResult result = text ? format_stdin_text(*text, settings, options)
-                                 : failed(options.stdin_name(), FormatErrorInfo::io(text.error()));
+  const StdinInput input = TRY(read_stdin(options));
+  const FileResult result = input.text ? format_stdin_text(*input.text, input.settings, options)
+                                       : failed(options.stdin_name(), FormatErrorInfo::io(input.text.error()));
 
   const FormatReport report({&result, 1}, options);
-  if (text) {
+  if (input.text) {
     report.print_results(console);
   } else {
-    console.error("reading stdin: " + text.error());
+    console.error(input.unread());
   }
   report.print_json(console);
   return report.exit_code();
