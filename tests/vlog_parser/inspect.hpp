@@ -20,4 +20,7 @@ std::string dump(const vlog_parser::ast::SourceFile& file);
 // - the walker reaches every item, statement, expression and type, in source order.
 std::vector<std::string> faults(std::string_view text);
 
+// The ranges of every text that the tree keeps as it stands, in the order of the tree.
+std::vector<vlog_parser::TextRange> raw_texts(const vlog_parser::ast::SourceFile& file);
+
 }  // namespace inspect
