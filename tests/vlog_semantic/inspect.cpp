@@ -48,6 +48,7 @@ class Checker {
     std::vector<Sym> open;
     bool enum_body_next = false;
     std::optional<std::size_t> modport, dpi;  // the depth of the brackets around their keywords
+    bool time_unit = false;
     for (std::size_t index = 0; index < tokens.size(); ++index) {
       const Token& token = tokens[index];
       if (token.is(TokenKind::Ident)) identifiers_[token.range.start] = index;
@@ -59,6 +60,9 @@ class Checker {
       // The formals of a modport's prototypes, and a repeated formal of a DPI import, which may be a type.
       if (modport && token.is(TokenKind::Ident) && open.size() >= *modport + 2) unnamed_.insert(token.range.start);
       if (dpi && token.is(TokenKind::Ident) && open.size() >= *dpi + 1) unnamed_.insert(token.range.start);
+      // A time unit's declaration is kept as text up to its `;`.
+      if (time_unit && token.is(TokenKind::Ident)) unnamed_.insert(token.range.start);
+      time_unit = (time_unit || token.is(Kw::Timeunit) || token.is(Kw::Timeprecision)) && !token.is(Sym::Semi);
       if (token.is(Kw::Modport)) modport = open.size();
       if (token.is(TokenKind::String) && index > 0 && tokens[index - 1].is(Kw::Import)) dpi = open.size();
       if (token.is(Sym::Semi)) modport.reset(), dpi.reset();
@@ -200,7 +204,7 @@ class Checker {
   std::map<std::uint32_t, std::size_t> identifiers_;  // by start
   std::vector<TextRange> unread_;
   // The keys of assignment patterns, which may name no member that the model can see, ranged enumerators, and the
-  // formals of modport prototypes and DPI imports.
+  // formals of modport prototypes and DPI imports, and what a time unit's declaration holds.
   std::set<std::uint32_t> unnamed_;
   std::set<std::uint32_t> declared_;
   std::set<std::uint32_t> referred_;
