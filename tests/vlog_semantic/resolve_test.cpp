@@ -231,3 +231,25 @@ TEST_P(Resolution, TheModelIsSound) { EXPECT_THAT(inspect_semantics::faults(GetP
 INSTANTIATE_TEST_SUITE_P(Cases, Resolution, testing::ValuesIn(Cases));
 
 }  // namespace
+
+namespace {
+
+// An undeclared name that its unit uses as a net elsewhere may be an implicit net; the name stays accused.
+TEST(ImplicitNet, IsMarkedWhereTheUnitCouldHaveMadeOne) {
+  const std::string_view text = R"(module m;
+  sub u(.a(n1));
+  assign {n2, x} = 0;
+  and g(n3, a, b);
+  assign y = n1 & n2 & n3 & n4;
+endmodule
+module k; assign q = n1; endmodule)";
+  const inspect_semantics::Analysis analysis = inspect_semantics::analyze(text);
+  std::vector<std::string> marked;
+  for (const vlog_semantic::Reference& reference : analysis.model.references) {
+    EXPECT_TRUE(reference.resolution.is_unresolved() || reference.name == "sub" || reference.name == "a");
+    if (reference.implicit_net) marked.push_back(std::string(reference.name));
+  }
+  EXPECT_THAT(marked, testing::ElementsAre("n1", "n2", "x", "n3", "a", "b", "y", "n1", "n2", "n3", "q"));
+}
+
+}  // namespace
