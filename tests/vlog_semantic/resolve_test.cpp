@@ -213,6 +213,38 @@ module n;
   assign c = d;
 endmodule)",
      {{"b", 1, "Open"}, {"d", 1, "Unresolved"}}},
+    {"names that the file may declare unseen are open, not accused",
+     R"(module m;
+  specify (a => b) = 1; endspecify
+  wire w = a;
+  wire \esc ;
+  wire v = esc;
+  typedef enum {R[4]} r_t;
+  wire r = R2;
+  initial sample();
+  wire s = sample;
+endmodule)",
+     {{"a", 2, "Open"}, {"esc", 1, "Open"}, {"R2", 1, "Open"}, {"sample", 1, "Open"}, {"sample", 2, "Unresolved"}}},
+    {"the block of `randomize() with` reads names of the randomised object first",
+     R"(class c;
+  rand int k;
+  int lim;
+  function void f(c2 obj, ext_t e);
+    void'(randomize() with { k < lim; });
+    void'(obj.randomize() with { k < lim; zz > 0; });
+    void'(e.randomize() with { kk < lim; });
+  endfunction
+endclass
+class c2; rand int k; endclass
+typedef class fwd;
+class fwd; endclass)",
+     {{"randomize", 1, "Open"},
+      {"k", 2, "Local var"},
+      {"k", 3, "Local var [Member]"},
+      {"lim", 3, "Local var"},
+      {"zz", 1, "Unresolved"},
+      {"kk", 1, "External ext_t::kk"},
+      {"fwd", 1, "Local class [Declaration]"}}},
 };
 
 class Resolution : public testing::TestWithParam<Case> {};
