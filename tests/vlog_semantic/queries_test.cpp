@@ -118,3 +118,22 @@ module m; import p::*; c obj; sub u(); t v; endmodule)";
 }
 
 }  // namespace
+
+namespace {
+
+// The owner of a symbol's members, as the index keys them.
+TEST(Queries, TypeNamesAreOwnerKeys) {
+  const std::string_view text =
+      R"(interface bus_if; logic s; modport master(input s); clocking cb @(posedge s); input s; endclocking endinterface
+module m(bus_if.master bi); fifo #(.W(8)) u(); p::t #(4) v; virtual bus_if vif; logic [3:0] plain; endmodule
+package p; class c; covergroup cg; endgroup endclass typedef c#(2) ct; endpackage)";
+  const inspect_semantics::Analysis analysis = inspect_semantics::analyze(text);
+  std::vector<std::string> lines;
+  for (const vlog_semantic::Symbol& symbol : analysis.model.symbols) {
+    if (!symbol.type_name.empty()) lines.push_back(fmt::format("{} {}", symbol.name, symbol.type_name));
+  }
+  EXPECT_THAT(lines, testing::ElementsAre("master bus_if", "cb bus_if", "bi bus_if", "u fifo", "v p::t", "vif bus_if",
+                                          "c c", "cg cg", "ct c"));
+}
+
+}  // namespace
