@@ -91,11 +91,11 @@ std::string awkward_source() {
   return bytes.str();
 }
 
-std::vector<std::string_view> unresolved(std::string_view text) {
+std::vector<std::string> unresolved(std::string_view text) {
   const inspect_semantics::Analysis analysis = inspect_semantics::analyze(text);
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   for (const vlog_semantic::Reference& reference : analysis.model.references) {
-    if (reference.resolution.is_unresolved()) names.push_back(reference.name);
+    if (reference.resolution.is_unresolved()) names.emplace_back(reference.name);
   }
   return names;
 }
