@@ -44,6 +44,27 @@ TEST(ImportUsage, KeepsAWildcardImportWhenAnIncludedClassMayAnswerAName) {
   EXPECT_EQ(usage("module tb; import lib::*; logic d; endmodule"), "0");
 }
 
+// Of the root scope.
+std::string root_usage(std::string_view source) {
+  const inspect_semantics::Analysis analysis = inspect_semantics::analyze(source);
+  const auto uses = imports::import_usage(analysis.model, analysis.tokens, RootScope, Packages.index());
+  if (!uses) return uses.error();
+  std::string marks;
+  for (const imports::ImportUse& use : *uses) marks += use.used ? '1' : '0';
+  return marks;
+}
+
+TEST(ImportUsage, KeepsWhatIsPassedOnOrMayBeNeededUnseen) {
+  // A package passes on what it exports.
+  EXPECT_EQ(usage("package r; import p::*; import q::X; import p::W; export p::*; endpackage"), "101");
+  EXPECT_EQ(usage("package r; import p::*; import q::X; export *::*; endpackage"), "11");
+  // A `.*` connection may use any imported item.
+  EXPECT_EQ(usage("module m; import p::W; import q::*; sub u(.*); endmodule"), "10");
+  // A file without units is included somewhere else, where its imports may be needed.
+  EXPECT_EQ(root_usage("import p::*;\nimport q::X;\nwire w;"), "11");
+  EXPECT_EQ(root_usage("import p::*;\nimport q::X;\nmodule m; endmodule"), "00");
+}
+
 TEST(ImportUsage, RefusesWhatItCannotJudge) {
   EXPECT_EQ(usage("module m;\nimport p::*;\n`M(x)\nendmodule"),
             "the macro `M` is used on line 3, and tarvex does not expand macros, so it cannot tell which imports this "
