@@ -245,6 +245,23 @@ class fwd; endclass)",
       {"zz", 1, "Unresolved"},
       {"kk", 1, "External ext_t::kk"},
       {"fwd", 1, "Local class [Declaration]"}}},
+    {"the head of a path: an imported object, an inherited one, or the top of a hierarchical path",
+     R"(module m;
+  import q::a;
+  import r::*;
+  initial a.b = 1;
+  initial c.d = 1;
+endmodule
+class k extends base;
+  import r::*;
+  function void f(); cfg.w = 1; endfunction
+endclass)",
+     {{"a", 2, "External q::a"},
+      {"b", 1, "External q::a::b [Member]"},
+      {"c", 1, "External r::*,c hierarchical"},
+      {"d", 1, "External r::c::d,c::d hierarchical [Member]"},
+      {"cfg", 1, "External r::*,base::cfg,cfg hierarchical"},
+      {"w", 1, "External r::cfg::w,base::cfg::w,cfg::w hierarchical [Member]"}}},
 };
 
 class Resolution : public testing::TestWithParam<Case> {};
