@@ -83,6 +83,11 @@ endclass)"}},
       {"b.sv", "package b; import a::*; export a::*; endpackage"},
       {"c.sv", "module c; import b::*; wire [A:0] w; endmodule"}},
      {{"c.sv", "A", 1, "a.sv:localparam"}}},
+    {"the members of an inherited object, under a wildcard import",
+     {{"cfg.sv", "class cfg_t; int w; endclass\nclass base; cfg_t cfg; endclass"},
+      {"r.sv", "package r; localparam int unrelated = 0; endpackage"},
+      {"k.sv", "class k extends base; import r::*; function void f(); cfg.w = 1; endfunction endclass"}},
+     {{"k.sv", "cfg", 1, "cfg.sv:var"}, {"k.sv", "w", 1, "cfg.sv:var"}}},
 };
 
 class CrossFile : public testing::TestWithParam<Case> {};
