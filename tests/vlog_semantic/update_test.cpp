@@ -3,6 +3,7 @@
 #include <random>
 
 #include <fmt/core.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/vlog_semantic/project.hpp"
@@ -117,6 +118,29 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
       ASSERT_EQ(project::answers(copy), project::answers(index));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Update, KeepsFileIdsForKnownPathsAndSkipsEqualDigests) {
+  WorkspaceIndex index({facts_of("a.sv", "module a; endmodule"), facts_of("b.sv", "module b; a u(); endmodule"),
+                        facts_of("c.sv", "module c; endmodule")});
+  const std::optional<FileId> b = index.file_id("b.sv");
+  const std::optional<FileId> c = index.file_id("c.sv");
+  EXPECT_FALSE(index.update_facts(facts_of("a.sv", "module a; endmodule")));
+  EXPECT_TRUE(index.update_facts(facts_of("a.sv", "\nmodule a; endmodule")));
+  EXPECT_EQ(index.file_id("b.sv"), b);
+  index.withdraw("a.sv");
+  EXPECT_EQ(index.file_id("a.sv"), std::nullopt);
+  EXPECT_EQ(index.facts_for("a.sv"), nullptr);
+  EXPECT_EQ(index.file_id("c.sv"), c);
+  EXPECT_THAT(index.units("a"), testing::IsEmpty());
+  // The reference of b.sv waits for a new declaration of `a`.
+  EXPECT_TRUE(index.update_facts(facts_of("a.sv", "module a; endmodule")));
+  ASSERT_EQ(index.units("a").size(), 1u);
+  EXPECT_EQ(index.references_to(index.units("a")[0]).size(), 1u);
 }
 
 }  // namespace
