@@ -39,6 +39,7 @@ class Reader {
   std::vector<TextRange> ranges;
   std::vector<Comment> comments;
   std::vector<TextRange> raw_texts;
+  std::vector<TextRange> all_raw_texts;  // with the broken `for` headers
   std::set<const void*> walkable;
   std::vector<std::string> faults;
 
@@ -103,6 +104,7 @@ class Reader {
     word(fmt::format("<<{}>>", raw.text));
     note_slice(raw.text, raw.range);
     raw_texts.push_back(raw.range);
+    all_raw_texts.push_back(raw.range);
   }
   void read(Slot slot, const Comment& comment) {
     word(fmt::format("{}={}", slot, comment.text));
@@ -298,6 +300,8 @@ void check(const TokenList& tokens, const SourceFile& file, Loss loss, std::vect
 }  // namespace
 
 std::string dump(const SourceFile& file) { return Reader(file).dump; }
+
+std::vector<TextRange> raw_texts(const SourceFile& file) { return Reader(file).all_raw_texts; }
 
 std::vector<std::string> faults(std::string_view text) {
   const auto tokens = tokenize(text);

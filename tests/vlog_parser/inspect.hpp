@@ -24,4 +24,7 @@ std::vector<std::string> faults(std::string_view text);
 // second text, on that of the token after it. Symbols that touch are left alone, since they may spell one operator.
 std::vector<std::string> with_comments_everywhere(std::string_view text);
 
+// The ranges of every text that the tree keeps as it stands, in the order of the tree.
+std::vector<vlog_parser::TextRange> raw_texts(const vlog_parser::ast::SourceFile& file);
+
 }  // namespace inspect

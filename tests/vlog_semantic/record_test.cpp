@@ -1,0 +1,128 @@
+// The record line of a digest, which both servers store: byte for byte, and whole or not at all.
+#include "vlog_semantic/workspace/record.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/text.hpp"
+
+namespace {
+
+using namespace vlog_semantic;
+using namespace vlog_semantic::workspace;
+
+std::string stored_example() {
+  std::ifstream in("records/example.record", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// `define W 8` / `module top(input a);` / `  wire y = a ^ f;` / `endmodule`, as a digest written by hand.
+FileFacts example() {
+  using vlog_parser::Utf16Position;
+  FileFacts facts{.path = base::Path("rtl\\top.sv")};
+  facts.defines.push_back({.name = "W", .body = "8", .range = {0, 11}, .name_range = {8, 9}});
+  facts.units.push_back({.name = "top",
+                         .name_range = {19, 22},
+                         .range = {12, 60},
+                         .kind = SymbolKind::Module,
+                         .lines = {.line = 2, .positions = EditorPositions{{1, 7}, {1, 10}, {1, 0}, {3, 9}}}});
+  facts.members.push_back(
+      {"top",
+       {.name = "a", .name_range = {29, 30}, .range = {29, 30}, .kind = SymbolKind::Port, .lines = {.line = 2}}});
+  facts.members.push_back({"top",
+                           {.name = "y",
+                            .name_range = {40, 41},
+                            .range = {35, 50},
+                            .kind = SymbolKind::Net,
+                            .lines = {.line = 3},
+                            .hierarchical = true}});
+  facts.references.push_back(LocalReference{.target = {29, 30}, .range = {44, 45}});
+  const LookupId lookup = facts.lookups.add({.name = "f", .candidates = {"p::f"}});
+  facts.references.push_back(ExternalReference{.lookup = lookup, .range = {48, 49}});
+  facts.words = {"W", "a", "define", "f", "top", "y"};
+  facts.macro_words = {"W", "define"};
+  return facts;
+}
+
+std::vector<std::string> fields_of(std::string_view line) {
+  std::vector<std::string> fields;
+  for (const std::string_view field : base::split(line, '\t')) fields.emplace_back(field);
+  return fields;
+}
+
+std::string line_of(const std::vector<std::string>& fields) { return base::join(fields, "\t"); }
+
+TEST(Record, IsWrittenAsStored) {
+  const std::string stored = stored_example();
+  ASSERT_EQ(fields_of(stored).size(), 94u);
+  EXPECT_EQ(encode(example()), stored);
+  EXPECT_EQ(decode(stored), example());
+  EXPECT_EQ(record_path(stored), base::Path("rtl\\top.sv"));
+}
+
+TEST(Record, OfAnEmptyDigestHasEverySection) {
+  EXPECT_EQ(encode(FileFacts{.path = base::Path("a\tb")}),
+            "a\\tb\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tR\t0\tW\t0\tMW\t0");
+  EXPECT_EQ(record_path("a\\tb\tD"), base::Path("a\tb"));
+  EXPECT_EQ(record_path("a\\xb\tD"), std::nullopt);
+}
+
+TEST(Record, KeepsAnEmptyParameterListApartFromNone) {
+  FileFacts facts{.path = base::Path("a.sv")};
+  facts.defines.push_back({.name = "F", .params = std::vector<std::string>{}, .range = {0, 12}, .name_range = {8, 9}});
+  facts.defines.push_back(
+      {.name = "G", .params = std::vector<std::string>{"x", "y = 1"}, .kind = vlog_parser::DefineKind::Undef});
+  facts.defines.push_back({.name = "H"});
+  const std::optional<std::string> line = encode(facts);
+  ASSERT_TRUE(line);
+  EXPECT_THAT(*line, testing::HasSubstr("\td\tF\t0\t\t0\t12\t8\t9\tu\tG\t2\tx\ty = 1\t"));
+  EXPECT_EQ(decode(*line), facts);
+}
+
+// What a reader accepts beyond what the writer writes.
+TEST(Record, ReadsNumbersAndRangesLeniently) {
+  const std::vector<std::string> stored = fields_of(stored_example());
+  for (const std::string_view count : {"+1", "001"}) {
+    std::vector<std::string> fields = stored;
+    fields[2] = count;  // of the defines
+    EXPECT_EQ(decode(line_of(fields)), example()) << count;
+  }
+  std::vector<std::string> fields = stored;
+  fields[15] = "9", fields[16] = "3";  // the unit's name range
+  fields[42] = "0", fields[43] = "5";  // the first member's second range
+  const std::optional<FileFacts> read = decode(line_of(fields));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->units[0].name_range, (TextRange{9, 9}));
+  EXPECT_EQ(read->members[0].decl.second_range, (TextRange{0, 5}));
+}
+
+struct Damage {
+  std::size_t field = 0;
+  std::string_view text;
+};
+
+TEST(Record, ThatIsDamagedAnywhereDecodesToNothing) {
+  const std::vector<std::string> stored = fields_of(stored_example());
+  const Damage damages[] = {
+      {2, "-5"},  {2, "+"},     {2, ""},     {2, "4294967296"}, {2, " 1"},  {14, "Module"},     {14, "enum"},
+      {0, "a\\"}, {3, "D"},     {5, "x"},    {24, "t"},         {11, "u"},  {33, "MW"},         {66, "E"},
+      {69, "L"},  {75, "f\\q"}, {77, "999"}, {81, "W"},         {80, "-1"}, {80, "4294967296"},
+  };
+  for (const Damage& damage : damages) {
+    std::vector<std::string> fields = stored;
+    fields.at(damage.field) = damage.text;
+    EXPECT_EQ(decode(line_of(fields)), std::nullopt) << damage.field << " " << damage.text;
+  }
+  EXPECT_EQ(decode(stored_example() + "\t"), std::nullopt);
+  // Cut after any field, the line is short of what its counts promise.
+  for (std::size_t kept = 0; kept < stored.size(); ++kept) {
+    EXPECT_EQ(decode(line_of({stored.begin(), stored.begin() + kept})), std::nullopt) << kept;
+  }
+}
+
+}  // namespace

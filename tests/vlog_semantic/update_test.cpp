@@ -1,0 +1,146 @@
+// An index that is changed file by file must answer as one that is built afresh from the same files.
+#include <map>
+#include <random>
+
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/vlog_semantic/project.hpp"
+
+namespace {
+
+using namespace vlog_semantic::workspace;
+
+// Small files whose names meet each other's: units, packages that re-export each other, classes that extend each
+// other, instances, hierarchical paths and macros.
+class Sources {
+ public:
+  explicit Sources(unsigned seed) : random_(seed) {}
+
+  std::string path() { return fmt::format("rtl/f{}.sv", draw(7)); }
+
+  std::string text() {
+    std::string text;
+    for (int count = 1 + draw(2); count > 0; --count) text += part() + "\n";
+    return text;
+  }
+
+ private:
+  int draw(int count) { return std::uniform_int_distribution(0, count - 1)(random_); }
+
+  std::string_view pick(std::initializer_list<std::string_view> names) { return names.begin()[draw(names.size())]; }
+
+  std::string part() {
+    const std::string_view unit = pick({"m0", "m1", "m2", "top"}), other = pick({"m0", "m1", "m2", "ghost"});
+    const std::string_view package = pick({"p0", "p1"}), source = pick({"p0", "p1", "p2"});
+    const std::string_view cls = pick({"c0", "c1"}), base = pick({"c0", "c1", "c2", "p0::c0"});
+    switch (draw(7)) {
+      case 0:
+        return fmt::format(
+            "module {}(input logic a, output logic b); {} u(.a(a), .b()); wire s = u.s; task t; endtask endmodule",
+            unit, other);
+      case 1:
+        return fmt::format(
+            "package {}; import {}::*; export {}::*; localparam int a = 1; typedef struct packed {{ logic s; }} t; "
+            "class c0; int k; endclass endpackage",
+            package, source, source);
+      case 2:
+        return fmt::format("class {} extends {}; int a; function void f(); b = a + k; endfunction endclass", cls, base);
+      case 3:
+        return fmt::format(
+            "module {}; import {}::*; t v; wire w = v.s ^ a; {} obj; initial obj.f(); initial top.u.s = 0; "
+            "initial u.t(); endmodule",
+            unit, package, cls);
+      case 4:
+        return fmt::format("`define {} {}", pick({"W", "D"}), draw(9));
+      case 5:
+        return fmt::format("interface {}; logic s; modport mp(input s); endinterface", unit);
+      default:
+        return fmt::format("module top; {} u(); wire x = u.s; endmodule", other);
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+FileFacts facts_of(const std::string& path, const std::string& text) {
+  return analyzed_facts(base::Path(path), text).facts;
+}
+
+std::string afresh(const std::map<std::string, FileFacts>& files) {
+  std::vector<FileFacts> records;
+  for (const auto& [path, facts] : files) records.push_back(facts);
+  return project::answers(WorkspaceIndex(std::move(records)));
+}
+
+TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    Sources sources(seed);
+    std::mt19937 steps(seed);
+    std::map<std::string, FileFacts> files;
+    WorkspaceIndex index;
+    for (int step = 0; step < 60; ++step) {
+      std::string done;
+      switch (std::uniform_int_distribution(0, 5)(steps)) {
+        case 0: {
+          const std::string path = sources.path();
+          done = "withdraw " + path;
+          index.withdraw(base::Path(path));
+          files.erase(path);
+          break;
+        }
+        case 1: {
+          std::vector<FileFacts> batch;
+          std::vector<base::Path> removed;
+          const std::string gone = sources.path();
+          removed.emplace_back(gone);
+          files.erase(gone);
+          for (int count = std::uniform_int_distribution(0, 2)(steps); count >= 0; --count) {
+            const std::string path = sources.path();
+            batch.push_back(facts_of(path, sources.text()));
+            files.insert_or_assign(path, batch.back());
+          }
+          done = fmt::format("absorb {} records, removing {}", batch.size(), gone);
+          index.absorb(std::move(batch), removed);
+          break;
+        }
+        default: {
+          const std::string path = sources.path();
+          FileFacts facts = facts_of(path, sources.text());
+          done = "update " + path;
+          files.insert_or_assign(path, facts);
+          index.update_facts(std::move(facts));
+        }
+      }
+      ASSERT_EQ(project::answers(index), afresh(files)) << "seed " << seed << ", step " << step << ": " << done;
+      const WorkspaceIndex copy = index;
+      ASSERT_EQ(project::answers(copy), project::answers(index));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Update, KeepsFileIdsForKnownPathsAndSkipsEqualDigests) {
+  WorkspaceIndex index({facts_of("a.sv", "module a; endmodule"), facts_of("b.sv", "module b; a u(); endmodule"),
+                        facts_of("c.sv", "module c; endmodule")});
+  const std::optional<FileId> b = index.file_id("b.sv");
+  const std::optional<FileId> c = index.file_id("c.sv");
+  EXPECT_FALSE(index.update_facts(facts_of("a.sv", "module a; endmodule")));
+  EXPECT_TRUE(index.update_facts(facts_of("a.sv", "\nmodule a; endmodule")));
+  EXPECT_EQ(index.file_id("b.sv"), b);
+  index.withdraw("a.sv");
+  EXPECT_EQ(index.file_id("a.sv"), std::nullopt);
+  EXPECT_EQ(index.facts_for("a.sv"), nullptr);
+  EXPECT_EQ(index.file_id("c.sv"), c);
+  EXPECT_THAT(index.units("a"), testing::IsEmpty());
+  // The reference of b.sv waits for a new declaration of `a`.
+  EXPECT_TRUE(index.update_facts(facts_of("a.sv", "module a; endmodule")));
+  ASSERT_EQ(index.units("a").size(), 1u);
+  EXPECT_EQ(index.references_to(index.units("a")[0]).size(), 1u);
+}
+
+}  // namespace
