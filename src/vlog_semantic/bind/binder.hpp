@@ -93,7 +93,7 @@ class Binder final : public ast::Visitor {
   void bind(const ast::Foreach& node, TextRange range);
   void bind(const ast::RandSequence& node, TextRange range);
   void generate_block(const ast::GenBlock& node, ScopeId label_scope);
-  void nameless_block(const void* node, ast::List<ast::Stmt> stmts, TextRange range);
+  void nameless_block(const void* node, ast::List<ast::Stmt> list, TextRange range);
   ScopeId foreach_scope(const ast::ForeachTarget& target, TextRange range);
   void with_clause(const ast::WithExpr& node, TextRange range);
   void loop_variable(const std::optional<ast::Name>& name, SymbolKind kind, const ast::DataType* type = nullptr);

@@ -58,7 +58,7 @@ class Paths {
 
   Meaning local(SymbolId symbol, Name name, Role role);
   // Without parents and without imports.
-  std::optional<SymbolId> member(ScopeId scope, Name name);
+  std::optional<SymbolId> member(ScopeId id, Name name);
 
   Lookup& lookup() { return lookup_; }
 

@@ -29,6 +29,7 @@ DeclaredNames FileFacts::declared_names() const {
 
 std::vector<SymbolView> FileFacts::symbol_view() const {
   std::vector<std::tuple<std::string_view, std::optional<std::string_view>, std::uint32_t, SymbolKind>> placed;
+  placed.reserve(units.size() + members.size());
   for (const Decl& unit : units) placed.emplace_back(unit.name, std::nullopt, unit.name_range.start, unit.kind);
   for (const auto& [owner, decl] : members) {
     if (!decl.hierarchical) placed.emplace_back(decl.name, owner, decl.name_range.start, decl.kind);

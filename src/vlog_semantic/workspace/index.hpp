@@ -53,7 +53,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
   // Whether anything changed. A known path keeps all FileIds, and only the files that read a changed name are
   // resolved again. A new path costs a rebuild, so `absorb` new files together.
-  bool update_facts(FileFacts record);
+  bool update_facts(FileFacts facts);
   // Takes out all of a file and keeps all FileIds: it stays as a dead record until the next rebuild.
   void withdraw(const base::Path& path);
 
