@@ -14,8 +14,8 @@ void fuzz_one(std::string_view text) {
                  "a finding lies outside the text");
   }
 
-  const base::Result<vlog_fixer::FixedText> fixed =
-      vlog_fixer::fix_text(source, {}, all_rules(), {}, Applicability::Unsafe);
+  const auto lint = [](const ParsedSource& version) { return lint_with(LintContext(version), all_rules()); };
+  const base::Result<vlog_fixer::FixedText> fixed = vlog_fixer::fix_text(source, lint, Applicability::Unsafe);
   if (!fixed) return;
   const ParsedSource after = ParsedSource::parse(fixed->text);
   base::ensure(after.lex_error.has_value() <= source.lex_error.has_value(), "a fix breaks the lexing");
