@@ -238,4 +238,10 @@ std::vector<std::string_view> LintContext::option_list(const Rule& rule, std::st
   return {words.begin(), words.end()};
 }
 
+std::span<const std::optional<Regex>> LintContext::option_patterns(const Rule& rule, std::string_view option) const {
+  const OptionSpec& spec = spec_of(rule, option);
+  const CompiledPatterns* set = settings_.options ? settings_.options->patterns(rule.name, spec.name) : nullptr;
+  return set ? *set : options::default_patterns(spec);
+}
+
 }  // namespace vlog_linter

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vlog_linter/regex.hpp"
 #include "vlog_linter/syntax.hpp"
 #include "vlog_linter/visit.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -128,6 +129,9 @@ class LintContext {
   std::int64_t option_int(const Rule& rule, std::string_view option) const;
   std::string_view option_text(const Rule& rule, std::string_view option) const;
   std::vector<std::string_view> option_list(const Rule& rule, std::string_view option) const;
+  // The compiled value of a pattern option, or of a list of them, in the order of `option_text` or `option_list`;
+  // none for a pattern that does not compile. They are compiled once for each configuration.
+  std::span<const std::optional<Regex>> option_patterns(const Rule& rule, std::string_view option) const;
 
  private:
   struct Facts;
