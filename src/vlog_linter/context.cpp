@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/flat_map.hpp"
 #include "base/path.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/rule.hpp"
@@ -28,24 +29,34 @@ struct Outline {
   std::vector<const ast::Item*> items;
   std::vector<ScopedItem> scoped_items;
   std::vector<const ast::Stmt*> stmts;
+  std::vector<std::uint32_t> stmt_ends;  // for each statement, the end of the run that it and those inside it take
   bool has_errors = false;
+
+  // Parents first, so that the statements inside one follow it in a run.
+  void add_stmt(const ast::Stmt& stmt) {
+    const std::size_t index = stmts.size();
+    stmts.push_back(&stmt);
+    stmt_ends.push_back(0);
+    has_errors |= stmt.is<ast::ErrorText>();
+    if (visit::enters(stmt)) ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { add_stmt(child); });
+    stmt_ends[index] = static_cast<std::uint32_t>(stmts.size());
+  }
+
+  void add_item(ItemScope scope, const ast::Item& item) {
+    items.push_back(&item);
+    scoped_items.push_back({&item, scope});
+    has_errors |= item.is<ast::ErrorText>();
+    visit::body_stmts(item, [&](const ast::Stmt& stmt) { add_stmt(stmt); });
+  }
 };
 
 Outline outline_of(const ast::SourceFile& tree) {
   Outline outline;
-  const auto add_stmt = [&](const ast::Stmt& stmt) {
-    outline.stmts.push_back(&stmt);
-    outline.has_errors |= stmt.is<ast::ErrorText>();
-  };
   if (tree.fragment && tree.fragment->is<ast::StmtsFragment>()) {
-    for (const ast::Stmt& stmt : tree.fragment->as<ast::StmtsFragment>().stmts) visit::walk_stmts(stmt, add_stmt);
+    for (const ast::Stmt& stmt : tree.fragment->as<ast::StmtsFragment>().stmts) outline.add_stmt(stmt);
   }
-  visit::scoped_items(tree.items, ItemScope::File, [&](ItemScope scope, const ast::Item& item) {
-    outline.items.push_back(&item);
-    outline.scoped_items.push_back({&item, scope});
-    outline.has_errors |= item.is<ast::ErrorText>();
-    visit::walk_stmts(item, add_stmt);
-  });
+  visit::scoped_items(tree.items, ItemScope::File,
+                      [&](ItemScope scope, const ast::Item& item) { outline.add_item(scope, item); });
   return outline;
 }
 
@@ -130,6 +141,7 @@ ParsedSource ParsedSource::parse(std::string_view text) {
 
 struct LintContext::Facts {
   std::optional<Outline> outline;
+  std::optional<base::FlatMap<const ast::Stmt*, std::uint32_t>> stmt_index;  // into the outline
   std::optional<std::vector<const ast::Expr*>> exprs;
   std::optional<std::vector<TextRange>> line_ranges;
   std::optional<TokenFacts> token_facts;
@@ -174,6 +186,18 @@ Nodes<ast::Item> LintContext::items() const { return Nodes<ast::Item>(facts_->of
 std::span<const ScopedItem> LintContext::scoped_items() const { return facts_->of(tree_).scoped_items; }
 
 Nodes<ast::Stmt> LintContext::stmts() const { return Nodes<ast::Stmt>(facts_->of(tree_).stmts); }
+
+Nodes<ast::Stmt> LintContext::stmts_within(const ast::Stmt& stmt) const {
+  const Outline& outline = facts_->of(tree_);
+  const auto& index = once(facts_->stmt_index, [&] {
+    base::FlatMap<const ast::Stmt*, std::uint32_t> positions;
+    for (std::uint32_t i = 0; i < outline.stmts.size(); ++i) positions.insert(outline.stmts[i], i);
+    return positions;
+  });
+  const std::optional<std::uint32_t> first = index.get(&stmt);
+  base::ensure(first.has_value(), "a rule asked for the statements inside one that the linter does not see");
+  return Nodes<ast::Stmt>(std::span(outline.stmts).subspan(*first, outline.stmt_ends[*first] - *first));
+}
 
 Nodes<ast::Expr> LintContext::exprs() const {
   return Nodes<ast::Expr>(once(facts_->exprs, [&] {

@@ -104,10 +104,13 @@ class LintContext {
   // No item and no statement was skipped. After a broken header the parser reads the body as something else.
   bool parsed_cleanly() const;
 
-  // What `visit::items` and `visit::walk_stmts` reach, a fragment's statements included; parents come first.
+  // What `visit::items` reaches, and the statements of those items and of a fragment, each followed by those that
+  // `visit::enters` finds inside it. Parents come first.
   Nodes<ast::Item> items() const;
   std::span<const ScopedItem> scoped_items() const;
   Nodes<ast::Stmt> stmts() const;
+  // The part of `stmts` that is this statement and those inside it; a rule that judges one procedure reads this.
+  Nodes<ast::Stmt> stmts_within(const ast::Stmt& stmt) const;
   // Every expression of those items and statements, each before its operands.
   Nodes<ast::Expr> exprs() const;
 

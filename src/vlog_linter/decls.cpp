@@ -195,9 +195,9 @@ void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(
   }
 }
 
-std::vector<std::string_view> block_locals(const ast::Stmt& block) {
+std::vector<std::string_view> block_locals(const LintContext& context, const ast::Stmt& block) {
   std::vector<std::string_view> names;
-  visit::walk_stmts(block, [&](const ast::Stmt& stmt) {
+  for (const ast::Stmt& stmt : context.stmts_within(block)) {
     if (const auto* data = stmt.get_if<ast::DataDecl>()) {
       for (const ast::Declarator& declarator : data->declarators) names.push_back(declarator.name.text);
     } else if (const auto* loop = stmt.get_if<ast::For>()) {
@@ -209,7 +209,7 @@ std::vector<std::string_view> block_locals(const ast::Stmt& block) {
     } else if (const auto* each = stmt.get_if<ast::Foreach>()) {
       for (const ast::ForeachVar& variable : each->target.vars) names.push_back(variable.name.text);
     }
-  });
+  }
   std::ranges::sort(names);
   return names;
 }

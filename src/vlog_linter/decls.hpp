@@ -54,6 +54,6 @@ bool may_hide_declarations(const ast::Item& item);
 void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback);
 
 // The names that a procedural block declares for itself, loop variables included. Ascending, for bisection.
-std::vector<std::string_view> block_locals(const ast::Stmt& block);
+std::vector<std::string_view> block_locals(const LintContext& context, const ast::Stmt& block);
 
 }  // namespace vlog_linter

@@ -29,19 +29,15 @@ void scoped_items(ast::List<ast::Item> list, ItemScope scope,
   for (const ast::Item& item : list) walk_item(item, scope, callback);
 }
 
-void walk_stmts(const ast::Stmt& stmt, base::FunctionRef<void(const ast::Stmt&)> callback) {
-  callback(stmt);
-  if (stmt.is<ast::AssertionDecl, ast::RandSequence>()) return;
-  ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { walk_stmts(child, callback); });
-}
-
-void walk_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback) {
+void body_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback) {
   if (const ast::Stmt* body = item.procedure_body()) {
-    walk_stmts(*body, callback);
+    callback(*body);
   } else if (const ast::Subroutine* subroutine = item.subroutine()) {
-    for (const ast::Stmt& stmt : subroutine->body) walk_stmts(stmt, callback);
+    for (const ast::Stmt& stmt : subroutine->body) callback(stmt);
   }
 }
+
+bool enters(const ast::Stmt& stmt) { return !stmt.is<ast::AssertionDecl, ast::RandSequence>(); }
 
 void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback) {
   items(list, [&](const ast::Item& item) { ast::for_each_gen_block(item, callback); });

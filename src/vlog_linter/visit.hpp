@@ -1,4 +1,5 @@
-// Which items and statements rules get to see. For a whole file, LintContext holds these walks ready-made.
+// Which items and statements rules get to see. For a whole file, LintContext holds these walks ready-made, and
+// it alone walks statements.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,12 @@ void items(ast::List<ast::Item> list, base::FunctionRef<void(const ast::Item&)> 
 void scoped_items(ast::List<ast::Item> list, ItemScope scope,
                   base::FunctionRef<void(ItemScope, const ast::Item&)> callback);
 
-// The statement, then those inside it. A concurrent assertion and a `randsequence` are not entered.
-void walk_stmts(const ast::Stmt& stmt, base::FunctionRef<void(const ast::Stmt&)> callback);
-// The same for the body of a procedure, function or task; nothing for any other item.
-void walk_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback);
+// The statements that make the body of a procedure, function or task, without those inside them; none for any
+// other item.
+void body_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback);
+
+// Whether rules see the statements inside this one. A concurrent assertion and a `randsequence` are not entered.
+bool enters(const ast::Stmt& stmt);
 
 // The blocks of every generate `if`, `for` and `case` that `items` reaches. A bare block is none of them.
 void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback);

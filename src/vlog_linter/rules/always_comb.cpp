@@ -6,13 +6,12 @@ namespace vlog_linter::rules {
 namespace {
 
 // An `always_comb` must run through without letting time pass.
-bool may_suspend(const ast::Stmt& body) {
-  bool found = false;
-  visit::walk_stmts(body, [&](const ast::Stmt& stmt) {
+bool may_suspend(const LintContext& context, const ast::Stmt& body) {
+  for (const ast::Stmt& stmt : context.stmts_within(body)) {
     const auto* assign = stmt.get_if<ast::Assign>();
-    if (stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing)) found = true;
-  });
-  return found;
+    if (stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing)) return true;
+  }
+  return false;
 }
 
 // The body under `@*` or `@(*)`, or null.
@@ -42,7 +41,7 @@ void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
     const ast::Always* always = always_with(Kw::Always, item);
     const ast::Stmt* body = always ? body_under_star(*always->stmt) : nullptr;
-    if (!body || may_suspend(*body)) continue;
+    if (!body || may_suspend(context, *body)) continue;
     const TextRange header{first_token(context, item.range).range.start,
                            token_before(context, body->range.start)->range.end};
     findings.report(header, "`always @*` block; write `always_comb`", fix(context, header));

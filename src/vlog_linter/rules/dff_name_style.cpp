@@ -78,16 +78,16 @@ class Judge {
 
   void block(const ast::Stmt& body) {
     if (outputs_.empty()) return;
-    const std::vector<std::string_view> locals = block_locals(body);
+    const std::vector<std::string_view> locals = block_locals(context_, body);
     TextRange waived_branch;
-    visit::walk_stmts(body, [&](const ast::Stmt& stmt) {
-      if (waived_branch.contains(stmt.range)) return;
+    for (const ast::Stmt& stmt : context_.stmts_within(body)) {
+      if (waived_branch.contains(stmt.range)) continue;
       if (const auto* branch = stmt.get_if<ast::If>(); branch && is_waived(*branch->cond)) {
         waived_branch = branch->then_stmt->range;
       } else if (const auto* assign = stmt.get_if<ast::Assign>(); assign && assign->op == Sym::LessEq) {
         assignment(*assign, locals);
       }
-    });
+    }
   }
 
  private:
