@@ -104,6 +104,14 @@ struct DimWalk {
   }
 };
 
+// `Node` is an item or a statement.
+template <class Node>
+bool is_opaque_node(const Node& node) {
+  const auto* directive = node.template get_if<ast::Directive>();
+  return node.template is<ast::MacroCall, ast::Verbatim, ast::ErrorText>() ||
+         (directive && preproc::is_include(*directive));
+}
+
 void walk_ansi_ports(const ast::ModuleDecl& unit, base::FunctionRef<void(const SignalDecl&)> callback) {
   Kw direction = Kw::None;
   bool may_be_interface = false;  // in `(input a, bus_if.mp b, c)` only the first port is an input
@@ -178,10 +186,13 @@ void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const 
   }
 }
 
+bool is_opaque(const ast::Item& item) { return is_opaque_node(item); }
+
+bool is_opaque(const ast::Stmt& stmt) { return is_opaque_node(stmt); }
+
 bool may_hide_declarations(const ast::Item& item) {
-  if (const auto* directive = item.get_if<ast::Directive>()) return preproc::is_include(*directive);
-  if (const auto* verbatim = item.get_if<ast::Verbatim>()) return !verbatim->text.text.starts_with("specify");
-  return item.is<ast::MacroCall, ast::ErrorText>();
+  const auto* verbatim = item.get_if<ast::Verbatim>();
+  return is_opaque(item) && !(verbatim && verbatim->text.text.starts_with("specify"));
 }
 
 void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback) {

@@ -47,7 +47,10 @@ struct SignalDecl {
 // The ports, nets and variables of every design unit, also those inside its generate constructs.
 void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const SignalDecl&)> callback);
 
-// An `include`, a macro call, or text that was not parsed.
+// An `include`, a macro call, or text that was not parsed: what it stands for cannot be seen.
+bool is_opaque(const ast::Item& item);
+bool is_opaque(const ast::Stmt& stmt);
+// The same, less a `specify` block kept as text, which declares nothing.
 bool may_hide_declarations(const ast::Item& item);
 
 // Every function or task outside a class that says neither `automatic` nor `static`, by its header.

@@ -266,12 +266,11 @@ class Scanner final : ast::Visitor {
 
   // The names in directives, macro uses, attributes and unread text, ascending.
   std::vector<std::string_view> hidden_names() {
-    const TokenList& tokens = context_.tokens();
-    std::vector<std::string_view> names = vlog_semantic::words::harvest_raw(tokens);
+    std::vector<std::string_view> names = vlog_semantic::words::harvest_raw(context_.tokens());
     unread_.merge();
     for (const TextRange range : unread_) {
-      for (std::size_t i = token_at(context_, range.start), end = token_at(context_, range.end); i < end; ++i) {
-        if (tokens[i].is(TokenKind::Ident)) names.push_back(tokens[i].text());
+      for (const Token& token : tokens_in(context_, range)) {
+        if (token.is(TokenKind::Ident)) names.push_back(token.text());
       }
     }
     std::ranges::sort(names);

@@ -22,6 +22,10 @@ using vlog_parser::TokenList;
 constexpr bool is_macro_name(std::string_view name) { return name.starts_with('`'); }
 constexpr bool is_escaped(std::string_view name) { return name.starts_with('\\'); }
 
+// An escaped name ends only at white space, so what is written right after one needs this in front: `\d)` would be
+// one identifier.
+constexpr std::string_view gap_after(std::string_view name) { return is_escaped(name) ? " " : ""; }
+
 // `\a` and `a` are one identifier.
 constexpr std::string_view unescaped(std::string_view name) { return name.substr(is_escaped(name) ? 1 : 0); }
 constexpr bool same_name(std::string_view a, std::string_view b) { return unescaped(a) == unescaped(b); }

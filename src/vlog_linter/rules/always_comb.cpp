@@ -1,4 +1,5 @@
-#include "base/ascii.hpp"
+#include <algorithm>
+
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/tokens.hpp"
 
@@ -22,19 +23,15 @@ const ast::Stmt* body_under_star(const ast::Stmt& stmt) {
 }
 
 bool holds_attribute(const LintContext& context, TextRange range) {
-  const TokenList& tokens = context.tokens();
-  for (std::size_t i = token_at(context, range.start); i < tokens.size() && tokens[i].range.start < range.end; ++i) {
-    if (tokens[i].is(TokenKind::Attribute)) return true;
-  }
-  return false;
+  return std::ranges::any_of(tokens_in(context, range),
+                             [](const Token& token) { return token.is(TokenKind::Attribute); });
 }
 
 std::vector<Edit> fix(const LintContext& context, TextRange header) {
   const std::string extension = context.extension();
   if (extension == "v" || extension == "vh") return {};
   if (holds_attribute(context, header) || overlaps_comment(context, header)) return {};
-  const std::string_view rest = context.text().substr(header.end);
-  return {{header, rest.empty() || base::is_space(rest.front()) ? "always_comb" : "always_comb "}};
+  return {{header, spaced_after(context.text(), header.end) ? "always_comb" : "always_comb "}};
 }
 
 void check(const LintContext& context, Findings& findings) {

@@ -117,10 +117,7 @@ Names assigned_whole(const LintContext& context, const ast::Stmt& branch) {
 // A macro or an included file may be what sets the defaults.
 bool hides_statements(const LintContext& context, const ast::Stmt& body) {
   for (const ast::Stmt& stmt : context.stmts_within(body)) {
-    const auto* directive = stmt.get_if<ast::Directive>();
-    if (stmt.is<ast::MacroCall, ast::Verbatim, ast::ErrorText>() || (directive && preproc::is_include(*directive))) {
-      return true;
-    }
+    if (is_opaque(stmt)) return true;
   }
   return false;
 }
