@@ -12,7 +12,9 @@ using TypeCallback = base::FunctionRef<void(const DeclaredType&)>;
 void walk_member_types(const ast::DataType& type, TypeCallback callback) {
   if (!type.struct_type) return;
   for (const ast::StructMember& member : type.struct_type->members) {
-    for (const ast::Declarator& declarator : member.declarators) callback({member.ty, declarator.name, true});
+    for (const ast::Declarator& declarator : member.declarators) {
+      callback({member.ty, declarator.name, declarator.dims, true});
+    }
     walk_member_types(member.ty, callback);
   }
 }
@@ -21,7 +23,7 @@ void walk_member_types(const ast::DataType& type, TypeCallback callback) {
 template <class Node>
 void walk_types_of(const Node& node, TypeCallback callback) {
   const auto walk = [&](const auto& decl) {
-    for (const ast::Declarator& declarator : decl.declarators) callback({decl.ty, declarator.name});
+    for (const ast::Declarator& declarator : decl.declarators) callback({decl.ty, declarator.name, declarator.dims});
     walk_member_types(decl.ty, callback);
   };
   if (const auto* data = node.template get_if<ast::DataDecl>()) walk(*data);
@@ -133,7 +135,7 @@ void walk_declared_types(const LintContext& context, TypeCallback callback) {
     walk_types_of(item, callback);
     if (const auto* unit = item.get_if<ast::ModuleDecl>()) {
       for (const ast::AnsiPort& port : parsed(unit->ports.ansi)) {
-        callback({port.data_type, port.name});
+        callback({.type = port.data_type, .name = port.name, .unpacked_dims = port.dims, .ansi_port = &port});
         walk_member_types(port.data_type, callback);
       }
     }

@@ -14,7 +14,9 @@ namespace vlog_linter {
 struct DeclaredType {
   const ast::DataType& type;
   const ast::Name& name;
-  bool is_member = false;  // of a struct or union
+  ast::List<ast::Dim> unpacked_dims;
+  bool is_member = false;                    // of a struct or union
+  const ast::AnsiPort* ansi_port = nullptr;  // when it is one
 };
 
 // Every ANSI port, net, variable, port declared in a body, and member of a struct or union, each once.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "vlog_linter/decls.hpp"
 #include "vlog_linter/literal.hpp"
 #include "vlog_semantic/semantics.hpp"
 
@@ -48,29 +49,19 @@ Width declared_width(const ast::DataType& type, ast::List<ast::Dim> unpacked) {
   return std::max(*left, *right) - std::min(*left, *right) + 1;
 }
 
+// An ANSI port with neither direction nor type continues the one before, which this does not follow.
+bool continues_previous_port(const ast::AnsiPort* port) {
+  return port && port->direction == Kw::None && port->net_type == Kw::None && port->data_type.is_implicit();
+}
+
 std::map<std::uint32_t, Width> declared_widths(const LintContext& context) {
   std::map<std::uint32_t, Width> widths;
-  const auto add_declarators = [&](const auto* decl) {
-    if (!decl) return;
-    for (const ast::Declarator& each : decl->declarators)
-      widths[each.name.range.start] = declared_width(decl->ty, each.dims);
-  };
-  const auto add_port = [&](const ast::AnsiPort& port) {
-    const bool continues = port.direction == Kw::None && port.net_type == Kw::None && port.data_type.is_implicit();
-    widths[port.name.range.start] = continues ? std::nullopt : declared_width(port.data_type, port.dims);
-  };
-
-  for (const ast::Item& item : context.items()) {
-    add_declarators(item.get_if<ast::DataDecl>());
-    add_declarators(item.get_if<ast::PortDecl>());
-    if (const auto* unit = item.get_if<ast::ModuleDecl>()) {
-      for (const ast::AnsiPort& port : parsed(unit->ports.ansi)) add_port(port);
-    }
-  }
-  for (const ast::Stmt& stmt : context.stmts()) {
-    add_declarators(stmt.get_if<ast::DataDecl>());
-    add_declarators(stmt.get_if<ast::PortDecl>());
-  }
+  walk_declared_types(context, [&](const DeclaredType& declared) {
+    if (declared.is_member) return;
+    widths[declared.name.range.start] = continues_previous_port(declared.ansi_port)
+                                            ? std::nullopt
+                                            : declared_width(declared.type, declared.unpacked_dims);
+  });
   return widths;
 }
 

@@ -119,6 +119,23 @@ std::optional<CompiledPatterns> compiled(const OptionSpec& spec, const OptionVal
   return patterns;
 }
 
+OptionValue default_value(const OptionSpec& spec) {
+  if (spec.kind == OptionKind::PatternList) return TextList(spec.default_list.begin(), spec.default_list.end());
+  return std::string(spec.default_text);
+}
+
+std::map<const OptionSpec*, CompiledPatterns> compiled_defaults() {
+  std::map<const OptionSpec*, CompiledPatterns> defaults;
+  for (const Rule* rule : all_rules()) {
+    for (const OptionSpec& spec : rule->options) {
+      if (std::optional<CompiledPatterns> patterns = compiled(spec, default_value(spec))) {
+        defaults.emplace(&spec, *std::move(patterns));
+      }
+    }
+  }
+  return defaults;
+}
+
 // There are a few dozen options in all, and a search needs no key to be built.
 template <class Map>
 const typename Map::mapped_type* find_in(const Map& map, std::string_view rule, std::string_view option) {
@@ -216,19 +233,7 @@ base::Result<OptionValue> check(const OptionSpec& spec, OptionValue value) {
 
 const CompiledPatterns& default_patterns(const OptionSpec& spec) {
   // Built on first use and never changed, like the registry it is read from.
-  static const std::map<const OptionSpec*, CompiledPatterns> table = [] {
-    std::map<const OptionSpec*, CompiledPatterns> defaults;
-    for (const Rule* rule : all_rules()) {
-      for (const OptionSpec& each : rule->options) {
-        const OptionValue value = each.kind == OptionKind::PatternList
-                                      ? OptionValue(TextList(each.default_list.begin(), each.default_list.end()))
-                                      : OptionValue(std::string(each.default_text));
-        if (std::optional<CompiledPatterns> patterns = compiled(each, value))
-          defaults.emplace(&each, *std::move(patterns));
-      }
-    }
-    return defaults;
-  }();
+  static const std::map<const OptionSpec*, CompiledPatterns> table = compiled_defaults();
   const auto found = table.find(&spec);
   base::ensure(found != table.end(), "a rule asked for the patterns of an option that takes none");
   return found->second;
