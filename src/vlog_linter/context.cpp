@@ -24,15 +24,16 @@ const T& once(std::optional<T>& cell, const Compute& compute) {
   return *cell;
 }
 
-// The items and statements of a file, flattened.
+// The items and statements of a file, flattened. Parents come first, so that what is inside a node follows it in
+// a run; the `ends` say where each run ends.
 struct Outline {
   std::vector<const ast::Item*> items;
+  std::vector<std::uint32_t> item_ends;
   std::vector<ScopedItem> scoped_items;
   std::vector<const ast::Stmt*> stmts;
-  std::vector<std::uint32_t> stmt_ends;  // for each statement, the end of the run that it and those inside it take
+  std::vector<std::uint32_t> stmt_ends;
   bool has_errors = false;
 
-  // Parents first, so that the statements inside one follow it in a run.
   void add_stmt(const ast::Stmt& stmt) {
     const std::size_t index = stmts.size();
     stmts.push_back(&stmt);
@@ -44,6 +45,7 @@ struct Outline {
 
   void add_item(ItemScope scope, const ast::Item& item) {
     items.push_back(&item);
+    item_ends.push_back(0);
     scoped_items.push_back({&item, scope});
     has_errors |= item.is<ast::ErrorText>();
     visit::body_stmts(item, [&](const ast::Stmt& stmt) { add_stmt(stmt); });
@@ -55,9 +57,34 @@ Outline outline_of(const ast::SourceFile& tree) {
   if (tree.fragment && tree.fragment->is<ast::StmtsFragment>()) {
     for (const ast::Stmt& stmt : tree.fragment->as<ast::StmtsFragment>().stmts) outline.add_stmt(stmt);
   }
-  visit::scoped_items(tree.items, ItemScope::File,
-                      [&](ItemScope scope, const ast::Item& item) { outline.add_item(scope, item); });
+  std::vector<std::size_t> open;  // the items whose run has not ended yet
+  visit::scoped_items(
+      tree.items, ItemScope::File,
+      [&](ItemScope scope, const ast::Item& item) {
+        open.push_back(outline.items.size());
+        outline.add_item(scope, item);
+      },
+      [&](const ast::Item&) {
+        outline.item_ends[open.back()] = static_cast<std::uint32_t>(outline.items.size());
+        open.pop_back();
+      });
   return outline;
+}
+
+// Where each node stands in a flat list, and so where its run begins.
+template <class T>
+base::FlatMap<const T*, std::uint32_t> positions_in(const std::vector<const T*>& nodes) {
+  base::FlatMap<const T*, std::uint32_t> positions;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) positions.insert(nodes[i], i);
+  return positions;
+}
+
+template <class T>
+Nodes<T> run_of(const T& node, const std::vector<const T*>& nodes, const std::vector<std::uint32_t>& ends,
+                const base::FlatMap<const T*, std::uint32_t>& positions) {
+  const std::optional<std::uint32_t> first = positions.get(&node);
+  base::ensure(first.has_value(), "a rule asked for the run of a node that the linter does not see");
+  return Nodes<T>(std::span(nodes).subspan(*first, ends[*first] - *first));
 }
 
 // Gathers the expressions of one item or statement. Those of the nested ones have their own turn.
@@ -141,7 +168,8 @@ ParsedSource ParsedSource::parse(std::string_view text) {
 
 struct LintContext::Facts {
   std::optional<Outline> outline;
-  std::optional<base::FlatMap<const ast::Stmt*, std::uint32_t>> stmt_index;  // into the outline
+  std::optional<base::FlatMap<const ast::Item*, std::uint32_t>> item_positions;
+  std::optional<base::FlatMap<const ast::Stmt*, std::uint32_t>> stmt_positions;
   std::optional<std::vector<const ast::Expr*>> exprs;
   std::optional<std::vector<TextRange>> line_ranges;
   std::optional<TokenFacts> token_facts;
@@ -187,16 +215,16 @@ std::span<const ScopedItem> LintContext::scoped_items() const { return facts_->o
 
 Nodes<ast::Stmt> LintContext::stmts() const { return Nodes<ast::Stmt>(facts_->of(tree_).stmts); }
 
+Nodes<ast::Item> LintContext::items_inside(const ast::Item& item) const {
+  const Outline& outline = facts_->of(tree_);
+  const auto& positions = once(facts_->item_positions, [&] { return positions_in(outline.items); });
+  return run_of(item, outline.items, outline.item_ends, positions).without_first();
+}
+
 Nodes<ast::Stmt> LintContext::stmts_within(const ast::Stmt& stmt) const {
   const Outline& outline = facts_->of(tree_);
-  const auto& index = once(facts_->stmt_index, [&] {
-    base::FlatMap<const ast::Stmt*, std::uint32_t> positions;
-    for (std::uint32_t i = 0; i < outline.stmts.size(); ++i) positions.insert(outline.stmts[i], i);
-    return positions;
-  });
-  const std::optional<std::uint32_t> first = index.get(&stmt);
-  base::ensure(first.has_value(), "a rule asked for the statements inside one that the linter does not see");
-  return Nodes<ast::Stmt>(std::span(outline.stmts).subspan(*first, outline.stmt_ends[*first] - *first));
+  const auto& positions = once(facts_->stmt_positions, [&] { return positions_in(outline.stmts); });
+  return run_of(stmt, outline.stmts, outline.stmt_ends, positions);
 }
 
 Nodes<ast::Expr> LintContext::exprs() const {

@@ -65,6 +65,8 @@ class Nodes {
 
   explicit Nodes(std::span<const T* const> nodes) : nodes_(nodes) {}
 
+  Nodes without_first() const { return Nodes(nodes_.subspan(1)); }
+
   Iterator begin() const { return {nodes_.data()}; }
   Iterator end() const { return {nodes_.data() + nodes_.size()}; }
 
@@ -109,7 +111,9 @@ class LintContext {
   Nodes<ast::Item> items() const;
   std::span<const ScopedItem> scoped_items() const;
   Nodes<ast::Stmt> stmts() const;
-  // The part of `stmts` that is this statement and those inside it; a rule that judges one procedure reads this.
+  // The part of `items` that holds the items inside this one, for a rule that judges one unit.
+  Nodes<ast::Item> items_inside(const ast::Item& item) const;
+  // The part of `stmts` that holds this statement and those inside it, for a rule that judges one procedure.
   Nodes<ast::Stmt> stmts_within(const ast::Stmt& stmt) const;
   // Every expression of those items and statements, each before its operands.
   Nodes<ast::Expr> exprs() const;

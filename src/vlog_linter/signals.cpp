@@ -56,7 +56,9 @@ bool takes_only_inputs(const ast::Subroutine& function) {
 }
 
 // One walk of the tree finds the signals, their drivers, and the places where a name may be either read or written.
-// The references of the model then tell what is left: the reads.
+// The references of the model then tell what is left: the reads. It walks the tree itself rather than the flat
+// lists, since what a write is depends on where it stands: in which module, procedure, loop header and generate
+// construct.
 class Scanner final : ast::Visitor {
  public:
   explicit Scanner(const LintContext& context) : context_(context), model_(context.semantics()) {}

@@ -1,5 +1,5 @@
 // Which items and statements rules get to see. For a whole file, LintContext holds these walks ready-made, and
-// it alone walks statements.
+// it alone walks statements; rules read its lists.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include "vlog_linter/syntax.hpp"
 
 namespace vlog_linter {
+
+class LintContext;
 
 // The body that holds an item; generate constructs are looked through.
 enum class ItemScope : std::uint8_t { File, Unit, Package, Class };
@@ -18,6 +20,10 @@ namespace visit {
 void items(ast::List<ast::Item> list, base::FunctionRef<void(const ast::Item&)> callback);
 void scoped_items(ast::List<ast::Item> list, ItemScope scope,
                   base::FunctionRef<void(ItemScope, const ast::Item&)> callback);
+// The same, and `leave` for each item once those inside it have been seen.
+void scoped_items(ast::List<ast::Item> list, ItemScope scope,
+                  base::FunctionRef<void(ItemScope, const ast::Item&)> enter,
+                  base::FunctionRef<void(const ast::Item&)> leave);
 
 // The statements that make the body of a procedure, function or task, without those inside them; none for any
 // other item.
@@ -26,12 +32,9 @@ void body_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)>
 // Whether rules see the statements inside this one. A concurrent assertion and a `randsequence` are not entered.
 bool enters(const ast::Stmt& stmt);
 
-// The blocks of every generate `if`, `for` and `case` that `items` reaches. A bare block is none of them.
-void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback);
-
-// The same inside the file's top-level design units. An `if` or a `for` outside them may be procedural code, in a
-// file that is meant to be included.
-void walk_unit_generate_blocks(const ast::SourceFile& tree, base::FunctionRef<void(const ast::GenBlock&)> callback);
+// The blocks of every generate `if`, `for` and `case` inside the file's top-level design units; a bare block is none
+// of them. An `if` or a `for` outside a unit may be procedural code, in a file that is meant to be included.
+void walk_unit_generate_blocks(const LintContext& context, base::FunctionRef<void(const ast::GenBlock&)> callback);
 
 // The instantiation that the item is, or that a `bind` carries; null for any other item, also for a gate.
 const ast::Instantiation* instantiation_of(const ast::Item& item);
