@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter {
@@ -197,14 +199,18 @@ bool may_hide_declarations(const ast::Item& item) {
   return is_opaque(item) && !(verbatim && verbatim->text.text.starts_with("specify"));
 }
 
-void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback) {
+void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings) {
+  if (!context.parsed_cleanly()) return;
   for (const auto [item, scope] : context.scoped_items()) {
     const ast::Subroutine* subroutine = item->subroutine();
     if (!subroutine || subroutine->is_prototype || scope == ItemScope::Class) continue;
     const ast::TfPrototype& header = subroutine->header;
     // A file that is included into a class has its methods at the top level.
     const bool is_method = !header.scope.empty() || !subroutine->qualifiers.empty() || header.name.text == "new";
-    if (!is_method && header.lifetime.empty() && !is_macro_name(header.name.text)) callback(header);
+    if (is_method || !header.lifetime.empty() || is_macro_name(header.name.text)) continue;
+    if (header.is_task != (kind == Kw::Task)) continue;
+    findings.report(header.name.range, fmt::format("{} `{}` states no lifetime; write `automatic` or `static`",
+                                                   spelling(kind), header.name.text));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/function_ref.hpp"
 #include "vlog_linter/context.hpp"
+#include "vlog_linter/rule.hpp"
 
 namespace vlog_linter {
 
@@ -55,8 +56,9 @@ bool is_opaque(const ast::Stmt& stmt);
 // The same, less a `specify` block kept as text, which declares nothing.
 bool may_hide_declarations(const ast::Item& item);
 
-// Every function or task outside a class that says neither `automatic` nor `static`, by its header.
-void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback);
+// Reports every function, or every task, outside a class that says neither `automatic` nor `static`. A file that
+// did not parse cleanly may have a method's body where a free function seems to be, so it gets no findings.
+void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings);
 
 // The names that a procedural block declares for itself, loop variables included. Ascending, for bisection.
 std::vector<std::string_view> block_locals(const LintContext& context, const ast::Stmt& block);
