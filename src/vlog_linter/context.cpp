@@ -173,6 +173,7 @@ struct LintContext::Facts {
   std::optional<std::vector<const ast::Expr*>> exprs;
   std::optional<std::vector<TextRange>> line_ranges;
   std::optional<TokenFacts> token_facts;
+  std::optional<std::vector<std::string_view>> raw_words;
   std::optional<vlog_semantic::Semantics> semantics;
   std::optional<Signals> signals;
 
@@ -252,6 +253,10 @@ std::span<const Comment* const> LintContext::comments() const { return facts_->o
 std::span<const TextRange> LintContext::string_ranges() const { return facts_->of(tokens_).strings; }
 
 std::span<const std::uint32_t> LintContext::conditionals() const { return facts_->of(tokens_).conditionals; }
+
+std::span<const std::string_view> LintContext::raw_words() const {
+  return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_); });
+}
 
 const vlog_semantic::Semantics& LintContext::semantics() const {
   if (lent_semantics_) return *lent_semantics_;

@@ -126,6 +126,9 @@ class LintContext {
   std::span<const TextRange> string_ranges() const;
   // Where each `ifdef`, `ifndef`, `elsif`, `else` and `endif` directive starts, ascending.
   std::span<const std::uint32_t> conditionals() const;
+  // The words of all directives, attributes and macro uses, ascending and without repeats: names that the tree
+  // does not show, yet may be declared or used there.
+  std::span<const std::string_view> raw_words() const;
 
   const vlog_semantic::Semantics& semantics() const;
   const Signals& signals() const;

@@ -6,7 +6,6 @@
 #include "vlog_linter/tokens.hpp"
 #include "vlog_parser/walk.hpp"
 #include "vlog_semantic/semantics.hpp"
-#include "vlog_semantic/words.hpp"
 
 namespace vlog_linter {
 namespace {
@@ -268,7 +267,8 @@ class Scanner final : ast::Visitor {
 
   // The names in directives, macro uses, attributes and unread text, ascending.
   std::vector<std::string_view> hidden_names() {
-    std::vector<std::string_view> names = vlog_semantic::words::harvest_raw(context_.tokens());
+    const std::span<const std::string_view> raw = context_.raw_words();
+    std::vector<std::string_view> names(raw.begin(), raw.end());
     unread_.merge();
     for (const TextRange range : unread_) {
       for (const Token& token : tokens_in(context_, range)) {

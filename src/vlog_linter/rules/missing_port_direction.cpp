@@ -5,7 +5,6 @@
 #include "base/flat_map.hpp"
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/rule.hpp"
-#include "vlog_semantic/words.hpp"
 
 namespace vlog_linter::rules {
 namespace {
@@ -66,7 +65,7 @@ void check(const LintContext& context, Findings& findings) {
   const std::vector<ast::Name> ports = unsettled_ports(context);
   if (ports.empty()) return;
   // A directive takes the rest of its line, so a declaration on the line of an `ifdef` is not in the tree.
-  const std::vector<std::string_view> raw_words = vlog_semantic::words::harvest_raw(context.tokens());
+  const std::span<const std::string_view> raw_words = context.raw_words();
   for (const ast::Name& port : ports) {
     if (std::ranges::binary_search(raw_words, unescaped(port.text))) continue;
     findings.report(port.range,
