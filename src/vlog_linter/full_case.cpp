@@ -7,13 +7,13 @@
 #include "base/text.hpp"
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/literal.hpp"
+#include "vlog_linter/signals.hpp"
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter {
 namespace {
 
 using Width = std::optional<std::uint64_t>;
-using vlog_semantic::SymbolKind;
 
 constexpr std::uint32_t MaxLabelBits = 8;
 
@@ -98,13 +98,13 @@ Width FullCases::width_of(const ast::Expr& selector) {
     return sum;
   }
   if (!plain_name(selector)) return std::nullopt;
-  const vlog_semantic::Reference* reference = context_.semantics().reference_at(selector.range.start);
-  return reference && reference->resolution.is_local() ? width_of(reference->resolution.symbol) : std::nullopt;
+  const auto symbol = local_symbol_at(context_.semantics(), selector.range.start);
+  return symbol ? width_of(*symbol) : std::nullopt;
 }
 
 Width FullCases::width_of(vlog_semantic::SymbolId symbol) {
   const vlog_semantic::Semantics& model = context_.semantics();
-  if (!is_any_of(model.symbols[symbol].kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var)) return std::nullopt;
+  if (!is_signal(model, symbol)) return std::nullopt;
   if (!declared_) declared_ = declared_widths(context_);
   const auto [entry, is_new] = known_.try_emplace(symbol);
   if (is_new) entry->second = agreed_width(model, symbol, *declared_);

@@ -197,7 +197,7 @@ class Scanner final : ast::Visitor {
       const std::optional<SymbolId> symbol = model_.symbol_at(declarator.name.range.start);
       if (symbol) signals_.push_back({.name = declarator.name, .symbol = *symbol, .decl = &decl});
       if (!declarator.init) continue;
-      if (const auto driven = symbol ? symbol : symbol_used_at(declarator.name.range.start)) {
+      if (const auto driven = symbol ? symbol : local_symbol_at(model_, declarator.name.range.start)) {
         usage_[*driven].drivers.push_back({.at = declarator.range.start, .kind = DriverKind::Other});
       }
     }
@@ -240,14 +240,9 @@ class Scanner final : ast::Visitor {
     if (place_.in_module) unread_.add(range);
   }
 
-  std::optional<SymbolId> symbol_used_at(std::uint32_t offset) const {
-    const Reference* reference = model_.reference_at(offset);
-    if (!reference || !reference->resolution.is_local()) return std::nullopt;
-    return reference->resolution.symbol;
-  }
-
   bool is_pure_function(const ast::Expr& callee) const {
-    const auto symbol = callee.is<ast::Ident, ast::Scoped>() ? symbol_used_at(callee.range.end - 1) : std::nullopt;
+    const auto symbol =
+        callee.is<ast::Ident, ast::Scoped>() ? local_symbol_at(model_, callee.range.end - 1) : std::nullopt;
     return symbol && usage_[*symbol].is_pure_function;
   }
 
@@ -309,6 +304,17 @@ class Scanner final : ast::Visitor {
 }  // namespace
 
 Signals Signals::of(const LintContext& context) { return Scanner(context).scan(); }
+
+std::optional<SymbolId> local_symbol_at(const Semantics& model, std::uint32_t offset) {
+  const Reference* reference = model.reference_at(offset);
+  if (!reference || !reference->resolution.is_local()) return std::nullopt;
+  return reference->resolution.symbol;
+}
+
+bool is_signal(const Semantics& model, SymbolId symbol) {
+  using enum vlog_semantic::SymbolKind;
+  return is_any_of(model.symbols[symbol].kind, Port, Net, Var);
+}
 
 bool intentionally_unused(std::string_view name) {
   return name.starts_with('_') || !std::ranges::search(name, std::string_view("unused"), {}, base::to_lower).empty();

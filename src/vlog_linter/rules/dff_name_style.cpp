@@ -8,6 +8,7 @@
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/naming.hpp"
 #include "vlog_linter/rule.hpp"
+#include "vlog_linter/signals.hpp"
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
@@ -132,11 +133,8 @@ class Judge {
   }
 
   bool is_signal(const ast::Name& name) const {
-    using enum vlog_semantic::SymbolKind;
-    const vlog_semantic::Semantics& model = context_.semantics();
-    const vlog_semantic::Reference* reference = model.reference_at(name.range.start);
-    return reference && reference->resolution.is_local() &&
-           is_any_of(model.symbols[reference->resolution.symbol].kind, Port, Net, Var);
+    const auto symbol = local_symbol_at(context_.semantics(), name.range.start);
+    return symbol && vlog_linter::is_signal(context_.semantics(), *symbol);
   }
 
   const LintContext& context_;
