@@ -81,7 +81,7 @@ Width agreed_width(const vlog_semantic::Semantics& model, vlog_semantic::SymbolI
 }  // namespace
 
 bool FullCases::covers_every_path(const ast::Case& choice) {
-  if (std::ranges::any_of(choice.items, [](const ast::CaseItem& item) { return item.labels.empty(); })) return true;
+  if (has_default(choice)) return true;
   if (choice.keyword != Kw::Case || choice.inside) return false;
   const Width width = enumerated_width(choice.items);
   return width && width == width_of(*choice.selector);

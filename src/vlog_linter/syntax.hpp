@@ -43,6 +43,12 @@ bool is_readable(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListDirect
   return directives.empty() && std::ranges::none_of(elements, &ast::ListElem<T>::raw);
 }
 
+// Whether a `case` statement or a generate `case` has a `default` arm.
+template <class Case>
+bool has_default(const Case& construct) {
+  return std::ranges::any_of(construct.items, [](const auto& item) { return item.labels.empty(); });
+}
+
 // For most items and statements, the `;`.
 constexpr TextRange last_byte(TextRange range) { return {range.end - 1, range.end}; }
 
