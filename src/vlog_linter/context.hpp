@@ -51,15 +51,26 @@ struct LintSettings {
   std::uint64_t line_length = 100;
 };
 
-// Nodes from all over the tree, iterated as references.
+// Nodes from all over the tree, iterated as references; a range for the algorithms of <ranges>.
 template <class T>
 class Nodes {
  public:
   struct Iterator {
-    const T* const* at;
+    using difference_type = std::ptrdiff_t;
+    using value_type = T;
+
+    const T* const* at = nullptr;
 
     const T& operator*() const { return **at; }
-    void operator++() { ++at; }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    Iterator operator++(int) {
+      const Iterator before = *this;
+      ++at;
+      return before;
+    }
     bool operator==(const Iterator&) const = default;
   };
 

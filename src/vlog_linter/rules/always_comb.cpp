@@ -8,11 +8,10 @@ namespace {
 
 // An `always_comb` must run through without letting time pass.
 bool may_suspend(const LintContext& context, const ast::Stmt& body) {
-  for (const ast::Stmt& stmt : context.stmts_within(body)) {
+  return std::ranges::any_of(context.stmts_within(body), [](const ast::Stmt& stmt) {
     const auto* assign = stmt.get_if<ast::Assign>();
-    if (stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing)) return true;
-  }
-  return false;
+    return stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing);
+  });
 }
 
 // The body under `@*` or `@(*)`, or null.

@@ -116,10 +116,7 @@ Names assigned_whole(const LintContext& context, const ast::Stmt& branch) {
 
 // A macro or an included file may be what sets the defaults.
 bool hides_statements(const LintContext& context, const ast::Stmt& body) {
-  for (const ast::Stmt& stmt : context.stmts_within(body)) {
-    if (is_opaque(stmt)) return true;
-  }
-  return false;
+  return std::ranges::any_of(context.stmts_within(body), [](const ast::Stmt& stmt) { return is_opaque(stmt); });
 }
 
 void report(const LintContext& context, const ast::Stmt& body, std::span<const Gap> gaps, Findings& findings) {
