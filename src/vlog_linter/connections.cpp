@@ -29,15 +29,19 @@ Connections parameter_overrides(const ast::Instantiation& instantiation) {
   return list && is_readable(list->connections, list->directives) ? list->connections : Connections{};
 }
 
+void walk_instantiations(const LintContext& context, base::FunctionRef<void(const ast::Instantiation&)> callback) {
+  for (const ast::Item& item : context.items()) {
+    if (const ast::Instantiation* instantiation = visit::instantiation_of(item)) callback(*instantiation);
+  }
+}
+
 void walk_nameable_instantiations(const LintContext& context,
                                   base::FunctionRef<void(const ast::Instantiation&)> callback) {
   std::optional<base::FlatSet<std::string_view>> primitives;
-  for (const ast::Item& item : context.items()) {
-    const ast::Instantiation* instantiation = visit::instantiation_of(item);
-    if (!instantiation) continue;
+  walk_instantiations(context, [&](const ast::Instantiation& instantiation) {
     if (!primitives) primitives = primitives_of(context.tokens());
-    if (!primitives->contains(unescaped(instantiation->module_name.text))) callback(*instantiation);
-  }
+    if (!primitives->contains(unescaped(instantiation.module_name.text))) callback(instantiation);
+  });
 }
 
 std::size_t count_positional(Connections connections) {

@@ -20,7 +20,9 @@ using Connections = ast::List<ast::ListElem<ast::Connection>>;
 Connections port_connections(const ast::Instance& instance);
 Connections parameter_overrides(const ast::Instantiation& instantiation);
 
-// Every instantiation that could name its connections: not those of a primitive that the file declares.
+// Every instantiation, also those that a `bind` carries.
+void walk_instantiations(const LintContext& context, base::FunctionRef<void(const ast::Instantiation&)> callback);
+// Those that could name their connections: not those of a primitive that the file declares.
 void walk_nameable_instantiations(const LintContext& context,
                                   base::FunctionRef<void(const ast::Instantiation&)> callback);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/flat_map.hpp"
 #include "base/path.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/rule.hpp"
@@ -23,30 +24,67 @@ const T& once(std::optional<T>& cell, const Compute& compute) {
   return *cell;
 }
 
-// The items and statements of a file, flattened.
+// The items and statements of a file, flattened. Parents come first, so that what is inside a node follows it in
+// a run; the `ends` say where each run ends.
 struct Outline {
   std::vector<const ast::Item*> items;
+  std::vector<std::uint32_t> item_ends;
   std::vector<ScopedItem> scoped_items;
   std::vector<const ast::Stmt*> stmts;
+  std::vector<std::uint32_t> stmt_ends;
   bool has_errors = false;
+
+  void add_stmt(const ast::Stmt& stmt) {
+    const std::size_t index = stmts.size();
+    stmts.push_back(&stmt);
+    stmt_ends.push_back(0);
+    has_errors |= stmt.is<ast::ErrorText>();
+    if (visit::enters(stmt)) ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { add_stmt(child); });
+    stmt_ends[index] = static_cast<std::uint32_t>(stmts.size());
+  }
+
+  void add_item(ItemScope scope, const ast::Item& item) {
+    items.push_back(&item);
+    item_ends.push_back(0);
+    scoped_items.push_back({&item, scope});
+    has_errors |= item.is<ast::ErrorText>();
+    visit::body_stmts(item, [&](const ast::Stmt& stmt) { add_stmt(stmt); });
+  }
 };
 
 Outline outline_of(const ast::SourceFile& tree) {
   Outline outline;
-  const auto add_stmt = [&](const ast::Stmt& stmt) {
-    outline.stmts.push_back(&stmt);
-    outline.has_errors |= stmt.is<ast::ErrorText>();
-  };
   if (tree.fragment && tree.fragment->is<ast::StmtsFragment>()) {
-    for (const ast::Stmt& stmt : tree.fragment->as<ast::StmtsFragment>().stmts) visit::walk_stmts(stmt, add_stmt);
+    for (const ast::Stmt& stmt : tree.fragment->as<ast::StmtsFragment>().stmts) outline.add_stmt(stmt);
   }
-  visit::scoped_items(tree.items, ItemScope::File, [&](ItemScope scope, const ast::Item& item) {
-    outline.items.push_back(&item);
-    outline.scoped_items.push_back({&item, scope});
-    outline.has_errors |= item.is<ast::ErrorText>();
-    visit::walk_stmts(item, add_stmt);
-  });
+  std::vector<std::size_t> open;  // the items whose run has not ended yet
+  visit::scoped_items(
+      tree.items, ItemScope::File,
+      [&](ItemScope scope, const ast::Item& item) {
+        open.push_back(outline.items.size());
+        outline.add_item(scope, item);
+      },
+      [&](const ast::Item&) {
+        outline.item_ends[open.back()] = static_cast<std::uint32_t>(outline.items.size());
+        open.pop_back();
+      });
   return outline;
+}
+
+// Where each node stands in a flat list, and so where its run begins.
+template <class T>
+base::FlatMap<const T*, std::uint32_t> positions_in(const std::vector<const T*>& nodes) {
+  base::FlatMap<const T*, std::uint32_t> positions;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) positions.insert(nodes[i], i);
+  return positions;
+}
+
+template <class T>
+Nodes<T> run_of(const T& node, const std::vector<const T*>& nodes, const std::vector<std::uint32_t>& ends,
+                const base::FlatMap<const T*, std::uint32_t>& positions) {
+  const std::optional<std::uint32_t> first = positions.get(&node);
+  base::ensure(first.has_value(), "a rule asked for the run of a node that the linter does not see");
+  return Nodes<T>(std::span(nodes).subspan(*first, ends[*first] - *first));
 }
 
 // Gathers the expressions of one item or statement. Those of the nested ones have their own turn.
@@ -130,9 +168,12 @@ ParsedSource ParsedSource::parse(std::string_view text) {
 
 struct LintContext::Facts {
   std::optional<Outline> outline;
+  std::optional<base::FlatMap<const ast::Item*, std::uint32_t>> item_positions;
+  std::optional<base::FlatMap<const ast::Stmt*, std::uint32_t>> stmt_positions;
   std::optional<std::vector<const ast::Expr*>> exprs;
   std::optional<std::vector<TextRange>> line_ranges;
   std::optional<TokenFacts> token_facts;
+  std::optional<std::vector<std::string_view>> raw_words;
   std::optional<vlog_semantic::Semantics> semantics;
   std::optional<Signals> signals;
 
@@ -175,6 +216,18 @@ std::span<const ScopedItem> LintContext::scoped_items() const { return facts_->o
 
 Nodes<ast::Stmt> LintContext::stmts() const { return Nodes<ast::Stmt>(facts_->of(tree_).stmts); }
 
+Nodes<ast::Item> LintContext::items_inside(const ast::Item& item) const {
+  const Outline& outline = facts_->of(tree_);
+  const auto& positions = once(facts_->item_positions, [&] { return positions_in(outline.items); });
+  return run_of(item, outline.items, outline.item_ends, positions).without_first();
+}
+
+Nodes<ast::Stmt> LintContext::stmts_within(const ast::Stmt& stmt) const {
+  const Outline& outline = facts_->of(tree_);
+  const auto& positions = once(facts_->stmt_positions, [&] { return positions_in(outline.stmts); });
+  return run_of(stmt, outline.stmts, outline.stmt_ends, positions);
+}
+
 Nodes<ast::Expr> LintContext::exprs() const {
   return Nodes<ast::Expr>(once(facts_->exprs, [&] {
     ExprCollector collector;
@@ -200,6 +253,10 @@ std::span<const Comment* const> LintContext::comments() const { return facts_->o
 std::span<const TextRange> LintContext::string_ranges() const { return facts_->of(tokens_).strings; }
 
 std::span<const std::uint32_t> LintContext::conditionals() const { return facts_->of(tokens_).conditionals; }
+
+std::span<const std::string_view> LintContext::raw_words() const {
+  return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_); });
+}
 
 const vlog_semantic::Semantics& LintContext::semantics() const {
   if (lent_semantics_) return *lent_semantics_;
@@ -236,6 +293,12 @@ std::vector<std::string_view> LintContext::option_list(const Rule& rule, std::st
   }
   const Words words = spec_of(rule, option).default_list;
   return {words.begin(), words.end()};
+}
+
+std::span<const std::optional<Regex>> LintContext::option_patterns(const Rule& rule, std::string_view option) const {
+  const OptionSpec& spec = spec_of(rule, option);
+  const CompiledPatterns* set = settings_.options ? settings_.options->patterns(rule.name, spec.name) : nullptr;
+  return set ? *set : options::default_patterns(spec);
 }
 
 }  // namespace vlog_linter

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vlog_linter/regex.hpp"
 #include "vlog_linter/syntax.hpp"
 #include "vlog_linter/visit.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -50,19 +51,32 @@ struct LintSettings {
   std::uint64_t line_length = 100;
 };
 
-// Nodes from all over the tree, iterated as references.
+// Nodes from all over the tree, iterated as references; a range for the algorithms of <ranges>.
 template <class T>
 class Nodes {
  public:
   struct Iterator {
-    const T* const* at;
+    using difference_type = std::ptrdiff_t;
+    using value_type = T;
+
+    const T* const* at = nullptr;
 
     const T& operator*() const { return **at; }
-    void operator++() { ++at; }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    Iterator operator++(int) {
+      const Iterator before = *this;
+      ++at;
+      return before;
+    }
     bool operator==(const Iterator&) const = default;
   };
 
   explicit Nodes(std::span<const T* const> nodes) : nodes_(nodes) {}
+
+  Nodes without_first() const { return Nodes(nodes_.subspan(1)); }
 
   Iterator begin() const { return {nodes_.data()}; }
   Iterator end() const { return {nodes_.data() + nodes_.size()}; }
@@ -103,10 +117,15 @@ class LintContext {
   // No item and no statement was skipped. After a broken header the parser reads the body as something else.
   bool parsed_cleanly() const;
 
-  // What `visit::items` and `visit::walk_stmts` reach, a fragment's statements included; parents come first.
+  // What `visit::items` reaches, and the statements of those items and of a fragment, each followed by those that
+  // `visit::enters` finds inside it. Parents come first.
   Nodes<ast::Item> items() const;
   std::span<const ScopedItem> scoped_items() const;
   Nodes<ast::Stmt> stmts() const;
+  // The part of `items` that holds the items inside this one, for a rule that judges one unit.
+  Nodes<ast::Item> items_inside(const ast::Item& item) const;
+  // The part of `stmts` that holds this statement and those inside it, for a rule that judges one procedure.
+  Nodes<ast::Stmt> stmts_within(const ast::Stmt& stmt) const;
   // Every expression of those items and statements, each before its operands.
   Nodes<ast::Expr> exprs() const;
 
@@ -118,6 +137,9 @@ class LintContext {
   std::span<const TextRange> string_ranges() const;
   // Where each `ifdef`, `ifndef`, `elsif`, `else` and `endif` directive starts, ascending.
   std::span<const std::uint32_t> conditionals() const;
+  // The words of all directives, attributes and macro uses, ascending and without repeats: names that the tree
+  // does not show, yet may be declared or used there.
+  std::span<const std::string_view> raw_words() const;
 
   const vlog_semantic::Semantics& semantics() const;
   const Signals& signals() const;
@@ -128,6 +150,9 @@ class LintContext {
   std::int64_t option_int(const Rule& rule, std::string_view option) const;
   std::string_view option_text(const Rule& rule, std::string_view option) const;
   std::vector<std::string_view> option_list(const Rule& rule, std::string_view option) const;
+  // The compiled value of a pattern option, or of a list of them, in the order of `option_text` or `option_list`;
+  // none for a pattern that does not compile. They are compiled once for each configuration.
+  std::span<const std::optional<Regex>> option_patterns(const Rule& rule, std::string_view option) const;
 
  private:
   struct Facts;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter {
@@ -12,7 +14,9 @@ using TypeCallback = base::FunctionRef<void(const DeclaredType&)>;
 void walk_member_types(const ast::DataType& type, TypeCallback callback) {
   if (!type.struct_type) return;
   for (const ast::StructMember& member : type.struct_type->members) {
-    for (const ast::Declarator& declarator : member.declarators) callback({member.ty, declarator.name, true});
+    for (const ast::Declarator& declarator : member.declarators) {
+      callback({member.ty, declarator.name, declarator.dims, true});
+    }
     walk_member_types(member.ty, callback);
   }
 }
@@ -21,7 +25,7 @@ void walk_member_types(const ast::DataType& type, TypeCallback callback) {
 template <class Node>
 void walk_types_of(const Node& node, TypeCallback callback) {
   const auto walk = [&](const auto& decl) {
-    for (const ast::Declarator& declarator : decl.declarators) callback({decl.ty, declarator.name});
+    for (const ast::Declarator& declarator : decl.declarators) callback({decl.ty, declarator.name, declarator.dims});
     walk_member_types(decl.ty, callback);
   };
   if (const auto* data = node.template get_if<ast::DataDecl>()) walk(*data);
@@ -104,6 +108,14 @@ struct DimWalk {
   }
 };
 
+// `Node` is an item or a statement.
+template <class Node>
+bool is_opaque_node(const Node& node) {
+  const auto* directive = node.template get_if<ast::Directive>();
+  return node.template is<ast::MacroCall, ast::Verbatim, ast::ErrorText>() ||
+         (directive && preproc::is_include(*directive));
+}
+
 void walk_ansi_ports(const ast::ModuleDecl& unit, base::FunctionRef<void(const SignalDecl&)> callback) {
   Kw direction = Kw::None;
   bool may_be_interface = false;  // in `(input a, bus_if.mp b, c)` only the first port is an input
@@ -125,7 +137,7 @@ void walk_declared_types(const LintContext& context, TypeCallback callback) {
     walk_types_of(item, callback);
     if (const auto* unit = item.get_if<ast::ModuleDecl>()) {
       for (const ast::AnsiPort& port : parsed(unit->ports.ansi)) {
-        callback({port.data_type, port.name});
+        callback({.type = port.data_type, .name = port.name, .unpacked_dims = port.dims, .ansi_port = &port});
         walk_member_types(port.data_type, callback);
       }
     }
@@ -178,26 +190,33 @@ void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const 
   }
 }
 
+bool is_opaque(const ast::Item& item) { return is_opaque_node(item); }
+
+bool is_opaque(const ast::Stmt& stmt) { return is_opaque_node(stmt); }
+
 bool may_hide_declarations(const ast::Item& item) {
-  if (const auto* directive = item.get_if<ast::Directive>()) return preproc::is_include(*directive);
-  if (const auto* verbatim = item.get_if<ast::Verbatim>()) return !verbatim->text.text.starts_with("specify");
-  return item.is<ast::MacroCall, ast::ErrorText>();
+  const auto* verbatim = item.get_if<ast::Verbatim>();
+  return is_opaque(item) && !(verbatim && verbatim->text.text.starts_with("specify"));
 }
 
-void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback) {
+void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings) {
+  if (!context.parsed_cleanly()) return;
   for (const auto [item, scope] : context.scoped_items()) {
     const ast::Subroutine* subroutine = item->subroutine();
     if (!subroutine || subroutine->is_prototype || scope == ItemScope::Class) continue;
     const ast::TfPrototype& header = subroutine->header;
     // A file that is included into a class has its methods at the top level.
     const bool is_method = !header.scope.empty() || !subroutine->qualifiers.empty() || header.name.text == "new";
-    if (!is_method && header.lifetime.empty() && !is_macro_name(header.name.text)) callback(header);
+    if (is_method || !header.lifetime.empty() || is_macro_name(header.name.text)) continue;
+    if (header.is_task != (kind == Kw::Task)) continue;
+    findings.report(header.name.range, fmt::format("{} `{}` states no lifetime; write `automatic` or `static`",
+                                                   spelling(kind), header.name.text));
   }
 }
 
-std::vector<std::string_view> block_locals(const ast::Stmt& block) {
+std::vector<std::string_view> block_locals(const LintContext& context, const ast::Stmt& block) {
   std::vector<std::string_view> names;
-  visit::walk_stmts(block, [&](const ast::Stmt& stmt) {
+  for (const ast::Stmt& stmt : context.stmts_within(block)) {
     if (const auto* data = stmt.get_if<ast::DataDecl>()) {
       for (const ast::Declarator& declarator : data->declarators) names.push_back(declarator.name.text);
     } else if (const auto* loop = stmt.get_if<ast::For>()) {
@@ -209,7 +228,7 @@ std::vector<std::string_view> block_locals(const ast::Stmt& block) {
     } else if (const auto* each = stmt.get_if<ast::Foreach>()) {
       for (const ast::ForeachVar& variable : each->target.vars) names.push_back(variable.name.text);
     }
-  });
+  }
   std::ranges::sort(names);
   return names;
 }

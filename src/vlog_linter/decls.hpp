@@ -8,13 +8,16 @@
 
 #include "base/function_ref.hpp"
 #include "vlog_linter/context.hpp"
+#include "vlog_linter/rule.hpp"
 
 namespace vlog_linter {
 
 struct DeclaredType {
   const ast::DataType& type;
   const ast::Name& name;
-  bool is_member = false;  // of a struct or union
+  ast::List<ast::Dim> unpacked_dims;
+  bool is_member = false;                    // of a struct or union
+  const ast::AnsiPort* ansi_port = nullptr;  // when it is one
 };
 
 // Every ANSI port, net, variable, port declared in a body, and member of a struct or union, each once.
@@ -47,13 +50,17 @@ struct SignalDecl {
 // The ports, nets and variables of every design unit, also those inside its generate constructs.
 void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const SignalDecl&)> callback);
 
-// An `include`, a macro call, or text that was not parsed.
+// An `include`, a macro call, or text that was not parsed: what it stands for cannot be seen.
+bool is_opaque(const ast::Item& item);
+bool is_opaque(const ast::Stmt& stmt);
+// The same, less a `specify` block kept as text, which declares nothing.
 bool may_hide_declarations(const ast::Item& item);
 
-// Every function or task outside a class that says neither `automatic` nor `static`, by its header.
-void walk_implicit_lifetimes(const LintContext& context, base::FunctionRef<void(const ast::TfPrototype&)> callback);
+// Reports every function, or every task, outside a class that says neither `automatic` nor `static`. A file that
+// did not parse cleanly may have a method's body where a free function seems to be, so it gets no findings.
+void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings);
 
 // The names that a procedural block declares for itself, loop variables included. Ascending, for bisection.
-std::vector<std::string_view> block_locals(const ast::Stmt& block);
+std::vector<std::string_view> block_locals(const LintContext& context, const ast::Stmt& block);
 
 }  // namespace vlog_linter

@@ -5,14 +5,15 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "vlog_linter/decls.hpp"
 #include "vlog_linter/literal.hpp"
+#include "vlog_linter/signals.hpp"
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter {
 namespace {
 
 using Width = std::optional<std::uint64_t>;
-using vlog_semantic::SymbolKind;
 
 constexpr std::uint32_t MaxLabelBits = 8;
 
@@ -48,29 +49,19 @@ Width declared_width(const ast::DataType& type, ast::List<ast::Dim> unpacked) {
   return std::max(*left, *right) - std::min(*left, *right) + 1;
 }
 
+// An ANSI port with neither direction nor type continues the one before, which this does not follow.
+bool continues_previous_port(const ast::AnsiPort* port) {
+  return port && port->direction == Kw::None && port->net_type == Kw::None && port->data_type.is_implicit();
+}
+
 std::map<std::uint32_t, Width> declared_widths(const LintContext& context) {
   std::map<std::uint32_t, Width> widths;
-  const auto add_declarators = [&](const auto* decl) {
-    if (!decl) return;
-    for (const ast::Declarator& each : decl->declarators)
-      widths[each.name.range.start] = declared_width(decl->ty, each.dims);
-  };
-  const auto add_port = [&](const ast::AnsiPort& port) {
-    const bool continues = port.direction == Kw::None && port.net_type == Kw::None && port.data_type.is_implicit();
-    widths[port.name.range.start] = continues ? std::nullopt : declared_width(port.data_type, port.dims);
-  };
-
-  for (const ast::Item& item : context.items()) {
-    add_declarators(item.get_if<ast::DataDecl>());
-    add_declarators(item.get_if<ast::PortDecl>());
-    if (const auto* unit = item.get_if<ast::ModuleDecl>()) {
-      for (const ast::AnsiPort& port : parsed(unit->ports.ansi)) add_port(port);
-    }
-  }
-  for (const ast::Stmt& stmt : context.stmts()) {
-    add_declarators(stmt.get_if<ast::DataDecl>());
-    add_declarators(stmt.get_if<ast::PortDecl>());
-  }
+  walk_declared_types(context, [&](const DeclaredType& declared) {
+    if (declared.is_member) return;
+    widths[declared.name.range.start] = continues_previous_port(declared.ansi_port)
+                                            ? std::nullopt
+                                            : declared_width(declared.type, declared.unpacked_dims);
+  });
   return widths;
 }
 
@@ -90,7 +81,7 @@ Width agreed_width(const vlog_semantic::Semantics& model, vlog_semantic::SymbolI
 }  // namespace
 
 bool FullCases::covers_every_path(const ast::Case& choice) {
-  if (std::ranges::any_of(choice.items, [](const ast::CaseItem& item) { return item.labels.empty(); })) return true;
+  if (has_default(choice)) return true;
   if (choice.keyword != Kw::Case || choice.inside) return false;
   const Width width = enumerated_width(choice.items);
   return width && width == width_of(*choice.selector);
@@ -107,13 +98,13 @@ Width FullCases::width_of(const ast::Expr& selector) {
     return sum;
   }
   if (!plain_name(selector)) return std::nullopt;
-  const vlog_semantic::Reference* reference = context_.semantics().reference_at(selector.range.start);
-  return reference && reference->resolution.is_local() ? width_of(reference->resolution.symbol) : std::nullopt;
+  const auto symbol = local_symbol_at(context_.semantics(), selector.range.start);
+  return symbol ? width_of(*symbol) : std::nullopt;
 }
 
 Width FullCases::width_of(vlog_semantic::SymbolId symbol) {
   const vlog_semantic::Semantics& model = context_.semantics();
-  if (!is_any_of(model.symbols[symbol].kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var)) return std::nullopt;
+  if (!is_signal(model, symbol)) return std::nullopt;
   if (!declared_) declared_ = declared_widths(context_);
   const auto [entry, is_new] = known_.try_emplace(symbol);
   if (is_new) entry->second = agreed_width(model, symbol, *declared_);

@@ -20,15 +20,14 @@ std::string alternatives(std::span<const std::string> texts, std::string_view la
 }
 
 Pattern::Pattern(const LintContext& context, const Rule& rule, std::string_view option, std::string_view phrase)
-    : text_(context.option_text(rule, option)), phrase_(phrase), chosen_by_user_(context.option_is_set(rule, option)) {}
+    : text_(context.option_text(rule, option)),
+      phrase_(phrase),
+      chosen_by_user_(context.option_is_set(rule, option)),
+      compiled_(context.option_patterns(rule, option).front()) {}
 
-bool Pattern::fits(std::string_view name) {
-  if (!compiled_) compiled_ = Regex::compile(text_);
-  const base::Result<Regex>& regex = *compiled_;
-  return !regex || regex->is_match(name);
-}
+bool Pattern::fits(std::string_view name) const { return !compiled_ || compiled_->is_match(name); }
 
-void Pattern::judge(std::string_view what, const ast::Name& name, Findings& findings) {
+void Pattern::judge(std::string_view what, const ast::Name& name, Findings& findings) const {
   if (!is_judged(name.text) || fits(name.text)) return;
   findings.report(name.range, chosen_by_user_ ? fmt::format("{} `{}` does not match `{}`", what, name.text, text_)
                                               : fmt::format("{} `{}` {}", what, name.text, phrase_));

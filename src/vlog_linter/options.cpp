@@ -103,10 +103,59 @@ base::Result<void> check_words(const OptionSpec& spec, std::string_view text) {
   return {};
 }
 
+std::optional<Regex> compiled(std::string_view pattern) {
+  base::Result<Regex> regex = Regex::compile(pattern);
+  return regex ? std::optional(*std::move(regex)) : std::nullopt;
+}
+
+// None when the option takes no patterns, or the value is of another kind.
+std::optional<CompiledPatterns> compiled(const OptionSpec& spec, const OptionValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  if (spec.kind == OptionKind::Pattern && text) return CompiledPatterns{compiled(*text)};
+  const auto* list = std::get_if<TextList>(&value);
+  if (spec.kind != OptionKind::PatternList || !list) return std::nullopt;
+  CompiledPatterns patterns;
+  for (const std::string& pattern : *list) patterns.push_back(compiled(pattern));
+  return patterns;
+}
+
+OptionValue default_value(const OptionSpec& spec) {
+  if (spec.kind == OptionKind::PatternList) return TextList(spec.default_list.begin(), spec.default_list.end());
+  return std::string(spec.default_text);
+}
+
+std::map<const OptionSpec*, CompiledPatterns> compiled_defaults() {
+  std::map<const OptionSpec*, CompiledPatterns> defaults;
+  for (const Rule* rule : all_rules()) {
+    for (const OptionSpec& spec : rule->options) {
+      if (std::optional<CompiledPatterns> patterns = compiled(spec, default_value(spec))) {
+        defaults.emplace(&spec, *std::move(patterns));
+      }
+    }
+  }
+  return defaults;
+}
+
+// There are a few dozen options in all, and a search needs no key to be built.
+template <class Map>
+const typename Map::mapped_type* find_in(const Map& map, std::string_view rule, std::string_view option) {
+  for (const auto& [key, value] : map) {
+    if (key.first == rule && key.second == option) return &value;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void RuleOptions::insert(std::string_view rule, std::string_view option, OptionValue value) {
-  values_.insert_or_assign({std::string(rule), std::string(option)}, std::move(value));
+  Key key{rule, option};
+  patterns_.erase(key);
+  if (const base::Result<const OptionSpec*> spec = options::spec_of(rule, option)) {
+    if (std::optional<CompiledPatterns> patterns = compiled(**spec, value)) {
+      patterns_.insert_or_assign(key, *std::move(patterns));
+    }
+  }
+  values_.insert_or_assign(std::move(key), std::move(value));
 }
 
 base::Result<void> RuleOptions::insert_raw(std::string_view rule, std::string_view option, std::string_view raw) {
@@ -117,11 +166,11 @@ base::Result<void> RuleOptions::insert_raw(std::string_view rule, std::string_vi
 }
 
 const OptionValue* RuleOptions::find(std::string_view rule, std::string_view option) const {
-  // There are a few dozen options in all, and a search needs no key to be built.
-  for (const auto& [key, value] : values_) {
-    if (key.first == rule && key.second == option) return &value;
-  }
-  return nullptr;
+  return find_in(values_, rule, option);
+}
+
+const CompiledPatterns* RuleOptions::patterns(std::string_view rule, std::string_view option) const {
+  return find_in(patterns_, rule, option);
 }
 
 base::Result<RuleOptions> rule_options(const tarvex_core::FileConfig& config) {
@@ -180,6 +229,14 @@ base::Result<OptionValue> check(const OptionSpec& spec, OptionValue value) {
     for (const std::string& pattern : std::get<TextList>(value)) TRY(check_pattern(spec, pattern));
   }
   return value;
+}
+
+const CompiledPatterns& default_patterns(const OptionSpec& spec) {
+  // Built on first use and never changed, like the registry it is read from.
+  static const std::map<const OptionSpec*, CompiledPatterns> table = compiled_defaults();
+  const auto found = table.find(&spec);
+  base::ensure(found != table.end(), "a rule asked for the patterns of an option that takes none");
+  return found->second;
 }
 
 }  // namespace options

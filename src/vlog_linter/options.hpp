@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "base/result.hpp"
 #include "vlog_linter/option_spec.hpp"
+#include "vlog_linter/regex.hpp"
 
 namespace tarvex_core {
 struct FileConfig;
@@ -20,7 +22,13 @@ namespace vlog_linter {
 
 using OptionValue = std::variant<bool, std::int64_t, std::string, std::vector<std::string>>;
 
+// The patterns of a pattern option, or of a list of them, in the order written; one that does not compile is none.
+using CompiledPatterns = std::vector<std::optional<Regex>>;
+
 // Only what was set. Rules read it through their LintContext, which supplies the defaults.
+//
+// One configuration governs many files, so the patterns are compiled when they are stored, and every worker that
+// lints with this configuration matches with them; a Regex does not change while it matches.
 class RuleOptions {
  public:
   // Replaces an earlier value.
@@ -29,13 +37,16 @@ class RuleOptions {
   base::Result<void> insert_raw(std::string_view rule, std::string_view option, std::string_view raw);
 
   const OptionValue* find(std::string_view rule, std::string_view option) const;
+  // Null unless a value of the kind that the pattern option takes was set.
+  const CompiledPatterns* patterns(std::string_view rule, std::string_view option) const;
 
-  auto begin() const { return values_.begin(); }
-  auto end() const { return values_.end(); }
-  friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
+  friend bool operator==(const RuleOptions& one, const RuleOptions& other) { return one.values_ == other.values_; }
 
  private:
-  std::map<std::pair<std::string, std::string>, OptionValue> values_;
+  using Key = std::pair<std::string, std::string>;
+
+  std::map<Key, OptionValue> values_;
+  std::map<Key, CompiledPatterns> patterns_;
 };
 
 // All `[lint.<rule>]` tables of a configuration. The first bad entry fails, with its file and line.
@@ -47,6 +58,9 @@ namespace options {
 base::Result<const OptionSpec*> spec_of(std::string_view rule, std::string_view option);
 base::Result<OptionValue> parse_raw(const OptionSpec& spec, std::string_view raw);
 base::Result<OptionValue> check(const OptionSpec& spec, OptionValue value);
+
+// The default of a pattern option, compiled once for all configurations.
+const CompiledPatterns& default_patterns(const OptionSpec& spec);
 
 }  // namespace options
 

@@ -6,7 +6,6 @@
 #include "vlog_linter/tokens.hpp"
 #include "vlog_parser/walk.hpp"
 #include "vlog_semantic/semantics.hpp"
-#include "vlog_semantic/words.hpp"
 
 namespace vlog_linter {
 namespace {
@@ -56,7 +55,9 @@ bool takes_only_inputs(const ast::Subroutine& function) {
 }
 
 // One walk of the tree finds the signals, their drivers, and the places where a name may be either read or written.
-// The references of the model then tell what is left: the reads.
+// The references of the model then tell what is left: the reads. It walks the tree itself rather than the flat
+// lists, since what a write is depends on where it stands: in which module, procedure, loop header and generate
+// construct.
 class Scanner final : ast::Visitor {
  public:
   explicit Scanner(const LintContext& context) : context_(context), model_(context.semantics()) {}
@@ -196,7 +197,7 @@ class Scanner final : ast::Visitor {
       const std::optional<SymbolId> symbol = model_.symbol_at(declarator.name.range.start);
       if (symbol) signals_.push_back({.name = declarator.name, .symbol = *symbol, .decl = &decl});
       if (!declarator.init) continue;
-      if (const auto driven = symbol ? symbol : symbol_used_at(declarator.name.range.start)) {
+      if (const auto driven = symbol ? symbol : local_symbol_at(model_, declarator.name.range.start)) {
         usage_[*driven].drivers.push_back({.at = declarator.range.start, .kind = DriverKind::Other});
       }
     }
@@ -239,14 +240,9 @@ class Scanner final : ast::Visitor {
     if (place_.in_module) unread_.add(range);
   }
 
-  std::optional<SymbolId> symbol_used_at(std::uint32_t offset) const {
-    const Reference* reference = model_.reference_at(offset);
-    if (!reference || !reference->resolution.is_local()) return std::nullopt;
-    return reference->resolution.symbol;
-  }
-
   bool is_pure_function(const ast::Expr& callee) const {
-    const auto symbol = callee.is<ast::Ident, ast::Scoped>() ? symbol_used_at(callee.range.end - 1) : std::nullopt;
+    const auto symbol =
+        callee.is<ast::Ident, ast::Scoped>() ? local_symbol_at(model_, callee.range.end - 1) : std::nullopt;
     return symbol && usage_[*symbol].is_pure_function;
   }
 
@@ -266,12 +262,12 @@ class Scanner final : ast::Visitor {
 
   // The names in directives, macro uses, attributes and unread text, ascending.
   std::vector<std::string_view> hidden_names() {
-    const TokenList& tokens = context_.tokens();
-    std::vector<std::string_view> names = vlog_semantic::words::harvest_raw(tokens);
+    const std::span<const std::string_view> raw = context_.raw_words();
+    std::vector<std::string_view> names(raw.begin(), raw.end());
     unread_.merge();
     for (const TextRange range : unread_) {
-      for (std::size_t i = token_at(context_, range.start), end = token_at(context_, range.end); i < end; ++i) {
-        if (tokens[i].is(TokenKind::Ident)) names.push_back(tokens[i].text());
+      for (const Token& token : tokens_in(context_, range)) {
+        if (token.is(TokenKind::Ident)) names.push_back(token.text());
       }
     }
     std::ranges::sort(names);
@@ -308,6 +304,17 @@ class Scanner final : ast::Visitor {
 }  // namespace
 
 Signals Signals::of(const LintContext& context) { return Scanner(context).scan(); }
+
+std::optional<SymbolId> local_symbol_at(const Semantics& model, std::uint32_t offset) {
+  const Reference* reference = model.reference_at(offset);
+  if (!reference || !reference->resolution.is_local()) return std::nullopt;
+  return reference->resolution.symbol;
+}
+
+bool is_signal(const Semantics& model, SymbolId symbol) {
+  using enum vlog_semantic::SymbolKind;
+  return is_any_of(model.symbols[symbol].kind, Port, Net, Var);
+}
 
 bool intentionally_unused(std::string_view name) {
   return name.starts_with('_') || !std::ranges::search(name, std::string_view("unused"), {}, base::to_lower).empty();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct Signals {
 
   static Signals of(const LintContext& context);
 };
+
+// The symbol of this file that the name at the offset refers to; none for a name that is declared elsewhere, or
+// nowhere.
+std::optional<vlog_semantic::SymbolId> local_symbol_at(const vlog_semantic::Semantics& model, std::uint32_t offset);
+// Whether the symbol is a port, a net or a variable.
+bool is_signal(const vlog_semantic::Semantics& model, vlog_semantic::SymbolId symbol);
 
 // By convention: the name begins with `_` or has "unused" in it.
 bool intentionally_unused(std::string_view name);

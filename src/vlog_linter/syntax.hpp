@@ -22,6 +22,10 @@ using vlog_parser::TokenList;
 constexpr bool is_macro_name(std::string_view name) { return name.starts_with('`'); }
 constexpr bool is_escaped(std::string_view name) { return name.starts_with('\\'); }
 
+// An escaped name ends only at white space, so what is written right after one needs this in front: `\d)` would be
+// one identifier.
+constexpr std::string_view gap_after(std::string_view name) { return is_escaped(name) ? " " : ""; }
+
 // `\a` and `a` are one identifier.
 constexpr std::string_view unescaped(std::string_view name) { return name.substr(is_escaped(name) ? 1 : 0); }
 constexpr bool same_name(std::string_view a, std::string_view b) { return unescaped(a) == unescaped(b); }
@@ -37,6 +41,12 @@ inline std::optional<std::string_view> plain_name(const ast::Expr& expr) {
 template <class T>
 bool is_readable(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListDirective> directives) {
   return directives.empty() && std::ranges::none_of(elements, &ast::ListElem<T>::raw);
+}
+
+// Whether a `case` statement or a generate `case` has a `default` arm.
+template <class Case>
+bool has_default(const Case& construct) {
+  return std::ranges::any_of(construct.items, [](const auto& item) { return item.labels.empty(); });
 }
 
 // For most items and statements, the `;`.

@@ -31,6 +31,20 @@ TextRange header_range(const LintContext& context, TextRange construct, const as
   return {construct.start, std::max(construct.start, closed ? context.tokens()[next].range.end : condition.range.end)};
 }
 
+std::span<const Token> tokens_in(const LintContext& context, TextRange range) {
+  const std::size_t first = token_at(context, range.start);
+  return std::span(context.tokens().begin(), context.tokens().end())
+      .subspan(first, token_at(context, range.end) - first);
+}
+
+bool spaced_before(std::string_view text, std::uint32_t offset) {
+  return offset == 0 || base::is_space(text[offset - 1]);
+}
+
+bool spaced_after(std::string_view text, std::uint32_t offset) {
+  return offset >= text.size() || base::is_space(text[offset]);
+}
+
 bool overlaps_comment(const LintContext& context, TextRange range) {
   const auto comments = context.comments();
   const auto next =

@@ -21,6 +21,14 @@ const Token* token_before(const LintContext& context, std::uint32_t offset);
 // From the start of an `if` or `case` through the parenthesis that closes its condition or selector.
 TextRange header_range(const LintContext& context, TextRange construct, const ast::Expr& condition);
 
+// The tokens that start inside the range.
+std::span<const Token> tokens_in(const LintContext& context, TextRange range);
+
+// Whether an edit at the offset has white space, or the end of the text, on that side already. Where it has not,
+// the words that a fix writes there would join those of the source: `else` and `y` become `elsey`.
+bool spaced_before(std::string_view text, std::uint32_t offset);
+bool spaced_after(std::string_view text, std::uint32_t offset);
+
 bool overlaps_comment(const LintContext& context, TextRange range);
 bool overlaps_string(const LintContext& context, TextRange range);
 // Whether the two offsets, in either order, may lie in rival branches of an `ifdef`.

@@ -1,5 +1,6 @@
 #include "vlog_linter/visit.hpp"
 
+#include "vlog_linter/context.hpp"
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_linter::visit {
@@ -12,10 +13,12 @@ ItemScope scope_inside(const ast::Item& item, ItemScope around) {
   return around;
 }
 
-void walk_item(const ast::Item& item, ItemScope scope, base::FunctionRef<void(ItemScope, const ast::Item&)> callback) {
-  callback(scope, item);
+void walk_item(const ast::Item& item, ItemScope scope, base::FunctionRef<void(ItemScope, const ast::Item&)> enter,
+               base::FunctionRef<void(const ast::Item&)> leave) {
+  enter(scope, item);
   const ItemScope inner = scope_inside(item, scope);
-  ast::for_each_child_item(item, [&](const ast::Item& child) { walk_item(child, inner, callback); });
+  ast::for_each_child_item(item, [&](const ast::Item& child) { walk_item(child, inner, enter, leave); });
+  leave(item);
 }
 
 }  // namespace
@@ -26,30 +29,30 @@ void items(ast::List<ast::Item> list, base::FunctionRef<void(const ast::Item&)> 
 
 void scoped_items(ast::List<ast::Item> list, ItemScope scope,
                   base::FunctionRef<void(ItemScope, const ast::Item&)> callback) {
-  for (const ast::Item& item : list) walk_item(item, scope, callback);
+  const auto stay = [](const ast::Item&) {};
+  scoped_items(list, scope, callback, stay);
 }
 
-void walk_stmts(const ast::Stmt& stmt, base::FunctionRef<void(const ast::Stmt&)> callback) {
-  callback(stmt);
-  if (stmt.is<ast::AssertionDecl, ast::RandSequence>()) return;
-  ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { walk_stmts(child, callback); });
+void scoped_items(ast::List<ast::Item> list, ItemScope scope,
+                  base::FunctionRef<void(ItemScope, const ast::Item&)> enter,
+                  base::FunctionRef<void(const ast::Item&)> leave) {
+  for (const ast::Item& item : list) walk_item(item, scope, enter, leave);
 }
 
-void walk_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback) {
+void body_stmts(const ast::Item& item, base::FunctionRef<void(const ast::Stmt&)> callback) {
   if (const ast::Stmt* body = item.procedure_body()) {
-    walk_stmts(*body, callback);
+    callback(*body);
   } else if (const ast::Subroutine* subroutine = item.subroutine()) {
-    for (const ast::Stmt& stmt : subroutine->body) walk_stmts(stmt, callback);
+    for (const ast::Stmt& stmt : subroutine->body) callback(stmt);
   }
 }
 
-void walk_generate_blocks(ast::List<ast::Item> list, base::FunctionRef<void(const ast::GenBlock&)> callback) {
-  items(list, [&](const ast::Item& item) { ast::for_each_gen_block(item, callback); });
-}
+bool enters(const ast::Stmt& stmt) { return !stmt.is<ast::AssertionDecl, ast::RandSequence>(); }
 
-void walk_unit_generate_blocks(const ast::SourceFile& tree, base::FunctionRef<void(const ast::GenBlock&)> callback) {
-  for (const ast::Item& item : tree.items) {
-    if (const auto* unit = item.get_if<ast::ModuleDecl>()) walk_generate_blocks(unit->items, callback);
+void walk_unit_generate_blocks(const LintContext& context, base::FunctionRef<void(const ast::GenBlock&)> callback) {
+  for (const ast::Item& unit : context.tree().items) {
+    if (!unit.is<ast::ModuleDecl>()) continue;
+    for (const ast::Item& item : context.items_inside(unit)) ast::for_each_gen_block(item, callback);
   }
 }
 

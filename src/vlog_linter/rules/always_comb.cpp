@@ -1,4 +1,5 @@
-#include "base/ascii.hpp"
+#include <algorithm>
+
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/tokens.hpp"
 
@@ -6,13 +7,11 @@ namespace vlog_linter::rules {
 namespace {
 
 // An `always_comb` must run through without letting time pass.
-bool may_suspend(const ast::Stmt& body) {
-  bool found = false;
-  visit::walk_stmts(body, [&](const ast::Stmt& stmt) {
+bool may_suspend(const LintContext& context, const ast::Stmt& body) {
+  return std::ranges::any_of(context.stmts_within(body), [](const ast::Stmt& stmt) {
     const auto* assign = stmt.get_if<ast::Assign>();
-    if (stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing)) found = true;
+    return stmt.is<ast::Timed, ast::Wait, ast::WaitFork, ast::Fork>() || (assign && assign->timing);
   });
-  return found;
 }
 
 // The body under `@*` or `@(*)`, or null.
@@ -23,26 +22,22 @@ const ast::Stmt* body_under_star(const ast::Stmt& stmt) {
 }
 
 bool holds_attribute(const LintContext& context, TextRange range) {
-  const TokenList& tokens = context.tokens();
-  for (std::size_t i = token_at(context, range.start); i < tokens.size() && tokens[i].range.start < range.end; ++i) {
-    if (tokens[i].is(TokenKind::Attribute)) return true;
-  }
-  return false;
+  return std::ranges::any_of(tokens_in(context, range),
+                             [](const Token& token) { return token.is(TokenKind::Attribute); });
 }
 
 std::vector<Edit> fix(const LintContext& context, TextRange header) {
   const std::string extension = context.extension();
   if (extension == "v" || extension == "vh") return {};
   if (holds_attribute(context, header) || overlaps_comment(context, header)) return {};
-  const std::string_view rest = context.text().substr(header.end);
-  return {{header, rest.empty() || base::is_space(rest.front()) ? "always_comb" : "always_comb "}};
+  return {{header, spaced_after(context.text(), header.end) ? "always_comb" : "always_comb "}};
 }
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
     const ast::Always* always = always_with(Kw::Always, item);
     const ast::Stmt* body = always ? body_under_star(*always->stmt) : nullptr;
-    if (!body || may_suspend(*body)) continue;
+    if (!body || may_suspend(context, *body)) continue;
     const TextRange header{first_token(context, item.range).range.start,
                            token_before(context, body->range.start)->range.end};
     findings.report(header, "`always @*` block; write `always_comb`", fix(context, header));

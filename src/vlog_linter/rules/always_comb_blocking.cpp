@@ -5,12 +5,13 @@ namespace {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
-    if (!always_with(Kw::AlwaysComb, item)) continue;
-    visit::walk_stmts(item, [&](const ast::Stmt& stmt) {
+    const ast::Always* always = always_with(Kw::AlwaysComb, item);
+    if (!always) continue;
+    for (const ast::Stmt& stmt : context.stmts_within(*always->stmt)) {
       if (const auto* assign = stmt.get_if<ast::Assign>(); assign && assign->op == Sym::LessEq) {
         findings.report(stmt.range, "non-blocking assignment `<=` in `always_comb`; use `=`");
       }
-    });
+    }
   }
 }
 

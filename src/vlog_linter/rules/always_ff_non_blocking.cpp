@@ -37,13 +37,13 @@ void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
     const ast::Always* always = always_with(Kw::AlwaysFf, item);
     if (!always) continue;
-    const std::vector<std::string_view> locals = block_locals(*always->stmt);
-    visit::walk_stmts(item, [&](const ast::Stmt& stmt) {
+    const std::vector<std::string_view> locals = block_locals(context, *always->stmt);
+    for (const ast::Stmt& stmt : context.stmts_within(*always->stmt)) {
       if (const auto write = blocking_write(stmt); write && writes_beyond(*write->target, locals)) {
         findings.report(stmt.range,
                         fmt::format("blocking assignment `{}` in `always_ff`; use `<=`", spelling(write->op)));
       }
-    });
+    }
   }
 }
 

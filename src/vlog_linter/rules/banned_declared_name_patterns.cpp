@@ -15,13 +15,15 @@ constexpr OptionSpec Options[] = {
 
 struct Ban {
   std::string_view pattern;
-  Regex regex;
+  const Regex& regex;
 };
 
 std::vector<Ban> bans_of(const LintContext& context) {
+  const std::vector<std::string_view> texts = context.option_list(BannedDeclaredNamePatterns, "patterns");
+  const auto compiled = context.option_patterns(BannedDeclaredNamePatterns, "patterns");
   std::vector<Ban> bans;
-  for (const std::string_view pattern : context.option_list(BannedDeclaredNamePatterns, "patterns")) {
-    if (auto regex = Regex::compile(pattern)) bans.push_back({pattern, std::move(*regex)});
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (compiled[i]) bans.push_back({texts[i], *compiled[i]});
   }
   return bans;
 }

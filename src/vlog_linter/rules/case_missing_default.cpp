@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <fmt/core.h>
 
 #include "vlog_linter/rule.hpp"
@@ -7,12 +5,6 @@
 
 namespace vlog_linter::rules {
 namespace {
-
-// `Case` is a statement or a generate construct.
-template <class Case>
-bool has_default(const Case& construct) {
-  return std::ranges::any_of(construct.items, [](const auto& item) { return item.labels.empty(); });
-}
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Stmt& stmt : context.stmts()) {

@@ -8,6 +8,7 @@
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/naming.hpp"
 #include "vlog_linter/rule.hpp"
+#include "vlog_linter/signals.hpp"
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
@@ -78,16 +79,16 @@ class Judge {
 
   void block(const ast::Stmt& body) {
     if (outputs_.empty()) return;
-    const std::vector<std::string_view> locals = block_locals(body);
+    const std::vector<std::string_view> locals = block_locals(context_, body);
     TextRange waived_branch;
-    visit::walk_stmts(body, [&](const ast::Stmt& stmt) {
-      if (waived_branch.contains(stmt.range)) return;
+    for (const ast::Stmt& stmt : context_.stmts_within(body)) {
+      if (waived_branch.contains(stmt.range)) continue;
       if (const auto* branch = stmt.get_if<ast::If>(); branch && is_waived(*branch->cond)) {
         waived_branch = branch->then_stmt->range;
       } else if (const auto* assign = stmt.get_if<ast::Assign>(); assign && assign->op == Sym::LessEq) {
         assignment(*assign, locals);
       }
-    });
+    }
   }
 
  private:
@@ -132,11 +133,8 @@ class Judge {
   }
 
   bool is_signal(const ast::Name& name) const {
-    using enum vlog_semantic::SymbolKind;
-    const vlog_semantic::Semantics& model = context_.semantics();
-    const vlog_semantic::Reference* reference = model.reference_at(name.range.start);
-    return reference && reference->resolution.is_local() &&
-           is_any_of(model.symbols[reference->resolution.symbol].kind, Port, Net, Var);
+    const auto symbol = local_symbol_at(context_.semantics(), name.range.start);
+    return symbol && vlog_linter::is_signal(context_.semantics(), *symbol);
   }
 
   const LintContext& context_;

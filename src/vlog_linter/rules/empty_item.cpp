@@ -41,8 +41,8 @@ std::vector<Edit> fix_of(const LintContext& context, TextRange semicolon) {
 
   const std::string_view text = context.text();
   const TextRange range = deletion_of(semicolon, text);
-  const bool would_join = range.start > 0 && range.end < text.size() && !base::is_space(text[range.start - 1]) &&
-                          !base::is_space(text[range.end]) && text[range.end - 1] != '\n';
+  const bool would_join =
+      !spaced_before(text, range.start) && !spaced_after(text, range.end) && text[range.end - 1] != '\n';
   return {{range, would_join ? " " : ""}};
 }
 

@@ -1,8 +1,8 @@
 #include <algorithm>
+#include <map>
 
 #include <fmt/core.h>
 
-#include "base/ascii.hpp"
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/tokens.hpp"
 
@@ -36,20 +36,27 @@ class Bodies {
 
   void judge(Kw owner, const ast::Stmt* body) {
     if (!body || body->is<ast::Block, ast::Fork, ast::Empty>() || is_unread(*body)) return;
-    if (!context_.option_bool(ExplicitBegin, fmt::format("{}_enable", spelling(owner)))) return;
+    if (!is_enabled(owner)) return;
     findings_.report(body->range, fmt::format("`{}` body is not a `begin ... end` block", spelling(owner)),
                      wrap(body->range));
   }
 
  private:
+  // Each option is looked up once, not for every body.
+  bool is_enabled(Kw owner) {
+    const auto [entry, is_new] = enabled_.try_emplace(owner);
+    if (is_new) entry->second = context_.option_bool(ExplicitBegin, fmt::format("{}_enable", spelling(owner)));
+    return entry->second;
+  }
+
   std::vector<Edit> wrap(TextRange body) const {
     if (std::ranges::binary_search(uncertain_ends_, body.end)) return {};
     // `begin` and `end` could land in different branches of an `ifdef`.
     if (conditional_between(context_, body.start, body.end)) return {};
 
     const std::string_view text = context_.text();
-    const bool apart_before = base::is_space(text[body.start - 1]) || text[body.start - 1] == ')';
-    const bool apart_after = body.end == text.size() || base::is_space(text[body.end]);
+    const bool apart_before = spaced_before(text, body.start) || text[body.start - 1] == ')';
+    const bool apart_after = spaced_after(text, body.end);
     return {Edit::insert(body.start, apart_before ? "begin " : " begin "),
             Edit::insert(body.end, apart_after ? " end" : " end ")};
   }
@@ -58,6 +65,7 @@ class Bodies {
   Findings& findings_;
   // A macro may stand for several statements, or for half of one, so a body that ends in one has no known end.
   std::vector<std::uint32_t> uncertain_ends_;
+  std::map<Kw, bool> enabled_;
 };
 
 Kw keyword_of_procedure(const ast::Item& item) {

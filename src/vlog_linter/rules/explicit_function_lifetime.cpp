@@ -1,5 +1,3 @@
-#include <fmt/core.h>
-
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/rule.hpp"
 
@@ -7,12 +5,7 @@ namespace vlog_linter::rules {
 namespace {
 
 void check(const LintContext& context, Findings& findings) {
-  if (!context.parsed_cleanly()) return;
-  walk_implicit_lifetimes(context, [&](const ast::TfPrototype& header) {
-    if (header.is_task) return;
-    findings.report(header.name.range,
-                    fmt::format("function `{}` states no lifetime; write `automatic` or `static`", header.name.text));
-  });
+  report_implicit_lifetimes(context, Kw::Function, findings);
 }
 
 }  // namespace

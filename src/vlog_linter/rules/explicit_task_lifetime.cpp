@@ -1,19 +1,10 @@
-#include <fmt/core.h>
-
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
 namespace {
 
-void check(const LintContext& context, Findings& findings) {
-  if (!context.parsed_cleanly()) return;
-  walk_implicit_lifetimes(context, [&](const ast::TfPrototype& header) {
-    if (!header.is_task) return;
-    findings.report(header.name.range,
-                    fmt::format("task `{}` states no lifetime; write `automatic` or `static`", header.name.text));
-  });
-}
+void check(const LintContext& context, Findings& findings) { report_implicit_lifetimes(context, Kw::Task, findings); }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 namespace vlog_linter::rules {
 namespace {
 
+// Looks through the arithmetic that computes a bound, and not into calls or selects, whose arguments may well be
+// negative.
 void report_negative_literals(const ast::Expr& expr, Findings& findings) {
   const auto* unary = expr.get_if<ast::Unary>();
   if (unary && unary->op == Sym::Minus && unary->operand->is<ast::Number>()) {

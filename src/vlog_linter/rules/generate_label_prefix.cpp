@@ -20,7 +20,7 @@ constexpr OptionSpec Options[] = {
 void check(const LintContext& context, Findings& findings) {
   const std::vector<std::string_view> prefixes = context.option_list(GenerateLabelPrefix, "prefix");
   if (prefixes.empty() || !context.parsed_cleanly()) return;
-  visit::walk_unit_generate_blocks(context.tree(), [&](const ast::GenBlock& block) {
+  visit::walk_unit_generate_blocks(context, [&](const ast::GenBlock& block) {
     const std::optional<ast::Name>& label = block.label.name;
     if (!label || !naming::is_judged(label->text)) return;
     if (std::ranges::any_of(prefixes, [&](std::string_view prefix) { return label->text.starts_with(prefix); })) return;

@@ -32,7 +32,8 @@ struct Gap {
 };
 
 // Works from the innermost statements outwards: a branch opens gaps, and each block around it closes those that
-// one of its other statements writes on every path, be it before or after.
+// one of its other statements writes on every path, be it before or after. What a statement writes on every path
+// depends on how the statements inside it nest, so this follows the tree itself rather than the flat list.
 class GapFinder {
  public:
   explicit GapFinder(FullCases& full_cases) : full_cases_(full_cases) {}
@@ -100,35 +101,30 @@ class GapFinder {
   std::vector<Gap> gaps_;
 };
 
-Names assigned_whole(const ast::Stmt& branch) {
+Names assigned_whole(const LintContext& context, const ast::Stmt& branch) {
   Names names;
-  visit::walk_stmts(branch, [&](const ast::Stmt& stmt) {
+  for (const ast::Stmt& stmt : context.stmts_within(branch)) {
     const auto* assign = stmt.get_if<ast::Assign>();
-    if (!assign) return;
+    if (!assign) continue;
     lvalue_targets(*assign->lhs, [&](const ast::Expr& ident, Extent extent) {
       if (extent == Extent::Whole) names.push_back(ident.as<ast::Ident>().name);
     });
-  });
+  }
   normalize(names);
   return names;
 }
 
 // A macro or an included file may be what sets the defaults.
-bool hides_statements(const ast::Stmt& body) {
-  bool hides = false;
-  visit::walk_stmts(body, [&](const ast::Stmt& stmt) {
-    const auto* directive = stmt.get_if<ast::Directive>();
-    hides |= stmt.is<ast::MacroCall, ast::Verbatim, ast::ErrorText>() || (directive && preproc::is_include(*directive));
-  });
-  return hides;
+bool hides_statements(const LintContext& context, const ast::Stmt& body) {
+  return std::ranges::any_of(context.stmts_within(body), [](const ast::Stmt& stmt) { return is_opaque(stmt); });
 }
 
 void report(const LintContext& context, const ast::Stmt& body, std::span<const Gap> gaps, Findings& findings) {
-  const Names locals = block_locals(body);
+  const Names locals = block_locals(context, body);
   const ast::Stmt* branch = nullptr;
   Names assigned;
   for (const Gap& gap : gaps) {
-    if (std::exchange(branch, gap.branch) != gap.branch) assigned = assigned_whole(*branch);
+    if (std::exchange(branch, gap.branch) != gap.branch) assigned = assigned_whole(context, *branch);
     if (!std::ranges::binary_search(assigned, gap.name) || std::ranges::binary_search(locals, gap.name)) continue;
     findings.report(header_range(context, branch->range, *gap.condition),
                     fmt::format("`{}` is not assigned on every path; this infers a latch", gap.name));
@@ -141,7 +137,7 @@ void check(const LintContext& context, Findings& findings) {
     const ast::Always* always = always_with(Kw::AlwaysComb, item);
     if (!always) continue;
     const std::vector<Gap> gaps = GapFinder(full_cases).gaps_in(*always->stmt);
-    if (!gaps.empty() && !hides_statements(*always->stmt)) report(context, *always->stmt, gaps, findings);
+    if (!gaps.empty() && !hides_statements(context, *always->stmt)) report(context, *always->stmt, gaps, findings);
   }
 }
 

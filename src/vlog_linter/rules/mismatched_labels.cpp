@@ -12,8 +12,7 @@ void judge(const std::optional<ast::Name>& name, const ast::Label& end, Findings
   if (!name) {
     findings.report(label->range, fmt::format("end label `{}` closes a block that has no name", label->text));
   } else if (!is_macro_name(name->text) && !same_name(name->text, label->text)) {
-    // An escaped name ends only at white space.
-    const Edit rename{label->range, fmt::format("{}{}", name->text, is_escaped(name->text) ? " " : "")};
+    const Edit rename{label->range, fmt::format("{}{}", name->text, gap_after(name->text))};
     findings.report(label->range, fmt::format("end label `{}` does not match `{}`", label->text, name->text), {rename});
   }
 }

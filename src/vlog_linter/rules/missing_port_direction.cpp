@@ -5,7 +5,6 @@
 #include "base/flat_map.hpp"
 #include "vlog_linter/decls.hpp"
 #include "vlog_linter/rule.hpp"
-#include "vlog_semantic/words.hpp"
 
 namespace vlog_linter::rules {
 namespace {
@@ -21,7 +20,9 @@ NameSet typedef_names(ast::List<ast::Item> items) {
 }
 
 // The names that a unit's body gives a direction, or that need none. Absent when there may be more than can be seen.
-std::optional<NameSet> settled_ports(const ast::ModuleDecl& unit, const NameSet& file_typedefs) {
+std::optional<NameSet> settled_ports(const LintContext& context, const ast::Item& unit_item,
+                                     const NameSet& file_typedefs) {
+  const auto& unit = unit_item.as<ast::ModuleDecl>();
   const NameSet unit_typedefs = typedef_names(unit.items);
   const auto may_be_interface = [&](const ast::DataDecl& decl) {
     const std::string_view type = unescaped(decl.ty.name.text);
@@ -36,11 +37,11 @@ std::optional<NameSet> settled_ports(const ast::ModuleDecl& unit, const NameSet&
       if (is_macro_name(declarator.name.text)) complete = false;
     }
   };
-  visit::items(unit.items, [&](const ast::Item& item) {
+  for (const ast::Item& item : context.items_inside(unit_item)) {
     if (may_hide_declarations(item)) complete = false;
     if (const auto* port = item.get_if<ast::PortDecl>()) add(port->declarators);
     if (const auto* data = item.get_if<ast::DataDecl>(); data && may_be_interface(*data)) add(data->declarators);
-  });
+  }
   return complete ? std::optional(std::move(names)) : std::nullopt;
 }
 
@@ -50,7 +51,7 @@ std::vector<ast::Name> unsettled_ports(const LintContext& context) {
   for (const ast::Item& item : context.items()) {
     const auto* unit = item.get_if<ast::ModuleDecl>();
     if (!unit || unit->ports.non_ansi.empty() || !is_readable(unit->ports.non_ansi, unit->ports.directives)) continue;
-    const std::optional<NameSet> settled = settled_ports(*unit, file_typedefs);
+    const std::optional<NameSet> settled = settled_ports(context, item, file_typedefs);
     if (!settled) continue;
     for (const ast::NonAnsiPort& port : parsed(unit->ports.non_ansi)) {
       if (!is_macro_name(port.name.text) && !settled->contains(unescaped(port.name.text))) ports.push_back(port.name);
@@ -64,7 +65,7 @@ void check(const LintContext& context, Findings& findings) {
   const std::vector<ast::Name> ports = unsettled_ports(context);
   if (ports.empty()) return;
   // A directive takes the rest of its line, so a declaration on the line of an `ifdef` is not in the tree.
-  const std::vector<std::string_view> raw_words = vlog_semantic::words::harvest_raw(context.tokens());
+  const std::span<const std::string_view> raw_words = context.raw_words();
   for (const ast::Name& port : ports) {
     if (std::ranges::binary_search(raw_words, unescaped(port.text))) continue;
     findings.report(port.range,

@@ -8,26 +8,33 @@ constexpr OptionSpec Options[] = {
     {.name = "package_allow_localparam", .default_bool = true, .description = "accept `localparam` in a package body"},
 };
 
+// What a package body accepts, looked up once for the file.
+struct PackageAllows {
+  bool parameter;
+  bool localparam;
+};
+
 // Null when the keyword is in its proper place.
-const char* complaint(const LintContext& context, Kw keyword, ItemScope scope) {
-  const auto allows = [&](std::string_view option) { return context.option_bool(ProperParameterDeclaration, option); };
+const char* complaint(PackageAllows allows, Kw keyword, ItemScope scope) {
   if (keyword == Kw::Parameter) {
-    if (scope == ItemScope::Package && allows("package_allow_parameter")) return nullptr;
+    if (scope == ItemScope::Package && allows.parameter) return nullptr;
     return "`parameter` belongs in a formal parameter list; write `localparam` for a body constant";
   }
   if (keyword != Kw::Localparam) return nullptr;
   if (scope == ItemScope::File) return "`localparam` belongs in a module, interface, program or class body";
-  if (scope == ItemScope::Package && !allows("package_allow_localparam")) {
+  if (scope == ItemScope::Package && !allows.localparam) {
     return "`localparam` is not accepted in a package body by this project's settings";
   }
   return nullptr;
 }
 
 void check(const LintContext& context, Findings& findings) {
+  const PackageAllows allows{context.option_bool(ProperParameterDeclaration, "package_allow_parameter"),
+                             context.option_bool(ProperParameterDeclaration, "package_allow_localparam")};
   for (const auto [item, scope] : context.scoped_items()) {
     const auto* decl = item->get_if<ast::ParamDecl>();
     if (!decl || decl->declarators.empty()) continue;
-    if (const char* message = complaint(context, decl->keyword, scope)) {
+    if (const char* message = complaint(allows, decl->keyword, scope)) {
       findings.report(decl->declarators.front().name.range, message);
     }
   }

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/tokens.hpp"
 
@@ -9,10 +11,9 @@ void check(const LintContext& context, Findings& findings) {
     const auto* outer = expr.get_if<ast::Conditional>();
     if (!outer || !outer->then_expr->is<ast::Conditional>()) continue;
     const TextRange inner = outer->then_expr->range;
-    // An escaped name ends only at white space: `\d)` would be one identifier.
-    const bool ends_escaped = is_escaped(token_before(context, inner.end)->text());
+    const std::string_view last = token_before(context, inner.end)->text();
     findings.report(inner, "conditional in the true-clause of another conditional; parenthesize it",
-                    {Edit::insert(inner.start, "("), Edit::insert(inner.end, ends_escaped ? " )" : ")")});
+                    {Edit::insert(inner.start, "("), Edit::insert(inner.end, fmt::format("{})", gap_after(last)))});
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "vlog_linter/oracle.hpp"
 #include "vlog_linter/rule.hpp"
-#include "vlog_semantic/words.hpp"
 
 namespace vlog_linter::rules {
 namespace {
@@ -18,13 +17,11 @@ bool declares_a_unit(const LintContext& context) {
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly() || !declares_a_unit(context)) return;
   const vlog_semantic::Semantics& model = context.semantics();
-  std::optional<std::vector<std::string_view>> raw_words;
   for (const vlog_semantic::Reference& reference : model.references) {
     if (!reference.resolution.is_unresolved() || reference.range.empty()) continue;
     if (reference.scope == vlog_semantic::RootScope || !model.symbols_named(reference.name).empty()) continue;
     if (context.oracle()->mentioned_elsewhere(reference.name)) continue;
-    if (!raw_words) raw_words = vlog_semantic::words::harvest_raw(context.tokens());
-    if (std::ranges::binary_search(*raw_words, reference.name)) continue;
+    if (std::ranges::binary_search(context.raw_words(), reference.name)) continue;
     findings.report(reference.range, fmt::format("`{}` is declared nowhere in the project", reference.name));
   }
 }

@@ -9,14 +9,12 @@ namespace {
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly()) return;
   DeclaredNames parameters(*context.oracle(), &ModuleInterface::parameters);
-  for (const ast::Item& item : context.items()) {
-    const ast::Instantiation* instantiation = visit::instantiation_of(item);
-    if (!instantiation) continue;
-    parameters.for_each_unknown(*instantiation, parameter_overrides(*instantiation), [&](const ast::Name& name) {
-      findings.report(name.range, fmt::format("`{}` has no overridable parameter `{}`", instantiation->module_name.text,
-                                              name.text));
+  walk_instantiations(context, [&](const ast::Instantiation& instantiation) {
+    parameters.for_each_unknown(instantiation, parameter_overrides(instantiation), [&](const ast::Name& name) {
+      findings.report(name.range,
+                      fmt::format("`{}` has no overridable parameter `{}`", instantiation.module_name.text, name.text));
     });
-  }
+  });
 }
 
 }  // namespace

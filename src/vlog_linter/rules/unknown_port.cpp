@@ -9,15 +9,13 @@ namespace {
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly()) return;
   DeclaredNames ports(*context.oracle(), &ModuleInterface::ports);
-  for (const ast::Item& item : context.items()) {
-    const ast::Instantiation* instantiation = visit::instantiation_of(item);
-    if (!instantiation) continue;
-    for (const ast::Instance& instance : instantiation->instances) {
-      ports.for_each_unknown(*instantiation, port_connections(instance), [&](const ast::Name& name) {
-        findings.report(name.range, fmt::format("`{}` has no port `{}`", instantiation->module_name.text, name.text));
+  walk_instantiations(context, [&](const ast::Instantiation& instantiation) {
+    for (const ast::Instance& instance : instantiation.instances) {
+      ports.for_each_unknown(instantiation, port_connections(instance), [&](const ast::Name& name) {
+        findings.report(name.range, fmt::format("`{}` has no port `{}`", instantiation.module_name.text, name.text));
       });
     }
-  }
+  });
 }
 
 }  // namespace
