@@ -56,8 +56,8 @@ bool is_opaque(const ast::Stmt& stmt);
 // The same, less a `specify` block kept as text, which declares nothing.
 bool may_hide_declarations(const ast::Item& item);
 
-// Reports every function, or every task, outside a class that says neither `automatic` nor `static`. A file that
-// did not parse cleanly may have a method's body where a free function seems to be, so it gets no findings.
+// Reports every function, or every task, outside a class that says neither `automatic` nor `static`. After a broken
+// class header the parser may read its methods as free functions, so a file that did not parse cleanly gets none.
 void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings);
 
 // The names that a procedural block declares for itself, loop variables included. Ascending, for bisection.
