@@ -44,7 +44,8 @@ TEST_P(Fixtures, ParseWhole) {
     EXPECT_THAT(inspect::faults(commented), IsEmpty()) << commented;
   }
   // What an editor has while the file is typed.
-  for (const Token& token : tokenize(text).value()) {
+  const TokenList tokens = tokenize(text).value();
+  for (const Token& token : tokens) {
     const std::string_view typed = std::string_view(text).substr(0, token.range.start);
     ASSERT_THAT(inspect::faults(typed), IsEmpty()) << typed;
   }
