@@ -30,8 +30,13 @@ const std::vector<std::string>& chosen(const std::vector<std::string>& flags,
   return !flags.empty() ? flags : configured ? *configured : None;
 }
 
-base::Result<std::vector<const Rule*>> rules_for(const FileConfig& config, const Options& options, Sight sight) {
-  return vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+// A rule that the configuration names but that does not exist is told with `where`.
+Result<Ruleset> ruleset_for(const FileConfig& config, const Options& options, Sight sight, std::string_view where) {
+  auto rules =
+      vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+  if (!rules) return base::fail(fmt::format("{}: {}", where, rules.error()));
+  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
+  return Ruleset{*std::move(rules), std::move(rule_options)};
 }
 
 // Of all rules that run on any file, ascending.
@@ -56,10 +61,12 @@ class Plan {
 
   // Each configuration's rules and options are worked out once, and a problem is told for the first file it governs.
   Result<void> choose_rules() {
+    const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
     std::unordered_map<const FileConfig*, const Ruleset*> by_config;
     for (const Job& job : jobs_) {
-      auto [known, added] = by_config.try_emplace(job.settings.project.get(), nullptr);
-      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(job)));
+      const FileConfig& config = *job.settings.project;
+      auto [known, added] = by_config.try_emplace(&config, nullptr);
+      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(config, options_, sight, job.path.display())));
       ruleset_of_.push_back(known->second);
     }
     return {};
@@ -105,15 +112,6 @@ class Plan {
   std::vector<std::string_view> rule_names() const { return names_of_rules(rulesets_); }
 
  private:
-  Result<Ruleset> ruleset_for(const Job& job) const {
-    const FileConfig& config = *job.settings.project;
-    const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
-    auto rules = rules_for(config, options_, sight);
-    if (!rules) return base::fail(fmt::format("{}: {}", job.path.display(), rules.error()));
-    vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
-    return Ruleset{*std::move(rules), std::move(options)};
-  }
-
   const Options& options_;
   std::vector<Job> jobs_;
   std::deque<Ruleset> rulesets_;            // one for each configuration
@@ -141,10 +139,7 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   const Settings& settings = input.settings;
 
   const FileConfig& config = *settings.project;
-  auto rules = rules_for(config, options, Sight::OneFile);
-  if (!rules) return base::fail(fmt::format("{}: {}", config.display_path(), rules.error()));
-  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
-  const Ruleset ruleset{*std::move(rules), std::move(rule_options)};
+  const Ruleset ruleset = TRY(ruleset_for(config, options, Sight::OneFile, config.display_path()));
   const vlog_linter::ExternalWaivers waivers = TRY(external_waivers(options.waiver_files, {&settings.project, 1}));
 
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
