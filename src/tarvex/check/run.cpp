@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/core.h>
 
@@ -75,8 +76,9 @@ class Plan {
   Result<void> read_waivers() {
     // Each configuration once, in the order in which the files meet them: a repeated one names the same files.
     std::vector<SharedConfig> configs;
+    std::unordered_set<const FileConfig*> met;
     for (const Job& job : jobs_) {
-      if (std::ranges::find(configs, job.settings.project) == configs.end()) configs.push_back(job.settings.project);
+      if (met.insert(job.settings.project.get()).second) configs.push_back(job.settings.project);
     }
     waivers_ = TRY(external_waivers(options_.waiver_files, configs));
     return {};
