@@ -51,10 +51,6 @@ std::vector<std::string_view> names_of_rules(const std::ranges::range auto& rule
   return names;
 }
 
-bool runs(const Ruleset& ruleset, const Rule& rule) {
-  return std::ranges::find(ruleset.rules, &rule) != ruleset.rules.end();
-}
-
 // Everything a run decides before it lints: the same for any number of workers.
 class Plan {
  public:
@@ -86,9 +82,9 @@ class Plan {
 
   // Only the rules that need the project, or the exports of packages, ask other files, and only when there are any.
   void take_census(const Pool& pool) {
-    const auto any_runs = [&](const Rule& rule) {
-      return std::ranges::any_of(rulesets_, [&](const Ruleset& ruleset) { return runs(ruleset, rule); });
-    };
+    std::unordered_set<const Rule*> running;
+    for (const Ruleset& ruleset : rulesets_) running.insert(ruleset.rules.begin(), ruleset.rules.end());
+    const auto any_runs = [&](const Rule& rule) { return running.contains(&rule); };
     const bool needs_project = std::ranges::any_of(
         vlog_linter::all_rules(), [&](const Rule* rule) { return rule->needs_workspace && any_runs(*rule); });
     const bool wants_exports = any_runs(vlog_linter::rules::UnusedImport);
