@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/core.h>
 
@@ -30,8 +31,13 @@ const std::vector<std::string>& chosen(const std::vector<std::string>& flags,
   return !flags.empty() ? flags : configured ? *configured : None;
 }
 
-base::Result<std::vector<const Rule*>> rules_for(const FileConfig& config, const Options& options, Sight sight) {
-  return vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+// A rule that the configuration names but that does not exist is told with `where`.
+Result<Ruleset> ruleset_for(const FileConfig& config, const Options& options, Sight sight, std::string_view where) {
+  auto rules =
+      vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
+  if (!rules) return base::fail(fmt::format("{}: {}", where, rules.error()));
+  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
+  return Ruleset{*std::move(rules), std::move(rule_options)};
 }
 
 // Of all rules that run on any file, ascending.
@@ -45,10 +51,6 @@ std::vector<std::string_view> names_of_rules(const std::ranges::range auto& rule
   return names;
 }
 
-bool runs(const Ruleset& ruleset, const Rule& rule) {
-  return std::ranges::find(ruleset.rules, &rule) != ruleset.rules.end();
-}
-
 // Everything a run decides before it lints: the same for any number of workers.
 class Plan {
  public:
@@ -56,10 +58,12 @@ class Plan {
 
   // Each configuration's rules and options are worked out once, and a problem is told for the first file it governs.
   Result<void> choose_rules() {
+    const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
     std::unordered_map<const FileConfig*, const Ruleset*> by_config;
     for (const Job& job : jobs_) {
-      auto [known, added] = by_config.try_emplace(job.settings.project.get(), nullptr);
-      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(job)));
+      const FileConfig& config = *job.settings.project;
+      auto [known, added] = by_config.try_emplace(&config, nullptr);
+      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(config, options_, sight, job.path.display())));
       ruleset_of_.push_back(known->second);
     }
     return {};
@@ -68,8 +72,9 @@ class Plan {
   Result<void> read_waivers() {
     // Each configuration once, in the order in which the files meet them: a repeated one names the same files.
     std::vector<SharedConfig> configs;
+    std::unordered_set<const FileConfig*> met;
     for (const Job& job : jobs_) {
-      if (std::ranges::find(configs, job.settings.project) == configs.end()) configs.push_back(job.settings.project);
+      if (met.insert(job.settings.project.get()).second) configs.push_back(job.settings.project);
     }
     waivers_ = TRY(external_waivers(options_.waiver_files, configs));
     return {};
@@ -77,9 +82,9 @@ class Plan {
 
   // Only the rules that need the project, or the exports of packages, ask other files, and only when there are any.
   void take_census(const Pool& pool) {
-    const auto any_runs = [&](const Rule& rule) {
-      return std::ranges::any_of(rulesets_, [&](const Ruleset& ruleset) { return runs(ruleset, rule); });
-    };
+    std::unordered_set<const Rule*> running;
+    for (const Ruleset& ruleset : rulesets_) running.insert(ruleset.rules.begin(), ruleset.rules.end());
+    const auto any_runs = [&](const Rule& rule) { return running.contains(&rule); };
     const bool needs_project = std::ranges::any_of(
         vlog_linter::all_rules(), [&](const Rule* rule) { return rule->needs_workspace && any_runs(*rule); });
     const bool wants_exports = any_runs(vlog_linter::rules::UnusedImport);
@@ -105,15 +110,6 @@ class Plan {
   std::vector<std::string_view> rule_names() const { return names_of_rules(rulesets_); }
 
  private:
-  Result<Ruleset> ruleset_for(const Job& job) const {
-    const FileConfig& config = *job.settings.project;
-    const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
-    auto rules = rules_for(config, options_, sight);
-    if (!rules) return base::fail(fmt::format("{}: {}", job.path.display(), rules.error()));
-    vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
-    return Ruleset{*std::move(rules), std::move(options)};
-  }
-
   const Options& options_;
   std::vector<Job> jobs_;
   std::deque<Ruleset> rulesets_;            // one for each configuration
@@ -141,10 +137,7 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   const Settings& settings = input.settings;
 
   const FileConfig& config = *settings.project;
-  auto rules = rules_for(config, options, Sight::OneFile);
-  if (!rules) return base::fail(fmt::format("{}: {}", config.display_path(), rules.error()));
-  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
-  const Ruleset ruleset{*std::move(rules), std::move(rule_options)};
+  const Ruleset ruleset = TRY(ruleset_for(config, options, Sight::OneFile, config.display_path()));
   const vlog_linter::ExternalWaivers waivers = TRY(external_waivers(options.waiver_files, {&settings.project, 1}));
 
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
