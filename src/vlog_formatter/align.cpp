@@ -43,12 +43,19 @@ bool columns_agree(std::span<const Row> group, const Table& table, const Source&
   return true;
 }
 
+// Nothing when the cell begins its line.
+std::optional<std::size_t> blanks_before(const Source& source, std::uint32_t start) {
+  if (source.is_first_on_line(start)) return std::nullopt;
+  return start - source.skip_blanks_back(start);
+}
+
 bool was_aligned_by_hand(std::span<const Row> group, const Table& table, const Source& source) {
   std::size_t most_blanks = 0;
   for (const Row& row : group) {
     for (const std::uint32_t start : std::span(row.starts).first(table.boundaries)) {
-      if (source.is_first_on_line(start)) return false;
-      most_blanks = std::max<std::size_t>(most_blanks, start - source.skip_blanks_back(start));
+      const std::optional<std::size_t> blanks = blanks_before(source, start);
+      if (!blanks) return false;
+      most_blanks = std::max(most_blanks, *blanks);
     }
   }
   if (most_blanks <= table.plain_gap) return false;
@@ -79,6 +86,12 @@ bool align_group(std::span<Row> group, const Table& table, const AlignContext& c
 }
 
 }  // namespace
+
+bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap) {
+  if (!start) return false;
+  const std::optional<std::size_t> blanks = blanks_before(source, *start);
+  return blanks && *blanks > plain_gap;
+}
 
 bool align_groups(std::span<Row> rows, const Table& table, const AlignContext& context) {
   bool any = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "vlog_formatter/doc.hpp"
@@ -45,6 +46,10 @@ struct AlignContext {
   Alignment alignment;
   std::size_t budget;  // no group is aligned that would become wider
 };
+
+// Whether more blanks than `plain_gap` stand before a cell that begins at `start`, within its line: the mark of a
+// column lined up by hand.
+bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap);
 
 // Aligns each group of consecutive rows for itself. Returns whether any row was aligned.
 bool align_groups(std::span<Row> rows, const Table& table, const AlignContext& context);

@@ -1,11 +1,11 @@
 #include "vlog_formatter/format.hpp"
 
-#include <algorithm>
 #include <optional>
 
 #include "base/overloaded.hpp"
 #include "vlog_formatter/auto_style.hpp"
 #include "vlog_formatter/format/fmt.hpp"
+#include "vlog_parser/line_index.hpp"
 
 namespace vlog_formatter {
 namespace {
@@ -25,13 +25,10 @@ std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& t
     if (!token.is(vlog_parser::TokenKind::Directive) && !token.has_macro_args()) continue;
     const std::optional<std::size_t> quote = unclosed_quote(token.text());
     if (!quote) continue;
-    const std::string_view before = token.text().substr(0, *quote);
-    const std::size_t feeds = std::ranges::count(before, '\n');
-    const std::size_t col = feeds == 0 ? token.col + *quote : *quote - before.rfind('\n');
-    return vlog_parser::LexError{.message = "unterminated string literal",
-                                 .line = static_cast<std::uint32_t>(token.line + feeds),
-                                 .col = static_cast<std::uint32_t>(col),
-                                 .token_start = token.range.start};
+    const vlog_parser::LineCol at =
+        vlog_parser::LineIndex(tokens.text()).line_col(token.range.start + static_cast<std::uint32_t>(*quote));
+    return vlog_parser::LexError{
+        .message = "unterminated string literal", .line = at.line, .col = at.col, .token_start = token.range.start};
   }
   return std::nullopt;
 }

@@ -474,11 +474,6 @@ bool is_simple(const ast::Stmt& stmt);
 std::optional<std::uint32_t> second_cell(const Source& source, const ast::Stmt& stmt);
 std::optional<std::uint32_t> second_cell(const Source& source, const ast::CaseItem& item);
 
-// Whether more blanks than a row puts there stand before a cell that begins at `start`.
-inline bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap) {
-  return start && !source.is_first_on_line(*start) && *start - source.skip_blanks_back(*start) > plain_gap;
-}
-
 // Whether a member may join the aligned group of the members above it.
 template <class Member>
 bool continues_group(const Member& member) {
