@@ -16,6 +16,9 @@ struct Occurrence {
   std::string_view meaning;  // as `inspect_semantics::describe` says it; `declared KIND`, or `none`
 };
 
+// The identifier token of that occurrence, or none.
+const vlog_parser::Token* occurrence(const vlog_parser::TokenList& tokens, std::string_view word, int nth);
+
 // What that occurrence is in the model.
 std::string meaning(const inspect_semantics::Analysis& analysis, std::string_view word, int nth);
 

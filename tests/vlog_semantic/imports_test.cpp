@@ -19,16 +19,21 @@ const project::Project Packages({
     {"lib.sv", "package lib;\n`include \"drv.svh\"\nendpackage"},
 });
 
-// Of the first unit's scope: each path's use as 0 or 1, or the sentence of the refusal.
-std::string usage(std::string_view source) {
-  const inspect_semantics::Analysis analysis = inspect_semantics::analyze(source);
-  const std::vector<imports::ImportScope> scopes = imports::import_scopes(analysis.file.items, analysis.model);
-  if (scopes.size() < 2) return "no unit";
-  const auto uses = imports::import_usage(analysis.model, analysis.tokens, scopes[1].scope, Packages.index());
+// Each path's use as 0 or 1, or the sentence of the refusal.
+std::string marks_of(const inspect_semantics::Analysis& analysis, ScopeId scope) {
+  const auto uses = imports::import_usage(analysis.model, analysis.tokens, scope, Packages.index());
   if (!uses) return uses.error();
   std::string marks;
   for (const imports::ImportUse& use : *uses) marks += use.used ? '1' : '0';
   return marks;
+}
+
+// Of the first unit's scope.
+std::string usage(std::string_view source) {
+  const inspect_semantics::Analysis analysis = inspect_semantics::analyze(source);
+  const std::vector<imports::ImportScope> scopes = imports::import_scopes(analysis.file.items, analysis.model);
+  if (scopes.size() < 2) return "no unit";
+  return marks_of(analysis, scopes[1].scope);
 }
 
 TEST(ImportUsage, MarksThePathsThatSupplyANameOfTheScope) {
@@ -45,14 +50,7 @@ TEST(ImportUsage, KeepsAWildcardImportWhenAnIncludedClassMayAnswerAName) {
 }
 
 // Of the root scope.
-std::string root_usage(std::string_view source) {
-  const inspect_semantics::Analysis analysis = inspect_semantics::analyze(source);
-  const auto uses = imports::import_usage(analysis.model, analysis.tokens, RootScope, Packages.index());
-  if (!uses) return uses.error();
-  std::string marks;
-  for (const imports::ImportUse& use : *uses) marks += use.used ? '1' : '0';
-  return marks;
-}
+std::string root_usage(std::string_view source) { return marks_of(inspect_semantics::analyze(source), RootScope); }
 
 TEST(ImportUsage, KeepsWhatIsPassedOnOrMayBeNeededUnseen) {
   // A package passes on what it exports.

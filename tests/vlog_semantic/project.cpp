@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <fmt/ranges.h>
 
+#include "tests/vlog_semantic/cases.hpp"
 #include "vlog_parser/lexer.hpp"
 
 namespace project {
@@ -116,22 +117,20 @@ std::string Project::target(std::string_view path, std::string_view word, int nt
   if (found == files_.end()) return "no such file";
   const Semantics& model = found->second.model;
   const auto tokens = vlog_parser::tokenize(texts_.find(path)->second);
-  for (const vlog_parser::Token& token : *tokens) {
-    if (!token.is(vlog_parser::TokenKind::Ident) || token.text() != word || --nth > 0) continue;
-    const Reference* reference = model.reference_at(token.range.start);
-    if (!reference || reference->range.start != token.range.start) return "none";
-    const ExternalResolutions resolutions = resolve_external(model, index_);
-    const std::optional<Definition> definition = resolutions.definition_of(model, token.range.start);
-    if (!definition) return "nothing";
-    if (const auto* symbol = std::get_if<const Symbol*>(&*definition))
-      return fmt::format("here:{}", word_of((*symbol)->kind));
-    std::vector<std::string> words;
-    for (const Def& def : std::get<Defs>(*definition)) {
-      words.push_back(fmt::format("{}:{}", index_.facts_of(def.file)->path.bytes(), word_of(def.kind)));
-    }
-    return fmt::format("{}", fmt::join(words, " "));
+  const vlog_parser::Token* token = cases::occurrence(*tokens, word, nth);
+  if (!token) return "no such occurrence";
+  const Reference* reference = model.reference_at(token->range.start);
+  if (!reference || reference->range.start != token->range.start) return "none";
+  const ExternalResolutions resolutions = resolve_external(model, index_);
+  const std::optional<Definition> definition = resolutions.definition_of(model, token->range.start);
+  if (!definition) return "nothing";
+  if (const auto* symbol = std::get_if<const Symbol*>(&*definition))
+    return fmt::format("here:{}", word_of((*symbol)->kind));
+  std::vector<std::string> words;
+  for (const Def& def : std::get<Defs>(*definition)) {
+    words.push_back(fmt::format("{}:{}", index_.facts_of(def.file)->path.bytes(), word_of(def.kind)));
   }
-  return "no such occurrence";
+  return fmt::format("{}", fmt::join(words, " "));
 }
 
 std::string answers(const WorkspaceIndex& index) { return Answers(index).all(); }
