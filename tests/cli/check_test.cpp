@@ -65,6 +65,28 @@ TEST(Check, AFileThatCannotBeCheckedIsAnError) {
                                  "found 4 violations, 2 files could not be checked\n")));
 }
 
+// What the parser skips no rule reads, so a file that does not parse was checked only in part.
+TEST(Check, AFileThatDoesNotParseIsAnErrorAndItsFindingsStand) {
+  const std::string unparsed = "module unparsed (input a_i, output y_o);\n\tassign y_o = a_i +;\nendmodule\n";
+  const std::string error = "error: unparsed.sv: parse error: 2:20: expected expression (found \";\")\n";
+  const Project project{{"unparsed.sv", unparsed}};
+  EXPECT_THAT(project.run("tarvex check unparsed.sv"),
+              Exits(2, "unparsed.sv:2:1: style: tab character; indent with spaces [no-tabs]\n",
+                    error + "found 1 violation, 1 file could not be checked\n"));
+  EXPECT_THAT(project.run("tarvex check --output-format json unparsed.sv"),
+              Exits(2, HasSubstr(R"("rule":"no-tabs")"), error + "found 1 violation, 1 file could not be checked\n"));
+  EXPECT_THAT(project.run("tarvex check --stdin-filename unparsed.sv - <unparsed.sv"),
+              Exits(2, _, error + "found 1 violation, 1 file could not be checked\n"));
+
+  // The error is that of the fixed text, whose columns have moved.
+  EXPECT_THAT(project.run("tarvex check --fix unparsed.sv"),
+              Exits(2, "",
+                    "error: unparsed.sv: parse error: 2:21: expected expression (found \";\")\n"
+                    "fixed 1 violation, 1 file could not be checked\n"));
+  EXPECT_EQ(project.read("unparsed.sv"),
+            "module unparsed (input a_i, output y_o);\n  assign y_o = a_i +;\nendmodule\n");
+}
+
 TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";
@@ -290,7 +312,9 @@ TEST(Project, WhatAFileDoesNotSayWholeIsNotGuessed) {
       {"idle.sv", "module idle;\n  import q::*;\nendmodule\n"},
   };
   EXPECT_THAT(project.run("tarvex check --select unknown-port,unused-import --fix *.sv"),
-              Exits(0, "", "fixed 1 violation\n"));
+              Exits(2, "",
+                    "error: leaf.sv: parse error: 1:14: expected identifier (found \".\")\n"
+                    "fixed 1 violation, 1 file could not be checked\n"));
   EXPECT_EQ(project.read("idle.sv"), "module idle;\nendmodule\n");
   EXPECT_EQ(project.read("user.sv"), "module user;\n  import p::*;\n  import q::*;\n  thing_t t;\nendmodule\n");
 }

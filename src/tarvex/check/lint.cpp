@@ -6,6 +6,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "vlog_fixer/fix.hpp"
+#include "vlog_parser/parser.hpp"
 #include "vlog_semantic/words.hpp"
 
 namespace tarvex {
@@ -17,25 +18,35 @@ using vlog_linter::ParsedSource;
 // What became of the text: the findings that are left in it, and the text itself when `--fix` changed it.
 struct Linted {
   LintResult lint;
-  std::optional<std::string> lex_error;
+  std::optional<std::string> syntax_error;
   std::optional<std::string> fixed_text;
   std::size_t fixed = 0;
 };
 
+// No rule reads what the parser skipped, so a text that does not parse was only partly checked: its first error
+// says where.
+std::optional<std::string> syntax_error(const ParsedSource& source) {
+  if (source.lex_error) return "lex error: " + source.lex_error->to_string();
+  if (source.parse_errors == 0) return std::nullopt;
+  // Only a text with errors is parsed again, for the place of the first.
+  const vlog_parser::ParseDiagnostic first = vlog_parser::parse_tolerant(source.tokens).diagnostics.front();
+  return fmt::format("parse error: {}:{}: {}", first.line, first.col, first.message);
+}
+
 base::Result<Linted> lint_text(std::string_view text, const TextLint& lint, FixPolicy policy) {
   const ParsedSource source = ParsedSource::parse(text);
-  // Fixes are never applied to a text that does not lex, so its lex error is that of the text as read.
-  Linted linted{.lex_error =
-                    source.lex_error ? std::optional("lex error: " + source.lex_error->to_string()) : std::nullopt};
-  if (!policy.fix) {
-    linted.lint = lint(source);
-    return linted;
-  }
+  if (!policy.fix) return Linted{.lint = lint(source), .syntax_error = syntax_error(source)};
+
   const auto up_to = policy.unsafe ? vlog_linter::Applicability::Unsafe : vlog_linter::Applicability::Safe;
   vlog_fixer::FixedText fixed = TRY(vlog_fixer::fix_text(source, lint, up_to));
-  linted.lint = std::move(fixed.lint);
-  linted.fixed = fixed.fixed;
-  if (fixed.text != text) linted.fixed_text = std::move(fixed.text);
+  Linted linted{.lint = std::move(fixed.lint), .fixed = fixed.fixed};
+  if (fixed.text == text) {
+    linted.syntax_error = syntax_error(source);
+  } else {
+    // The fixes may have mended a parse error, though never made one.
+    linted.syntax_error = syntax_error(ParsedSource::parse(fixed.text));
+    linted.fixed_text = std::move(fixed.text);
+  }
   return linted;
 }
 
@@ -45,7 +56,7 @@ Report report_of(std::string name, std::string_view text, Linted linted) {
                 .violations = std::move(linted.lint.violations),
                 .waivers_used = std::move(linted.lint.waivers_used),
                 .fixed = linted.fixed};
-  if (linted.lex_error) report.error = fmt::format("{}: {}", report.name, *linted.lex_error);
+  if (linted.syntax_error) report.error = fmt::format("{}: {}", report.name, *linted.syntax_error);
   return report;
 }
 
