@@ -53,3 +53,28 @@ module wildcard(output y);
 endmodule
 --- other
 initial force tb.m.by_test_bench = 1;
+=== what a formal tool drives
+module m(output y);
+  (* anyconst *) reg [3:0] key;
+  (* keep, anyseq *) logic any;
+  (* allconst *) logic [1:0] all, every;
+  (* keep = "anyconst" *) logic «kept»;
+//! `kept` is read but never driven
+  assign y = key ^ any ^ all ^ every ^ kept;
+endmodule
+=== writes in and after text that could not be parsed
+--- broken
+module m(input clk, input [1:0] s, output y);
+  logic [3:0] in_case, after_case;
+  logic «nowhere»;
+  assign y = in_case ^ after_case ^ nowhere;
+  always_ff @(posedge clk)
+    case (s)
+      0: in_case <= 1;
+`ifdef X
+      1: in_case <= 2;
+`endif
+      default: in_case <= 0;
+    endcase
+  always_ff @(posedge clk) after_case <= in_case;
+endmodule
