@@ -25,6 +25,9 @@ class MentionOracle {
   // in different ways, or whose header cannot be read whole.
   virtual std::optional<ModuleInterface> module_interface(std::string_view name) const = 0;
   virtual vlog_semantic::imports::Exports package_exports(std::string_view name) const = 0;
+  // Whether a file that includes this one, or includes a file that does, imports with `::*` a package that no file
+  // of the project declares: names declared nowhere may then reach this one. No, unless the program can tell.
+  virtual bool included_after_unknown_import() const { return false; }
 
  protected:
   ~MentionOracle() = default;

@@ -319,6 +319,30 @@ TEST(Project, WhatAFileDoesNotSayWholeIsNotGuessed) {
   EXPECT_EQ(project.read("user.sv"), "module user;\n  import p::*;\n  import q::*;\n  thing_t t;\nendmodule\n");
 }
 
+// The usual shape of a test bench: class files that a package includes after importing a library's package.
+TEST(Project, AFileThatIsIncludedSeesWhatItsIncluderImports) {
+  const Project project{
+      {"p.sv", "package p;\n  import outside_pkg::*;\n  `include \"cov/cg.svh\"\nendpackage\n"},
+      {"cov/cg.svh", "class cg;\n  int limit = OUTSIDE_LIMIT;\nendclass\n`include \"inner.svh\"\n"},
+      {"inner.svh", "class inner;\n  int depth = OUTSIDE_DEPTH;\nendclass\n"},
+      // A package of the project supplies only what it declares.
+      {"known.sv", "package known_pkg;\n  localparam int KNOWN = 1;\nendpackage\n"},
+      {"q.sv", "package q;\n  import known_pkg::*;\n  `include \"q_cg.svh\"\nendpackage\n"},
+      {"q_cg.svh", "class q_cg;\n  int limit = KNOWN + MISSPELT;\nendclass\n"},
+  };
+  EXPECT_THAT(
+      project.run("tarvex check --select undeclared-identifier ."),
+      Exits(1, "./q_cg.svh:2:23: error: `MISSPELT` is declared nowhere in the project [undeclared-identifier]\n",
+            "found 1 violation\n"));
+  // Without its includer a file cannot know.
+  EXPECT_THAT(
+      project.run("tarvex check --select undeclared-identifier cov inner.svh known.sv"),
+      Exits(1,
+            "cov/cg.svh:2:15: error: `OUTSIDE_LIMIT` is declared nowhere in the project [undeclared-identifier]\n"
+            "inner.svh:2:15: error: `OUTSIDE_DEPTH` is declared nowhere in the project [undeclared-identifier]\n",
+            "found 2 violations\n"));
+}
+
 TEST(RulesDoc, IsTheReferenceInDocs) {
   const Project project;
   const Outcome printed = project.run("tarvex check --rules-doc --select bogus");

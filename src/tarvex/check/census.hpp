@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ class Census {
   struct Wants {
     bool interfaces = false;  // of modules, interfaces and programs
     bool exports = false;     // of packages
+    bool includes = false;    // which files include which, after which imports
   };
 
   // A file that cannot be read, or does not lex, tells nothing. An exception leaves by the pool.
@@ -31,6 +33,9 @@ class Census {
   // None when no file declares the unit, or two declare it differently, or its header cannot be read whole.
   std::optional<vlog_linter::ModuleInterface> interface_of(std::string_view unit) const;
   vlog_semantic::imports::Exports exports_of(std::string_view package) const;
+  // Whether a file of that name is included by one that imports with `::*` a package that no file of the run
+  // declares, or by a file that such a one includes. An `include` is known by the file name that it ends with.
+  bool included_after_unknown_import(std::string_view file_name) const;
 
  private:
   struct Hash : std::hash<std::string_view> {
@@ -41,23 +46,26 @@ class Census {
 
   Map<std::uint32_t> words_;
   Map<std::optional<vlog_linter::ModuleInterface>> interfaces_;
-  Map<std::optional<std::vector<std::string>>> exports_;  // none when declared twice or passing on other names
+  Map<std::optional<std::vector<std::string>>> exports_;        // none when declared twice or passing on other names
+  std::set<std::string, std::less<>> open_to_unknown_imports_;  // file names
 };
 
 // What the other files of the run know, as one file sees it.
 class Elsewhere final : public vlog_linter::MentionOracle {
  public:
-  // `own_words` are those of the file that is linted, ascending.
-  Elsewhere(const Census& census, std::span<const std::string_view> own_words)
-      : census_(census), own_words_(own_words) {}
+  // `own_words` are those of the file that is linted, ascending; `file_name` is the last component of its path.
+  Elsewhere(const Census& census, std::span<const std::string_view> own_words, std::string_view file_name)
+      : census_(census), own_words_(own_words), file_name_(file_name) {}
 
   bool mentioned_elsewhere(std::string_view name) const override;
   std::optional<vlog_linter::ModuleInterface> module_interface(std::string_view name) const override;
   vlog_semantic::imports::Exports package_exports(std::string_view name) const override;
+  bool included_after_unknown_import() const override;
 
  private:
   const Census& census_;
   std::span<const std::string_view> own_words_;
+  std::string_view file_name_;
 };
 
 }  // namespace tarvex

@@ -67,7 +67,7 @@ LintResult TextLint::operator()(const ParsedSource& source) const {
   std::optional<Elsewhere> elsewhere;
   if (census) {
     own_words = vlog_semantic::words::harvest(source.tokens);
-    elsewhere.emplace(*census, own_words);
+    elsewhere.emplace(*census, own_words, path ? path->file_name().value_or("") : "");
   }
   const vlog_linter::LintSettings lint_settings{
       .path = path,

@@ -92,6 +92,7 @@ class Plan {
     const Census::Wants wants{
         .interfaces = any_runs(vlog_linter::rules::UnknownParameter) || any_runs(vlog_linter::rules::UnknownPort),
         .exports = wants_exports,
+        .includes = any_runs(vlog_linter::rules::UndeclaredIdentifier),
     };
     census_ = Census::of(jobs_, pool, wants);
   }

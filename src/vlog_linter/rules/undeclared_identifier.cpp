@@ -16,6 +16,8 @@ bool declares_a_unit(const LintContext& context) {
 
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly() || !declares_a_unit(context)) return;
+  // A class file that a package includes sees what the package imports.
+  if (context.oracle()->included_after_unknown_import()) return;
   const vlog_semantic::Semantics& model = context.semantics();
   for (const vlog_semantic::Reference& reference : model.references) {
     if (!reference.resolution.is_unresolved() || reference.range.empty()) continue;
@@ -38,7 +40,8 @@ worse: it quietly declares a new net, one bit wide. Such implicit nets are repor
 A name is reported only when **nothing else could account for it**: no scope of its file declares it, no macro or
 directive of the file holds it, and no other file of the project so much as writes it. The rule keeps silent without
 the project, in a file that does not parse cleanly or declares no unit, and wherever an `` `include ``, a macro, a
-wildcard import or a base class may supply the name. There is no fix.)",
+wildcard import or a base class may supply the name. That includes a file that another file of the project includes
+after a wildcard import of a package that the project does not declare. There is no fix.)",
     .needs_workspace = true,
     .check = check,
 };
