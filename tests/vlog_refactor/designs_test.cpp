@@ -84,11 +84,11 @@ std::vector<Design> read_designs(const char* root) {
 }
 
 constexpr SymbolKind Kinds[] = {
-    SymbolKind::Module,      SymbolKind::Interface, SymbolKind::Package,  SymbolKind::Port,
-    SymbolKind::Param,       SymbolKind::Localparam, SymbolKind::Net,     SymbolKind::Var,
-    SymbolKind::Typedef,     SymbolKind::EnumVariant, SymbolKind::Function, SymbolKind::Task,
-    SymbolKind::Class,       SymbolKind::StructMember, SymbolKind::Instance, SymbolKind::Block,
-    SymbolKind::Modport,     SymbolKind::Genvar,    SymbolKind::Covergroup,
+    SymbolKind::Module,  SymbolKind::Interface,    SymbolKind::Package,    SymbolKind::Port,
+    SymbolKind::Param,   SymbolKind::Localparam,   SymbolKind::Net,        SymbolKind::Var,
+    SymbolKind::Typedef, SymbolKind::EnumVariant,  SymbolKind::Function,   SymbolKind::Task,
+    SymbolKind::Class,   SymbolKind::StructMember, SymbolKind::Instance,   SymbolKind::Block,
+    SymbolKind::Modport, SymbolKind::Genvar,       SymbolKind::Covergroup,
 };
 
 struct Sample {
@@ -133,7 +133,8 @@ Meanings meanings(const vlog_semantic::Semantics& semantics, const vlog_semantic
     if (reference.resolution.is_local()) {
       const TextRange declared = map_range(shifts, semantics.symbols[reference.resolution.symbol].name_range);
       target = "local " + std::to_string(declared.start);
-    } else if (const auto* resolved = external.get(vlog_semantic::ReferenceId{id}); resolved && !resolved->is_unresolved()) {
+    } else if (const auto* resolved = external.get(vlog_semantic::ReferenceId{id});
+               resolved && !resolved->is_unresolved()) {
       for (const auto& def : resolved->defs) {
         const auto* facts = index.facts_of(def.file);
         target += (facts ? facts->path.bytes() : "?") + ":" + std::to_string(def.name_range.start) + " ";
@@ -149,8 +150,8 @@ Meanings meanings(const vlog_semantic::Semantics& semantics, const vlog_semantic
 Outcome judge(const Design& design, const Sample& sample, const std::string& new_name) {
   trace::RenameTrace trace;
   Known known(design);
-  const auto result = rename::renaming(design.sources, design.sources[sample.file].path, sample.offset, new_name,
-                                       &known, trace);
+  const auto result =
+      rename::renaming(design.sources, design.sources[sample.file].path, sample.offset, new_name, &known, trace);
   if (!result) return {.refusal = result.error()};
   std::map<base::Path, std::string> edited;
   std::map<base::Path, std::vector<Shift>> shifts_of;
@@ -158,7 +159,18 @@ Outcome judge(const Design& design, const Sample& sample, const std::string& new
     const auto source = std::ranges::find(design.sources, file.path, &scope::Source::path);
     if (source == design.sources.end()) return {.failure = "an edit names a file outside the design"};
     edited[file.path] = vlog_refactor::apply(source->text, file.edits);
-    shifts_of[file.path] = Shift::of(file.edits);
+    // A renamed `.p` with its connection written behind it is one edit; the judge carries positions as if it were
+    // the respelling and then the insertion.
+    auto& shifts = shifts_of[file.path];
+    for (const TextEdit& edit : file.edits) {
+      const auto start = edit.range.start, end = edit.range.end;
+      if (edit.new_text.size() > new_name.size() && edit.new_text.starts_with(new_name) && !edit.range.empty()) {
+        shifts.push_back({start, end, static_cast<std::uint32_t>(new_name.size())});
+        shifts.push_back({end, end, static_cast<std::uint32_t>(edit.new_text.size() - new_name.size())});
+      } else {
+        shifts.push_back({start, end, static_cast<std::uint32_t>(edit.new_text.size())});
+      }
+    }
     // (1) parses at least as well, (2) only the old spelling changed into the new.
     const auto before = vlog_parser::parse_source_tolerant(source->text).diagnostics.size();
     const auto after = vlog_parser::parse_source_tolerant(edited[file.path]).diagnostics.size();
@@ -246,8 +258,7 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
       const auto model = vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
       for (const auto& symbol : model.symbols) {
         if (std::ranges::find(Kinds, symbol.kind) == std::end(Kinds) || symbol.name_range.empty()) continue;
-        candidates[symbol.kind].push_back(
-            {d, f, symbol.name_range.start, symbol.kind, std::string(symbol.name)});
+        candidates[symbol.kind].push_back({d, f, symbol.name_range.start, symbol.kind, std::string(symbol.name)});
       }
     }
   }
@@ -281,7 +292,8 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
         ++count.first;
       }
       if (!outcome.failure.empty()) {
-        failures.push_back(std::string(vlog_semantic::word_of(sample.kind)) + " " + sample.name + ": " + outcome.failure);
+        failures.push_back(std::string(vlog_semantic::word_of(sample.kind)) + " " + sample.name + ": " +
+                           outcome.failure);
       }
     }
   };
