@@ -1,5 +1,7 @@
 #include "tarvex_server/state/incremental.hpp"
 
+#include <set>
+
 namespace tarvex_server::state {
 namespace {
 
@@ -14,6 +16,27 @@ Fresh analyse(const Workspace& workspace, const base::Path& path, std::string_vi
   FileFacts facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
   std::vector<std::string> words = facts.words;
   return {std::move(facts), std::move(words)};
+}
+
+// The unit, member and macro names whose candidates may have changed.
+struct NameDelta {
+  std::set<std::string> symbols;
+  std::set<std::string> macros;
+
+  void add(const FileFacts& facts) {
+    const vlog_semantic::workspace::DeclaredNames names = facts.declared_names();
+    symbols.insert(names.symbols.begin(), names.symbols.end());
+    macros.insert(names.macros.begin(), names.macros.end());
+  }
+};
+
+// None when the file declares what it declared before: then no candidate but its words changes.
+std::optional<NameDelta> name_delta(const FileFacts* before, const FileFacts& after) {
+  if (!before || before->declares_the_same(after)) return std::nullopt;
+  NameDelta delta;
+  delta.add(*before);
+  delta.add(after);
+  return delta;
 }
 
 void refresh_documents(Workspace& workspace) {
@@ -40,11 +63,13 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
       return Update::Changed;
     }
     Fresh fresh = analyse(workspace, indexed, *text);
+    const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
     const bool changed = workspace.index().update_facts(std::move(fresh.facts));
     workspace.include_directives.insert_or_assign(indexed, includes::scan(*text));
     record_in_cache(workspace, indexed, *text);
     if (!changed) return Update::Unchanged;
-    workspace.words.insert_or_assign(indexed, std::move(fresh.words));
+    workspace.candidates.set_words(indexed, std::move(fresh.words));
+    if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
     refresh_documents(workspace);
     return Update::Changed;
   }
@@ -53,9 +78,12 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
   if (!open) return Update::NotTracked;
   const std::optional<std::string> text = workspace.current_text(path);
   if (!text || workspace.index().file_id(path)) return Update::NotTracked;
+  NameDelta delta;
+  delta.add(open->facts);
   workspace.index().update_facts(std::move(open->facts));
   workspace.forget_canonical_index();
-  workspace.words.insert_or_assign(path, std::move(open->words));
+  workspace.candidates.set_words(path, std::move(open->words));
+  workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
   workspace.include_directives.insert_or_assign(path, includes::scan(*text));
   record_in_cache(workspace, path, *text);
   refresh_documents(workspace);
@@ -63,9 +91,15 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
 }
 
 void remove_one(Workspace& workspace, const base::Path& path) {
+  std::optional<NameDelta> delta;
+  if (const FileFacts* facts = workspace.index().facts_for(path)) {
+    delta.emplace();
+    delta->add(*facts);
+  }
   workspace.index().withdraw(path);
   workspace.forget_canonical_index();
-  workspace.words.erase(path);
+  workspace.candidates.set_words(path, {});
+  if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
   workspace.include_directives.erase(path);
   refresh_documents(workspace);
 }

@@ -332,15 +332,18 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {
     workspace.forget_canonical_index();
   }
   if (!scan.widen) {
-    workspace.words = std::move(scan.words);
+    workspace.candidates = Candidates::from_words(index, std::move(scan.words));
     workspace.include_directives = std::move(scan.includes);
     workspace.include_dirs = std::move(scan.include_dirs);
   } else {
+    if (!scan.dropped.empty()) workspace.candidates.take_index_tables(index);
     for (const base::Path& path : scan.dropped) {
-      workspace.words.erase(path);
+      workspace.candidates.set_words(path, {});
       workspace.include_directives.erase(path);
     }
-    for (auto& [path, words] : scan.words) workspace.words.insert_or_assign(path, std::move(words));
+    std::vector<std::pair<base::Path, Candidates::Words>> words(std::make_move_iterator(scan.words.begin()),
+                                                                std::make_move_iterator(scan.words.end()));
+    workspace.candidates.absorb(index, std::move(words));
     for (auto& [path, found] : scan.includes) workspace.include_directives.insert_or_assign(path, std::move(found));
     workspace.include_dirs = std::move(scan.include_dirs);
   }

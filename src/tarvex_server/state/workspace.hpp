@@ -16,6 +16,7 @@
 
 #include "base/path.hpp"
 #include "tarvex_core/discovery.hpp"
+#include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/settings.hpp"
@@ -139,8 +140,8 @@ class Workspace {
   // The directory of every file opened since the start: sorted, without repeats.
   std::vector<base::Path> opened;
   IndexSettings settings;
-  // The identifier words of each indexed file, as the last scan or update found them.
-  std::map<base::Path, std::vector<std::string>> words;
+  // The completion candidates of the whole project.
+  Candidates candidates;
   // The include directives of each indexed file, and the directories they are looked up in.
   std::map<base::Path, std::vector<includes::Include>> include_directives;
   std::vector<base::Path> include_dirs;

@@ -61,7 +61,7 @@ TEST(Incremental, UpdatesOneFile) {
   std::filesystem::remove(dir.absolute("p/a.sv"));
   EXPECT_EQ(update_one_file(workspace, a), Update::Changed);
   EXPECT_EQ(workspace.index().facts_for(a), nullptr);
-  EXPECT_FALSE(workspace.words.contains(a));
+  EXPECT_TRUE(workspace.candidates.words_of(a)->empty());
   EXPECT_EQ(update_one_file(workspace, a), Update::NotTracked);
 
   // A file on disk joins only by a scan; an open document joins at once.
@@ -127,7 +127,10 @@ TEST(Incremental, FileByFileEqualsAFreshScan) {
     scan_all(fresh);
     ASSERT_EQ(live(kept), live(fresh)) << "round " << round;
     ASSERT_EQ(answers(kept), answers(fresh)) << "round " << round;
-    ASSERT_EQ(kept.words, fresh.words) << "round " << round;
+    ASSERT_EQ(kept.candidates.words(), fresh.candidates.words()) << "round " << round;
+    ASSERT_EQ(kept.candidates.units(), fresh.candidates.units()) << "round " << round;
+    ASSERT_EQ(kept.candidates.unit_names(), fresh.candidates.unit_names()) << "round " << round;
+    ASSERT_EQ(kept.candidates.all_macros(), fresh.candidates.all_macros()) << "round " << round;
   }
 }
 

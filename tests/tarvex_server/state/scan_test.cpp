@@ -86,7 +86,8 @@ TEST(Scan, WalksTheWorkspaceInSlicesWithIgnoresAndExcludes) {
   EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/inc/defs.svh", "p/rtl/a.sv", "p/rtl/b.v"}));
   ASSERT_EQ(run.problems.size(), 1u);
   EXPECT_EQ(run.problems[0], dir.absolute("p/rtl/gone.sv") + ": broken symbolic link");
-  EXPECT_EQ(workspace.words.at(base::Path(dir.absolute("p/rtl/b.v"))), (std::vector<std::string>{"a", "b", "u"}));
+  EXPECT_EQ(*workspace.candidates.words_of(base::Path(dir.absolute("p/rtl/b.v"))),
+            (std::vector<std::string>{"a", "b", "u"}));
 }
 
 TEST(Scan, OpenBuffersWinAndComeFirst) {
