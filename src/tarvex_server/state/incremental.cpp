@@ -65,7 +65,7 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
     Fresh fresh = analyse(workspace, indexed, *text);
     const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
     const bool changed = workspace.index().update_facts(std::move(fresh.facts));
-    workspace.include_directives.insert_or_assign(indexed, includes::scan(*text));
+    workspace.includes.update_held(indexed, *text);
     record_in_cache(workspace, indexed, *text);
     if (!changed) return Update::Unchanged;
     workspace.candidates.set_words(indexed, std::move(fresh.words));
@@ -84,7 +84,9 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
   workspace.forget_canonical_index();
   workspace.candidates.set_words(path, std::move(open->words));
   workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
-  workspace.include_directives.insert_or_assign(path, includes::scan(*text));
+  if (workspace.includes.learn(path)) workspace.includes.respell();
+  workspace.includes.update_held(path, *text);
+  workspace.includes.refresh_naming(path);
   record_in_cache(workspace, path, *text);
   refresh_documents(workspace);
   return Update::Changed;
@@ -100,7 +102,10 @@ void remove_one(Workspace& workspace, const base::Path& path) {
   workspace.forget_canonical_index();
   workspace.candidates.set_words(path, {});
   if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
-  workspace.include_directives.erase(path);
+  std::vector<base::Path> known;
+  for (const FileFacts* facts : workspace.index().live_records()) known.push_back(facts->path);
+  workspace.includes.remove_file(path, known);
+  workspace.includes.refresh_naming(path);
   refresh_documents(workspace);
 }
 

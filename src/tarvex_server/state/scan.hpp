@@ -94,6 +94,9 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 Sources overlay_buffers(const Workspace& workspace, std::vector<discover::Found> found,
                         std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
                         Watcher notes, bool texts_only);
+// Each path with the directives a scan found in it, none when it found none.
+std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
+    std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);
 // The whole file set in one go, for a filelist, sibling mode and refactorings.
 Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only);
 
