@@ -49,9 +49,9 @@ void add_waivers(Discovered& discovered, WaiverFiles files) {
   std::ranges::move(files.texts, std::back_inserter(discovered.waiver_files));
 }
 
+// Files marked removed count too: until the index is rebuilt they still hold a place in it.
 bool has_other_file(const vlog_semantic::workspace::WorkspaceIndex& index, std::optional<FileId> self) {
-  const std::size_t files = index.live_files().size();
-  return files > (self ? 1U : 0U);
+  return index.path_count() > (self ? 1U : 0U);
 }
 
 lint_snapshot::Key key_of(const LintRun& run) {
@@ -220,13 +220,20 @@ WaiverFiles waiver_files(std::span<const base::Path> paths) {
   return files;
 }
 
-Findings found(const DocumentParts& document, lint_snapshot::Slot& slot, const LintRun& run) {
+std::optional<base::Path> index_spelling(const state::Workspace& workspace, const state::Document& document) {
+  if (!document.path) return std::nullopt;
+  const std::optional<FileId> file = workspace.index_file_id(*document.path);
+  const base::Path* spelling = file ? workspace.index().path_of(*file) : nullptr;
+  return spelling ? std::optional(*spelling) : std::nullopt;
+}
+
+Findings found(const DocumentParts& document, const state::LintSlot& slot, const LintRun& run) {
   const lint_snapshot::Key key = key_of(run);
   const auto compute = [&] { return lint_document(document, run); };
-  if (!lint_trace::armed()) return slot.read_or(key, compute).findings;
+  if (!lint_trace::armed()) return lint_snapshot::read_or(slot, key, compute).findings;
 
   const Clock::time_point start = Clock::now();
-  lint_snapshot::Read read = slot.read_or(key, compute);
+  lint_snapshot::Read read = lint_snapshot::read_or(slot, key, compute);
   lint_trace::Group& group = lint_trace::current();
   group.lint += lint_trace::elapsed_ms(start);
   ++group.passes;

@@ -1,8 +1,10 @@
 // Linting an open document: the set-up it is linted under, its findings, and those findings as diagnostics.
 //
-//     const LintRun run = LintRun::for_document(project, document);
+//     const std::optional<base::Path> spelling = lint::index_spelling(workspace, document);
+//     const DocumentParts parts = DocumentParts::of(document, spelling ? &*spelling : nullptr);
+//     const LintRun run = LintRun::for_document(Project::of(workspace, client_lint, census), parts);
 //     for (const std::string& message : problem_log.unsaid(run.config_problems)) warn(message);
-//     const lint_snapshot::Findings findings = lint::found(document, slot, run);
+//     const lint_snapshot::Findings findings = lint::found(parts, document.lint, run);
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include "tarvex_project/mentions.hpp"
 #include "tarvex_server/features/lint_project.hpp"
 #include "tarvex_server/features/lint_snapshot.hpp"
+#include "tarvex_server/state/document.hpp"
+#include "tarvex_server/state/workspace.hpp"
 #include "vlog_formatter/fence.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/registry.hpp"
@@ -56,6 +60,11 @@ struct Project {
   const vlog_semantic::workspace::WorkspaceIndex& index;
   // Of this very index, when the workspace keeps one; it makes asking about names cheap.
   const tarvex_project::Census* census = nullptr;
+
+  static Project of(const state::Workspace& workspace, const ClientLint& client,
+                    const tarvex_project::Census* census = nullptr) {
+    return {client, workspace.roots, workspace.index(), census};
+  }
 };
 
 // The parts of an open document that linting reads. All borrowed, and all of one text.
@@ -69,7 +78,20 @@ struct DocumentParts {
   const base::Path* index_path = nullptr;
 
   std::string_view text() const { return tree.text(); }
+
+  // `index_path` must outlive the parts; `index_spelling` gives it.
+  static DocumentParts of(const state::Document& document, const base::Path* index_path) {
+    return {document.tokens,
+            document.source,
+            document.line_index,
+            document.semantics,
+            document.path ? &*document.path : nullptr,
+            index_path};
+  }
 };
+
+// How the workspace index spells the file of a document, when it holds the file; none otherwise.
+std::optional<base::Path> index_spelling(const state::Workspace& workspace, const state::Document& document);
 
 // The waiver files read for a run.
 struct WaiverFiles {
@@ -125,7 +147,7 @@ std::vector<base::Path> editor_waivers(std::span<const std::string> names, std::
 WaiverFiles waiver_files(std::span<const base::Path> paths);
 
 // The findings under `run`: those that `slot` holds when it was filled under the same set-up, else new ones.
-Findings found(const DocumentParts& document, lint_snapshot::Slot& slot, const LintRun& run);
+Findings found(const DocumentParts& document, const state::LintSlot& slot, const LintRun& run);
 
 // A diagnostic of a finding, with 0-based lines and UTF-16 characters.
 struct Diagnostic {

@@ -1,9 +1,8 @@
-// The findings of an open document, kept with the set-up they were found under, and its format-off regions.
+// The findings of an open document, kept with the set-up they were found under.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +12,7 @@
 
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
-#include "vlog_formatter/fence.hpp"
+#include "tarvex_server/state/lint_slot.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/violation.hpp"
 
@@ -47,49 +46,19 @@ struct Read {
   bool hit = false;
 };
 
-// One per open document. It holds the findings of one set-up; a new text of the document comes with a new slot.
-class Slot {
- public:
-  Slot() = default;
-  // A slot moves with its document; the lock stays behind, as nobody holds it between calls.
-  Slot(Slot&& other) noexcept : held_(std::move(other.held_)) {}
-  Slot& operator=(Slot&& other) noexcept {
-    held_ = std::move(other.held_);
-    return *this;
-  }
-
-  // The held findings when they were found under `key`, else those of `compute`, which are then held instead. The
-  // lock is never held while `compute` runs.
-  Read read_or(const Key& key, base::FunctionRef<std::vector<vlog_linter::Violation>()> compute);
-
-  // When the document's view of the other files is refreshed, what it found before no longer counts.
-  void clear();
-  bool holds() const;
-
- private:
-  struct Held {
-    Key key;
-    Findings findings;
-  };
-
-  mutable std::mutex lock_;
-  std::optional<Held> held_;
-};
-
-// The format-off regions of one text of a document, worked out the first time they are asked for.
-class FenceCell {
- public:
-  // Whether the regions were worked out by this call.
-  struct Regions {
-    std::span<const vlog_formatter::fence::Region> regions;
-    bool computed = false;
-  };
-
-  // `text` is the document's; it is the same text at every call.
-  Regions of(std::string_view text);
-
- private:
-  std::optional<std::vector<vlog_formatter::fence::Region>> regions_;
-};
+// The held findings when `slot` was filled under `key`, else those of `compute`, which the slot then holds instead.
+// The slot's lock is never held while `compute` runs.
+Read read_or(const state::LintSlot& slot, const Key& key,
+             base::FunctionRef<std::vector<vlog_linter::Violation>()> compute);
 
 }  // namespace tarvex_server::features::lint_snapshot
+
+namespace tarvex_server::features {
+
+// What a document's lint slot holds: the findings of the last run, and the set-up they were found under.
+struct LintSnapshot {
+  lint_snapshot::Key key;
+  lint_snapshot::Findings findings;
+};
+
+}  // namespace tarvex_server::features

@@ -79,6 +79,34 @@ std::vector<FileId> WorkspaceIndex::live_files() const {
   return files;
 }
 
+const base::Path* WorkspaceIndex::path_of(FileId file) const {
+  const FileFacts* facts = facts_of(file);
+  return facts ? &facts->path : nullptr;
+}
+
+std::vector<base::Path> WorkspaceIndex::paths() const {
+  std::vector<base::Path> paths;
+  paths.reserve(records_.size());
+  for (const Record& held : records_) paths.push_back(held.facts.path);
+  return paths;
+}
+
+std::vector<const FileFacts*> WorkspaceIndex::live_records() const {
+  std::vector<const FileFacts*> records;
+  for (const Record& held : records_) {
+    if (!held.dead) records.push_back(&held.facts);
+  }
+  return records;
+}
+
+TableSizes WorkspaceIndex::table_sizes() const {
+  TableSizes sizes{.units = tables_.units.size(), .instantiations = tables_.instantiations.size()};
+  for (const auto& [owner, members] : tables_.members) sizes.members += members.size();
+  for (const auto& [owner, members] : tables_.hier_members) sizes.hier_members += members.size();
+  sizes.references = postings_.sites().size();
+  return sizes;
+}
+
 std::vector<FileId> WorkspaceIndex::files_naming_in_macros(std::string_view name) const {
   std::vector<FileId> files = live_files();
   std::erase_if(files, [&](FileId file) { return !std::ranges::binary_search(record(file).facts.macro_words, name); });

@@ -39,6 +39,17 @@ struct IndexedDefine {
   const vlog_parser::Define* define = nullptr;
 };
 
+// How many keys each table holds, for statistics.
+struct TableSizes {
+  std::size_t units = 0;
+  std::size_t members = 0;       // ordinary members, by owner key and name
+  std::size_t hier_members = 0;  // the same for those that only a hierarchical path reaches
+  std::size_t references = 0;    // definitions that references resolve to
+  std::size_t instantiations = 0;
+
+  friend bool operator==(const TableSizes&, const TableSizes&) = default;
+};
+
 // No query fails: what the index does not hold gives an empty answer. Answers are views into the index and end
 // with its next change; so does a FileId, unless the change says that it keeps them.
 //
@@ -65,6 +76,14 @@ class WorkspaceIndex final : public imports::PackageExports {
   // Ascending, and so in path order.
   std::vector<FileId> live_files() const;
   std::vector<FileId> files_naming_in_macros(std::string_view name) const;
+  // The path of a live file; none for a dead one or an id past the end.
+  const base::Path* path_of(FileId file) const;
+  // Every path the index holds, dead ones included, in index order: one per FileId.
+  std::vector<base::Path> paths() const;
+  // The digests of the live files, in path order.
+  std::vector<const FileFacts*> live_records() const;
+  // How many paths it holds, dead ones included.
+  std::size_t path_count() const { return records_.size(); }
 
   // Declarations. `units`, `member` and `members_of` note what they read for a dependency recording.
 
@@ -101,6 +120,12 @@ class WorkspaceIndex final : public imports::PackageExports {
   const NameTables& tables() const { return tables_; }
   const Postings& postings() const { return postings_; }
   const Dependents& dependents() const { return dependents_; }
+  // What instantiates the module, by the name as written.
+  std::span<const InstantiationEdge> instantiations(std::string_view module) const {
+    return list_at(tables_.instantiations, module);
+  }
+  const NameTable<InstantiationEdge>& instantiations() const { return tables_.instantiations; }
+  TableSizes table_sizes() const;
 
  private:
   struct Record {

@@ -1,0 +1,144 @@
+#include "tarvex_server/state/workspace.hpp"
+
+#include <algorithm>
+
+#include "base/os/files.hpp"
+#include "tarvex_server/state/buffers.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+void insert_sorted(std::vector<base::Path>& paths, base::Path path) {
+  const auto at = std::ranges::lower_bound(paths, path);
+  if (at == paths.end() || *at != path) paths.insert(at, std::move(path));
+}
+
+}  // namespace
+
+const Document* Workspace::document(std::string_view uri) const {
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+Document* Workspace::document(std::string_view uri) {
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> Workspace::open_uris() const {
+  std::vector<std::string> uris;
+  uris.reserve(documents_.size());
+  for (const auto& [uri, document] : documents_) uris.push_back(uri);
+  return uris;
+}
+
+Document& Workspace::install_document(std::string uri, Document document) {
+  if (document.path) {
+    forget_view(*document.path);
+    if (auto directory = document.path->parent()) insert_sorted(opened, std::move(*directory));
+  }
+  const auto found = documents_.find(uri);
+  if (found != documents_.end()) {
+    found->second = std::move(document);
+    return found->second;
+  }
+  return documents_.emplace(std::move(uri), std::move(document)).first->second;
+}
+
+bool Workspace::close_document(std::string_view uri) {
+  const auto found = documents_.find(uri);
+  if (found == documents_.end()) return false;
+  if (found->second.path) forget_view(*found->second.path);
+  documents_.erase(found);
+  return true;
+}
+
+std::vector<std::string> Workspace::take_moved_colours() {
+  std::vector<std::string> moved;
+  for (auto& [uri, document] : documents_) {
+    if (std::exchange(document.colours_moved, false)) moved.push_back(uri);
+  }
+  return moved;
+}
+
+std::optional<OpenDocument> Workspace::open_document_for_path(const base::Path& path) const {
+  for (const auto& [uri, document] : documents_) {
+    if (document.path && *document.path == path) return OpenDocument{uri, &document};
+  }
+  if (documents_.empty()) return std::nullopt;
+  const std::optional<base::Path> canonical = base::os::canonical(path);
+  if (!canonical) return std::nullopt;
+  std::optional<OpenDocument> best;
+  for (const auto& [uri, document] : documents_) {
+    if (!document.path || buffers::case_only_mismatch(*document.path, path)) continue;
+    if (base::os::canonical(*document.path) != canonical) continue;
+    if (!best || *document.path < *best->document->path) best = OpenDocument{uri, &document};
+  }
+  return best;
+}
+
+bool Workspace::has_other_document_for(std::string_view uri, const base::Path& path) const {
+  if (documents_.size() <= 1) return false;
+  for (const auto& [other, document] : documents_) {
+    if (other != uri && document.path && *document.path == path) return true;
+  }
+  const std::optional<base::Path> canonical = base::os::canonical(path);
+  if (!canonical) return false;
+  return std::ranges::any_of(documents_, [&](const auto& entry) {
+    const auto& [other, document] = entry;
+    return other != uri && document.path && !buffers::case_only_mismatch(*document.path, path) &&
+           base::os::canonical(*document.path) == canonical;
+  });
+}
+
+std::optional<BufferAnalysis> Workspace::analysis_of(const base::Path& path) const {
+  const std::optional<OpenDocument> open = open_document_for_path(path);
+  if (!open || open->document->large) return std::nullopt;
+  const Document& document = *open->document;
+  BufferAnalysis analysis{.facts =
+                              FileFacts::from_analysis(path, document.tokens, document.source, document.semantics)};
+  // The digest's words are those of the tokens already.
+  analysis.words = analysis.facts.words;
+  return analysis;
+}
+
+std::optional<FileId> Workspace::index_file_id(const base::Path& path) const {
+  if (const auto file = index_.file_id(path)) return file;
+  const std::optional<base::Path> canonical = base::os::canonical(path);
+  if (!canonical) return std::nullopt;
+  if (!canonical_index_) {
+    canonical_index_.emplace();
+    for (const FileFacts* facts : index_.live_records()) {
+      if (auto identity = base::os::canonical(facts->path))
+        canonical_index_->try_emplace(std::move(*identity), facts->path);
+    }
+  }
+  const auto found = canonical_index_->find(*canonical);
+  if (found == canonical_index_->end() || buffers::case_only_mismatch(found->second, path)) return std::nullopt;
+  return index_.file_id(found->second);
+}
+
+std::optional<std::string> Workspace::current_text(const base::Path& path) const {
+  if (const auto open = open_document_for_path(path); open && !open->document->large) {
+    return std::string(open->document->text());
+  }
+  if (settings.max_file_size != 0) {
+    const auto metadata = base::os::metadata(path);
+    if (metadata && metadata->size > settings.max_file_size) return std::nullopt;
+  }
+  auto text = base::os::read_text(path);
+  if (!text) return std::nullopt;
+  return *std::move(text);
+}
+
+SharedView Workspace::file_view(const base::Path& path) const {
+  if (open_document_for_path(path)) return nullptr;
+  if (SharedView hit = views_.find(path)) return hit;
+  auto text = base::os::read_text(path);
+  if (!text) return nullptr;
+  auto view = std::make_shared<const FileView>(path, *std::move(text));
+  views_.insert(view);
+  return view;
+}
+
+}  // namespace tarvex_server::state

@@ -1,0 +1,99 @@
+// The language server's model of the project: the open documents, the index of the project's files and the
+// bookkeeping of scans. One thread owns it; features receive it by reference.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/path.hpp"
+#include "tarvex_server/state/document.hpp"
+#include "tarvex_server/state/settings.hpp"
+#include "tarvex_server/state/views.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace tarvex_server::state {
+
+using vlog_semantic::workspace::FileFacts;
+using vlog_semantic::workspace::FileId;
+
+// Keyed by the URI's text, in byte order.
+using Documents = std::map<std::string, Document, std::less<>>;
+
+struct OpenDocument {
+  std::string_view uri;
+  const Document* document = nullptr;
+};
+
+// What the analysis of an open buffer gives the index and the completion candidates.
+struct BufferAnalysis {
+  FileFacts facts;
+  std::vector<std::string> words;  // ascending, without repeats
+};
+
+class Workspace {
+ public:
+  Workspace() = default;
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // Documents.
+
+  const Document* document(std::string_view uri) const;
+  Document* document(std::string_view uri);
+  // In URI order.
+  std::vector<std::string> open_uris() const;
+  // Replaces the document under the URI, forgets the view of its file and remembers the file's directory as opened.
+  Document& install_document(std::string uri, Document document);
+  // Whether there was one.
+  bool close_document(std::string_view uri);
+  // Each URI whose semantic colours moved since last asked, in URI order.
+  std::vector<std::string> take_moved_colours();
+
+  // The open document of a file: one under the same path, else one whose path leads to the same file, the least
+  // path winning. Paths that differ only in letter case never name the same document.
+  std::optional<OpenDocument> open_document_for_path(const base::Path& path) const;
+  // Whether a document under another URI is open on the same file.
+  bool has_other_document_for(std::string_view uri, const base::Path& path) const;
+  // The facts and words of an open buffer's analysis; none when no document is open for it or it is large.
+  std::optional<BufferAnalysis> analysis_of(const base::Path& path) const;
+
+  // Files of the project.
+
+  // Under the index's own spelling, else under another spelling of the same file.
+  std::optional<FileId> index_file_id(const base::Path& path) const;
+  // The buffer of an open document, else the file on disk when it is UTF-8 and within `max_file_size`.
+  std::optional<std::string> current_text(const base::Path& path) const;
+  // The text and lines of a file that is not open; none when it is open or cannot be read.
+  SharedView file_view(const base::Path& path) const;
+  void forget_view(const base::Path& path) const { views_.forget(path); }
+  // The index's set of files changed, so the lookup of other spellings must be made again.
+  void forget_canonical_index() const { canonical_index_.reset(); }
+
+  const WorkspaceIndex& index() const { return index_; }
+  WorkspaceIndex& index() { return index_; }
+  const Documents& documents() const { return documents_; }
+  Documents& documents() { return documents_; }
+
+  // The workspace folders, in the client's order.
+  std::vector<base::Path> roots;
+  // The client's offer of a place for the index cache.
+  std::optional<base::Path> storage_path;
+  // The directory of every file opened since the start: sorted, without repeats.
+  std::vector<base::Path> opened;
+  IndexSettings settings;
+
+ private:
+  Documents documents_;
+  WorkspaceIndex index_;
+  mutable FileViews views_;
+  mutable std::optional<std::unordered_map<base::Path, base::Path>> canonical_index_;
+};
+
+}  // namespace tarvex_server::state
