@@ -204,6 +204,14 @@ std::vector<base::Path> editor_waivers(std::span<const std::string> names, std::
   return paths;
 }
 
+std::vector<std::string> editor_waiver_warnings(const ClientLint& client, std::span<const base::Path> roots) {
+  std::vector<std::string> warnings;
+  for (const std::string& problem : waiver_files(editor_waivers(client.waivers, roots)).problems) {
+    warnings.push_back(fmt::format("tarvex: tarvex.lint.waivers: {}; ignored", problem));
+  }
+  return warnings;
+}
+
 WaiverFiles waiver_files(std::span<const base::Path> paths) {
   WaiverFiles files;
   for (const base::Path& path : paths) {

@@ -143,6 +143,10 @@ std::vector<const Rule*> enabled_rules(const ClientLint& client, std::span<const
 // The editor's waiver paths: a relative one lies below the first root, or the working directory without roots.
 std::vector<base::Path> editor_waivers(std::span<const std::string> names, std::span<const base::Path> roots);
 
+// What the server logs when the editor's settings are applied: the problems of the editor's waiver files, which the
+// lint runs themselves never tell, each as "tarvex: tarvex.lint.waivers: {}; ignored".
+std::vector<std::string> editor_waiver_warnings(const ClientLint& client, std::span<const base::Path> roots);
+
 // Reads every file afresh. A file that cannot be read is one problem; so is each bad line of one that can.
 WaiverFiles waiver_files(std::span<const base::Path> paths);
 

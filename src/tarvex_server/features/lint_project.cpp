@@ -67,6 +67,8 @@ std::uint64_t fingerprint(const tarvex_core::FileConfig& config) {
   return print.value();
 }
 
+std::string warning(std::string_view problem) { return fmt::format("tarvex: {}; ignored", problem); }
+
 std::vector<std::string> ProblemLog::unsaid(const ConfigProblems& problems) {
   if (problems.messages.empty() || !problems.config) return {};
   Said& entry = by_config_[*problems.config];

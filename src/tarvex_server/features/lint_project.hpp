@@ -30,6 +30,9 @@ std::vector<std::string> known(const tarvex_core::FileConfig& config, std::strin
 // texts of waiver files are no part of it.
 std::uint64_t fingerprint(const tarvex_core::FileConfig& config);
 
+// How the server logs a problem: "tarvex: {}; ignored".
+std::string warning(std::string_view problem);
+
 // What has been told of each configuration since it last changed. It lives as long as the server.
 class ProblemLog {
  public:

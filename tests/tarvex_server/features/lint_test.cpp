@@ -226,12 +226,17 @@ TEST_F(LintTest, ConfigurationProblemsAreCollectedAndToldOncePerConfiguration) {
   EXPECT_THAT(log.unsaid(broken.config_problems), ElementsAre(toml + ": [lint] select: unknown rule: nonsense"));
   EXPECT_THAT(broken.rules, testing::Not(IsEmpty())) << "a select list left empty falls back to the defaults";
 
-  // Neither the editor's waiver files nor a document that no configuration governs tell anything here.
+  // Neither the editor's waiver files nor a document that no configuration governs tell anything here; the editor's
+  // files are told about when its settings are applied.
   std::filesystem::remove(dir.absolute("tarvex.toml"));
   client.waivers = {path("gone.waive").bytes()};
   const LintRun free = run_for(open("a.sv", ""));
   EXPECT_THAT(free.config_problems.messages, IsEmpty());
   EXPECT_THAT(log.unsaid(free.config_problems), IsEmpty());
+  EXPECT_THAT(editor_waiver_warnings(client, {}),
+              ElementsAre(testing::AllOf(
+                  testing::StartsWith("tarvex: tarvex.lint.waivers: " + path("gone.waive").display() + ": "),
+                  testing::EndsWith("; ignored"))));
 }
 
 TEST_F(LintTest, FingerprintFollowsOnlyTheProjectsOwnLintSettings) {
