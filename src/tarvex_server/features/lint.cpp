@@ -153,7 +153,7 @@ LintRun LintRun::for_document(const Project& project, const DocumentParts& docum
 std::vector<const Rule*> named(std::span<const std::string> names) {
   std::vector<const Rule*> rules;
   for (const std::string& name : names) {
-    const std::vector<const Rule*> some = vlog_linter::rules_named(name);
+    const vlog_linter::RuleList some = vlog_linter::rules_named(name);
     rules.insert(rules.end(), some.begin(), some.end());
   }
   return rules;
