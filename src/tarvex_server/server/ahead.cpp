@@ -1,0 +1,134 @@
+// Answering ahead: while the server holds messages, a read-only request about one open document is answered at
+// once when nothing still pending can change that document.
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "tarvex_server/server/router.hpp"
+#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/uri.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+enum class Reach { One, None, All };
+
+Reach reach_of(std::string_view method) {
+  if (method == "textDocument/didOpen" || method == "textDocument/didChange" || method == "textDocument/didSave" ||
+      method == "textDocument/didClose") {
+    return Reach::One;
+  }
+  if (method == "workspace/didChangeWatchedFiles" || method == "$/cancelRequest") return Reach::None;
+  return Reach::All;
+}
+
+// The URI of `params.textDocument.uri` when it is a text that parses as a URI.
+std::optional<std::string> document_uri(const Json& params) {
+  if (!params.is_object()) return std::nullopt;
+  const auto document = params.find("textDocument");
+  if (document == params.end() || !document->is_object()) return std::nullopt;
+  const auto uri = document->find("uri");
+  if (uri == document->end() || !uri->is_string()) return std::nullopt;
+  std::string text = uri->get<std::string>();
+  if (!is_uri(text)) return std::nullopt;
+  return text;
+}
+
+constexpr std::array TokenMethods = {"textDocument/semanticTokens/range", "textDocument/semanticTokens/full",
+                                     "textDocument/semanticTokens/full/delta"};
+
+}  // namespace
+
+bool is_buffer_method(std::string_view method) {
+  constexpr std::array Methods = {"tarvex/scopePairs",
+                                  "textDocument/hover",
+                                  "textDocument/definition",
+                                  "textDocument/references",
+                                  "textDocument/foldingRange",
+                                  "textDocument/signatureHelp",
+                                  "textDocument/prepareRename",
+                                  "textDocument/documentSymbol",
+                                  "textDocument/selectionRange",
+                                  "textDocument/typeDefinition",
+                                  "textDocument/documentHighlight",
+                                  "textDocument/linkedEditingRange"};
+  return std::ranges::any_of(Methods, [&](const char* listed) { return method == listed; });
+}
+
+bool Server::can_reach(const Message& message, std::string_view uri) const {
+  if (as_request(message)) return false;
+  if (const Response* answer = as_response(message)) {
+    const auto found = pending.find(id_text(answer->id));
+    return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
+  }
+  const Notification& notification = std::get<Notification>(message);
+  switch (reach_of(notification.method)) {
+    case Reach::None:
+      return false;
+    case Reach::All:
+      return true;
+    case Reach::One:
+      break;
+  }
+  const std::optional<std::string> named = document_uri(notification.params);
+  return !named || *named == uri;
+}
+
+base::Result<bool> Server::answered_ahead(const Message& message, const std::vector<Message>& earlier,
+                                          Cancelled& cancelled) {
+  const Request* request = as_request(message);
+  if (!request) return false;
+  const bool buffer = is_buffer_method(request->method);
+  const bool tokens =
+      request->method == TokenMethods[0] ||
+      (flags.semantic_tokens_refresh && (request->method == TokenMethods[1] || request->method == TokenMethods[2]));
+  if (!buffer && !tokens) return false;
+  const std::optional<std::string> uri = document_uri(request->params);
+  if (!uri || !workspace.document(*uri)) return false;
+  if (outer_state_changes != 0) return false;
+  const auto reaches = [&](const Message& pending_message) { return can_reach(pending_message, *uri); };
+  if (std::ranges::any_of(aside, reaches) || std::ranges::any_of(held, reaches) ||
+      std::ranges::any_of(earlier, reaches)) {
+    return false;
+  }
+  const auto dirty_entry = std::ranges::find(dirty, *uri, &std::pair<std::string, std::string>::first);
+  if (tokens) {
+    if (dirty_entry != dirty.end()) return false;
+  } else {
+    if (staging || configuration_request) return false;
+    if (dirty_entry != dirty.end()) {
+      std::string text = std::move(dirty_entry->second);
+      dirty.erase(dirty_entry);
+      analyze_and_publish(*uri, std::move(text));
+    }
+    sync_document_versions();
+    const state::Document* document = workspace.document(*uri);
+    const Route* route = find_route(request->method);
+    if (!document || !route || !route->from_buffer || !route->from_buffer(*document, request->params)) return false;
+  }
+  if (const auto found = cancelled.find(id_text(request->id)); found != cancelled.end()) {
+    cancelled.erase(found);
+    if (!send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
+    return true;
+  }
+  const Clock::time_point start = Clock::now();
+  const bool held_messages = holds();
+  Response answer = answer_flushed(*this, *request);
+  if (verbose) {
+    timing(fmt::format("{} answered from the buffer ahead of a scan (held={}, settled={}) in {}", request->method,
+                       aside.size(), held_messages ? "false" : "true", milliseconds_since(start)));
+  }
+  if (!send(std::move(answer))) return base::fail(std::string("the client has gone"));
+  return true;
+}
+
+base::Result<void> Server::set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled) {
+  for (Message& message : messages) {
+    if (TRY(answered_ahead(message, out, cancelled))) continue;
+    out.push_back(std::move(message));
+  }
+  return {};
+}
+
+}  // namespace tarvex_server::server

@@ -1,0 +1,250 @@
+// Serving one batch of messages in arrival order: what is handled now, what waits behind state changes that are
+// not applied yet, and the `shutdown`/`exit` exchange.
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "tarvex_server/server/router.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+constexpr std::array StateChangingRequests = {"codeAction/resolve", "textDocument/rename", "workspace/executeCommand",
+                                              "workspace/willRenameFiles"};
+constexpr std::array DeferrableRequests = {"textDocument/definition", "textDocument/typeDefinition",
+                                           "textDocument/references"};
+constexpr auto ExitWait = std::chrono::seconds(30);
+
+template <std::size_t N>
+bool is_one_of(std::string_view method, const std::array<const char*, N>& methods) {
+  return std::ranges::any_of(methods, [&](const char* listed) { return method == listed; });
+}
+
+bool is_state_changing_request(const Message& message) {
+  const Request* request = as_request(message);
+  return request && is_one_of(request->method, StateChangingRequests);
+}
+
+std::optional<std::string> cancelled_id(const Message& message) {
+  const Notification* notification = as_notification(message);
+  if (!notification || notification->method != "$/cancelRequest" || !notification->params.is_object()) {
+    return std::nullopt;
+  }
+  const auto id = notification->params.find("id");
+  if (id == notification->params.end()) return std::nullopt;
+  if (id->is_number_integer()) return id_text(RequestId(id->get<std::int64_t>()));
+  if (id->is_string()) return id_text(RequestId(id->get<std::string>()));
+  return std::nullopt;
+}
+
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+Cancelled cancelled_in(const std::vector<Message>& batch) {
+  Cancelled named;
+  for (const Message& message : batch) {
+    if (auto id = cancelled_id(message)) named.insert(std::move(*id));
+  }
+  Cancelled cancelled;
+  for (const Message& message : batch) {
+    if (const Request* request = as_request(message); request && named.contains(id_text(request->id))) {
+      cancelled.insert(id_text(request->id));
+    }
+  }
+  return cancelled;
+}
+
+Response cancelled_response(RequestId id) {
+  return Response::failure(std::move(id), -32800, "tarvex: request cancelled by the client");
+}
+
+bool Server::owes_a_state_change(const Message& message) const {
+  if (const Notification* notification = as_notification(message)) return notification->method != "$/cancelRequest";
+  if (const Response* answer = as_response(message)) {
+    const auto found = pending.find(id_text(answer->id));
+    return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
+  }
+  return false;
+}
+
+base::Result<void> Server::cancel_deferred(const Message& message) {
+  const std::optional<std::string> id = cancelled_id(message);
+  if (!id) return {};
+  const auto found = std::ranges::find_if(deferred, [&](const Request& request) { return id_text(request.id) == *id; });
+  if (found == deferred.end()) return {};
+  RequestId request_id = found->id;
+  deferred.erase(found);
+  if (!send(cancelled_response(std::move(request_id)))) return base::fail(std::string("the client has gone"));
+  return {};
+}
+
+BatchOutcome Server::process_batch(std::vector<Message> batch) {
+  Cancelled cancelled = cancelled_in(batch);
+  const std::size_t aside_at_start = aside.size();
+  const std::size_t held_at_start = held.size();
+  const std::uint64_t saved = outer_state_changes;
+  std::vector<Message> kept_cancellations;
+
+  const auto waits_for_state = [&] {
+    const auto owes = [&](const Message& message) { return owes_a_state_change(message); };
+    // A state change must not overtake a rename held during a scan: its position would move under it.
+    return outer_state_changes != 0 || std::ranges::any_of(aside, owes) || std::ranges::any_of(held, owes) ||
+           !held.empty() || std::ranges::any_of(aside, is_state_changing_request);
+  };
+  const auto must_wait = [&](const Message& message) {
+    if (const Request* request = as_request(message)) {
+      if (rescanning || rescan_wanted || staging || index_partial || !aside.empty() || !held.empty()) return true;
+      return scanning && is_one_of(request->method, StateChangingRequests);
+    }
+    if (cancelled_id(message) || is_notification(message, "$/cancelRequest")) return !aside.empty() || !held.empty();
+    return owes_a_state_change(message) && waits_for_state();
+  };
+
+  for (std::size_t at = 0; at < batch.size(); ++at) {
+    outer_state_changes = saved;
+    Message& message = batch[at];
+    if (must_wait(message)) {
+      if (TRY(answered_ahead(message, {}, cancelled))) continue;
+      TRY(cancel_deferred(message));
+      if (verbose) {
+        if (const Request* request = as_request(message)) {
+          timing(fmt::format("{} HELD behind a rescan (answering={}, wanted={}, already held={}, staging={})",
+                             request->method, flag(rescanning), flag(rescan_wanted), aside.size(), flag(staging)));
+        }
+      }
+      const bool state_changing = is_state_changing_request(message);
+      std::vector<Message> waiting = std::move(kept_cancellations);
+      waiting.push_back(std::move(message));
+      std::vector<Message> later(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(at) + 1),
+                                 std::make_move_iterator(batch.end()));
+      TRY(set_aside(waiting, std::move(later), cancelled));
+      const bool into_held = !held.empty() || (aside.empty() && scanning && state_changing);
+      std::vector<Message>& list = into_held ? held : aside;
+      const std::size_t start = std::min(into_held ? held_at_start : aside_at_start, list.size());
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(start), std::make_move_iterator(waiting.begin()),
+                  std::make_move_iterator(waiting.end()));
+      outer_state_changes = saved;
+      return false;
+    }
+
+    const auto later_state_changes =
+        std::ranges::count_if(batch.begin() + static_cast<std::ptrdiff_t>(at) + 1, batch.end(),
+                              [&](const Message& later) { return owes_a_state_change(later); });
+    outer_state_changes = saved + static_cast<std::uint64_t>(later_state_changes);
+
+    if (Request* request = std::get_if<Request>(&message)) {
+      if (request->method == "shutdown") {
+        send(Response::success(request->id, Json()));
+        return wait_for_exit();
+      }
+      if (const auto found = cancelled.find(id_text(request->id)); found != cancelled.end()) {
+        cancelled.erase(found);
+        if (!send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
+        continue;
+      }
+      std::optional<Request> copy;
+      if (scanning && is_one_of(request->method, DeferrableRequests)) copy = *request;
+      const std::string method = request->method;
+      const Clock::time_point start = Clock::now();
+      Response answer = answer_request(std::move(*request));
+      if (verbose) timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
+      if (copy && !answer.error && answer.result && answer.result->is_array() && answer.result->empty()) {
+        if (verbose) {
+          timing(fmt::format("{} DEFERRED to the next publish (empty mid-scan, already deferred={})", method,
+                             deferred.size()));
+        }
+        deferred.push_back(std::move(*copy));
+        continue;
+      }
+      if (!send(std::move(answer))) return base::fail(std::string("the client has gone"));
+    } else if (Notification* notification = std::get_if<Notification>(&message)) {
+      if (notification->method == "$/cancelRequest") {
+        TRY(cancel_deferred(message));
+        kept_cancellations.push_back(std::move(message));
+        continue;
+      }
+      TRY(handle_notification_in_batch(batch, at, cancelled));
+    } else {
+      response(std::get<Response>(message));
+    }
+  }
+  outer_state_changes = saved;
+  return false;
+}
+
+BatchOutcome Server::wait_for_exit() {
+  const Clock::time_point deadline = Clock::now() + ExitWait;
+  while (true) {
+    Message next;
+    switch (from_client.receive_until(deadline, next)) {
+      case Received::TimedOut:
+        return base::fail(std::string("timed out waiting for exit notification"));
+      case Received::Closed:
+        return base::fail(std::string("channel disconnected waiting for exit notification"));
+      case Received::Message:
+        break;
+    }
+    if (is_notification(next, "exit")) return true;
+    // The editor may still answer a request of the server, or cancel one, before it sends `exit`.
+    if (as_response(next) || is_notification(next, "$/cancelRequest")) continue;
+    return base::fail("unexpected message during shutdown: " + debug_text(next));
+  }
+}
+
+}  // namespace tarvex_server::server
+
+namespace tarvex_server::server {
+
+Response Server::answer_request(Request request) {
+  flush_dirty();
+  sync_document_versions();
+  return answer_flushed(*this, std::move(request));
+}
+
+base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& batch, std::size_t at,
+                                                        Cancelled& cancelled) {
+  Notification notification = std::get<Notification>(std::move(batch[at]));
+  const auto rest_begin = batch.begin() + static_cast<std::ptrdiff_t>(at) + 1;
+  const bool ahead_of_it =
+      notification.method != "textDocument/didChange" && std::any_of(rest_begin, batch.end(), [](const Message& m) {
+        const Request* request = as_request(m);
+        return request && is_buffer_method(request->method);
+      });
+  if (ahead_of_it) {
+    // The notification itself counts as pending for the requests behind it.
+    const std::uint64_t during = outer_state_changes;
+    std::vector<Message> rest(std::make_move_iterator(rest_begin), std::make_move_iterator(batch.end()));
+    batch.erase(rest_begin, batch.end());
+    std::vector<Message> kept;
+    kept.push_back(notification);
+    std::optional<std::string> failure;
+    for (Message& message : rest) {
+      const Request* request = as_request(message);
+      if (request && is_buffer_method(request->method)) {
+        base::Result<bool> answered = answered_ahead(message, kept, cancelled);
+        if (!answered) {
+          failure = answered.error();
+        } else if (*answered) {
+          continue;
+        }
+      }
+      kept.push_back(std::move(message));
+    }
+    outer_state_changes = during;
+    if (failure) return base::fail(*failure);
+    batch.insert(batch.end(), std::make_move_iterator(kept.begin() + 1), std::make_move_iterator(kept.end()));
+  }
+  if (notification.method != "textDocument/didOpen") {
+    this->notification(std::move(notification));
+    return {};
+  }
+  viewport.opening = true;
+  this->notification(std::move(notification));
+  viewport.opening = false;
+  return {};
+}
+
+}  // namespace tarvex_server::server

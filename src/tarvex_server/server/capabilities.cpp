@@ -1,0 +1,76 @@
+#include "tarvex_server/server/capabilities.hpp"
+
+#include "base/version.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+Json file_filter(const char* glob, bool folder) {
+  return Json{{"scheme", "file"}, {"pattern", {{"glob", glob}, {"matches", folder ? "folder" : "file"}}}};
+}
+
+constexpr const char* SourceGlob = "**/*.{v,vh,sv,svh}";
+
+Json capabilities(bool ranges_support) {
+  return Json{
+      {"positionEncoding", "utf-16"},
+      {"textDocumentSync",
+       {{"openClose", true}, {"change", 2}, {"willSaveWaitUntil", true}, {"save", {{"includeText", false}}}}},
+      {"selectionRangeProvider", true},
+      {"hoverProvider", true},
+      {"completionProvider", {{"triggerCharacters", Json::array({".", ":"})}}},
+      {"signatureHelpProvider", {{"triggerCharacters", Json::array({"(", ","})}}},
+      {"definitionProvider", true},
+      {"typeDefinitionProvider", true},
+      {"referencesProvider", true},
+      {"documentHighlightProvider", true},
+      {"documentSymbolProvider", true},
+      {"workspaceSymbolProvider", true},
+      {"codeActionProvider",
+       {{"codeActionKinds", Json::array({"quickfix", "source.fixAll.tarvex", "refactor.rewrite.tarvex.ports",
+                                         "source.organizeImports", "refactor.extract", "refactor.inline"})},
+        {"resolveProvider", true}}},
+      {"codeLensProvider", {{"resolveProvider", false}}},
+      {"documentFormattingProvider", true},
+      {"documentRangeFormattingProvider", ranges_support ? Json{{"rangesSupport", true}} : Json(true)},
+      {"documentOnTypeFormattingProvider",
+       {{"firstTriggerCharacter", "\n"}, {"moreTriggerCharacter", Json::array({";"})}}},
+      {"renameProvider", {{"prepareProvider", true}}},
+      {"documentLinkProvider", {{"resolveProvider", false}}},
+      {"foldingRangeProvider", true},
+      {"executeCommandProvider",
+       {{"commands",
+         Json::array({"tarvex.addPort", "tarvex.removePort", "tarvex.propagatePorts", "tarvex.expandWildcard",
+                      "tarvex.convertToAnsi", "tarvex.organizeImports", "tarvex.extractModule", "tarvex.inlineModule",
+                      "tarvex.instantiate", "tarvex.showInstantiations"})}}},
+      {"workspace",
+       {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}},
+        {"fileOperations",
+         {{"didRename", {{"filters", Json::array({file_filter(SourceGlob, false)})}}},
+          {"willRename", {{"filters", Json::array({file_filter(SourceGlob, false), file_filter("**", true)})}}},
+          {"didDelete", {{"filters", Json::array({file_filter(SourceGlob, false)})}}}}}}},
+      {"callHierarchyProvider", true},
+      {"semanticTokensProvider",
+       {{"legend",
+         {{"tokenTypes", Json::array({"namespace", "class", "type", "enumMember", "parameter", "variable", "property",
+                                      "function", "macro", "keyword", "comment", "string", "number", "decorator"})},
+          {"tokenModifiers", Json::array({"declaration"})}}},
+        {"range", true},
+        {"full", {{"delta", true}}}}},
+      {"linkedEditingRangeProvider", true},
+      {"inlayHintProvider", Json::object()},
+      {"diagnosticProvider",
+       {{"identifier", "tarvex"}, {"interFileDependencies", true}, {"workspaceDiagnostics", true}}},
+      {"inlineCompletionProvider", true},
+      {"typeHierarchyProvider", true},
+  };
+}
+
+}  // namespace
+
+Json initialize_result(bool ranges_support) {
+  return Json{{"capabilities", capabilities(ranges_support)},
+              {"serverInfo", {{"name", "tarvex-server"}, {"version", std::string(base::version())}}}};
+}
+
+}  // namespace tarvex_server::server

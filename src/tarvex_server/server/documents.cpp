@@ -1,0 +1,221 @@
+// Keeping the server's view of every buffer in step with the editor's document notifications.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/sync.hpp"
+#include "tarvex_server/server/uri.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+using DirtyEntry = std::pair<std::string, std::string>;
+
+const Json* member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> text_member(const Json& value, std::string_view key) {
+  const Json* found = member(value, key);
+  if (!found || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<std::int32_t> int32_member(const Json& value, std::string_view key) {
+  const Json* found = member(value, key);
+  if (!found || !found->is_number_integer()) return std::nullopt;
+  const auto number = found->get<std::int64_t>();
+  if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+std::optional<std::uint32_t> uint32_member(const Json& value, std::string_view key) {
+  const Json* found = member(value, key);
+  if (!found || !found->is_number_integer()) return std::nullopt;
+  const auto number = found->get<std::int64_t>();
+  if (number < 0 || number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(number);
+}
+
+std::optional<Utf16Position> position_of(const Json& value) {
+  const auto line = uint32_member(value, "line");
+  const auto character = uint32_member(value, "character");
+  if (!line || !character) return std::nullopt;
+  return Utf16Position{*line, *character};
+}
+
+std::optional<std::string> document_uri(const Json& params) {
+  const Json* document = member(params, "textDocument");
+  return document ? text_member(*document, "uri") : std::nullopt;
+}
+
+struct OpenParams {
+  std::string uri;
+  std::string text;
+  std::int32_t version;
+};
+
+std::optional<OpenParams> decode_open(const Json& params) {
+  const Json* item = member(params, "textDocument");
+  if (!item) return std::nullopt;
+  auto uri = text_member(*item, "uri");
+  auto text = text_member(*item, "text");
+  const auto version = int32_member(*item, "version");
+  if (!uri || !text || !version || !text_member(*item, "languageId")) return std::nullopt;
+  return OpenParams{std::move(*uri), std::move(*text), *version};
+}
+
+struct ChangeParams {
+  std::string uri;
+  std::int32_t version;
+  std::vector<ContentChange> changes;
+};
+
+std::optional<ChangeParams> decode_change(const Json& params) {
+  const Json* item = member(params, "textDocument");
+  const Json* changes = member(params, "contentChanges");
+  if (!item || !changes || !changes->is_array()) return std::nullopt;
+  auto uri = text_member(*item, "uri");
+  const auto version = int32_member(*item, "version");
+  if (!uri || !version) return std::nullopt;
+  ChangeParams decoded{std::move(*uri), *version, {}};
+  for (const Json& change : *changes) {
+    auto text = text_member(change, "text");
+    if (!text) return std::nullopt;
+    ContentChange content{std::nullopt, std::move(*text)};
+    if (const Json* range = member(change, "range"); range && !range->is_null()) {
+      const Json* start = member(*range, "start");
+      const Json* end = member(*range, "end");
+      const auto from = start ? position_of(*start) : std::nullopt;
+      const auto to = end ? position_of(*end) : std::nullopt;
+      if (!from || !to) return std::nullopt;
+      content.range = Utf16Range{*from, *to};
+    }
+    decoded.changes.push_back(std::move(content));
+  }
+  return decoded;
+}
+
+}  // namespace
+
+void Server::record_document_version(const std::string& uri, std::int32_t version) {
+  versions.insert_or_assign(uri, version);
+  if (state::Document* document = workspace.document(uri)) document->version = version;
+}
+
+void Server::sync_document_versions() {
+  for (const auto& [uri, version] : versions) {
+    if (state::Document* document = workspace.document(uri)) document->version = version;
+  }
+}
+
+void Server::mark_dirty(std::string uri, std::string text) {
+  const auto found = std::ranges::find(dirty, uri, &DirtyEntry::first);
+  if (found != dirty.end()) {
+    found->second = std::move(text);
+  } else {
+    dirty.emplace_back(std::move(uri), std::move(text));
+  }
+}
+
+void Server::set_document(std::string uri, std::string text) {
+  config_warned.erase(uri);
+  const state::Document* before = workspace.document(uri);
+  const bool was_large = before && before->large;
+  std::optional<base::Path> path = uri_to_path(uri);
+  const std::uint64_t threshold = workspace.settings.large_file_threshold;
+  const bool large = threshold != 0 && text.size() > threshold;
+  state::Document document = large ? state::Document::large_file(path, std::move(text))
+                                   : state::Document::analysed(path, std::move(text), workspace.index());
+  const std::size_t length = document.text().size();
+  workspace.install_document(uri, std::move(document));
+  ++diagnostics_generation;
+  if (large && !was_large) {
+    log(3, fmt::format("tarvex: large-file fast path: {} ({} bytes) — syntax highlighting only, nothing is parsed or "
+                       "indexed",
+                       path ? path->display() : uri, length));
+  }
+}
+
+void Server::flush_dirty() {
+  if (dirty.empty()) return;
+  const Clock::time_point start = Clock::now();
+  std::vector<DirtyEntry> taken = std::exchange(dirty, {});
+  for (auto& [uri, text] : taken) analyze_and_publish(uri, std::move(text));
+  if (verbose) {
+    timing(fmt::format("flush of {} dirty buffer{} took {}", taken.size(), taken.size() == 1 ? "" : "s",
+                       milliseconds_since(start)));
+  }
+}
+
+void Server::analyze_and_publish(const std::string& uri, std::string text) {
+  set_document(uri, std::move(text));
+  publish(uri);
+}
+
+void Server::handle_notification(Notification notification) {
+  const std::string& method = notification.method;
+  const Json& params = notification.params;
+  if (method == "textDocument/didClose") {
+    if (auto uri = document_uri(params))
+      std::erase_if(dirty, [&](const DirtyEntry& entry) { return entry.first == *uri; });
+  }
+  if (method != "textDocument/didChange" && method != "textDocument/didClose") {
+    flush_dirty();
+    sync_document_versions();
+  }
+  if (method == "textDocument/didOpen") {
+    std::optional<OpenParams> open = decode_open(params);
+    if (!open) return;
+    set_document(open->uri, std::move(open->text));
+    record_document_version(open->uri, open->version);
+    if (scanning) index_partial = opened_mid_scan = true;
+    publish(open->uri);
+  } else if (method == "textDocument/didChange") {
+    std::optional<ChangeParams> change = decode_change(params);
+    if (!change) return;
+    record_document_version(change->uri, change->version);
+    if (change->changes.empty()) return;
+    const auto pending_edit = std::ranges::find(dirty, change->uri, &DirtyEntry::first);
+    const state::Document* document = workspace.document(change->uri);
+    const std::string_view base = pending_edit != dirty.end() ? std::string_view(pending_edit->second)
+                                  : document                  ? document->text()
+                                                              : std::string_view();
+    Applied applied = apply_changes_at(base, change->changes);
+    mark_dirty(std::move(change->uri), std::move(applied.text));
+  } else if (method == "textDocument/didSave") {
+    const Json* item = member(params, "textDocument");
+    auto uri = document_uri(params);
+    if (!item || !uri) return;
+    if (auto text = text_member(params, "text")) {
+      const state::Document* document = workspace.document(*uri);
+      if (!document || document->text() != *text) {
+        set_document(*uri, std::move(*text));
+        sync_document_versions();
+        publish(*uri);
+      }
+    }
+  } else if (method == "workspace/didChangeConfiguration") {
+    configuration_changed(params);
+  } else if (method == "textDocument/didClose") {
+    auto uri = document_uri(params);
+    if (!uri) return;
+    versions.erase(*uri);
+    config_warned.erase(*uri);
+    token_answers.erase(*uri);
+    viewport.ranges_while_holding.erase(*uri);
+    viewport.full_while_holding.erase(*uri);
+    viewport.painted.erase(*uri);
+    workspace.close_document(*uri);
+    flush_dirty();
+    sync_document_versions();
+    send_diagnostics(*uri, {});
+  }
+}
+
+}  // namespace tarvex_server::server

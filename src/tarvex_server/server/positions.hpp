@@ -1,0 +1,56 @@
+// Editors name places by a 0-based line and a column in UTF-16 code units; the server works on byte offsets into
+// the UTF-8 text. Only a line feed ends a line, and a CR right before an offset never counts in its column.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "vlog_parser/line_index.hpp"
+
+namespace tarvex_server::server {
+
+using vlog_parser::Utf16Position;
+
+struct Utf16Range {
+  Utf16Position start;
+  Utf16Position end;
+
+  friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
+};
+
+// A view of one document's text and its line index.
+class Positions {
+ public:
+  Positions(std::string_view text, const vlog_parser::LineIndex& lines) : text_(text), lines_(&lines) {}
+
+  // A column past its line lands at the line's end, before CR LF; a line past the last gives the text's length.
+  std::uint32_t offset(std::uint32_t line, std::uint32_t character) const;
+  std::uint32_t offset(Utf16Position position) const { return offset(position.line, position.character); }
+  Utf16Range range(std::uint32_t start, std::uint32_t end) const;
+  // An empty span is widened to its line, or to the line before when its own is empty.
+  Utf16Range diagnostic_range(std::uint32_t start, std::uint32_t end) const;
+
+  std::string_view text() const { return text_; }
+  const vlog_parser::LineIndex& lines() const { return *lines_; }
+
+ private:
+  std::string_view text_;
+  const vlog_parser::LineIndex* lines_;
+};
+
+// Converts many offsets of one text; offsets that arrive in increasing order on one line cost one pass over it.
+class PositionWalker {
+ public:
+  explicit PositionWalker(Positions view) : view_(view) {}
+
+  Utf16Position position(std::uint32_t offset);
+
+ private:
+  Positions view_;
+  std::uint32_t line_ = 0;  // 1-based; 0 before the first conversion
+  std::uint32_t line_start_ = 0;
+  std::uint32_t last_ = 0;
+  std::uint32_t column_ = 0;
+};
+
+}  // namespace tarvex_server::server

@@ -1,0 +1,70 @@
+#include "tarvex_server/server/router.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvex_server::server {
+namespace {
+
+// A method whose handler is none is answered as unhandled: the editor then knows that nothing can answer it.
+constexpr std::array Routes = {
+    Route{"textDocument/formatting"},
+    Route{"textDocument/rangeFormatting"},
+    Route{"textDocument/rangesFormatting"},
+    Route{"textDocument/onTypeFormatting"},
+    Route{"textDocument/willSaveWaitUntil"},
+    Route{"textDocument/hover"},
+    Route{"textDocument/definition"},
+    Route{"textDocument/typeDefinition"},
+    Route{"textDocument/linkedEditingRange"},
+    Route{"textDocument/documentLink"},
+    Route{"textDocument/references"},
+    Route{"textDocument/documentHighlight"},
+    Route{"textDocument/foldingRange"},
+    Route{"textDocument/inlayHint"},
+    Route{"textDocument/semanticTokens/full"},
+    Route{"textDocument/semanticTokens/full/delta"},
+    Route{"textDocument/semanticTokens/range"},
+    Route{"textDocument/documentSymbol"},
+    Route{"textDocument/codeAction"},
+    Route{"codeAction/resolve"},
+    Route{"tarvex/scopePairs"},
+    Route{"textDocument/prepareRename"},
+    Route{"textDocument/rename"},
+    Route{"textDocument/codeLens"},
+    Route{"workspace/executeCommand"},
+    Route{"textDocument/diagnostic"},
+    Route{"workspace/diagnostic"},
+    Route{"textDocument/selectionRange"},
+    Route{"textDocument/completion"},
+    Route{"textDocument/inlineCompletion"},
+    Route{"textDocument/signatureHelp"},
+    Route{"textDocument/prepareCallHierarchy"},
+    Route{"callHierarchy/incomingCalls"},
+    Route{"callHierarchy/outgoingCalls"},
+    Route{"textDocument/prepareTypeHierarchy"},
+    Route{"typeHierarchy/supertypes"},
+    Route{"typeHierarchy/subtypes"},
+    Route{"workspace/willRenameFiles"},
+    Route{"workspace/symbol"},
+    Route{"tarvex/moduleHierarchy"},
+};
+
+}  // namespace
+
+std::span<const Route> routes() { return Routes; }
+
+const Route* find_route(std::string_view method) {
+  const auto found = std::ranges::find(Routes, method, &Route::method);
+  return found == Routes.end() ? nullptr : &*found;
+}
+
+Response answer_flushed(Server& server, Request request) {
+  const Route* route = find_route(request.method);
+  Outcome outcome = route && route->handler ? route->handler(server, request.params)
+                                            : base::fail(Failure::unhandled_method(request.method));
+  if (!outcome) return outcome.error().into_response(std::move(request.id));
+  return Response::success(std::move(request.id), std::move(*outcome));
+}
+
+}  // namespace tarvex_server::server

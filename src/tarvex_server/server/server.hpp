@@ -1,0 +1,227 @@
+// The whole mutable state of the language server. The server thread builds it, owns it for its whole life and
+// hands it by reference to every routine that answers the editor; no other thread ever sees it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/path.hpp"
+#include "tarvex_server/server/channel.hpp"
+#include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/message.hpp"
+#include "tarvex_server/server/settings.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::server {
+
+// The ends of the message layer: what the writer sends to the editor, what the reader received from it.
+struct Connection {
+  Channel<Message>::Sender to_client;
+  Channel<Message>::Receiver from_client;
+};
+
+// What the editor declared in its `initialize` request; false wherever it said nothing.
+struct ClientFlags {
+  bool snippet_support = false;
+  bool watch_registration = false;
+  bool apply_edit = false;
+  bool pull_diagnostics = false;
+  bool work_done_progress = false;
+  bool code_lens_refresh = false;
+  bool diagnostic_refresh = false;
+  bool show_document = false;
+  bool configuration = false;
+  bool token_server_cancel = false;
+  bool semantic_tokens_refresh = false;
+  bool hierarchy_view = false;
+  bool resolve_edit = false;
+  bool document_changes = false;
+  bool create_files = false;
+  bool item_defaults = false;
+
+  friend bool operator==(const ClientFlags&, const ClientFlags&) = default;
+};
+
+// What the handshake hands to the server thread.
+struct Handover {
+  std::vector<base::Path> roots;           // in the client's order
+  std::optional<base::Path> storage_path;  // where the client offers to keep the index cache
+  ClientFlags flags;
+  bool verbose = false;
+};
+
+// The four numbers of a range: start line, start character, end line, end character.
+using RangeKey = std::array<std::uint32_t, 4>;
+using TokenData = std::vector<std::uint32_t>;
+
+// The ranges of one document answered with range tokens, so that the idle check can tell when they went stale.
+struct Painted {
+  static constexpr std::size_t MaxRanges = 32;
+
+  std::vector<std::pair<RangeKey, TokenData>> ranges;
+  bool overflowed = false;  // stores nothing further and always counts as stale
+
+  void paint(const RangeKey& range, TokenData data);
+};
+
+struct Viewport {
+  std::set<std::string, std::less<>> ranges_while_holding;
+  std::map<std::string, Painted, std::less<>> painted;
+  std::set<std::string, std::less<>> full_while_holding;
+  std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
+  std::uint64_t revision_seen = 0;
+  bool opening = false;
+  bool widening = false;
+};
+
+struct TokenAnswer {
+  std::string result_id;
+  TokenData data;
+};
+
+// A request of the server whose answer it waits for.
+struct PendingConfiguration {
+  Clock::time_point sent;
+};
+struct PendingApplyEdit {
+  std::string label;
+};
+using Pending = std::variant<PendingConfiguration, PendingApplyEdit>;
+
+// Requests named by a "$/cancelRequest", by the text of their id.
+using Cancelled = std::set<std::string, std::less<>>;
+
+// What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
+using BatchOutcome = base::Result<bool>;
+
+class Server {
+ public:
+  Server(Connection connection, Channel<Message>::Receiver queue, Handover handover);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
+  bool send(Message message) const;
+  void notify(std::string method, Json params) const;
+  void log(int type, std::string message) const;
+  void show(int type, std::string message) const;
+  // A request without parameters; its answer is received and dropped.
+  std::string send_request(std::string method);
+  // Forms the id of the next request of the server.
+  std::string next_request_id();
+  void timing(std::string line) const;
+  void report_scope(const std::vector<std::string>& problems) const;
+
+  // Batches.
+  BatchOutcome process_batch(std::vector<Message> batch);
+  // A notification other than "$/cancelRequest", or an answer to the configuration request the server waits for.
+  bool owes_a_state_change(const Message& message) const;
+  base::Result<bool> answered_ahead(const Message& message, const std::vector<Message>& earlier, Cancelled& cancelled);
+  base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
+  // Answers a deferred request that a "$/cancelRequest" names with the cancellation error.
+  base::Result<void> cancel_deferred(const Message& message);
+  // A notification in the middle of a batch: the buffer requests behind it that it cannot reach are answered first.
+  base::Result<void> handle_notification_in_batch(std::vector<Message>& batch, std::size_t at, Cancelled& cancelled);
+  BatchOutcome wait_for_exit();
+  // Whether a pending message can change the document of the URI.
+  bool can_reach(const Message& message, std::string_view uri) const;
+  // Brings every open document up to date and routes the request.
+  Response answer_request(Request request);
+  void notification(Notification notification);
+  // The editor's answer to a request of the server.
+  void response(const Response& response);
+  // Sends the configuration request when the client answers one; its id, which `pending` now holds.
+  std::optional<std::string> request_configuration();
+
+  // Documents.
+  void handle_notification(Notification notification);
+  void record_document_version(const std::string& uri, std::int32_t version);
+  void sync_document_versions();
+  void mark_dirty(std::string uri, std::string text);
+  void set_document(std::string uri, std::string text);
+  void flush_dirty();
+  void analyze_and_publish(const std::string& uri, std::string text);
+
+  // Settings.
+  // Reads the settings of an object whose member `tarvex` holds them, and applies them.
+  void apply_client_settings(const Json& payload);
+  void apply_settings(ClientSettings incoming);
+  // A settings push; an empty one from a client that can be asked is answered with a configuration request.
+  void configuration_changed(const Json& params);
+  // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
+  void reclassify_large_buffers();
+  void republish_all();
+  void register_watchers();
+
+  // Diagnostics.
+  std::vector<Json> diagnostics_of(std::string_view uri);
+  void publish(std::string_view uri);
+  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) const;
+
+  // True when nothing is being scanned, staged, set aside or held.
+  bool index_is_complete() const;
+  // Whether the server holds messages: a scan, the start-up wait, a widening or messages set aside.
+  bool holds() const { return scanning || staging || viewport.widening || !aside.empty(); }
+  // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
+  std::uint64_t hierarchy_index_changed();
+
+  Channel<Message>::Sender to_client;
+  state::Workspace workspace;
+  ClientSettings settings;
+  // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
+  Channel<Message>::Receiver from_client;
+
+  std::set<std::string, std::less<>> config_warned;
+  std::vector<std::string> settings_problems;
+  std::optional<std::string> watcher_registration;
+  std::map<std::string, Pending, std::less<>> pending;  // keyed by the id the server sent
+  std::map<std::string, TokenAnswer, std::less<>> token_answers;
+  Viewport viewport;
+  std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
+  Channel<Message>::Receiver queue;
+  std::vector<Message> aside;
+  std::vector<Message> held;
+  std::map<std::string, std::int32_t, std::less<>> versions;
+  std::optional<std::string> configuration_request;
+  std::vector<Request> deferred;
+
+  std::vector<base::Path> roots;
+  std::optional<base::Path> storage_path;
+
+  Clock::time_point started;
+  ClientFlags flags;
+  std::uint64_t diagnostics_generation = 0;
+  std::uint64_t hierarchy_revision = 0;
+  std::uint64_t token_result_id = 0;
+  std::uint64_t outer_state_changes = 0;
+  std::uint32_t watcher_registrations = 0;
+  std::uint32_t request_counter = 0;
+  std::uint32_t progress_counter = 0;
+  bool scanning = false;
+  bool staging = false;
+  bool index_partial = false;
+  bool opened_mid_scan = false;
+  bool rescan_wanted = false;
+  bool rescanning = false;
+  bool stopping = false;
+  bool verbose = false;
+};
+
+// Milliseconds with two decimals and " ms", as every timing line writes a duration.
+std::string milliseconds_since(Clock::time_point start);
+
+// The ids of the requests of the batch that one of its "$/cancelRequest" notifications names.
+Cancelled cancelled_in(const std::vector<Message>& batch);
+Response cancelled_response(RequestId id);
+// The twelve read-only methods that can be answered from one document's buffer.
+bool is_buffer_method(std::string_view method);
+
+}  // namespace tarvex_server::server

@@ -1,0 +1,187 @@
+#include "tarvex_server/server/thread.hpp"
+
+#include <exception>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/os/thread.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+constexpr auto ConfigurationWait = std::chrono::seconds(2);
+constexpr auto FirstOpenWait = std::chrono::milliseconds(25);
+constexpr auto Debounce = std::chrono::milliseconds(150);
+
+// Every message already queued behind the one that arrived.
+std::vector<Message> burst(Message first, Channel<Message>::Receiver& queue) {
+  std::vector<Message> batch;
+  batch.push_back(std::move(first));
+  while (std::optional<Message> next = queue.try_receive()) batch.push_back(std::move(*next));
+  return batch;
+}
+
+// Moves every incoming message, unchanged and in order, into the server thread's own channel. It stops after
+// `shutdown`, so that the server thread reads the `exit` behind it itself.
+void forward(Channel<Message>::Receiver from_client, Channel<Message>::Sender to_server) {
+  while (std::optional<Message> message = from_client.receive()) {
+    const Request* request = as_request(*message);
+    const bool shutdown = request && request->method == "shutdown";
+    if (!to_server.send(std::move(*message)) || shutdown) return;
+  }
+}
+
+bool configuration_pending(const Server& server) {
+  return std::ranges::any_of(
+      server.pending, [](const auto& entry) { return std::holds_alternative<PendingConfiguration>(entry.second); });
+}
+
+// A batch served inside a wait: its failure or a stop ends the wait and the server.
+bool serve_in_wait(Server& server, Message first) {
+  const BatchOutcome outcome = server.process_batch(burst(std::move(first), server.queue));
+  if (!outcome || *outcome) {
+    server.stopping = true;
+    return false;
+  }
+  return true;
+}
+
+// Answers to the configuration request come out of `aside`; a settings push before the last answer is superseded.
+void take_configuration_answers(Server& server) {
+  std::size_t last_answer = server.aside.size();
+  for (std::size_t i = 0; i < server.aside.size(); ++i) {
+    const Response* answer = as_response(server.aside[i]);
+    if (!answer) continue;
+    const auto found = server.pending.find(id_text(answer->id));
+    if (found != server.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) last_answer = i;
+  }
+  if (last_answer == server.aside.size()) return;
+  std::vector<Response> answers;
+  std::vector<Message> kept;
+  for (std::size_t i = 0; i < server.aside.size(); ++i) {
+    Message& message = server.aside[i];
+    if (const Response* answer = as_response(message)) {
+      const auto found = server.pending.find(id_text(answer->id));
+      if (found != server.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) {
+        answers.push_back(std::get<Response>(std::move(message)));
+        continue;
+      }
+    }
+    if (i < last_answer && is_notification(message, "workspace/didChangeConfiguration")) continue;
+    kept.push_back(std::move(message));
+  }
+  server.aside = std::move(kept);
+  for (const Response& answer : answers) server.response(answer);
+}
+
+void wait_for_configuration(Server& server) {
+  server.staging = true;
+  server.request_configuration();
+  const Clock::time_point deadline = Clock::now() + ConfigurationWait;
+  while (configuration_pending(server) && Clock::now() <= deadline) {
+    Message first;
+    if (server.queue.receive_until(deadline, first) != Received::Message) break;
+    if (!serve_in_wait(server, std::move(first))) break;
+    take_configuration_answers(server);
+    server.sync_document_versions();
+  }
+}
+
+void wait_for_first_open(Server& server) {
+  const Clock::time_point deadline = Clock::now() + FirstOpenWait;
+  while (server.workspace.documents().empty() && Clock::now() <= deadline) {
+    Message first;
+    if (server.queue.receive_until(deadline, first) != Received::Message) break;
+    if (!serve_in_wait(server, std::move(first))) break;
+  }
+}
+
+void replay_set_aside(Server& server) {
+  std::vector<Message> taken = std::exchange(server.aside, {});
+  Cancelled cancelled = cancelled_in(taken);
+  std::vector<Message> fresh;
+  if (!server.set_aside(fresh, std::move(taken), cancelled)) server.stopping = true;
+  server.aside = std::move(fresh);
+}
+
+void start_up(Server& server) {
+  if (server.flags.configuration) {
+    wait_for_configuration(server);
+    if (!server.stopping && server.settings.scope_is_workspace && !server.roots.empty()) wait_for_first_open(server);
+    server.staging = false;
+    server.rescan_wanted = false;
+    if (!server.stopping) replay_set_aside(server);
+  }
+  if (server.stopping) return;
+  if (!server.workspace.documents().empty()) {
+    if (server.flags.code_lens_refresh) server.send_request("workspace/codeLens/refresh");
+    server.republish_all();
+  }
+  server.register_watchers();
+}
+
+base::Result<void> main_loop(Server& server) {
+  while (!server.stopping) {
+    BatchOutcome outcome = false;
+    if (!server.aside.empty()) {
+      outcome = server.process_batch(std::exchange(server.aside, {}));
+    } else if (!server.held.empty()) {
+      outcome = server.process_batch(std::exchange(server.held, {}));
+    } else {
+      std::optional<Clock::time_point> deadline;
+      if (!server.dirty.empty()) deadline = Clock::now() + Debounce;
+      Message first;
+      switch (server.queue.receive_until(deadline, first)) {
+        case Received::TimedOut:
+          server.flush_dirty();
+          server.sync_document_versions();
+          continue;
+        case Received::Closed:
+          return {};
+        case Received::Message:
+          outcome = server.process_batch(burst(std::move(first), server.queue));
+          break;
+      }
+    }
+    if (!outcome) return base::fail(outcome.error());
+    if (*outcome) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> serve_connection(Connection connection, Handover handover) {
+  auto [to_server, queue] = Channel<Message>::make();
+  // The queue thread is never joined: it may still wait on the reader after the server thread has ended.
+  std::thread([from_client = connection.from_client, to_server = std::move(to_server)]() mutable {
+    forward(std::move(from_client), std::move(to_server));
+  }).detach();
+  base::Result<void> result;
+  {
+    Server server(std::move(connection), std::move(queue), std::move(handover));
+    server.apply_settings(ClientSettings{});
+    start_up(server);
+    if (!server.stopping) result = main_loop(server);
+  }
+  return result;
+}
+
+base::Result<void> run_server_thread(Connection connection, Handover handover) {
+  base::Result<void> result;
+  bool panicked = false;
+  auto thread = base::os::Thread::start("tarvex-main", base::os::LargeStackSize, [&] {
+    try {
+      result = serve_connection(std::move(connection), std::move(handover));
+    } catch (...) {
+      panicked = true;
+    }
+  });
+  if (!thread) return base::fail(thread.error());
+  thread->join();
+  if (panicked) return base::fail(std::string("the server thread panicked"));
+  return result;
+}
+
+}  // namespace tarvex_server::server

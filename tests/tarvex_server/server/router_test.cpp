@@ -1,0 +1,129 @@
+#include "tarvex_server/server/router.hpp"
+
+#include <gmock/gmock.h>
+
+#include "tarvex_server/server/capabilities.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+struct Fixture {
+  std::pair<Channel<Message>::Sender, Channel<Message>::Receiver> out = Channel<Message>::make();
+  std::pair<Channel<Message>::Sender, Channel<Message>::Receiver> in = Channel<Message>::make();
+  Server server{Connection{out.first, in.second}, in.second, Handover{}};
+};
+
+TEST(Router, MethodsAreMatchedWholeAndByCase) {
+  Fixture fixture;
+  for (const char* method : {"textDocument/Hover", "textDocument/hove", "textDocument/colorPresentation", ""}) {
+    const Response response = answer_flushed(fixture.server, Request{RequestId(7), method, Json()});
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, -32601);
+    EXPECT_EQ(response.error->message, std::string("unhandled method: ") + method);
+    EXPECT_EQ(response.id, RequestId(7));
+  }
+}
+
+// Every request method that the capabilities offer has a row, and no row is there twice.
+TEST(Router, EveryAdvertisedMethodHasARow) {
+  for (const char* method : {"textDocument/formatting",
+                             "textDocument/rangeFormatting",
+                             "textDocument/rangesFormatting",
+                             "textDocument/onTypeFormatting",
+                             "textDocument/willSaveWaitUntil",
+                             "textDocument/hover",
+                             "textDocument/definition",
+                             "textDocument/typeDefinition",
+                             "textDocument/linkedEditingRange",
+                             "textDocument/documentLink",
+                             "textDocument/references",
+                             "textDocument/documentHighlight",
+                             "textDocument/foldingRange",
+                             "textDocument/inlayHint",
+                             "textDocument/semanticTokens/full",
+                             "textDocument/semanticTokens/full/delta",
+                             "textDocument/semanticTokens/range",
+                             "textDocument/documentSymbol",
+                             "textDocument/codeAction",
+                             "codeAction/resolve",
+                             "textDocument/prepareRename",
+                             "textDocument/rename",
+                             "textDocument/codeLens",
+                             "workspace/executeCommand",
+                             "textDocument/diagnostic",
+                             "workspace/diagnostic",
+                             "textDocument/selectionRange",
+                             "textDocument/completion",
+                             "textDocument/inlineCompletion",
+                             "textDocument/signatureHelp",
+                             "textDocument/prepareCallHierarchy",
+                             "callHierarchy/incomingCalls",
+                             "callHierarchy/outgoingCalls",
+                             "textDocument/prepareTypeHierarchy",
+                             "typeHierarchy/supertypes",
+                             "typeHierarchy/subtypes",
+                             "workspace/willRenameFiles",
+                             "workspace/symbol",
+                             "tarvex/scopePairs",
+                             "tarvex/moduleHierarchy"}) {
+    EXPECT_NE(find_route(method), nullptr) << method;
+  }
+  std::set<std::string_view> methods;
+  for (const Route& route : routes()) EXPECT_TRUE(methods.insert(route.method).second) << route.method;
+}
+
+TEST(Failure, CodesAndMessages) {
+  struct Case {
+    Failure failure;
+    std::int32_t code;
+    std::string message;
+  };
+  for (const Case& c : {Case{Failure::unhandled_method("a/b"), -32601, "unhandled method: a/b"},
+                        Case{Failure::invalid_params("missing field `uri`"), -32602, "missing field `uri`"},
+                        Case{Failure::internal("x"), -32603, "x"}, Case{Failure::refused("no"), -32803, "tarvex: no"},
+                        Case{Failure::coded("stale", -32801), -32801, "tarvex: stale"}}) {
+    const Response response = c.failure.into_response(RequestId(std::string("r")));
+    ASSERT_TRUE(response.error);
+    EXPECT_FALSE(response.result);
+    EXPECT_EQ(response.error->code, c.code);
+    EXPECT_EQ(response.error->message, c.message);
+  }
+}
+
+TEST(Capabilities, OnlyRangesSupportChangesTheAnswer) {
+  const Json plain = initialize_result(false);
+  const Json ranges = initialize_result(true);
+  EXPECT_EQ(plain["capabilities"]["documentRangeFormattingProvider"], Json(true));
+  EXPECT_EQ(ranges["capabilities"]["documentRangeFormattingProvider"], (Json{{"rangesSupport", true}}));
+  EXPECT_EQ(plain["capabilities"]["completionProvider"], (Json{{"triggerCharacters", Json::array({".", ":"})}}));
+  EXPECT_EQ(plain["capabilities"]["documentOnTypeFormattingProvider"]["moreTriggerCharacter"], Json::array({";"}));
+  EXPECT_EQ(plain["capabilities"]["executeCommandProvider"]["commands"].size(), 10u);
+  EXPECT_EQ(plain["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"].size(), 14u);
+  EXPECT_EQ(plain["capabilities"]["workspace"]["fileOperations"]["willRename"]["filters"][1],
+            (Json{{"scheme", "file"}, {"pattern", {{"glob", "**"}, {"matches", "folder"}}}}));
+  EXPECT_EQ(plain["serverInfo"]["name"], "tarvex-server");
+  EXPECT_FALSE(plain["capabilities"].contains("implementationProvider"));
+}
+
+TEST(Server, PaintedRangesOverflowAtTheThirtyThird) {
+  Painted painted;
+  for (std::uint32_t line = 0; line < 32; ++line) painted.paint({line, 0, line, 9}, {line});
+  painted.paint({0, 0, 0, 9}, {99});  // the same range again replaces its data
+  EXPECT_EQ(painted.ranges.size(), 32u);
+  EXPECT_EQ(painted.ranges.front().second, TokenData{99});
+  EXPECT_FALSE(painted.overflowed);
+  painted.paint({40, 0, 40, 9}, {1});
+  EXPECT_TRUE(painted.overflowed);
+  EXPECT_TRUE(painted.ranges.empty());
+}
+
+TEST(Server, HierarchyRevisionSaturates) {
+  Fixture fixture;
+  fixture.server.hierarchy_revision = std::numeric_limits<std::uint64_t>::max() - 1;
+  EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_FALSE(fixture.out.second.try_receive());  // no notification without the option
+}
+
+}  // namespace
+}  // namespace tarvex_server::server
