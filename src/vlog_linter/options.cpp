@@ -174,14 +174,20 @@ const CompiledPatterns* RuleOptions::patterns(std::string_view rule, std::string
 }
 
 base::Result<RuleOptions> rule_options(const tarvex_core::FileConfig& config) {
-  RuleOptions values;
+  ReadOptions read = read_rule_options(config);
+  if (!read.problems.empty()) return base::fail(std::move(read.problems.front()));
+  return std::move(read.options);
+}
+
+ReadOptions read_rule_options(const tarvex_core::FileConfig& config) {
+  ReadOptions read;
   for (const tarvex_core::LintOption& entry : config.lint_options) {
-    if (const auto stored = values.insert_raw(entry.rule, entry.key, entry.raw); !stored) {
-      return base::fail(
+    if (const auto stored = read.options.insert_raw(entry.rule, entry.key, entry.raw); !stored) {
+      read.problems.push_back(
           fmt::format("{}:{}: rule `{}` {}", config.display_path(), entry.line, entry.rule, stored.error()));
     }
   }
-  return values;
+  return read;
 }
 
 namespace options {

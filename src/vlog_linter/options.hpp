@@ -31,6 +31,8 @@ using CompiledPatterns = std::vector<std::optional<Regex>>;
 // lints with this configuration matches with them; a Regex does not change while it matches.
 class RuleOptions {
  public:
+  using Key = std::pair<std::string, std::string>;  // the rule, then its option
+
   // Replaces an earlier value.
   void insert(std::string_view rule, std::string_view option, OptionValue value);
   // Parses and checks `option = raw` as written in a `[lint.<rule>]` table. A refused entry stores nothing.
@@ -40,17 +42,26 @@ class RuleOptions {
   // Null unless a value of the kind that the pattern option takes was set.
   const CompiledPatterns* patterns(std::string_view rule, std::string_view option) const;
 
+  // In the order of the rule's name, then the option's.
+  const std::map<Key, OptionValue>& values() const { return values_; }
+
   friend bool operator==(const RuleOptions& one, const RuleOptions& other) { return one.values_ == other.values_; }
 
  private:
-  using Key = std::pair<std::string, std::string>;
-
   std::map<Key, OptionValue> values_;
   std::map<Key, CompiledPatterns> patterns_;
 };
 
 // All `[lint.<rule>]` tables of a configuration. The first bad entry fails, with its file and line.
 base::Result<RuleOptions> rule_options(const tarvex_core::FileConfig& config);
+
+// The same for a reader that goes on: a bad entry is skipped with one problem, "{path}:{line}: rule `{rule}` {why}",
+// and the others still hold.
+struct ReadOptions {
+  RuleOptions options;
+  std::vector<std::string> problems;
+};
+ReadOptions read_rule_options(const tarvex_core::FileConfig& config);
 
 // The steps of `insert_raw`. A value that arrives typed, from an editor's settings, skips the second.
 namespace options {

@@ -1,6 +1,8 @@
 #include "vlog_linter/registry.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -90,12 +92,22 @@ constexpr const Rule* Registry[] = {
 // clang-format on
 
 base::Result<std::vector<const Rule*>> known_rules_named(std::string_view word) {
-  if (std::vector<const Rule*> named = rules_named(word); !named.empty()) return named;
+  if (const RuleList named = rules_named(word); !named.empty()) return std::vector(named.begin(), named.end());
   std::vector<std::string_view> severities, names;
   for (const Severity severity : Severities) severities.push_back(word_of(severity));
   for (const Rule* rule : Registry) names.push_back(rule->name);
   return base::fail(fmt::format("unknown rule: {} (severities: {}; known rules: {})", word,
                                 base::join(severities, ", "), base::join(names, ", ")));
+}
+
+// Built once from the table, and never changed.
+const std::array<std::vector<const Rule*>, std::size(Severities)>& rules_of_severity() {
+  static const auto tables = [] {
+    std::array<std::vector<const Rule*>, std::size(Severities)> by_severity;
+    for (const Rule* rule : Registry) by_severity[std::to_underlying(rule->severity)].push_back(rule);
+    return by_severity;
+  }();
+  return tables;
 }
 
 std::vector<const Rule*> default_rules(Sight sight) {
@@ -115,14 +127,11 @@ const Rule* rule_by_name(std::string_view name) {
   return found != std::end(Registry) && (*found)->name == name ? *found : nullptr;
 }
 
-std::vector<const Rule*> rules_named(std::string_view word) {
-  if (const Rule* rule = rule_by_name(word)) return {rule};
+RuleList rules_named(std::string_view word) {
+  const auto* found = std::ranges::lower_bound(Registry, word, {}, &Rule::name);
+  if (found != std::end(Registry) && (*found)->name == word) return {found, 1};
   const std::optional<Severity> severity = severity_of(word);
-  std::vector<const Rule*> named;
-  for (const Rule* rule : Registry) {
-    if (rule->severity == severity) named.push_back(rule);
-  }
-  return named;
+  return severity ? RuleList(rules_of_severity()[std::to_underlying(*severity)]) : RuleList();
 }
 
 base::Result<std::vector<const Rule*>> select_rules(std::span<const std::string> select,

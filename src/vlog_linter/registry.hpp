@@ -17,8 +17,9 @@ using RuleList = std::span<const Rule* const>;
 RuleList all_rules();
 // Null when there is none.
 const Rule* rule_by_name(std::string_view name);
-// The rule of that name, or all rules of the severity that the word names. Empty for any other word.
-std::vector<const Rule*> rules_named(std::string_view word);
+// The rule of that name, or all rules of the severity that the word names, ascending. Empty for any other word.
+// A lookup in the table: the servers ask it for each name of a selection, at each lint run.
+RuleList rules_named(std::string_view word);
 
 // Whether a run has an oracle for the other files.
 enum class Sight : std::uint8_t { OneFile, Project };

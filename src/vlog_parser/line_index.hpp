@@ -34,6 +34,8 @@ class LineIndex {
 
   // 0, then the offset after each line feed.
   std::span<const std::uint32_t> line_starts() const { return line_starts_; }
+  // Of the text that the index was built from.
+  std::uint32_t len() const { return len_; }
 
  private:
   std::uint32_t utf16_size_before(std::string_view text, std::uint32_t offset) const;

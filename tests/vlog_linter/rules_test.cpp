@@ -53,7 +53,11 @@ class OtherFiles final : public MentionOracle {
 class CaseLinter {
  public:
   CaseLinter(const Rule& rule, const RuleCase& test) : test_(test), rules_{&rule}, others_(test.others) {
-    for (const std::string& name : test.with_rules) rules_.push_back(rules_named(name).at(0));
+    for (const std::string& name : test.with_rules) {
+      const RuleList named = rules_named(name);
+      EXPECT_FALSE(named.empty()) << "no rule `" << name << "`";
+      if (!named.empty()) rules_.push_back(named.front());
+    }
     for (const auto& [name, raw] : test.options) {
       const base::Result<void> stored = options_.insert_raw(rule.name, name, raw);
       EXPECT_TRUE(stored) << stored.error();

@@ -1,0 +1,95 @@
+#include "tarvex_project/mentions.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvex_project {
+namespace {
+
+using vlog_semantic::SymbolKind;
+using vlog_semantic::workspace::Def;
+using vlog_semantic::workspace::Defs;
+using vlog_semantic::workspace::FileFacts;
+
+bool holds(const FileFacts& facts, std::string_view word) {
+  return std::ranges::binary_search(facts.words, word, std::less<>());
+}
+
+}  // namespace
+
+Census Census::of(const WorkspaceIndex& index) {
+  Census census;
+  for (const FileId file : index.live_files()) {
+    for (const std::string& word : index.facts_of(file)->words) census.add(word);
+  }
+  return census;
+}
+
+void Census::retally(std::span<const std::string> before, std::span<const std::string> after) {
+  // Both are ascending, so one merge finds what went and what came.
+  auto old_word = before.begin();
+  auto new_word = after.begin();
+  while (old_word != before.end() || new_word != after.end()) {
+    if (new_word == after.end() || (old_word != before.end() && *old_word < *new_word)) {
+      drop(*old_word++);
+    } else if (old_word == before.end() || *new_word < *old_word) {
+      add(*new_word++);
+    } else {
+      ++old_word;
+      ++new_word;
+    }
+  }
+}
+
+std::uint32_t Census::files_with(std::string_view word) const {
+  const auto found = counts_.find(word);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+void Census::add(std::string_view word) {
+  const auto found = counts_.find(word);
+  if (found != counts_.end()) {
+    ++found->second;
+  } else {
+    counts_.emplace(word, 1);
+  }
+}
+
+void Census::drop(std::string_view word) {
+  const auto found = counts_.find(word);
+  if (found == counts_.end()) return;
+  if (--found->second == 0) counts_.erase(found);
+}
+
+bool IndexMentions::self_holds(std::string_view name) const {
+  const FileFacts* own = self_ ? index_.facts_of(*self_) : nullptr;
+  return own && holds(*own, name);
+}
+
+bool IndexMentions::mentioned_elsewhere(std::string_view name) const {
+  if (census_) return census_->files_with(name) > (self_holds(name) ? 1U : 0U);
+  for (const FileId file : index_.live_files()) {
+    if (file != self_ && holds(*index_.facts_of(file), name)) return true;
+  }
+  return false;
+}
+
+std::optional<vlog_linter::ModuleInterface> IndexMentions::module_interface(std::string_view name) const {
+  const Defs units = index_.units(name);
+  if (units.size() != 1 || !(units[0].kind == SymbolKind::Module || units[0].kind == SymbolKind::Interface)) {
+    return std::nullopt;
+  }
+  vlog_linter::ModuleInterface answer;
+  for (const auto& [member, definitions] : index_.members_of(name)) {
+    if (definitions.empty()) continue;
+    if (definitions.front().kind == SymbolKind::Port) answer.ports.push_back(member);
+    if (definitions.front().kind == SymbolKind::Param) answer.parameters.push_back(member);
+  }
+  return answer;
+}
+
+vlog_semantic::imports::Exports IndexMentions::package_exports(std::string_view name) const {
+  return index_.exports(name);
+}
+
+}  // namespace tarvex_project

@@ -1,0 +1,68 @@
+// What the linter learns about the other files of a project, answered from the workspace index. Both servers lint
+// against it: the editor's server one open document at a time, the agent's server every file of a project.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "vlog_linter/oracle.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace tarvex_project {
+
+using vlog_semantic::workspace::FileId;
+using vlog_semantic::workspace::WorkspaceIndex;
+
+// In how many live files of an index each word stands. Without it, asking whether a name is mentioned elsewhere
+// searches every file; with it, one lookup answers. It describes one state of the index: its holder keeps it until
+// the index changes, and either builds it again or tells it what one file's change did to the words.
+class Census {
+ public:
+  static Census of(const WorkspaceIndex& index);
+
+  // One file's words were `before` and are now `after`, each ascending and without repeats. A file that comes
+  // has no words before; one that goes has none after.
+  void retally(std::span<const std::string> before, std::span<const std::string> after);
+
+  std::uint32_t files_with(std::string_view word) const;
+
+ private:
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+
+  void add(std::string_view word);
+  void drop(std::string_view word);
+
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> counts_;
+};
+
+// The oracle of one linted file. It borrows the index, and the census when there is one, for as long as it lives;
+// neither may change meanwhile.
+class IndexMentions final : public vlog_linter::MentionOracle {
+ public:
+  // `self` is the linted file's place in the index, if it has one. The census, if given, must be of this index.
+  IndexMentions(const WorkspaceIndex& index, std::optional<FileId> self, const Census* census = nullptr)
+      : index_(index), self_(self), census_(census) {}
+
+  // Whether a live file of the index other than this one holds the name among its words.
+  bool mentioned_elsewhere(std::string_view name) const override;
+  // The ports and overridable parameters of the one module or interface of that name, in name order.
+  std::optional<vlog_linter::ModuleInterface> module_interface(std::string_view name) const override;
+  vlog_semantic::imports::Exports package_exports(std::string_view name) const override;
+
+  std::optional<FileId> self() const { return self_; }
+
+ private:
+  bool self_holds(std::string_view name) const;
+
+  const WorkspaceIndex& index_;
+  std::optional<FileId> self_;
+  const Census* census_;
+};
+
+}  // namespace tarvex_project

@@ -1,0 +1,91 @@
+#include "tarvex_project/mentions.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace tarvex_project {
+namespace {
+
+using testing::ElementsAre;
+using vlog_semantic::workspace::analyzed_facts;
+using vlog_semantic::workspace::FileFacts;
+
+FileFacts facts(const std::string& path, const std::string& text) { return analyzed_facts(path, text).facts; }
+
+WorkspaceIndex project() {
+  return WorkspaceIndex({
+      facts("/p/top.sv", "module top;\n  wire only_here;\n  leaf u (.a(shared));\nendmodule\n"),
+      facts("/p/leaf.sv",
+            "module leaf #(parameter W = 1) (input a, output b);\n  localparam L = 2;\n  wire shared;\nendmodule\n"),
+      facts("/p/twice1.sv", "module twice; endmodule\n"),
+      facts("/p/twice2.sv", "module twice; endmodule\n"),
+      facts("/p/pkg.sv", "package pkg;\n  parameter P = 1;\n  typedef int t;\nendpackage\n"),
+      facts("/p/gone.sv", "module gone; wire ghost; endmodule\n"),
+  });
+}
+
+// Both ways of asking give the same answer for every file, whether the census is there or not.
+TEST(IndexMentions, TellsWhatOtherLiveFilesMention) {
+  WorkspaceIndex index = project();
+  index.withdraw("/p/gone.sv");
+  const Census census = Census::of(index);
+  const std::optional<FileId> top = index.file_id("/p/top.sv");
+  struct Case {
+    std::optional<FileId> self;
+    std::string name;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {top, "only_here", false},          // only in the file itself
+      {std::nullopt, "only_here", true},  // a document outside the index counts every file
+      {top, "shared", true},
+      {top, "leaf", true},
+      {index.file_id("/p/leaf.sv"), "leaf", true},
+      {top, "ghost", false},  // only in a file marked removed
+      {top, "Shared", false},
+      {top, "twice", true},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(IndexMentions(index, each.self).mentioned_elsewhere(each.name), each.expected) << each.name;
+    EXPECT_EQ(IndexMentions(index, each.self, &census).mentioned_elsewhere(each.name), each.expected) << each.name;
+  }
+}
+
+TEST(IndexMentions, GivesTheInterfaceOfOneModuleOnly) {
+  const WorkspaceIndex index = project();
+  const IndexMentions oracle(index, index.file_id("/p/top.sv"));
+  const std::optional<vlog_linter::ModuleInterface> leaf = oracle.module_interface("leaf");
+  ASSERT_TRUE(leaf);
+  EXPECT_THAT(leaf->ports, ElementsAre("a", "b"));
+  EXPECT_THAT(leaf->parameters, ElementsAre("W")) << "a localparam cannot be overridden";
+  EXPECT_FALSE(oracle.module_interface("twice")) << "two modules of one name";
+  EXPECT_FALSE(oracle.module_interface("pkg")) << "a package is no module";
+  EXPECT_FALSE(oracle.module_interface("nothing"));
+  EXPECT_EQ(oracle.package_exports("pkg").kind, vlog_semantic::imports::ExportsKind::Names);
+  EXPECT_THAT(oracle.package_exports("pkg").names, testing::UnorderedElementsAre("P", "t"));
+}
+
+TEST(Census, RetalliedForOneFileEqualsOneTakenAfresh) {
+  WorkspaceIndex index = project();
+  Census census = Census::of(index);
+  const FileFacts before = *index.facts_for("/p/leaf.sv");
+  FileFacts after = facts("/p/leaf.sv", "module leaf (input a, input fresh);\nendmodule\n");
+  census.retally(before.words, after.words);
+  index.update_facts(std::move(after));
+  const Census afresh = Census::of(index);
+  for (const std::string_view word : {"leaf", "a", "b", "fresh", "shared", "W", "L", "top", "twice"}) {
+    EXPECT_EQ(census.files_with(word), afresh.files_with(word)) << word;
+  }
+  EXPECT_EQ(census.files_with("shared"), 1u);
+  EXPECT_EQ(census.files_with("fresh"), 1u);
+  EXPECT_EQ(census.files_with("twice"), 2u);
+}
+
+}  // namespace
+}  // namespace tarvex_project
