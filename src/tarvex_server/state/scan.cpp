@@ -21,22 +21,6 @@ using discover::Found;
 
 bool is_eligible(const Document& document) { return document.path && !document.large; }
 
-std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems) {
-  tarvex_core::DirectoryTracker tracker;
-  tarvex_core::Discovery discovery;
-  std::vector<Walking::Directory> pending;
-  for (const base::Path& directory : directories) {
-    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-  }
-  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
-  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
-  }
-  Walking::Outcome outcome = std::move(walking).finish();
-  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
-  return std::move(outcome.files);
-}
-
 // The file set without a filelist.
 std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems) {
   if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
@@ -209,6 +193,22 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
 }
 
 }  // namespace
+
+std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems) {
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> pending;
+  for (const base::Path& directory : directories) {
+    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
+  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
+  }
+  Walking::Outcome outcome = std::move(walking).finish();
+  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
+  return std::move(outcome.files);
+}
 
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
