@@ -19,6 +19,7 @@
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/port_grace.hpp"
 #include "tarvex_server/state/settings.hpp"
 #include "tarvex_server/state/store.hpp"
 #include "tarvex_server/state/views.hpp"
@@ -151,6 +152,8 @@ class Workspace {
   Candidates candidates;
   // The include directives of the project's files and what they reach.
   IncludeGraph includes;
+  // The last edit of each document inside a port list.
+  port_grace::PortGrace port_grace;
   // What a running scan took from open buffers.
   ScanAbsorbed absorbed;
   // Scans begun, whole or widening; saturates.
