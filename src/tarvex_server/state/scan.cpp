@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
@@ -132,17 +131,16 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const auto event = [&](IndexEvent::Kind kind) {
     watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
   };
-  FactStore* store = workspace.store();
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
-    if (store) store->record(*facts, text);
-  } else if (store && (facts = store->lookup(path, base::fnv1a(text)))) {
+    workspace.cache.record(*facts, text);
+  } else if ((facts = workspace.cache.cached_facts(path, text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
   } else {
     event(IndexEvent::Kind::Indexing);
     facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
-    if (store) store->record(*facts, text);
+    workspace.cache.record(*facts, text);
   }
   if (!words) words = facts->words;
 
@@ -165,7 +163,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   index.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   // A cache that no step needed is still as the last scan left it.
-  if (!workspace.store_pending() && workspace.store()) workspace.store()->compact(index);
+  if (!workspace.store_pending()) workspace.cache.compact();
   workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   IncludeGraph graph;
   graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
