@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
@@ -20,22 +19,6 @@ namespace {
 using discover::Found;
 
 bool is_eligible(const Document& document) { return document.path && !document.large; }
-
-std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems) {
-  tarvex_core::DirectoryTracker tracker;
-  tarvex_core::Discovery discovery;
-  std::vector<Walking::Directory> pending;
-  for (const base::Path& directory : directories) {
-    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-  }
-  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
-  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
-  }
-  Walking::Outcome outcome = std::move(walking).finish();
-  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
-  return std::move(outcome.files);
-}
 
 // The file set without a filelist.
 std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems) {
@@ -148,17 +131,16 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const auto event = [&](IndexEvent::Kind kind) {
     watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
   };
-  FactStore* store = workspace.store();
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
-    if (store) store->record(*facts, text);
-  } else if (store && (facts = store->lookup(path, base::fnv1a(text)))) {
+    workspace.cache.record(*facts, text);
+  } else if ((facts = workspace.cache.cached_facts(path, text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
   } else {
     event(IndexEvent::Kind::Indexing);
     facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
-    if (store) store->record(*facts, text);
+    workspace.cache.record(*facts, text);
   }
   if (!words) words = facts->words;
 
@@ -181,7 +163,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   index.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   // A cache that no step needed is still as the last scan left it.
-  if (!workspace.store_pending() && workspace.store()) workspace.store()->compact(index);
+  if (!workspace.store_pending()) workspace.cache.compact();
   workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   IncludeGraph graph;
   graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
@@ -209,6 +191,22 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
 }
 
 }  // namespace
+
+std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems) {
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> pending;
+  for (const base::Path& directory : directories) {
+    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
+  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
+  }
+  Walking::Outcome outcome = std::move(walking).finish();
+  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
+  return std::move(outcome.files);
+}
 
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
