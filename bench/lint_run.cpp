@@ -108,4 +108,26 @@ void analyse_and_lint_document(benchmark::State& state) {
 }
 BENCHMARK(analyse_and_lint_document)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// What the census costs when it is taken afresh after the index changed, and when one file's edit is told to it.
+void take_census(benchmark::State& state) {
+  const Project& project = Project::shared();
+  for (auto _ : state) benchmark::DoNotOptimize(tarvex_project::Census::of(project.workspace.index()));
+}
+BENCHMARK(take_census)->Unit(benchmark::kMillisecond);
+
+void retally_census(benchmark::State& state) {
+  Project& project = Project::shared();
+  const Source* file = large_file(0);
+  const std::vector<std::string> words[] = {
+      vlog_semantic::workspace::analyzed_facts(file->path, file->text).facts.words,
+      vlog_semantic::workspace::analyzed_facts(file->path, file->text + "\nwire fresh_word;\n").facts.words};
+  std::size_t edits = 0;
+  for (auto _ : state) {
+    project.census.retally(words[edits % 2], words[(edits + 1) % 2]);
+    ++edits;
+  }
+  if (edits % 2) project.census.retally(words[1], words[0]);
+}
+BENCHMARK(retally_census)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/text.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
+#include "tarvex_server/server/positions.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_formatter/style.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -45,9 +46,13 @@ class LintTest : public testing::Test {
 
   // What a scan, or an edit of an open buffer, gives the index.
   void index(const std::string& name, const std::string& text) {
-    workspace.index().absorb({vlog_semantic::workspace::analyzed_facts(path(name), text).facts});
+    vlog_semantic::workspace::FileFacts facts = vlog_semantic::workspace::analyzed_facts(path(name), text).facts;
+    if (census) {
+      tarvex_project::update_counted(workspace.index(), *census, std::move(facts));
+    } else {
+      workspace.index().update_facts(std::move(facts));
+    }
     for (Document& document : documents_) document.refresh_overlay(workspace.index());
-    if (census) census = tarvex_project::Census::of(workspace.index());
   }
 
   Document& open(const std::string& name, const std::string& text) {
@@ -358,28 +363,21 @@ TEST_F(LintTest, FindingsEqualThoseOfTheCommandLine) {
   EXPECT_EQ(reported, expected);
 }
 
-TEST(Diagnostic, CarriesTheRuleAndItsClassAndShowsAnEmptySpanAsItsLine) {
+TEST(Diagnostic, CarriesTheRuleAndItsClass) {
   const std::string text =
       "ab\n\nd\xc3\xa9"
       "f\n";
   const vlog_parser::LineIndex lines(text);
-  struct Case {
-    std::uint32_t start, end;
-    Severity severity;
-    vlog_parser::Utf16Position from, to;
-    int expected_severity;
-  };
-  const Case cases[] = {
-      {0, 2, Severity::Error, {0, 0}, {0, 2}, 1}, {1, 1, Severity::Warning, {0, 0}, {0, 2}, 2},
-      {3, 3, Severity::Style, {0, 0}, {0, 2}, 3},  // its own line is empty: the line before
-      {6, 6, Severity::Style, {2, 0}, {2, 3}, 3},  // UTF-16 columns
-      {9, 9, Severity::Style, {2, 0}, {2, 3}, 3},  // the end of the text, after its last line feed
-  };
-  for (const Case& each : cases) {
-    const vlog_linter::Violation violation{
-        .message = "m", .rule = "no-tabs", .range = {each.start, each.end}, .severity = each.severity};
-    const Diagnostic got = diagnostic(text, lines, violation);
-    EXPECT_EQ(got, (Diagnostic{each.from, each.to, each.expected_severity, "no-tabs", "m"})) << each.start;
+  const server::Positions positions(text, lines);
+  for (const auto& [severity, expected] :
+       {std::pair{Severity::Error, 1}, {Severity::Warning, 2}, {Severity::Style, 3}}) {
+    const vlog_linter::Violation violation{.message = "m", .rule = "no-tabs", .range = {6, 6}, .severity = severity};
+    const auto got = diagnostic(positions, violation);
+    EXPECT_EQ(got.range, positions.diagnostic_range(6, 6));
+    EXPECT_EQ(got.range, (server::Utf16Range{{2, 0}, {2, 3}})) << "an empty span shows its line";
+    EXPECT_EQ(got.severity, expected);
+    EXPECT_EQ(got.code, "no-tabs");
+    EXPECT_EQ(got.message, "m");
   }
 }
 
