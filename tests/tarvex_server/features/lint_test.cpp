@@ -193,15 +193,16 @@ TEST(EnabledRules, FollowTheEditorsSwitchesOverTheProjectsLists) {
 
 TEST_F(LintTest, ConfigurationProblemsAreCollectedAndToldOncePerConfiguration) {
   dir.write("tarvex.toml",
-            "[lint]\nselect = [\"no-tabs\", \"nonsense\"]\nwaivers = [\"missing.waive\", \"bad.waive\"]\n"
+            "[lint]\nselect = [\"no-tabs\", \"nonsense\"]\nignore = [\"error\"]\nwaivers = [\"missing.waive\", "
+            "\"bad.waive\"]\n"
             "[lint.line-length]\nlength = \"wide\"\n[lint.no-rule]\nx = 1\n");
   dir.write("bad.waive", "waive --rule=no-tabs\nwaive now\n");
   const std::string toml = path("tarvex.toml").display();
   const LintRun run = run_for(open("a.sv", "module a;\n\twire w;\nendmodule\n"));
   EXPECT_THAT(
       run.config_problems.messages,
-      ElementsAre(toml + ":5: rule `line-length` `length` expects an integer, found `\"wide\"`",
-                  toml + ":7: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
+      ElementsAre(toml + ":6: rule `line-length` `length` expects an integer, found `\"wide\"`",
+                  toml + ":8: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
                   testing::StartsWith(path("missing.waive").display() + ": "),
                   testing::StartsWith(path("bad.waive").display() + ":2: ")));
   EXPECT_EQ(run.config_problems.config, path("tarvex.toml"));
@@ -274,6 +275,31 @@ TEST_F(LintTest, AnUnknownPortFollowsTheBufferOfAnotherFile) {
     index("leaf.sv", "module leaf (input a);\nendmodule\n");
     EXPECT_THAT(findings(document), testing::Contains("unknown-port@3"));
   }
+}
+
+// Every pause while typing lints what is there, however broken, with the project in sight.
+TEST_F(LintTest, EveryPrefixOfATextIsLinted) {
+  const std::string text =
+      "`define W 8\n"
+      "package p; typedef logic [`W-1:0] byte_t; endpackage\n"
+      "module top import p::*; #(parameter int N = 2) (input logic clk, output byte_t q);\n"
+      "  byte_t r [N];\n"
+      "  leaf #(.W(N)) u (.a(clk), .b(), .*);\n"
+      "  always_ff @(posedge clk) begin : seq\n"
+      "    for (int i = 0; i < N; i++) r[i] <= r[i] + 8'h1; // tarvex: waive truncated-numeric-literal\n"
+      "  end\n"
+      "  assign q = r[0];\n"
+      "endmodule\n";
+  index("leaf.sv", "module leaf #(parameter W = 1) (input a, output b);\nendmodule\n");
+  client.select = {"error", "warning", "style"};
+  std::size_t linted = 0;
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    Document& document = open("top.sv", text.substr(0, size));
+    const Findings findings = found_in(document);
+    ASSERT_TRUE(std::ranges::is_sorted(*findings, {}, [](const auto& each) { return each.range.start; })) << size;
+    linted += findings->size();
+  }
+  EXPECT_GT(linted, 0u);
 }
 
 TEST_F(LintTest, TheOnlyFileOfTheIndexHasNoOracle) {
