@@ -7,7 +7,6 @@ namespace tarvex_project {
 namespace {
 
 using vlog_semantic::SymbolKind;
-using vlog_semantic::workspace::Def;
 using vlog_semantic::workspace::Defs;
 using vlog_semantic::workspace::FileFacts;
 
