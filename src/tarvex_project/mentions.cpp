@@ -7,7 +7,6 @@ namespace tarvex_project {
 namespace {
 
 using vlog_semantic::SymbolKind;
-using vlog_semantic::workspace::Def;
 using vlog_semantic::workspace::Defs;
 using vlog_semantic::workspace::FileFacts;
 
@@ -59,6 +58,17 @@ void Census::drop(std::string_view word) {
   const auto found = counts_.find(word);
   if (found == counts_.end()) return;
   if (--found->second == 0) counts_.erase(found);
+}
+
+bool update_counted(WorkspaceIndex& index, Census& census, FileFacts facts) {
+  const FileFacts* before = index.facts_for(facts.path);
+  census.retally(before ? std::span<const std::string>(before->words) : std::span<const std::string>(), facts.words);
+  return index.update_facts(std::move(facts));
+}
+
+void withdraw_counted(WorkspaceIndex& index, Census& census, const base::Path& path) {
+  if (const FileFacts* before = index.facts_for(path)) census.retally(before->words, {});
+  index.withdraw(path);
 }
 
 bool IndexMentions::self_holds(std::string_view name) const {
