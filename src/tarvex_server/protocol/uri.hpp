@@ -18,6 +18,8 @@ namespace tarvex_server::protocol {
 
 class Uri {
  public:
+  // The empty text, as in a record not read yet; it names no file.
+  Uri() = default;
   // A scheme (a letter, then letters, digits, `+`, `-` and `.`), a colon and any UTF-8 text without control
   // characters.
   static std::optional<Uri> parse(std::string text);
