@@ -24,11 +24,13 @@ Server::Server(Connection connection, Channel<Message>::Receiver queue, Handover
     : to_client(std::move(connection.to_client)),
       from_client(std::move(connection.from_client)),
       queue(std::move(queue)),
-      roots(std::move(handover.roots)),
-      storage_path(std::move(handover.storage_path)),
       started(Clock::now()),
       flags(handover.flags),
-      verbose(handover.verbose) {}
+      verbose(handover.verbose) {
+  workspace.set_client_settings(index_settings(settings));
+  workspace.storage_path = std::move(handover.storage_path);
+  workspace.roots = std::move(handover.roots);
+}
 
 bool Server::send(Message message) const { return to_client.send(std::move(message)); }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_server/features/lint_project.hpp"
 #include "tarvex_server/server/channel.hpp"
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
@@ -156,10 +157,30 @@ class Server {
   void apply_settings(ClientSettings incoming);
   // A settings push; an empty one from a client that can be asked is answered with a configuration request.
   void configuration_changed(const Json& params);
+  // The workspace notifications.
+  void watched_files_changed(const Json& params);
+  void reindex_watched(std::vector<base::Path> changed);
+  void folders_changed(const Json& params);
+  void files_renamed_or_deleted(const std::string& method, const Json& params);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers();
   void republish_all();
   void register_watchers();
+
+  // Scans.
+  std::optional<std::string> begin_indexing();
+  void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
+  // The scope problems of the scan; none when it was dropped because the server must stop.
+  std::vector<std::string> scan_once();
+  // Scans until no rescan is wanted; the problems of the last scan.
+  std::vector<std::string> scan_series();
+  // Serves what arrived, and what waited for the open files' neighbourhood; true when the server must stop.
+  bool serve_between_steps();
+  void answer_what_was_deferred();
+  void reindex();
+  // False when the file is none of the project's, so that only a whole rescan can tell.
+  bool reindex_one(const base::Path& path);
+  void refresh_code_lenses();
 
   // Diagnostics.
   std::vector<Json> diagnostics_of(std::string_view uri);
@@ -180,6 +201,7 @@ class Server {
   Channel<Message>::Receiver from_client;
 
   std::set<std::string, std::less<>> config_warned;
+  features::lint_project::ProblemLog diagnostics_memo;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;
   std::map<std::string, Pending, std::less<>> pending;  // keyed by the id the server sent
@@ -192,9 +214,6 @@ class Server {
   std::map<std::string, std::int32_t, std::less<>> versions;
   std::optional<std::string> configuration_request;
   std::vector<Request> deferred;
-
-  std::vector<base::Path> roots;
-  std::optional<base::Path> storage_path;
 
   Clock::time_point started;
   ClientFlags flags;
@@ -214,6 +233,9 @@ class Server {
   bool stopping = false;
   bool verbose = false;
 };
+
+// What the workspace state reads of the client settings.
+state::IndexSettings index_settings(const ClientSettings& settings);
 
 // Milliseconds with two decimals and " ms", as every timing line writes a duration.
 std::string milliseconds_since(Clock::time_point start);

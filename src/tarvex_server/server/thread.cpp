@@ -108,16 +108,22 @@ void replay_set_aside(Server& server) {
 void start_up(Server& server) {
   if (server.flags.configuration) {
     wait_for_configuration(server);
-    if (!server.stopping && server.settings.scope_is_workspace && !server.roots.empty()) wait_for_first_open(server);
+    if (!server.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty())
+      wait_for_first_open(server);
     server.staging = false;
     server.rescan_wanted = false;
     if (!server.stopping) replay_set_aside(server);
   }
   if (server.stopping) return;
+  const std::vector<std::string> problems = server.scan_series();
+  server.answer_what_was_deferred();
+  if (server.stopping) return;
+  server.hierarchy_index_changed();
   if (!server.workspace.documents().empty()) {
-    if (server.flags.code_lens_refresh) server.send_request("workspace/codeLens/refresh");
+    server.refresh_code_lenses();
     server.republish_all();
   }
+  server.report_scope(problems);
   server.register_watchers();
 }
 
@@ -161,7 +167,6 @@ base::Result<void> serve_connection(Connection connection, Handover handover) {
   base::Result<void> result;
   {
     Server server(std::move(connection), std::move(queue), std::move(handover));
-    server.apply_settings(ClientSettings{});
     start_up(server);
     if (!server.stopping) result = main_loop(server);
   }
