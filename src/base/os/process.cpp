@@ -11,6 +11,15 @@ namespace base::os {
 
 Result<std::string> read_stdin_text() { return posix::as_text(posix::read_to_end(STDIN_FILENO)); }
 
+Result<std::size_t> read_stdin(std::span<char> buffer) {
+  const ssize_t count = posix::uninterrupted([&] { return read(STDIN_FILENO, buffer.data(), buffer.size()); });
+  if (count < 0) return posix::last_error();
+  return static_cast<std::size_t>(count);
+}
+
+// POSIX streams never translate.
+void use_binary_stdio() {}
+
 Result<void, WriteError> write_stdout(std::string_view bytes) {
   const Result<void> written = posix::write_all(STDOUT_FILENO, bytes);
   if (written) return {};

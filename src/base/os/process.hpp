@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace base::os {
 
 // All of standard input, under the conditions of `read_text`.
 Result<std::string> read_stdin_text();
+// What standard input holds now, at most `buffer.size()` bytes, waiting for at least one; 0 at its end.
+Result<std::size_t> read_stdin(std::span<char> buffer);
+// Standard input and output carry bytes as they are, with no translation of line ends.
+void use_binary_stdio();
 
 struct WriteError {
   std::string description;

@@ -17,8 +17,10 @@ struct Thread::State {
   std::exception_ptr thrown;
   pthread_t handle;
 
+  // The thread keeps the state alive by itself, so that it may outlive a detached `Thread`.
   static void* run(void* argument) {
-    State& state = *static_cast<State*>(argument);
+    const std::unique_ptr<std::shared_ptr<State>> owner(static_cast<std::shared_ptr<State>*>(argument));
+    State& state = **owner;
     pthread_setname_np(pthread_self(), state.name.c_str());
     try {
       state.work();
@@ -30,17 +32,19 @@ struct Thread::State {
 };
 
 Result<Thread> Thread::start(std::string name, std::size_t stack_size, std::function<void()> work) {
-  auto state = std::make_unique<State>(State{.name = std::move(name), .work = std::move(work)});
+  auto state = std::make_shared<State>(State{.name = std::move(name), .work = std::move(work)});
+  auto owner = std::make_unique<std::shared_ptr<State>>(state);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int error = pthread_attr_setstacksize(&attributes, stack_size);
-  if (error == 0) error = pthread_create(&state->handle, &attributes, State::run, state.get());
+  if (error == 0) error = pthread_create(&state->handle, &attributes, State::run, owner.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) return fail(posix::describe(error));
+  static_cast<void>(owner.release());
   return Thread(std::move(state));
 }
 
-Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Thread::Thread(std::shared_ptr<State> state) : state_(std::move(state)) {}
 Thread::Thread(Thread&&) noexcept = default;
 
 Thread::~Thread() {
@@ -48,9 +52,14 @@ Thread::~Thread() {
 }
 
 void Thread::join() {
-  const std::unique_ptr<State> state = std::move(state_);
+  const std::shared_ptr<State> state = std::move(state_);
   pthread_join(state->handle, nullptr);
   if (state->thrown) std::rethrow_exception(state->thrown);
+}
+
+void Thread::detach() {
+  const std::shared_ptr<State> state = std::move(state_);
+  if (state) pthread_detach(state->handle);
 }
 
 std::size_t processor_count() {

@@ -23,13 +23,15 @@ class Thread {
 
   // Waits for the work to end, and throws what it threw.
   void join();
+  // Lets the work go on by itself, for a thread that may stay blocked on input until the process ends.
+  void detach();
 
  private:
   struct State;
 
-  explicit Thread(std::unique_ptr<State> state);
+  explicit Thread(std::shared_ptr<State> state);
 
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;
 };
 
 // How many processors this process may run on; at least 1.

@@ -1,0 +1,39 @@
+#include "base/os/append.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/os/posix.hpp"
+
+namespace base::os {
+
+Result<AppendFile> AppendFile::open(const Path& path) {
+  if (path.bytes().contains('\0')) return fail(posix::describe(EINVAL));
+  const char* name = path.bytes().c_str();
+  const int handle =
+      posix::uninterrupted([&] { return ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666); });
+  if (handle < 0) return posix::last_error();
+  return AppendFile(handle);
+}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != Closed) close(handle_);
+    handle_ = std::exchange(other.handle_, Closed);
+  }
+  return *this;
+}
+
+AppendFile::~AppendFile() {
+  if (handle_ != Closed) close(handle_);
+}
+
+// With O_APPEND each write lands at the end as one piece; only a disk that fills up splits it.
+Result<void> AppendFile::append(std::string_view bytes) { return posix::write_all(handle_, bytes); }
+
+Result<void> AppendFile::truncate() {
+  if (posix::uninterrupted([&] { return ftruncate(handle_, 0); }) != 0) return posix::last_error();
+  return {};
+}
+
+}  // namespace base::os

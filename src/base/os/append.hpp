@@ -1,0 +1,34 @@
+// A file that grows by whole lines, for logs and caches that several processes may write at once.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+
+namespace base::os {
+
+class AppendFile {
+ public:
+  // Creates the file when it is missing and leaves what it holds.
+  static Result<AppendFile> open(const Path& path);
+
+  AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, Closed)) {}
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  ~AppendFile();
+
+  // At the end of the file as it is then, in one write, so that lines of two writers never mix.
+  Result<void> append(std::string_view bytes);
+  // Empties the file; later appends start it afresh.
+  Result<void> truncate();
+
+ private:
+  static constexpr int Closed = -1;
+
+  explicit AppendFile(int handle) : handle_(handle) {}
+
+  int handle_;
+};
+
+}  // namespace base::os

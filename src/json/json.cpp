@@ -1,0 +1,293 @@
+#include "json/json.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+
+#include <fmt/core.h>
+
+#include "base/utf8.hpp"
+
+namespace json {
+namespace {
+
+using base::fail;
+using base::Result;
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  Result<Json, ParseError> whole() {
+    skip_blanks();
+    Json value = TRY(read_value(0));
+    skip_blanks();
+    if (at_ < text_.size()) return error("trailing characters");
+    return value;
+  }
+
+ private:
+  Result<Json, ParseError> read_value(int depth) {
+    if (at_ == text_.size()) return error("EOF while parsing a value");
+    switch (text_[at_]) {
+      case '{':
+        return read_object(depth + 1);
+      case '[':
+        return read_array(depth + 1);
+      case '"':
+        return Json(TRY(read_string()));
+      case 't':
+        return read_word("true", Json(true));
+      case 'f':
+        return read_word("false", Json(false));
+      case 'n':
+        return read_word("null", Json(nullptr));
+      default:
+        return read_number();
+    }
+  }
+
+  Result<Json, ParseError> read_object(int depth) {
+    if (depth > MaxDepth) return error("recursion limit exceeded");
+    ++at_;
+    Json object = Json::object();
+    skip_blanks();
+    if (take('}')) return object;
+    while (true) {
+      skip_blanks();
+      if (at_ == text_.size()) return error("EOF while parsing an object");
+      if (text_[at_] != '"') return error("key must be a string");
+      std::string key = TRY(read_string());
+      skip_blanks();
+      if (!take(':')) return error(at_ == text_.size() ? "EOF while parsing an object" : "expected `:`");
+      skip_blanks();
+      Json value = TRY(read_value(depth));
+      // The last of repeated keys wins.
+      object[std::move(key)] = std::move(value);
+      skip_blanks();
+      if (take('}')) return object;
+      if (!take(',')) return error(at_ == text_.size() ? "EOF while parsing an object" : "expected `,` or `}`");
+    }
+  }
+
+  Result<Json, ParseError> read_array(int depth) {
+    if (depth > MaxDepth) return error("recursion limit exceeded");
+    ++at_;
+    Json array = Json::array();
+    skip_blanks();
+    if (take(']')) return array;
+    while (true) {
+      skip_blanks();
+      array.push_back(TRY(read_value(depth)));
+      skip_blanks();
+      if (take(']')) return array;
+      if (!take(',')) return error(at_ == text_.size() ? "EOF while parsing a list" : "expected `,` or `]`");
+    }
+  }
+
+  Result<Json, ParseError> read_word(std::string_view word, Json value) {
+    if (!text_.substr(at_).starts_with(word)) return error("expected value");
+    at_ += word.size();
+    return value;
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  Result<Json, ParseError> read_number() {
+    const std::size_t start = at_;
+    take('-');
+    if (take('0')) {
+    } else if (digits() == 0) {
+      at_ = start;
+      return error("expected value");
+    }
+    bool whole = true;
+    if (take('.')) {
+      whole = false;
+      if (digits() == 0) return error("invalid number");
+    }
+    if (take('e') || take('E')) {
+      whole = false;
+      if (!take('+')) take('-');
+      if (digits() == 0) return error("invalid number");
+    }
+    const std::string_view spelling = text_.substr(start, at_ - start);
+    if (whole) {
+      if (std::optional<Json> integer = read_integer(spelling)) return *std::move(integer);
+    }
+    // from_chars ignores the locale.
+    double number = 0;
+    const auto [end, status] = std::from_chars(spelling.data(), spelling.data() + spelling.size(), number);
+    if (status != std::errc() || end != spelling.data() + spelling.size()) {
+      at_ = start;
+      return error("number out of range");
+    }
+    return Json(number);
+  }
+
+  // None when the integer does not fit 64 bits; it is then read as a float.
+  static std::optional<Json> read_integer(std::string_view spelling) {
+    const char* first = spelling.data();
+    const char* last = first + spelling.size();
+    if (spelling.starts_with('-')) {
+      std::int64_t number = 0;
+      const auto [end, status] = std::from_chars(first, last, number);
+      if (status == std::errc() && end == last) return Json(number);
+      return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    const auto [end, status] = std::from_chars(first, last, number);
+    if (status == std::errc() && end == last) return Json(number);
+    return std::nullopt;
+  }
+
+  std::size_t digits() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return at_ - start;
+  }
+
+  Result<std::string, ParseError> read_string() {
+    ++at_;  // the opening quote
+    std::string text;
+    while (true) {
+      const std::size_t run = at_;
+      while (at_ < text_.size() && is_plain(text_[at_])) ++at_;
+      text.append(text_.substr(run, at_ - run));
+      if (at_ == text_.size()) return error("EOF while parsing a string");
+      const char c = text_[at_];
+      if (c == '"') {
+        ++at_;
+        return text;
+      }
+      if (c == '\\') {
+        TRY(read_escape(text));
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        return error("control character (\\u0000-\\u001F) found while parsing a string");
+      } else {
+        const base::DecodedChar decoded = base::decode_char(text_.substr(at_));
+        if (!decoded.valid) return error("invalid UTF-8");
+        text.append(text_.substr(at_, decoded.size));
+        at_ += decoded.size;
+      }
+    }
+  }
+
+  static bool is_plain(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+  }
+
+  Result<void, ParseError> read_escape(std::string& text) {
+    ++at_;  // the backslash
+    if (at_ == text_.size()) return error("EOF while parsing a string");
+    const char c = text_[at_++];
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        text += c;
+        return {};
+      case 'b':
+        text += '\b';
+        return {};
+      case 'f':
+        text += '\f';
+        return {};
+      case 'n':
+        text += '\n';
+        return {};
+      case 'r':
+        text += '\r';
+        return {};
+      case 't':
+        text += '\t';
+        return {};
+      case 'u':
+        base::append_char(text, TRY(read_escaped_char()));
+        return {};
+      default:
+        --at_;
+        return error("invalid escape");
+    }
+  }
+
+  // After `\u`: one character, joining a surrogate pair; a surrogate without its partner is U+FFFD.
+  Result<char32_t, ParseError> read_escaped_char() {
+    const char32_t first = TRY(read_hex4());
+    if (first >= 0xDC00 && first <= 0xDFFF) return base::ReplacementChar;
+    if (first < 0xD800 || first > 0xDBFF) return first;
+    if (!text_.substr(at_).starts_with("\\u")) return base::ReplacementChar;
+    const std::size_t second_at = at_;
+    at_ += 2;
+    const char32_t second = TRY(read_hex4());
+    if (second >= 0xDC00 && second <= 0xDFFF) return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+    // The second escape is read again on its own.
+    at_ = second_at;
+    return base::ReplacementChar;
+  }
+
+  Result<char32_t, ParseError> read_hex4() {
+    char32_t code = 0;
+    for (int i = 0; i < 4; ++i, ++at_) {
+      if (at_ == text_.size()) return error("EOF while parsing a string");
+      const char c = text_[at_];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return error("invalid escape");
+      code = code << 4 | static_cast<char32_t>(digit);
+    }
+    return code;
+  }
+
+  bool take(char c) {
+    if (at_ == text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+  void skip_blanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
+  }
+
+  std::unexpected<ParseError> error(std::string message) const {
+    const std::string_view before = text_.substr(0, at_);
+    const std::size_t line_start = before.rfind('\n');
+    const std::size_t column = line_start == std::string_view::npos ? at_ : at_ - line_start - 1;
+    return fail(ParseError{
+        .message = std::move(message),
+        .line = static_cast<std::uint32_t>(std::ranges::count(before, '\n') + 1),
+        .column = static_cast<std::uint32_t>(column + 1),
+    });
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string ParseError::describe() const { return fmt::format("{} at line {} column {}", message, line, column); }
+
+Result<Json, ParseError> parse(std::string_view text) { return Reader(text).whole(); }
+
+std::string write(const Json& value) {
+  std::string text;
+  write_to(text, value);
+  return text;
+}
+
+void write_to(std::string& target, const Json& value) {
+  target += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+const Json* member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
+}  // namespace json

@@ -1,0 +1,27 @@
+// Where a project's index cache lives when neither the client nor the project says: one directory per project
+// below the user's cache directory, named by a hash of the project's roots.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
+
+namespace tarvex_project {
+
+// An environment variable's value; none when it is not set.
+using Environment = base::FunctionRef<std::optional<std::string>(std::string_view name)>;
+
+// The user's cache directory on a host of `flavor`: `LOCALAPPDATA`; on POSIX hosts else an absolute
+// `XDG_CACHE_HOME`, else `HOME` and `.cache`. An empty variable counts as unset.
+std::optional<base::Path> user_cache_dir(base::Flavor flavor, Environment environment);
+
+// `tarvex/index/<hash>` below `base`, where the hash is of the roots' texts in byte order, one per line, or of the
+// filelist's when there are no roots. None without either.
+std::optional<base::Path> project_cache_dir(const base::Path& base, std::span<const base::Path> roots,
+                                            const std::optional<base::Path>& filelist);
+
+}  // namespace tarvex_project

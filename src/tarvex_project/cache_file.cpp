@@ -1,0 +1,84 @@
+#include "tarvex_project/cache_file.hpp"
+
+#include <fmt/core.h>
+
+#include "base/hash.hpp"
+#include "base/utf8.hpp"
+#include "base/version.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_project::cache_file {
+namespace {
+
+constexpr std::size_t HashDigits = 16;
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 16 digits, or a plus sign in place of the first.
+std::optional<std::uint64_t> read_hash(std::string_view field) {
+  if (field.size() != HashDigits) return std::nullopt;
+  if (field.front() == '+') field.remove_prefix(1);
+  std::uint64_t hash = 0;
+  for (const char c : field) {
+    const int digit = hex_value(c);
+    if (digit < 0) return std::nullopt;
+    hash = hash << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string header() {
+  return fmt::format("tarvex-index-cache\t{}\t{}\t{}", RecordFormat, AnalysisFormat, base::version());
+}
+
+std::string format_line(std::uint64_t content_hash, std::string_view record) {
+  std::string line;
+  append_line(line, content_hash, record);
+  return line;
+}
+
+void append_line(std::string& target, std::uint64_t content_hash, std::string_view record) {
+  fmt::format_to(std::back_inserter(target), "{:016x}\t{}\t{:016x}", content_hash, record, base::fnv1a(record));
+}
+
+std::optional<Line> parse_line(std::string_view line) {
+  if (!base::is_valid_utf8(line)) return std::nullopt;
+  if (line.find('\t') != HashDigits) return std::nullopt;
+  const std::optional<std::uint64_t> content_hash = read_hash(line.substr(0, HashDigits));
+  if (!content_hash) return std::nullopt;
+  const std::size_t last_tab = line.rfind('\t');
+  if (last_tab == HashDigits) return std::nullopt;
+  const std::string_view record = line.substr(HashDigits + 1, last_tab - HashDigits - 1);
+  const std::optional<std::uint64_t> checksum = read_hash(line.substr(last_tab + 1));
+  if (!checksum || *checksum != base::fnv1a(record)) return std::nullopt;
+  std::optional<base::Path> path = vlog_semantic::workspace::record_path(record);
+  if (!path) return std::nullopt;
+  return Line{.content_hash = *content_hash, .record = record, .path = *std::move(path)};
+}
+
+std::vector<std::string_view> store_lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (true) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) return lines;
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+std::vector<std::string_view> file_lines(std::string_view bytes) {
+  if (bytes.ends_with('\n')) bytes.remove_suffix(1);
+  if (bytes.empty()) return {};
+  return store_lines(bytes);
+}
+
+}  // namespace tarvex_project::cache_file

@@ -1,0 +1,50 @@
+// The index cache file that both servers read: a header line, then one line per file with the hash of the content
+// that was analysed, the fact record of that analysis and the record's checksum, all separated by tabs.
+//
+//   tarvex-index-cache<TAB>2<TAB>23<TAB>0.67.0
+//   0123456789abcdef<TAB>path<TAB>...fact record...<TAB>fedcba9876543210
+//
+// Hashes are 64-bit FNV-1a, written as 16 lower-case hexadecimal digits. A record escapes its tabs and line ends,
+// so the content hash ends at the line's first tab and the checksum starts after its last. A file whose header
+// differs in any byte was written by another version and is read as empty.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+
+namespace tarvex_project::cache_file {
+
+// Raised whenever the fact record or what the analysis puts into it changes.
+inline constexpr int RecordFormat = 2;
+inline constexpr int AnalysisFormat = 23;
+
+// Without its line feed.
+std::string header();
+
+// "{content hash}\t{record}\t{checksum}", without a line feed.
+std::string format_line(std::uint64_t content_hash, std::string_view record);
+void append_line(std::string& target, std::uint64_t content_hash, std::string_view record);
+
+struct Line {
+  std::uint64_t content_hash;
+  std::string_view record;  // a view into the line
+  base::Path path;          // the record's
+};
+
+// None unless the line is UTF-8, both hashes are 16 hexadecimal digits of either case (or `+` and 15), the
+// checksum matches the record and the record's path can be read.
+std::optional<Line> parse_line(std::string_view line);
+
+// The pieces between line feeds, each without one carriage return at its end; a text that ends in a line feed
+// gives a last, empty piece.
+std::vector<std::string_view> store_lines(std::string_view bytes);
+
+// The lines of a whole file after one final line feed is dropped; none at all for an empty file or a lone line feed.
+std::vector<std::string_view> file_lines(std::string_view bytes);
+
+}  // namespace tarvex_project::cache_file

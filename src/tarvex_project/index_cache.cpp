@@ -1,0 +1,219 @@
+#include "tarvex_project/index_cache.hpp"
+
+#include <chrono>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_core/atomic.hpp"
+#include "tarvex_project/cache_file.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_project {
+namespace {
+
+namespace os = base::os;
+using base::Path;
+using index_cache::Stamp;
+using vlog_semantic::workspace::FileFacts;
+
+class Timer {
+ public:
+  std::uint64_t elapsed_ns() const {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+std::optional<Stamp> stamp_of(const Path& path) {
+  const base::Result<os::Metadata> metadata = os::metadata(path);
+  if (!metadata) return std::nullopt;
+  return Stamp{.size = metadata->size, .modified_ns = metadata->modified_ns};
+}
+
+std::uint64_t size_of(const Path& path) {
+  const base::Result<os::Metadata> metadata = os::metadata(path);
+  return metadata ? metadata->size : 0;
+}
+
+bool exists(const Path& path) { return os::metadata(path).has_value(); }
+
+// Created only where none is, so that a project's own ignore file is never replaced.
+void ignore_everything_in(const Path& directory) {
+  const Path ignore = directory.join(Path(".gitignore"));
+  if (exists(ignore)) return;
+  auto file = os::NewFile::create(ignore, 0666);
+  if (file && *file) static_cast<void>((*file)->write_and_close("*\n"));
+}
+
+}  // namespace
+
+IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) {
+  IndexCache cache;
+  if (!directory) return cache;
+  previous.file_.reset();
+  const Path file = directory->join(Path(std::string(IndexCacheName)));
+  if (previous.dir_ == directory && previous.stamp_ && stamp_of(file) == previous.stamp_) {
+    cache.dir_ = std::move(directory);
+    cache.stamp_ = previous.stamp_;
+    cache.counters_ = previous.counters_;
+    cache.map_ = std::move(previous.map_);
+    cache.header_ok_ = previous.header_ok_;
+    return cache;
+  }
+  cache.dir_ = std::move(directory);
+  cache.read_file();
+  return cache;
+}
+
+void IndexCache::read_file() {
+  const Path file = file_path();
+  const std::optional<Stamp> before = stamp_of(file);
+  const std::string bytes = os::read_bytes(file).value_or(std::string());
+  const std::vector<std::string_view> lines = cache_file::file_lines(bytes);
+
+  counters_ = {.header_matched = !lines.empty() && lines.front() == cache_file::header(), .sorted = true};
+  if (counters_.header_matched) {
+    const Path* previous = nullptr;
+    for (std::size_t index = 1; index < lines.size(); ++index) {
+      ++counters_.lines;
+      std::optional<cache_file::Line> line = cache_file::parse_line(lines[index]);
+      if (!line) {
+        ++counters_.rejected;
+        continue;
+      }
+      if (previous && !(*previous < line->path)) counters_.sorted = false;
+      auto [entry, added] = map_.insert_or_assign(std::move(line->path),
+                                                  index_cache::Entry{std::string(line->record), line->content_hash});
+      ++(added ? counters_.entries : counters_.superseded);
+      previous = &entry->first;
+    }
+  }
+  // A writer that came in between makes the stamp worthless.
+  stamp_ = before && stamp_of(file) == before ? before : std::nullopt;
+  header_ok_ = counters_.header_matched;
+  statistics_.opens = 1;
+}
+
+std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string_view text) {
+  const Timer timer;
+  std::optional<std::string_view> record;
+  const auto found = map_.find(path);
+  if (found != map_.end() && found->second.hash == base::fnv1a(text)) record = found->second.record;
+  statistics_.lookup_ns += timer.elapsed_ns();
+  return record;
+}
+
+std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_view text) {
+  const std::optional<std::string_view> record = lookup(path, text);
+  if (!record) {
+    ++statistics_.misses;
+    return std::nullopt;
+  }
+  const Timer timer;
+  std::optional<FileFacts> facts = vlog_semantic::workspace::decode(*record);
+  statistics_.decode_ns += timer.elapsed_ns();
+  statistics_.decoded_bytes += record->size();
+  ++(facts ? statistics_.hits : statistics_.misses);
+  return facts;
+}
+
+void IndexCache::record(const FileFacts& facts, std::string_view text) {
+  if (!enabled()) return;
+  const Timer encoding;
+  if (!base::is_valid_utf8(facts.path.bytes())) return;
+  std::optional<std::string> record = vlog_semantic::workspace::encode(facts);
+  const std::uint64_t hash = base::fnv1a(text);
+  statistics_.encode_ns += encoding.elapsed_ns();
+  if (!record) return;
+
+  const auto found = map_.find(facts.path);
+  if (found != map_.end() && found->second.hash == hash && found->second.record == *record) {
+    ++statistics_.repeats;
+    return;
+  }
+  const Timer writing;
+  std::string line = cache_file::format_line(hash, *record);
+  line += '\n';
+  stamp_.reset();
+  if (!file_) open_for_appending();
+  // A line that cannot be written is still kept in the map, and the next compaction writes it.
+  if (file_) static_cast<void>(file_->append(line));
+  statistics_.store_write_ns += writing.elapsed_ns();
+  ++statistics_.records;
+  statistics_.written_bytes += record->size();
+  map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash});
+}
+
+void IndexCache::open_for_appending() {
+  if (!os::create_directories(*dir_)) return;
+  const Path path = file_path();
+  base::Result<os::AppendFile> file = os::AppendFile::open(path);
+  if (!file) return;
+  if (!header_ok_) {
+    const base::Result<std::string> bytes = os::read_bytes(path);
+    const std::string header = cache_file::header();
+    const std::vector<std::string_view> lines =
+        bytes ? cache_file::file_lines(*bytes) : std::vector<std::string_view>();
+    bool good = !lines.empty() && lines.front() == header;
+    if (!good) {
+      // Another version's lines are worth nothing; an empty file needs no truncation.
+      const bool emptied = bytes && bytes->empty() ? true : file->truncate().has_value();
+      good = emptied && file->append(header + '\n').has_value();
+    }
+    if (!good) return;
+    header_ok_ = true;
+  }
+  file_ = *std::move(file);
+}
+
+bool IndexCache::is_compact_and_current() const {
+  if (!enabled() || !counters_.header_matched || !counters_.sorted || counters_.rejected != 0 ||
+      counters_.superseded != 0 || counters_.entries != counters_.lines || statistics_.records != 0)
+    return false;
+  for (const auto& [path, entry] : map_) {
+    if (!exists(path)) return false;
+  }
+  return true;
+}
+
+void IndexCache::compact() {
+  if (enabled()) statistics_.store_before_bytes = size_of(file_path());
+  const Timer timer;
+  if (!is_compact_and_current()) {
+    ++statistics_.compactions;
+    if (enabled()) rewrite();
+  }
+  statistics_.compact_ns += timer.elapsed_ns();
+  statistics_.store_after_bytes = enabled() ? size_of(file_path()) : 0;
+}
+
+void IndexCache::rewrite() {
+  file_.reset();
+  if (!os::create_directories(*dir_)) return;
+  ignore_everything_in(*dir_);
+  std::erase_if(map_, [](const auto& entry) { return !exists(entry.first); });
+  stamp_.reset();
+
+  std::string text = cache_file::header();
+  text += '\n';
+  for (const auto& [path, entry] : map_) {
+    cache_file::append_line(text, entry.hash, entry.record);
+    text += '\n';
+  }
+  if (!tarvex_core::write_atomic(file_path(), text)) return;
+
+  header_ok_ = true;
+  counters_ = {
+      .lines = map_.size(),
+      .entries = map_.size(),
+      .header_matched = true,
+      .sorted = true,
+  };
+  stamp_ = stamp_of(file_path());
+}
+
+}  // namespace tarvex_project

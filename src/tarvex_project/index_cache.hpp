@@ -1,0 +1,119 @@
+// The language server's index cache: which fact record the analysis of which content gave, so that a scan can skip
+// every file that has not changed since.
+//
+// The file `index-cache` in the cache directory grows by one line whenever a file had to be analysed, and is
+// rewritten sorted and without repeats when a whole scan ends. The cache never decides correctness: a missing,
+// unreadable, damaged or foreign file only costs analysis time, and no operation reports an error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/os/append.hpp"
+#include "base/path.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace tarvex_project {
+
+inline constexpr std::string_view IndexCacheName = "index-cache";
+
+namespace index_cache {
+
+struct Entry {
+  std::string record;
+  std::uint64_t hash;  // of the content the record was made from
+};
+
+// What a load or a compaction saw of the file, to tell whether anybody wrote to it since.
+struct Stamp {
+  std::uint64_t size;
+  std::optional<std::int64_t> modified_ns;
+
+  bool operator==(const Stamp&) const = default;
+};
+
+// Of the last load, or of the file the last compaction wrote.
+struct LoadCounters {
+  std::uint64_t lines = 0;       // after the header
+  std::uint64_t entries = 0;     // lines that added a path
+  std::uint64_t rejected = 0;    // lines that were refused
+  std::uint64_t superseded = 0;  // accepted lines whose path had an entry already
+  bool header_matched = false;
+  bool sorted = false;  // each accepted line's path above the one before
+};
+
+// Since the cache was made, for the scan trace.
+struct Statistics {
+  std::uint64_t lookup_ns = 0;
+  std::uint64_t decode_ns = 0;
+  std::uint64_t encode_ns = 0;
+  std::uint64_t store_write_ns = 0;
+  std::uint64_t compact_ns = 0;
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+  std::uint64_t records = 0;
+  std::uint64_t repeats = 0;
+  std::uint64_t decoded_bytes = 0;
+  std::uint64_t written_bytes = 0;
+  std::uint64_t opens = 0;
+  std::uint64_t compactions = 0;
+  std::uint64_t store_before_bytes = 0;
+  std::uint64_t store_after_bytes = 0;
+
+  bool operator==(const Statistics&) const = default;
+};
+
+}  // namespace index_cache
+
+class IndexCache {
+ public:
+  // Disabled: lookups miss, records do nothing.
+  IndexCache() = default;
+
+  // The cache of `directory`, or a disabled one. The map of `previous` is reused when it belongs to the same
+  // directory and the file's size and modification time show that nobody wrote to it since it was read or
+  // compacted; otherwise the file is read afresh.
+  static IndexCache load(std::optional<base::Path> directory, IndexCache previous);
+
+  bool enabled() const { return dir_.has_value(); }
+  const std::optional<base::Path>& dir() const { return dir_; }
+
+  // The cached record of `path` when it was made from exactly `text`.
+  std::optional<std::string_view> lookup(const base::Path& path, std::string_view text);
+  // The same, decoded, counted as a hit or a miss.
+  std::optional<vlog_semantic::workspace::FileFacts> cached_facts(const base::Path& path, std::string_view text);
+
+  // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
+  // record for the same content is there already.
+  void record(const vlog_semantic::workspace::FileFacts& facts, std::string_view text);
+
+  // Rewrites the file sorted, one line per path that still exists, unless it is compact and current already.
+  void compact();
+
+  const index_cache::Statistics& statistics() const { return statistics_; }
+  const index_cache::LoadCounters& load_counters() const { return counters_; }
+  bool header_ok() const { return header_ok_; }
+  const std::map<base::Path, index_cache::Entry>& entries() const { return map_; }
+
+ private:
+  base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
+  void read_file();
+  bool is_compact_and_current() const;
+  void rewrite();
+  // The handle to append with, verifying or writing the header first.
+  void open_for_appending();
+
+  std::optional<base::os::AppendFile> file_;
+  std::optional<base::Path> dir_;
+  std::optional<index_cache::Stamp> stamp_;  // none when cleared
+  index_cache::LoadCounters counters_;
+  // Ordered by path, so that nothing written depends on hash order.
+  std::map<base::Path, index_cache::Entry> map_;
+  index_cache::Statistics statistics_;
+  bool header_ok_ = false;
+};
+
+}  // namespace tarvex_project

@@ -1,0 +1,244 @@
+// Typed records from JSON and back, so that a handler never reads JSON itself.
+//
+// A record names its members once:
+//
+//   struct ScopePairsParams {
+//     TextDocumentIdentifier text_document;
+//
+//     static constexpr std::string_view Name = "ScopePairsParams";
+//     static constexpr auto Fields = std::tuple{codec::field("textDocument", &ScopePairsParams::text_document)};
+//   };
+//
+// and is read from an object by member names (others are ignored; null or absent leaves an optional member empty;
+// an absent required one fails with "missing field `{}`") or from an array holding its members in order. Integers
+// are range-checked. Writing leaves empty optional members out. The errors are those of the editor protocol's
+// usual reader, as "invalid type: string \"x\", expected u32" and "invalid length 1, expected struct
+// RangesFormattingParams with 3 elements".
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "base/result.hpp"
+#include "json/json.hpp"
+#include "tarvex_server/protocol/failure.hpp"
+#include "tarvex_server/protocol/message.hpp"
+
+namespace tarvex_server::protocol::codec {
+
+template <class Record, class Member>
+struct Field {
+  std::string_view name;
+  Member Record::* member;
+};
+
+template <class Record, class Member>
+constexpr Field<Record, Member> field(std::string_view name, Member Record::* member) {
+  return {name, member};
+}
+
+// A type with its own reading and writing specialises this with `read` and `write`.
+template <class T>
+struct Custom;
+
+// `integer `5``, `string "a"`, `sequence`: how an error names the value it met.
+std::string unexpected(const Json& value);
+std::string invalid_type(const Json& value, std::string_view expected);
+
+namespace detail {
+
+template <class T>
+inline constexpr bool IsOptional = false;
+template <class T>
+inline constexpr bool IsOptional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool IsVector = false;
+template <class T>
+inline constexpr bool IsVector<std::vector<T>> = true;
+
+template <class T>
+concept IsRecord = requires {
+  T::Name;
+  T::Fields;
+};
+template <class T>
+concept HasCustom = requires(const Json& value, const T& typed) {
+  { Custom<T>::read(value) } -> std::same_as<base::Result<T, std::string>>;
+  { Custom<T>::write(typed) } -> std::same_as<Json>;
+};
+
+template <class T>
+constexpr std::string_view integer_name() {
+  if constexpr (std::is_same_v<T, std::int32_t>) return "i32";
+  if constexpr (std::is_same_v<T, std::uint32_t>) return "u32";
+  if constexpr (std::is_same_v<T, std::int64_t>) return "i64";
+  if constexpr (std::is_same_v<T, std::uint64_t>) return "u64";
+}
+
+template <class T>
+base::Result<T, std::string> read_integer(const Json& value) {
+  constexpr std::string_view name = integer_name<T>();
+  if (!value.is_number_integer()) return base::fail(invalid_type(value, name));
+  const bool fits = value.is_number_unsigned()
+                        ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                        : std::in_range<T>(value.get<std::int64_t>());
+  if (!fits) return base::fail(fmt::format("invalid value: {}, expected {}", unexpected(value), name));
+  return value.is_number_unsigned() ? static_cast<T>(value.get<std::uint64_t>())
+                                    : static_cast<T>(value.get<std::int64_t>());
+}
+
+}  // namespace detail
+
+template <class T>
+base::Result<T, std::string> read(const Json& value);
+template <class T>
+Json write(const T& typed);
+
+namespace detail {
+
+template <class T>
+std::string record_length(std::size_t count) {
+  constexpr std::size_t size = std::tuple_size_v<std::decay_t<decltype(T::Fields)>>;
+  return fmt::format("invalid length {}, expected struct {} with {} element{}", count, T::Name, size,
+                     size == 1 ? "" : "s");
+}
+
+template <class T, class Member>
+base::Result<void, std::string> read_member(const Json* value, std::string_view name, Member& member) {
+  if (!value || value->is_null()) {
+    if constexpr (IsOptional<Member>) {
+      member = std::nullopt;
+      return {};
+    } else if (!value) {
+      return base::fail(fmt::format("missing field `{}`", name));
+    }
+  }
+  member = TRY(read<Member>(*value));
+  return {};
+}
+
+template <class T>
+base::Result<T, std::string> read_record(const Json& value) {
+  T record{};
+  std::optional<std::string> error;
+  if (value.is_object()) {
+    std::apply(
+        [&](const auto&... fields) {
+          ((error ? void() : [&] {
+             auto read = read_member<T>(json::member(value, fields.name), fields.name, record.*(fields.member));
+             if (!read) error = std::move(read).error();
+           }()),
+           ...);
+        },
+        T::Fields);
+  } else if (value.is_array()) {
+    constexpr std::size_t size = std::tuple_size_v<std::decay_t<decltype(T::Fields)>>;
+    if (value.size() < size) return base::fail(record_length<T>(value.size()));
+    if (value.size() > size)
+      return base::fail(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... fields) {
+          ((error ? void() : [&] {
+             auto read = read_member<T>(&value[index++], fields.name, record.*(fields.member));
+             if (!read) error = std::move(read).error();
+           }()),
+           ...);
+        },
+        T::Fields);
+  } else {
+    return base::fail(invalid_type(value, fmt::format("struct {}", T::Name)));
+  }
+  if (error) return base::fail(std::move(*error));
+  return record;
+}
+
+template <class T>
+Json write_record(const T& record) {
+  Json object = Json::object();
+  std::apply(
+      [&](const auto&... fields) {
+        (
+            [&] {
+              const auto& member = record.*(fields.member);
+              if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
+                if (member) object[std::string(fields.name)] = write(*member);
+              } else {
+                object[std::string(fields.name)] = write(member);
+              }
+            }(),
+            ...);
+      },
+      T::Fields);
+  return object;
+}
+
+}  // namespace detail
+
+template <class T>
+base::Result<T, std::string> read(const Json& value) {
+  if constexpr (detail::HasCustom<T>) {
+    return Custom<T>::read(value);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!value.is_boolean()) return base::fail(invalid_type(value, "a boolean"));
+    return value.get<bool>();
+  } else if constexpr (std::is_integral_v<T>) {
+    return detail::read_integer<T>(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (!value.is_number()) return base::fail(invalid_type(value, "f64"));
+    return value.get<double>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!value.is_string()) return base::fail(invalid_type(value, "a string"));
+    return value.get<std::string>();
+  } else if constexpr (detail::IsOptional<T>) {
+    if (value.is_null()) return T();
+    return T(TRY(read<typename T::value_type>(value)));
+  } else if constexpr (detail::IsVector<T>) {
+    if (!value.is_array()) return base::fail(invalid_type(value, "a sequence"));
+    T elements;
+    elements.reserve(value.size());
+    for (const Json& element : value) elements.push_back(TRY(read<typename T::value_type>(element)));
+    return elements;
+  } else {
+    static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");
+    return detail::read_record<T>(value);
+  }
+}
+
+template <class T>
+Json write(const T& typed) {
+  if constexpr (detail::HasCustom<T>) {
+    return Custom<T>::write(typed);
+  } else if constexpr (std::is_same_v<T, Json> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+    return Json(typed);
+  } else if constexpr (detail::IsOptional<T>) {
+    return typed ? write(*typed) : Json();
+  } else if constexpr (detail::IsVector<T>) {
+    Json array = Json::array();
+    for (const auto& element : typed) array.push_back(write(element));
+    return array;
+  } else {
+    static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");
+    return detail::write_record(typed);
+  }
+}
+
+// A request's parameters as a record; what cannot be read fails with InvalidParams and the reader's message.
+template <class Params>
+base::Result<Params, Failure> decode(const Request& request) {
+  base::Result<Params, std::string> params = read<Params>(request.params);
+  if (!params) return base::fail(Failure::invalid_params(std::move(params).error()));
+  return std::move(*params);
+}
+
+}  // namespace tarvex_server::protocol::codec

@@ -1,0 +1,159 @@
+#include "tarvex_server/protocol/connection.hpp"
+
+#include <mutex>
+
+#include <fmt/core.h>
+
+#include "base/os/process.hpp"
+
+namespace tarvex_server::protocol {
+
+struct IoThreads::Shared {
+  std::mutex mutex;
+  bool reader_stopped = false;
+  IoOutcome outcome;
+};
+
+namespace {
+
+using base::fail;
+using base::Result;
+
+// Messages are nested at most as deep as the JSON reader allows.
+constexpr std::size_t IoStackSize = std::size_t{4} << 20;
+
+// One message, or why the input cannot go on. None for what is dropped unanswered.
+Result<std::optional<Message>, std::string> read_message(const std::string& body) {
+  const auto value = json::parse(body);
+  if (!value) return fail(fmt::format("invalid JSON in a message: {}", value.error().describe()));
+  return decode_message(*value);
+}
+
+void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared& shared) {
+  FrameReader frames(input);
+  std::optional<std::string> error;
+  while (true) {
+    const auto body = frames.next();
+    if (!body) {
+      error = body.error();
+      break;
+    }
+    if (!*body) break;
+    auto message = read_message(**body);
+    if (!message) {
+      error = message.error();
+      break;
+    }
+    if (!*message) continue;
+    const bool exit = is_notification(**message, "exit");
+    if (!sender.send(std::move(**message))) break;
+    if (exit) break;
+  }
+  std::lock_guard lock(shared.mutex);
+  shared.outcome.read_error = std::move(error);
+  shared.reader_stopped = true;
+}
+
+void write_messages(ByteSink& output, Receiver<Message>& receiver, IoThreads::Shared& shared) {
+  while (std::optional<Message> message = receiver.recv()) {
+    const Result<void> written = output.write(frame(json::write(encode_message(*message))));
+    if (!written) {
+      std::lock_guard lock(shared.mutex);
+      shared.outcome.write_error = written.error();
+      return;
+    }
+  }
+}
+
+class StdinSource : public ByteSource {
+ public:
+  Result<std::size_t> read(std::span<char> buffer) override { return base::os::read_stdin(buffer); }
+};
+
+class StdoutSink : public ByteSink {
+ public:
+  Result<void> write(std::string_view bytes) override {
+    const auto written = base::os::write_stdout(bytes);
+    if (!written) return fail(written.error().description);
+    return {};
+  }
+};
+
+}  // namespace
+
+IoThreads::IoThreads(std::shared_ptr<Shared> shared, base::os::Thread reader, base::os::Thread writer,
+                     base::os::Thread disposer)
+    : shared_(std::move(shared)),
+      reader_(std::move(reader)),
+      writer_(std::move(writer)),
+      disposer_(std::move(disposer)) {}
+
+IoThreads::IoThreads(IoThreads&&) noexcept = default;
+
+IoThreads::~IoThreads() {
+  if (reader_) reader_->detach();
+}
+
+IoOutcome IoThreads::join() {
+  writer_.reset();
+  disposer_.reset();
+  std::lock_guard lock(shared_->mutex);
+  if (reader_) {
+    if (shared_->reader_stopped) {
+      reader_.reset();
+    } else {
+      reader_->detach();
+      reader_.reset();
+    }
+  }
+  return shared_->outcome;
+}
+
+Result<std::pair<Connection, IoThreads>> start_connection(std::unique_ptr<ByteSource> input,
+                                                          std::unique_ptr<ByteSink> output) {
+  auto shared = std::make_shared<IoThreads::Shared>();
+  auto [incoming, receiver] = rendezvous_channel<Message>();
+  auto [sender, outgoing] = rendezvous_channel<Message>();
+  auto [disposal, discarded] = unbounded_channel<Message>();
+
+  // Each body takes its channel end out of the closure, so that the end is gone the moment the body returns.
+  Result<base::os::Thread> disposer =
+      base::os::Thread::start("tarvex-dispose", IoStackSize, [discarded = std::move(discarded)]() mutable {
+        Receiver<Message> messages = std::move(discarded);
+        while (messages.recv()) {
+        }
+      });
+  Result<base::os::Thread> writer = base::os::Thread::start(
+      "tarvex-writer", IoStackSize,
+      [output = std::shared_ptr<ByteSink>(std::move(output)), outgoing = std::move(outgoing), shared]() mutable {
+        Receiver<Message> messages = std::move(outgoing);
+        write_messages(*output, messages, *shared);
+      });
+  // Their channels close when this returns, and they end by themselves.
+  const auto given_up = [&](const std::string& error) {
+    if (disposer) disposer->detach();
+    if (writer) writer->detach();
+    return fail(fmt::format("cannot start the message threads: {}", error));
+  };
+  if (!disposer) return given_up(disposer.error());
+  if (!writer) return given_up(writer.error());
+  // Started last: a reader cannot be stopped once it waits for input.
+  Result<base::os::Thread> reader = base::os::Thread::start(
+      "tarvex-reader", IoStackSize,
+      [input = std::shared_ptr<ByteSource>(std::move(input)), incoming = std::move(incoming), shared]() mutable {
+        Sender<Message> messages = std::move(incoming);
+        read_messages(*input, messages, *shared);
+      });
+  if (!reader) return given_up(reader.error());
+  Connection connection{.sender = std::move(sender), .receiver = std::move(receiver), .disposal = std::move(disposal)};
+  return std::pair{std::move(connection),
+                   IoThreads(std::move(shared), *std::move(reader), *std::move(writer), *std::move(disposer))};
+}
+
+Result<std::pair<Connection, IoThreads>> start_stdio_connection() {
+  base::os::survive_failed_writes();
+  base::os::use_binary_stdio();
+  return start_connection(std::make_unique<StdinSource>(), std::make_unique<StdoutSink>());
+}
+
+}  // namespace tarvex_server::protocol

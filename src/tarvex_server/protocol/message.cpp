@@ -1,0 +1,110 @@
+#include "tarvex_server/protocol/message.hpp"
+
+#include <limits>
+
+#include <fmt/core.h>
+
+#include "base/overloaded.hpp"
+
+namespace tarvex_server::protocol {
+namespace {
+
+using base::fail;
+using base::Result;
+using json::member;
+
+Result<RequestId, std::string> decode_id(const Json& id) {
+  if (id.is_string()) return RequestId(id.get<std::string>());
+  if (id.is_number_integer() && !id.is_number_unsigned()) return RequestId(id.get<std::int64_t>());
+  if (id.is_number_unsigned() && id.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())
+    return RequestId(static_cast<std::int64_t>(id.get<std::uint64_t>()));
+  return fail(fmt::format("a message id must be an integer or a string, not {}", json::write(id)));
+}
+
+Json params_of(const Json& message) {
+  const Json* params = member(message, "params");
+  return params ? *params : Json();
+}
+
+Result<ResponseError, std::string> decode_error(const Json& error) {
+  const Json* code = member(error, "code");
+  const Json* message = member(error, "message");
+  if (!code || !code->is_number_integer() || !message || !message->is_string())
+    return fail(std::string("an error response needs an integer code and a message"));
+  const std::int64_t number = code->is_number_unsigned() ? -1 : code->get<std::int64_t>();
+  if (code->is_number_unsigned() || number < std::numeric_limits<std::int32_t>::min() ||
+      number > std::numeric_limits<std::int32_t>::max())
+    return fail(fmt::format("an error code must fit 32 bits, not {}", json::write(*code)));
+  return ResponseError{static_cast<std::int32_t>(number), message->get<std::string>()};
+}
+
+Result<std::optional<Message>, std::string> decode_response(const Json& value, const Json& id) {
+  if (id.is_null()) return std::nullopt;
+  RequestId decoded = TRY(decode_id(id));
+  const Json* error = member(value, "error");
+  if (error && !error->is_null()) {
+    ResponseError failure = TRY(decode_error(*error));
+    return Message(Response{std::move(decoded), fail(std::move(failure))});
+  }
+  const Json* result = member(value, "result");
+  return Message(Response::success(std::move(decoded), result ? *result : Json()));
+}
+
+}  // namespace
+
+Json id_to_json(const RequestId& id) {
+  return std::visit([](const auto& value) { return Json(value); }, id);
+}
+
+std::string id_text(const RequestId& id) { return json::write(id_to_json(id)); }
+
+bool is_request(const Message& message, std::string_view method) {
+  const Request* request = std::get_if<Request>(&message);
+  return request && request->method == method;
+}
+
+bool is_notification(const Message& message, std::string_view method) {
+  const Notification* notification = std::get_if<Notification>(&message);
+  return notification && notification->method == method;
+}
+
+Result<std::optional<Message>, std::string> decode_message(const Json& value) {
+  if (!value.is_object()) return fail(fmt::format("a message must be an object, not {}", json::write(value)));
+  const Json* method = member(value, "method");
+  const Json* id = member(value, "id");
+  if (method) {
+    if (!method->is_string()) return fail(std::string("a message's method must be a string"));
+    if (!id) return Message(Notification{method->get<std::string>(), params_of(value)});
+    return Message(Request{TRY(decode_id(*id)), method->get<std::string>(), params_of(value)});
+  }
+  if (id && (member(value, "result") || member(value, "error"))) return decode_response(value, *id);
+  return fail(std::string("a message needs a method, or an id with a result or an error"));
+}
+
+Json encode_message(const Message& message) {
+  Json value = Json::object({{"jsonrpc", "2.0"}});
+  std::visit(base::Overloaded{
+                 [&](const Request& request) {
+                   value["id"] = id_to_json(request.id);
+                   value["method"] = request.method;
+                   if (!request.params.is_null()) value["params"] = request.params;
+                 },
+                 [&](const Notification& notification) {
+                   value["method"] = notification.method;
+                   if (!notification.params.is_null()) value["params"] = notification.params;
+                 },
+                 [&](const Response& response) {
+                   value["id"] = id_to_json(response.id);
+                   if (response.outcome) {
+                     value["result"] = *response.outcome;
+                   } else {
+                     value["error"] = Json::object(
+                         {{"code", response.outcome.error().code}, {"message", response.outcome.error().message}});
+                   }
+                 },
+             },
+             message);
+  return value;
+}
+
+}  // namespace tarvex_server::protocol

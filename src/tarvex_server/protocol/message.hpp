@@ -1,0 +1,70 @@
+// The messages of the editor protocol (JSON-RPC 2.0), as values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/result.hpp"
+#include "json/json.hpp"
+
+namespace tarvex_server::protocol {
+
+using json::Json;
+
+// An integer id and a string id never match, and a reply carries the id in the kind it came in.
+using RequestId = std::variant<std::int64_t, std::string>;
+
+Json id_to_json(const RequestId& id);
+// 7 or "tarvex-7", for logs.
+std::string id_text(const RequestId& id);
+
+struct Request {
+  RequestId id;
+  std::string method;
+  Json params;  // null when absent
+
+  bool operator==(const Request&) const = default;
+};
+
+struct Notification {
+  std::string method;
+  Json params;  // null when absent
+
+  bool operator==(const Notification&) const = default;
+};
+
+struct ResponseError {
+  std::int32_t code;
+  std::string message;
+
+  bool operator==(const ResponseError&) const = default;
+};
+
+struct Response {
+  RequestId id;
+  base::Result<Json, ResponseError> outcome;
+
+  static Response success(RequestId id, Json result) { return {std::move(id), std::move(result)}; }
+  static Response failure(RequestId id, std::int32_t code, std::string message) {
+    return {std::move(id), base::fail(ResponseError{code, std::move(message)})};
+  }
+
+  bool operator==(const Response&) const = default;
+};
+
+using Message = std::variant<Request, Response, Notification>;
+
+bool is_request(const Message& message, std::string_view method);
+bool is_notification(const Message& message, std::string_view method);
+
+// A message read from the wire. None for a response whose id is null, which answers nothing that could be
+// matched; an error for a value that is no message.
+base::Result<std::optional<Message>, std::string> decode_message(const Json& value);
+
+// Always with "jsonrpc":"2.0"; null params are left out, and a success always has a result.
+Json encode_message(const Message& message);
+
+}  // namespace tarvex_server::protocol

@@ -1,0 +1,106 @@
+#include "json/json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace json {
+namespace {
+
+// What a text reads as, written back canonically.
+TEST(Json, ReadsAndWritesCanonically) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"( {"b":1, "a":[true,false,null], "c":{}} )", R"({"a":[true,false,null],"b":1,"c":{}})"},
+      {R"({"é":1,"z":2,"A":3})", R"({"A":3,"z":2,"é":1})"},  // byte order, not letters
+      {R"({"k":1,"k":2})", R"({"k":2})"},                    // the last repeated key wins
+      {R"("\u00fc\ud83d\ude00ü")", "\"ü😀ü\""},              // pairs join, non-ASCII stays raw
+      {R"("\ud800x")", "\"\uFFFDx\""},                       // a lone high surrogate
+      {R"("\udc00")", "\"\uFFFD\""},                         // a lone low one
+      {R"("\ud800\u0041")", "\"\uFFFDA\""},                  // a high one before a plain escape
+      {R"("a\u0000b")", R"("a\u0000b")"},                    // NUL survives
+      {R"("\n\t\u001f\/\"\\")", R"("\n\t\u001f/\"\\")"},     // control characters are escaped
+      {"[0,-0,-7,18446744073709551615,-9223372036854775808]", "[0,0,-7,18446744073709551615,-9223372036854775808]"},
+      {"[80.0,1e2,0.5,-1.25E-3]", "[80.0,100.0,0.5,-0.00125]"},  // floats stay floats
+      {"18446744073709551616", "1.8446744073709552e+19"},        // beyond 64 bits, a float
+      {"\r\n\t[ ]\n", "[]"},
+  };
+  for (const auto& [text, written] : cases) {
+    const auto value = parse(text);
+    ASSERT_TRUE(value) << text << ": " << value.error().describe();
+    EXPECT_EQ(write(*value), written) << text;
+  }
+}
+
+TEST(Json, NumbersKeepTheirClass) {
+  EXPECT_TRUE(parse("80")->is_number_integer());
+  EXPECT_TRUE(parse("-80")->is_number_integer());
+  EXPECT_TRUE(parse("80.0")->is_number_float());
+  EXPECT_TRUE(parse("1e2")->is_number_float());
+  EXPECT_TRUE(parse("18446744073709551615")->is_number_unsigned());
+  EXPECT_TRUE(parse("-9223372036854775809")->is_number_float());
+}
+
+TEST(Json, RefusesWhatIsNotStrictJson) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t line;
+    std::uint32_t column;
+  };
+  const Case cases[] = {
+      {"", 1, 1},
+      {"{\"a\":1}\n x", 2, 2},     // trailing text
+      {"[1,]", 1, 4},              // a trailing comma
+      {"{'a':1}", 1, 2},           // single quotes
+      {"{\"a\" 1}", 1, 6},         // no colon
+      {"\n\n  [01]", 3, 5},        // a leading zero
+      {"[1.]", 1, 4},              // a fraction without digits
+      {"[+1]", 1, 2},              // a plus sign
+      {"[NaN]", 1, 2},             // no such word
+      {"[tru]", 1, 2},             // a cut word
+      {"\"a\nb\"", 1, 3},          // a raw control character
+      {"\"\\x\"", 1, 3},           // an unknown escape
+      {"\"\\u12\"", 1, 6},         // a short \u
+      {"\"caf\xE9\"", 1, 5},       // Latin-1 in a string
+      {"\"\xED\xA0\x80\"", 1, 2},  // a surrogate written as UTF-8
+      {"[1e999]", 1, 2},           // beyond a double
+      {"[\"open", 1, 7},
+      {"{\"a\":[1,2", 1, 10},
+  };
+  for (const auto& [text, line, column] : cases) {
+    const auto value = parse(text);
+    ASSERT_FALSE(value) << text;
+    EXPECT_EQ(value.error().line, line) << text << ": " << value.error().describe();
+    EXPECT_EQ(value.error().column, column) << text << ": " << value.error().describe();
+  }
+}
+
+TEST(Json, NestingStopsAtItsLimit) {
+  const auto nested = [](int depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  EXPECT_TRUE(parse(nested(MaxDepth, '[', ']')));
+  const auto deeper = parse(nested(MaxDepth + 1, '[', ']'));
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().message, "recursion limit exceeded");
+  EXPECT_EQ(deeper.error().column, MaxDepth + 1);
+
+  std::string objects;
+  for (int i = 0; i < 100'000; ++i) objects += "{\"a\":";
+  EXPECT_FALSE(parse(objects));
+  EXPECT_FALSE(parse(nested(100'000, '[', ']')));
+}
+
+TEST(Json, WritesInvalidUtf8AsReplacement) {
+  const Json name = Json::object({{"path", std::string("/w/caf\xE9.sv")}});
+  EXPECT_EQ(write(name), "{\"path\":\"/w/caf\uFFFD.sv\"}");
+  EXPECT_EQ(write(Json(std::string("\x7F\x01"))), "\"\x7F\\u0001\"");
+}
+
+TEST(Json, MemberReadsOnlyObjects) {
+  const Json value = *parse(R"({"a":{"b":null}})");
+  ASSERT_NE(member(value, "a"), nullptr);
+  EXPECT_TRUE(member(*member(value, "a"), "b")->is_null());
+  EXPECT_EQ(member(value, "b"), nullptr);
+  EXPECT_EQ(member(Json::array({1}), "a"), nullptr);
+}
+
+}  // namespace
+}  // namespace json

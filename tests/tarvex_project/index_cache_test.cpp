@@ -1,0 +1,184 @@
+#include "tarvex_project/index_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/hash.hpp"
+#include "tarvex_project/cache_file.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_project {
+namespace {
+
+using base::Path;
+using vlog_semantic::workspace::FileFacts;
+
+FileFacts facts_of(const std::string& path, std::string word = "w") {
+  FileFacts facts;
+  facts.path = Path(path);
+  facts.words = {std::move(word)};
+  return facts;
+}
+
+std::string line_of(const FileFacts& facts, std::string_view text) {
+  return cache_file::format_line(base::fnv1a(text), *vlog_semantic::workspace::encode(facts)) + "\n";
+}
+
+class IndexCacheTest : public testing::Test {
+ protected:
+  IndexCacheTest() {
+    for (const char* name : {"a.sv", "b.sv", "c.sv"}) dir_.write(name, "module m; endmodule\n");
+  }
+
+  std::string path(const std::string& name) const { return dir_.absolute(name); }
+  Path cache_dir() const { return Path(dir_.absolute("cache")); }
+  std::string stored() const { return dir_.read("cache/index-cache"); }
+  void store(const std::string& bytes) const { dir_.write("cache/index-cache", bytes); }
+  IndexCache load(IndexCache previous = {}) const { return IndexCache::load(cache_dir(), std::move(previous)); }
+
+  std::string header() const { return cache_file::header() + "\n"; }
+
+  support::TempDir dir_;
+};
+
+TEST_F(IndexCacheTest, AMissingFileIsCreatedByTheFirstRecord) {
+  IndexCache cache = load();
+  EXPECT_EQ(cache.statistics().opens, 1);
+  EXPECT_FALSE(cache.load_counters().header_matched);
+  EXPECT_EQ(cache.lookup(Path(path("a.sv")), "x"), std::nullopt);
+
+  const FileFacts a = facts_of(path("a.sv"));
+  cache.record(a, "text of a");
+  EXPECT_EQ(stored(), header() + line_of(a, "text of a"));
+  EXPECT_TRUE(cache.lookup(Path(path("a.sv")), "text of a"));
+  EXPECT_EQ(cache.lookup(Path(path("a.sv")), "other text"), std::nullopt);
+  EXPECT_EQ(cache.cached_facts(Path(path("a.sv")), "text of a"), a);
+
+  // Recording for another path appends one line; the same record again writes nothing.
+  const FileFacts b = facts_of(path("b.sv"));
+  cache.record(b, "text of b");
+  cache.record(b, "text of b");
+  EXPECT_EQ(stored(), header() + line_of(a, "text of a") + line_of(b, "text of b"));
+  EXPECT_EQ(cache.statistics().records, 2);
+  EXPECT_EQ(cache.statistics().repeats, 1);
+  EXPECT_EQ(cache.statistics().hits, 1);
+}
+
+TEST_F(IndexCacheTest, TheHeaderIsWrittenIntoEmptyAndForeignFiles) {
+  const FileFacts a = facts_of(path("a.sv"));
+  const std::string foreign = "tarvex-index-cache\t2\t23\t0.66.0\n" + line_of(a, "old");
+  for (const std::string& before : {std::string(), std::string("\n"), foreign}) {
+    store(before);
+    IndexCache cache = load();
+    EXPECT_TRUE(cache.entries().empty());
+    cache.record(a, "new");
+    EXPECT_EQ(stored(), header() + line_of(a, "new")) << before;
+  }
+}
+
+TEST_F(IndexCacheTest, ReadsLinesAndCountsWhatItRefused) {
+  const FileFacts a = facts_of(path("a.sv"), "one");
+  const FileFacts a_again = facts_of(path("a.sv"), "two");
+  const FileFacts b = facts_of(path("b.sv"));
+  std::string damaged = line_of(b, "b");
+  damaged[damaged.size() - 2] = damaged[damaged.size() - 2] == '0' ? '1' : '0';
+  // A header with CR LF still matches.
+  store(cache_file::header() + "\r\n" + line_of(a, "a1") + damaged + "garbage\n" + line_of(a_again, "a2"));
+  IndexCache cache = load();
+  const auto& counters = cache.load_counters();
+  EXPECT_TRUE(counters.header_matched);
+  EXPECT_EQ(counters.lines, 4);
+  EXPECT_EQ(counters.entries, 1);
+  EXPECT_EQ(counters.rejected, 2);
+  EXPECT_EQ(counters.superseded, 1);
+  EXPECT_FALSE(counters.sorted);
+  EXPECT_EQ(cache.cached_facts(Path(path("a.sv")), "a2"), a_again);
+  EXPECT_EQ(cache.cached_facts(Path(path("a.sv")), "a1"), std::nullopt);
+
+  cache.compact();
+  EXPECT_EQ(stored(), header() + line_of(a_again, "a2"));
+  EXPECT_EQ(dir_.read("cache/.gitignore"), "*\n");
+  EXPECT_EQ(cache.statistics().compactions, 1);
+}
+
+TEST_F(IndexCacheTest, CompactionSortsAndDropsVanishedFiles) {
+  const FileFacts a = facts_of(path("a.sv"));
+  const FileFacts b = facts_of(path("b.sv"));
+  const FileFacts c = facts_of(path("c.sv"));
+  store(header() + line_of(c, "c") + line_of(b, "b") + line_of(a, "a"));
+  IndexCache cache = load();
+  EXPECT_FALSE(cache.load_counters().sorted);
+  EXPECT_EQ(cache.load_counters().entries, 3);
+  cache.compact();
+  EXPECT_EQ(stored(), header() + line_of(a, "a") + line_of(b, "b") + line_of(c, "c"));
+
+  // Compact and current: nothing happens, until a cached file is gone.
+  IndexCache again = load(std::move(cache));
+  again.compact();
+  EXPECT_EQ(again.statistics().compactions, 0);
+  std::filesystem::remove(path("b.sv"));
+  again.compact();
+  EXPECT_EQ(again.statistics().compactions, 1);
+  EXPECT_EQ(stored(), header() + line_of(a, "a") + line_of(c, "c"));
+}
+
+TEST_F(IndexCacheTest, ALoadReusesTheMapWhileNobodyWroteToTheFile) {
+  const FileFacts a = facts_of(path("a.sv"));
+  store(header() + line_of(a, "a"));
+  IndexCache first = load();
+  IndexCache second = load(std::move(first));
+  EXPECT_EQ(second.statistics().opens, 0);
+  EXPECT_TRUE(second.lookup(Path(path("a.sv")), "a"));
+
+  // Another server appended a line: the size shows it.
+  const FileFacts b = facts_of(path("b.sv"));
+  store(header() + line_of(a, "a") + line_of(b, "b"));
+  IndexCache third = load(std::move(second));
+  EXPECT_EQ(third.statistics().opens, 1);
+  EXPECT_TRUE(third.lookup(Path(path("b.sv")), "b"));
+
+  // A record clears the stamp, so the next load reads the file again.
+  third.record(facts_of(path("c.sv")), "c");
+  IndexCache fourth = load(std::move(third));
+  EXPECT_EQ(fourth.statistics().opens, 1);
+  EXPECT_EQ(fourth.entries().size(), 3);
+}
+
+TEST_F(IndexCacheTest, ADisabledCacheOnlyCounts) {
+  IndexCache cache = IndexCache::load(std::nullopt, load());
+  EXPECT_FALSE(cache.enabled());
+  cache.record(facts_of(path("a.sv")), "a");
+  EXPECT_EQ(cache.cached_facts(Path(path("a.sv")), "a"), std::nullopt);
+  cache.compact();
+  EXPECT_EQ(cache.statistics().records, 0);
+  EXPECT_EQ(cache.statistics().misses, 1);
+  EXPECT_EQ(cache.statistics().compactions, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.absolute("cache")));
+}
+
+TEST_F(IndexCacheTest, ALineThatCannotBeWrittenIsStillKept) {
+  dir_.write("cache", "a file where the directory should be");
+  IndexCache cache = load();
+  const FileFacts a = facts_of(path("a.sv"));
+  cache.record(a, "a");
+  EXPECT_EQ(cache.cached_facts(Path(path("a.sv")), "a"), a);
+  EXPECT_EQ(cache.statistics().records, 1);
+}
+
+TEST_F(IndexCacheTest, APathThatIsNotUtf8IsNotRecorded) {
+  IndexCache cache = load();
+  cache.record(facts_of(path("caf\xE9.sv")), "x");
+  EXPECT_TRUE(cache.entries().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.absolute("cache/index-cache")));
+}
+
+TEST_F(IndexCacheTest, AnExistingIgnoreFileIsKept) {
+  dir_.write("cache/.gitignore", "mine\n");
+  IndexCache cache = load();
+  cache.record(facts_of(path("a.sv")), "a");
+  cache.compact();
+  EXPECT_EQ(dir_.read("cache/.gitignore"), "mine\n");
+}
+
+}  // namespace
+}  // namespace tarvex_project

@@ -1,0 +1,119 @@
+#include "tarvex_server/protocol/codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tarvex_server/protocol/records.hpp"
+
+namespace tarvex_server::protocol {
+namespace {
+
+Request request_with(std::string_view params) { return Request{std::int64_t{1}, "m", *json::parse(params)}; }
+
+template <class Params>
+std::string decode_error(std::string_view params) {
+  const auto decoded = codec::decode<Params>(request_with(params));
+  if (decoded) return "decoded";
+  EXPECT_EQ(decoded.error().kind(), Failure::Kind::InvalidParams);
+  return decoded.error().message();
+}
+
+constexpr std::string_view Document = R"({"uri":"file:///w/a.sv"})";
+
+TEST(Codec, ReadsRecordsFromObjectsAndArrays) {
+  const auto object =
+      codec::decode<ScopePairsParams>(request_with(R"({"textDocument":{"uri":"file:///w/a.sv"},"x":1})"));
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->text_document.uri.text(), "file:///w/a.sv");
+  EXPECT_TRUE(codec::decode<ScopePairsParams>(request_with(fmt::format("[{}]", Document))));
+
+  const auto ranges = codec::decode<RangesFormattingParams>(request_with(
+      fmt::format(R"({{"textDocument":{},"ranges":[{{"start":{{"line":1,"character":2}},"end":[3,4]}}],)"
+                  R"("options":{{"tabSize":2,"insertSpaces":true,"trimFinalNewlines":null,"x-style":"k&r"}}}})",
+                  Document)));
+  ASSERT_TRUE(ranges) << ranges.error().message();
+  EXPECT_EQ(ranges->ranges, (std::vector<Range>{{{1, 2}, {3, 4}}}));
+  EXPECT_EQ(ranges->options.tab_size, 2);
+  EXPECT_EQ(ranges->options.trim_final_newlines, std::nullopt);
+  EXPECT_EQ(json::write(codec::write(ranges->options)), R"({"insertSpaces":true,"tabSize":2,"x-style":"k&r"})");
+
+  const auto empty = codec::decode<RangesFormattingParams>(request_with(
+      fmt::format(R"({{"textDocument":{},"ranges":[],"options":{{"tabSize":4,"insertSpaces":false}}}})", Document)));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->ranges.empty());
+}
+
+TEST(Codec, FailsWithTheReadersMessages) {
+  const std::pair<std::string, std::string_view> ranges[] = {
+      {fmt::format(R"({{"textDocument":{},"ranges":[]}})", Document), "missing field `options`"},
+      {fmt::format("[{},[]]", Document), "invalid length 2, expected struct RangesFormattingParams with 3 elements"},
+      {"null", "invalid type: null, expected struct RangesFormattingParams"},
+      {"7", "invalid type: integer `7`, expected struct RangesFormattingParams"},
+      {fmt::format(R"({{"textDocument":{},"ranges":{{}},"options":{{}}}})", Document),
+       "invalid type: map, expected a sequence"},
+      {fmt::format(R"({{"textDocument":{},"ranges":[{{"start":[-1,0],"end":[0,0]}}],"options":{{}}}})", Document),
+       "invalid value: integer `-1`, expected u32"},
+      {fmt::format(R"({{"textDocument":{},"ranges":[{{"start":[4294967296,0],"end":[0,0]}}],"options":{{}}}})",
+                   Document),
+       "invalid value: integer `4294967296`, expected u32"},
+      {fmt::format(R"({{"textDocument":{},"ranges":[],"options":{{"tabSize":1.5}}}})", Document),
+       "invalid type: floating point `1.5`, expected u32"},
+      {fmt::format(R"({{"textDocument":{},"ranges":[],"options":{{"tabSize":2,"insertSpaces":"yes"}}}})", Document),
+       "invalid type: string \"yes\", expected a boolean"},
+      {fmt::format(R"({{"textDocument":{},"ranges":[],"options":{{"tabSize":2,"insertSpaces":true,"k":[]}}}})",
+                   Document),
+       "invalid type: sequence, expected a boolean, an integer or a string"},
+      {R"({"textDocument":{"uri":"no uri"},"ranges":[],"options":{}})",
+       "invalid value: string \"no uri\", expected a URI"},
+  };
+  for (const auto& [params, message] : ranges) EXPECT_EQ(decode_error<RangesFormattingParams>(params), message);
+
+  EXPECT_EQ(decode_error<ScopePairsParams>("[]"), "invalid length 0, expected struct ScopePairsParams with 1 element");
+  EXPECT_EQ(decode_error<ScopePairsParams>(fmt::format("[{0},{0}]", Document)),
+            "invalid length 2, expected fewer elements in array");
+  EXPECT_EQ(decode_error<ScopePairsParams>("{}"), "missing field `textDocument`");
+  EXPECT_EQ(decode_error<ScopePairsParams>(R"({"textDocument":null})"),
+            "invalid type: null, expected struct TextDocumentIdentifier");
+}
+
+struct Reply {
+  std::string name;
+  std::optional<std::int64_t> count;
+  std::vector<Position> at;
+
+  static constexpr std::string_view Name = "Reply";
+  static constexpr auto Fields = std::tuple{codec::field("name", &Reply::name), codec::field("count", &Reply::count),
+                                            codec::field("at", &Reply::at)};
+};
+
+TEST(Codec, WritesRecordsWithoutEmptyOptionalMembers) {
+  EXPECT_EQ(json::write(codec::write(Reply{.name = "a", .at = {}})), R"({"at":[],"name":"a"})");
+  EXPECT_EQ(json::write(codec::write(Reply{.name = "b", .count = -2, .at = {{1, 2}}})),
+            R"({"at":[{"character":2,"line":1}],"count":-2,"name":"b"})");
+  const auto back = codec::read<Reply>(*json::parse(R"({"name":"c","count":null,"at":[]})"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->count, std::nullopt);
+}
+
+TEST(Failure, BecomesAnErrorResponseWithItsCode) {
+  struct Case {
+    Failure failure;
+    std::int32_t code;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {Failure::unhandled_method("textDocument/hover"), -32601, "unhandled method: textDocument/hover"},
+      {Failure::invalid_params("missing field `uri`"), -32602, "missing field `uri`"},
+      {Failure::internal("broken"), -32603, "broken"},
+      {Failure::refused("the file is too large to rename in"), -32803, "tarvex: the file is too large to rename in"},
+      {Failure::coded("declined", -32801), -32801, "tarvex: declined"},
+  };
+  for (const auto& [failure, code, message] : cases) {
+    const Response response = Failure(failure).into_response(std::string("r"));
+    ASSERT_FALSE(response.outcome);
+    EXPECT_EQ(response.outcome.error(), (ResponseError{code, std::string(message)}));
+    EXPECT_EQ(response.id, RequestId(std::string("r")));
+  }
+}
+
+}  // namespace
+}  // namespace tarvex_server::protocol

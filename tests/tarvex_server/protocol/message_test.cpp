@@ -1,0 +1,78 @@
+#include "tarvex_server/protocol/message.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tarvex_server/protocol/forward.hpp"
+
+namespace tarvex_server::protocol {
+namespace {
+
+Json parsed(std::string_view text) { return *json::parse(text); }
+
+std::string round_trip(std::string_view text) {
+  const auto message = decode_message(parsed(text));
+  if (!message) return "error: " + message.error();
+  if (!*message) return "dropped";
+  return json::write(encode_message(**message));
+}
+
+TEST(Message, DecodesAndEncodesEachKind) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"a":1}})",
+       R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"a":1}})"},
+      {R"({"jsonrpc":"2.0","id":"x","method":"shutdown"})", R"({"id":"x","jsonrpc":"2.0","method":"shutdown"})"},
+      {R"({"jsonrpc":"2.0","id":-3,"method":"m","params":null})", R"({"id":-3,"jsonrpc":"2.0","method":"m"})"},
+      {R"({"jsonrpc":"2.0","method":"exit"})", R"({"jsonrpc":"2.0","method":"exit"})"},
+      {R"({"jsonrpc":"2.0","method":"n","params":[1]})", R"({"jsonrpc":"2.0","method":"n","params":[1]})"},
+      {R"({"jsonrpc":"2.0","id":"tarvex-0","result":null})", R"({"id":"tarvex-0","jsonrpc":"2.0","result":null})"},
+      {R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"no","data":1}})",
+       R"({"error":{"code":-32601,"message":"no"},"id":4,"jsonrpc":"2.0"})"},
+      {R"({"jsonrpc":"2.0","id":4,"result":[],"error":null})", R"({"id":4,"jsonrpc":"2.0","result":[]})"},
+      {R"({"jsonrpc":"2.0","id":null,"result":1})", "dropped"},
+      {R"([1])", "error"},
+      {R"({"jsonrpc":"2.0","id":1})", "error"},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", "error"},
+      {R"({"jsonrpc":"2.0","id":true,"method":"m"})", "error"},
+      {R"({"jsonrpc":"2.0","method":7})", "error"},
+      {R"({"jsonrpc":"2.0","id":1,"error":{"code":"x","message":"m"}})", "error"},
+  };
+  for (const auto& [text, written] : cases) {
+    const std::string got = round_trip(text);
+    if (written == "error") {
+      EXPECT_TRUE(got.starts_with("error: ")) << text << " gave " << got;
+    } else {
+      EXPECT_EQ(got, written) << text;
+    }
+  }
+}
+
+TEST(Message, KeepsTheKindOfAnId) {
+  const auto integer = decode_message(parsed(R"({"id":7,"method":"m"})"));
+  const auto text = decode_message(parsed(R"({"id":"7","method":"m"})"));
+  EXPECT_EQ(std::get<Request>(**integer).id, RequestId(std::int64_t{7}));
+  EXPECT_EQ(std::get<Request>(**text).id, RequestId(std::string("7")));
+  EXPECT_EQ(id_text(std::get<Request>(**text).id), "\"7\"");
+}
+
+Message cancel(std::string_view params) { return Notification{"$/cancelRequest", parsed(params)}; }
+Message request(RequestId id) { return Request{std::move(id), "textDocument/hover", Json()}; }
+
+TEST(Cancel, NamesRequestsOfTheSameBatchByKind) {
+  const std::vector<Message> batch = {
+      cancel(R"({"id":7})"),  request(std::int64_t{7}), request(std::string("7")), request(std::int64_t{5}),
+      cancel("[5]"),          request(std::int64_t{8}), cancel(R"({"id":"8"})"),   request(std::int64_t{9}),
+      cancel("{}"),           cancel("[9,9]"),          cancel(R"({"id":true})"),  cancel(R"({"id":4294967305})"),
+      cancel(R"({"id":12})"),
+  };
+  const CancelledSet cancelled = cancelled_in(batch);
+  EXPECT_EQ(cancelled, (CancelledSet{std::int64_t{7}, std::int64_t{5}}));
+}
+
+TEST(Cancel, AnswersWithTheCancellationError) {
+  EXPECT_EQ(
+      json::write(encode_message(cancelled_response(std::string("a")))),
+      R"({"error":{"code":-32800,"message":"tarvex: request cancelled by the client"},"id":"a","jsonrpc":"2.0"})");
+}
+
+}  // namespace
+}  // namespace tarvex_server::protocol
