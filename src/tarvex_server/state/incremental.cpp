@@ -2,6 +2,10 @@
 
 #include <set>
 
+#include "base/os/files.hpp"
+#include "tarvex_server/state/buffers.hpp"
+#include "tarvex_server/state/watched.hpp"
+
 namespace tarvex_server::state {
 namespace {
 
@@ -65,7 +69,7 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
     Fresh fresh = analyse(workspace, indexed, *text);
     const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
     const bool changed = workspace.index().update_facts(std::move(fresh.facts));
-    workspace.include_directives.insert_or_assign(indexed, includes::scan(*text));
+    workspace.includes.update_held(indexed, *text);
     record_in_cache(workspace, indexed, *text);
     if (!changed) return Update::Unchanged;
     workspace.candidates.set_words(indexed, std::move(fresh.words));
@@ -84,7 +88,9 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
   workspace.forget_canonical_index();
   workspace.candidates.set_words(path, std::move(open->words));
   workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
-  workspace.include_directives.insert_or_assign(path, includes::scan(*text));
+  if (workspace.includes.learn(path)) workspace.includes.respell();
+  workspace.includes.update_held(path, *text);
+  workspace.includes.refresh_naming(path);
   record_in_cache(workspace, path, *text);
   refresh_documents(workspace);
   return Update::Changed;
@@ -100,8 +106,31 @@ void remove_one(Workspace& workspace, const base::Path& path) {
   workspace.forget_canonical_index();
   workspace.candidates.set_words(path, {});
   if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
-  workspace.include_directives.erase(path);
+  std::vector<base::Path> known;
+  for (const FileFacts* facts : workspace.index().live_records()) known.push_back(facts->path);
+  workspace.includes.remove_file(path, known);
+  workspace.includes.refresh_naming(path);
   refresh_documents(workspace);
+}
+
+bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri) {
+  const Document* document = workspace.document(uri);
+  if (!document || !document->path) return false;
+  const base::Path& own = *document->path;
+  const base::Path spelled = workspace.index_path_for(own);
+  if (workspace.absorbed.paths.contains(spelled) || workspace.absorbed.paths.contains(own)) return true;
+  if (const auto canonical = base::os::canonical(own)) {
+    const auto recorded = workspace.absorbed.by_identity.find(*canonical);
+    if (recorded != workspace.absorbed.by_identity.end() && !buffers::case_only_mismatch(recorded->second, own)) {
+      return true;
+    }
+  }
+  if (workspace.has_other_document_for(uri, own)) return true;
+  // A large buffer was never indexed, so closing it changes nothing.
+  if (!watched::scope_could_take(workspace, spelled)) return !document->large;
+  if (document->large) return false;
+  const auto disk = base::os::read_text(spelled);
+  return !disk || *disk != document->text();
 }
 
 }  // namespace tarvex_server::state

@@ -21,22 +21,6 @@ using discover::Found;
 
 bool is_eligible(const Document& document) { return document.path && !document.large; }
 
-std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems) {
-  tarvex_core::DirectoryTracker tracker;
-  tarvex_core::Discovery discovery;
-  std::vector<Walking::Directory> pending;
-  for (const base::Path& directory : directories) {
-    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-  }
-  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
-  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
-  }
-  Walking::Outcome outcome = std::move(walking).finish();
-  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
-  return std::move(outcome.files);
-}
-
 // The file set without a filelist.
 std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems) {
   if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
@@ -168,7 +152,74 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   scan.facts_at.push_back(position);
 }
 
+using Included = std::vector<std::pair<base::Path, std::vector<includes::Include>>>;
+
+// Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
+void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
+  WorkspaceIndex& index = workspace.index();
+  const std::set<base::Path> keep(kept.begin(), kept.end());
+  std::vector<base::Path> removed;
+  for (const FileFacts* facts : index.live_records()) {
+    if (!keep.contains(facts->path)) removed.push_back(facts->path);
+  }
+  index.absorb(std::move(scan.facts), removed);
+  workspace.forget_canonical_index();
+  // A cache that no step needed is still as the last scan left it.
+  if (!workspace.store_pending() && workspace.store()) workspace.store()->compact(index);
+  workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  IncludeGraph graph;
+  graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
+  workspace.includes = std::move(graph);
+}
+
+// Only the dropped files leave; the new ones join the candidates and the include graph.
+void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path>& unreadable, Included pairs) {
+  WorkspaceIndex& index = workspace.index();
+  index.absorb(std::move(scan.facts), scan.dropped);
+  workspace.forget_canonical_index();
+  std::vector<base::Path> known;
+  for (const base::Path& path : scan.scope) {
+    if (!unreadable.contains(path)) known.push_back(path);
+  }
+  if (!scan.dropped.empty()) {
+    workspace.candidates.take_index_tables(index);
+    for (const base::Path& path : scan.dropped) workspace.candidates.set_words(path, {});
+    workspace.includes.remove_files(scan.dropped, known);
+  }
+  std::vector<std::pair<base::Path, Candidates::Words>> words(std::make_move_iterator(scan.words.begin()),
+                                                              std::make_move_iterator(scan.words.end()));
+  workspace.candidates.absorb(index, std::move(words));
+  workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs));
+}
+
 }  // namespace
+
+std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems) {
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> pending;
+  for (const base::Path& directory : directories) {
+    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
+  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
+  }
+  Walking::Outcome outcome = std::move(walking).finish();
+  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
+  return std::move(outcome.files);
+}
+
+std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
+    std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
+  std::vector<std::pair<base::Path, std::vector<includes::Include>>> pairs;
+  pairs.reserve(paths.size());
+  for (const base::Path& path : paths) {
+    const auto entry = found.find(path);
+    pairs.emplace_back(path, entry == found.end() ? std::vector<includes::Include>() : std::move(entry->second));
+  }
+  return pairs;
+}
 
 std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& workspace,
                                                              std::vector<base::Path> files) {
@@ -312,42 +363,18 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
 
 std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {
   workspace.absorbed.clear();
-  std::set<base::Path> unreadable(scan.unreadable.begin(), scan.unreadable.end());
+  const std::set<base::Path> unreadable(scan.unreadable.begin(), scan.unreadable.end());
   std::vector<base::Path> kept;
   for (const base::Path& path : scan.work_list) {
     if (!unreadable.contains(path)) kept.push_back(path);
   }
-  WorkspaceIndex& index = workspace.index();
-  if (!scan.widen) {
-    const std::set<base::Path> keep(kept.begin(), kept.end());
-    std::vector<base::Path> removed;
-    for (const FileFacts* facts : index.live_records()) {
-      if (!keep.contains(facts->path)) removed.push_back(facts->path);
-    }
-    index.absorb(std::move(scan.facts), removed);
-    workspace.forget_canonical_index();
-    if (!workspace.store_pending() && workspace.store()) workspace.store()->compact(index);
+  auto pairs = included(kept, std::move(scan.includes));
+  if (scan.widen) {
+    finish_widening(workspace, scan, unreadable, std::move(pairs));
   } else {
-    index.absorb(std::move(scan.facts), scan.dropped);
-    workspace.forget_canonical_index();
+    finish_whole_scan(workspace, scan, kept, std::move(pairs));
   }
-  if (!scan.widen) {
-    workspace.candidates = Candidates::from_words(index, std::move(scan.words));
-    workspace.include_directives = std::move(scan.includes);
-    workspace.include_dirs = std::move(scan.include_dirs);
-  } else {
-    if (!scan.dropped.empty()) workspace.candidates.take_index_tables(index);
-    for (const base::Path& path : scan.dropped) {
-      workspace.candidates.set_words(path, {});
-      workspace.include_directives.erase(path);
-    }
-    std::vector<std::pair<base::Path, Candidates::Words>> words(std::make_move_iterator(scan.words.begin()),
-                                                                std::make_move_iterator(scan.words.end()));
-    workspace.candidates.absorb(index, std::move(words));
-    for (auto& [path, found] : scan.includes) workspace.include_directives.insert_or_assign(path, std::move(found));
-    workspace.include_dirs = std::move(scan.include_dirs);
-  }
-  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(index);
+  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
   return std::move(scan.problems);
 }
 

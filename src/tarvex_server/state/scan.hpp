@@ -85,6 +85,11 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
 // Makes the scan's results the workspace's; returns the scope problems in the order met.
 std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
 
+// Folds the buffers of documents opened while the scan runs into it, and puts the files around them next.
+void open_next(Workspace& workspace, Scan& scan, Watcher watcher);
+// A scan of the directories that the scope gained, which adds to the index instead of replacing it.
+Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher);
+
 // The parts of a scan that other operations use too.
 
 // The work list: open files, then files below the raised directories, then the rest, each in path order; and how
@@ -94,6 +99,12 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 Sources overlay_buffers(const Workspace& workspace, std::vector<discover::Found> found,
                         std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
                         Watcher notes, bool texts_only);
+// Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
+std::vector<discover::Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                          std::vector<std::string>& problems);
+// Each path with the directives a scan found in it, none when it found none.
+std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
+    std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);
 // The whole file set in one go, for a filelist, sibling mode and refactorings.
 Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only);
 

@@ -19,6 +19,7 @@
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/port_grace.hpp"
 #include "tarvex_server/state/settings.hpp"
 #include "tarvex_server/state/store.hpp"
 #include "tarvex_server/state/views.hpp"
@@ -128,6 +129,13 @@ class Workspace {
   // Set by the program, which knows the file's format.
   StoreOpener store_opener;
 
+  // The path as the index spells it, else as given.
+  base::Path index_path_for(const base::Path& path) const;
+  // The buffer of an open document, also one on the large-file path, else the file on disk.
+  base::Result<std::string> text_of(const base::Path& path) const;
+  // Whether two paths name one file; paths that differ only in letter case never do.
+  static bool is_same_file(const base::Path& a, const base::Path& b);
+
   const WorkspaceIndex& index() const { return index_; }
   WorkspaceIndex& index() { return index_; }
   const Documents& documents() const { return documents_; }
@@ -142,9 +150,10 @@ class Workspace {
   IndexSettings settings;
   // The completion candidates of the whole project.
   Candidates candidates;
-  // The include directives of each indexed file, and the directories they are looked up in.
-  std::map<base::Path, std::vector<includes::Include>> include_directives;
-  std::vector<base::Path> include_dirs;
+  // The include directives of the project's files and what they reach.
+  IncludeGraph includes;
+  // The last edit of each document inside a port list.
+  port_grace::PortGrace port_grace;
   // What a running scan took from open buffers.
   ScanAbsorbed absorbed;
   // Scans begun, whole or widening; saturates.

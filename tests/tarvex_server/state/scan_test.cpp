@@ -145,23 +145,27 @@ TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
   support::TempDir dir({{"p/files.f", "+incdir+inc\nrtl/b.sv\nrtl/a.sv\nrtl/a.sv\n"},
                         {"p/rtl/a.sv", "`include \"defs.svh\"\nmodule a; endmodule\n"},
                         {"p/rtl/b.sv", "module b; endmodule\n"},
+                        {"p/inc/defs.svh", "`define W 4\n"},
                         {"p/rtl/unlisted.sv", "module u; endmodule\n"}});
   Workspace workspace;
   workspace.roots = {base::Path(dir.absolute("p"))};
   workspace.settings.filelist = base::Path("files.f");
   scan_all(workspace, dir);
   EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/rtl/a.sv", "p/rtl/b.sv"}));
-  EXPECT_EQ(workspace.include_dirs, std::vector<base::Path>{base::Path(dir.absolute("p/inc"))});
-  const auto& found = workspace.include_directives.at(base::Path(dir.absolute("p/rtl/a.sv")));
+  EXPECT_EQ(workspace.includes.include_dirs(), std::vector<base::Path>{base::Path(dir.absolute("p/inc"))});
+  const auto& found = workspace.includes.directives().at(base::Path(dir.absolute("p/rtl/a.sv")));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "defs.svh");
+  // The header is no project file, but the directive reaches it through the include directory.
+  EXPECT_EQ(workspace.includes.targets().at(base::Path(dir.absolute("p/rtl/a.sv"))),
+            std::vector<base::Path>{base::Path(dir.absolute("p/inc/defs.svh"))});
 
   workspace.settings.filelist = base::Path("missing.f");
   workspace.settings.scope_is_workspace = true;
   const ScanRun run = scan_all(workspace, dir);
   ASSERT_FALSE(run.problems.empty());
   EXPECT_TRUE(run.problems[0].ends_with(" — indexing the workspace instead")) << run.problems[0];
-  EXPECT_EQ(indexed(workspace, dir).size(), 3u);
+  EXPECT_EQ(indexed(workspace, dir).size(), 4u);
 }
 
 TEST(Scan, SkipsFilesAboveTheCapAndUnreadableOnes) {
