@@ -61,6 +61,17 @@ void Census::drop(std::string_view word) {
   if (--found->second == 0) counts_.erase(found);
 }
 
+bool update_counted(WorkspaceIndex& index, Census& census, FileFacts facts) {
+  const FileFacts* before = index.facts_for(facts.path);
+  census.retally(before ? std::span<const std::string>(before->words) : std::span<const std::string>(), facts.words);
+  return index.update_facts(std::move(facts));
+}
+
+void withdraw_counted(WorkspaceIndex& index, Census& census, const base::Path& path) {
+  if (const FileFacts* before = index.facts_for(path)) census.retally(before->words, {});
+  index.withdraw(path);
+}
+
 bool IndexMentions::self_holds(std::string_view name) const {
   const FileFacts* own = self_ ? index_.facts_of(*self_) : nullptr;
   return own && holds(*own, name);

@@ -13,6 +13,7 @@
 
 #include "base/text.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
+#include "tarvex_server/server/positions.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_formatter/style.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -45,9 +46,13 @@ class LintTest : public testing::Test {
 
   // What a scan, or an edit of an open buffer, gives the index.
   void index(const std::string& name, const std::string& text) {
-    workspace.index().absorb({vlog_semantic::workspace::analyzed_facts(path(name), text).facts});
+    vlog_semantic::workspace::FileFacts facts = vlog_semantic::workspace::analyzed_facts(path(name), text).facts;
+    if (census) {
+      tarvex_project::update_counted(workspace.index(), *census, std::move(facts));
+    } else {
+      workspace.index().update_facts(std::move(facts));
+    }
     for (Document& document : documents_) document.refresh_overlay(workspace.index());
-    if (census) census = tarvex_project::Census::of(workspace.index());
   }
 
   Document& open(const std::string& name, const std::string& text) {
@@ -188,15 +193,16 @@ TEST(EnabledRules, FollowTheEditorsSwitchesOverTheProjectsLists) {
 
 TEST_F(LintTest, ConfigurationProblemsAreCollectedAndToldOncePerConfiguration) {
   dir.write("tarvex.toml",
-            "[lint]\nselect = [\"no-tabs\", \"nonsense\"]\nwaivers = [\"missing.waive\", \"bad.waive\"]\n"
+            "[lint]\nselect = [\"no-tabs\", \"nonsense\"]\nignore = [\"error\"]\nwaivers = [\"missing.waive\", "
+            "\"bad.waive\"]\n"
             "[lint.line-length]\nlength = \"wide\"\n[lint.no-rule]\nx = 1\n");
   dir.write("bad.waive", "waive --rule=no-tabs\nwaive now\n");
   const std::string toml = path("tarvex.toml").display();
   const LintRun run = run_for(open("a.sv", "module a;\n\twire w;\nendmodule\n"));
   EXPECT_THAT(
       run.config_problems.messages,
-      ElementsAre(toml + ":5: rule `line-length` `length` expects an integer, found `\"wide\"`",
-                  toml + ":7: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
+      ElementsAre(toml + ":6: rule `line-length` `length` expects an integer, found `\"wide\"`",
+                  toml + ":8: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
                   testing::StartsWith(path("missing.waive").display() + ": "),
                   testing::StartsWith(path("bad.waive").display() + ":2: ")));
   EXPECT_EQ(run.config_problems.config, path("tarvex.toml"));
@@ -269,6 +275,31 @@ TEST_F(LintTest, AnUnknownPortFollowsTheBufferOfAnotherFile) {
     index("leaf.sv", "module leaf (input a);\nendmodule\n");
     EXPECT_THAT(findings(document), testing::Contains("unknown-port@3"));
   }
+}
+
+// Every pause while typing lints what is there, however broken, with the project in sight.
+TEST_F(LintTest, EveryPrefixOfATextIsLinted) {
+  const std::string text =
+      "`define W 8\n"
+      "package p; typedef logic [`W-1:0] byte_t; endpackage\n"
+      "module top import p::*; #(parameter int N = 2) (input logic clk, output byte_t q);\n"
+      "  byte_t r [N];\n"
+      "  leaf #(.W(N)) u (.a(clk), .b(), .*);\n"
+      "  always_ff @(posedge clk) begin : seq\n"
+      "    for (int i = 0; i < N; i++) r[i] <= r[i] + 8'h1; // tarvex: waive truncated-numeric-literal\n"
+      "  end\n"
+      "  assign q = r[0];\n"
+      "endmodule\n";
+  index("leaf.sv", "module leaf #(parameter W = 1) (input a, output b);\nendmodule\n");
+  client.select = {"error", "warning", "style"};
+  std::size_t linted = 0;
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    Document& document = open("top.sv", text.substr(0, size));
+    const Findings findings = found_in(document);
+    ASSERT_TRUE(std::ranges::is_sorted(*findings, {}, [](const auto& each) { return each.range.start; })) << size;
+    linted += findings->size();
+  }
+  EXPECT_GT(linted, 0u);
 }
 
 TEST_F(LintTest, TheOnlyFileOfTheIndexHasNoOracle) {
@@ -358,28 +389,21 @@ TEST_F(LintTest, FindingsEqualThoseOfTheCommandLine) {
   EXPECT_EQ(reported, expected);
 }
 
-TEST(Diagnostic, CarriesTheRuleAndItsClassAndShowsAnEmptySpanAsItsLine) {
+TEST(Diagnostic, CarriesTheRuleAndItsClass) {
   const std::string text =
       "ab\n\nd\xc3\xa9"
       "f\n";
   const vlog_parser::LineIndex lines(text);
-  struct Case {
-    std::uint32_t start, end;
-    Severity severity;
-    vlog_parser::Utf16Position from, to;
-    int expected_severity;
-  };
-  const Case cases[] = {
-      {0, 2, Severity::Error, {0, 0}, {0, 2}, 1}, {1, 1, Severity::Warning, {0, 0}, {0, 2}, 2},
-      {3, 3, Severity::Style, {0, 0}, {0, 2}, 3},  // its own line is empty: the line before
-      {6, 6, Severity::Style, {2, 0}, {2, 3}, 3},  // UTF-16 columns
-      {9, 9, Severity::Style, {2, 0}, {2, 3}, 3},  // the end of the text, after its last line feed
-  };
-  for (const Case& each : cases) {
-    const vlog_linter::Violation violation{
-        .message = "m", .rule = "no-tabs", .range = {each.start, each.end}, .severity = each.severity};
-    const Diagnostic got = diagnostic(text, lines, violation);
-    EXPECT_EQ(got, (Diagnostic{each.from, each.to, each.expected_severity, "no-tabs", "m"})) << each.start;
+  const server::Positions positions(text, lines);
+  for (const auto& [severity, expected] :
+       {std::pair{Severity::Error, 1}, {Severity::Warning, 2}, {Severity::Style, 3}}) {
+    const vlog_linter::Violation violation{.message = "m", .rule = "no-tabs", .range = {6, 6}, .severity = severity};
+    const auto got = diagnostic(positions, violation);
+    EXPECT_EQ(got.range, positions.diagnostic_range(6, 6));
+    EXPECT_EQ(got.range, (server::Utf16Range{{2, 0}, {2, 3}})) << "an empty span shows its line";
+    EXPECT_EQ(got.severity, expected);
+    EXPECT_EQ(got.code, "no-tabs");
+    EXPECT_EQ(got.message, "m");
   }
 }
 
