@@ -51,11 +51,11 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
   for (const vlog_linter::Violation& violation : *findings) {
-    const lint::Diagnostic shown = lint::diagnostic(document->text(), document->line_index, violation);
-    diagnostics.push_back(Json{{"range", range_json({shown.start, shown.end})},
+    const auto shown = lint::diagnostic(positions, violation);
+    diagnostics.push_back(Json{{"range", range_json(shown.range)},
                                {"severity", shown.severity},
                                {"code", shown.code},
-                               {"source", lint::Diagnostic::Source},
+                               {"source", std::string(decltype(shown)::Source)},
                                {"message", shown.message}});
   }
   return diagnostics;
@@ -66,7 +66,7 @@ void Server::publish(std::string_view uri) {
   send_diagnostics(uri, diagnostics_of(uri));
 }
 
-void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) const {
+void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) {
   if (flags.pull_diagnostics) return;
   notify("textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
 }

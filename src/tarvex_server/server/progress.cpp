@@ -13,8 +13,8 @@ std::string size_text(std::uint64_t bytes) {
   return fmt::format("{:.1f} KiB", kib);
 }
 
-void progress_on(const Channel<Message>::Sender& to_client, const std::string& token, Json value) {
-  to_client.send(Notification{"$/progress", Json{{"token", token}, {"value", std::move(value)}}});
+void progress_on(Sender& to_client, const std::string& token, Json value) {
+  (void)to_client.send(Notification{"$/progress", Json{{"token", token}, {"value", std::move(value)}}});
 }
 
 void IndexWatch::see(const state::IndexEvent& event) const {
@@ -36,7 +36,7 @@ void IndexWatch::see(const state::IndexEvent& event) const {
                            event.path.display());
         break;
     }
-    to_client_->send(Notification{"window/logMessage", Json{{"type", 4}, {"message", std::move(line)}}});
+    (void)to_client_->send(Notification{"window/logMessage", Json{{"type", 4}, {"message", std::move(line)}}});
   }
   if (event.kind != Kind::Skipped) tick(event.position, event.count, event.path);
 }

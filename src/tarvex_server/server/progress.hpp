@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "tarvex_server/server/channel.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/state/scan.hpp"
 
@@ -14,12 +13,12 @@ namespace tarvex_server::server {
 // "1023 B", "1.0 KiB", "1.0 MiB".
 std::string size_text(std::uint64_t bytes);
 
-void progress_on(const Channel<Message>::Sender& to_client, const std::string& token, Json value);
+void progress_on(Sender& to_client, const std::string& token, Json value);
 
 // Sees every event of one scan, in order.
 class IndexWatch {
  public:
-  IndexWatch(const Channel<Message>::Sender& to_client, std::optional<std::string> token, bool logging)
+  IndexWatch(Sender& to_client, std::optional<std::string> token, bool logging)
       : to_client_(&to_client), token_(std::move(token)), logging_(logging) {}
 
   void see(const state::IndexEvent& event) const;
@@ -31,7 +30,7 @@ class IndexWatch {
   IndexWatch without_token() const { return IndexWatch(*to_client_, std::nullopt, logging_); }
 
  private:
-  const Channel<Message>::Sender* to_client_;
+  Sender* to_client_;
   std::optional<std::string> token_;
   bool logging_;
 };

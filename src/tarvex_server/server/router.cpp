@@ -63,7 +63,7 @@ Response answer_flushed(Server& server, Request request) {
   const Route* route = find_route(request.method);
   Outcome outcome = route && route->handler ? route->handler(server, request.params)
                                             : base::fail(Failure::unhandled_method(request.method));
-  if (!outcome) return outcome.error().into_response(std::move(request.id));
+  if (!outcome) return std::move(outcome.error()).into_response(std::move(request.id));
   return Response::success(std::move(request.id), std::move(*outcome));
 }
 

@@ -87,7 +87,7 @@ bool Server::serve_between_steps() {
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
   std::vector<Message> arrived;
-  while (std::optional<Message> message = queue.try_receive()) arrived.push_back(std::move(*message));
+  for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
   if (!released && arrived.empty()) return false;
   if (released) {
     for (Request& request : std::exchange(deferred, {})) batch.push_back(std::move(request));

@@ -15,7 +15,7 @@
 
 #include "base/path.hpp"
 #include "tarvex_server/features/lint_project.hpp"
-#include "tarvex_server/server/channel.hpp"
+#include "tarvex_server/protocol/connection.hpp"
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/settings.hpp"
@@ -23,10 +23,25 @@
 
 namespace tarvex_server::server {
 
-// The ends of the message layer: what the writer sends to the editor, what the reader received from it.
+// The ends of the message layer that the server thread owns. A server made for a test has no disposal thread:
+// what it is done with is freed where it is.
 struct Connection {
-  Channel<Message>::Sender to_client;
-  Channel<Message>::Receiver from_client;
+  Sender sender;      // to the editor
+  Receiver receiver;  // from the editor
+  std::optional<Sender> disposal;
+
+  static Connection of(protocol::Connection connection) {
+    return {std::move(connection.sender), std::move(connection.receiver), std::move(connection.disposal)};
+  }
+};
+
+// An unbounded channel, for a server that tests drive without the message layer.
+template <class T>
+struct Channel {
+  using Sender = protocol::Sender<T>;
+  using Receiver = protocol::Receiver<T>;
+
+  static std::pair<protocol::Sender<T>, protocol::Receiver<T>> make() { return protocol::unbounded_channel<T>(); }
 };
 
 // What the editor declared in its `initialize` request; false wherever it said nothing.
@@ -97,29 +112,26 @@ struct PendingApplyEdit {
 };
 using Pending = std::variant<PendingConfiguration, PendingApplyEdit>;
 
-// Requests named by a "$/cancelRequest", by the text of their id.
-using Cancelled = std::set<std::string, std::less<>>;
-
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
 using BatchOutcome = base::Result<bool>;
 
 class Server {
  public:
-  Server(Connection connection, Channel<Message>::Receiver queue, Handover handover);
+  Server(Connection connection, Receiver queue, Handover handover);
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
-  bool send(Message message) const;
-  void notify(std::string method, Json params) const;
-  void log(int type, std::string message) const;
-  void show(int type, std::string message) const;
+  bool send(Message message);
+  void notify(std::string method, Json params);
+  void log(int type, std::string message);
+  void show(int type, std::string message);
   // A request without parameters; its answer is received and dropped.
   std::string send_request(std::string method);
   // Forms the id of the next request of the server.
   std::string next_request_id();
-  void timing(std::string line) const;
-  void report_scope(const std::vector<std::string>& problems) const;
+  void timing(std::string line);
+  void report_scope(const std::vector<std::string>& problems);
 
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);
@@ -185,7 +197,7 @@ class Server {
   // Diagnostics.
   std::vector<Json> diagnostics_of(std::string_view uri);
   void publish(std::string_view uri);
-  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) const;
+  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics);
 
   // True when nothing is being scanned, staged, set aside or held.
   bool index_is_complete() const;
@@ -194,11 +206,13 @@ class Server {
   // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
   std::uint64_t hierarchy_index_changed();
 
-  Channel<Message>::Sender to_client;
+  Sender to_client;
   state::Workspace workspace;
   ClientSettings settings;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
-  Channel<Message>::Receiver from_client;
+  Receiver from_client;
+  // Where the server drops large messages it is done with, so that freeing them never delays an answer.
+  std::optional<Sender> disposal;
 
   std::set<std::string, std::less<>> config_warned;
   features::lint_project::ProblemLog diagnostics_memo;
@@ -208,7 +222,7 @@ class Server {
   std::map<std::string, TokenAnswer, std::less<>> token_answers;
   Viewport viewport;
   std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
-  Channel<Message>::Receiver queue;
+  Receiver queue;
   std::vector<Message> aside;
   std::vector<Message> held;
   std::map<std::string, std::int32_t, std::less<>> versions;
@@ -240,9 +254,8 @@ state::IndexSettings index_settings(const ClientSettings& settings);
 // Milliseconds with two decimals and " ms", as every timing line writes a duration.
 std::string milliseconds_since(Clock::time_point start);
 
-// The ids of the requests of the batch that one of its "$/cancelRequest" notifications names.
-Cancelled cancelled_in(const std::vector<Message>& batch);
-Response cancelled_response(RequestId id);
+using protocol::cancelled_in;
+using protocol::cancelled_response;
 // The twelve read-only methods that can be answered from one document's buffer.
 bool is_buffer_method(std::string_view method);
 
