@@ -54,6 +54,47 @@ struct Project : support::TempDir {
   std::string uri(const std::string& relative) const { return file_uri(root + "/" + relative); }
 };
 
+// Starts a server on the project with the scope "workspace" and waits for the end of its first scan.
+std::string start(LanguageClient& client, const Project& project) {
+  const Json capabilities = {
+      {"window", {{"workDoneProgress", true}}},
+      {"workspace", {{"configuration", true}, {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
+  client.initialize(workspace_params(project.root, project.storage, capabilities));
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+  return client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of progress")["params"]["value"]["message"];
+}
+
+void stop(LanguageClient& client) {
+  client.request(99, "shutdown", nullptr);
+  client.response(99);
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+}
+
+TEST(ServerProject, ARestartTakesEveryFileFromTheCacheWithTheSameDiagnostics) {
+  Project project;
+  const std::string top = project.uri("rtl/top.sv");
+  Json first;
+  {
+    LanguageClient client;
+    EXPECT_EQ(start(client, project), "5 files indexed");
+    client.notify("textDocument/didOpen", open_params(top, Top));
+    first = client.diagnostics_for(top);
+    stop(client);
+  }
+  EXPECT_THAT(codes(first), Contains("unknown-port"));
+  LanguageClient client;
+  EXPECT_EQ(start(client, project), "5 files indexed, 5 from cache");
+  client.notify("textDocument/didOpen", open_params(top, Top));
+  EXPECT_EQ(client.diagnostics_for(top), first);
+  stop(client);
+}
+
 TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   Project project;
   LanguageClient client;
