@@ -21,6 +21,8 @@ std::vector<Source> all_sources;
 std::vector<std::string_view> all_texts;
 std::size_t total_bytes = 0;
 
+base::Path source_root;
+
 void load_sources(const char* directory) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
     const base::Path path = entry.path().string();
@@ -76,6 +78,7 @@ base::Result<void> prepare(const char* directory) {
   fix_allocator_thresholds();
   if (!base::os::is_directory(directory)) return base::fail(fmt::format("`{}` is not a directory", directory));
   load_sources(directory);
+  source_root = base::os::identity(base::Path(directory));
   if (total_bytes == 0) return base::fail(fmt::format("no Verilog sources below `{}`", directory));
   const std::optional<double> seconds = time_gzip(all_texts);
   if (!seconds) return base::fail("cannot run gzip");
@@ -88,6 +91,8 @@ base::Result<void> prepare(const char* directory) {
 }  // namespace
 
 std::span<const Source> sources() { return all_sources; }
+
+const base::Path& root() { return source_root; }
 
 void measure(benchmark::State& state, std::span<const std::string_view> texts, base::FunctionRef<void()> work) {
   const std::clock_t start = std::clock();

@@ -20,6 +20,8 @@ struct Source {
 
 // Sorted by path. Not all of them parse.
 std::span<const Source> sources();
+// The directory they were found below.
+const base::Path& root();
 
 // Repeats `work`, which gets through `texts` each time, and reports two figures in CPU time: `MB/s`, and `x_gzip`,
 // how many times as long it takes as `gzip -6` takes for the same bytes. gzip is timed right after the work, so that

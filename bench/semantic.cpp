@@ -25,9 +25,9 @@ std::vector<FileFacts> all_digests() {
 
 // What a project costs from nothing: every file lexed, parsed, analysed and digested, and the index built.
 void parse_analyse_and_index(benchmark::State& state) {
-  std::size_t bytes = 0;
-  for (const Source& source : bench::sources()) bytes += source.text.size();
-  bench::measure(state, bytes, [] { benchmark::DoNotOptimize(WorkspaceIndex(all_digests())); });
+  std::vector<std::string_view> texts;
+  for (const Source& source : bench::sources()) texts.push_back(source.text);
+  bench::measure(state, texts, [] { benchmark::DoNotOptimize(WorkspaceIndex(all_digests())); });
 }
 BENCHMARK(parse_analyse_and_index);
 
@@ -73,7 +73,8 @@ std::string netlist(std::int64_t instances) {
 
 void netlist_of_instances(benchmark::State& state) {
   const std::string text = netlist(state.range(0));
-  bench::measure(state, text.size(), [&] {
+  const std::string_view texts[] = {text};
+  bench::measure(state, texts, [&] {
     std::vector<FileFacts> records;
     records.push_back(digest("netlist.v", text));
     benchmark::DoNotOptimize(WorkspaceIndex(std::move(records)));

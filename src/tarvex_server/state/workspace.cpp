@@ -118,6 +118,24 @@ std::optional<FileId> Workspace::index_file_id(const base::Path& path) const {
   return index_.file_id(found->second);
 }
 
+base::Path Workspace::index_path_for(const base::Path& path) const {
+  const std::optional<FileId> file = index_file_id(path);
+  const base::Path* indexed = file ? index_.path_of(*file) : nullptr;
+  return indexed ? *indexed : path;
+}
+
+base::Result<std::string> Workspace::text_of(const base::Path& path) const {
+  if (const auto open = open_document_for_path(path)) return std::string(open->document->text());
+  return base::os::read_text(path);
+}
+
+bool Workspace::is_same_file(const base::Path& a, const base::Path& b) {
+  if (a == b) return true;
+  if (buffers::case_only_mismatch(a, b)) return false;
+  const auto left = base::os::canonical(a), right = base::os::canonical(b);
+  return left && right && *left == *right;
+}
+
 std::optional<std::string> Workspace::current_text(const base::Path& path) const {
   if (const auto open = open_document_for_path(path); open && !open->document->large) {
     return std::string(open->document->text());

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,8 +15,13 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_core/discovery.hpp"
+#include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/document.hpp"
+#include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/port_grace.hpp"
 #include "tarvex_server/state/settings.hpp"
+#include "tarvex_server/state/store.hpp"
 #include "tarvex_server/state/views.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/index.hpp"
@@ -36,6 +44,23 @@ struct BufferAnalysis {
   FileFacts facts;
   std::vector<std::string> words;  // ascending, without repeats
 };
+
+// The paths whose text or digest a running scan took from open buffers, so that closing one of them makes the scan
+// read that file again.
+struct ScanAbsorbed {
+  std::set<base::Path> paths;
+  std::map<base::Path, base::Path> by_identity;  // canonical path to the first path recorded with it
+
+  void record(const base::Path& path, const std::optional<base::Path>& other = std::nullopt,
+              std::optional<base::Path> canonical = std::nullopt);
+  void clear() {
+    paths.clear();
+    by_identity.clear();
+  }
+};
+
+// Opens the index cache kept in a directory; none when there can be none there.
+using StoreOpener = std::function<std::unique_ptr<FactStore>(const base::Path& directory)>;
 
 class Workspace {
  public:
@@ -73,8 +98,43 @@ class Workspace {
   // The text and lines of a file that is not open; none when it is open or cannot be read.
   SharedView file_view(const base::Path& path) const;
   void forget_view(const base::Path& path) const { views_.forget(path); }
+  void forget_views() const { views_.clear(); }
   // The index's set of files changed, so the lookup of other spellings must be made again.
   void forget_canonical_index() const { canonical_index_.reset(); }
+
+  // Scope: which files the project has.
+
+  // From the client's setting, else from the configuration of the first root that names one.
+  std::optional<base::Path> filelist_path() const;
+  // The directory climbed `scope_depth` levels, never above the deepest root that holds it nor onto the root of
+  // the file system.
+  base::Path raised(const base::Path& directory) const;
+  // Every opened directory raised: sorted, without repeats.
+  std::vector<base::Path> raised_dirs() const;
+  // The directories around the open files that make up the folder scope; empty when the scope is not made of them.
+  std::vector<base::Path> scope_dirs() const;
+  // Those of the configuration that governs the directory, then the client's.
+  std::vector<std::string> walk_excludes(tarvex_core::Discovery& discovery, const base::Path& directory) const;
+  // Installs new settings; true when the scope may have changed. A new cache location closes the cache.
+  bool set_client_settings(IndexSettings settings);
+
+  // The index cache.
+
+  // Where the index cache lives, or none when there is to be none.
+  std::optional<base::Path> cache_directory() const;
+  // Opens the cache that the last scan chose, once.
+  void open_store();
+  FactStore* store() const { return store_.get(); }
+  bool store_pending() const { return pending_store_.has_value(); }
+  // Set by the program, which knows the file's format.
+  StoreOpener store_opener;
+
+  // The path as the index spells it, else as given.
+  base::Path index_path_for(const base::Path& path) const;
+  // The buffer of an open document, also one on the large-file path, else the file on disk.
+  base::Result<std::string> text_of(const base::Path& path) const;
+  // Whether two paths name one file; paths that differ only in letter case never do.
+  static bool is_same_file(const base::Path& a, const base::Path& b);
 
   const WorkspaceIndex& index() const { return index_; }
   WorkspaceIndex& index() { return index_; }
@@ -88,8 +148,25 @@ class Workspace {
   // The directory of every file opened since the start: sorted, without repeats.
   std::vector<base::Path> opened;
   IndexSettings settings;
+  // The completion candidates of the whole project.
+  Candidates candidates;
+  // The include directives of the project's files and what they reach.
+  IncludeGraph includes;
+  // The last edit of each document inside a port list.
+  port_grace::PortGrace port_grace;
+  // What a running scan took from open buffers.
+  ScanAbsorbed absorbed;
+  // Scans begun, whole or widening; saturates.
+  std::uint32_t scan_count = 0;
+  // Units of a directory walk in one scan step; the default when unset.
+  std::optional<std::size_t> walk_budget;
 
  private:
+  friend struct ScanAccess;
+
+  std::unique_ptr<FactStore> store_;
+  // The directory the next scan step opens the cache in, or none for no cache; unset when nothing is pending.
+  std::optional<std::optional<base::Path>> pending_store_;
   Documents documents_;
   WorkspaceIndex index_;
   mutable FileViews views_;

@@ -1,0 +1,290 @@
+#include "tarvex_server/state/candidates.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvex_server::state {
+namespace candidates {
+namespace {
+
+using vlog_semantic::SymbolKind;
+using vlog_semantic::workspace::WorkspaceIndex;
+using vlog_semantic::workspace::WorkspaceSymbol;
+
+bool lowered_less(std::string_view a, std::string_view b) {
+  return std::ranges::lexicographical_compare(a, b, {}, base::to_lower, base::to_lower);
+}
+
+bool is_instantiable(SymbolKind kind) { return kind == SymbolKind::Module || kind == SymbolKind::Interface; }
+
+std::string detail_of(const WorkspaceIndex& index, const WorkspaceSymbol& symbol) {
+  if (symbol.container) return std::string(*symbol.container) + "::" + std::string(symbol.name);
+  const base::Path* path = index.path_of(symbol.def->file);
+  const std::optional<std::string_view> name = path ? path->file_name() : std::nullopt;
+  if (!name || !base::is_valid_utf8(*name)) return "the workspace";
+  return std::string(*name);
+}
+
+struct UnitTables {
+  std::vector<Candidate> candidates;
+  std::vector<std::string> names;
+};
+
+UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceSymbol>& symbols) {
+  UnitTables tables;
+  for (const WorkspaceSymbol& symbol : symbols) {
+    if (symbol.container || !is_instantiable(symbol.def->kind)) continue;
+    if (tables.names.empty() || tables.names.back() != symbol.name) tables.names.emplace_back(symbol.name);
+  }
+  for (const WorkspaceSymbol& symbol : symbols) {
+    tables.candidates.push_back({std::string(symbol.name), detail_of(index, symbol), symbol.def->kind});
+  }
+  std::ranges::stable_sort(tables.candidates, name_less, &Candidate::label);
+  const auto same = [](const Candidate& a, const Candidate& b) { return a.label == b.label && a.kind == b.kind; };
+  tables.candidates.erase(std::ranges::unique(tables.candidates, same).begin(), tables.candidates.end());
+  return tables;
+}
+
+bool is_word_start(std::string_view label, std::size_t at) {
+  if (at == 0) return true;
+  const char before = label[at - 1], here = label[at];
+  return !base::is_alphanumeric(before) || (base::is_digit(before) != base::is_digit(here)) ||
+         (base::is_lower(before) && base::is_upper(here));
+}
+
+}  // namespace
+
+std::uint32_t mask_of(std::string_view text) {
+  std::uint32_t mask = 0;
+  for (const char c : text) {
+    if (base::is_letter(c)) {
+      mask |= 1u << (base::to_lower(c) - 'a');
+    } else if (base::is_digit(c)) {
+      mask |= 1u << 26;
+    } else if (c == '_') {
+      mask |= 1u << 27;
+    } else if (c == '$') {
+      mask |= 1u << 28;
+    } else {
+      mask |= 1u << 29;
+    }
+  }
+  return mask;
+}
+
+bool name_less(std::string_view a, std::string_view b) {
+  if (lowered_less(a, b)) return true;
+  if (lowered_less(b, a)) return false;
+  return a < b;
+}
+
+Macro macro_of(const vlog_parser::Define& define) {
+  std::string detail = "`define " + define.name;
+  if (define.params) {
+    detail += '(';
+    for (std::size_t at = 0; at < define.params->size(); ++at) detail += (at ? ", " : "") + (*define.params)[at];
+    detail += ')';
+  }
+  return {define.name, std::move(detail)};
+}
+
+std::vector<std::string> insertable(std::vector<std::string> words) {
+  std::erase_if(words, [](const std::string& word) { return word.starts_with('\\'); });
+  return words;
+}
+
+}  // namespace candidates
+
+Query::Query(std::string_view typed) : mask_(candidates::mask_of(typed)) {
+  lowered_.reserve(typed.size());
+  for (const char c : typed) lowered_.push_back(static_cast<char>(c | 0x20));
+}
+
+std::optional<Query::Score> Query::score(std::string_view label) const {
+  if (lowered_.empty()) return Score{};
+  const auto matches = [&](std::size_t query_at, std::size_t label_at) {
+    return lowered_[query_at] == static_cast<char>(label[label_at] | 0x20);
+  };
+  // The first match from the left decides where the query can end at the earliest.
+  std::size_t at = 0, end = 0;
+  for (std::size_t i = 0; i < lowered_.size(); ++i, ++at) {
+    while (at < label.size() && !matches(i, at)) ++at;
+    if (at == label.size()) return std::nullopt;
+    end = at;
+  }
+  // The tightest window that ends there.
+  std::size_t start = end;
+  for (std::size_t i = lowered_.size(); i-- > 0;) {
+    while (!matches(i, start)) --start;
+    if (i > 0) --start;
+  }
+  Score score;
+  std::size_t previous = 0;
+  at = start;
+  for (std::size_t i = 0; i < lowered_.size(); ++i, ++at) {
+    while (!matches(i, at)) ++at;
+    if (i == 0) {
+      score.points -= static_cast<std::int32_t>(std::min<std::size_t>(at, 12));
+    } else if (at == previous + 1) {
+      score.points += 8;
+    } else {
+      score.points -= static_cast<std::int32_t>(3 * std::min<std::size_t>(at - previous - 1, 1024));
+    }
+    if (candidates::is_word_start(label, at)) score.points += 6;
+    if (at != i) score.class_ = 1;
+    previous = at;
+  }
+  return score;
+}
+
+Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
+                                  std::map<base::Path, Words> words) {
+  Candidates store;
+  store.take_index_tables(index);
+  for (auto& [path, list] : words) {
+    Words kept = candidates::insertable(std::move(list));
+    if (kept.empty()) continue;
+    for (const std::string& word : kept) ++store.word_counts_[word];
+    store.file_words_.insert_or_assign(path, std::move(kept));
+  }
+  store.words_.reserve(store.word_counts_.size());
+  for (const auto& [word, count] : store.word_counts_) store.words_.push_back(word);
+  std::ranges::sort(store.words_, candidates::name_less);
+  store.remask_words();
+  return store;
+}
+
+void Candidates::absorb(const vlog_semantic::workspace::WorkspaceIndex& index,
+                        std::vector<std::pair<base::Path, Words>> files) {
+  Changes changes;
+  for (auto& [path, words] : files) count_words(path, std::move(words), changes);
+  merge_words(changes);
+  take_index_tables(index);
+}
+
+void Candidates::set_words(const base::Path& path, Words words) {
+  Changes changes;
+  count_words(path, candidates::insertable(std::move(words)), changes);
+  merge_words(changes);
+}
+
+void Candidates::count_words(const base::Path& path, Words words, Changes& changes) {
+  if (const auto previous = file_words_.find(path); previous != file_words_.end()) {
+    for (const std::string& word : previous->second) {
+      const auto count = word_counts_.find(word);
+      if (count == word_counts_.end() || --count->second != 0) continue;
+      word_counts_.erase(count);
+      changes.try_emplace(word, false);
+    }
+  }
+  for (const std::string& word : words) {
+    auto [count, fresh] = word_counts_.try_emplace(word, 0);
+    if (fresh) changes.try_emplace(word, true);
+    ++count->second;
+  }
+  file_words_.insert_or_assign(path, std::move(words));
+}
+
+void Candidates::merge_words(const Changes& changes) {
+  std::vector<std::string> added;
+  std::set<std::string_view> removed;
+  for (const auto& [word, appeared] : changes) {
+    const bool counted = word_counts_.contains(word);
+    if (counted && appeared) added.push_back(word);
+    if (!counted && !appeared) removed.insert(word);
+  }
+  if (added.empty() && removed.empty()) return;
+  std::ranges::sort(added, candidates::name_less);
+  std::vector<std::string> merged;
+  merged.reserve(words_.size() + added.size());
+  auto next = added.begin();
+  for (std::string& word : words_) {
+    if (removed.contains(word)) continue;
+    while (next != added.end() && candidates::name_less(*next, word)) merged.push_back(std::move(*next++));
+    merged.push_back(std::move(word));
+  }
+  while (next != added.end()) merged.push_back(std::move(*next++));
+  words_ = std::move(merged);
+  remask_words();
+}
+
+void Candidates::remask_words() {
+  word_masks_.clear();
+  word_masks_.reserve(words_.size());
+  for (const std::string& word : words_) word_masks_.push_back(candidates::mask_of(word));
+}
+
+void Candidates::take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index) {
+  auto tables = candidates::unit_tables(index, index.workspace_symbols(""));
+  units_ = std::move(tables.candidates);
+  unit_names_ = std::move(tables.names);
+  unit_masks_.clear();
+  for (const candidates::Candidate& unit : units_) unit_masks_.push_back(candidates::mask_of(unit.label));
+  macros_.clear();
+  for (const auto* facts : index.live_records()) {
+    for (const vlog_parser::Define& define : facts->defines) {
+      if (define.kind == vlog_parser::DefineKind::Define) macros_.push_back(candidates::macro_of(define));
+    }
+  }
+  std::ranges::stable_sort(macros_, candidates::name_less, &candidates::Macro::name);
+  const auto same = [](const candidates::Macro& a, const candidates::Macro& b) { return a.name == b.name; };
+  macros_.erase(std::ranges::unique(macros_, same).begin(), macros_.end());
+}
+
+void Candidates::refresh_names(const vlog_semantic::workspace::WorkspaceIndex& index,
+                               const std::set<std::string>& units, const std::set<std::string>& macros) {
+  const std::set<std::string_view> unit_views(units.begin(), units.end());
+  std::vector<candidates::Candidate> fresh = candidates::unit_tables(index, index.symbols_named(unit_views)).candidates;
+  std::erase_if(units_, [&](const candidates::Candidate& unit) { return units.contains(unit.label); });
+  std::vector<candidates::Candidate> merged;
+  merged.reserve(units_.size() + fresh.size());
+  std::ranges::merge(units_, fresh, std::back_inserter(merged), candidates::name_less, &candidates::Candidate::label,
+                     &candidates::Candidate::label);
+  units_ = std::move(merged);
+  unit_masks_.clear();
+  for (const candidates::Candidate& unit : units_) unit_masks_.push_back(candidates::mask_of(unit.label));
+
+  for (const std::string& name : units) {
+    const auto defs = index.units(name);
+    const bool exists = std::ranges::any_of(defs, [](const auto& def) { return def.is_instantiable(); });
+    const auto at = std::ranges::lower_bound(unit_names_, name);
+    const bool present = at != unit_names_.end() && *at == name;
+    if (present && !exists) unit_names_.erase(at);
+    if (!present && exists) unit_names_.insert(at, name);
+  }
+
+  std::vector<candidates::Macro> renewed;
+  for (const std::string& name : macros) {
+    const auto defines = index.find_define(name);
+    if (!defines.empty()) renewed.push_back(candidates::macro_of(*defines.front().define));
+  }
+  std::ranges::stable_sort(renewed, candidates::name_less, &candidates::Macro::name);
+  std::erase_if(macros_, [&](const candidates::Macro& macro) { return macros.contains(macro.name); });
+  std::vector<candidates::Macro> all;
+  std::ranges::merge(macros_, renewed, std::back_inserter(all), candidates::name_less, &candidates::Macro::name,
+                     &candidates::Macro::name);
+  macros_ = std::move(all);
+}
+
+std::span<const candidates::Macro> Candidates::macros(std::string_view prefix) const {
+  const auto first = std::ranges::partition_point(
+      macros_, [&](const candidates::Macro& macro) { return candidates::lowered_less(macro.name, prefix); });
+  auto last = first;
+  const auto starts = [&](const std::string& name) {
+    return name.size() >= prefix.size() && std::ranges::equal(std::string_view(name).substr(0, prefix.size()), prefix,
+                                                              {}, base::to_lower, base::to_lower);
+  };
+  while (last != macros_.end() && starts(last->name)) ++last;
+  return {first, last};
+}
+
+const Candidates::Words* Candidates::words_of(const base::Path& path) const {
+  const auto found = file_words_.find(path);
+  return found == file_words_.end() ? nullptr : &found->second;
+}
+
+bool Candidates::has_module(std::string_view name) const { return std::ranges::binary_search(unit_names_, name); }
+
+}  // namespace tarvex_server::state

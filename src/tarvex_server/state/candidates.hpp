@@ -1,0 +1,120 @@
+// What completion offers without walking the index at each keystroke: the project's units and members, its macros
+// and every identifier word of its files, each with a mask of the kinds of characters it holds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/path.hpp"
+#include "vlog_parser/defines.hpp"
+#include "vlog_semantic/model.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace tarvex_server::state {
+
+namespace candidates {
+
+// Bits 0 to 25 the letters of either case, 26 the digits, 27 `_`, 28 `$`, 29 any other byte.
+std::uint32_t mask_of(std::string_view text);
+
+// Bytes compared with A to Z taken as a to z; of names equal so, the shorter first, then by raw bytes.
+bool name_less(std::string_view a, std::string_view b);
+
+struct Candidate {
+  std::string label;
+  std::string detail;  // `unit::member` for a member; the defining file's name for a unit
+  vlog_semantic::SymbolKind kind = vlog_semantic::SymbolKind::Module;
+
+  friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+struct Macro {
+  std::string name;
+  std::string detail;  // "`define NAME(a, b)"
+
+  friend bool operator==(const Macro&, const Macro&) = default;
+};
+
+Macro macro_of(const vlog_parser::Define& define);
+// Without the escaped identifiers, which completion never inserts.
+std::vector<std::string> insertable(std::vector<std::string> words);
+
+}  // namespace candidates
+
+// A fuzzy match of typed text against a label.
+class Query {
+ public:
+  explicit Query(std::string_view typed);
+
+  struct Score {
+    std::int32_t points = 0;
+    std::uint8_t class_ = 0;  // 0 when the label starts with the query, whatever the case; else 1
+
+    friend bool operator==(const Score&, const Score&) = default;
+  };
+
+  // None when the query is no subsequence of the label.
+  std::optional<Score> score(std::string_view label) const;
+  std::uint32_t mask() const { return mask_; }
+
+ private:
+  std::string lowered_;
+  std::uint32_t mask_;
+};
+
+class Candidates {
+ public:
+  using Words = std::vector<std::string>;
+
+  // A whole store, from the index and the words of each file.
+  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
+                               std::map<base::Path, Words> words);
+  // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.
+  void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files);
+  // Replaces one file's words; none removes them.
+  void set_words(const base::Path& path, Words words);
+  void take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index);
+  // Reads only these unit and macro names from the index again.
+  void refresh_names(const vlog_semantic::workspace::WorkspaceIndex& index, const std::set<std::string>& units,
+                     const std::set<std::string>& macros);
+
+  // The macros whose names start with the prefix, whatever the case of its letters.
+  std::span<const candidates::Macro> macros(std::string_view prefix) const;
+  bool has_module(std::string_view name) const;
+  // The words last given for the file, without escaped identifiers.
+  const Words* words_of(const base::Path& path) const;
+
+  const std::vector<candidates::Candidate>& units() const { return units_; }
+  const std::vector<std::uint32_t>& unit_masks() const { return unit_masks_; }
+  const std::vector<std::string>& unit_names() const { return unit_names_; }
+  const std::vector<candidates::Macro>& all_macros() const { return macros_; }
+  const std::vector<std::string>& words() const { return words_; }
+  const std::vector<std::uint32_t>& word_masks() const { return word_masks_; }
+
+ private:
+  // For each word whose presence may have changed: whether it appeared.
+  using Changes = std::map<std::string, bool>;
+
+  void count_words(const base::Path& path, Words words, Changes& changes);
+  void merge_words(const Changes& changes);
+  void remask_words();
+
+  std::vector<candidates::Candidate> units_;  // by label, in name order
+  std::vector<std::uint32_t> unit_masks_;
+  std::vector<std::string> unit_names_;  // of modules and interfaces, in byte order
+  std::vector<candidates::Macro> macros_;
+  std::vector<std::string> words_;  // in name order
+  std::vector<std::uint32_t> word_masks_;
+  std::unordered_map<std::string, std::uint32_t> word_counts_;
+  std::unordered_map<base::Path, Words> file_words_;
+};
+
+}  // namespace tarvex_server::state

@@ -1,0 +1,100 @@
+#include "tarvex_server/state/discover.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/os/files.hpp"
+
+namespace tarvex_server::state {
+namespace discover {
+
+void sort_found(std::vector<Found>& found) {
+  std::ranges::stable_sort(found, {}, &Found::path);
+  found.erase(std::ranges::unique(found, {}, &Found::path).begin(), found.end());
+}
+
+Deduplicated dedup_by_identity(std::vector<Found> found) {
+  Deduplicated result;
+  // Where the winner of each identity stands in `found`.
+  std::map<base::Path, std::size_t> winners;
+  std::vector<bool> lost(found.size(), false);
+  for (std::size_t at = 0; at < found.size(); ++at) {
+    Found& entry = found[at];
+    if (!entry.canonical) entry.canonical = base::os::canonical(entry.path);
+    if (!entry.canonical) continue;
+    const auto [winner, fresh] = winners.try_emplace(*entry.canonical, at);
+    if (fresh) continue;
+    if (entry.path < found[winner->second].path) {
+      lost[winner->second] = true;
+      winner->second = at;
+    } else {
+      lost[at] = true;
+    }
+  }
+  for (const auto& [identity, at] : winners) result.identities.emplace(identity, found[at].path);
+  for (std::size_t at = 0; at < found.size(); ++at) {
+    if (!lost[at]) result.files.push_back(std::move(found[at]));
+  }
+  return result;
+}
+
+std::vector<Found> sibling_files(const std::vector<base::Path>& directories) {
+  std::vector<Found> found;
+  for (const base::Path& directory : directories) {
+    const auto listing = base::os::list_directory(directory);
+    if (!listing) continue;
+    for (const std::string& name : listing->names) {
+      base::Path path = directory.join(base::Path(name));
+      if (!tarvex_core::is_source(path)) continue;
+      const auto metadata = base::os::metadata(path);
+      if (!metadata || metadata->kind != base::os::FileKind::File) continue;
+      found.push_back({.size = metadata->size, .path = std::move(path)});
+    }
+  }
+  sort_found(found);
+  return dedup_by_identity(std::move(found)).files;
+}
+
+bool oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries) {
+  if (cap == 0) return false;
+  if (found.size) return *found.size > cap;
+  ++metadata_queries;
+  const auto metadata = base::os::metadata(found.path);
+  return metadata && metadata->size > cap;
+}
+
+}  // namespace discover
+
+Walking::Walking(std::vector<Directory> pending, tarvex_core::DirectoryTracker tracker, std::uint64_t max_size)
+    : tracker_(std::move(tracker)), pending_(std::move(pending)), max_size_(max_size) {}
+
+bool Walking::step(std::size_t budget) {
+  std::size_t left = std::max<std::size_t>(budget, 1);
+  const auto on_file = [&](base::Path path, std::optional<std::uint64_t> size) {
+    found_.push_back({.size = size, .path = std::move(path)});
+  };
+  const auto on_warning = [&](const tarvex_core::WalkWarning& warning) { problems_.push_back(warning.to_string()); };
+  while (left > 0) {
+    if (!current_) {
+      if (next_ == pending_.size()) break;
+      Directory& directory = pending_[next_++];
+      ++begun_;
+      current_.emplace(std::move(directory.path), tarvex_core::WalkOptions{.excludes = std::move(directory.excludes)});
+    }
+    const std::size_t done = current_->step(left, tracker_, on_file, on_warning);
+    left -= std::min(done, left);
+    if (current_->done()) current_.reset();
+  }
+  return !current_ && next_ == pending_.size();
+}
+
+Walking::Outcome Walking::finish() && {
+  discover::sort_found(found_);
+  for (discover::Found& entry : found_) entry.canonical = base::os::canonical(entry.path);
+  return {.files = discover::dedup_by_identity(std::move(found_)).files,
+          .problems = std::move(problems_),
+          .tracker = std::move(tracker_),
+          .max_size = max_size_};
+}
+
+}  // namespace tarvex_server::state

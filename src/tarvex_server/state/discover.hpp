@@ -1,0 +1,78 @@
+// The files that make up the scope, and how aliases of one file are reduced to one spelling.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
+#include "tarvex_core/walk.hpp"
+
+namespace tarvex_server::state {
+
+namespace discover {
+
+struct Found {
+  std::optional<std::uint64_t> size;  // when discovery learned it
+  base::Path path;                    // as discovery spelled it
+  std::optional<base::Path> canonical;
+
+  static Found of(base::Path path) { return {.path = std::move(path)}; }
+};
+
+// By path; of equal paths the first stays.
+void sort_found(std::vector<Found>& found);
+
+struct Deduplicated {
+  std::vector<Found> files;                     // in the given order
+  std::map<base::Path, base::Path> identities;  // canonical path to the spelling that stays
+};
+
+// Of the entries that lead to one file, the least path stays; one whose canonical path is unknown stays too.
+Deduplicated dedup_by_identity(std::vector<Found> found);
+
+// The sources directly inside the directories: no exclude patterns, no ignore files, no warnings.
+std::vector<Found> sibling_files(const std::vector<base::Path>& directories);
+
+// Whether the file is larger than the cap; 0 means no cap. A size that cannot be learned is no excess.
+bool oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries);
+
+}  // namespace discover
+
+// A walk over a list of directories in budgeted slices; each physical directory is walked once.
+class Walking {
+ public:
+  struct Directory {
+    base::Path path;
+    std::vector<std::string> excludes;
+  };
+
+  struct Outcome {
+    std::vector<discover::Found> files;  // sorted, without aliases
+    std::vector<std::string> problems;
+    tarvex_core::DirectoryTracker tracker;
+    std::uint64_t max_size = 0;
+  };
+
+  Walking(std::vector<Directory> pending, tarvex_core::DirectoryTracker tracker, std::uint64_t max_size);
+
+  // At most `budget` units of work and at least one; true when the walk is over.
+  bool step(std::size_t budget);
+  Outcome finish() &&;
+  std::size_t directories_begun() const { return begun_; }
+
+ private:
+  std::vector<discover::Found> found_;
+  std::vector<std::string> problems_;
+  std::optional<tarvex_core::ResumableWalk> current_;
+  tarvex_core::DirectoryTracker tracker_;
+  std::vector<Directory> pending_;  // the next is the first
+  std::size_t next_ = 0;
+  std::size_t begun_ = 0;
+  std::uint64_t max_size_ = 0;
+};
+
+}  // namespace tarvex_server::state

@@ -1,0 +1,136 @@
+#include "tarvex_server/state/incremental.hpp"
+
+#include <set>
+
+#include "base/os/files.hpp"
+#include "tarvex_server/state/buffers.hpp"
+#include "tarvex_server/state/watched.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+struct Fresh {
+  FileFacts facts;
+  std::vector<std::string> words;
+};
+
+// The buffer's own analysis when a document holds the file, else an analysis of the text.
+Fresh analyse(const Workspace& workspace, const base::Path& path, std::string_view text) {
+  if (auto open = workspace.analysis_of(path)) return {std::move(open->facts), std::move(open->words)};
+  FileFacts facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
+  std::vector<std::string> words = facts.words;
+  return {std::move(facts), std::move(words)};
+}
+
+// The unit, member and macro names whose candidates may have changed.
+struct NameDelta {
+  std::set<std::string> symbols;
+  std::set<std::string> macros;
+
+  void add(const FileFacts& facts) {
+    const vlog_semantic::workspace::DeclaredNames names = facts.declared_names();
+    symbols.insert(names.symbols.begin(), names.symbols.end());
+    macros.insert(names.macros.begin(), names.macros.end());
+  }
+};
+
+// None when the file declares what it declared before: then no candidate but its words changes.
+std::optional<NameDelta> name_delta(const FileFacts* before, const FileFacts& after) {
+  if (!before || before->declares_the_same(after)) return std::nullopt;
+  NameDelta delta;
+  delta.add(*before);
+  delta.add(after);
+  return delta;
+}
+
+void refresh_documents(Workspace& workspace) {
+  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+}
+
+void record_in_cache(Workspace& workspace, const base::Path& path, std::string_view text) {
+  workspace.open_store();
+  const FileFacts* facts = workspace.index().facts_for(path);
+  if (facts && workspace.store()) workspace.store()->record(*facts, text);
+}
+
+}  // namespace
+
+Update update_one_file(Workspace& workspace, const base::Path& path) {
+  if (const std::optional<FileId> file = workspace.index_file_id(path)) {
+    const base::Path* spelled = workspace.index().path_of(*file);
+    if (!spelled) return Update::NotTracked;
+    const base::Path indexed = *spelled;
+    workspace.forget_view(indexed);
+    const std::optional<std::string> text = workspace.current_text(indexed);
+    if (!text) {
+      remove_one(workspace, indexed);
+      return Update::Changed;
+    }
+    Fresh fresh = analyse(workspace, indexed, *text);
+    const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
+    const bool changed = workspace.index().update_facts(std::move(fresh.facts));
+    workspace.includes.update_held(indexed, *text);
+    record_in_cache(workspace, indexed, *text);
+    if (!changed) return Update::Unchanged;
+    workspace.candidates.set_words(indexed, std::move(fresh.words));
+    if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
+    refresh_documents(workspace);
+    return Update::Changed;
+  }
+
+  std::optional<BufferAnalysis> open = workspace.analysis_of(path);
+  if (!open) return Update::NotTracked;
+  const std::optional<std::string> text = workspace.current_text(path);
+  if (!text || workspace.index().file_id(path)) return Update::NotTracked;
+  NameDelta delta;
+  delta.add(open->facts);
+  workspace.index().update_facts(std::move(open->facts));
+  workspace.forget_canonical_index();
+  workspace.candidates.set_words(path, std::move(open->words));
+  workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
+  if (workspace.includes.learn(path)) workspace.includes.respell();
+  workspace.includes.update_held(path, *text);
+  workspace.includes.refresh_naming(path);
+  record_in_cache(workspace, path, *text);
+  refresh_documents(workspace);
+  return Update::Changed;
+}
+
+void remove_one(Workspace& workspace, const base::Path& path) {
+  std::optional<NameDelta> delta;
+  if (const FileFacts* facts = workspace.index().facts_for(path)) {
+    delta.emplace();
+    delta->add(*facts);
+  }
+  workspace.index().withdraw(path);
+  workspace.forget_canonical_index();
+  workspace.candidates.set_words(path, {});
+  if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
+  std::vector<base::Path> known;
+  for (const FileFacts* facts : workspace.index().live_records()) known.push_back(facts->path);
+  workspace.includes.remove_file(path, known);
+  workspace.includes.refresh_naming(path);
+  refresh_documents(workspace);
+}
+
+bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri) {
+  const Document* document = workspace.document(uri);
+  if (!document || !document->path) return false;
+  const base::Path& own = *document->path;
+  const base::Path spelled = workspace.index_path_for(own);
+  if (workspace.absorbed.paths.contains(spelled) || workspace.absorbed.paths.contains(own)) return true;
+  if (const auto canonical = base::os::canonical(own)) {
+    const auto recorded = workspace.absorbed.by_identity.find(*canonical);
+    if (recorded != workspace.absorbed.by_identity.end() && !buffers::case_only_mismatch(recorded->second, own)) {
+      return true;
+    }
+  }
+  if (workspace.has_other_document_for(uri, own)) return true;
+  // A large buffer was never indexed, so closing it changes nothing.
+  if (!watched::scope_could_take(workspace, spelled)) return !document->large;
+  if (document->large) return false;
+  const auto disk = base::os::read_text(spelled);
+  return !disk || *disk != document->text();
+}
+
+}  // namespace tarvex_server::state

@@ -1,0 +1,25 @@
+// Keeping the state in step with one file that changed between scans.
+#pragma once
+
+#include <cstdint>
+
+#include "base/path.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::state {
+
+enum class Update : std::uint8_t {
+  NotTracked,  // neither a live file of the index nor an open document that could join it
+  Unchanged,   // analysed again, with the digest that the index holds
+  Changed,     // a new digest, a new file, or a file taken out because its text could not be had
+};
+
+// Reads the file again (its buffer when open) and indexes it. A file on disk that is not open joins only by a scan.
+Update update_one_file(Workspace& workspace, const base::Path& path);
+// Takes the file out of the index, its words and its include directives. Never fails.
+void remove_one(Workspace& workspace, const base::Path& path);
+// Whether closing the document under the URI while a whole scan runs changes what that scan must index: the scan
+// took the file from this buffer, another buffer holds it, it lies outside the scope, or the disk says otherwise.
+bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri);
+
+}  // namespace tarvex_server::state

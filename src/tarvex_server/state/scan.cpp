@@ -1,0 +1,381 @@
+#include "tarvex_server/state/scan.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "tarvex_core/filelist.hpp"
+#include "tarvex_core/patterns.hpp"
+
+namespace tarvex_server::state {
+
+// The parts of the workspace that only scans change.
+struct ScanAccess {
+  static void choose_store(Workspace& workspace) { workspace.pending_store_ = workspace.cache_directory(); }
+};
+
+namespace {
+
+using discover::Found;
+
+bool is_eligible(const Document& document) { return document.path && !document.large; }
+
+// The file set without a filelist.
+std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems) {
+  if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
+    return walked_files(workspace, workspace.roots, problems);
+  }
+  // A filelist that could not be read leaves the folder scope without directories of its own.
+  const std::vector<base::Path> directories = workspace.raised_dirs();
+  if (!workspace.roots.empty() || workspace.settings.scope_depth != 0) {
+    return walked_files(workspace, directories, problems);
+  }
+  return discover::sibling_files(directories);
+}
+
+// The scope's directories to walk in slices, or none when the file set comes in one go.
+std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& workspace) {
+  if (workspace.filelist_path()) return std::nullopt;
+  if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) return workspace.roots;
+  if (workspace.roots.empty() && workspace.settings.scope_depth == 0) return std::nullopt;
+  return workspace.scope_dirs();
+}
+
+Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, std::uint32_t number) {
+  for (const auto& [path, text] : sources.texts) workspace.absorbed.record(path);
+  for (const auto& [path, facts] : sources.analyzed.facts) workspace.absorbed.record(path);
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (!is_eligible(document)) continue;
+    std::optional<base::Path> canonical = base::os::canonical(*document.path);
+    const base::Path* listed = &*document.path;
+    if (canonical) {
+      if (const auto found = sources.identities.find(*canonical); found != sources.identities.end()) {
+        listed = &found->second;
+      }
+    }
+    if (sources.texts.contains(*listed) || sources.analyzed.facts.contains(*listed)) {
+      workspace.absorbed.record(*listed, document.path, canonical);
+    }
+  }
+
+  auto [work_list, near] = open_first(workspace, std::move(sources.files));
+  // A near part of half the scan or more is not worth treating apart.
+  if (work_list.size() < 2 * static_cast<std::size_t>(near)) near = 0;
+  ScanAccess::choose_store(workspace);
+
+  Scan scan;
+  scan.scope = work_list;
+  std::ranges::sort(scan.scope);
+  scan.work_list = std::move(work_list);
+  scan.near = near;
+  scan.texts = std::move(sources.texts);
+  scan.analyzed = std::move(sources.analyzed);
+  scan.identities = std::move(sources.identities);
+  scan.include_dirs = std::move(sources.include_dirs);
+  scan.problems = std::move(sources.problems);
+  scan.skipped = skipped;
+  scan.number = number;
+  return scan;
+}
+
+// Counts the files left out for their size, and passes every event on.
+struct Notes {
+  Watcher watcher;
+  std::uint64_t skipped = 0;
+
+  void operator()(const IndexEvent& event) {
+    if (event.kind == IndexEvent::Kind::Skipped) ++skipped;
+    watcher(event);
+  }
+};
+
+void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher) {
+  if (!scan.walking) return;
+  if (!scan.walking->step(workspace.walk_budget.value_or(DefaultWalkBudget))) return;
+  Walking::Outcome outcome = std::move(*scan.walking).finish();
+  Notes notes{watcher};
+  Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
+                                    outcome.max_size, std::ref(notes), false);
+  scan = land_scope(workspace, std::move(sources), notes.skipped, scan.number);
+}
+
+// One file of the work list into the scan's results.
+void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
+  const std::uint32_t position = scan.position++;
+  const base::Path& path = scan.work_list[position];
+  workspace.open_store();
+  const bool held = scan.texts.contains(path) || scan.analyzed.facts.contains(path);
+
+  std::string text;
+  if (auto found = scan.texts.find(path); found != scan.texts.end()) {
+    text = std::move(found->second);
+    scan.texts.erase(found);
+  } else if (auto read = base::os::read_text(path)) {
+    text = *std::move(read);
+  } else {
+    scan.unreadable.push_back(path);
+    return;
+  }
+  if (held) workspace.absorbed.record(path);
+
+  std::optional<FileFacts> facts;
+  std::optional<std::vector<std::string>> words;
+  if (auto found = scan.analyzed.facts.find(path); found != scan.analyzed.facts.end()) {
+    facts = std::move(found->second);
+    scan.analyzed.facts.erase(found);
+  }
+  if (auto found = scan.analyzed.words.find(path); found != scan.analyzed.words.end()) {
+    words = std::move(found->second);
+    scan.analyzed.words.erase(found);
+  }
+  const auto event = [&](IndexEvent::Kind kind) {
+    watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
+  };
+  FactStore* store = workspace.store();
+  if (facts) {
+    event(IndexEvent::Kind::Analyzed);
+    if (store) store->record(*facts, text);
+  } else if (store && (facts = store->lookup(path, base::fnv1a(text)))) {
+    ++scan.cached;
+    event(IndexEvent::Kind::Cached);
+  } else {
+    event(IndexEvent::Kind::Indexing);
+    facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
+    if (store) store->record(*facts, text);
+  }
+  if (!words) words = facts->words;
+
+  scan.includes.insert_or_assign(path, includes::scan(text));
+  scan.words.insert_or_assign(path, std::move(*words));
+  scan.facts.push_back(std::move(*facts));
+  scan.facts_at.push_back(position);
+}
+
+using Included = std::vector<std::pair<base::Path, std::vector<includes::Include>>>;
+
+// Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
+void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
+  WorkspaceIndex& index = workspace.index();
+  const std::set<base::Path> keep(kept.begin(), kept.end());
+  std::vector<base::Path> removed;
+  for (const FileFacts* facts : index.live_records()) {
+    if (!keep.contains(facts->path)) removed.push_back(facts->path);
+  }
+  index.absorb(std::move(scan.facts), removed);
+  workspace.forget_canonical_index();
+  // A cache that no step needed is still as the last scan left it.
+  if (!workspace.store_pending() && workspace.store()) workspace.store()->compact(index);
+  workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  IncludeGraph graph;
+  graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
+  workspace.includes = std::move(graph);
+}
+
+// Only the dropped files leave; the new ones join the candidates and the include graph.
+void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path>& unreadable, Included pairs) {
+  WorkspaceIndex& index = workspace.index();
+  index.absorb(std::move(scan.facts), scan.dropped);
+  workspace.forget_canonical_index();
+  std::vector<base::Path> known;
+  for (const base::Path& path : scan.scope) {
+    if (!unreadable.contains(path)) known.push_back(path);
+  }
+  if (!scan.dropped.empty()) {
+    workspace.candidates.take_index_tables(index);
+    for (const base::Path& path : scan.dropped) workspace.candidates.set_words(path, {});
+    workspace.includes.remove_files(scan.dropped, known);
+  }
+  std::vector<std::pair<base::Path, Candidates::Words>> words(std::make_move_iterator(scan.words.begin()),
+                                                              std::make_move_iterator(scan.words.end()));
+  workspace.candidates.absorb(index, std::move(words));
+  workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs));
+}
+
+}  // namespace
+
+std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems) {
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> pending;
+  for (const base::Path& directory : directories) {
+    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
+  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
+  }
+  Walking::Outcome outcome = std::move(walking).finish();
+  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
+  return std::move(outcome.files);
+}
+
+std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
+    std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
+  std::vector<std::pair<base::Path, std::vector<includes::Include>>> pairs;
+  pairs.reserve(paths.size());
+  for (const base::Path& path : paths) {
+    const auto entry = found.find(path);
+    pairs.emplace_back(path, entry == found.end() ? std::vector<includes::Include>() : std::move(entry->second));
+  }
+  return pairs;
+}
+
+std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& workspace,
+                                                             std::vector<base::Path> files) {
+  std::set<base::Path> open;
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (document.path) open.insert(*document.path);
+  }
+  const std::vector<base::Path> raised = workspace.raised_dirs();
+  vlog_semantic::workspace::index_order(files);
+  const auto rank = [&](const base::Path& file) {
+    if (open.contains(file)) return 0;
+    const bool near =
+        std::ranges::any_of(raised, [&](const base::Path& directory) { return file.starts_with(directory); });
+    return near ? 1 : 2;
+  };
+  std::vector<std::pair<int, base::Path>> ranked;
+  ranked.reserve(files.size());
+  for (base::Path& file : files) ranked.emplace_back(rank(file), std::move(file));
+  std::ranges::stable_sort(ranked, {}, &std::pair<int, base::Path>::first);
+  std::pair<std::vector<base::Path>, std::uint32_t> result;
+  for (auto& [level, file] : ranked) {
+    if (level < 2) ++result.second;
+    result.first.push_back(std::move(file));
+  }
+  return result;
+}
+
+Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, std::vector<base::Path> include_dirs,
+                        std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only) {
+  discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
+  Sources sources{.include_dirs = std::move(include_dirs),
+                  .problems = std::move(problems),
+                  .identities = std::move(unique.identities)};
+  std::uint64_t metadata_queries = 0;
+  for (Found& file : unique.files) {
+    if (size_cap != 0) {
+      std::optional<std::uint64_t> size = file.size;
+      if (!size) {
+        ++metadata_queries;
+        if (const auto metadata = base::os::metadata(file.path)) size = metadata->size;
+      }
+      if (size && *size > size_cap) {
+        notes({.kind = IndexEvent::Kind::Skipped, .position = *size, .count = size_cap, .path = file.path});
+        continue;
+      }
+    }
+    sources.files.push_back(std::move(file.path));
+  }
+
+  struct Entry {
+    base::Path listed;
+    std::optional<base::Path> canonical;
+    const Document* document;
+  };
+  std::vector<Entry> entries;
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (!is_eligible(document)) continue;
+    Entry entry{.listed = *document.path, .canonical = base::os::canonical(*document.path), .document = &document};
+    if (entry.canonical) {
+      if (const auto known = sources.identities.find(*entry.canonical); known != sources.identities.end()) {
+        entry.listed = known->second;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (entries.empty()) return sources;
+  std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) {
+    if (a.listed != b.listed) return a.listed < b.listed;
+    const bool a_own = *a.document->path == a.listed, b_own = *b.document->path == b.listed;
+    if (a_own != b_own) return a_own;
+    return *a.document->path < *b.document->path;
+  });
+  std::set<base::Path> kept(sources.files.begin(), sources.files.end());
+  std::set<base::Path> seen, seen_identities;
+  for (const Entry& entry : entries) {
+    if (!seen.insert(entry.listed).second) continue;
+    if (entry.canonical && !seen_identities.insert(*entry.canonical).second) continue;
+    if (kept.insert(entry.listed).second) sources.files.push_back(entry.listed);
+    if (!texts_only) {
+      const Document& document = *entry.document;
+      FileFacts facts = FileFacts::from_analysis(entry.listed, document.tokens, document.source, document.semantics);
+      sources.analyzed.words.emplace(entry.listed, facts.words);
+      sources.analyzed.facts.emplace(entry.listed, std::move(facts));
+    }
+    sources.texts.emplace(entry.listed, std::string(entry.document->text()));
+  }
+  return sources;
+}
+
+Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only) {
+  std::vector<std::string> problems;
+  std::vector<Found> files;
+  std::vector<base::Path> include_dirs;
+  if (const std::optional<base::Path> filelist_path = workspace.filelist_path()) {
+    auto filelist = tarvex_core::read_filelist(*filelist_path);
+    if (!filelist) {
+      files = default_files(workspace, problems);
+      problems.insert(problems.begin(), filelist.error() + " — indexing the workspace instead");
+    } else {
+      for (const base::Path& file : filelist->files) files.push_back(Found::of(file.normalize()));
+      files = discover::dedup_by_identity(std::move(files)).files;
+      for (const base::Path& directory : filelist->include_dirs) include_dirs.push_back(directory.normalize());
+      problems = std::move(filelist->warnings);
+    }
+  } else {
+    files = default_files(workspace, problems);
+  }
+  return overlay_buffers(workspace, std::move(files), std::move(include_dirs), std::move(problems),
+                         workspace.settings.max_file_size, notes, texts_only);
+}
+
+Scan begin_scan(Workspace& workspace, Watcher watcher) {
+  workspace.absorbed.clear();
+  if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
+  workspace.forget_views();
+  Notes notes{watcher};
+  if (const auto directories = directories_to_walk(workspace)) {
+    tarvex_core::Discovery discovery;
+    std::vector<Walking::Directory> pending;
+    for (const base::Path& directory : *directories) {
+      pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
+    }
+    Scan scan{.number = workspace.scan_count};
+    scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
+    walk_a_slice(workspace, scan, watcher);
+    return scan;
+  }
+  Sources sources = collect_sources(workspace, std::ref(notes), false);
+  return land_scope(workspace, std::move(sources), notes.skipped, workspace.scan_count);
+}
+
+bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
+  if (scan.walking) {
+    walk_a_slice(workspace, scan, watcher);
+    return true;
+  }
+  if (scan.position == scan.work_list.size()) return false;
+  step_file(workspace, scan, watcher);
+  return true;
+}
+
+std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {
+  workspace.absorbed.clear();
+  const std::set<base::Path> unreadable(scan.unreadable.begin(), scan.unreadable.end());
+  std::vector<base::Path> kept;
+  for (const base::Path& path : scan.work_list) {
+    if (!unreadable.contains(path)) kept.push_back(path);
+  }
+  auto pairs = included(kept, std::move(scan.includes));
+  if (scan.widen) {
+    finish_widening(workspace, scan, unreadable, std::move(pairs));
+  } else {
+    finish_whole_scan(workspace, scan, kept, std::move(pairs));
+  }
+  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+  return std::move(scan.problems);
+}
+
+}  // namespace tarvex_server::state

@@ -1,0 +1,111 @@
+// A scan brings the index up to date with the project's files, in steps short enough that the server answers
+// messages between them: one slice of a directory walk, or one file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
+#include "tarvex_server/state/discover.hpp"
+#include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::state {
+
+struct IndexEvent {
+  enum class Kind : std::uint8_t {
+    Indexing,  // about to analyse the file
+    Cached,    // its digest came from the index cache
+    Analyzed,  // its digest came from its open buffer
+    Skipped,   // larger than the size cap; `position` is its size and `count` the cap
+  };
+
+  Kind kind = Kind::Indexing;
+  std::uint64_t position = 0;  // in the work list
+  std::uint64_t count = 0;     // the length of the work list
+  base::Path path;
+};
+
+using Watcher = base::FunctionRef<void(const IndexEvent&)>;
+
+// What open buffers already gave: their digests and words, under the scan's spelling of their files.
+struct Analyzed {
+  std::map<base::Path, FileFacts> facts;
+  std::map<base::Path, std::vector<std::string>> words;
+};
+
+// What discovery hands over.
+struct Sources {
+  std::vector<base::Path> files;
+  std::vector<base::Path> include_dirs;
+  std::vector<std::string> problems;
+  std::map<base::Path, std::string> texts;  // of open buffers, used instead of the disk
+  Analyzed analyzed;
+  std::map<base::Path, base::Path> identities;  // canonical path to the spelling the scan lists
+};
+
+struct Scan {
+  std::vector<base::Path> work_list;  // open files first, then those near them, then the rest
+  std::map<base::Path, std::string> texts;
+  std::map<base::Path, std::vector<includes::Include>> includes;
+  std::vector<base::Path> unreadable;
+  std::vector<base::Path> scope;  // sorted
+  std::vector<base::Path> dropped;
+  Analyzed analyzed;
+  std::map<base::Path, base::Path> identities;
+  std::vector<base::Path> include_dirs;
+  std::vector<std::string> problems;
+  std::optional<Walking> walking;  // until the file set is settled
+  std::vector<FileFacts> facts;    // in the order of indexing
+  std::vector<std::uint32_t> facts_at;
+  std::map<base::Path, std::vector<std::string>> words;
+  std::uint32_t near = 0;  // how many of the first entries are open or near open files
+  std::uint32_t position = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t cached = 0;
+  std::uint32_t number = 0;  // of scans begun
+  bool widen = false;
+
+  // The open files' neighbourhood is not indexed yet.
+  bool near_part_pending() const { return walking.has_value() || position < near; }
+};
+
+// The walk budget: units of a directory walk in one step.
+inline constexpr std::size_t DefaultWalkBudget = 512;
+
+// Starts a whole scan; its first slice of walking is done already.
+Scan begin_scan(Workspace& workspace, Watcher watcher);
+// True while work is left. Never fails: what cannot be read only shrinks what is indexed.
+bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
+// Makes the scan's results the workspace's; returns the scope problems in the order met.
+std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
+
+// Folds the buffers of documents opened while the scan runs into it, and puts the files around them next.
+void open_next(Workspace& workspace, Scan& scan, Watcher watcher);
+// A scan of the directories that the scope gained, which adds to the index instead of replacing it.
+Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher);
+
+// The parts of a scan that other operations use too.
+
+// The work list: open files, then files below the raised directories, then the rest, each in path order; and how
+// many are of the first two kinds.
+std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& workspace, std::vector<base::Path> files);
+// Drops aliases and files above the cap and lays the open buffers over their files.
+Sources overlay_buffers(const Workspace& workspace, std::vector<discover::Found> found,
+                        std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
+                        Watcher notes, bool texts_only);
+// Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
+std::vector<discover::Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                          std::vector<std::string>& problems);
+// Each path with the directives a scan found in it, none when it found none.
+std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
+    std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);
+// The whole file set in one go, for a filelist, sibling mode and refactorings.
+Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only);
+
+}  // namespace tarvex_server::state

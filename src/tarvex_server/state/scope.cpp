@@ -1,0 +1,159 @@
+// Which files the project has: a filelist, a walk of the workspace, or the neighbourhood of the open files.
+#include <algorithm>
+#include <cstdio>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "base/os/process.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+// Of the roots that hold the path, the one with the most components; of two as deep, the later.
+const base::Path* deepest_root(const std::vector<base::Path>& roots, const base::Path& path) {
+  const base::Path* best = nullptr;
+  std::size_t depth = 0;
+  for (const base::Path& root : roots) {
+    if (!path.starts_with(root)) continue;
+    const std::size_t components = root.components().size();
+    if (!best || components >= depth) {
+      best = &root;
+      depth = components;
+    }
+  }
+  return best;
+}
+
+bool is_file_system_root(const base::Path& path) {
+  return std::ranges::none_of(
+      path.components(), [](const base::PathComponent& part) { return part.kind == base::PathComponent::Kind::Name; });
+}
+
+void sort_unique(std::vector<base::Path>& paths) {
+  std::ranges::sort(paths);
+  paths.erase(std::ranges::unique(paths).begin(), paths.end());
+}
+
+// An empty variable counts as unset.
+std::optional<std::string> variable(std::string_view name) {
+  std::optional<std::string> value = base::os::environment_variable(name);
+  return value && !value->empty() ? value : std::nullopt;
+}
+
+// Where per-user caches go: `LOCALAPPDATA`, else an absolute `XDG_CACHE_HOME`, else `.cache` in the home directory.
+std::optional<base::Path> cache_home() {
+  if (auto local = variable("LOCALAPPDATA")) return base::Path(*std::move(local));
+  if (auto xdg = variable("XDG_CACHE_HOME"); xdg && base::Path(*xdg).is_absolute()) return base::Path(*std::move(xdg));
+  if (auto home = variable("HOME")) return base::Path(*std::move(home)).join(base::Path(".cache"));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ScanAbsorbed::record(const base::Path& path, const std::optional<base::Path>& other,
+                          std::optional<base::Path> canonical) {
+  paths.insert(path);
+  if (other) paths.insert(*other);
+  if (!canonical) canonical = base::os::canonical(path);
+  if (!canonical && other) canonical = base::os::canonical(*other);
+  if (canonical) by_identity.try_emplace(std::move(*canonical), path);
+}
+
+std::optional<base::Path> Workspace::filelist_path() const {
+  if (settings.filelist) {
+    if (roots.empty() || settings.filelist->is_absolute()) return settings.filelist->normalize();
+    return roots.front().join(*settings.filelist).normalize();
+  }
+  tarvex_core::Discovery discovery;
+  for (const base::Path& root : roots) {
+    const auto config = discovery.for_dir(root);
+    if (config && (*config)->filelist) return (*config)->filelist->normalize();
+  }
+  return std::nullopt;
+}
+
+base::Path Workspace::raised(const base::Path& directory) const {
+  if (roots.empty()) return directory;
+  const base::Path* root = deepest_root(roots, directory);
+  base::Path climbed = directory;
+  for (std::uint64_t level = 0; level < settings.scope_depth; ++level) {
+    if (root && climbed == *root) break;
+    std::optional<base::Path> parent = climbed.parent();
+    // The root of the file system is never a neighbourhood: walking it walks the whole machine.
+    if (!parent || parent->empty() || is_file_system_root(*parent)) break;
+    climbed = std::move(*parent);
+  }
+  return climbed;
+}
+
+std::vector<base::Path> Workspace::raised_dirs() const {
+  std::vector<base::Path> raised_dirs;
+  raised_dirs.reserve(opened.size());
+  for (const base::Path& directory : opened) raised_dirs.push_back(raised(directory));
+  sort_unique(raised_dirs);
+  return raised_dirs;
+}
+
+std::vector<base::Path> Workspace::scope_dirs() const {
+  if (filelist_path() || (settings.scope_is_workspace && !roots.empty())) return {};
+  return raised_dirs();
+}
+
+std::vector<std::string> Workspace::walk_excludes(tarvex_core::Discovery& discovery,
+                                                  const base::Path& directory) const {
+  std::vector<std::string> patterns;
+  if (const auto config = discovery.for_dir(directory); config && (*config)->exclude) patterns = *(*config)->exclude;
+  patterns.insert(patterns.end(), settings.exclude.begin(), settings.exclude.end());
+  return patterns;
+}
+
+bool Workspace::set_client_settings(IndexSettings fresh) {
+  const bool scope_changed =
+      settings.exclude != fresh.exclude || settings.filelist.has_value() != fresh.filelist.has_value() ||
+      (settings.filelist && settings.filelist->bytes() != fresh.filelist->bytes()) ||
+      settings.max_file_size != fresh.max_file_size || settings.scope_is_workspace != fresh.scope_is_workspace ||
+      settings.scope_depth != fresh.scope_depth;
+  const bool cache_moved = settings.persist != fresh.persist ||
+                           settings.cache_path.has_value() != fresh.cache_path.has_value() ||
+                           (settings.cache_path && settings.cache_path->bytes() != fresh.cache_path->bytes());
+  if (cache_moved) {
+    store_.reset();
+    pending_store_.reset();
+  }
+  settings = std::move(fresh);
+  return scope_changed;
+}
+
+std::optional<base::Path> Workspace::cache_directory() const {
+  if (!settings.persist) return std::nullopt;
+  if (settings.cache_path) {
+    if (settings.cache_path->is_absolute() || roots.empty()) return *settings.cache_path;
+    return roots.front().join(*settings.cache_path);
+  }
+  if (storage_path) return *storage_path;
+  const std::optional<base::Path> base = cache_home();
+  if (!base) return std::nullopt;
+  std::string key;
+  if (!roots.empty()) {
+    std::vector<std::string> texts;
+    for (const base::Path& root : roots) texts.push_back(root.display());
+    std::ranges::sort(texts);
+    for (const std::string& text : texts) key += (key.empty() ? "" : "\n") + text;
+  } else if (const auto filelist = filelist_path()) {
+    key = filelist->display();
+  } else {
+    return std::nullopt;
+  }
+  char name[17];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(base::fnv1a(key)));
+  return base->join(base::Path("tarvex")).join(base::Path("index")).join(base::Path(std::string(name)));
+}
+
+void Workspace::open_store() {
+  if (!pending_store_) return;
+  const std::optional<base::Path> directory = *std::exchange(pending_store_, std::nullopt);
+  store_ = directory && store_opener ? store_opener(*directory) : nullptr;
+}
+
+}  // namespace tarvex_server::state

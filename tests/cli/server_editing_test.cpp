@@ -1,0 +1,80 @@
+// Editing through the language server: buffers follow ranged edits, and each burst of edits is published once.
+#include <gmock/gmock.h>
+
+#include "tests/cli/language_client.hpp"
+
+namespace cli {
+namespace {
+
+Json range(int start_line, int start_character, int end_line, int end_character) {
+  return {{"start", {{"line", start_line}, {"character", start_character}}},
+          {"end", {{"line", end_line}, {"character", end_character}}}};
+}
+
+Json change(const std::string& uri, int version, Json changes) {
+  return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", std::move(changes)}};
+}
+
+int count_publications(LanguageClient& client, const std::string& uri, int until_response) {
+  client.response(until_response);
+  int count = 0;
+  // Everything before the response has arrived by now.
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "textDocument/publishDiagnostics" && message["params"]["uri"] == uri) ++count;
+  }
+  return count;
+}
+
+TEST(ServerEditing, RangedEditsOverCrLfAndAnEmojiBreakAndMendAModule) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  const std::string uri = "file:///nowhere/edit.sv";
+  // Line 1 holds an emoji of two UTF-16 units before the declaration.
+  const std::string text = "module edit;\r\n  /* \xF0\x9F\x98\x80 */ wire a;\r\nendmodule\r\n";
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}});
+  EXPECT_EQ(client.diagnostics_for(uri), Json::array());
+
+  // Break it in one burst of two edits: the name `a` (line 1, UTF-16 column 16, after the emoji's two units) goes,
+  // then a blank comes before the gap, so that the `;` moves back to column 17.
+  client.notify("textDocument/didChange",
+                change(uri, 2, Json::array({{{"range", range(1, 16, 1, 17)}, {"text", ""}}})));
+  client.notify("textDocument/didChange",
+                change(uri, 3, Json::array({{{"range", range(1, 15, 1, 15)}, {"text", " "}}})));
+  client.request(10, "textDocument/colorPresentation");
+  EXPECT_EQ(count_publications(client, uri, 10), 2);  // the open, then one for the burst
+  const Json broken = client.diagnostics_for(uri);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0]["severity"], 1);
+  EXPECT_EQ(broken[0]["source"], "tarvex");
+  EXPECT_EQ(broken[0]["range"], range(1, 17, 1, 18));
+  EXPECT_THAT(broken[0]["message"].get<std::string>(), testing::HasSubstr("expected identifier"));
+
+  // Mend it with an edit whose range runs past the end of the line: it stops before the CR LF.
+  client.notify("textDocument/didChange",
+                change(uri, 4, Json::array({{{"range", range(1, 16, 1, 99)}, {"text", "a;"}}})));
+  client.request(11, "textDocument/colorPresentation");
+  EXPECT_EQ(client.diagnostics_for(uri), Json::array());
+
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(client.diagnostics_for(uri), Json::array());
+  client.request(12, "shutdown", nullptr);
+  client.response(12);
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+}
+
+TEST(ServerEditing, EditsAreAnalysedAfterAPauseWithoutARequest) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  const std::string uri = "file:///nowhere/pause.sv";
+  client.notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "verilog"}, {"version", 1}, {"text", "module pause;\n"}}}});
+  EXPECT_EQ(client.diagnostics_for(uri).size(), 1u);  // no `endmodule`
+  client.notify("textDocument/didChange", change(uri, 2, Json::array({{{"text", "module pause;\nendmodule\n"}}})));
+  EXPECT_EQ(client.diagnostics_for(uri), Json::array());
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,104 @@
+#include "tarvex_server/state/candidates.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+using vlog_semantic::workspace::analyzed_facts;
+using vlog_semantic::workspace::WorkspaceIndex;
+
+TEST(Query, ScoresSubsequencesByPlaceAndWordStarts) {
+  struct Case {
+    const char* query;
+    const char* label;
+    std::optional<Query::Score> score;
+  };
+  const std::vector<Case> cases = {
+      {"ab", "AxB", Query::Score{9, 1}},      // 0 + 6 at the start; -3 for the gap + 6 for the capital after x
+      {"fb", "foo_bar", Query::Score{3, 1}},  // 6; -9 for the gap + 6 after the underscore
+      {"foo", "foo", Query::Score{22, 0}},
+      {"FOO", "foobar", Query::Score{22, 0}},
+      {"zz", "abc", std::nullopt},
+      {"", "anything", Query::Score{0, 0}},
+      {"ba", "ab", std::nullopt},
+      // The window is the tightest that ends at the first possible end: the `a` at 4, not the one at 0.
+      {"ab", "axxxa_b", Query::Score{-4 - 3 + 6, 1}},
+      {"a1", "a1", Query::Score{6 + 8 + 6, 0}},  // a digit after a letter starts a word
+  };
+  for (const Case& test : cases)
+    EXPECT_EQ(Query(test.query).score(test.label), test.score) << test.query << " " << test.label;
+}
+
+TEST(Query, MasksTellTheKindsOfCharacters) {
+  EXPECT_EQ(candidates::mask_of(""), 0u);
+  EXPECT_EQ(candidates::mask_of("aA"), 1u);
+  EXPECT_EQ(candidates::mask_of("z9_$"), (1u << 25) | (1u << 26) | (1u << 27) | (1u << 28));
+  EXPECT_EQ(candidates::mask_of("\xc3\xbc-"), 1u << 29);
+}
+
+WorkspaceIndex index_of(const std::vector<std::pair<const char*, const char*>>& files) {
+  std::vector<vlog_semantic::workspace::FileFacts> records;
+  for (const auto& [path, text] : files) records.push_back(analyzed_facts(base::Path(path), text).facts);
+  return WorkspaceIndex(std::move(records));
+}
+
+TEST(Candidates, TablesOfUnitsAndMacros) {
+  const WorkspaceIndex index = index_of({
+      {"/p/a.sv", "`define FOO(a, b) a+b\n`define fob\nmodule Top; wire w; endmodule\n"},
+      {"/p/b.sv", "`define FOO 1\n`define Fx()\nmodule top; endmodule\npackage pkg; parameter P = 1; endpackage\n"},
+  });
+  const Candidates store = Candidates::from_words(index, {});
+  std::vector<std::string> units;
+  for (const auto& unit : store.units()) units.push_back(unit.label + " " + unit.detail);
+  EXPECT_EQ(units, (std::vector<std::string>{"P pkg::P", "pkg b.sv", "Top a.sv", "top b.sv"}));
+  EXPECT_TRUE(store.has_module("Top"));
+  EXPECT_TRUE(store.has_module("top"));
+  EXPECT_FALSE(store.has_module("pkg"));
+
+  std::vector<std::string> macros;
+  for (const auto& macro : store.macros("FO")) macros.push_back(macro.detail);
+  // The first definition in file order wins.
+  EXPECT_EQ(macros, (std::vector<std::string>{"`define fob", "`define FOO(a, b)"}));
+  EXPECT_EQ(store.macros("f").size(), 3u);
+  EXPECT_EQ(store.macros("Fx")[0].detail, "`define Fx()");
+  EXPECT_TRUE(store.macros("fooo").empty());
+}
+
+TEST(Candidates, WordsStayWhileAnyFileHasThem) {
+  const WorkspaceIndex index;
+  Candidates store = Candidates::from_words(index, {{base::Path("a"), {"clk", "data"}}, {base::Path("b"), {"clk"}}});
+  EXPECT_EQ(store.words(), (std::vector<std::string>{"clk", "data"}));
+  store.set_words(base::Path("b"), {"\\esc ", "Clk", "rst"});
+  EXPECT_EQ(store.words(), (std::vector<std::string>{"Clk", "clk", "data", "rst"}));
+  store.set_words(base::Path("a"), {});
+  EXPECT_EQ(store.words(), (std::vector<std::string>{"Clk", "rst"}));
+  ASSERT_EQ(store.word_masks().size(), 2u);
+  EXPECT_EQ(store.word_masks()[1], candidates::mask_of("rst"));
+
+  // Vanishing from one file and appearing in another at once keeps the word.
+  store.absorb(index, {{base::Path("b"), {"x"}}, {base::Path("c"), {"rst"}}});
+  EXPECT_EQ(store.words(), (std::vector<std::string>{"rst", "x"}));
+}
+
+TEST(Candidates, RefreshingNamesEqualsARebuild) {
+  WorkspaceIndex index =
+      index_of({{"/p/a.sv", "module alu; endmodule\n`define W 1\n"}, {"/p/b.sv", "module bus; endmodule\n"}});
+  Candidates store = Candidates::from_words(index, {});
+  index.update_facts(analyzed_facts(base::Path("/p/a.sv"), "interface alu2; endinterface\n`define W(x) x\n").facts);
+  store.refresh_names(index, {"alu", "alu2"}, {"W"});
+  const Candidates rebuilt = Candidates::from_words(index, {});
+  EXPECT_EQ(store.units(), rebuilt.units());
+  EXPECT_EQ(store.unit_names(), rebuilt.unit_names());
+  EXPECT_EQ(store.all_macros(), rebuilt.all_macros());
+  EXPECT_EQ(store.unit_masks(), rebuilt.unit_masks());
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

@@ -1,0 +1,124 @@
+#include "tarvex_server/state/includes.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tarvex_server/state/workspace.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+using includes::Include;
+
+TEST(Includes, DirectivesBeginTheirLines) {
+  struct Case {
+    const char* line;
+    std::optional<Include> include;
+  };
+  const std::vector<Case> cases = {
+      {" \t`include \"a.svh\" // why\n", Include{"a.svh", {11, 18}, {2, 18}, false}},
+      {"`include<b/c.svh>", Include{"b/c.svh", {8, 17}, {0, 17}, true}},
+      {"`include \"open\n", std::nullopt},
+      {"`include \"\"", std::nullopt},
+      {"`include `FILE", std::nullopt},
+      {"`includes \"a.svh\"", std::nullopt},
+      {"// `include \"a.svh\"", std::nullopt},
+      {"x `include \"a.svh\"", std::nullopt},
+  };
+  for (const Case& test : cases) EXPECT_EQ(includes::include_on_line(test.line, 0), test.include) << test.line;
+
+  const std::string text = "module m;\n/*\n`include \"in_comment.svh\"\n*/\n  `include <x.svh>\nendmodule";
+  const std::vector<Include> found = includes::scan(text);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "in_comment.svh");
+  EXPECT_EQ(text.substr(found[1].range.start, found[1].range.end - found[1].range.start), "`include <x.svh>");
+  EXPECT_TRUE(includes::scan("").empty());
+}
+
+TEST(Includes, TheDirectiveUnderACaret) {
+  const std::string text = "wire w;\n`include \"a.svh\"\n";
+  const vlog_parser::LineIndex lines(text);
+  const auto name_at = [&](std::uint32_t offset) {
+    const auto include = includes::include_at(text, lines, offset);
+    return include ? include->name : "none";
+  };
+  EXPECT_EQ(name_at(8), "a.svh");   // the backtick
+  EXPECT_EQ(name_at(23), "a.svh");  // the closing quote
+  EXPECT_EQ(name_at(24), "none");   // after it
+  EXPECT_EQ(name_at(3), "none");    // another line
+  EXPECT_EQ(name_at(900), "none");  // past the end
+}
+
+TEST(IncludeGraph, ResolvesNextToTheFileThenInTheDirectories) {
+  support::TempDir dir({{"rtl/defs.svh", ""}, {"inc/defs.svh", ""}, {"inc/only.svh", ""}, {"rtl/sub/x.sv", ""}});
+  const std::vector<base::Path> dirs = {base::Path(dir.absolute("inc"))};
+  const base::Path top(dir.absolute("rtl/top.sv"));
+  const auto resolve = [&](const char* line, const std::optional<base::Path>& including) -> std::string {
+    IncludeGraph graph;
+    graph.absorb_includes(dirs, {}, {});
+    const auto found = graph.found(including, *includes::include_on_line(line, 0));
+    return found ? found->bytes() : "none";
+  };
+  EXPECT_EQ(resolve("`include \"defs.svh\"", top), dir.absolute("rtl/defs.svh"));
+  EXPECT_EQ(resolve("`include <defs.svh>", top), dir.absolute("inc/defs.svh"));
+  EXPECT_EQ(resolve("`include \"defs.svh\"", std::nullopt), dir.absolute("inc/defs.svh"));
+  EXPECT_EQ(resolve("`include \"sub/../defs.svh\"", top), dir.absolute("rtl/defs.svh"));
+  EXPECT_EQ(resolve(("`include \"" + dir.absolute("inc/only.svh") + "\"").c_str(), std::nullopt),
+            dir.absolute("inc/only.svh"));
+  EXPECT_EQ(resolve("`include \"sub\"", top), "none");  // a directory is no file
+  EXPECT_EQ(resolve("`include \"missing.svh\"", top), "none");
+}
+
+TEST(IncludeGraph, FollowsFilesThatComeAndGo) {
+  support::TempDir dir({{"a.sv", "`include \"h.svh\"\n`include \"gone.svh\"\n"}, {"h.svh", ""}, {"b.sv", ""}});
+  const base::Path a(dir.absolute("a.sv")), h(dir.absolute("h.svh")), b(dir.absolute("b.sv"));
+  IncludeGraph graph;
+  graph.absorb_includes({}, std::vector{a, b, h}, {{a, includes::scan(dir.read("a.sv"))}});
+  EXPECT_EQ(graph.respelled().at(a), std::vector<base::Path>{h});
+
+  dir.write("GONE.svh", "");
+  // Only a file whose directives name it is resolved again; a file system that tells case finds nothing.
+  graph.refresh_naming(base::Path(dir.absolute("GONE.svh")));
+  EXPECT_EQ(graph.targets().at(a).size(), 1u);
+  dir.write("gone.svh", "");
+  graph.refresh_naming(base::Path(dir.absolute("gone.svh")));
+  EXPECT_EQ(graph.targets().at(a).size(), 2u);
+
+  graph.remove_file(a, std::vector{b, h});
+  EXPECT_FALSE(graph.targets().contains(a));
+  EXPECT_FALSE(graph.directives().contains(a));
+  EXPECT_FALSE(graph.respelled().contains(a));
+}
+
+TEST(IncludeGraph, TakesTheIndexSpellingOnlyWhenOneFileHasIt) {
+  IncludeGraph graph;
+  graph.relearn(std::vector{base::Path("/p/Defs.svh"), base::Path("/p/x/A.sv"), base::Path("/p/x/a.sv")});
+  EXPECT_EQ(graph.as_the_index_spells_it(base::Path("/p/DEFS.svh")), base::Path("/p/Defs.svh"));
+  EXPECT_EQ(graph.as_the_index_spells_it(base::Path("/p/x/A.SV")), base::Path("/p/x/A.SV"));
+  EXPECT_EQ(graph.as_the_index_spells_it(base::Path("/p/x/a.sv")), base::Path("/p/x/a.sv"));
+}
+
+TEST(IncludeGraph, ReachableFilesOfAnOpenDocumentEndOnCycles) {
+  support::TempDir dir({{"one.svh", "`include \"two.svh\"\n"}, {"two.svh", "`include \"one.svh\"\n"}, {"x.svh", ""}});
+  Workspace workspace;
+  const base::Path one(dir.absolute("one.svh")), two(dir.absolute("two.svh"));
+  workspace.includes.absorb_includes(
+      {}, std::vector{one, two},
+      {{one, includes::scan(dir.read("one.svh"))}, {two, includes::scan(dir.read("two.svh"))}});
+  const Document& document = workspace.install_document(
+      "file:///top", Document::analysed(base::Path(dir.absolute("top.sv")),
+                                        "`include \"one.svh\"\n`include \"nowhere.svh\"\n", workspace.index()));
+  EXPECT_EQ(includes::reachable_from(workspace, document), (std::set<base::Path>{one, two}));
+  EXPECT_EQ(includes::resolved(workspace, document, includes::scan(document.text())).size(), 1u);
+
+  const Document& unnamed = workspace.install_document(
+      "untitled:1", Document::analysed(std::nullopt, "`include \"x.svh\"\n", workspace.index()));
+  EXPECT_TRUE(includes::reachable_from(workspace, unnamed).empty());
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

@@ -1,0 +1,224 @@
+#include "tarvex_server/state/scan.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/hash.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+using vlog_semantic::workspace::analyzed_facts;
+
+// Keeps records in memory, as the cache file does on disk.
+class MemoryStore final : public FactStore {
+ public:
+  struct Line {
+    std::uint64_t hash;
+    std::string record;
+  };
+
+  explicit MemoryStore(std::map<base::Path, Line>& lines) : lines_(lines) {}
+
+  std::optional<FileFacts> lookup(const base::Path& path, std::uint64_t hash) override {
+    const auto found = lines_.find(path);
+    if (found == lines_.end() || found->second.hash != hash) return std::nullopt;
+    return vlog_semantic::workspace::decode(found->second.record);
+  }
+  void record(const FileFacts& facts, std::string_view text) override {
+    lines_.insert_or_assign(facts.path, Line{base::fnv1a(text), *vlog_semantic::workspace::encode(facts)});
+  }
+  void compact(const WorkspaceIndex& index) override {
+    std::erase_if(lines_, [&](const auto& line) { return !index.file_id(line.first); });
+  }
+
+ private:
+  std::map<base::Path, Line>& lines_;
+};
+
+struct ScanRun {
+  std::vector<std::string> events;  // "indexing a.sv" and the like, relative to the project
+  std::vector<std::string> problems;
+};
+
+ScanRun scan_all(Workspace& workspace, const support::TempDir& dir) {
+  ScanRun run;
+  const auto watch = [&](const IndexEvent& event) {
+    static constexpr const char* Words[] = {"indexing", "cached", "analyzed", "skipped"};
+    const std::string path = event.path.strip_prefix(base::Path(dir.absolute("")))->bytes();
+    run.events.push_back(std::string(Words[static_cast<int>(event.kind)]) + " " + path);
+  };
+  Scan scan = begin_scan(workspace, watch);
+  while (scan_step(workspace, scan, watch)) {
+  }
+  run.problems = finish_scan(workspace, std::move(scan));
+  return run;
+}
+
+std::vector<std::string> indexed(const Workspace& workspace, const support::TempDir& dir) {
+  std::vector<std::string> paths;
+  for (const FileFacts* facts : workspace.index().live_records()) {
+    paths.push_back(facts->path.strip_prefix(base::Path(dir.absolute("")))->bytes());
+  }
+  return paths;
+}
+
+TEST(Scan, WalksTheWorkspaceInSlicesWithIgnoresAndExcludes) {
+  support::TempDir dir({{"p/.gitignore", "gen/\n"},
+                        {"p/tarvex.toml", "exclude = [\"*_tb.sv\"]\n"},
+                        {"p/rtl/a.sv", "module a; endmodule\n"},
+                        {"p/rtl/b.v", "module b; a u(); endmodule\n"},
+                        {"p/rtl/b_tb.sv", "module b_tb; endmodule\n"},
+                        {"p/rtl/notes.txt", "module n; endmodule\n"},
+                        {"p/gen/g.sv", "module g; endmodule\n"},
+                        {"p/inc/defs.svh", "`define W 4\n"}});
+  dir.link("p/rtl/gone.sv", dir.absolute("p/nowhere.sv"));
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.walk_budget = 1;  // one entry a step: the walk takes many steps
+  const ScanRun run = scan_all(workspace, dir);
+  EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/inc/defs.svh", "p/rtl/a.sv", "p/rtl/b.v"}));
+  ASSERT_EQ(run.problems.size(), 1u);
+  EXPECT_EQ(run.problems[0], dir.absolute("p/rtl/gone.sv") + ": broken symbolic link");
+  EXPECT_EQ(*workspace.candidates.words_of(base::Path(dir.absolute("p/rtl/b.v"))),
+            (std::vector<std::string>{"a", "b", "u"}));
+}
+
+TEST(Scan, OpenBuffersWinAndComeFirst) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}, {"p/z/top.sv", "module top; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  const std::string unsaved = "module top; a u(); endmodule\n";
+  workspace.install_document("file:///top",
+                             Document::analysed(base::Path(dir.absolute("p/z/top.sv")), unsaved, workspace.index()));
+  const ScanRun run = scan_all(workspace, dir);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"analyzed p/z/top.sv", "indexing p/a.sv"}));
+  const FileFacts* top = workspace.index().facts_for(base::Path(dir.absolute("p/z/top.sv")));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(*top, analyzed_facts(base::Path(dir.absolute("p/z/top.sv")), unsaved).facts);
+  EXPECT_TRUE(workspace.absorbed.paths.empty());
+}
+
+TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}, {"p/b.sv", "module b; endmodule\n"}});
+  std::map<base::Path, MemoryStore::Line> lines;
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.cache_path = base::Path(dir.absolute("cache"));
+  std::vector<base::Path> opened_in;
+  workspace.store_opener = [&](const base::Path& directory) -> std::unique_ptr<FactStore> {
+    opened_in.push_back(directory);
+    return std::make_unique<MemoryStore>(lines);
+  };
+  EXPECT_EQ(scan_all(workspace, dir).events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv"}));
+  EXPECT_EQ(opened_in, std::vector<base::Path>{base::Path(dir.absolute("cache"))});
+
+  dir.write("p/b.sv", "module b2; endmodule\n");
+  lines.at(base::Path(dir.absolute("p/a.sv"))).record += "\tdamaged";
+  dir.write("p/c.sv", "module c; endmodule\n");
+  Workspace restarted;
+  restarted.roots = workspace.roots;
+  restarted.settings = workspace.settings;
+  restarted.store_opener = workspace.store_opener;
+  dir.write("p/a.sv", "module a; endmodule\n");
+  const ScanRun run = scan_all(restarted, dir);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
+  const ScanRun again = scan_all(restarted, dir);
+  EXPECT_EQ(again.events, (std::vector<std::string>{"cached p/a.sv", "cached p/b.sv", "cached p/c.sv"}));
+
+  // A file that left the project leaves the index and, at the next compaction, the cache.
+  std::filesystem::remove(dir.absolute("p/c.sv"));
+  scan_all(restarted, dir);
+  EXPECT_EQ(indexed(restarted, dir), (std::vector<std::string>{"p/a.sv", "p/b.sv"}));
+  EXPECT_FALSE(lines.contains(base::Path(dir.absolute("p/c.sv"))));
+}
+
+TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
+  support::TempDir dir({{"p/files.f", "+incdir+inc\nrtl/b.sv\nrtl/a.sv\nrtl/a.sv\n"},
+                        {"p/rtl/a.sv", "`include \"defs.svh\"\nmodule a; endmodule\n"},
+                        {"p/rtl/b.sv", "module b; endmodule\n"},
+                        {"p/inc/defs.svh", "`define W 4\n"},
+                        {"p/rtl/unlisted.sv", "module u; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.filelist = base::Path("files.f");
+  scan_all(workspace, dir);
+  EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/rtl/a.sv", "p/rtl/b.sv"}));
+  EXPECT_EQ(workspace.includes.include_dirs(), std::vector<base::Path>{base::Path(dir.absolute("p/inc"))});
+  const auto& found = workspace.includes.directives().at(base::Path(dir.absolute("p/rtl/a.sv")));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "defs.svh");
+  // The header is no project file, but the directive reaches it through the include directory.
+  EXPECT_EQ(workspace.includes.targets().at(base::Path(dir.absolute("p/rtl/a.sv"))),
+            std::vector<base::Path>{base::Path(dir.absolute("p/inc/defs.svh"))});
+
+  workspace.settings.filelist = base::Path("missing.f");
+  workspace.settings.scope_is_workspace = true;
+  const ScanRun run = scan_all(workspace, dir);
+  ASSERT_FALSE(run.problems.empty());
+  EXPECT_TRUE(run.problems[0].ends_with(" — indexing the workspace instead")) << run.problems[0];
+  EXPECT_EQ(indexed(workspace, dir).size(), 4u);
+}
+
+TEST(Scan, SkipsFilesAboveTheCapAndUnreadableOnes) {
+  support::TempDir dir(
+      {{"p/big.sv", std::string(100, ' ')}, {"p/bad.sv", "\xff\n"}, {"p/ok.sv", "module ok; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.max_file_size = 50;
+  const ScanRun run = scan_all(workspace, dir);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"skipped p/big.sv", "indexing p/ok.sv"}));
+  EXPECT_EQ(indexed(workspace, dir), std::vector<std::string>{"p/ok.sv"});
+}
+
+TEST(Scope, RaisedDirectoriesStopAtRootsAndNeverReachTheFileSystemRoot) {
+  Workspace workspace;
+  workspace.roots = {base::Path("/w/p"), base::Path("/w/p/sub")};
+  struct Case {
+    const char* opened;
+    const char* raised;
+  };
+  const std::vector<Case> cases = {
+      {"/w/p/rtl", "/w/p"}, {"/w/p/a/b/c", "/w/p/a"}, {"/w/p/sub/x", "/w/p/sub"}, {"/d/x", "/d"}, {"/d", "/d"}};
+  for (const Case& test : cases)
+    EXPECT_EQ(workspace.raised(base::Path(test.opened)), base::Path(test.raised)) << test.opened;
+  workspace.roots.clear();
+  EXPECT_EQ(workspace.raised(base::Path("/a/b/c")), base::Path("/a/b/c"));
+}
+
+TEST(Scope, WorkListPutsOpenFilesThenNearFilesFirst) {
+  Workspace workspace;
+  workspace.roots = {base::Path("/p")};
+  workspace.settings.scope_depth = 1;
+  workspace.install_document("file:///p/x/y/open.sv",
+                             Document::analysed(base::Path("/p/x/y/open.sv"), "", workspace.index()));
+  auto [work, near] =
+      open_first(workspace, {base::Path("/p/a.sv"), base::Path("/p/x/b.sv"), base::Path("/p/x/y/open.sv"),
+                             base::Path("/p/x/y/c.sv"), base::Path("/p/a.sv")});
+  EXPECT_EQ(work, (std::vector<base::Path>{base::Path("/p/x/y/open.sv"), base::Path("/p/x/b.sv"),
+                                           base::Path("/p/x/y/c.sv"), base::Path("/p/a.sv")}));
+  EXPECT_EQ(near, 3u);
+}
+
+TEST(Scope, SettingsTellWhetherTheScopeMayHaveChanged) {
+  Workspace workspace;
+  IndexSettings settings;
+  settings.exclude = {"a", "b"};
+  EXPECT_TRUE(workspace.set_client_settings(settings));
+  settings.persist = false;
+  EXPECT_FALSE(workspace.set_client_settings(settings));
+  settings.exclude = {"b", "a"};
+  EXPECT_TRUE(workspace.set_client_settings(settings));
+}
+
+}  // namespace
+}  // namespace tarvex_server::state
