@@ -83,7 +83,8 @@ Tally judge(const fs::path& root, const std::vector<std::string>& scope_files, c
   };
   const auto netlist = [&](const Judged& j) {
     const std::string out = "net_" + j.module + ".v";
-    if (run("yosys -q -p 'read_verilog " + j.file + "; proc; opt -fast; write_verilog -noattr " + out + "'") != 0) {
+    // Without optimisation: yosys merges equal registers under whichever name it meets first, which a rename changes.
+    if (run("yosys -q -p 'read_verilog " + j.file + "; proc; write_verilog -noattr " + out + "'") != 0) {
       return std::string("yosys failed");
     }
     return work.read(out);
