@@ -52,7 +52,7 @@ void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, cons
       slot != scan.facts_at.end() ? &scan.facts[slot - scan.facts_at.begin()] : workspace.index().facts_for(path);
   if (!was_unreadable && before && *before == analysis.facts) return;
   workspace.absorbed.record(path, *buffer.own_path, buffer.canonical);
-  workspace.open_store();
+  workspace.open_store(&scan.trace);
   workspace.cache.record(analysis.facts, buffer.document->text());
   scan.includes.insert_or_assign(path, includes::scan(buffer.document->text()));
   scan.words.insert_or_assign(path, std::move(analysis.words));
@@ -68,8 +68,12 @@ void reconcile_open_buffers_into(Workspace& workspace, Scan& scan) {
   std::map<base::Path, std::uint32_t> by_path;
   std::map<base::Path, std::uint32_t> by_identity;
   for (std::uint32_t at = 0; at < scan.work_list.size(); ++at) {
-    by_path.insert_or_assign(scan.work_list[at], at);
-    if (auto canonical = base::os::canonical(scan.work_list[at])) by_identity.try_emplace(*std::move(canonical), at);
+    const base::Path& path = scan.work_list[at];
+    by_path.insert_or_assign(path, at);
+    auto known = scan.canonical_paths.find(path);
+    if (known == scan.canonical_paths.end())
+      known = scan.canonical_paths.emplace(path, base::os::canonical(path)).first;
+    if (known->second) by_identity.try_emplace(*known->second, at);
   }
   std::set<base::Path> in_scope(scan.scope.begin(), scan.scope.end());
 
@@ -135,8 +139,10 @@ bool above_cap(const discover::Found& found, std::uint64_t cap) {
 
 }  // namespace
 
-void open_next(Workspace& workspace, Scan& scan, Watcher) {
+void open_next(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) return;
+  // The work list must be whole before buffers are matched against it.
+  discover_the_rest(workspace, scan, watcher, std::numeric_limits<std::size_t>::max());
   if (std::ranges::any_of(workspace.documents(), [](const auto& entry) { return is_eligible(entry.second); })) {
     reconcile_open_buffers_into(workspace, scan);
   }
@@ -149,10 +155,12 @@ void open_next(Workspace& workspace, Scan& scan, Watcher) {
   scan.near = near != 0 && 2 * static_cast<std::size_t>(near) <= scan.work_list.size() ? scan.position + near : 0;
 }
 
-Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher) {
+Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher, bool tracing) {
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
   const std::uint64_t cap = workspace.settings.max_file_size;
-  Scan scan{.number = workspace.scan_count, .widen = true};
+  Scan scan{
+      .number = workspace.scan_count, .widen = true, .trace = ScanTrace::make("widen", workspace.scan_count, tracing)};
+  const auto discovering = scan.trace.now();
 
   std::set<base::Path> indexed;
   std::map<base::Path, base::Path> indexed_by_identity;
@@ -169,9 +177,12 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
 
   std::vector<discover::Found> found;
   if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
+    const auto listing = scan.trace.now();
     found = discover::sibling_files(dirs);
+    scan.trace.add(&ScanTrace::walk, listing);
+    scan.trace.walk_dirs += dirs.size();
   } else {
-    found = walked_files(workspace, dirs, scan.problems);
+    found = walked_files(workspace, dirs, scan.problems, &scan.trace);
   }
   discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
 
@@ -254,7 +265,16 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
     accepted.push_back(*path);
   }
 
+  scan.trace.add(&ScanTrace::discovery, discovering);
+  const auto ordering = scan.trace.now();
   auto [work_list, near] = open_first(workspace, std::move(accepted));
+  scan.trace.add(&ScanTrace::order, ordering);
+  if (scan.trace.tracing) {
+    scan.trace.files = work_list.size();
+    for (const auto& [path, text] : scan.texts) scan.trace.work_bytes += text.size();
+    scan.trace.skipped = scan.skipped;
+    scan.trace.cache = workspace.cache.statistics();
+  }
   for (const base::Path& path : to_drop) workspace.forget_view(path);
   for (const base::Path& path : work_list) workspace.forget_view(path);
   for (const base::Path& path : indexed) {

@@ -21,6 +21,7 @@
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/port_grace.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "tarvex_server/state/settings.hpp"
 #include "tarvex_server/state/views.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -96,6 +97,9 @@ class Workspace {
   SharedView file_view(const base::Path& path) const;
   void forget_view(const base::Path& path) const { views_.forget(path); }
   void forget_views() const { views_.clear(); }
+  // Open documents' canonical paths are remembered until this is called, as the server does for every request, or a
+  // document is set or closed: a miss of the direct lookup then costs no file-system call per document.
+  void forget_identities() const { identities_.clear(); }
   // The index's set of files changed, so the lookup of other spellings must be made again.
   void forget_canonical_index() const { canonical_index_.reset(); }
 
@@ -120,7 +124,7 @@ class Workspace {
   // Where the index cache lives, or none when there is to be none.
   std::optional<base::Path> cache_directory() const;
   // Loads the cache that the last scan chose, once.
-  void open_store();
+  void open_store(ScanTrace* trace = nullptr);
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
 
@@ -151,6 +155,8 @@ class Workspace {
   port_grace::PortGrace port_grace;
   // What a running scan took from open buffers.
   ScanAbsorbed absorbed;
+  // The statistics of the last traced scan, until the server writes them.
+  ScanTrace scan_trace;
   // Scans begun, whole or widening; saturates.
   std::uint32_t scan_count = 0;
   // Units of a directory walk in one scan step; the default when unset.
@@ -165,6 +171,9 @@ class Workspace {
   WorkspaceIndex index_;
   mutable FileViews views_;
   mutable std::optional<std::unordered_map<base::Path, base::Path>> canonical_index_;
+  mutable std::map<std::string, std::optional<base::Path>, std::less<>> identities_;  // by URI
+
+  const std::optional<base::Path>& identity_of(const std::string& uri, const Document& document) const;
 };
 
 }  // namespace tarvex_server::state
