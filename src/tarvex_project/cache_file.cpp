@@ -45,7 +45,7 @@ std::string format_line(std::uint64_t content_hash, std::string_view record) {
 }
 
 void append_line(std::string& target, std::uint64_t content_hash, std::string_view record) {
-  fmt::format_to(std::back_inserter(target), "{:016x}\t{}\t{:016x}", content_hash, record, base::fnv1a(record));
+  target += fmt::format("{:016x}\t{}\t{:016x}", content_hash, record, base::fnv1a(record));
 }
 
 std::optional<Line> parse_line(std::string_view line) {
