@@ -50,7 +50,7 @@ void refresh_documents(Workspace& workspace) {
 void record_in_cache(Workspace& workspace, const base::Path& path, std::string_view text) {
   workspace.open_store();
   const FileFacts* facts = workspace.index().facts_for(path);
-  if (facts && workspace.store()) workspace.store()->record(*facts, text);
+  if (facts) workspace.cache.record(*facts, text);
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// What a rename costs against what it must at least do: renaming the package parameter that most files of the
+// project spell, with the digests of every file known beforehand (as the servers hold them) and without them; and
+// how its cost grows when the project gains files that do not spell the name.
+#include "vlog_refactor/rename/rename.hpp"
+
+#include <chrono>
+#include <map>
+
+#include "bench/bench.hpp"
+#include "vlog_refactor/rename/words.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace {
+
+using vlog_refactor::scope::Source;
+using vlog_semantic::SymbolKind;
+using vlog_semantic::workspace::FileFacts;
+
+struct Case {
+  std::vector<Source> sources;
+  std::vector<FileFacts> digests;  // of the sources, in their order
+  base::Path path;                 // of the package
+  std::uint32_t offset = 0;        // of the parameter's name
+  std::string name;
+};
+
+class Known final : public vlog_refactor::scope::KnownFacts {
+ public:
+  explicit Known(const Case& c) : case_(c) {
+    for (std::size_t i = 0; i < c.sources.size(); ++i) by_path_.emplace(c.sources[i].path, i);
+  }
+  std::optional<FileFacts> facts_for(const base::Path& path, std::string_view text) override {
+    const auto found = by_path_.find(path);
+    if (found == by_path_.end() || case_.sources[found->second].text != text) return std::nullopt;
+    return case_.digests[found->second];
+  }
+
+ private:
+  const Case& case_;
+  std::map<base::Path, std::size_t> by_path_;
+};
+
+// The package parameter that the most files spell.
+std::optional<Case> package_parameter(std::size_t copies) {
+  Case c;
+  for (const bench::Source& source : bench::sources()) c.sources.push_back({source.path, source.text});
+  for (const Source& source : c.sources) {
+    c.digests.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
+  }
+  std::size_t best = 0;
+  for (std::size_t f = 0; f < c.digests.size(); ++f) {
+    for (const auto& unit : c.digests[f].units) {
+      if (unit.kind != SymbolKind::Package) continue;
+      for (const auto& member : c.digests[f].members) {
+        if (member.owner != unit.name || member.decl.kind != SymbolKind::Param) continue;
+        std::size_t spelled = 0;
+        for (const FileFacts& digest : c.digests) spelled += std::ranges::binary_search(digest.words, member.decl.name);
+        if (spelled > best) {
+          best = spelled;
+          c.path = c.sources[f].path;
+          c.offset = member.decl.name_range.start;
+          c.name = member.decl.name;
+        }
+      }
+    }
+  }
+  if (best == 0) return std::nullopt;
+  // Files that do not spell the name, again under other paths: untouched by the rename, but part of its project.
+  const std::size_t original = c.sources.size();
+  for (std::size_t copy = 1; copy < copies; ++copy) {
+    for (std::size_t f = 0; f < original; ++f) {
+      if (vlog_refactor::rename::contains_word(c.sources[f].text, c.name)) continue;
+      const base::Path path("copy" + std::to_string(copy) + "/" + c.sources[f].path.bytes());
+      c.sources.push_back({path, c.sources[f].text});
+      FileFacts digest = c.digests[f];
+      digest.path = path;
+      c.digests.push_back(std::move(digest));
+    }
+  }
+  return c;
+}
+
+double seconds_of(base::FunctionRef<void()> work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+vlog_refactor::trace::RenameTrace rename_once(const Case& c, vlog_refactor::scope::KnownFacts* known) {
+  vlog_refactor::trace::RenameTrace trace;
+  const auto result = vlog_refactor::rename::renaming(c.sources, c.path, c.offset, "tvx_renamed", known, trace);
+  benchmark::DoNotOptimize(result);
+  return trace;
+}
+
+// Where the time of the last rename went, in milliseconds.
+void report_stages(benchmark::State& state, const vlog_refactor::trace::RenameTrace& trace) {
+  state.counters["index_ms"] = trace.index.ms;
+  state.counters["edits_ms"] = trace.edits.ms;
+  state.counters["verify_ms"] = trace.verify.ms;
+  state.counters["warnings_ms"] = trace.warnings.ms;
+  state.counters["edited"] = static_cast<double>(trace.edited);
+}
+
+// With every digest known: against parsing and analysing the files that spell the name.
+void rename_package_parameter_known(benchmark::State& state) {
+  const auto c = package_parameter(1);
+  if (!c) return state.SkipWithError("no package parameter in the project");
+  Known known(*c);
+  double rename = 0, floor = 0;
+  vlog_refactor::trace::RenameTrace trace;
+  for (auto _ : state) {
+    rename += seconds_of([&] { trace = rename_once(*c, &known); });
+    floor += seconds_of([&] {
+      for (const Source& source : c->sources) {
+        if (source.text.contains(c->name)) {
+          benchmark::DoNotOptimize(vlog_semantic::workspace::analyzed_facts(source.path, source.text));
+        }
+      }
+    });
+  }
+  state.counters["x_analysing_spellers"] = rename / floor;
+  report_stages(state, trace);
+}
+BENCHMARK(rename_package_parameter_known)->Unit(benchmark::kMillisecond);
+
+// Without digests: against building the whole index from nothing.
+void rename_package_parameter_unknown(benchmark::State& state) {
+  const auto c = package_parameter(1);
+  if (!c) return state.SkipWithError("no package parameter in the project");
+  double rename = 0, floor = 0;
+  vlog_refactor::trace::RenameTrace trace;
+  for (auto _ : state) {
+    rename += seconds_of([&] { trace = rename_once(*c, nullptr); });
+    floor += seconds_of([&] {
+      std::vector<FileFacts> digests;
+      for (const Source& source : c->sources) {
+        digests.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
+      }
+      benchmark::DoNotOptimize(vlog_semantic::workspace::WorkspaceIndex(std::move(digests)));
+    });
+  }
+  state.counters["x_whole_index"] = rename / floor;
+  report_stages(state, trace);
+}
+BENCHMARK(rename_package_parameter_unknown)->Unit(benchmark::kMillisecond);
+
+// The same rename in a project with 1, 2, 4 and 8 times the files that do not spell the name.
+void rename_with_untouched_files(benchmark::State& state) {
+  const auto c = package_parameter(static_cast<std::size_t>(state.range(0)));
+  if (!c) return state.SkipWithError("no package parameter in the project");
+  Known known(*c);
+  vlog_refactor::trace::RenameTrace trace;
+  for (auto _ : state) trace = rename_once(*c, &known);
+  state.counters["files"] = static_cast<double>(c->sources.size());
+  report_stages(state, trace);
+}
+BENCHMARK(rename_with_untouched_files)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The verification of edits that move or restructure text: the last step of every structural refactoring.
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/check/after.hpp"
+#include "vlog_refactor/check/ledger.hpp"
+#include "vlog_refactor/check/verify.hpp"
+
+namespace vlog_refactor::check {
+
+namespace {
+
+using ledger::Counts;
+using ledger::Kept;
+
+struct Moved {
+  std::string name;
+  ledger::Ledger ledger;
+  bool receiving = false;
+};
+
+// The edits are ordered, disjoint, inside the text and on character boundaries, and applying them back to front
+// gives what `apply` gave.
+bool edits_are_sound(std::string_view text, std::span<const TextEdit> edits, std::string_view applied) {
+  std::uint32_t previous_end = 0;
+  for (const TextEdit& edit : edits) {
+    if (edit.range.start < previous_end || edit.range.start > edit.range.end || edit.range.end > text.size() ||
+        !base::is_char_boundary(text, edit.range.start) || !base::is_char_boundary(text, edit.range.end)) {
+      return false;
+    }
+    previous_end = edit.range.end;
+  }
+  // Gather the slices back to front, then join them once.
+  std::vector<std::string_view> slices;
+  std::size_t end = text.size();
+  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+    slices.push_back(text.substr(edit->range.end, end - edit->range.end));
+    slices.push_back(edit->new_text);
+    end = edit->range.start;
+  }
+  slices.push_back(text.substr(0, end));
+  std::string rebuilt;
+  rebuilt.reserve(applied.size());
+  for (auto slice = slices.rbegin(); slice != slices.rend(); ++slice) rebuilt.append(*slice);
+  return rebuilt == applied;
+}
+
+bool inside(TextRange piece, TextRange range) { return range.start <= piece.start && piece.end <= range.end; }
+bool overlaps(TextRange piece, TextRange range) { return piece.start < range.end && range.start < piece.end; }
+
+std::size_t at(const Counts& counts, const Kept& key) {
+  const auto found = counts.find(key);
+  return found == counts.end() ? 0 : found->second;
+}
+
+// Each edit of a moving file may write a comment or attribute only as often as it deletes it.
+base::Result<void> per_edit_balance(const ledger::Split& split, std::span<const TextEdit> edits, TextRange moving,
+                                    std::string_view operation, std::string_view file) {
+  std::int64_t delta = 0;
+  for (std::size_t e = 0; e < edits.size(); ++e) {
+    const TextEdit& edit = edits[e];
+    const auto start = static_cast<std::uint32_t>(std::max<std::int64_t>(0, delta + edit.range.start));
+    const TextRange span{start, static_cast<std::uint32_t>(start + edit.new_text.size())};
+    delta += std::int64_t(edit.new_text.size()) - (std::int64_t(edit.range.end) - edit.range.start);
+    Counts written, deleted;
+    for (const auto& [range, piece] : split.after) {
+      if (inside(range, span)) {
+        if (auto key = ledger::kept_of(piece)) ++written[*key];
+      }
+    }
+    if (!edit.range.empty()) {
+      for (const auto& [range, piece] : split.before) {
+        if (!overlaps(range, edit.range) || (!moving.empty() && inside(range, moving))) continue;
+        if (auto key = ledger::kept_of(piece)) ++deleted[*key];
+      }
+    }
+    std::vector<Kept> keys;
+    for (const auto& [key, _] : written) keys.push_back(key);
+    for (const auto& [key, _] : deleted) keys.push_back(key);
+    std::ranges::sort(keys);
+    keys.erase(std::ranges::unique(keys).begin(), keys.end());
+    for (const Kept& key : keys) {
+      const std::size_t w = at(written, key), d = at(deleted, key);
+      const bool fails = moving.empty() ? w < d : (w != d && !(w > d && key.text == ledger::Placeholder));
+      if (!fails) continue;
+      if (w < d) {
+        return base::fail(fmt::format(
+            "{0} would delete the {1} `{2}` in {3} and not write it back where it was; only the text a move carries "
+            "may take one elsewhere, and {1}s are never dropped, so nothing was edited.",
+            operation, key.kind, key.text, file));
+      }
+      return base::fail(fmt::format(
+          "{0} would write the {1} `{2}` {3} in {4} at an edit that deletes it {5}; {1}s are never duplicated, so "
+          "nothing was edited.",
+          operation, key.kind, key.text, ledger::times(w), file, ledger::times(d)));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdits> edits,
+                               std::span<const std::string_view> watched, std::string_view operation,
+                               std::span<const Moving> moving) {
+  const std::string general = fmt::format("tarvex could not verify {}, so it made no edits.", operation);
+  std::vector<EditedSource> edited;
+  for (const PositionEdits& entry : edits) {
+    if (entry.file >= scope.size()) return base::fail(general);
+    edited.push_back({scope.path(entry.file), vlog_refactor::apply(scope.text(entry.file), entry.edits)});
+  }
+
+  struct Copied {
+    std::string name;
+    Counts counts;
+  };
+  std::vector<Copied> copied;
+  for (const Moving& entry : moving) {
+    if (!entry.copy_only) continue;
+    if (entry.file >= scope.size()) return base::fail(general);
+    const std::string file = scope.name_of(entry.file);
+    if (std::ranges::find(edits, entry.file, &PositionEdits::file) != edits.end()) {
+      return base::fail(
+          fmt::format("{} would edit {}, which it only copies out of; no edits were made.", operation, file));
+    }
+    const auto pieces = ledger::pieces(scope.text(entry.file));
+    if (!pieces) {
+      return base::fail(fmt::format(
+          "{} does not lex, so {} cannot say what it would copy out of it; no edits were made.", file, operation));
+    }
+    Copied copy{.name = file};
+    if (!entry.range.empty()) {
+      for (const auto& [range, piece] : *pieces) {
+        if (!inside(range, entry.range)) continue;
+        if (auto key = ledger::kept_of(piece)) ++copy.counts[*key];
+      }
+    }
+    copied.push_back(std::move(copy));
+  }
+
+  std::vector<Moved> moved;
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const PositionEdits& entry = edits[k];
+    const std::string file = scope.name_of(entry.file);
+    const std::string_view old_text = scope.text(entry.file);
+    if (!edits_are_sound(old_text, entry.edits, edited[k].text)) {
+      return base::fail(fmt::format(
+          "{} would make edits to {} that overlap or fall outside it, so tarvex cannot say what the file would "
+          "become; no edits were made.",
+          operation, file));
+    }
+    const auto split = TRY(ledger::Split::read(old_text, edited[k].text, entry.edits, file, operation));
+    const Moving* part = nullptr;
+    for (std::size_t m = 0; m < std::min<std::size_t>(2, moving.size()); ++m) {
+      if (moving[m].file == entry.file && !moving[m].copy_only) {
+        part = &moving[m];
+        break;
+      }
+    }
+    if (part) {
+      moved.push_back({.name = file,
+                       .ledger = ledger::Ledger::of(split, entry.edits, part->range.start, part->range.end),
+                       .receiving = part->range.empty()});
+      TRY(ledger::positions_match(split, entry.edits, file, operation));
+      TRY(per_edit_balance(split, entry.edits, part->range, operation, file));
+    } else {
+      TRY(ledger::pieces_match(split, entry.edits, file, operation));
+    }
+    const auto before = vlog_parser::parse_source_tolerant(old_text).diagnostics.size();
+    const auto after = vlog_parser::parse_source_tolerant(edited[k].text).diagnostics.size();
+    if (after > before) {
+      return base::fail(fmt::format("{} would leave {} unparseable; no edits were made.", operation, file));
+    }
+  }
+
+  Counts transit;
+  for (const Moved& file : moved) {
+    for (const auto& [key, count] : file.ledger.carried) transit[key] += count;
+  }
+  for (const Copied& copy : copied) {
+    for (const auto& [key, count] : copy.counts) transit[key] += count;
+  }
+  for (const Moved& file : moved) {
+    TRY(file.ledger.check(file.name, operation, file.receiving ? transit : Counts{}));
+  }
+  std::vector<std::string> giving, receiving;
+  for (const Copied& copy : copied) giving.push_back(copy.name);
+  for (const Moved& file : moved) (file.receiving ? receiving : giving).push_back(file.name);
+  for (const auto& [key, count] : transit) {
+    std::int64_t landed = 0;
+    for (const Moved& file : moved) {
+      if (file.receiving)
+        landed += std::int64_t(at(file.ledger.written, key)) - std::int64_t(at(file.ledger.deleted, key));
+    }
+    if (landed == std::int64_t(count)) continue;
+    const std::string where = landed < 1 ? "nowhere"
+                                         : fmt::format("{} into {}", ledger::times(static_cast<std::size_t>(landed)),
+                                                       ledger::and_list(receiving));
+    const std::string rule = landed < std::int64_t(count) ? fmt::format("{}s are never dropped", key.kind)
+                                                          : fmt::format("{}s are never duplicated", key.kind);
+    return base::fail(
+        fmt::format("{} would carry the {} `{}` out of {} {} and write it back {}; {}, so nothing was edited.",
+                    operation, key.kind, key.text, ledger::and_list(giving), ledger::times(count), where, rule));
+  }
+
+  const Shifts shifts(scope.files(), edits, "");
+  const auto watched_positions = watched_files(scope.files(), edits, watched);
+  for (const std::size_t file : watched_positions) {
+    if (!scope.analysis(file)) return base::fail(general);
+  }
+  const auto edit_ranges_of = [&](std::size_t file, bool in_new_text) {
+    std::vector<TextRange> ranges;
+    const auto entry = std::ranges::find(edits, file, &PositionEdits::file);
+    if (entry == edits.end()) return ranges;
+    std::int64_t delta = 0;
+    for (const TextEdit& edit : entry->edits) {
+      if (in_new_text) {
+        const auto start = static_cast<std::uint32_t>(std::max<std::int64_t>(0, delta + edit.range.start));
+        ranges.push_back({start, static_cast<std::uint32_t>(start + edit.new_text.size())});
+      } else {
+        ranges.push_back(edit.range);
+      }
+      delta += std::int64_t(edit.new_text.size()) - (std::int64_t(edit.range.end) - edit.range.start);
+    }
+    return ranges;
+  };
+  std::vector<Print> before;
+  for (const std::size_t file : watched_positions) {
+    const scope::Analysis* analysis = scope.cached_analysis(file);
+    before.push_back(print(analysis->semantics, analysis->external, scope.index(), scope.path(file), shifts,
+                           edit_ranges_of(file, false)));
+  }
+  const AfterState after = after_index(scope, edited);
+  for (std::size_t k = 0; k < watched_positions.size(); ++k) {
+    const std::size_t file = watched_positions[k];
+    const auto printed = after_print(scope, file, scope.path(file), after, edit_ranges_of(file, true));
+    if (!printed) return base::fail(general);
+    if (const auto difference = Print::first_difference(before[k], *printed)) {
+      return base::fail(fmt::format("{} would change what {} means in {}; no edits were made.", operation, *difference,
+                                    scope.name_of(file)));
+    }
+  }
+  return {};
+}
+
+}  // namespace vlog_refactor::check

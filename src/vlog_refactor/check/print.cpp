@@ -1,0 +1,202 @@
+#include "vlog_refactor/check/print.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "vlog_refactor/rename/words.hpp"
+
+namespace vlog_refactor::check {
+
+using vlog_semantic::SymbolKind;
+
+bool operator==(const Anchor& a, const Anchor& b) {
+  if (a.value.index() != b.value.index()) return false;
+  if (const auto* local = std::get_if<Anchor::Local>(&a.value)) return *local == std::get<Anchor::Local>(b.value);
+  if (const auto* targets = std::get_if<Anchor::Targets>(&a.value)) {
+    const auto& other = std::get<Anchor::Targets>(b.value).targets;
+    if (targets->targets.size() != other.size()) return false;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+      const Location &x = targets->targets[i], &y = other[i];
+      if (x.start != y.start || x.end != y.end) return false;
+      if (x.path != y.path && !(base::Path(x.path) == base::Path(y.path))) return false;
+    }
+  }
+  return true;
+}
+
+std::string indexed_path(const vlog_semantic::workspace::WorkspaceIndex& index, vlog_semantic::workspace::FileId file) {
+  const auto* facts = index.facts_of(file);
+  return facts ? facts->path.bytes() : std::string("?");
+}
+
+std::vector<std::size_t> watched_files(std::span<const scope::File> files, std::span<const PositionEdits> edits,
+                                       std::span<const std::string_view> names) {
+  std::vector<std::size_t> watched;
+  std::vector<bool> taken(files.size());
+  for (const PositionEdits& entry : edits) {
+    watched.push_back(entry.file);
+    if (entry.file < files.size()) taken[entry.file] = true;
+  }
+  for (std::size_t position = 0; position < files.size(); ++position) {
+    if (taken[position]) continue;
+    const bool spells = std::ranges::any_of(
+        names, [&](std::string_view name) { return rename::contains_word(files[position].text, name); });
+    if (spells) watched.push_back(position);
+  }
+  std::ranges::sort(watched);
+  return watched;
+}
+
+namespace {
+
+// Ranges that the print leaves out, ascending by start, tested by bisection.
+class Excluded {
+ public:
+  explicit Excluded(std::span<const TextRange> ranges) : ranges_(ranges.begin(), ranges.end()) {
+    std::ranges::sort(ranges_, {}, &TextRange::start);
+    std::uint32_t max_end = 0;
+    for (const TextRange& range : ranges_) max_end_.push_back(max_end = std::max(max_end, range.end));
+  }
+
+  bool overlaps(TextRange item) const {
+    const auto end = std::ranges::lower_bound(ranges_, item.end, {}, &TextRange::start) - ranges_.begin();
+    return end > 0 && max_end_[end - 1] > item.start;
+  }
+
+ private:
+  std::vector<TextRange> ranges_;
+  std::vector<std::uint32_t> max_end_;
+};
+
+// A second declaration of a unit's name at file level has a symbol of its own; it is left out unless exactly one of
+// the two is a package, so that a collision changes the set of declarations.
+std::vector<bool> repeated_units(const vlog_semantic::Semantics& semantics) {
+  std::vector<bool> left_out(semantics.symbols.size());
+  for (const auto& duplicate : semantics.duplicates) {
+    if (duplicate.scope != vlog_semantic::RootScope) continue;
+    const auto& first = semantics.symbols[duplicate.first];
+    if ((first.kind == SymbolKind::Package) != (duplicate.kind == SymbolKind::Package)) continue;
+    for (const auto id : semantics.symbols_named(duplicate.name)) {
+      const auto& symbol = semantics.symbols[id];
+      if (id != duplicate.first && symbol.scope == vlog_semantic::RootScope &&
+          symbol.name_range.start == duplicate.name_range.start && symbol.name_range.end == duplicate.name_range.end) {
+        left_out[std::to_underlying(id)] = true;
+      }
+    }
+  }
+  return left_out;
+}
+
+}  // namespace
+
+namespace {
+
+// The paths and shifts of the files that definitions lie in, found once per file rather than once per reference.
+class Anchoring {
+ public:
+  Anchoring(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
+            const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts)
+      : semantics_(semantics), external_(external), index_(index), shifts_(shifts), own_(shifts.view(path)) {}
+
+  Anchor of(vlog_semantic::ReferenceId reference) {
+    const auto& resolution = semantics_.references[reference].resolution;
+    if (resolution.is_local() && std::to_underlying(resolution.symbol) < semantics_.symbols.size()) {
+      const TextRange moved = own_.map(semantics_.symbols[resolution.symbol].name_range);
+      return {Anchor::Local{moved.start, moved.end}};
+    }
+    const auto* target = external_.get(reference);
+    if (!target || target->is_unresolved()) return {Anchor::Unresolved{}};
+    Anchor::Targets targets;
+    for (const auto& def : target->defs) {
+      const auto& [where, view] = file_of(def.file);
+      const TextRange moved = view ? view->map(def.name_range) : def.name_range;
+      targets.targets.push_back({where, moved.start, moved.end});
+    }
+    return {std::move(targets)};
+  }
+
+  const Shifts::View& own() const { return own_; }
+
+ private:
+  const std::pair<std::string, std::optional<Shifts::View>>& file_of(vlog_semantic::workspace::FileId file) {
+    auto found = files_.find(file);
+    if (found == files_.end()) {
+      std::string where = indexed_path(index_, file);
+      std::optional<Shifts::View> view;
+      if (where != "?") view = shifts_.view(base::Path(where));
+      found = files_.emplace(file, std::pair(std::move(where), view)).first;
+    }
+    return found->second;
+  }
+
+  const vlog_semantic::Semantics& semantics_;
+  const vlog_semantic::workspace::ExternalResolutions& external_;
+  const vlog_semantic::workspace::WorkspaceIndex& index_;
+  const Shifts& shifts_;
+  Shifts::View own_;
+  std::map<vlog_semantic::workspace::FileId, std::pair<std::string, std::optional<Shifts::View>>> files_;
+};
+
+}  // namespace
+
+Anchor anchor_of(const vlog_semantic::Semantics& semantics,
+                 const vlog_semantic::workspace::ExternalResolutions& external,
+                 const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts,
+                 vlog_semantic::ReferenceId reference) {
+  return Anchoring(semantics, external, index, path, shifts).of(reference);
+}
+
+Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
+            const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts,
+            std::span<const TextRange> excluded) {
+  const Excluded skip(excluded);
+  const std::vector<bool> left_out = repeated_units(semantics);
+  Anchoring anchoring(semantics, external, index, path, shifts);
+  const Shifts::View& own = anchoring.own();
+  Print result;
+  result.declarations.reserve(semantics.symbols.size());
+  for (std::uint32_t id = 0; id < semantics.symbols.size(); ++id) {
+    const auto& symbol = semantics.symbols[vlog_semantic::SymbolId{id}];
+    if (left_out[id] || skip.overlaps(symbol.name_range)) continue;
+    const TextRange moved = shifts.map(path, symbol.name_range);
+    result.declarations.push_back(
+        {moved.start, moved.end, std::string(shifts.name(path, symbol.name_range, symbol.name)), symbol.kind});
+  }
+  result.names.reserve(semantics.references.size());
+  for (std::uint32_t id = 0; id < semantics.references.size(); ++id) {
+    const auto reference_id = vlog_semantic::ReferenceId{id};
+    const auto& reference = semantics.references[reference_id];
+    if (skip.overlaps(reference.range)) continue;
+    const TextRange moved = own.map(reference.range);
+    result.names.push_back(
+        {moved.start, moved.end, std::string(own.name(reference.range, reference.name)), anchoring.of(reference_id)});
+  }
+  const auto by_place = [](const auto& a, const auto& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  };
+  std::ranges::stable_sort(result.declarations, by_place);
+  std::ranges::stable_sort(result.names, by_place);
+  return result;
+}
+
+std::optional<std::string> Print::first_difference(const Print& before, const Print& after) {
+  if (before.declarations.size() != after.declarations.size()) return "the set of declarations";
+  for (std::size_t i = 0; i < after.declarations.size(); ++i) {
+    const auto &a = before.declarations[i], &b = after.declarations[i];
+    if (a.start != b.start || a.end != b.end || a.name != b.name || a.kind != b.kind) {
+      return fmt::format("the declaration of `{}`", b.name);
+    }
+  }
+  if (before.names.size() != after.names.size()) return "the set of names";
+  for (std::size_t i = 0; i < after.names.size(); ++i) {
+    const auto &a = before.names[i], &b = after.names[i];
+    if (a.start != b.start || a.end != b.end || a.name != b.name || !(a.anchor == b.anchor)) {
+      return fmt::format("`{}`", b.name);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vlog_refactor::check

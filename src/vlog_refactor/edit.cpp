@@ -1,0 +1,67 @@
+#include "vlog_refactor/edit.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/utf8.hpp"
+
+namespace vlog_refactor {
+
+std::string apply(std::string_view text, std::span<const TextEdit> edits) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t cursor = 0;
+  const auto append_stretch = [&](std::size_t from, std::size_t to) {
+    if (to > text.size() || from > to || !base::is_char_boundary(text, from) || !base::is_char_boundary(text, to)) {
+      return;
+    }
+    result.append(text.substr(from, to - from));
+  };
+  for (const TextEdit& edit : edits) {
+    if (edit.range.end > text.size() || edit.range.start < cursor || edit.range.start > edit.range.end) continue;
+    append_stretch(cursor, edit.range.start);
+    result.append(edit.new_text);
+    cursor = edit.range.end;
+  }
+  append_stretch(cursor, text.size());
+  return result;
+}
+
+std::vector<Shift> Shift::of(std::span<const TextEdit> edits) {
+  std::vector<Shift> shifts;
+  shifts.reserve(edits.size());
+  for (const TextEdit& edit : edits) {
+    shifts.push_back({.start = edit.range.start,
+                      .end = edit.range.end,
+                      .new_len = static_cast<std::uint32_t>(edit.new_text.size())});
+  }
+  return shifts;
+}
+
+namespace {
+
+constexpr std::uint32_t Max = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) { return a > Max - b ? Max : a + b; }
+std::uint32_t saturating_sub(std::uint32_t a, std::uint32_t b) { return a < b ? 0 : a - b; }
+
+}  // namespace
+
+TextRange map_range(std::span<const Shift> shifts, TextRange range) {
+  std::uint32_t start = range.start;
+  std::uint32_t length = range.end >= range.start ? range.end - range.start : 0;
+  bool replaced = false;
+  for (const Shift& shift : shifts) {
+    if (shift.end <= range.start) {
+      start = saturating_sub(saturating_add(start, shift.new_len), shift.end - std::min(shift.start, shift.end));
+    }
+    if (!replaced && shift.start == range.start && shift.end == range.end) {
+      length = shift.new_len;
+      replaced = true;
+    }
+  }
+  const std::uint32_t end = start > Max - length ? start : start + length;
+  return {start, end};
+}
+
+}  // namespace vlog_refactor

@@ -1,0 +1,36 @@
+// The checks that pin a rename to one declaration, and that the new name is a name at all. The editor's
+// prepare step calls the small ones on an open document, before the project is read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.hpp"
+#include "vlog_semantic/semantics.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace vlog_refactor::rename {
+
+base::Result<void> check_new_name(std::string_view name);
+
+// The name of the reference at the offset, else of the declaration whose name holds it.
+std::optional<std::string> rename_name_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset);
+
+// The design unit that owns the symbol: a module, interface, package, typedef or class at file level.
+std::optional<std::pair<std::string, vlog_semantic::SymbolKind>> enclosing_unit(
+    const vlog_semantic::Semantics& semantics, vlog_semantic::SymbolId symbol);
+
+// Refuses a declaration that the editor should not offer to rename.
+base::Result<void> renameable_here(const vlog_semantic::Semantics& semantics,
+                                   const vlog_semantic::workspace::WorkspaceIndex& index,
+                                   vlog_semantic::SymbolId symbol);
+
+std::string from_base(std::string_view name, std::string_view base);
+
+// The sentence for a name that two indexed files may declare.
+std::string declared_twice(std::string_view name);
+
+}  // namespace vlog_refactor::rename

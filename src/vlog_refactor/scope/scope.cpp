@@ -1,0 +1,151 @@
+#include "vlog_refactor/scope/scope.hpp"
+
+#include <algorithm>
+
+#include "base/utf8.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace vlog_refactor::scope {
+
+namespace {
+
+using vlog_semantic::workspace::analyzed_facts;
+
+// The state while a scope is assembled: the digests in the order they were taken, and the models worth keeping.
+struct Building {
+  std::vector<FileFacts> facts;
+  std::vector<std::optional<Semantics>> kept;
+  trace::IndexGroup& stage;
+  KnownFacts* known = nullptr;
+
+  void take(std::size_t position, const base::Path& path, std::string_view text, Role role) {
+    std::optional<FileFacts> reused;
+    {
+      const trace::Stage::Timer timer(stage.reused);
+      if (known) reused = known->facts_for(path, text);
+      if (reused && !(reused->path == path)) reused.reset();
+    }
+    if (role == Role::Kept) ++stage.kept_files, stage.kept_bytes += text.size();
+    if (role == Role::Other) ++stage.other_files, stage.other_bytes += text.size();
+    if (reused) ++stage.reused_files, stage.reused_bytes += text.size();
+
+    trace::Stage& slot = role == Role::Lead ? stage.lead : role == Role::Kept ? stage.kept : stage.other;
+    const trace::Stage::Timer timer(slot);
+    std::optional<Semantics> model;
+    if (!reused) {
+      auto analyzed = analyzed_facts(path, text);
+      reused = std::move(analyzed.facts);
+      model = std::move(analyzed.model);
+    } else if (role != Role::Other) {
+      model = vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
+    }
+    facts.push_back(std::move(*reused));
+    if (role != Role::Other) kept[position] = std::move(model);
+  }
+};
+
+std::vector<File> in_index_order(std::span<const Source> sources) {
+  std::vector<File> files;
+  files.reserve(sources.size());
+  for (const Source& source : sources) files.push_back({&source.path, source.text});
+  vlog_semantic::workspace::index_order(files, [](const File& file) -> const base::Path& { return *file.path; });
+  return files;
+}
+
+bool contains_any(std::string_view text, std::span<const std::string> words) {
+  return std::ranges::any_of(words, [&](const std::string& word) { return text.contains(word); });
+}
+
+}  // namespace
+
+std::string display(const base::Path& path) {
+  const auto name = path.file_name();
+  if (!name || !base::is_valid_utf8(*name)) return "?";
+  return std::string(*name);
+}
+
+void BaseNames::count(const base::Path& path) {
+  if (const auto name = path.file_name()) ++counts_[std::string(*name)];
+}
+
+std::string BaseNames::name(const base::Path& path) const {
+  if (const auto name = path.file_name()) {
+    const auto found = counts_.find(*name);
+    if (found != counts_.end() && found->second >= 2) return path.display();
+  }
+  return display(path);
+}
+
+Scope Scope::build(std::span<const Source> sources, KnownFacts* known) {
+  trace::IndexGroup dropped;
+  return assemble(sources, base::Path(), known, dropped, {});
+}
+
+Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
+                      trace::IndexGroup& stage, const Words& words) {
+  Scope scope;
+  scope.files_ = in_index_order(sources);
+  const std::size_t count = scope.files_.size();
+  Building building{.kept = std::vector<std::optional<Semantics>>(count), .stage = stage, .known = known};
+  building.facts.reserve(count);
+
+  std::optional<std::size_t> lead_position;
+  if (!lead.empty()) lead_position = scope.index_of(lead);
+  if (lead_position) {
+    building.take(*lead_position, scope.path(*lead_position), scope.text(*lead_position), Role::Lead);
+  }
+  std::vector<std::string> wanted;
+  if (words) wanted = words(lead_position && building.kept[*lead_position] ? &*building.kept[*lead_position] : nullptr);
+  for (std::size_t position = 0; position < count; ++position) {
+    if (position == lead_position) continue;
+    const Role role = contains_any(scope.text(position), wanted) ? Role::Kept : Role::Other;
+    building.take(position, scope.path(position), scope.text(position), role);
+  }
+  {
+    const trace::Stage::Timer timer(stage.merge);
+    scope.index_ = WorkspaceIndex(std::move(building.facts));
+  }
+  scope.file_ids_.reserve(count);
+  for (const File& file : scope.files_) {
+    scope.file_ids_.push_back(scope.index_.file_id(*file.path));
+    scope.base_names_.count(*file.path);
+  }
+  scope.analyses_.resize(count);
+  scope.kept_ = std::move(building.kept);
+  return scope;
+}
+
+std::string Scope::name_of(std::size_t position) const {
+  return position < size() ? base_names_.name(path(position)) : "?";
+}
+
+Analysis* Scope::analysis(std::size_t position) {
+  if (position >= size()) return nullptr;
+  if (analyses_[position]) return analyses_[position].get();
+  Semantics semantics = kept_[position]
+                            ? std::move(*kept_[position])
+                            : vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text(position)).file);
+  kept_[position].reset();
+  auto external = vlog_semantic::workspace::resolve_external(semantics, index_);
+  analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});
+  return analyses_[position].get();
+}
+
+const Analysis* Scope::cached_analysis(std::size_t position) const {
+  return position < size() ? analyses_[position].get() : nullptr;
+}
+
+std::optional<std::size_t> Scope::index_of(const base::Path& path) const {
+  const auto found =
+      std::ranges::lower_bound(files_, path, {}, [](const File& file) -> const base::Path& { return *file.path; });
+  if (found == files_.end() || !(*found->path == path)) return std::nullopt;
+  return static_cast<std::size_t>(found - files_.begin());
+}
+
+std::optional<std::size_t> Scope::position_of(FileId file) const {
+  const FileFacts* facts = index_.facts_of(file);
+  return facts ? index_of(facts->path) : std::nullopt;
+}
+
+}  // namespace vlog_refactor::scope

@@ -1,0 +1,122 @@
+// The files a refactoring may read and edit, with the index built from all of them and each file's analysis made
+// when first asked for. A refactoring never reads the disk; its caller hands it the project's texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "vlog_refactor/rename/target.hpp"
+#include "vlog_refactor/trace.hpp"
+#include "vlog_semantic/workspace/external.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace vlog_refactor::scope {
+
+using vlog_semantic::Semantics;
+using vlog_semantic::workspace::ExternalResolutions;
+using vlog_semantic::workspace::FileFacts;
+using vlog_semantic::workspace::FileId;
+using vlog_semantic::workspace::WorkspaceIndex;
+
+// One project file as the caller holds it.
+struct Source {
+  base::Path path;
+  std::string text;
+};
+
+// Digests the caller already holds. One that is returned must have been computed from exactly this text for
+// exactly this path; the scope checks the path itself.
+class KnownFacts {
+ public:
+  virtual std::optional<FileFacts> facts_for(const base::Path& path, std::string_view text) = 0;
+
+ protected:
+  ~KnownFacts() = default;
+};
+
+struct Analysis {
+  Semantics semantics;
+  ExternalResolutions external;
+};
+
+// The file name alone, or "?" when there is none or it is not UTF-8.
+std::string display(const base::Path& path);
+
+// How many scope files carry each file name, so that messages can name a file by its name when that is unique.
+class BaseNames {
+ public:
+  void count(const base::Path& path);
+  // The file name, or the whole path when another scope file has the same file name.
+  std::string name(const base::Path& path) const;
+
+ private:
+  std::map<std::string, std::size_t, std::less<>> counts_;
+};
+
+// A view of one scope file into the caller's sources.
+struct File {
+  const base::Path* path = nullptr;
+  std::string_view text;
+};
+
+// Why a file is taken while a scope is assembled.
+enum class Role : std::uint8_t { Lead, Kept, Other };
+
+// Returns the words whose presence in another file makes it worth analysing; it may read the lead file's model.
+using Words = std::function<std::vector<std::string>(const Semantics* lead)>;
+
+class Scope {
+ public:
+  // Every file only for the index; timings are dropped.
+  static Scope build(std::span<const Source> sources, KnownFacts* known = nullptr);
+  static Scope assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
+                        trace::IndexGroup& stage, const Words& words);
+
+  Scope(Scope&&) = default;
+  Scope& operator=(Scope&&) = default;
+
+  std::size_t size() const { return files_.size(); }
+  const File& file(std::size_t position) const { return files_[position]; }
+  std::span<const File> files() const { return files_; }
+  const base::Path& path(std::size_t position) const { return *files_[position].path; }
+  std::string_view text(std::size_t position) const { return files_[position].text; }
+  const WorkspaceIndex& index() const { return index_; }
+  std::optional<FileId> file_id(std::size_t position) const { return file_ids_[position]; }
+  const BaseNames& base_names() const { return base_names_; }
+  // The message name of a file position; "?" past the end.
+  std::string name_of(std::size_t position) const;
+
+  // None only for a position that is not a scope file. The result keeps its address while more are made.
+  Analysis* analysis(std::size_t position);
+  // Already made, without making it.
+  const Analysis* cached_analysis(std::size_t position) const;
+  std::optional<std::size_t> index_of(const base::Path& path) const;
+  // The scope file of a live indexed file.
+  std::optional<std::size_t> position_of(FileId file) const;
+
+  // The declaration that the name at the offset means.
+  base::Result<rename::Target> locate(const base::Path& path, std::uint32_t offset);
+  base::Result<rename::Target> declaration(std::size_t file, vlog_semantic::SymbolId symbol, vlog_parser::TextRange at);
+
+ private:
+  Scope() = default;
+
+  std::vector<File> files_;
+  WorkspaceIndex index_;
+  std::vector<std::optional<FileId>> file_ids_;
+  std::vector<std::unique_ptr<Analysis>> analyses_;
+  std::vector<std::optional<Semantics>> kept_;
+  BaseNames base_names_;
+};
+
+}  // namespace vlog_refactor::scope

@@ -1,0 +1,92 @@
+// Connections that bind a renamed name implicitly: each is written out in the list's own layout, or the rename is
+// refused with the reason it cannot tell.
+#include <gmock/gmock.h>
+
+#include "tests/vlog_refactor/project.hpp"
+
+namespace vlog_refactor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::Project;
+
+const std::string Leaf = "module leaf(input p, output o);\nendmodule\n";
+
+std::string renamed(const Project& project, std::string_view path, std::string_view word, std::string_view to,
+                    std::string_view show) {
+  const auto result = project.rename(path, word, 0, to);
+  if (!result) return "refused: " + result.error();
+  return project.applied(*result).at(std::string(show));
+}
+
+TEST(RenameConnections, WildcardGetsThePortWrittenInTheListsLayout) {
+  struct Case {
+    std::string top, expected;
+  };
+  const Case cases[] = {
+      {"module top;\n  wire p;\n  leaf u(.o(), .*);\nendmodule\n",
+       "module top;\n  wire p;\n  leaf u(.o(), .*, .q(p));\nendmodule\n"},
+      {"module top;\n  wire p;\n  leaf u(\n    .o(),\n    .*\n  );\nendmodule\n",
+       "module top;\n  wire p;\n  leaf u(\n    .o(),\n    .*,\n    .q(p)\n  );\nendmodule\n"},
+      {"module top;\r\n  wire p;\r\n  leaf u(\r\n    .o(),\r\n    .*\r\n  );\r\nendmodule\r\n",
+       "module top;\r\n  wire p;\r\n  leaf u(\r\n    .o(),\r\n    .*,\r\n    .q(p)\r\n  );\r\nendmodule\r\n"},
+      {"module top;\n  wire p;\n  leaf u(\n    .o(),\n    .* // the rest\n  );\nendmodule\n",
+       "module top;\n  wire p;\n  leaf u(\n    .o(),\n    .*, // the rest\n    .q(p)\n  );\nendmodule\n"},
+      {"module top;\n  wire q;\n  leaf u(.*);\nendmodule\n",
+       "refused: `u` at top.sv:3 connects with `.*`, which would start binding `q` to the renamed declaration; the "
+       "rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"leaf.sv", Leaf}, {"top.sv", c.top}};
+    EXPECT_EQ(renamed(project, "leaf.sv", "p", "q", "top.sv"), c.expected) << c.top;
+  }
+}
+
+TEST(RenameConnections, RenamedSignalKeepsItsShorthandAndWildcardPorts) {
+  const Project project{
+      {"leaf.sv", Leaf},
+      {"top.sv", "module top;\n  wire p, o;\n  leaf a(.p, .o);\n  leaf b(.*);\nendmodule\n"},
+  };
+  const auto result = project.rename("top.sv", "p", 0, "s");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(project.applied(*result).at("top.sv"),
+            "module top;\n  wire s, o;\n  leaf a(.p(s), .o);\n  leaf b(.*, .p(s));\nendmodule\n");
+  EXPECT_THAT(result->warnings, ElementsAre("`a` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.p(s)`.",
+                                            "`b` at top.sv:4 bound `p` through `.*`; added `.p(s)`."));
+}
+
+TEST(RenameConnections, RefusesWhatItCannotRead) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {{{"a.sv", Leaf}, {"b.sv", Leaf}, {"top.sv", "module top;\n  wire p;\n  leaf u(.*);\nendmodule\n"}},
+       "`u` at top.sv:3 connects with `.*` to `leaf`, which is declared in more than one indexed file, so tarvex "
+       "cannot tell whether `p` is bound implicitly; the rename was abandoned."},
+      {{{"leaf.sv", "module leaf(\n`ifdef X\n  input p\n`endif\n);\nendmodule\n"},
+        {"top.sv", "module top;\n  wire p;\n  leaf u(.*);\nendmodule\n"}},
+       "`u` at top.sv:3 connects with `.*` to `leaf`, whose port list carries compiler directives, so whether `p` is "
+       "bound implicitly depends on the configuration; the rename was abandoned."},
+      {{{"top.sv", "module top;\n  wire p;\n  outside u(.*);\nendmodule\n"}},
+       "`u` at top.sv:3 connects with `.*` to `outside`, which tarvex cannot read, so it cannot tell whether `p` is "
+       "bound implicitly; the rename was abandoned."},
+      {{{"p.sv", "package pk;\n  logic p;\nendpackage\n"},
+        {"leaf.sv", Leaf},
+        {"top.sv", "module top;\n  import pk::*;\n  leaf u(.*);\nendmodule\n"}},
+       "`u` at top.sv:3 may bind `p` implicitly through `.*`, from a scope tarvex cannot tie to the renamed "
+       "declaration (a package import, or a `bind` target it cannot name); the rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    Project project{};
+    for (const auto& [path, text] : c.files) project.sources.push_back({base::Path(path), text});
+    const std::string declaring = c.files.size() == 3 && c.files[0].first == "p.sv" ? "p.sv" : "top.sv";
+    const auto result = project.rename(declaring, "p", 0, "s");
+    ASSERT_FALSE(result) << c.sentence;
+    EXPECT_EQ(result.error(), c.sentence);
+  }
+}
+
+}  // namespace
+}  // namespace vlog_refactor

@@ -1,0 +1,30 @@
+// Small projects for the refactoring tests: texts by path, a place named by the nth spelling of a word, and the
+// texts after a result's edits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "vlog_refactor/rename/rename.hpp"
+
+namespace vlog_refactor::testing {
+
+struct Project {
+  std::vector<scope::Source> sources;
+
+  Project(std::initializer_list<std::pair<std::string, std::string>> files);
+
+  std::string_view text(std::string_view path) const;
+  // The offset of the `nth` (0-based) whole-word spelling of `word` in the file.
+  std::uint32_t at(std::string_view path, std::string_view word, int nth = 0) const;
+  base::Result<RefactorEdit> rename(std::string_view path, std::string_view word, int nth, std::string_view new_name,
+                                    trace::RenameTrace* trace = nullptr) const;
+  // Every file as the result would leave it.
+  std::map<std::string, std::string> applied(const RefactorEdit& result) const;
+};
+
+}  // namespace vlog_refactor::testing

@@ -1,0 +1,62 @@
+// The warnings of a rename for what it leaves unchanged: each kind of leftover, and what the reach of a declaration
+// inside a module keeps out.
+#include <gmock/gmock.h>
+
+#include "tests/vlog_refactor/project.hpp"
+
+namespace vlog_refactor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::Project;
+
+std::vector<std::string> warnings_of(const Project& project, std::string_view path, std::string_view word, int nth,
+                                     std::string_view to) {
+  const auto result = project.rename(path, word, nth, to);
+  if (!result) return {"refused: " + result.error()};
+  return result->warnings;
+}
+
+TEST(RenameWarnings, MacrosAndTheirArguments) {
+  const Project project{
+      {"p.sv", "package p;\n  parameter int x = 1;\nendpackage\n"},
+      {"m.sv",
+       "`define x 1\n`undef x\n`define USE(a) (a + 1)\n`define DOT(a) a.x\nmodule m;\n  import p::*;\n"
+       "  int y = `USE(x) + `USE(x);\n  int z = `USE(b.x);\nendmodule\n"},
+  };
+  EXPECT_THAT(
+      warnings_of(project, "p.sv", "x", 0, "w"),
+      ElementsAre(
+          "`x` is also a macro defined at m.sv:1; macro names and macro uses are never renamed.",
+          "`x` is also a macro undefined at m.sv:2; macro names and macro uses are never renamed.",
+          "`x` appears in the body of macro `DOT` at m.sv:4 and was left unchanged; tarvex does not preprocess.",
+          "`x` appears in the arguments of the macro invocation `USE` at m.sv:7 and was left unchanged; a "
+          "macro invocation is one opaque token to tarvex, which does not expand macros.",
+          "`x` appears in the arguments of the macro invocation `USE` at m.sv:8 and was left unchanged; a "
+          "macro invocation is one opaque token to tarvex, which does not expand macros."));
+}
+
+TEST(RenameWarnings, AWireInAModuleReachesOnlyItsHome) {
+  const Project project{
+      {"m.sv", "module m;\n  wire w;\n  assign w = 1'b0;\nendmodule\n"},
+      {"other.sv", "`define TOUCH(a) (a)\nmodule other;\n  wire v = `TOUCH(w);\nendmodule\n"},
+  };
+  EXPECT_THAT(warnings_of(project, "m.sv", "w", 0, "k"), IsEmpty());
+}
+
+TEST(RenameWarnings, UnresolvedQualifiedNamesAndSiblingArms) {
+  const Project project{
+      {"m.sv",
+       "module m;\n  if (1) begin : g\n    wire w;\n  end else begin : g\n    wire w;\n  end\n"
+       "  int k = q::w;\nendmodule\n"},
+  };
+  EXPECT_THAT(warnings_of(project, "m.sv", "w", 0, "v"),
+              ElementsAre("`w` at m.sv line(s) 7 could not be resolved — nothing in the indexed workspace answers "
+                          "`q::w`, so tarvex records no reference there and it was left unchanged.",
+                          "`w` is also declared at m.sv:5, in another arm labelled `g`; a path `g.w` now names only "
+                          "the renamed arm's declaration, and that one was left unchanged."));
+}
+
+}  // namespace
+}  // namespace vlog_refactor
