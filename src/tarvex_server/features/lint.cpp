@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 using tarvex_core::FileConfig;
 using tarvex_project::FileId;
 using vlog_linter::ExternalWaivers;
-using vlog_linter::Severity;
 
 // A configuration that cannot be found or read lints with the defaults; formatting tells of its problem.
 FileConfig governing_config(const base::Path& path) {

@@ -5,7 +5,6 @@
 namespace tarvex_server::handlers {
 namespace {
 
-using features::lint_pull::PreviousId;
 using features::lint_pull::Report;
 using server::Json;
 

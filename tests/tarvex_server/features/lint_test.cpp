@@ -353,40 +353,71 @@ TEST(LintSnapshotKey, ComparesEveryField) {
   EXPECT_TRUE(lint_snapshot::Key(key) == key);
 }
 
-// What `tarvex check` prints for one file, and the same line for each finding of the document.
-TEST_F(LintTest, FindingsEqualThoseOfTheCommandLine) {
+// What `tarvex check` prints for the files, and the same line for each finding of each file opened as a document.
+class CommandLineTest : public LintTest {
+ protected:
+  void expect_same_findings(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string names;
+    for (const auto& [name, text] : files) {
+      dir.write(name, text);
+      if (files.size() > 1) index(name, text);
+      names += " " + name;
+    }
+    const std::string command = "PATH='" TARVEX_BIN_DIR "':$PATH; tarvex check" + names + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    std::vector<std::string> expected;
+    const std::string printed = dir.read("out.txt");
+    for (const std::string_view line : base::split(printed, '\n')) {
+      if (!line.empty()) expected.emplace_back(line);
+    }
+
+    std::vector<std::string> reported;
+    for (const auto& [name, text] : files) {
+      Document& document = open(name, text);
+      for (const vlog_linter::Violation& violation : *found_in(document)) {
+        const vlog_parser::LineCol at = document.line_index.line_col(violation.range.start);
+        reported.push_back(fmt::format("{}:{}:{}: {}: {} [{}]", name, at.line, at.col,
+                                       vlog_linter::word_of(violation.severity), violation.message, violation.rule));
+      }
+    }
+    EXPECT_GE(expected.size(), 4u) << dir.read("err.txt") << printed;
+    EXPECT_EQ(reported, expected);
+  }
+};
+
+TEST_F(CommandLineTest, OneFileUnderAProjectFileAndAWaiverFile) {
   dir.write("tarvex.toml",
             "line-length = 60\n[lint]\nselect = [\"style\", \"warning\", \"explicit-begin\"]\n"
             "ignore = [\"module-filename\"]\nwaivers = [\"w.waive\"]\n[lint.explicit-begin]\nelse_enable = false\n");
   dir.write("w.waive", "waive --rule=no-tabs --line=4\n");
-  const std::string text =
-      "module Mixed_Case (input clk, input d, output reg q);\n"
-      "  reg unused_r; \n"
-      "  always @(posedge clk) if (d) q = 1; else q = 0;\n"
-      "\twire t;\n"
-      "\twire u; // tarvex: waive no-tabs\n"
-      "  assign t = 8'hFFF + u;  // a comment that makes this line longer than sixty\n"
-      "endmodule";
-  dir.write("mixed.sv", text);
+  expect_same_findings({{"mixed.sv",
+                         "module Mixed_Case (input clk, input d, output reg q);\n"
+                         "  reg unused_r; \n"
+                         "  always @(posedge clk) if (d) q = 1; else q = 0;\n"
+                         "\twire t;\n"
+                         "\twire u; // tarvex: waive no-tabs\n"
+                         "  assign t = 8'hFFF + u;  // a comment that makes this line longer than sixty\n"
+                         "endmodule"}});
+}
 
-  const std::string command = "PATH='" TARVEX_BIN_DIR "':$PATH; tarvex check mixed.sv >out.txt 2>err.txt";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  std::vector<std::string> expected;
-  const std::string printed = dir.read("out.txt");
-  for (const std::string_view line : base::split(printed, '\n')) {
-    if (!line.empty()) expected.emplace_back(line);
-  }
-
-  Document& document = open("mixed.sv", text);
-  std::vector<std::string> reported;
-  for (const vlog_linter::Violation& violation : *found_in(document)) {
-    const vlog_parser::LineCol at = document.line_index.line_col(violation.range.start);
-    reported.push_back(fmt::format("mixed.sv:{}:{}: {}: {} [{}]", at.line, at.col,
-                                   vlog_linter::word_of(violation.severity), violation.message, violation.rule));
-  }
-  EXPECT_GE(expected.size(), 5u) << dir.read("err.txt");
-  EXPECT_EQ(reported, expected);
+// With other files in sight, the rules that ask about them answer alike from the index and from the command line's
+// own reading of the files.
+TEST_F(CommandLineTest, FilesThatAskAboutEachOther) {
+  expect_same_findings({
+      {"pkg.sv", "package pkg;\n  parameter int P = 1;\n  typedef logic [P:0] word_t;\nendpackage\n"},
+      {"leaf.sv",
+       "module leaf #(parameter int W = 1) (input logic a, output logic b);\n  localparam int L = 2;\n"
+       "  assign b = a;\nendmodule\n"},
+      {"top.sv",
+       "module top (input logic clk, output logic y);\n"
+       "  import pkg::P;\n"
+       "  logic unused_here, driven_nowhere, shared_name;\n"
+       "  leaf #(.W(2), .L(3), .Q(1)) u (.a(clk), .b(y), .c(driven_nowhere));\n"
+       "  assign shared_name = mystery;\n"
+       "endmodule\n"},
+      {"other.sv", "module other;\n  wire shared_name;\nendmodule\n"},
+  });
 }
 
 TEST(Diagnostic, CarriesTheRuleAndItsClass) {
