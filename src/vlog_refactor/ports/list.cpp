@@ -1,5 +1,7 @@
 #include "vlog_refactor/ports/list.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
@@ -219,6 +221,26 @@ base::Result<std::vector<TextEdit>> remove_element(std::string_view text, std::s
   std::uint32_t end = comma.offset + 1;
   while (end < text.size() && is_blank(text[end])) ++end;
   return std::vector<TextEdit>{{whole_line(text, {span.start, end}), ""}};
+}
+
+bool crosses_directive(std::span<const TextEdit> edits, std::span<const TextRange> directives) {
+  if (edits.empty()) return false;
+  std::uint32_t start = edits.front().range.start;
+  std::uint32_t end = edits.front().range.end;
+  for (const TextEdit& edit : edits) {
+    start = std::min(start, edit.range.start);
+    end = std::max(end, edit.range.end);
+  }
+  for (const TextRange& directive : directives) {
+    if (directive.start < end && directive.end > start) return true;
+  }
+  return false;
+}
+
+std::vector<TextRange> directive_ranges(ast::List<ast::ListDirective> directives) {
+  std::vector<TextRange> ranges;
+  for (const ast::ListDirective& directive : directives) ranges.push_back(directive.text.range);
+  return ranges;
 }
 
 std::string spelled(std::string_view name) {

@@ -75,6 +75,11 @@ std::vector<TextEdit> append_to_list(std::string_view text, Found open, std::spa
 base::Result<std::vector<TextEdit>> remove_element(std::string_view text, std::span<const TextRange> spans,
                                                    std::size_t index);
 
+// Whether a compiler directive lies inside the stretch that the edits of one element's removal span: the element
+// and the comma that goes with it would then belong to different configurations.
+bool crosses_directive(std::span<const TextEdit> edits, std::span<const TextRange> directives);
+std::vector<TextRange> directive_ranges(ast::List<ast::ListDirective> directives);
+
 // A name as written into a connection: an escaped one needs white space before the `(` or `)` that follows.
 std::string spelled(std::string_view name);
 
