@@ -163,6 +163,22 @@ std::vector<TextRange> connection_spans(const ast::Instance& instance) {
   return elem_spans(instance.connections, [](const ast::Connection& connection) { return connection.range; });
 }
 
+bool has_wildcard(const ast::Instance& instance) {
+  if (instance.ordered) return false;
+  for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+    if (connection.is_wildcard()) return true;
+  }
+  return false;
+}
+
+bool connects(const ast::Instance& instance, std::string_view port) {
+  if (instance.ordered) return false;
+  for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+    if (connection.name.text == port) return true;
+  }
+  return false;
+}
+
 std::vector<TextEdit> append_to_list(std::string_view text, Found open, std::span<const TextRange> spans,
                                      std::string_view element) {
   const std::string_view eol = line_break(text);

@@ -68,6 +68,9 @@ std::vector<TextRange> elem_spans(ast::List<ast::ListElem<T>> elements, RangeOf 
   return spans;
 }
 std::vector<TextRange> connection_spans(const ast::Instance& instance);
+// Over the parsed connections of a list by name.
+bool has_wildcard(const ast::Instance& instance);
+bool connects(const ast::Instance& instance, std::string_view port);
 
 // Appends an element after the last one, following the list's layout. The line breaks written are the text's own.
 std::vector<TextEdit> append_to_list(std::string_view text, Found open, std::span<const TextRange> spans,
