@@ -58,24 +58,20 @@ base::Result<json::Json, RpcError> Server::call_tool(const json::Json* params) {
   return tool_result(run(*tool, arguments));
 }
 
-base::Result<std::string> Server::run_for_resource(std::string_view tool_name,
+base::Result<std::string> Server::run_for_resource(project::Project& project, std::string_view tool_name,
                                                    std::optional<std::pair<std::string_view, std::string>> argument) {
   const tools::Tool* tool = tools::lookup(tool_name, false);
   if (tool == nullptr) return base::fail(fmt::format("no tool `{}`", tool_name));
   json::Json arguments = json::Json::object();
   if (argument) arguments[std::string(argument->first)] = std::move(argument->second);
   TRY(tools::validate(*tool, arguments));
-  tools::Answer answer = run(*tool, arguments);
+  tools::Answer answer = tool->handler(project, arguments);
   if (answer.error) return base::fail(std::move(answer.text));
   return std::move(answer.text);
 }
 
 tools::Answer Server::run(const tools::Tool& tool, const json::Json& arguments) {
-  // Every tool works on the project, and the table holds no tool before the project exists.
-  base::ensure(false, "a tool runs without a project");
-  (void)tool;
-  (void)arguments;
-  return {};
+  return tool.handler(project(tool.walk), arguments);
 }
 
 base::Result<json::Json, RpcError> Server::read_resource(const json::Json* params) {
@@ -90,8 +86,9 @@ base::Result<json::Json, RpcError> Server::read_resource(const json::Json* param
     return text_result(uri, "text/markdown", vlog_linter::rules_markdown());
   }
   const bool unit = std::holds_alternative<resources::Unit>(*resource);
+  project::Project& loaded = project(std::holds_alternative<resources::Overview>(*resource));
   const ResourceCall call = call_of(std::move(*resource));
-  base::Result<std::string> text = run_for_resource(call.tool, call.argument);
+  base::Result<std::string> text = run_for_resource(loaded, call.tool, call.argument);
   if (!text) {
     std::string failure = std::move(text).error();
     if (unit) {

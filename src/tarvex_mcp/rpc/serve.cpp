@@ -59,7 +59,7 @@ std::string encode(const Response& response) {
   return json::write(reply);
 }
 
-std::optional<Response> Server::answer(std::string_view line, std::string& log) {
+std::optional<Response> Server::answer(std::string_view line) {
   if (!base::is_valid_utf8(line)) return failure(nullptr, -32700, "the line is not UTF-8");
   if (is_blank(line)) return std::nullopt;
   base::Result<json::Json, json::ParseError> parsed = json::parse(line);
@@ -82,7 +82,7 @@ std::optional<Response> Server::answer(std::string_view line, std::string& log) 
   }
   const std::string& name = method->get_ref<const std::string&>();
   if (id_class == IdClass::Absent) {
-    if (options_.verbose) log += fmt::format("tarvex-mcp: notification {}\n", base::to_valid_utf8(name));
+    if (options_.verbose) log_ += fmt::format("tarvex-mcp: notification {}\n", name);
     return std::nullopt;
   }
   if (id_class == IdClass::Invalid) return failure(nullptr, -32600, "`id` must be a string or an integer");
@@ -92,7 +92,7 @@ std::optional<Response> Server::answer(std::string_view line, std::string& log) 
   if (options_.verbose) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    log += fmt::format("tarvex-mcp: {} {} ms\n", name, elapsed.count());
+    log_ += fmt::format("tarvex-mcp: {} {} ms\n", name, elapsed.count());
   }
   if (!result) return Response{.id = id, .error = std::move(result).error()};
   return Response{.id = id, .result = std::move(*result)};
@@ -124,17 +124,39 @@ base::Result<json::Json, RpcError> Server::dispatch(std::string_view method, con
   return base::fail(RpcError{-32601, fmt::format("method not found: {}", method)});
 }
 
+project::Project& Server::project(bool walk) {
+  if (!project_) {
+    project_ = project::Project::load(options_, log_);
+    return *project_;
+  }
+  const project::Refresh refresh = project_->refresh(walk);
+  if (options_.verbose) log_ += fmt::format("tarvex-mcp: refresh {}\n", refresh.debug());
+  return *project_;
+}
+
+void Server::finish() {
+  if (!project_) return;
+  const std::optional<base::Result<project::SavedCache>> saved = project_->save_cache();
+  if (!saved) return;
+  if (!*saved) {
+    log_ += fmt::format("tarvex-mcp: cannot write the index cache: {}\n", saved->error());
+  } else if (options_.verbose) {
+    log_ += fmt::format("tarvex-mcp: wrote {} records to {}\n", (*saved)->records, (*saved)->file.display());
+  }
+}
+
 base::Result<void> serve(Options options) {
   Server server(std::move(options));
   Transport transport;
   for (;;) {
     std::optional<std::string> line = TRY(transport.read_line());
     if (!line) break;
-    std::string log;
-    const std::optional<Response> response = server.answer(*line, log);
-    if (!log.empty()) base::os::write_stderr(log);
+    const std::optional<Response> response = server.answer(*line);
+    if (const std::string log = server.take_log(); !log.empty()) base::os::write_stderr(log);
     if (response) TRY(transport.write_line(encode(*response)));
   }
+  server.finish();
+  if (const std::string log = server.take_log(); !log.empty()) base::os::write_stderr(log);
   return {};
 }
 

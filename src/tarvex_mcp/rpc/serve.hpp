@@ -10,6 +10,7 @@
 #include "base/result.hpp"
 #include "json/json.hpp"
 #include "tarvex_mcp/options.hpp"
+#include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/registry.hpp"
 
 namespace tarvex_mcp::rpc {
@@ -30,9 +31,15 @@ class Server {
  public:
   explicit Server(Options options) : options_(std::move(options)) {}
 
-  // The reply to one line of input, or none for a blank line, a notification or a client's response. What goes
-  // to standard error on the way is appended to `log`, one line each.
-  std::optional<Response> answer(std::string_view line, std::string& log);
+  // The reply to one line of input, or none for a blank line, a notification or a client's response.
+  std::optional<Response> answer(std::string_view line);
+  // What is to go to standard error since the last call, one line each.
+  std::string take_log() { return std::exchange(log_, {}); }
+
+  // Loaded by the first call, brought up to date with the disk by every later one.
+  project::Project& project(bool walk);
+  // At the end of input: the index into the own cache file, when the project was loaded.
+  void finish();
 
   base::Result<json::Json, RpcError> call_tool(const json::Json* params);
   base::Result<json::Json, RpcError> read_resource(const json::Json* params);
@@ -43,12 +50,14 @@ class Server {
  private:
   base::Result<json::Json, RpcError> dispatch(std::string_view method, const json::Json* params);
   json::Json initialize(const json::Json* params);
-  base::Result<std::string> run_for_resource(std::string_view tool,
+  base::Result<std::string> run_for_resource(project::Project& project, std::string_view tool,
                                              std::optional<std::pair<std::string_view, std::string>> argument);
   tools::Answer run(const tools::Tool& tool, const json::Json& arguments);
 
   Options options_;
   std::optional<std::string> protocol_;  // negotiated by `initialize`
+  std::optional<project::Project> project_;
+  std::string log_;
 };
 
 // The result of a tool call: its text, and whether it failed.
