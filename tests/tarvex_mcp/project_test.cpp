@@ -77,7 +77,10 @@ TEST(Discovery, AFilelistNamesWhatIsIndexed) {
   options.filelist = base::Path(dir.absolute("files.f"));
   std::string log;
   const Project listed = Project::load(options, log);
-  EXPECT_THAT(indexed(listed), ElementsAre("b.sv", outside.absolute("far.sv")));
+  std::vector<std::string> listed_files;
+  for (const base::Path& path : listed.files.files) listed_files.push_back(listed.relative(path));
+  EXPECT_THAT(listed_files, ElementsAre("b.sv", outside.absolute("far.sv")));
+  EXPECT_EQ(listed.stamps.size(), 2u);
   // One that cannot be read leaves the roots to a walk.
   options.filelist = base::Path(dir.absolute("nowhere.f"));
   EXPECT_THAT(indexed(Project::load(options, log)), ElementsAre("a.sv", "b.sv"));

@@ -5,12 +5,30 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "tarvex_mcp/tools/hierarchy.hpp"
+
 namespace tarvex_mcp::tools {
 namespace {
 
+ArgType string() { return {ArgType::Kind::String}; }
+ArgType boolean() { return {ArgType::Kind::Boolean}; }
+ArgType integer(std::int64_t minimum, std::int64_t maximum) {
+  return {.kind = ArgType::Kind::Integer, .minimum = minimum, .maximum = maximum};
+}
+
 // The tools that read the project and the tools that write it join here, one row each.
 const std::vector<Tool>& tools() {
-  static const std::vector<Tool> Tools = {};
+  static const std::vector<Tool> Tools = {
+      {
+          .name = "hierarchy",
+          .description = "The instance tree of `root` to `depth` (1-20, default 1), each at its instantiation "
+                         "file:line; `up`: its instantiations; `peek`: each statement's source. No `root`: "
+                         "file/module counts and the top modules.",
+          .arguments = {{string(), "root"}, {boolean(), "up"}, {integer(1, 20), "depth"}, {boolean(), "peek"}},
+          .handler = hierarchy::hierarchy,
+          .kind = ToolKind::Read,
+      },
+  };
   return Tools;
 }
 
