@@ -1,6 +1,8 @@
 #include "tarvex_mcp/tools/names.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace tarvex_mcp::tools::names {
 namespace {
@@ -13,6 +15,14 @@ bool contains_any_case(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
+
+std::string_view kind_word(vlog_semantic::SymbolKind kind) {
+  static constexpr std::array<std::string_view, 26> Words = {
+      "module",     "interface", "modport",    "clocking",   "package",    "port",  "net",      "var",      "parameter",
+      "localparam", "genvar",    "typedef",    "enum_value", "function",   "task",  "argument", "instance", "block",
+      "field",      "class",     "constraint", "covergroup", "coverpoint", "cross", "property", "sequence"};
+  return Words[std::to_underlying(kind)];
+}
 
 std::vector<std::string> similar_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name) {
   std::vector<std::string> similar;

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "tarvex_mcp/tools/hierarchy.hpp"
+#include "tarvex_mcp/tools/outline.hpp"
 
 namespace tarvex_mcp::tools {
 namespace {
@@ -26,6 +27,16 @@ const std::vector<Tool>& tools() {
                          "file/module counts and the top modules.",
           .arguments = {{string(), "root"}, {boolean(), "up"}, {integer(1, 20), "depth"}, {boolean(), "peek"}},
           .handler = hierarchy::hierarchy,
+          .kind = ToolKind::Read,
+      },
+      {
+          .name = "outline",
+          .description = "Exactly one of: `file`, its declarations as a tree with line ranges, parse errors first; "
+                         "`unit`, its file:line, parameters and ports in order (modports, package members).",
+          // A unit's outline is written from the instantiation plan of the structural refactorings, and joins
+          // this row with it.
+          .arguments = {{string(), "file"}},
+          .handler = outline::outline,
           .kind = ToolKind::Read,
       },
   };
