@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "tarvex_mcp/tools/diagnostics.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
 
@@ -37,6 +38,14 @@ const std::vector<Tool>& tools() {
           // this row with it.
           .arguments = {{string(), "file"}},
           .handler = outline::outline,
+          .kind = ToolKind::Read,
+      },
+      {
+          .name = "check",
+          .description = "Parse errors and lint findings of `file` (path, directory or glob) or the whole design, "
+                         "one per line (file:line:col severity message [rule]), errors first; `ok` when clean.",
+          .arguments = {{string(), "file"}},
+          .handler = diagnostics::check,
           .kind = ToolKind::Read,
       },
   };
