@@ -168,6 +168,15 @@ class Server {
   // Sends the configuration request when the client answers one; its id, which `pending` now holds.
   std::optional<std::string> request_configuration();
 
+  // For the handlers.
+  // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
+  // result itself.
+  Outcome deliver(const std::string& label, Json edit);
+  // Tells the user once per open document that formatting fell back to the defaults.
+  void warn_about_config(const std::string& uri, const std::optional<std::string>& problem);
+  // Keeps a full token answer for later delta requests; its result id.
+  std::string remember_tokens(const std::string& uri, TokenData data);
+
   // Documents.
   void handle_notification(Notification notification);
   void record_document_version(const std::string& uri, std::int32_t version);
