@@ -3,15 +3,19 @@
 
 usage: server_designs.py TARVEX_SERVER DIR [EDITS] [SEED]
 
+`tarvex` is taken from the folder of TARVEX_SERVER.
+
 The server indexes DIR (its only workspace folder, scope "workspace", cache in a temporary directory), then EDITS
 random edits (default 200) are typed into random source files one character at a time, waiting for the published
 diagnostics after each word. At the end a second server, started afresh with the edited texts open, must publish
-the same diagnostics for every edited file. Prints the indexing time, the file count and the verdict.
+the same diagnostics for every edited file, and for each edited file that parses, its lint findings must be those
+that `tarvex check` reports for the same texts in a copy of DIR (lines and rules). Prints the indexing time, the file count and the verdict.
 """
 import json
 import os
 import queue
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,6 +25,11 @@ from pathlib import Path
 from urllib.parse import quote
 
 SUFFIXES = {".v", ".vh", ".sv", ".svh"}
+
+
+def uri_path(uri):
+    from urllib.parse import unquote
+    return unquote(uri[len("file://"):])
 
 
 def uri_of(path):
@@ -142,7 +151,32 @@ def main():
             if fresh.diagnostics(uri) != last[uri]:
                 differing.append(uri)
         second_status = fresh.stop()
-    print(f"{root.name}: {end['params']['value']['message']} in {indexed:.2f} s; {edits} edits in {len(texts)} files")
+
+        copy = Path(storage) / "copy"
+        shutil.copytree(root, copy, symlinks=True)
+        for uri, text in texts.items():
+            (copy / Path(uri_path(uri)).relative_to(root)).write_text(text)
+        tarvex = Path(program).with_name("tarvex")
+        report = subprocess.run([str(tarvex), "check", "--output-format", "json", str(copy)], capture_output=True,
+                                text=True).stdout
+        found = json.loads(report[:report.rindex("]") + 1]) if "]" in report else []
+        by_file = {}
+        for finding in found:
+            name = Path(finding["filename"])
+            if not name.is_absolute():
+                name = Path.cwd() / name
+            by_file.setdefault(str(name.resolve()), []).append((finding["location"]["line"], finding["rule"]))
+        compared = 0
+        for uri in texts:
+            if any("code" not in d for d in last[uri]):
+                continue  # the command line lints no file that does not parse
+            compared += 1
+            served = sorted((d["range"]["start"]["line"] + 1, d["code"]) for d in last[uri])
+            copied = str((copy / Path(uri_path(uri)).relative_to(root)).resolve())
+            if served != sorted(by_file.get(copied, [])):
+                differing.append(uri + " (against the command line)")
+    print(f"{root.name}: {end['params']['value']['message']} in {indexed:.2f} s; {edits} edits in {len(texts)} files, "
+          f"{compared} of them compared with the command line")
     for uri in differing:
         print(f"  differs from a fresh server: {uri}")
     ok = not differing and first_status == 0 and second_status == 0
