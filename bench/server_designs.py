@@ -149,7 +149,7 @@ def main():
             fresh.notify("textDocument/didOpen", {"textDocument": {
                 "uri": uri, "languageId": "systemverilog", "version": 1, "text": text}})
             if fresh.diagnostics(uri) != last[uri]:
-                differing.append(uri)
+                differing.append(f"{uri} (against a fresh server)")
         second_status = fresh.stop()
 
         copy = Path(storage) / "copy"
@@ -181,7 +181,7 @@ def main():
     print(f"{root.name}: {end['params']['value']['message']} in {indexed:.2f} s; {edits} edits in {len(texts)} files, "
           f"{compared} of them compared with the command line")
     for uri in differing:
-        print(f"  differs from a fresh server: {uri}")
+        print(f"  differs: {uri}")
     ok = not differing and first_status == 0 and second_status == 0
     print("PASS" if ok else "FAIL")
     sys.exit(0 if ok else 1)
