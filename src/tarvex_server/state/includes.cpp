@@ -262,7 +262,8 @@ void IncludeGraph::refresh_naming_all(std::span<const base::Path> paths) {
   }
   if (names.empty()) return;
   const auto mentions = [&](const includes::Include& include) {
-    const auto name = base::Path(include.name).file_name();
+    const base::Path included(include.name);
+    const auto name = included.file_name();
     if (!name) return true;
     std::string text = base::Path(*name).display();
     std::ranges::transform(text, text.begin(), base::to_lower);
