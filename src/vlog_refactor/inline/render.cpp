@@ -252,7 +252,8 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
 
   // Macro arguments and verbatim text are not rewritten: a name that changes must not be spelled there.
   std::vector<std::string_view> opaque_texts;
-  if (const auto tokens = vlog_parser::tokenize(text)) {
+  const auto tokens = vlog_parser::tokenize(text);  // the macro texts below are views into it
+  if (tokens) {
     for (const vlog_parser::Token& token : *tokens) {
       if (token.range.start >= source.body_span.start && token.range.end <= source.body_span.end &&
           token.has_macro_args()) {
@@ -375,7 +376,7 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
   if (source.body_span.start < source.body_span.end) {
     if (!lines.empty()) result.replacement += separator;
     std::vector<TextRange> opaque;
-    if (const auto tokens = vlog_parser::tokenize(text)) opaque = opaque_ranges(*tokens);
+    if (tokens) opaque = opaque_ranges(*tokens);
     result.replacement += reindent(text, source.body_span, rewrite.apply(text, source.body_span), site.indent, opaque);
   }
   return result;
