@@ -1,0 +1,97 @@
+// Inlining one instance: the rewritten body, the notes, and what must refuse.
+#include "vlog_refactor/inline/inline.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/vlog_refactor/project.hpp"
+
+namespace vlog_refactor::inlining {
+namespace {
+
+using testing::Project;
+
+struct Outcome {
+  std::string text;
+  std::vector<std::string> warnings;
+};
+
+Outcome inlined(std::string_view child, std::string_view top, std::string_view word = "u",
+                std::string_view other = "") {
+  Project project{{"child.sv", std::string(child)}, {"top.sv", std::string(top)}};
+  if (!other.empty()) {
+    project = Project{{"child.sv", std::string(child)}, {"top.sv", std::string(top)}, {"z.sv", std::string(other)}};
+  }
+  const auto result = inline_module(project.sources, base::Path("top.sv"), project.at("top.sv", word));
+  if (!result) return {"refused: " + result.error(), {}};
+  return {project.applied(*result).at("top.sv"), result->warnings};
+}
+
+const std::string Child =
+    "module child #(parameter W = 4) (input [W-1:0] a, output [W-1:0] y);\n  wire [W-1:0] t = ~a;\n  assign y = t;\n"
+    "endmodule\n";
+
+TEST(InlineModule, RenamesWhatCollidesAndSubstitutesPorts) {
+  const Outcome outcome =
+      inlined(Child, "module top;\n  wire [7:0] x, z;\n  wire t;\n  child #(.W(8)) u(.a(x), .y(z));\nendmodule\n");
+  EXPECT_EQ(outcome.text,
+            "module top;\n  wire [7:0] x, z;\n  wire t;\n  localparam u_W = 8;\n  wire [u_W-1:0] u_t = ~x;\n"
+            "  assign z = u_t;\nendmodule\n");
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<std::string>{
+                "`top` already spells `W` and 1 more of `child`'s names, so every name `child` declares was written "
+                "with `u_` in front of it.",
+                "`child` is still declared where it was; nothing else that instantiates it was touched."}));
+
+  const Outcome plain = inlined(Child, "module top;\n  wire [3:0] x, z;\n  child u(.a(x), .y(z));\nendmodule\n");
+  EXPECT_EQ(plain.text,
+            "module top;\n  wire [3:0] x, z;\n  localparam W = 4;\n  wire [W-1:0] t = ~x;\n  assign z = t;\n"
+            "endmodule\n");
+}
+
+TEST(InlineModule, Refusals) {
+  struct Case {
+    std::string_view child, top, other, refusal;
+  };
+  const std::string top = "module top;\n  wire [7:0] x, z;\n  child #(.W(8)) u(.a(x), .y(z));\nendmodule\n";
+  const Case cases[] = {
+      {Child, top, "module probe;\n  initial $display(top.u.t);\nendmodule\n",
+       "`u` is named as a scope of the design hierarchy in z.sv, and inlining it dissolves the scope that path walks "
+       "through; no edits were made."},
+      // An override of a parameter the body declares would be lost.
+      {"module child (input a, output y);\n  parameter W = 8;\n  assign y = a;\nendmodule\n", top, "",
+       "the instantiation overrides `W`, which `child` does not declare in its header, so the override would be "
+       "lost; no edits were made."},
+      // A block-local `x` would capture the substituted connection.
+      {"module child (input a, output reg y);\n  always @* begin : b\n    reg x;\n    x = a;\n    y = x;\n  end\n"
+       "endmodule\n",
+       "module top;\n  wire x;\n  reg z;\n  child u(.a(x), .y(z));\nendmodule\n", "",
+       "`child` declares `x` inside one of its blocks, where it would capture the signal `.a(x)` substitutes; no "
+       "edits were made."},
+      {"module child (input a, output reg y);\n  always @* y = a;\nendmodule\n",
+       "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n", "",
+       "`child`'s output `y` is a variable its body may write procedurally, and `z` is a net where `u` is "
+       "instantiated; declare `z` as a variable first, and tarvex made no edits."},
+      {"module child (input a, output y);\n  assign y = `INV(a);\nendmodule\n",
+       "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n", "",
+       "`child` spells `a` in a macro invocation or in text tarvex does not read, so inlining would leave it "
+       "unreplaced there; no edits were made."},
+      {Child, "module top;\n  wire [7:0] x, z;\n  child u(.a(x + 1), .y(z));\nendmodule\n", "",
+       "`.a(x + 1)` connects a port to an expression rather than to a name, and tarvex substitutes the connected name "
+       "wherever the port is used; connect `.a(x + 1)` to a named wire first."},
+      {Child, "module top;\n  wire [7:0] x, z;\n  child u(.a(x));\nendmodule\n", "",
+       "`.y` is left unconnected, and `child`'s body uses `y` as a name of its own; connect it to a wire first."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(inlined(c.child, c.top, "u", c.other).text, "refused: " + std::string(c.refusal));
+}
+
+TEST(InlineModule, ParameterTypesFollowEachElement) {
+  const std::string child =
+      "module child #(parameter int A = 1, logic [3:0] B = 2) (input a, output y);\n  assign y = a;\nendmodule\n";
+  EXPECT_EQ(inlined(child, "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n").text,
+            "module top;\n  wire x, z;\n  localparam int A = 1;\n  localparam logic [3:0] B = 2;\n  assign z = x;\n"
+            "endmodule\n");
+}
+
+}  // namespace
+}  // namespace vlog_refactor::inlining
