@@ -8,6 +8,7 @@
 #include "tarvex_mcp/tools/diagnostics.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
+#include "tarvex_mcp/tools/read.hpp"
 
 namespace tarvex_mcp::tools {
 namespace {
@@ -38,6 +39,15 @@ const std::vector<Tool>& tools() {
           // this row with it.
           .arguments = {{string(), "file"}},
           .handler = outline::outline,
+          .kind = ToolKind::Read,
+      },
+      {
+          .name = "read",
+          .description = "One item's exact source after its file:first–last line. `item`: name, kind:name, "
+                         "name@LINE, or always@LINE; `file` is needed for always@LINE or a name declared in several "
+                         "files.",
+          .arguments = {{string(), "item", true}, {string(), "file"}},
+          .handler = read::read,
           .kind = ToolKind::Read,
       },
       {
