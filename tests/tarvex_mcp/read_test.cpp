@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "base/os/files.hpp"
+#include "tarvex_mcp/tools/find.hpp"
 #include "tarvex_mcp/tools/names.hpp"
 #include "tarvex_mcp/tools/read_item.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -93,6 +94,18 @@ TEST_F(Read, Refusals) {
     EXPECT_TRUE(answer.error) << c.arguments;
     EXPECT_EQ(answer.text, c.answer) << c.arguments;
   }
+}
+
+TEST_F(Read, FindListsEveryDeclaration) {
+  const auto found = [&](const char* arguments) {
+    const Answer answer = find::find(project(), *json::parse(arguments));
+    return (answer.error ? "error: " : "") + answer.text;
+  };
+  EXPECT_EQ(found(R"({"name": " `WIDTH "})"), "parameter WIDTH rtl/pkg.sv:2\nmacro WIDTH rtl/pkg.sv:4\n");
+  EXPECT_EQ(found(R"({"name": "pkg::WIDTH"})"), "parameter WIDTH rtl/pkg.sv:2\n");
+  EXPECT_EQ(found(R"({"name": "tmp"})"), "var tmp rtl/core.sv:3\nvar tmp rtl/core.sv:4\n");
+  EXPECT_EQ(found(R"({"name": "``"})"), "error: `name` is empty.");
+  EXPECT_EQ(found(R"({"name": "WIDTx"})"), "error: no declaration named `WIDTx`.");
 }
 
 TEST_F(Read, DeclarationsByName) {

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "tarvex_mcp/tools/diagnostics.hpp"
+#include "tarvex_mcp/tools/find.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
 #include "tarvex_mcp/tools/read.hpp"
@@ -29,6 +30,17 @@ const std::vector<Tool>& tools() {
                          "file/module counts and the top modules.",
           .arguments = {{string(), "root"}, {boolean(), "up"}, {integer(1, 20), "depth"}, {boolean(), "peek"}},
           .handler = hierarchy::hierarchy,
+          .kind = ToolKind::Read,
+      },
+      {
+          .name = "find",
+          .description =
+              "Every declaration of `name` or unit.name (kind name file:line; macros too); `refs: true` adds "
+              "each one's uses as file:line and the unresolved mentions (strings, comments, macro text).",
+          // The uses and unresolved mentions come with the reference batches of the refactoring engine, and join
+          // this row as `refs` with them.
+          .arguments = {{string(), "name", true}},
+          .handler = find::find,
           .kind = ToolKind::Read,
       },
       {

@@ -21,7 +21,7 @@ assert.match(client.getInstructions(), /^tarvex-mcp reads the SystemVerilog on d
 
 const { tools } = await client.listTools();
 const names = tools.map((tool) => tool.name);
-for (const name of ["hierarchy", "outline", "read", "check"]) assert.ok(names.includes(name), `${name} is listed`);
+for (const name of ["hierarchy", "find", "outline", "read", "check"]) assert.ok(names.includes(name), `${name} is listed`);
 for (const tool of tools) {
   assert.equal(tool.inputSchema.type, "object");
   assert.equal(tool.annotations.readOnlyHint, true);
@@ -42,6 +42,9 @@ assert.match(overview.text, /\nuart_tb tb\/uart_tb\.sv:\d+\n/);
 const tree = await text("hierarchy", { root: "uart", depth: 2 });
 assert.match(tree.text, /^uart rtl\/uart\.sv:2\n  u_queue: byte_fifo rtl\/uart\.sv:8\n/);
 assert.match((await text("hierarchy", { root: "byte_fifo", up: true })).text, /^uart\.u_queue rtl\/uart\.sv:8\n/);
+
+assert.match((await text("find", { name: "byte_fifo" })).text, /^module byte_fifo rtl\/byte_fifo\.sv:2\n/);
+assert.equal((await text("find", { name: "no_such_name_here" })).error, true);
 
 const outline = await text("outline", { file: "rtl/byte_fifo.sv" });
 assert.match(outline.text, /^module byte_fifo  2–\d+\n  parameter AddrBits  2\n  port clk  3\n/);
