@@ -87,10 +87,20 @@ double seconds_of(base::FunctionRef<void()> work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void rename_once(const Case& c, vlog_refactor::scope::KnownFacts* known) {
+vlog_refactor::trace::RenameTrace rename_once(const Case& c, vlog_refactor::scope::KnownFacts* known) {
   vlog_refactor::trace::RenameTrace trace;
   const auto result = vlog_refactor::rename::renaming(c.sources, c.path, c.offset, "tvx_renamed", known, trace);
   benchmark::DoNotOptimize(result);
+  return trace;
+}
+
+// Where the time of the last rename went, in milliseconds.
+void report_stages(benchmark::State& state, const vlog_refactor::trace::RenameTrace& trace) {
+  state.counters["index_ms"] = trace.index.ms;
+  state.counters["edits_ms"] = trace.edits.ms;
+  state.counters["verify_ms"] = trace.verify.ms;
+  state.counters["warnings_ms"] = trace.warnings.ms;
+  state.counters["edited"] = static_cast<double>(trace.edited);
 }
 
 // With every digest known: against parsing and analysing the files that spell the name.
@@ -99,8 +109,9 @@ void rename_package_parameter_known(benchmark::State& state) {
   if (!c) return state.SkipWithError("no package parameter in the project");
   Known known(*c);
   double rename = 0, floor = 0;
+  vlog_refactor::trace::RenameTrace trace;
   for (auto _ : state) {
-    rename += seconds_of([&] { rename_once(*c, &known); });
+    rename += seconds_of([&] { trace = rename_once(*c, &known); });
     floor += seconds_of([&] {
       for (const Source& source : c->sources) {
         if (source.text.contains(c->name)) {
@@ -110,6 +121,7 @@ void rename_package_parameter_known(benchmark::State& state) {
     });
   }
   state.counters["x_analysing_spellers"] = rename / floor;
+  report_stages(state, trace);
 }
 BENCHMARK(rename_package_parameter_known)->Unit(benchmark::kMillisecond);
 
@@ -118,8 +130,9 @@ void rename_package_parameter_unknown(benchmark::State& state) {
   const auto c = package_parameter(1);
   if (!c) return state.SkipWithError("no package parameter in the project");
   double rename = 0, floor = 0;
+  vlog_refactor::trace::RenameTrace trace;
   for (auto _ : state) {
-    rename += seconds_of([&] { rename_once(*c, nullptr); });
+    rename += seconds_of([&] { trace = rename_once(*c, nullptr); });
     floor += seconds_of([&] {
       std::vector<FileFacts> digests;
       for (const Source& source : c->sources) {
@@ -129,6 +142,7 @@ void rename_package_parameter_unknown(benchmark::State& state) {
     });
   }
   state.counters["x_whole_index"] = rename / floor;
+  report_stages(state, trace);
 }
 BENCHMARK(rename_package_parameter_unknown)->Unit(benchmark::kMillisecond);
 
@@ -137,8 +151,10 @@ void rename_with_untouched_files(benchmark::State& state) {
   const auto c = package_parameter(static_cast<std::size_t>(state.range(0)));
   if (!c) return state.SkipWithError("no package parameter in the project");
   Known known(*c);
-  for (auto _ : state) rename_once(*c, &known);
+  vlog_refactor::trace::RenameTrace trace;
+  for (auto _ : state) trace = rename_once(*c, &known);
   state.counters["files"] = static_cast<double>(c->sources.size());
+  report_stages(state, trace);
 }
 BENCHMARK(rename_with_untouched_files)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 

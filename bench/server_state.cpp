@@ -1,62 +1,28 @@
 #include <chrono>
+#include <filesystem>
 #include <map>
 
 #include <fmt/core.h>
 
-#include "base/hash.hpp"
+#include "base/os/process.hpp"
 #include "bench/bench.hpp"
 #include "tarvex_server/state/scan.hpp"
-#include "vlog_semantic/workspace/record.hpp"
 
 namespace {
 
-using tarvex_server::state::FactStore;
 using tarvex_server::state::FileFacts;
 using tarvex_server::state::IndexEvent;
 using tarvex_server::state::Workspace;
 using vlog_semantic::workspace::WorkspaceIndex;
 
-// The lines of an index cache, held in memory: what a restart decodes, without reading the file.
-class MemoryStore final : public FactStore {
- public:
-  std::optional<FileFacts> lookup(const base::Path& path, std::uint64_t hash) override {
-    const auto found = lines_.find(path);
-    if (found == lines_.end() || found->second.first != hash) return std::nullopt;
-    return vlog_semantic::workspace::decode(found->second.second);
-  }
-  void record(const FileFacts& facts, std::string_view text) override {
-    if (auto line = vlog_semantic::workspace::encode(facts)) {
-      lines_.insert_or_assign(facts.path, std::pair(base::fnv1a(text), *std::move(line)));
-    }
-  }
-  void compact(const WorkspaceIndex&) override {}
-
- private:
-  std::map<base::Path, std::pair<std::uint64_t, std::string>> lines_;
-};
-
-// One whole scan of the project below the bench's directory, as the server runs it on its one thread.
-std::size_t scan_project(MemoryStore* store) {
+// One whole scan of the project below the bench's directory, as the server runs it on its one thread, with its
+// index cache in `cache`.
+std::size_t scan_project(const base::Path& cache) {
   Workspace workspace;
   workspace.roots = {bench::root()};
   workspace.settings.scope_is_workspace = true;
   workspace.settings.max_file_size = 0;  // every file, as the libraries' figure takes them
-  workspace.settings.cache_path = base::Path("/unused");
-  if (store) {
-    workspace.store_opener = [store](const base::Path&) -> std::unique_ptr<FactStore> {
-      // The workspace owns what it opens; this one outlives it.
-      struct Borrowed final : FactStore {
-        MemoryStore* store;
-        explicit Borrowed(MemoryStore* store) : store(store) {}
-        std::optional<FileFacts> lookup(const base::Path& path, std::uint64_t hash) override {
-          return store->lookup(path, hash);
-        }
-        void record(const FileFacts& facts, std::string_view text) override { store->record(facts, text); }
-        void compact(const WorkspaceIndex& index) override { store->compact(index); }
-      };
-      return std::make_unique<Borrowed>(store);
-    };
-  }
+  workspace.settings.cache_path = cache;
   const auto ignore = [](const IndexEvent&) {};
   tarvex_server::state::Scan scan = tarvex_server::state::begin_scan(workspace, ignore);
   while (tarvex_server::state::scan_step(workspace, scan, ignore)) {
@@ -84,9 +50,11 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(WorkspaceIndex(std::move(records)));
     });
-    MemoryStore store;
-    first += seconds_of([&] { files = scan_project(&store); });
-    cached += seconds_of([&] { scan_project(&store); });
+    const base::Path cache(fmt::format("/tmp/tarvex-bench-cache-{}", base::os::process_id()));
+    std::filesystem::remove_all(cache.bytes());
+    first += seconds_of([&] { files = scan_project(cache); });
+    cached += seconds_of([&] { scan_project(cache); });
+    std::filesystem::remove_all(cache.bytes());
   }
   state.counters["files"] = static_cast<double>(files);
   state.counters["first_x_libraries"] = first / libraries;

@@ -76,9 +76,19 @@ void fuzz_one(std::string_view text) {
     base::ensure(!result.error().empty(), "a refusal without a sentence");
     return;
   }
+  // The old name is what any respelling replaced; a file may get only a connection written out.
+  std::string old_name;
   for (const auto& file : result->edits) {
     const auto source = std::ranges::find(files, file.path, &scope::Source::path);
     base::ensure(source != files.end(), "an edit for a file that was not given");
+    for (const TextEdit& edit : file.edits) {
+      if (old_name.empty() && !edit.range.empty() && edit.range.end <= source->text.size()) {
+        old_name = source->text.substr(edit.range.start, edit.range.end - edit.range.start);
+      }
+    }
+  }
+  for (const auto& file : result->edits) {
+    const auto source = std::ranges::find(files, file.path, &scope::Source::path);
     std::uint32_t cursor = 0;
     for (const TextEdit& edit : file.edits) {
       base::ensure(
@@ -89,14 +99,6 @@ void fuzz_one(std::string_view text) {
     const std::string edited = vlog_refactor::apply(source->text, file.edits);
     const auto before = vlog_parser::parse_source_tolerant(source->text).diagnostics.size();
     base::ensure(vlog_parser::parse_source_tolerant(edited).diagnostics.size() <= before, "an edit parses worse");
-    // The old name is what the first edit of any file replaced.
-    std::string old_name;
-    for (const TextEdit& edit : file.edits) {
-      if (!edit.range.empty()) {
-        old_name = source->text.substr(edit.range.start, edit.range.end - edit.range.start);
-        break;
-      }
-    }
     ensure_only_respelled(source->text, edited, old_name, new_name);
   }
 }

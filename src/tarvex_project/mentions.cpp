@@ -7,7 +7,6 @@ namespace tarvex_project {
 namespace {
 
 using vlog_semantic::SymbolKind;
-using vlog_semantic::workspace::Def;
 using vlog_semantic::workspace::Defs;
 using vlog_semantic::workspace::FileFacts;
 
@@ -61,6 +60,17 @@ void Census::drop(std::string_view word) {
   if (--found->second == 0) counts_.erase(found);
 }
 
+bool update_counted(WorkspaceIndex& index, Census& census, FileFacts facts) {
+  const FileFacts* before = index.facts_for(facts.path);
+  census.retally(before ? std::span<const std::string>(before->words) : std::span<const std::string>(), facts.words);
+  return index.update_facts(std::move(facts));
+}
+
+void withdraw_counted(WorkspaceIndex& index, Census& census, const base::Path& path) {
+  if (const FileFacts* before = index.facts_for(path)) census.retally(before->words, {});
+  index.withdraw(path);
+}
+
 bool IndexMentions::self_holds(std::string_view name) const {
   const FileFacts* own = self_ ? index_.facts_of(*self_) : nullptr;
   return own && holds(*own, name);
@@ -68,8 +78,11 @@ bool IndexMentions::self_holds(std::string_view name) const {
 
 bool IndexMentions::mentioned_elsewhere(std::string_view name) const {
   if (census_) return census_->files_with(name) > (self_holds(name) ? 1U : 0U);
-  for (const FileId file : index_.live_files()) {
-    if (file != self_ && holds(*index_.facts_of(file), name)) return true;
+  for (std::uint32_t at = 0; at < index_.path_count(); ++at) {
+    const FileId file{at};
+    if (file == self_) continue;
+    // None for a file marked removed.
+    if (const FileFacts* facts = index_.facts_of(file); facts && holds(*facts, name)) return true;
   }
   return false;
 }

@@ -41,6 +41,11 @@ class Census {
   std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> counts_;
 };
 
+// Changes of one file that keep the census in step with the index: a census taken afresh counts every word of the
+// project, while these count only the file's own.
+bool update_counted(WorkspaceIndex& index, Census& census, vlog_semantic::workspace::FileFacts facts);
+void withdraw_counted(WorkspaceIndex& index, Census& census, const base::Path& path);
+
 // The oracle of one linted file. It borrows the index, and the census when there is one, for as long as it lives;
 // neither may change meanwhile.
 class IndexMentions final : public vlog_linter::MentionOracle {

@@ -61,7 +61,7 @@ std::string render(const Config& config, const ParsedSource& parsed) {
 }
 
 base::Result<ParsedSource, VerificationError> parse_output(const ParsedSource& input, std::string_view output) {
-  auto parsed = parse_tokens(TRY(verify_equivalence_items(input.tokens, output)));
+  auto parsed = parse_tokens(TRY(verify_equivalence_items(input.tokens, output, &input.file)));
   if (!parsed) return base::fail(VerificationError::unreadable_output(parsed.error()));
   return *std::move(parsed);
 }

@@ -304,7 +304,7 @@ std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks,
 
 base::Result<void, FormatError> verify_spliced(const Tree& input, std::string_view output, std::span<const Pick> picks,
                                                const Config& config) {
-  TRY(verify_equivalence_items(input.tokens, output));
+  TRY(verify_equivalence_items(input.tokens, output, &input.file));
   const auto tree = Tree::parse(output);
   if (!tree) return base::fail(VerificationError::unreadable_output(tree.error()));
   if (!tree->has_members()) return base::fail(refusal("the output is not the same kind"));

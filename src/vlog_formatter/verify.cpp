@@ -6,7 +6,9 @@
 
 #include "base/utf8.hpp"
 #include "vlog_formatter/source.hpp"
+#include "vlog_parser/line_index.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_parser/walk.hpp"
 
 namespace vlog_formatter {
 namespace {
@@ -23,6 +25,7 @@ struct Item {
   std::optional<TokenKind> kind;  // nothing for a comment
   std::uint32_t line = 0;
   std::uint32_t col = 0;
+  std::uint32_t offset = 0;  // of the comment that holds it
 
   bool is_end() const { return kind == TokenKind::Eof; }
 };
@@ -48,7 +51,7 @@ class Stream {
     const std::string_view part = first_comment(unread_);
     base::ensure(!part.empty(), "a comment does not begin with its marker");
     unread_ = base::trim_start(unread_.substr(part.size()));
-    return {.text = part, .line = comment_->line, .col = comment_->col};
+    return {.text = part, .line = comment_->line, .col = comment_->col, .offset = comment_->range.start};
   }
 
   Item next_token() {
@@ -114,18 +117,54 @@ std::string shown(const Item& item) {
   return fmt::format("`{}{}`", item.text.substr(0, size), size < item.text.size() ? "…" : "");
 }
 
-VerificationError diverged(const Item& input, const Item& output) {
+// The innermost statement or item whose text holds an offset. Their leading comments are always kept in place.
+class Holder final : vlog_parser::ast::Visitor {
+ public:
+  struct Found {
+    vlog_parser::TextRange range;
+    std::string_view kind;
+  };
+
+  static std::optional<Found> of(const vlog_parser::ast::SourceFile& tree, std::uint32_t offset) {
+    Holder holder(offset);
+    walk_children(tree, holder);
+    return holder.found_;
+  }
+
+ private:
+  explicit Holder(std::uint32_t offset) : offset_(offset) {}
+
+  void item(const vlog_parser::ast::Item& node) override { enter(node, "item"); }
+  void stmt(const vlog_parser::ast::Stmt& node) override { enter(node, "statement"); }
+
+  template <class Node>
+  void enter(const Node& node, std::string_view kind) {
+    if (!node.range.contains(offset_)) return;
+    found_ = Found{node.range, kind};
+    walk_children(node, *this);
+  }
+
+  std::uint32_t offset_;
+  std::optional<Found> found_;
+};
+
+// Only a place that the tree gives is sure to keep the comment.
+std::string advice(const Item& comment, const vlog_parser::ast::SourceFile* tree) {
+  const std::optional<Holder::Found> holder = tree ? Holder::of(*tree, comment.offset) : std::nullopt;
+  if (!holder) return "put it on a line of its own before the statement or item";
+  const auto [line, col] = vlog_parser::LineIndex(tree->text()).line_col(holder->range.start);
+  return fmt::format("put it on a line of its own before the {} that holds it, at {}:{}", holder->kind, line, col);
+}
+
+VerificationError diverged(const Item& input, const Item& output, const vlog_parser::ast::SourceFile* tree) {
   const Item& place = input.is_end() ? output : input;
   std::string message =
       input.kind
           ? fmt::format(
                 "verification failed: the formatted output differs from the input at {}:{}: expected {}, found {}",
                 place.line, place.col, shown(input), shown(output))
-          : fmt::format(
-                "verification failed: the comment at {}:{} would be moved, changed or lost; put it on a line of its "
-                "own "
-                "before the statement or item",
-                place.line, place.col);
+          : fmt::format("verification failed: the comment at {}:{} would be moved, changed or lost; {}", place.line,
+                        place.col, advice(input, tree));
   return {
       .kind = VerificationError::Kind::Diverged, .message = std::move(message), .line = place.line, .col = place.col};
 }
@@ -164,7 +203,8 @@ Verified verify_equivalence(std::string_view input, std::string_view output) {
   return {};
 }
 
-base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenList& input, std::string_view output) {
+base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenList& input, std::string_view output,
+                                                                    const vlog_parser::ast::SourceFile* tree) {
   auto tokens = vlog_parser::tokenize(output);
   if (!tokens) return base::fail(VerificationError::unreadable_output({tokens.error()}));
   Stream before(input);
@@ -172,7 +212,7 @@ base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenL
   while (true) {
     const Item expected = before.next();
     const Item found = after.next();
-    if (!equal(expected, found)) return base::fail(diverged(expected, found));
+    if (!equal(expected, found)) return base::fail(diverged(expected, found, tree));
     if (expected.is_end()) return *std::move(tokens);
   }
 }

@@ -71,20 +71,21 @@ TEST(IndexMentions, GivesTheInterfaceOfOneModuleOnly) {
   EXPECT_THAT(oracle.package_exports("pkg").names, testing::UnorderedElementsAre("P", "t"));
 }
 
-TEST(Census, RetalliedForOneFileEqualsOneTakenAfresh) {
+TEST(Census, KeptInStepWithTheIndexEqualsOneTakenAfresh) {
   WorkspaceIndex index = project();
   Census census = Census::of(index);
-  const FileFacts before = *index.facts_for("/p/leaf.sv");
-  FileFacts after = facts("/p/leaf.sv", "module leaf (input a, input fresh);\nendmodule\n");
-  census.retally(before.words, after.words);
-  index.update_facts(std::move(after));
+  update_counted(index, census, facts("/p/leaf.sv", "module leaf (input a, input fresh);\nendmodule\n"));
+  update_counted(index, census, facts("/p/new.sv", "module fresh_one; wire fresh; endmodule\n"));
+  withdraw_counted(index, census, "/p/twice2.sv");
+  withdraw_counted(index, census, "/p/never.sv");
   const Census afresh = Census::of(index);
-  for (const std::string_view word : {"leaf", "a", "b", "fresh", "shared", "W", "L", "top", "twice"}) {
+  for (const std::string_view word : {"leaf", "a", "b", "fresh", "fresh_one", "shared", "W", "L", "top", "twice"}) {
     EXPECT_EQ(census.files_with(word), afresh.files_with(word)) << word;
   }
   EXPECT_EQ(census.files_with("shared"), 1u);
-  EXPECT_EQ(census.files_with("fresh"), 1u);
-  EXPECT_EQ(census.files_with("twice"), 2u);
+  EXPECT_EQ(census.files_with("fresh"), 2u);
+  EXPECT_EQ(census.files_with("twice"), 1u);
+  EXPECT_EQ(census.files_with("b"), 0u);
 }
 
 }  // namespace

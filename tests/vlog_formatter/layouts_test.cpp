@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "tests/vlog_formatter/helpers.hpp"
 #include "vlog_formatter/auto_style.hpp"
+#include "vlog_parser/line_index.hpp"
 
 namespace vlog_formatter {
 namespace {
@@ -80,8 +81,22 @@ TEST_P(Layout, IsVerifiedInEveryStyleAndAtEveryExtreme) {
   }
 }
 
-// Where the tree has no place for a comment, the file is refused and the comment named. Those gaps are listed in
-// slotless.txt by the tokens around them.
+// A refusal says where the comment would stay: `... before the item that holds it, at 3:5`. The text with the
+// comment there instead, on a line of its own.
+std::string as_advised(std::string_view text, std::string_view refusal) {
+  const std::size_t at = refusal.rfind(" at ");
+  const std::vector<std::string_view> place = base::split(refusal.substr(at + 4), ':');
+  const auto number = [](std::string_view digits) {
+    return static_cast<std::uint32_t>(std::stoul(std::string(digits)));
+  };
+  const std::uint32_t line = number(place.at(0));
+  const std::uint32_t offset = vlog_parser::LineIndex(text).line_starts()[line - 1] + number(place.at(1)) - 1;
+  const bool first_on_line = offset == 0 || text[offset - 1] == '\n';
+  return std::string(text).insert(offset, first_on_line ? "// c\n" : "\n// c\n");
+}
+
+// Where the tree has no place for a comment, the file is refused and the comment named, with a place that would keep
+// it. Those gaps are listed in slotless.txt by the tokens around them.
 TEST_P(Layout, TakesACommentInEveryGap) {
   const std::string listed = read("slotless.txt");
   const std::vector<std::string_view> slotless = base::split(listed, '\n');
@@ -94,6 +109,8 @@ TEST_P(Layout, TakesACommentInEveryGap) {
       if (result || std::holds_alternative<vlog_parser::Error>(result.error().cause)) continue;
       EXPECT_TRUE(std::ranges::count(slotless, place) > 0 && shown(result).contains("the comment at"))
           << "PLACE " << place << " WITH " << testing::PrintToString(comment) << ": " << shown(result);
+      const std::string advised = as_advised(expected_, shown(result));
+      EXPECT_TRUE(format_text(advised, {})) << "PLACE " << place << ": " << shown(result) << "\n" << advised;
     }
   }
 }

@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 using tarvex_core::FileConfig;
 using tarvex_project::FileId;
 using vlog_linter::ExternalWaivers;
-using vlog_linter::Severity;
 
 // A configuration that cannot be found or read lints with the defaults; formatting tells of its problem.
 FileConfig governing_config(const base::Path& path) {
@@ -250,29 +249,6 @@ Findings found(const DocumentParts& document, const state::LintSlot& slot, const
   group.snapshot =
       read.hit && group.snapshot != lint_trace::Snapshot::Miss ? lint_trace::Snapshot::Hit : lint_trace::Snapshot::Miss;
   return read.findings;
-}
-
-Diagnostic diagnostic(std::string_view text, const vlog_parser::LineIndex& lines,
-                      const vlog_linter::Violation& violation) {
-  std::uint32_t start = violation.range.start;
-  std::uint32_t end = violation.range.end;
-  if (start == end) {
-    // Widened to its line, which runs up to its line feed; an empty line gives way to the one before it.
-    const std::span<const std::uint32_t> starts = lines.line_starts();
-    const std::uint32_t at = std::min(start, lines.len());
-    auto line = std::ranges::upper_bound(starts, at) - 1;
-    const auto end_of = [&](auto line_start) {
-      return std::next(line_start) == starts.end() ? lines.len() : std::max(*line_start, *std::next(line_start) - 1);
-    };
-    if (line != starts.begin() && *line == end_of(line)) --line;
-    start = *line;
-    end = end_of(line);
-  }
-  return {.start = lines.utf16_position(text, start),
-          .end = lines.utf16_position(text, end),
-          .severity = static_cast<int>(std::to_underlying(violation.severity)) + 1,
-          .code = std::string(violation.rule),
-          .message = violation.message};
 }
 
 std::vector<vlog_linter::Violation> fixable(std::span<const vlog_linter::Violation> violations,

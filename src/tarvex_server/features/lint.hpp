@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/path.hpp"
@@ -153,10 +154,10 @@ WaiverFiles waiver_files(std::span<const base::Path> paths);
 // The findings under `run`: those that `slot` holds when it was filled under the same set-up, else new ones.
 Findings found(const DocumentParts& document, const state::LintSlot& slot, const LintRun& run);
 
-// A diagnostic of a finding, with 0-based lines and UTF-16 characters.
+// A diagnostic of a finding, its range in the editor's positions.
+template <class Range>
 struct Diagnostic {
-  vlog_parser::Utf16Position start;
-  vlog_parser::Utf16Position end;
+  Range range;
   int severity = 2;  // 1 error, 2 warning, 3 information
   std::string code;  // the rule's name
   std::string message;
@@ -166,9 +167,16 @@ struct Diagnostic {
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 
-// An empty span is shown as its whole line, or as the line before when its own is empty.
-Diagnostic diagnostic(std::string_view text, const vlog_parser::LineIndex& lines,
-                      const vlog_linter::Violation& violation);
+// `positions` turns a byte span into an editor range as every published diagnostic has it, an empty span shown as
+// its line.
+template <class Positions>
+auto diagnostic(const Positions& positions, const vlog_linter::Violation& violation) {
+  using Range = decltype(positions.diagnostic_range(violation.range.start, violation.range.end));
+  return Diagnostic<Range>{.range = positions.diagnostic_range(violation.range.start, violation.range.end),
+                           .severity = static_cast<int>(std::to_underlying(violation.severity)) + 1,
+                           .code = std::string(violation.rule),
+                           .message = violation.message};
+}
 
 // The findings whose fix, if any, writes nowhere in a format-off region; an insertion counts as writing the byte
 // at its place.

@@ -15,7 +15,7 @@
 namespace tarvex_server::features::lint_pull {
 
 // "0", "17": digits only.
-std::string result_id(std::uint64_t generation);
+inline std::string result_id(std::uint64_t generation) { return std::to_string(generation); }
 
 template <class Diagnostic>
 struct Report {

@@ -1,6 +1,7 @@
 #include "tarvex_server/state/candidates.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -27,6 +28,28 @@ std::string detail_of(const WorkspaceIndex& index, const WorkspaceSymbol& symbol
   return std::string(*name);
 }
 
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), base::to_lower);
+  return lower;
+}
+
+// Stable, in name order. The lowered keys are made once, not at every comparison.
+template <class T, class Key>
+void sort_by_name(std::vector<T>& items, Key key) {
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(items.size());
+  for (std::size_t at = 0; at < items.size(); ++at) keys.emplace_back(lowered(std::invoke(key, items[at])), at);
+  std::ranges::stable_sort(keys, [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return std::string_view(std::invoke(key, items[a.second])) < std::string_view(std::invoke(key, items[b.second]));
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const auto& [lower, at] : keys) sorted.push_back(std::move(items[at]));
+  items = std::move(sorted);
+}
+
 struct UnitTables {
   std::vector<Candidate> candidates;
   std::vector<std::string> names;
@@ -41,7 +64,7 @@ UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceS
   for (const WorkspaceSymbol& symbol : symbols) {
     tables.candidates.push_back({std::string(symbol.name), detail_of(index, symbol), symbol.def->kind});
   }
-  std::ranges::stable_sort(tables.candidates, name_less, &Candidate::label);
+  sort_by_name(tables.candidates, &Candidate::label);
   const auto same = [](const Candidate& a, const Candidate& b) { return a.label == b.label && a.kind == b.kind; };
   tables.candidates.erase(std::ranges::unique(tables.candidates, same).begin(), tables.candidates.end());
   return tables;
@@ -151,7 +174,7 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   }
   store.words_.reserve(store.word_counts_.size());
   for (const auto& [word, count] : store.word_counts_) store.words_.push_back(word);
-  std::ranges::sort(store.words_, candidates::name_less);
+  candidates::sort_by_name(store.words_, std::identity());
   store.remask_words();
   return store;
 }
@@ -228,7 +251,7 @@ void Candidates::take_index_tables(const vlog_semantic::workspace::WorkspaceInde
       if (define.kind == vlog_parser::DefineKind::Define) macros_.push_back(candidates::macro_of(define));
     }
   }
-  std::ranges::stable_sort(macros_, candidates::name_less, &candidates::Macro::name);
+  candidates::sort_by_name(macros_, &candidates::Macro::name);
   const auto same = [](const candidates::Macro& a, const candidates::Macro& b) { return a.name == b.name; };
   macros_.erase(std::ranges::unique(macros_, same).begin(), macros_.end());
 }

@@ -2,6 +2,10 @@
 
 #include <set>
 
+#include "base/os/files.hpp"
+#include "tarvex_server/state/buffers.hpp"
+#include "tarvex_server/state/watched.hpp"
+
 namespace tarvex_server::state {
 namespace {
 
@@ -46,7 +50,7 @@ void refresh_documents(Workspace& workspace) {
 void record_in_cache(Workspace& workspace, const base::Path& path, std::string_view text) {
   workspace.open_store();
   const FileFacts* facts = workspace.index().facts_for(path);
-  if (facts && workspace.store()) workspace.store()->record(*facts, text);
+  if (facts) workspace.cache.record(*facts, text);
 }
 
 }  // namespace
@@ -107,6 +111,26 @@ void remove_one(Workspace& workspace, const base::Path& path) {
   workspace.includes.remove_file(path, known);
   workspace.includes.refresh_naming(path);
   refresh_documents(workspace);
+}
+
+bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri) {
+  const Document* document = workspace.document(uri);
+  if (!document || !document->path) return false;
+  const base::Path& own = *document->path;
+  const base::Path spelled = workspace.index_path_for(own);
+  if (workspace.absorbed.paths.contains(spelled) || workspace.absorbed.paths.contains(own)) return true;
+  if (const auto canonical = base::os::canonical(own)) {
+    const auto recorded = workspace.absorbed.by_identity.find(*canonical);
+    if (recorded != workspace.absorbed.by_identity.end() && !buffers::case_only_mismatch(recorded->second, own)) {
+      return true;
+    }
+  }
+  if (workspace.has_other_document_for(uri, own)) return true;
+  // A large buffer was never indexed, so closing it changes nothing.
+  if (!watched::scope_could_take(workspace, spelled)) return !document->large;
+  if (document->large) return false;
+  const auto disk = base::os::read_text(spelled);
+  return !disk || *disk != document->text();
 }
 
 }  // namespace tarvex_server::state

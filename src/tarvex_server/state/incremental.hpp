@@ -18,5 +18,8 @@ enum class Update : std::uint8_t {
 Update update_one_file(Workspace& workspace, const base::Path& path);
 // Takes the file out of the index, its words and its include directives. Never fails.
 void remove_one(Workspace& workspace, const base::Path& path);
+// Whether closing the document under the URI while a whole scan runs changes what that scan must index: the scan
+// took the file from this buffer, another buffer holds it, it lies outside the scope, or the disk says otherwise.
+bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri);
 
 }  // namespace tarvex_server::state

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
@@ -21,33 +20,23 @@ using discover::Found;
 
 bool is_eligible(const Document& document) { return document.path && !document.large; }
 
-std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems) {
-  tarvex_core::DirectoryTracker tracker;
-  tarvex_core::Discovery discovery;
-  std::vector<Walking::Directory> pending;
-  for (const base::Path& directory : directories) {
-    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-  }
-  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
-  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
-  }
-  Walking::Outcome outcome = std::move(walking).finish();
-  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
-  return std::move(outcome.files);
-}
-
 // The file set without a filelist.
-std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems) {
+std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems, ScanTrace* trace) {
   if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
-    return walked_files(workspace, workspace.roots, problems);
+    return walked_files(workspace, workspace.roots, problems, trace);
   }
   // A filelist that could not be read leaves the folder scope without directories of its own.
   const std::vector<base::Path> directories = workspace.raised_dirs();
   if (!workspace.roots.empty() || workspace.settings.scope_depth != 0) {
-    return walked_files(workspace, directories, problems);
+    return walked_files(workspace, directories, problems, trace);
   }
-  return discover::sibling_files(directories);
+  const auto from = trace ? trace->now() : std::nullopt;
+  std::vector<Found> siblings = discover::sibling_files(directories);
+  if (trace) {
+    trace->add(&ScanTrace::walk, from);
+    trace->walk_dirs += directories.size();
+  }
+  return siblings;
 }
 
 // The scope's directories to walk in slices, or none when the file set comes in one go.
@@ -58,7 +47,8 @@ std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& work
   return workspace.scope_dirs();
 }
 
-Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, std::uint32_t number) {
+Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::optional<PendingDiscovery> pending,
+                std::uint64_t skipped, std::uint32_t number) {
   for (const auto& [path, text] : sources.texts) workspace.absorbed.record(path);
   for (const auto& [path, facts] : sources.analyzed.facts) workspace.absorbed.record(path);
   for (const auto& [uri, document] : workspace.documents()) {
@@ -75,10 +65,19 @@ Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, st
     }
   }
 
+  const auto ordering = trace.now();
   auto [work_list, near] = open_first(workspace, std::move(sources.files));
   // A near part of half the scan or more is not worth treating apart.
-  if (work_list.size() < 2 * static_cast<std::size_t>(near)) near = 0;
+  if (!pending && work_list.size() < 2 * static_cast<std::size_t>(near)) near = 0;
+  trace.add(&ScanTrace::order, ordering);
   ScanAccess::choose_store(workspace);
+  if (trace.tracing) {
+    trace.files = work_list.size();
+    trace.work_bytes = 0;
+    for (const auto& [path, text] : sources.texts) trace.work_bytes += text.size();
+    trace.skipped = skipped;
+    trace.cache = workspace.cache.statistics();
+  }
 
   Scan scan;
   scan.scope = work_list;
@@ -92,6 +91,8 @@ Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, st
   scan.problems = std::move(sources.problems);
   scan.skipped = skipped;
   scan.number = number;
+  scan.pending = std::move(pending);
+  scan.trace = std::move(trace);
   return scan;
 }
 
@@ -106,29 +107,44 @@ struct Notes {
   }
 };
 
-void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher) {
+void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::Clock::time_point slice_start) {
   if (!scan.walking) return;
-  if (!scan.walking->step(workspace.walk_budget.value_or(DefaultWalkBudget))) return;
-  Walking::Outcome outcome = std::move(*scan.walking).finish();
-  Notes notes{watcher};
-  Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
-                                    outcome.max_size, std::ref(notes), false);
-  scan = land_scope(workspace, std::move(sources), notes.skipped, scan.number);
+  const auto from = ScanTrace::Clock::now();
+  const std::size_t begun = scan.walking->directories_begun();
+  const bool finished = scan.walking->step(workspace.walk_budget.value_or(DefaultWalkBudget));
+  scan.trace.walk_dirs += scan.walking->directories_begun() - begun;
+  scan.trace.add(&ScanTrace::walk, from);
+  if (finished) {
+    const auto sorting = scan.trace.now();
+    Walking::Outcome outcome = std::move(*scan.walking).finish();
+    scan.trace.add(&ScanTrace::sort, sorting);
+    Notes notes{watcher};
+    Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
+                                      outcome.max_size, std::ref(notes), false, &scan.trace);
+    scan.trace.add(&ScanTrace::discovery, from);
+    scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+  } else {
+    scan.trace.add(&ScanTrace::discovery, from);
+  }
+  scan.trace.slice_took(slice_start);
 }
 
 // One file of the work list into the scan's results.
 void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const std::uint32_t position = scan.position++;
   const base::Path& path = scan.work_list[position];
-  workspace.open_store();
+  workspace.open_store(&scan.trace);
   const bool held = scan.texts.contains(path) || scan.analyzed.facts.contains(path);
 
   std::string text;
+  const auto reading = scan.trace.now();
   if (auto found = scan.texts.find(path); found != scan.texts.end()) {
     text = std::move(found->second);
     scan.texts.erase(found);
   } else if (auto read = base::os::read_text(path)) {
     text = *std::move(read);
+    scan.trace.add(&ScanTrace::read, reading);
+    if (scan.trace.tracing) scan.trace.read_bytes += text.size();
   } else {
     scan.unreadable.push_back(path);
     return;
@@ -148,17 +164,19 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const auto event = [&](IndexEvent::Kind kind) {
     watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
   };
-  FactStore* store = workspace.store();
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
-    if (store) store->record(*facts, text);
-  } else if (store && (facts = store->lookup(path, base::fnv1a(text)))) {
+    ++scan.trace.buffer_files;
+    workspace.cache.record(*facts, text);
+  } else if ((facts = workspace.cache.cached_facts(path, text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
   } else {
     event(IndexEvent::Kind::Indexing);
+    const auto parsing = scan.trace.now();
     facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
-    if (store) store->record(*facts, text);
+    scan.trace.add(&ScanTrace::parse, parsing);
+    workspace.cache.record(*facts, text);
   }
   if (!words) words = facts->words;
 
@@ -173,26 +191,39 @@ using Included = std::vector<std::pair<base::Path, std::vector<includes::Include
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
 void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
   WorkspaceIndex& index = workspace.index();
+  ScanTrace& trace = scan.trace;
+  auto from = trace.now();
   const std::set<base::Path> keep(kept.begin(), kept.end());
   std::vector<base::Path> removed;
   for (const FileFacts* facts : index.live_records()) {
     if (!keep.contains(facts->path)) removed.push_back(facts->path);
   }
+  trace.add(&ScanTrace::gone, from);
+  from = trace.now();
   index.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
+  trace.add(&ScanTrace::absorb, from);
   // A cache that no step needed is still as the last scan left it.
-  if (!workspace.store_pending() && workspace.store()) workspace.store()->compact(index);
+  if (!workspace.store_pending()) workspace.cache.compact();
+  from = trace.now();
   workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  trace.add(&ScanTrace::candidates, from);
+  from = trace.now();
   IncludeGraph graph;
   graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
   workspace.includes = std::move(graph);
+  trace.add(&ScanTrace::includes, from);
 }
 
 // Only the dropped files leave; the new ones join the candidates and the include graph.
 void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path>& unreadable, Included pairs) {
   WorkspaceIndex& index = workspace.index();
+  ScanTrace& trace = scan.trace;
+  auto from = trace.now();
   index.absorb(std::move(scan.facts), scan.dropped);
   workspace.forget_canonical_index();
+  trace.add(&ScanTrace::absorb, from);
+  from = trace.now();
   std::vector<base::Path> known;
   for (const base::Path& path : scan.scope) {
     if (!unreadable.contains(path)) known.push_back(path);
@@ -205,10 +236,214 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   std::vector<std::pair<base::Path, Candidates::Words>> words(std::make_move_iterator(scan.words.begin()),
                                                               std::make_move_iterator(scan.words.end()));
   workspace.candidates.absorb(index, std::move(words));
+  trace.add(&ScanTrace::candidates, from);
+  from = trace.now();
   workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs));
+  trace.add(&ScanTrace::includes, from);
+}
+
+struct EarlyStart {
+  Sources sources;
+  PendingDiscovery pending;
+};
+
+// Whether a link in a directory between the root and `directory` leads to `directory` or a directory above it and
+// sorts before it: a walk of the root would then reach the neighbourhood under the link's spelling first.
+bool shadowed(const base::Path& root, const base::Path& directory) {
+  std::vector<std::pair<base::Path, base::Path>> identities;  // canonical path, spelling
+  for (std::optional<base::Path> at = directory; at && *at != root; at = at->parent()) {
+    if (auto canonical = base::os::canonical(*at)) identities.emplace_back(*std::move(canonical), *at);
+  }
+  for (std::optional<base::Path> at = directory.parent(); at; at = at->parent()) {
+    if (const auto listing = base::os::list_directory(*at)) {
+      for (const std::string& name : listing->names) {
+        const base::Path entry = at->join(base::Path(name));
+        const auto own = base::os::link_metadata(entry);
+        if (!own || own->kind != base::os::FileKind::Link) continue;
+        const auto target = base::os::canonical(entry);
+        if (!target) continue;
+        for (const auto& [canonical, spelling] : identities) {
+          if (canonical == *target && entry < spelling) return true;
+        }
+      }
+    }
+    if (*at == root) break;
+  }
+  return false;
+}
+
+// The first scan of a workspace indexes the open files' neighbourhood before the rest of the roots is walked.
+// A filelist in force decides the very first scan too, so it takes no early start.
+std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanTrace& trace) {
+  if (workspace.scan_count != 1 || !workspace.settings.scope_is_workspace || workspace.roots.empty() ||
+      workspace.filelist_path()) {
+    return std::nullopt;
+  }
+  const std::vector<base::Path> raised = workspace.raised_dirs();
+  const auto strictly_below_a_root = [&](const base::Path& directory) {
+    return std::ranges::any_of(
+        workspace.roots, [&](const base::Path& root) { return directory.starts_with(root) && directory != root; });
+  };
+  if (raised.empty() || !std::ranges::all_of(raised, strictly_below_a_root)) return std::nullopt;
+  for (const base::Path& directory : raised) {
+    if (const auto root = deepest_root(workspace.roots, directory); root && shadowed(*root, directory)) {
+      return std::nullopt;
+    }
+  }
+
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Found> found;
+  std::vector<std::string> problems;
+  for (const base::Path& directory : raised) {
+    const std::optional<base::Path> root = deepest_root(workspace.roots, directory);
+    if (!root) continue;
+    auto from = trace.now();
+    tarvex_core::WalkOptions options{.excludes = workspace.walk_excludes(discovery, directory)};
+    trace.add(&ScanTrace::config, from);
+    from = trace.now();
+    (void)tarvex_core::collect_files_below_tracked(
+        *root, directory, std::move(options), tracker,
+        [&](base::Path path, std::optional<std::uint64_t> size) {
+          found.push_back({.size = size, .path = std::move(path)});
+        },
+        [&](const tarvex_core::WalkWarning& warning) { problems.push_back(warning.to_string()); });
+    trace.add(&ScanTrace::walk, from);
+    ++trace.walk_dirs;
+  }
+  const auto sorting = trace.now();
+  discover::sort_found(found);
+  found = discover::dedup_by_identity(std::move(found)).files;
+  trace.add(&ScanTrace::sort, sorting);
+  if (found.size() > EarlyStartLimit) return std::nullopt;
+
+  PendingDiscovery pending{.roots = workspace.roots, .tracker = std::move(tracker)};
+  for (const Found& file : found) pending.listed.insert(file.path);
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (is_eligible(document)) pending.listed.insert(*document.path);
+  }
+  Sources sources = overlay_buffers(workspace, std::move(found), {}, std::move(problems),
+                                    workspace.settings.max_file_size, notes, false, &trace);
+  pending.listed.insert(sources.files.begin(), sources.files.end());
+  for (const base::Path& path : pending.listed) {
+    // The set is in path order, so the first spelling of an identity is its least.
+    if (auto canonical = base::os::canonical(path)) pending.identities.try_emplace(*std::move(canonical), path);
+  }
+  return EarlyStart{std::move(sources), std::move(pending)};
 }
 
 }  // namespace
+
+bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::size_t budget) {
+  if (!scan.pending) return false;
+  PendingDiscovery& pending = *scan.pending;
+  const auto from = ScanTrace::Clock::now();
+  if (!pending.walk) {
+    tarvex_core::Discovery discovery;
+    std::vector<Walking::Directory> directories;
+    for (const base::Path& root : pending.roots)
+      directories.push_back({root, workspace.walk_excludes(discovery, root)});
+    pending.walk.emplace(std::move(directories), std::move(pending.tracker), workspace.settings.max_file_size);
+  }
+  const std::size_t begun = pending.walk->directories_begun();
+  const bool finished = pending.walk->step(budget);
+  scan.trace.walk_dirs += pending.walk->directories_begun() - begun;
+  if (!finished) {
+    scan.trace.add(&ScanTrace::discovery, from);
+    scan.trace.slice_took(from);
+    return true;
+  }
+  Walking::Outcome outcome = std::move(*pending.walk).finish();
+
+  std::map<base::Path, base::Path> documents;  // canonical path to the least document spelling
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (!is_eligible(document)) continue;
+    const auto canonical = base::os::canonical(*document.path);
+    if (!canonical) continue;
+    const auto [entry, fresh] = documents.try_emplace(*canonical, *document.path);
+    if (!fresh && *document.path < entry->second) entry->second = *document.path;
+  }
+  bool conflict = outcome.tracker.respelled();
+  const std::uint64_t cap = workspace.settings.max_file_size;
+  std::vector<base::Path> fresh;
+  const auto capping = scan.trace.now();
+  for (Found& file : outcome.files) {
+    const std::optional<base::Path> canonical = file.canonical ? file.canonical : base::os::canonical(file.path);
+    if (canonical) {
+      if (const auto listed = pending.identities.find(*canonical); listed != pending.identities.end()) {
+        if (file.path < listed->second) conflict = true;
+        continue;
+      }
+      const auto [known, added] = scan.identities.try_emplace(*canonical, file.path);
+      if (!added && file.path < known->second) known->second = file.path;
+      if (const auto open = documents.find(*canonical); open != documents.end()) {
+        if (file.path < open->second) conflict = true;
+        continue;
+      }
+    }
+    if (pending.listed.contains(file.path)) continue;
+    if (cap != 0) {
+      std::optional<std::uint64_t> size = file.size;
+      if (!size) {
+        ++scan.trace.stats;
+        if (const auto metadata = base::os::metadata(file.path)) size = metadata->size;
+      }
+      if (size && *size > cap) {
+        watcher({.kind = IndexEvent::Kind::Skipped, .position = *size, .count = cap, .path = file.path});
+        ++scan.skipped;
+        continue;
+      }
+    }
+    fresh.push_back(std::move(file.path));
+  }
+  scan.trace.add(&ScanTrace::cap, capping);
+  if (conflict) {
+    // The early start listed a spelling that a walk in order would not keep: a rescan puts it right.
+    ++scan.trace.conflict;
+    ++scan.trace.rescan_requested;
+  }
+  scan.scope.insert(scan.scope.end(), fresh.begin(), fresh.end());
+  std::ranges::sort(scan.scope);
+  scan.scope.erase(std::ranges::unique(scan.scope).begin(), scan.scope.end());
+  scan.work_list.insert(scan.work_list.end(), std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
+  scan.problems.insert(scan.problems.end(), outcome.problems.begin(), outcome.problems.end());
+  if (scan.trace.tracing) {
+    scan.trace.files = scan.work_list.size();
+    scan.trace.work_bytes = 0;
+    for (const auto& [path, text] : scan.texts) scan.trace.work_bytes += text.size();
+    scan.trace.skipped = scan.skipped;
+  }
+  scan.trace.add(&ScanTrace::discovery, from);
+  scan.trace.slice_took(from);
+  scan.pending.reset();
+  return true;
+}
+
+std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems, ScanTrace* trace) {
+  ScanTrace unused;
+  ScanTrace& into = trace ? *trace : unused;
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> pending;
+  auto from = into.now();
+  for (const base::Path& directory : directories) {
+    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  into.add(&ScanTrace::config, from);
+  from = into.now();
+  Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
+  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
+  }
+  into.walk_dirs += walking.directories_begun();
+  into.add(&ScanTrace::walk, from);
+  from = into.now();
+  Walking::Outcome outcome = std::move(walking).finish();
+  into.add(&ScanTrace::sort, from);
+  problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
+  return std::move(outcome.files);
+}
 
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
@@ -248,7 +483,11 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 }
 
 Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, std::vector<base::Path> include_dirs,
-                        std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only) {
+                        std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only,
+                        ScanTrace* trace) {
+  ScanTrace unused;
+  ScanTrace& into = trace ? *trace : unused;
+  auto from = into.now();
   discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
   Sources sources{.include_dirs = std::move(include_dirs),
                   .problems = std::move(problems),
@@ -268,6 +507,9 @@ Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, st
     }
     sources.files.push_back(std::move(file.path));
   }
+  into.stats += metadata_queries;
+  into.add(&ScanTrace::cap, from);
+  from = into.now();
 
   struct Entry {
     base::Path listed;
@@ -306,17 +548,20 @@ Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, st
     }
     sources.texts.emplace(entry.listed, std::string(entry.document->text()));
   }
+  into.add(&ScanTrace::buffers, from);
   return sources;
 }
 
-Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only) {
+Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only, ScanTrace* trace) {
   std::vector<std::string> problems;
   std::vector<Found> files;
   std::vector<base::Path> include_dirs;
   if (const std::optional<base::Path> filelist_path = workspace.filelist_path()) {
+    const auto from = trace ? trace->now() : std::nullopt;
     auto filelist = tarvex_core::read_filelist(*filelist_path);
+    if (trace) trace->add(&ScanTrace::filelist, from);
     if (!filelist) {
-      files = default_files(workspace, problems);
+      files = default_files(workspace, problems, trace);
       problems.insert(problems.begin(), filelist.error() + " — indexing the workspace instead");
     } else {
       for (const base::Path& file : filelist->files) files.push_back(Found::of(file.normalize()));
@@ -325,38 +570,56 @@ Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_on
       problems = std::move(filelist->warnings);
     }
   } else {
-    files = default_files(workspace, problems);
+    files = default_files(workspace, problems, trace);
   }
   return overlay_buffers(workspace, std::move(files), std::move(include_dirs), std::move(problems),
-                         workspace.settings.max_file_size, notes, texts_only);
+                         workspace.settings.max_file_size, notes, texts_only, trace);
 }
 
-Scan begin_scan(Workspace& workspace, Watcher watcher) {
+Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
+  const auto step_start = ScanTrace::Clock::now();
   workspace.absorbed.clear();
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
+  ScanTrace trace = ScanTrace::make("whole", workspace.scan_count, tracing);
   workspace.forget_views();
+  const auto discovering = trace.now();
   Notes notes{watcher};
+  if (auto early = early_start(workspace, std::ref(notes), trace)) {
+    trace.add(&ScanTrace::discovery, discovering);
+    Scan scan = land_scope(workspace, std::move(trace), std::move(early->sources), std::move(early->pending),
+                           notes.skipped, workspace.scan_count);
+    scan.trace.slice_took(step_start);
+    return scan;
+  }
   if (const auto directories = directories_to_walk(workspace)) {
     tarvex_core::Discovery discovery;
     std::vector<Walking::Directory> pending;
     for (const base::Path& directory : *directories) {
       pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
     }
-    Scan scan{.number = workspace.scan_count};
+    trace.add(&ScanTrace::config, discovering);
+    trace.add(&ScanTrace::discovery, discovering);
+    Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
     scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
-    walk_a_slice(workspace, scan, watcher);
+    walk_a_slice(workspace, scan, watcher, step_start);
     return scan;
   }
-  Sources sources = collect_sources(workspace, std::ref(notes), false);
-  return land_scope(workspace, std::move(sources), notes.skipped, workspace.scan_count);
+  Sources sources = collect_sources(workspace, std::ref(notes), false, &trace);
+  trace.add(&ScanTrace::discovery, discovering);
+  Scan scan =
+      land_scope(workspace, std::move(trace), std::move(sources), std::nullopt, notes.skipped, workspace.scan_count);
+  scan.trace.slice_took(step_start);
+  return scan;
 }
 
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) {
-    walk_a_slice(workspace, scan, watcher);
+    walk_a_slice(workspace, scan, watcher, ScanTrace::Clock::now());
     return true;
   }
-  if (scan.position == scan.work_list.size()) return false;
+  if (scan.position == scan.work_list.size()) {
+    return discover_the_rest(workspace, scan, watcher, workspace.walk_budget.value_or(DefaultWalkBudget));
+  }
   step_file(workspace, scan, watcher);
   return true;
 }
@@ -374,7 +637,12 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {
   } else {
     finish_whole_scan(workspace, scan, kept, std::move(pairs));
   }
+  const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+  scan.trace.add(&ScanTrace::overlay, refreshing);
+  scan.trace.landed(workspace.documents().size(), workspace.cache, workspace.index(), workspace.candidates,
+                    workspace.includes);
+  if (scan.trace.tracing) workspace.scan_trace = scan.trace;
   return std::move(scan.problems);
 }
 

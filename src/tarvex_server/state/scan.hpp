@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/path.hpp"
 #include "tarvex_server/state/discover.hpp"
 #include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::state {
@@ -49,6 +51,15 @@ struct Sources {
   std::map<base::Path, base::Path> identities;  // canonical path to the spelling the scan lists
 };
 
+// What an early start on the open files' neighbourhood leaves to find: the rest of the roots.
+struct PendingDiscovery {
+  std::vector<base::Path> roots;
+  std::optional<Walking> walk;  // until the late discovery starts
+  tarvex_core::DirectoryTracker tracker;
+  std::set<base::Path> listed;                  // what the early start listed already
+  std::map<base::Path, base::Path> identities;  // canonical path to the least listed spelling
+};
+
 struct Scan {
   std::vector<base::Path> work_list;  // open files first, then those near them, then the rest
   std::map<base::Path, std::string> texts;
@@ -58,8 +69,10 @@ struct Scan {
   std::vector<base::Path> dropped;
   Analyzed analyzed;
   std::map<base::Path, base::Path> identities;
+  std::map<base::Path, std::optional<base::Path>> canonical_paths;  // of work-list entries, taken once per scan
   std::vector<base::Path> include_dirs;
   std::vector<std::string> problems;
+  std::optional<PendingDiscovery> pending;
   std::optional<Walking> walking;  // until the file set is settled
   std::vector<FileFacts> facts;    // in the order of indexing
   std::vector<std::uint32_t> facts_at;
@@ -70,6 +83,7 @@ struct Scan {
   std::uint64_t cached = 0;
   std::uint32_t number = 0;  // of scans begun
   bool widen = false;
+  ScanTrace trace;
 
   // The open files' neighbourhood is not indexed yet.
   bool near_part_pending() const { return walking.has_value() || position < near; }
@@ -79,11 +93,23 @@ struct Scan {
 inline constexpr std::size_t DefaultWalkBudget = 512;
 
 // Starts a whole scan; its first slice of walking is done already.
-Scan begin_scan(Workspace& workspace, Watcher watcher);
+Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing = false);
 // True while work is left. Never fails: what cannot be read only shrinks what is indexed.
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
 // Makes the scan's results the workspace's; returns the scope problems in the order met.
 std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
+
+// Advances the discovery that an early start left pending by one slice; false when there is none.
+bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::size_t budget);
+// The deepest root that holds the path; of two as deep, the later.
+std::optional<base::Path> deepest_root(const std::vector<base::Path>& roots, const base::Path& path);
+// Neighbourhoods larger than this are not worth a separate first pass.
+inline constexpr std::size_t EarlyStartLimit = 512;
+
+// Folds the buffers of documents opened while the scan runs into it, and puts the files around them next.
+void open_next(Workspace& workspace, Scan& scan, Watcher watcher);
+// A scan of the directories that the scope gained, which adds to the index instead of replacing it.
+Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher, bool tracing = false);
 
 // The parts of a scan that other operations use too.
 
@@ -93,11 +119,14 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 // Drops aliases and files above the cap and lays the open buffers over their files.
 Sources overlay_buffers(const Workspace& workspace, std::vector<discover::Found> found,
                         std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
-                        Watcher notes, bool texts_only);
+                        Watcher notes, bool texts_only, ScanTrace* trace = nullptr);
+// Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
+std::vector<discover::Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                          std::vector<std::string>& problems, ScanTrace* trace = nullptr);
 // Each path with the directives a scan found in it, none when it found none.
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);
 // The whole file set in one go, for a filelist, sibling mode and refactorings.
-Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only);
+Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only, ScanTrace* trace = nullptr);
 
 }  // namespace tarvex_server::state

@@ -1,17 +1,17 @@
 // Which files the project has: a filelist, a walk of the workspace, or the neighbourhood of the open files.
 #include <algorithm>
-#include <cstdio>
 
-#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
+#include "tarvex_project/cache_dir.hpp"
+#include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::state {
 namespace {
 
 // Of the roots that hold the path, the one with the most components; of two as deep, the later.
-const base::Path* deepest_root(const std::vector<base::Path>& roots, const base::Path& path) {
+const base::Path* deepest_root_of(const std::vector<base::Path>& roots, const base::Path& path) {
   const base::Path* best = nullptr;
   std::size_t depth = 0;
   for (const base::Path& root : roots) {
@@ -35,21 +35,12 @@ void sort_unique(std::vector<base::Path>& paths) {
   paths.erase(std::ranges::unique(paths).begin(), paths.end());
 }
 
-// An empty variable counts as unset.
-std::optional<std::string> variable(std::string_view name) {
-  std::optional<std::string> value = base::os::environment_variable(name);
-  return value && !value->empty() ? value : std::nullopt;
-}
-
-// Where per-user caches go: `LOCALAPPDATA`, else an absolute `XDG_CACHE_HOME`, else `.cache` in the home directory.
-std::optional<base::Path> cache_home() {
-  if (auto local = variable("LOCALAPPDATA")) return base::Path(*std::move(local));
-  if (auto xdg = variable("XDG_CACHE_HOME"); xdg && base::Path(*xdg).is_absolute()) return base::Path(*std::move(xdg));
-  if (auto home = variable("HOME")) return base::Path(*std::move(home)).join(base::Path(".cache"));
-  return std::nullopt;
-}
-
 }  // namespace
+
+std::optional<base::Path> deepest_root(const std::vector<base::Path>& roots, const base::Path& path) {
+  const base::Path* root = deepest_root_of(roots, path);
+  return root ? std::optional(*root) : std::nullopt;
+}
 
 void ScanAbsorbed::record(const base::Path& path, const std::optional<base::Path>& other,
                           std::optional<base::Path> canonical) {
@@ -75,7 +66,7 @@ std::optional<base::Path> Workspace::filelist_path() const {
 
 base::Path Workspace::raised(const base::Path& directory) const {
   if (roots.empty()) return directory;
-  const base::Path* root = deepest_root(roots, directory);
+  const base::Path* root = deepest_root_of(roots, directory);
   base::Path climbed = directory;
   for (std::uint64_t level = 0; level < settings.scope_depth; ++level) {
     if (root && climbed == *root) break;
@@ -118,7 +109,7 @@ bool Workspace::set_client_settings(IndexSettings fresh) {
                            settings.cache_path.has_value() != fresh.cache_path.has_value() ||
                            (settings.cache_path && settings.cache_path->bytes() != fresh.cache_path->bytes());
   if (cache_moved) {
-    store_.reset();
+    cache = tarvex_project::IndexCache();
     pending_store_.reset();
   }
   settings = std::move(fresh);
@@ -132,28 +123,22 @@ std::optional<base::Path> Workspace::cache_directory() const {
     return roots.front().join(*settings.cache_path);
   }
   if (storage_path) return *storage_path;
-  const std::optional<base::Path> base = cache_home();
+  const auto environment = [](std::string_view name) { return base::os::environment_variable(name); };
+  const std::optional<base::Path> base = tarvex_project::user_cache_dir(base::HostFlavor, environment);
   if (!base) return std::nullopt;
-  std::string key;
-  if (!roots.empty()) {
-    std::vector<std::string> texts;
-    for (const base::Path& root : roots) texts.push_back(root.display());
-    std::ranges::sort(texts);
-    for (const std::string& text : texts) key += (key.empty() ? "" : "\n") + text;
-  } else if (const auto filelist = filelist_path()) {
-    key = filelist->display();
-  } else {
-    return std::nullopt;
-  }
-  char name[17];
-  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(base::fnv1a(key)));
-  return base->join(base::Path("tarvex")).join(base::Path("index")).join(base::Path(std::string(name)));
+  return tarvex_project::project_cache_dir(*base, roots, roots.empty() ? filelist_path() : std::nullopt);
 }
 
-void Workspace::open_store() {
+void Workspace::open_store(ScanTrace* trace) {
   if (!pending_store_) return;
-  const std::optional<base::Path> directory = *std::exchange(pending_store_, std::nullopt);
-  store_ = directory && store_opener ? store_opener(*directory) : nullptr;
+  const auto from = trace ? trace->now() : std::nullopt;
+  std::optional<base::Path> directory = *std::exchange(pending_store_, std::nullopt);
+  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache));
+  if (trace) {
+    // A load starts the cache's figures again.
+    trace->cache = {};
+    trace->add(&ScanTrace::cache_open, from);
+  }
 }
 
 }  // namespace tarvex_server::state

@@ -16,11 +16,13 @@
 
 #include "base/path.hpp"
 #include "tarvex_core/discovery.hpp"
+#include "tarvex_project/index_cache.hpp"
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/port_grace.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "tarvex_server/state/settings.hpp"
-#include "tarvex_server/state/store.hpp"
 #include "tarvex_server/state/views.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/index.hpp"
@@ -57,9 +59,6 @@ struct ScanAbsorbed {
     by_identity.clear();
   }
 };
-
-// Opens the index cache kept in a directory; none when there can be none there.
-using StoreOpener = std::function<std::unique_ptr<FactStore>(const base::Path& directory)>;
 
 class Workspace {
  public:
@@ -98,6 +97,9 @@ class Workspace {
   SharedView file_view(const base::Path& path) const;
   void forget_view(const base::Path& path) const { views_.forget(path); }
   void forget_views() const { views_.clear(); }
+  // Open documents' canonical paths are remembered until this is called, as the server does for every request, or a
+  // document is set or closed: a miss of the direct lookup then costs no file-system call per document.
+  void forget_identities() const { identities_.clear(); }
   // The index's set of files changed, so the lookup of other spellings must be made again.
   void forget_canonical_index() const { canonical_index_.reset(); }
 
@@ -121,12 +123,10 @@ class Workspace {
 
   // Where the index cache lives, or none when there is to be none.
   std::optional<base::Path> cache_directory() const;
-  // Opens the cache that the last scan chose, once.
-  void open_store();
-  FactStore* store() const { return store_.get(); }
+  // Loads the cache that the last scan chose, once.
+  void open_store(ScanTrace* trace = nullptr);
   bool store_pending() const { return pending_store_.has_value(); }
-  // Set by the program, which knows the file's format.
-  StoreOpener store_opener;
+  tarvex_project::IndexCache cache;
 
   // The path as the index spells it, else as given.
   base::Path index_path_for(const base::Path& path) const;
@@ -151,8 +151,12 @@ class Workspace {
   Candidates candidates;
   // The include directives of the project's files and what they reach.
   IncludeGraph includes;
+  // The last edit of each document inside a port list.
+  port_grace::PortGrace port_grace;
   // What a running scan took from open buffers.
   ScanAbsorbed absorbed;
+  // The statistics of the last traced scan, until the server writes them.
+  ScanTrace scan_trace;
   // Scans begun, whole or widening; saturates.
   std::uint32_t scan_count = 0;
   // Units of a directory walk in one scan step; the default when unset.
@@ -161,13 +165,15 @@ class Workspace {
  private:
   friend struct ScanAccess;
 
-  std::unique_ptr<FactStore> store_;
   // The directory the next scan step opens the cache in, or none for no cache; unset when nothing is pending.
   std::optional<std::optional<base::Path>> pending_store_;
   Documents documents_;
   WorkspaceIndex index_;
   mutable FileViews views_;
   mutable std::optional<std::unordered_map<base::Path, base::Path>> canonical_index_;
+  mutable std::map<std::string, std::optional<base::Path>, std::less<>> identities_;  // by URI
+
+  const std::optional<base::Path>& identity_of(const std::string& uri, const Document& document) const;
 };
 
 }  // namespace tarvex_server::state

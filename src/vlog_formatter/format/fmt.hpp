@@ -52,7 +52,8 @@ enum class Comma : std::uint8_t { Never, Always, UnlessLast };
 
 // One entry of a comma list.
 struct ListItem {
-  Doc doc;              // with its leading comments
+  CommentSpan above;    // on lines of their own before it
+  Doc doc;              // with its attributes and the comments among them
   CommentSpan closing;  // before the comma
   const Comment* trailing = nullptr;
   Comma comma = Comma::UnlessLast;

@@ -1,5 +1,6 @@
 // Comma lists: on one line when they fit, else one entry on each line.
 #include <algorithm>
+#include <optional>
 
 #include "vlog_formatter/format/fmt.hpp"
 
@@ -19,7 +20,8 @@ CommentSpan comments_above(const ast::Meta& meta) {
 
 ListItem Fmt::entry(const ast::Meta& meta, const Doc& doc, Comma comma) const {
   const bool bare = ast::all_empty(meta.leading_comments, meta.attributes);
-  return {.doc = bare ? doc : concat(leading_comments(comments_above(meta)), inline_attributes(meta), doc),
+  return {.above = comments_above(meta),
+          .doc = bare ? doc : concat(inline_attributes(meta), doc),
           .closing = meta.closing_comments,
           .trailing = meta.trailing_comment,
           .comma = comma};
@@ -50,27 +52,58 @@ ListItem Fmt::directive_entry(const ast::ListDirective& directive) const {
   return item;
 }
 
+namespace {
+
+// An entry of a list, in the order of the source, and the directive that it is, if it is one.
+struct Listed {
+  ListItem item;
+  const ast::ListDirective* directive = nullptr;
+};
+
+}  // namespace
+
 Fmt::Rows Fmt::list_rows(const ListEntries& entries, const ListLayout& layout) const {
   Rows rows;
   CommentSpan dangling = layout.dangling;
   ast::List<ast::ListDirective> directives = entries.directives;
-  for (std::size_t next = 0; next < entries.count || !directives.empty();) {
-    const bool at_directive = !directives.empty() && (directives.front().index <= next || next == entries.count);
-    ListItem item = at_directive ? directive_entry(directives.front()) : entries.entry(next++);
-    if (at_directive) directives = directives.subspan(1);
+  std::size_t next = 0;
+  const auto take = [&]() -> std::optional<Listed> {
+    if (next == entries.count && directives.empty()) return std::nullopt;
+    if (directives.empty() || (directives.front().index > next && next < entries.count))
+      return Listed{entries.entry(next++)};
+    const ast::ListDirective& directive = directives.front();
+    directives = directives.subspan(1);
+    return Listed{directive_entry(directive), &directive};
+  };
 
-    const bool last = next == entries.count && directives.empty();
+  for (std::optional<Listed> current = take(); current;) {
+    std::optional<Listed> following = take();
+    ListItem& item = current->item;
+    const bool last = !following;
     const bool comma = item.comma == Comma::Always || (item.comma == Comma::UnlessLast && !last);
     if (last && !comma && layout.last_comments_dangle) {
       const auto own_line = std::ranges::find_if(item.closing, [&](const Comment& c) { return is_first_on_line(c); });
       if (own_line != item.closing.end()) dangling = {own_line, item.closing.end()};
       item.closing = {item.closing.begin(), own_line};
     }
+    // With a comma before the next entry, as in `` `DECLARE(a) // c `` then `, b`, the comments between a directive
+    // and its comma are that entry's, yet stand before the comma.
+    CommentSpan before_comma;
+    if (current->directive && comma && following) {
+      CommentSpan& above = following->item.above;
+      const std::uint32_t comma_at = source_.next_token(current->directive->text.range.end);
+      const auto after = std::ranges::find_if(above, [&](const Comment& c) { return c.range.start > comma_at; });
+      before_comma = {above.begin(), after};
+      above = {after, above.end()};
+    }
 
     const Doc ending =
-        comma ? concat(inline_then(item.closing, item.comma_break ? Hard : None), ",") : inline_comments(item.closing);
-    append(rows.doc, item.doc, ending, after_code(item.trailing), last ? None : item.trailing ? Hard : Line);
+        comma ? concat(inline_then(item.closing, item.comma_break ? Hard : None), leading_comments(before_comma), ",")
+              : inline_comments(item.closing);
+    const Doc separator = last ? None : item.trailing ? Hard : Line;
+    append(rows.doc, leading_comments(item.above), item.doc, ending, after_code(item.trailing), separator);
     rows.ends_in_comment |= (!comma && !item.closing.empty()) || (last && item.trailing);
+    current = std::move(following);
   }
   for (const Comment& comment : dangling) append(rows.doc, Hard, raw(comment));
   rows.ends_in_comment |= !dangling.empty();

@@ -16,7 +16,9 @@ using vlog_semantic::SymbolKind;
 namespace {
 
 std::weak_ordering compare_locations(const Location& a, const Location& b) {
-  if (const auto order = base::Path(a.path) <=> base::Path(b.path); order != 0) return order;
+  if (a.path != b.path) {
+    if (const auto order = base::Path(a.path) <=> base::Path(b.path); order != 0) return order;
+  }
   if (a.start != b.start) return a.start <=> b.start;
   return a.end <=> b.end;
 }

@@ -1,6 +1,7 @@
 #include "vlog_refactor/check/print.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -18,7 +19,8 @@ bool operator==(const Anchor& a, const Anchor& b) {
     if (targets->targets.size() != other.size()) return false;
     for (std::size_t i = 0; i < other.size(); ++i) {
       const Location &x = targets->targets[i], &y = other[i];
-      if (!(base::Path(x.path) == base::Path(y.path)) || x.start != y.start || x.end != y.end) return false;
+      if (x.start != y.start || x.end != y.end) return false;
+      if (x.path != y.path && !(base::Path(x.path) == base::Path(y.path))) return false;
     }
   }
   return true;
@@ -89,24 +91,61 @@ std::vector<bool> repeated_units(const vlog_semantic::Semantics& semantics) {
 
 }  // namespace
 
+namespace {
+
+// The paths and shifts of the files that definitions lie in, found once per file rather than once per reference.
+class Anchoring {
+ public:
+  Anchoring(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
+            const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts)
+      : semantics_(semantics), external_(external), index_(index), shifts_(shifts), own_(shifts.view(path)) {}
+
+  Anchor of(vlog_semantic::ReferenceId reference) {
+    const auto& resolution = semantics_.references[reference].resolution;
+    if (resolution.is_local() && std::to_underlying(resolution.symbol) < semantics_.symbols.size()) {
+      const TextRange moved = own_.map(semantics_.symbols[resolution.symbol].name_range);
+      return {Anchor::Local{moved.start, moved.end}};
+    }
+    const auto* target = external_.get(reference);
+    if (!target || target->is_unresolved()) return {Anchor::Unresolved{}};
+    Anchor::Targets targets;
+    for (const auto& def : target->defs) {
+      const auto& [where, view] = file_of(def.file);
+      const TextRange moved = view ? view->map(def.name_range) : def.name_range;
+      targets.targets.push_back({where, moved.start, moved.end});
+    }
+    return {std::move(targets)};
+  }
+
+  const Shifts::View& own() const { return own_; }
+
+ private:
+  const std::pair<std::string, std::optional<Shifts::View>>& file_of(vlog_semantic::workspace::FileId file) {
+    auto found = files_.find(file);
+    if (found == files_.end()) {
+      std::string where = indexed_path(index_, file);
+      std::optional<Shifts::View> view;
+      if (where != "?") view = shifts_.view(base::Path(where));
+      found = files_.emplace(file, std::pair(std::move(where), view)).first;
+    }
+    return found->second;
+  }
+
+  const vlog_semantic::Semantics& semantics_;
+  const vlog_semantic::workspace::ExternalResolutions& external_;
+  const vlog_semantic::workspace::WorkspaceIndex& index_;
+  const Shifts& shifts_;
+  Shifts::View own_;
+  std::map<vlog_semantic::workspace::FileId, std::pair<std::string, std::optional<Shifts::View>>> files_;
+};
+
+}  // namespace
+
 Anchor anchor_of(const vlog_semantic::Semantics& semantics,
                  const vlog_semantic::workspace::ExternalResolutions& external,
                  const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts,
                  vlog_semantic::ReferenceId reference) {
-  const auto& resolution = semantics.references[reference].resolution;
-  if (resolution.is_local() && std::to_underlying(resolution.symbol) < semantics.symbols.size()) {
-    const TextRange moved = shifts.map(path, semantics.symbols[resolution.symbol].name_range);
-    return {Anchor::Local{moved.start, moved.end}};
-  }
-  const auto* target = external.get(reference);
-  if (!target || target->is_unresolved()) return {Anchor::Unresolved{}};
-  Anchor::Targets targets;
-  for (const auto& def : target->defs) {
-    std::string where = indexed_path(index, def.file);
-    const TextRange moved = where == "?" ? def.name_range : shifts.map(base::Path(where), def.name_range);
-    targets.targets.push_back({std::move(where), moved.start, moved.end});
-  }
-  return {std::move(targets)};
+  return Anchoring(semantics, external, index, path, shifts).of(reference);
 }
 
 Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
@@ -114,6 +153,8 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
             std::span<const TextRange> excluded) {
   const Excluded skip(excluded);
   const std::vector<bool> left_out = repeated_units(semantics);
+  Anchoring anchoring(semantics, external, index, path, shifts);
+  const Shifts::View& own = anchoring.own();
   Print result;
   result.declarations.reserve(semantics.symbols.size());
   for (std::uint32_t id = 0; id < semantics.symbols.size(); ++id) {
@@ -128,9 +169,9 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
     const auto reference_id = vlog_semantic::ReferenceId{id};
     const auto& reference = semantics.references[reference_id];
     if (skip.overlaps(reference.range)) continue;
-    const TextRange moved = shifts.map(path, reference.range);
-    result.names.push_back({moved.start, moved.end, std::string(shifts.name(path, reference.range, reference.name)),
-                            anchor_of(semantics, external, index, path, shifts, reference_id)});
+    const TextRange moved = own.map(reference.range);
+    result.names.push_back(
+        {moved.start, moved.end, std::string(own.name(reference.range, reference.name)), anchoring.of(reference_id)});
   }
   const auto by_place = [](const auto& a, const auto& b) {
     return std::pair(a.start, a.end) < std::pair(b.start, b.end);

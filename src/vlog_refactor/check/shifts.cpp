@@ -33,8 +33,14 @@ std::span<const Shift> Shifts::of(const base::Path& path) const {
   return file ? std::span<const Shift>(file->shifts) : std::span<const Shift>();
 }
 
-TextRange Shifts::map(const base::Path& path, TextRange range) const {
-  const File* file = find(path);
+TextRange Shifts::map(const base::Path& path, TextRange range) const { return view(path).map(range); }
+
+std::string_view Shifts::name(const base::Path& path, TextRange range, std::string_view fallback) const {
+  return view(path).name(range, fallback);
+}
+
+TextRange Shifts::View::map(TextRange range) const {
+  const File* file = file_;
   if (!file || file->shifts.empty()) return range;
   if (!file->ordered) return map_range(file->shifts, range);
   constexpr std::int64_t Max = std::numeric_limits<std::uint32_t>::max();
@@ -53,19 +59,19 @@ TextRange Shifts::map(const base::Path& path, TextRange range) const {
   return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
 }
 
-std::string_view Shifts::name(const base::Path& path, TextRange range, std::string_view fallback) const {
-  const File* file = find(path);
+std::string_view Shifts::View::name(TextRange range, std::string_view fallback) const {
+  const File* file = file_;
   if (!file) return fallback;
   if (file->ordered) {
     const auto same = std::ranges::lower_bound(file->shifts, range.start, {}, &Shift::start);
     for (auto at = same; at != file->shifts.end() && at->start == range.start; ++at) {
-      if (at->end == range.end) return new_name_;
+      if (at->end == range.end) return *new_name_;
     }
     return fallback;
   }
   const bool replaced = std::ranges::any_of(
       file->shifts, [&](const Shift& shift) { return shift.start == range.start && shift.end == range.end; });
-  return replaced ? std::string_view(new_name_) : fallback;
+  return replaced ? std::string_view(*new_name_) : fallback;
 }
 
 }  // namespace vlog_refactor::check

@@ -27,7 +27,22 @@ struct PositionEdits {
 namespace vlog_refactor::check {
 
 class Shifts {
+  struct File;
+
  public:
+  // The shifts of one file, found once for many ranges.
+  class View {
+   public:
+    TextRange map(TextRange range) const;
+    std::string_view name(TextRange range, std::string_view fallback) const;
+
+   private:
+    friend class Shifts;
+    View(const File* file, const std::string* new_name) : file_(file), new_name_(new_name) {}
+    const File* file_;
+    const std::string* new_name_;
+  };
+
   Shifts() = default;
   // Entries outside the scope are left out; a later entry for a path replaces an earlier one.
   Shifts(std::span<const scope::File> files, std::span<const PositionEdits> edits, std::string new_name);
@@ -38,6 +53,7 @@ class Shifts {
   // The new name when an edit replaced exactly this range, else the fallback.
   std::string_view name(const base::Path& path, TextRange range, std::string_view fallback) const;
   std::span<const Shift> of(const base::Path& path) const;
+  View view(const base::Path& path) const { return {find(path), &new_name_}; }
 
  private:
   // The shifts of one file, with the length change of all shifts before each, so that a range is carried by

@@ -183,9 +183,10 @@ bool has_insertion(std::span<const TextEdit> edits) {
   return std::ranges::any_of(edits, [](const TextEdit& edit) { return edit.range.empty(); });
 }
 
+// The edit entries ascend by file position.
 const PositionEdits* edits_of(std::span<const PositionEdits> edits, std::size_t file) {
-  const auto found = std::ranges::find(edits, file, &PositionEdits::file);
-  return found == edits.end() ? nullptr : &*found;
+  const auto found = std::ranges::lower_bound(edits, file, {}, &PositionEdits::file);
+  return found == edits.end() || found->file != file ? nullptr : &*found;
 }
 
 bool equal_bindings(const implicit::Binding& a, const implicit::Binding& b) {

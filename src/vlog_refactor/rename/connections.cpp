@@ -187,20 +187,29 @@ class Walk {
   std::string_view new_name() const { return renamed_.new_name; }
 
   void push(std::size_t file, std::vector<TextEdit> edits) {
-    const auto entry = std::ranges::find(result_.edits, file, &PositionEdits::file);
-    if (entry == result_.edits.end()) {
+    const auto [entry, added] = entry_of_.emplace(file, result_.edits.size());
+    if (added) {
       result_.edits.push_back({.file = file, .edits = std::move(edits)});
     } else {
-      std::ranges::move(edits, std::back_inserter(entry->edits));
+      std::ranges::move(edits, std::back_inserter(result_.edits[entry->second].edits));
     }
   }
 
+  // The occurrence edits of a file are sorted by start, so a range is found by bisection.
   bool occurrence_edit_at(std::size_t file, TextRange range) const {
-    const auto entry = std::ranges::find(occurrences_, file, &PositionEdits::file);
-    if (entry == occurrences_.end()) return false;
-    return std::ranges::any_of(entry->edits, [&](const TextEdit& edit) {
-      return edit.range.start == range.start && edit.range.end == range.end;
-    });
+    const auto entry = std::ranges::lower_bound(occurrences_, file, {}, &PositionEdits::file);
+    if (entry == occurrences_.end() || entry->file != file) return false;
+    const auto edit =
+        std::ranges::lower_bound(entry->edits, range.start, {}, [](const TextEdit& e) { return e.range.start; });
+    return edit != entry->edits.end() && edit->range.start == range.start && edit->range.end == range.end;
+  }
+
+  // One line index per file, however many of its instances are described.
+  std::string describe_at(std::size_t file, std::string_view text, const ast::Instance& instance) {
+    auto lines = lines_.find(file);
+    if (lines == lines_.end()) lines = lines_.emplace(file, vlog_parser::LineIndex(text)).first;
+    return fmt::format("`{}` at {}:{}", instance.name.text, scope_.name_of(file),
+                       lines->second.line_col(instance.name.range.start).line);
   }
 
   // Ports of the renamed unit, wherever it is instantiated.
@@ -221,7 +230,7 @@ class Walk {
   }
 
   base::Result<void> port_site(std::size_t file, std::string_view text, const Site& site, bool unique) {
-    const std::string description = describe(scope_, file, text, *site.instance);
+    const std::string description = describe_at(file, text, *site.instance);
     if (auto refusal = unreadable_elements(site.connections, old_name(), new_name(), description)) {
       return base::fail(std::move(*refusal));
     }
@@ -268,7 +277,7 @@ class Walk {
   }
 
   base::Result<void> signal_site(std::size_t file, std::string_view text, const Site& site, bool may_rewrite) {
-    const std::string description = describe(scope_, file, text, *site.instance);
+    const std::string description = describe_at(file, text, *site.instance);
     if (auto refusal = unreadable_elements(site.connections, old_name(), new_name(), description)) {
       return base::fail(std::move(*refusal));
     }
@@ -484,6 +493,8 @@ class Walk {
   Renamed renamed_;
   const std::vector<PositionEdits>& occurrences_;
   Implicit result_;
+  std::map<std::size_t, std::size_t> entry_of_;  // file position -> its entry in the result
+  std::map<std::size_t, vlog_parser::LineIndex> lines_;
   std::map<std::string, PortsEntry, std::less<>> ports_;
 };
 

@@ -57,8 +57,11 @@ std::vector<DefineSite> define_sites_with(const scope::Scope& scope, std::size_t
            .line = line});
       continue;
     }
+    // Views into the digest's own parameter texts, which outlive the joined defaults.
+    const std::vector<std::string> none;
+    const std::vector<std::string>& params = define.params ? *define.params : none;
     std::vector<std::string_view> defaults;
-    for (const std::string& param : define.params.value_or(std::vector<std::string>{})) {
+    for (const std::string& param : params) {
       if (const std::size_t eq = param.find('='); eq != std::string::npos) {
         defaults.push_back(std::string_view(param).substr(eq + 1));
       }
@@ -68,7 +71,7 @@ std::vector<DefineSite> define_sites_with(const scope::Scope& scope, std::size_t
     const auto in_defaults = spellings(joined, name);
     sites.push_back({.kind = DefineSite::Kind::Spelled,
                      .macro = define.name,
-                     .params = define.params.value_or(std::vector<std::string>{}),
+                     .params = params,
                      .line = line,
                      .dotted = in_defaults.dotted || spellings(define.body, name).dotted,
                      .in_defaults = !in_defaults.offsets.empty()});
@@ -211,6 +214,14 @@ KnownRanges known_of(const vlog_semantic::Semantics& semantics) {
   for (const auto& symbol : semantics.symbols) known.add(symbol.name_range);
   for (const auto& reference : semantics.references) known.add(reference.range);
   return known;
+}
+
+// The edits of a file are disjoint and ascend, so only the last one starting at or before the range can hold it.
+bool within_an_edit(std::span<const TextEdit> edits, TextRange range) {
+  const auto after = std::ranges::upper_bound(edits, range.start, {}, [](const TextEdit& e) { return e.range.start; });
+  if (after == edits.begin()) return false;
+  const TextEdit& edit = *std::prev(after);
+  return edit.range.start <= range.start && range.end <= edit.range.end;
 }
 
 bool inside_declaration(const vlog_semantic::Semantics& semantics, TextRange range) {
@@ -501,7 +512,8 @@ class Pass {
   }
 
   bool is_edited(std::size_t file) const {
-    return std::ranges::find(edits_, file, &PositionEdits::file) != edits_.end();
+    const auto found = std::ranges::lower_bound(edits_, file, {}, &PositionEdits::file);
+    return found != edits_.end() && found->file == file;
   }
 
   void path_warnings(std::vector<std::string>& result) {
@@ -557,18 +569,15 @@ class Pass {
         return;
       }
       const auto& semantics = analysis->semantics;
-      const auto entry = std::ranges::find(edits_, file, &PositionEdits::file);
+      const auto entry = std::ranges::lower_bound(edits_, file, {}, &PositionEdits::file);
+      const bool edited = entry != edits_.end() && entry->file == file;
       std::vector<std::uint32_t> lines;
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Token& token = list[i];
         if (!is_name_token(token) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
         if (inside_declaration(semantics, token.range)) continue;
-        if (entry != edits_.end() && std::ranges::any_of(entry->edits, [&](const TextEdit& edit) {
-              return edit.range.start <= token.range.start && token.range.end <= edit.range.end;
-            })) {
-          continue;
-        }
+        if (edited && within_an_edit(entry->edits, token.range)) continue;
         const auto* reference = semantics.reference_at(token.range.start);
         if (reference && reference->resolution.is_local()) continue;
         push_line(lines, token.line);

@@ -48,6 +48,11 @@ struct FileScan {
 
 std::vector<DefineSite> define_sites_with(const scope::Scope& scope, std::size_t file, std::string_view name,
                                           std::optional<vlog_parser::LineIndex>& lines);
+// The same with a file's scan, as the structural refactorings hold one per query.
+inline std::vector<DefineSite> define_sites_with(const scope::Scope& scope, std::size_t file, std::string_view name,
+                                                 FileScan& scan) {
+  return define_sites_with(scope, file, name, scan.lines);
+}
 std::vector<ArgumentSite> macro_argument_sites_with(std::span<const scope::File> files, std::size_t file,
                                                     std::string_view name, FileScan& scan);
 

@@ -13,6 +13,7 @@
 
 #include "base/text.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
+#include "tarvex_server/server/positions.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_formatter/style.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -45,9 +46,13 @@ class LintTest : public testing::Test {
 
   // What a scan, or an edit of an open buffer, gives the index.
   void index(const std::string& name, const std::string& text) {
-    workspace.index().absorb({vlog_semantic::workspace::analyzed_facts(path(name), text).facts});
+    vlog_semantic::workspace::FileFacts facts = vlog_semantic::workspace::analyzed_facts(path(name), text).facts;
+    if (census) {
+      tarvex_project::update_counted(workspace.index(), *census, std::move(facts));
+    } else {
+      workspace.index().update_facts(std::move(facts));
+    }
     for (Document& document : documents_) document.refresh_overlay(workspace.index());
-    if (census) census = tarvex_project::Census::of(workspace.index());
   }
 
   Document& open(const std::string& name, const std::string& text) {
@@ -188,15 +193,16 @@ TEST(EnabledRules, FollowTheEditorsSwitchesOverTheProjectsLists) {
 
 TEST_F(LintTest, ConfigurationProblemsAreCollectedAndToldOncePerConfiguration) {
   dir.write("tarvex.toml",
-            "[lint]\nselect = [\"no-tabs\", \"nonsense\"]\nwaivers = [\"missing.waive\", \"bad.waive\"]\n"
+            "[lint]\nselect = [\"no-tabs\", \"nonsense\"]\nignore = [\"error\"]\nwaivers = [\"missing.waive\", "
+            "\"bad.waive\"]\n"
             "[lint.line-length]\nlength = \"wide\"\n[lint.no-rule]\nx = 1\n");
   dir.write("bad.waive", "waive --rule=no-tabs\nwaive now\n");
   const std::string toml = path("tarvex.toml").display();
   const LintRun run = run_for(open("a.sv", "module a;\n\twire w;\nendmodule\n"));
   EXPECT_THAT(
       run.config_problems.messages,
-      ElementsAre(toml + ":5: rule `line-length` `length` expects an integer, found `\"wide\"`",
-                  toml + ":7: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
+      ElementsAre(toml + ":6: rule `line-length` `length` expects an integer, found `\"wide\"`",
+                  toml + ":8: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
                   testing::StartsWith(path("missing.waive").display() + ": "),
                   testing::StartsWith(path("bad.waive").display() + ":2: ")));
   EXPECT_EQ(run.config_problems.config, path("tarvex.toml"));
@@ -271,6 +277,31 @@ TEST_F(LintTest, AnUnknownPortFollowsTheBufferOfAnotherFile) {
   }
 }
 
+// Every pause while typing lints what is there, however broken, with the project in sight.
+TEST_F(LintTest, EveryPrefixOfATextIsLinted) {
+  const std::string text =
+      "`define W 8\n"
+      "package p; typedef logic [`W-1:0] byte_t; endpackage\n"
+      "module top import p::*; #(parameter int N = 2) (input logic clk, output byte_t q);\n"
+      "  byte_t r [N];\n"
+      "  leaf #(.W(N)) u (.a(clk), .b(), .*);\n"
+      "  always_ff @(posedge clk) begin : seq\n"
+      "    for (int i = 0; i < N; i++) r[i] <= r[i] + 8'h1; // tarvex: waive truncated-numeric-literal\n"
+      "  end\n"
+      "  assign q = r[0];\n"
+      "endmodule\n";
+  index("leaf.sv", "module leaf #(parameter W = 1) (input a, output b);\nendmodule\n");
+  client.select = {"error", "warning", "style"};
+  std::size_t linted = 0;
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    Document& document = open("top.sv", text.substr(0, size));
+    const Findings findings = found_in(document);
+    ASSERT_TRUE(std::ranges::is_sorted(*findings, {}, [](const auto& each) { return each.range.start; })) << size;
+    linted += findings->size();
+  }
+  EXPECT_GT(linted, 0u);
+}
+
 TEST_F(LintTest, TheOnlyFileOfTheIndexHasNoOracle) {
   const std::string text = "module a;\nendmodule\n";
   index("a.sv", text);
@@ -322,64 +353,88 @@ TEST(LintSnapshotKey, ComparesEveryField) {
   EXPECT_TRUE(lint_snapshot::Key(key) == key);
 }
 
-// What `tarvex check` prints for one file, and the same line for each finding of the document.
-TEST_F(LintTest, FindingsEqualThoseOfTheCommandLine) {
+// What `tarvex check` prints for the files, and the same line for each finding of each file opened as a document.
+class CommandLineTest : public LintTest {
+ protected:
+  void expect_same_findings(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string names;
+    for (const auto& [name, text] : files) {
+      dir.write(name, text);
+      if (files.size() > 1) index(name, text);
+      names += " " + name;
+    }
+    const std::string command = "PATH='" TARVEX_BIN_DIR "':$PATH; tarvex check" + names + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    std::vector<std::string> expected;
+    const std::string printed = dir.read("out.txt");
+    for (const std::string_view line : base::split(printed, '\n')) {
+      if (!line.empty()) expected.emplace_back(line);
+    }
+
+    std::vector<std::string> reported;
+    for (const auto& [name, text] : files) {
+      Document& document = open(name, text);
+      for (const vlog_linter::Violation& violation : *found_in(document)) {
+        const vlog_parser::LineCol at = document.line_index.line_col(violation.range.start);
+        reported.push_back(fmt::format("{}:{}:{}: {}: {} [{}]", name, at.line, at.col,
+                                       vlog_linter::word_of(violation.severity), violation.message, violation.rule));
+      }
+    }
+    EXPECT_GE(expected.size(), 4u) << dir.read("err.txt") << printed;
+    EXPECT_EQ(reported, expected);
+  }
+};
+
+TEST_F(CommandLineTest, OneFileUnderAProjectFileAndAWaiverFile) {
   dir.write("tarvex.toml",
             "line-length = 60\n[lint]\nselect = [\"style\", \"warning\", \"explicit-begin\"]\n"
             "ignore = [\"module-filename\"]\nwaivers = [\"w.waive\"]\n[lint.explicit-begin]\nelse_enable = false\n");
   dir.write("w.waive", "waive --rule=no-tabs --line=4\n");
-  const std::string text =
-      "module Mixed_Case (input clk, input d, output reg q);\n"
-      "  reg unused_r; \n"
-      "  always @(posedge clk) if (d) q = 1; else q = 0;\n"
-      "\twire t;\n"
-      "\twire u; // tarvex: waive no-tabs\n"
-      "  assign t = 8'hFFF + u;  // a comment that makes this line longer than sixty\n"
-      "endmodule";
-  dir.write("mixed.sv", text);
-
-  const std::string command = "PATH='" TARVEX_BIN_DIR "':$PATH; tarvex check mixed.sv >out.txt 2>err.txt";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  std::vector<std::string> expected;
-  const std::string printed = dir.read("out.txt");
-  for (const std::string_view line : base::split(printed, '\n')) {
-    if (!line.empty()) expected.emplace_back(line);
-  }
-
-  Document& document = open("mixed.sv", text);
-  std::vector<std::string> reported;
-  for (const vlog_linter::Violation& violation : *found_in(document)) {
-    const vlog_parser::LineCol at = document.line_index.line_col(violation.range.start);
-    reported.push_back(fmt::format("mixed.sv:{}:{}: {}: {} [{}]", at.line, at.col,
-                                   vlog_linter::word_of(violation.severity), violation.message, violation.rule));
-  }
-  EXPECT_GE(expected.size(), 5u) << dir.read("err.txt");
-  EXPECT_EQ(reported, expected);
+  expect_same_findings({{"mixed.sv",
+                         "module Mixed_Case (input clk, input d, output reg q);\n"
+                         "  reg unused_r; \n"
+                         "  always @(posedge clk) if (d) q = 1; else q = 0;\n"
+                         "\twire t;\n"
+                         "\twire u; // tarvex: waive no-tabs\n"
+                         "  assign t = 8'hFFF + u;  // a comment that makes this line longer than sixty\n"
+                         "endmodule"}});
 }
 
-TEST(Diagnostic, CarriesTheRuleAndItsClassAndShowsAnEmptySpanAsItsLine) {
+// With other files in sight, the rules that ask about them answer alike from the index and from the command line's
+// own reading of the files.
+TEST_F(CommandLineTest, FilesThatAskAboutEachOther) {
+  expect_same_findings({
+      {"pkg.sv", "package pkg;\n  parameter int P = 1;\n  typedef logic [P:0] word_t;\nendpackage\n"},
+      {"leaf.sv",
+       "module leaf #(parameter int W = 1) (input logic a, output logic b);\n  localparam int L = 2;\n"
+       "  assign b = a;\nendmodule\n"},
+      {"top.sv",
+       "module top (input logic clk, output logic y);\n"
+       "  import pkg::P;\n"
+       "  logic unused_here, driven_nowhere, shared_name;\n"
+       "  leaf #(.W(2), .L(3), .Q(1)) u (.a(clk), .b(y), .c(driven_nowhere));\n"
+       "  assign shared_name = mystery;\n"
+       "endmodule\n"},
+      {"other.sv", "module other;\n  wire shared_name;\nendmodule\n"},
+  });
+}
+
+TEST(Diagnostic, CarriesTheRuleAndItsClass) {
   const std::string text =
       "ab\n\nd\xc3\xa9"
       "f\n";
   const vlog_parser::LineIndex lines(text);
-  struct Case {
-    std::uint32_t start, end;
-    Severity severity;
-    vlog_parser::Utf16Position from, to;
-    int expected_severity;
-  };
-  const Case cases[] = {
-      {0, 2, Severity::Error, {0, 0}, {0, 2}, 1}, {1, 1, Severity::Warning, {0, 0}, {0, 2}, 2},
-      {3, 3, Severity::Style, {0, 0}, {0, 2}, 3},  // its own line is empty: the line before
-      {6, 6, Severity::Style, {2, 0}, {2, 3}, 3},  // UTF-16 columns
-      {9, 9, Severity::Style, {2, 0}, {2, 3}, 3},  // the end of the text, after its last line feed
-  };
-  for (const Case& each : cases) {
-    const vlog_linter::Violation violation{
-        .message = "m", .rule = "no-tabs", .range = {each.start, each.end}, .severity = each.severity};
-    const Diagnostic got = diagnostic(text, lines, violation);
-    EXPECT_EQ(got, (Diagnostic{each.from, each.to, each.expected_severity, "no-tabs", "m"})) << each.start;
+  const server::Positions positions(text, lines);
+  for (const auto& [severity, expected] :
+       {std::pair{Severity::Error, 1}, {Severity::Warning, 2}, {Severity::Style, 3}}) {
+    const vlog_linter::Violation violation{.message = "m", .rule = "no-tabs", .range = {6, 6}, .severity = severity};
+    const auto got = diagnostic(positions, violation);
+    EXPECT_EQ(got.range, positions.diagnostic_range(6, 6));
+    EXPECT_EQ(got.range, (server::Utf16Range{{2, 0}, {2, 3}})) << "an empty span shows its line";
+    EXPECT_EQ(got.severity, expected);
+    EXPECT_EQ(got.code, "no-tabs");
+    EXPECT_EQ(got.message, "m");
   }
 }
 

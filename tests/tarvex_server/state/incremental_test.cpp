@@ -136,3 +136,35 @@ TEST(Incremental, FileByFileEqualsAFreshScan) {
 
 }  // namespace
 }  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+TEST(Incremental, ClosingDuringAScan) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"},
+                        {"p/b.sv", "module b; endmodule\n"},
+                        {"far/x.sv", "module x; endmodule\n"}});
+  Workspace workspace;
+  over(workspace, dir);
+  const auto open = [&](const std::string& uri, const std::string& path, std::string text, bool large = false) {
+    const base::Path file(dir.absolute(path));
+    workspace.install_document(uri, large ? Document::large_file(file, std::move(text))
+                                          : Document::analysed(file, std::move(text), workspace.index()));
+  };
+  open("file:///a", "p/a.sv", "module a; endmodule\n");
+  open("file:///b", "p/b.sv", "module b2; endmodule\n");
+  open("file:///x", "far/x.sv", "module x; endmodule\n");
+  open("file:///big", "far/x.sv", "module x; endmodule\n", true);
+  EXPECT_FALSE(closing_affects_running_scan(workspace, "file:///a"));  // the buffer equals the disk
+  EXPECT_TRUE(closing_affects_running_scan(workspace, "file:///b"));   // unsaved edits
+  EXPECT_TRUE(closing_affects_running_scan(workspace, "file:///x"));   // outside the scope, and another buffer
+  workspace.close_document("file:///x");
+  EXPECT_FALSE(closing_affects_running_scan(workspace, "file:///big"));  // large and outside
+  EXPECT_FALSE(closing_affects_running_scan(workspace, "file:///none"));
+
+  workspace.absorbed.record(base::Path(dir.absolute("p/a.sv")));
+  EXPECT_TRUE(closing_affects_running_scan(workspace, "file:///a"));  // the scan took it from the buffer
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/hash.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
@@ -14,32 +13,6 @@ namespace tarvex_server::state {
 namespace {
 
 using vlog_semantic::workspace::analyzed_facts;
-
-// Keeps records in memory, as the cache file does on disk.
-class MemoryStore final : public FactStore {
- public:
-  struct Line {
-    std::uint64_t hash;
-    std::string record;
-  };
-
-  explicit MemoryStore(std::map<base::Path, Line>& lines) : lines_(lines) {}
-
-  std::optional<FileFacts> lookup(const base::Path& path, std::uint64_t hash) override {
-    const auto found = lines_.find(path);
-    if (found == lines_.end() || found->second.hash != hash) return std::nullopt;
-    return vlog_semantic::workspace::decode(found->second.record);
-  }
-  void record(const FileFacts& facts, std::string_view text) override {
-    lines_.insert_or_assign(facts.path, Line{base::fnv1a(text), *vlog_semantic::workspace::encode(facts)});
-  }
-  void compact(const WorkspaceIndex& index) override {
-    std::erase_if(lines_, [&](const auto& line) { return !index.file_id(line.first); });
-  }
-
- private:
-  std::map<base::Path, Line>& lines_;
-};
 
 struct ScanRun {
   std::vector<std::string> events;  // "indexing a.sv" and the like, relative to the project
@@ -108,37 +81,35 @@ TEST(Scan, OpenBuffersWinAndComeFirst) {
 
 TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}, {"p/b.sv", "module b; endmodule\n"}});
-  std::map<base::Path, MemoryStore::Line> lines;
-  Workspace workspace;
-  workspace.roots = {base::Path(dir.absolute("p"))};
-  workspace.settings.scope_is_workspace = true;
-  workspace.settings.cache_path = base::Path(dir.absolute("cache"));
-  std::vector<base::Path> opened_in;
-  workspace.store_opener = [&](const base::Path& directory) -> std::unique_ptr<FactStore> {
-    opened_in.push_back(directory);
-    return std::make_unique<MemoryStore>(lines);
+  const auto start = [&](Workspace& workspace) {
+    workspace.roots = {base::Path(dir.absolute("p"))};
+    workspace.settings.scope_is_workspace = true;
+    workspace.settings.cache_path = base::Path("../cache");
   };
-  EXPECT_EQ(scan_all(workspace, dir).events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv"}));
-  EXPECT_EQ(opened_in, std::vector<base::Path>{base::Path(dir.absolute("cache"))});
-
+  {
+    Workspace workspace;
+    start(workspace);
+    EXPECT_EQ(scan_all(workspace, dir).events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv"}));
+    EXPECT_EQ(workspace.cache.dir(), base::Path(dir.absolute("p")).join(base::Path("../cache")));
+  }
+  // A restart: the unchanged file from the cache, the edited one and a new one analysed.
   dir.write("p/b.sv", "module b2; endmodule\n");
-  lines.at(base::Path(dir.absolute("p/a.sv"))).record += "\tdamaged";
   dir.write("p/c.sv", "module c; endmodule\n");
   Workspace restarted;
-  restarted.roots = workspace.roots;
-  restarted.settings = workspace.settings;
-  restarted.store_opener = workspace.store_opener;
-  dir.write("p/a.sv", "module a; endmodule\n");
-  const ScanRun run = scan_all(restarted, dir);
-  EXPECT_EQ(run.events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
+  start(restarted);
+  EXPECT_EQ(scan_all(restarted, dir).events,
+            (std::vector<std::string>{"cached p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
+  EXPECT_EQ(restarted.index().units("b2").size(), 1u);
   const ScanRun again = scan_all(restarted, dir);
   EXPECT_EQ(again.events, (std::vector<std::string>{"cached p/a.sv", "cached p/b.sv", "cached p/c.sv"}));
 
-  // A file that left the project leaves the index and, at the next compaction, the cache.
-  std::filesystem::remove(dir.absolute("p/c.sv"));
-  scan_all(restarted, dir);
-  EXPECT_EQ(indexed(restarted, dir), (std::vector<std::string>{"p/a.sv", "p/b.sv"}));
-  EXPECT_FALSE(lines.contains(base::Path(dir.absolute("p/c.sv"))));
+  // Without persistence there is no cache, whatever the path says.
+  IndexSettings settings = restarted.settings;
+  settings.persist = false;
+  EXPECT_FALSE(restarted.set_client_settings(settings));
+  EXPECT_EQ(scan_all(restarted, dir).events,
+            (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
+  EXPECT_FALSE(restarted.cache.enabled());
 }
 
 TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
@@ -218,6 +189,56 @@ TEST(Scope, SettingsTellWhetherTheScopeMayHaveChanged) {
   EXPECT_FALSE(workspace.set_client_settings(settings));
   settings.exclude = {"b", "a"};
   EXPECT_TRUE(workspace.set_client_settings(settings));
+}
+
+}  // namespace
+}  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+TEST(Scan, TheFirstScanIndexesTheOpenFilesNeighbourhoodBeforeWalkingTheRest) {
+  support::TempDir dir({{"p/a/b/x.sv", "module x; endmodule\n"},
+                        {"p/a/y.sv", "module y; endmodule\n"},
+                        {"p/q/w.sv", "module w; endmodule\n"},
+                        {"p/z.sv", "module z; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.scope_depth = 1;
+  workspace.install_document("file:///x", Document::analysed(base::Path(dir.absolute("p/a/b/x.sv")),
+                                                             "module x; endmodule\n", workspace.index()));
+  std::vector<std::string> events;
+  const auto watch = [&](const IndexEvent& event) {
+    events.push_back(event.path.strip_prefix(base::Path(dir.absolute("")))->bytes());
+  };
+  Scan scan = begin_scan(workspace, watch);
+  EXPECT_TRUE(scan.pending.has_value());
+  EXPECT_EQ(scan.work_list.size(), 2u);
+  EXPECT_EQ(scan.near, 2u);
+  while (scan_step(workspace, scan, watch)) {
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"p/a/b/x.sv", "p/a/y.sv", "p/q/w.sv", "p/z.sv"}));
+  EXPECT_EQ(scan.trace.rescan_requested, 0u);
+  finish_scan(workspace, std::move(scan));
+  EXPECT_EQ(workspace.index().live_records().size(), 4u);
+
+  // Every later scan takes the ordinary start.
+  EXPECT_FALSE(begin_scan(workspace, watch).pending.has_value());
+}
+
+TEST(Scan, ALinkThatWouldShadowTheNeighbourhoodTakesTheOrdinaryStart) {
+  support::TempDir dir({{"p/a/b/x.sv", "module x; endmodule\n"}, {"p/z.sv", "module z; endmodule\n"}});
+  dir.link("p/0a", dir.absolute("p/a"));
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.scope_depth = 1;
+  workspace.install_document("file:///x", Document::analysed(base::Path(dir.absolute("p/a/b/x.sv")),
+                                                             "module x; endmodule\n", workspace.index()));
+  const ScanRun run = scan_all(workspace, dir);
+  // One file under the spelling a walk in order keeps, taken from the buffer.
+  EXPECT_EQ(run.events, (std::vector<std::string>{"analyzed p/0a/b/x.sv", "indexing p/z.sv"}));
 }
 
 }  // namespace

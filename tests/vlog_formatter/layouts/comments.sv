@@ -78,4 +78,14 @@ module comments (
   end
 endmodule // comments
 
+// A comma that a macro use leaves to the next parameter takes its comments along.
+module leading_commas #(
+  parameter int A = 1
+  `DECLARE(A)
+  // defaults
+  ,
+  localparam int B = 2
+) ();
+endmodule
+
 // The end of the file.

@@ -1,0 +1,126 @@
+#include "tarvex_server/state/port_grace.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvex_server::state::port_grace {
+namespace {
+
+using vlog_parser::Token;
+using vlog_parser::TokenKind;
+
+// The one-character symbol a token is, or 0.
+char symbol_of(const Token& token) {
+  const std::string_view text = token.text();
+  return token.is(TokenKind::Symbol) && text.size() == 1 ? text[0] : '\0';
+}
+
+bool opens(char c) { return c == '(' || c == '[' || c == '{'; }
+bool closes(char c) { return c == ')' || c == ']' || c == '}'; }
+
+}  // namespace
+
+void PortGrace::edited(std::string_view uri, std::optional<std::uint32_t> at, Clock::time_point now) {
+  for (auto& [other, edit] : edits_) {
+    if (other != uri) edit.stale = true;
+  }
+  if (!at) {
+    forget(uri);
+    return;
+  }
+  const LastEdit fresh{.when = now, .at = *at};
+  if (LastEdit* held = find(uri)) {
+    *held = fresh;
+  } else {
+    edits_.emplace(std::string(uri), fresh);
+  }
+}
+
+void PortGrace::forget(std::string_view uri) {
+  if (const auto found = edits_.find(uri); found != edits_.end()) edits_.erase(found);
+}
+
+LastEdit* PortGrace::find(std::string_view uri) {
+  const auto found = edits_.find(uri);
+  return found == edits_.end() ? nullptr : &found->second;
+}
+
+const LastEdit* PortGrace::find(std::string_view uri) const {
+  const auto found = edits_.find(uri);
+  return found == edits_.end() ? nullptr : &found->second;
+}
+
+std::optional<Clock::time_point> PortGrace::next_due() const {
+  std::optional<Clock::time_point> earliest;
+  for (const auto& [uri, edit] : edits_) {
+    if (edit.entry && (!earliest || edit.due() < *earliest)) earliest = edit.due();
+  }
+  return earliest;
+}
+
+std::vector<std::string> PortGrace::take_due(Clock::time_point now) {
+  std::vector<std::string> due;
+  for (auto at = edits_.begin(); at != edits_.end();) {
+    if (at->second.entry && now >= at->second.due()) {
+      due.push_back(at->first);
+      at = edits_.erase(at);
+    } else {
+      ++at;
+    }
+  }
+  return due;
+}
+
+EntryStart entry_start(std::span<const Token> tokens, std::size_t open, std::size_t caret) {
+  EntryStart result{.start = tokens[open].range.end};
+  for (std::size_t at = open + 1; at < caret && at < tokens.size(); ++at) {
+    const char c = symbol_of(tokens[at]);
+    if (opens(c)) {
+      ++result.depth;
+    } else if (closes(c)) {
+      if (result.depth > 0) --result.depth;
+    } else if (c == '.') {
+      // A named connection that begins a line begins an entry, at any depth.
+      if (tokens[at].line != tokens[at - 1].line) {
+        result.start = tokens[at].range.start;
+        result.depth = 0;
+      }
+    } else if (c == ',' && result.depth == 0) {
+      result.start = tokens[at].range.start;
+    }
+  }
+  return result;
+}
+
+std::uint32_t entry_end(std::span<const Token> from_caret, std::uint32_t depth, std::uint32_t at, std::uint32_t line) {
+  std::uint32_t end = at;
+  for (const Token& token : from_caret) {
+    if (token.is(TokenKind::Eof)) return end;
+    const char c = symbol_of(token);
+    if (token.line != line) return c == '.' ? token.range.start : end;
+    if (opens(c)) {
+      ++depth;
+      continue;
+    }
+    if (closes(c)) {
+      if (depth == 0) return token.range.start;
+      --depth;
+      continue;
+    }
+    if (c == ';' || (c == ',' && depth == 0)) return token.range.start;
+    end = token.range.end;
+  }
+  return end;
+}
+
+bool in_a_declaration_header(std::span<const Token> before_open) {
+  static constexpr std::array<std::string_view, 10> Headers = {
+      "module", "macromodule", "interface", "program", "package", "checker", "primitive", "class", "function", "task"};
+  for (auto at = before_open.rbegin(); at != before_open.rend(); ++at) {
+    if (symbol_of(*at) == ';') return false;
+    if (at->is(TokenKind::Keyword) && std::ranges::find(Headers, at->text()) != Headers.end()) return true;
+  }
+  return false;
+}
+
+}  // namespace tarvex_server::state::port_grace

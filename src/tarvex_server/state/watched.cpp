@@ -1,0 +1,111 @@
+#include "tarvex_server/state/watched.hpp"
+
+#include <algorithm>
+
+#include "base/os/files.hpp"
+#include "tarvex_core/filelist.hpp"
+#include "tarvex_core/patterns.hpp"
+
+namespace tarvex_server::state::watched {
+namespace {
+
+bool is_regular_file(const base::Path& path) {
+  const auto metadata = base::os::metadata(path);
+  return metadata && metadata->kind == base::os::FileKind::File;
+}
+
+// Within the cap, also when the size cannot be learned.
+bool within_cap(const Workspace& workspace, const base::Path& path, std::optional<std::uint64_t> size) {
+  const std::uint64_t cap = workspace.settings.max_file_size;
+  if (cap == 0) return true;
+  if (!size) {
+    const auto metadata = base::os::metadata(path);
+    if (!metadata) return true;
+    size = metadata->size;
+  }
+  return *size <= cap;
+}
+
+std::optional<bool> listed_in_filelist(const Workspace& workspace, const base::Path& path) {
+  const std::optional<base::Path> filelist_path = workspace.filelist_path();
+  if (!filelist_path) return std::nullopt;
+  const auto filelist = tarvex_core::read_filelist(*filelist_path);
+  if (!filelist) return std::nullopt;
+  const std::optional<base::Path> identity = base::os::canonical(path);
+  const std::optional<base::Path> remembered = canonical(path);
+  const auto matches = [&](const base::Path& file) {
+    if (file == path) return true;
+    if (identity && base::os::canonical(file) == identity) return true;
+    return remembered && canonical(file) == remembered;
+  };
+  // A listed file that is gone is still the filelist's: its deletion is news for the project.
+  const bool listed = std::ranges::any_of(filelist->files, matches) || std::ranges::any_of(filelist->missing, matches);
+  return listed && within_cap(workspace, path, std::nullopt);
+}
+
+// The ignore files from the scope directory down to the file's own directory, each applied to what lies below it.
+// Only this one chain is read: a walk of the directory would cost as much for every event.
+bool ignored_below(const base::Path& directory, const base::Path& path) {
+  const std::optional<base::Path> between = path.strip_prefix(directory);
+  if (!between) return false;
+  std::vector<std::string> names;
+  for (const base::PathComponent& part : between->components()) names.emplace_back(part.text);
+  std::vector<tarvex_core::IgnoreFile> ignores;
+  base::Path reached = directory;
+  for (std::size_t depth = 0; depth < names.size(); ++depth) {
+    const base::Path ignore_file = reached.join(base::Path(".gitignore"));
+    if (is_regular_file(ignore_file)) {
+      if (auto bytes = base::os::read_bytes(ignore_file)) ignores.push_back(tarvex_core::parse_ignore(*bytes, depth));
+    }
+    const bool last = depth + 1 == names.size();
+    if (tarvex_core::is_ignored(ignores, std::span(names).first(depth + 1), !last)) return true;
+    reached = reached.join(base::Path(names[depth]));
+  }
+  return false;
+}
+
+bool taken_below(const Workspace& workspace, const base::Path& directory, const base::Path& path) {
+  if (!tarvex_core::is_source(path)) return false;
+  tarvex_core::Discovery discovery;
+  const std::vector<std::string> excludes = workspace.walk_excludes(discovery, directory);
+  for (base::Path at = path; at != directory;) {
+    if (tarvex_core::is_excluded(at, excludes)) return false;
+    std::optional<base::Path> parent = at.parent();
+    if (!parent) break;
+    at = std::move(*parent);
+  }
+  if (ignored_below(directory, path)) return false;
+  const auto metadata = base::os::metadata(path);
+  if (!metadata || metadata->kind != base::os::FileKind::File) return false;
+  return within_cap(workspace, path, metadata->size);
+}
+
+}  // namespace
+
+std::optional<base::Path> canonical(const base::Path& path) {
+  if (auto found = base::os::canonical(path)) return found;
+  const std::optional<base::Path> parent = path.parent();
+  const std::optional<std::string_view> name = path.file_name();
+  if (!parent || !name) return std::nullopt;
+  const std::optional<base::Path> directory = base::os::canonical(parent->empty() ? base::Path(".") : *parent);
+  if (!directory) return std::nullopt;
+  return directory->join(base::Path(*name));
+}
+
+bool scope_could_take(const Workspace& workspace, const base::Path& path) {
+  if (const std::optional<bool> listed = listed_in_filelist(workspace, path)) return *listed;
+  const std::optional<base::Path> parent = path.parent();
+  if (!parent) return true;
+  const std::vector<base::Path> directories =
+      workspace.settings.scope_is_workspace && !workspace.roots.empty() ? workspace.roots : workspace.scope_dirs();
+  if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
+    if (std::ranges::find(directories, *parent) == directories.end()) return false;
+    if (!tarvex_core::is_source(path) || !is_regular_file(path)) return false;
+    return within_cap(workspace, path, std::nullopt);
+  }
+  return std::ranges::any_of(directories, [&](const base::Path& directory) {
+    return path.starts_with(directory) && taken_below(workspace, directory, path);
+  });
+}
+
+}  // namespace tarvex_server::state::watched

@@ -1,0 +1,17 @@
+// Whether one path reported by the editor belongs to the project, by the rules a scan would apply to it.
+#pragma once
+
+#include <optional>
+
+#include "base/path.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::state::watched {
+
+// The file's canonical path; for a file that is gone, its directory's joined with its name.
+std::optional<base::Path> canonical(const base::Path& path);
+
+// Whether a scan would take the path now. Reads the disk afresh and keeps nothing.
+bool scope_could_take(const Workspace& workspace, const base::Path& path);
+
+}  // namespace tarvex_server::state::watched
