@@ -108,6 +108,24 @@ TEST_F(Read, FindListsEveryDeclaration) {
   EXPECT_EQ(found(R"({"name": "WIDTx"})"), "error: no declaration named `WIDTx`.");
 }
 
+TEST_F(Read, FindWithUsesAndUnresolvedMentions) {
+  dir_.write("rtl/use.sv",
+             "// WIDTH is the bus width\nmodule use_it;\n  logic [pkg::WIDTH-1:0] bus;\n  initial "
+             "$display(\"WIDTH\");\nendmodule\n");
+  const Answer answer = find::find(project(), *json::parse(R"({"name": "WIDTH", "refs": true})"));
+  EXPECT_FALSE(answer.error);
+  // The new file is found by the walk that a search for uses makes; the macro gets no uses line.
+  EXPECT_EQ(answer.text,
+            "parameter WIDTH rtl/pkg.sv:2\n"
+            "  rtl/top.sv:3\n"
+            "  rtl/use.sv:3\n"
+            "macro WIDTH rtl/pkg.sv:4\n"
+            "unresolved:\n"
+            "  rtl/use.sv:1,4\n");
+  const Answer tmp = find::find(project(), *json::parse(R"({"name": "tmp", "refs": true})"));
+  EXPECT_EQ(tmp.text, "var tmp rtl/core.sv:3\n  rtl/core.sv:6,8\nvar tmp rtl/core.sv:4\n");
+}
+
 TEST_F(Read, DeclarationsByName) {
   std::vector<std::string> found;
   for (const names::Declaration& declaration : names::declarations(project(), "WIDTH")) {

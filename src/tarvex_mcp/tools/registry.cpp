@@ -37,9 +37,7 @@ const std::vector<Tool>& tools() {
           .description =
               "Every declaration of `name` or unit.name (kind name file:line; macros too); `refs: true` adds "
               "each one's uses as file:line and the unresolved mentions (strings, comments, macro text).",
-          // The uses and unresolved mentions come with the reference batches of the refactoring engine, and join
-          // this row as `refs` with them.
-          .arguments = {{string(), "name", true}},
+          .arguments = {{string(), "name", true}, {boolean(), "refs"}},
           .handler = find::find,
           .kind = ToolKind::Read,
       },

@@ -12,6 +12,7 @@
 
 #include "base/path.hpp"
 #include "vlog_parser/line_index.hpp"
+#include "vlog_refactor/scope/scope.hpp"
 
 namespace tarvex_mcp::project {
 class Project;
@@ -22,10 +23,8 @@ namespace tarvex_mcp::tools::source {
 // The current text of every indexed file, read once for a call, with the files that could not be taken and the
 // pairs that turn the file names and full paths of the refactoring engine's sentences into root-relative paths.
 struct WholeSet {
-  struct Text {
-    base::Path path;
-    std::string text;
-  };
+  // What the refactoring engine takes as the project's texts.
+  using Text = vlog_refactor::scope::Source;
   struct SetAside {
     base::Path path;
     std::string reason;

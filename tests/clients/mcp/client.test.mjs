@@ -45,6 +45,7 @@ assert.match((await text("hierarchy", { root: "byte_fifo", up: true })).text, /^
 
 assert.match((await text("find", { name: "byte_fifo" })).text, /^module byte_fifo rtl\/byte_fifo\.sv:2\n/);
 assert.equal((await text("find", { name: "no_such_name_here" })).error, true);
+assert.match((await text("find", { name: "byte_fifo", refs: true })).text, /^module byte_fifo rtl\/byte_fifo\.sv:2\n  rtl\/uart\.sv:8\n/);
 
 const outline = await text("outline", { file: "rtl/byte_fifo.sv" });
 assert.match(outline.text, /^module byte_fifo  2–\d+\n  parameter AddrBits  2\n  port clk  3\n/);
