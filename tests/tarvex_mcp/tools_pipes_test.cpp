@@ -58,6 +58,10 @@ TEST(ToolsOverPipes, EveryCallSeesTheDiskOfItsMoment) {
   EXPECT_EQ(session.call("hierarchy", json::Json::object()),
             "2 files, 2 modules, 2 top\nfresh new.sv:1\npot top.sv:1\n");
   EXPECT_EQ(session.call("hierarchy", {{"root", "fresh"}}), "fresh new.sv:1\n  u: top new.sv:1 (not indexed)\n");
+  EXPECT_EQ(session.call("find", {{"name", "pot"}}), "module pot top.sv:1\n");
+  EXPECT_EQ(session.call("find", {{"name", "gone"}}), "error: no declaration named `gone`.");
+  dir.write("top.sv", "module top; endmodule\n");
+  EXPECT_EQ(session.call("find", {{"name", "top"}}), "module top top.sv:1\n");
 }
 
 TEST(ToolsOverPipes, ALaterRunTakesTheCaches) {

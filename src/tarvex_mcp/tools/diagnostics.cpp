@@ -11,6 +11,7 @@
 #include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_mcp/render.hpp"
 #include "tarvex_mcp/tools/glob.hpp"
+#include "tarvex_mcp/tools/source.hpp"
 #include "tarvex_settings/formatter_config.hpp"
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/lint.hpp"
@@ -23,7 +24,6 @@ namespace os = base::os;
 using vlog_linter::Violation;
 
 constexpr std::size_t MaxFindings = 200;
-constexpr std::size_t MaxNamedSetAside = 10;
 
 base::Result<std::shared_ptr<Run>> build_run(const tarvex_core::FileConfig& config) {
   const std::vector<std::string> none;
@@ -79,10 +79,7 @@ base::Result<std::vector<Finding>> file_findings(std::span<const base::Path> roo
   return findings;
 }
 
-struct SetAside {
-  base::Path path;
-  std::string reason;
-};
+using SetAside = source::WholeSet::SetAside;
 
 struct Linted {
   std::vector<Finding> findings;
@@ -123,18 +120,6 @@ base::Result<Linted> lint_paths(project::Project& project, Runs& runs, std::span
   return linted;
 }
 
-// The files a list covers that were never read: too large, unreadable at the last walk, or no longer readable.
-std::optional<std::string> set_aside_warning(const project::Project& project, const std::vector<SetAside>& files) {
-  if (files.empty()) return std::nullopt;
-  std::vector<std::string> named;
-  for (std::size_t i = 0; i < files.size() && i < MaxNamedSetAside; ++i) {
-    named.push_back(fmt::format("{} ({})", project.relative(files[i].path), files[i].reason));
-  }
-  const std::string more =
-      files.size() > MaxNamedSetAside ? fmt::format(" and {} more", files.size() - MaxNamedSetAside) : "";
-  return fmt::format("not indexed, so not searched or edited: {}{}", base::join(named, ", "), more);
-}
-
 using Covers = base::FunctionRef<bool(const base::Path&)>;
 
 std::vector<SetAside> never_indexed(const project::Project& project, Covers covers) {
@@ -169,7 +154,8 @@ Answer rendered(const project::Project& project, Linted linted, std::vector<SetA
   }
   render::capped(lines, MaxFindings);
   std::ranges::move(linted.unread, std::back_inserter(set_aside));
-  if (const std::optional<std::string> warning = set_aside_warning(project, set_aside)) {
+  // The files a list covers that were never read: too large, unreadable at the last walk, or no longer readable.
+  if (const std::optional<std::string> warning = source::WholeSet::warning(set_aside, project)) {
     render::warnings(lines, std::vector<std::string>{*warning});
   }
   return {.text = Answer::lines(lines)};

@@ -6,8 +6,10 @@
 #include <fmt/ranges.h>
 
 #include "tarvex_mcp/tools/diagnostics.hpp"
+#include "tarvex_mcp/tools/find.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
+#include "tarvex_mcp/tools/read.hpp"
 
 namespace tarvex_mcp::tools {
 namespace {
@@ -31,6 +33,15 @@ const std::vector<Tool>& tools() {
           .kind = ToolKind::Read,
       },
       {
+          .name = "find",
+          .description =
+              "Every declaration of `name` or unit.name (kind name file:line; macros too); `refs: true` adds "
+              "each one's uses as file:line and the unresolved mentions (strings, comments, macro text).",
+          .arguments = {{string(), "name", true}, {boolean(), "refs"}},
+          .handler = find::find,
+          .kind = ToolKind::Read,
+      },
+      {
           .name = "outline",
           .description = "Exactly one of: `file`, its declarations as a tree with line ranges, parse errors first; "
                          "`unit`, its file:line, parameters and ports in order (modports, package members).",
@@ -38,6 +49,15 @@ const std::vector<Tool>& tools() {
           // this row with it.
           .arguments = {{string(), "file"}},
           .handler = outline::outline,
+          .kind = ToolKind::Read,
+      },
+      {
+          .name = "read",
+          .description = "One item's exact source after its file:first–last line. `item`: name, kind:name, "
+                         "name@LINE, or always@LINE; `file` is needed for always@LINE or a name declared in several "
+                         "files.",
+          .arguments = {{string(), "item", true}, {string(), "file"}},
+          .handler = read::read,
           .kind = ToolKind::Read,
       },
       {

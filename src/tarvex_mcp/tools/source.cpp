@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "base/os/files.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_mcp/project/project.hpp"
 
 namespace tarvex_mcp::tools::source {
 namespace {
@@ -13,7 +15,101 @@ bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
+bool bounds_a_path_before(char c) { return !(is_word_char(c) || c == '-' || c == '.' || c == '/' || c == '\\'); }
+bool bounds_a_path_after(char c) { return !(is_word_char(c) || c == '-' || c == '/'); }
+
+// A whole word among raw bytes, as a file that could not be taken as text holds it.
+bool holds_word(std::string_view bytes, std::string_view word) {
+  if (word.empty() || word.size() > bytes.size()) return false;
+  for (std::size_t at = bytes.find(word); at != std::string_view::npos; at = bytes.find(word, at + 1)) {
+    const std::size_t after = at + word.size();
+    if ((at == 0 || !is_word_char(bytes[at - 1])) && (after == bytes.size() || !is_word_char(bytes[after])))
+      return true;
+  }
+  return false;
+}
+
+constexpr std::size_t MaxNamed = 10;
+
 }  // namespace
+
+WholeSet WholeSet::read(const project::Project& project, const std::optional<base::Path>& extra) {
+  std::vector<base::Path> paths = project.index.paths();
+  std::ranges::sort(paths);
+  paths.erase(std::ranges::unique(paths).begin(), paths.end());
+  if (extra && !std::ranges::binary_search(paths, *extra)) {
+    paths.insert(std::ranges::upper_bound(paths, *extra), *extra);
+  }
+  WholeSet set;
+  for (const base::Path& path : project.files.large) set.set_aside.push_back({path, "over 1 MiB"});
+  for (const project::Unreadable& file : project.unreadable) set.set_aside.push_back({file.path, file.message});
+  for (const base::Path& path : paths) {
+    base::Result<std::string> text = base::os::read_text(path);
+    if (text) {
+      set.texts.push_back({path, std::move(*text)});
+    } else {
+      set.set_aside.push_back({path, "no longer reads: " + text.error()});
+    }
+  }
+  std::map<std::string_view, std::size_t> named;
+  for (const Text& text : set.texts) {
+    if (const std::optional<std::string_view> name = text.path.file_name()) ++named[*name];
+  }
+  std::vector<Pair> unique;
+  for (const Text& text : set.texts) {
+    const std::optional<std::string_view> name = text.path.file_name();
+    if (!name) continue;
+    std::string relative = project.relative(text.path);
+    if (named[*name] > 1) {
+      set.pairs.push_back({text.path.display(), std::move(relative)});
+    } else if (base::is_valid_utf8(*name) && *name != relative) {
+      unique.push_back({std::string(*name), std::move(relative)});
+    }
+  }
+  std::ranges::move(unique, std::back_inserter(set.pairs));
+  return set;
+}
+
+std::string WholeSet::rooted(std::span<const Pair> pairs, std::string message) {
+  for (const Pair& pair : pairs) {
+    if (pair.from.empty() || message.find(pair.from) == std::string::npos) continue;
+    std::string rebuilt;
+    std::size_t copied = 0;
+    for (std::size_t at = message.find(pair.from); at != std::string::npos; at = message.find(pair.from, at)) {
+      const std::size_t after = at + pair.from.size();
+      const bool bounded = (at == 0 || bounds_a_path_before(message[at - 1])) &&
+                           (after == message.size() || bounds_a_path_after(message[after]));
+      rebuilt.append(message, copied, at - copied).append(bounded ? pair.to : pair.from);
+      copied = at = after;
+    }
+    rebuilt.append(message, copied);
+    message = std::move(rebuilt);
+  }
+  return message;
+}
+
+std::optional<WholeSet::Mention> WholeSet::mentioning(std::span<const SetAside> set_aside,
+                                                      std::span<const std::string_view> words) {
+  for (const SetAside& file : set_aside) {
+    const base::Result<std::string> bytes = base::os::read_bytes(file.path);
+    if (!bytes) continue;
+    for (const std::string_view word : words) {
+      if (holds_word(*bytes, word)) return Mention{&file, word};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WholeSet::warning(std::span<const SetAside> set_aside, const project::Project& project) {
+  if (set_aside.empty()) return std::nullopt;
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < set_aside.size() && i < MaxNamed; ++i) {
+    named.push_back(project.relative(set_aside[i].path) + " (" + set_aside[i].reason + ")");
+  }
+  std::string sentence = "not indexed, so not searched or edited: " + base::join(named, ", ");
+  if (set_aside.size() > MaxNamed) sentence += " and " + std::to_string(set_aside.size() - MaxNamed) + " more";
+  return sentence;
+}
 
 std::uint32_t Text::line_of(std::uint32_t offset) const {
   const std::span<const std::uint32_t> starts = line_index.line_starts();

@@ -8,11 +8,48 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/path.hpp"
 #include "vlog_parser/line_index.hpp"
+#include "vlog_refactor/scope/scope.hpp"
+
+namespace tarvex_mcp::project {
+class Project;
+}
 
 namespace tarvex_mcp::tools::source {
+
+// The current text of every indexed file, read once for a call, with the files that could not be taken and the
+// pairs that turn the file names and full paths of the refactoring engine's sentences into root-relative paths.
+struct WholeSet {
+  // What the refactoring engine takes as the project's texts.
+  using Text = vlog_refactor::scope::Source;
+  struct SetAside {
+    base::Path path;
+    std::string reason;
+  };
+  struct Pair {
+    std::string from;
+    std::string to;
+  };
+
+  std::vector<Text> texts;          // in path order
+  std::vector<SetAside> set_aside;  // too large, unreadable at the last walk, then unreadable now
+  std::vector<Pair> pairs;          // full paths of names that repeat first, then the unique names
+
+  // `extra` is read even when the index does not list it.
+  static WholeSet read(const project::Project& project, const std::optional<base::Path>& extra = std::nullopt);
+  static std::string rooted(std::span<const Pair> pairs, std::string message);
+  // The first set-aside file that holds one of the words as a whole word, and that word.
+  struct Mention {
+    const SetAside* file;
+    std::string_view word;
+  };
+  static std::optional<Mention> mentioning(std::span<const SetAside> set_aside,
+                                           std::span<const std::string_view> words);
+  static std::optional<std::string> warning(std::span<const SetAside> set_aside, const project::Project& project);
+};
 
 struct Text {
   std::string text;

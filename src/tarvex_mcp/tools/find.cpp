@@ -1,0 +1,175 @@
+#include "tarvex_mcp/tools/find.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_mcp/render.hpp"
+#include "tarvex_mcp/tools/mentions.hpp"
+#include "tarvex_mcp/tools/names.hpp"
+#include "tarvex_mcp/tools/source.hpp"
+#include "vlog_parser/line_index.hpp"
+#include "vlog_refactor/ports/find.hpp"
+#include "vlog_refactor/references.hpp"
+
+namespace tarvex_mcp::tools::find {
+namespace {
+
+constexpr std::size_t MaxTargets = 5;
+constexpr std::size_t MaxLines = 300;
+
+// The engine speaks of renames; here it is asked for uses.
+std::string as_search(std::string message) {
+  static constexpr std::pair<std::string_view, std::string_view> Replacements[] = {
+      {"there is no symbol to rename at this position", "there is no symbol at this position"},
+      {"nothing outside the project scope can be renamed", "nothing outside the project scope is followed"},
+      {"tarvex found nothing to rename for", "tarvex found no occurrence of"},
+      {"the rename was abandoned", "the search was abandoned"},
+      {"which declaration this rename means", "which declaration this position means"},
+      {", so a rename here would only be half a rename", ", so its uses cannot all be listed"},
+  };
+  for (const auto& [from, to] : Replacements) {
+    for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size())) {
+      message.replace(at, from.size(), to);
+    }
+  }
+  return message;
+}
+
+std::string declaration_line(const names::Declaration& declaration, std::string_view member) {
+  return fmt::format("{} {} {}:{}", declaration.kind, member, declaration.file, declaration.line);
+}
+
+const source::WholeSet::Text* text_of(const source::WholeSet& set, const base::Path& path) {
+  const auto found = std::ranges::lower_bound(set.texts, path, {}, &source::WholeSet::Text::path);
+  return found != set.texts.end() && found->path == path ? &*found : nullptr;
+}
+
+struct MemberScope {
+  std::optional<std::vector<base::Path>> homes;
+  std::optional<std::string> module;  // the one module around every declaration
+};
+
+// Where a bare spelling may still mean one of the declarations; none when it may mean one anywhere.
+std::optional<MemberScope> member_scope(const source::WholeSet& set,
+                                        const std::vector<names::Declaration>& declarations,
+                                        std::span<const base::Path> use_paths) {
+  std::vector<vlog_refactor::rename::home::HomeQuery> queries;
+  for (const names::Declaration& declaration : declarations) {
+    if (declaration.kind == "macro" || declaration.kind == "module" || declaration.kind == "program" ||
+        declaration.kind == "interface") {
+      return std::nullopt;
+    }
+    const source::WholeSet::Text* text = text_of(set, declaration.path);
+    if (text == nullptr) return std::nullopt;
+    std::optional<std::string> module = vlog_refactor::ports::enclosing_module(text->text, declaration.offset);
+    if (!module) return std::nullopt;
+    queries.push_back({declaration.path, std::move(module)});
+  }
+  MemberScope scope;
+  if (!queries.empty() &&
+      std::ranges::all_of(queries, [&](const auto& query) { return query.module == queries[0].module; })) {
+    scope.module = queries[0].module;
+  }
+  scope.homes = vlog_refactor::rename::home::home_sets_for(set.texts, queries, use_paths);
+  return scope;
+}
+
+std::vector<std::string> with_uses(project::Project& project, const std::vector<names::Declaration>& declarations,
+                                   std::string_view name) {
+  if (!project.walked) project.refresh(true);
+  const auto [unit, member] = names::qualified(name);
+  const source::WholeSet set = source::WholeSet::read(project);
+
+  std::vector<vlog_refactor::references::Target> targets;
+  for (const names::Declaration& declaration : declarations) {
+    if (declaration.kind != "macro" && targets.size() < MaxTargets)
+      targets.push_back({declaration.path, declaration.offset});
+  }
+  const std::vector<vlog_refactor::references::Uses> results =
+      vlog_refactor::references::find_references_batch_with(set.texts, targets, &project);
+
+  std::vector<mentions::Uses> uses;
+  std::vector<std::string> lines;
+  std::size_t handled = 0;
+  std::size_t non_macro = 0;
+  for (const names::Declaration& declaration : declarations) {
+    lines.push_back(declaration_line(declaration, member));
+    if (declaration.kind == "macro") continue;
+    ++non_macro;
+    if (handled == targets.size()) continue;
+    const vlog_refactor::references::Uses& result = results[handled++];
+    if (const std::string* message = std::get_if<std::string>(&result)) {
+      lines.push_back("  uses not listed: " +
+                      as_search(render::one_line(source::WholeSet::rooted(set.pairs, *message))));
+      continue;
+    }
+    std::vector<render::Site> sites;
+    std::optional<vlog_parser::LineIndex> line_index;
+    const base::Path* indexed = nullptr;
+    for (const auto& [path, range] : std::get<0>(result)) {
+      const source::WholeSet::Text* text = text_of(set, path);
+      if (text == nullptr) continue;
+      if (indexed == nullptr || !(*indexed == path)) {
+        line_index.emplace(text->text);
+        indexed = &text->path;
+      }
+      const std::span<const std::uint32_t> starts = line_index->line_starts();
+      const std::uint32_t offset = std::min<std::uint32_t>(range.start, text->text.size());
+      sites.push_back({project.relative(path),
+                       static_cast<std::uint32_t>(std::ranges::upper_bound(starts, offset) - starts.begin())});
+      const auto entry = std::ranges::find(uses, path, &mentions::Uses::path);
+      (entry == uses.end() ? uses.emplace_back(mentions::Uses{path, {}}) : *entry).ranges.push_back(range);
+    }
+    for (const std::string& group : render::by_file(sites)) lines.push_back("  " + group);
+  }
+  if (non_macro > MaxTargets)
+    lines.push_back(fmt::format("uses listed for {} of {} declarations", MaxTargets, non_macro));
+
+  std::vector<base::Path> use_paths;
+  for (const mentions::Uses& entry : uses) use_paths.push_back(entry.path);
+  const std::optional<MemberScope> scope = member_scope(set, declarations, use_paths);
+  std::optional<std::string_view> qualifier = unit;
+  if (!qualifier && scope && scope->module) qualifier = *scope->module;
+  std::optional<std::span<const base::Path>> homes;
+  if (scope && scope->homes) homes = *scope->homes;
+  const mentions::Mentions found = mentions::find(project.roots, {.texts = set.texts,
+                                                                  .name = member,
+                                                                  .uses = uses,
+                                                                  .homes = homes,
+                                                                  .qualifier = qualifier,
+                                                                  .declaring = declarations.front().path});
+  std::ranges::move(found.block(), std::back_inserter(lines));
+  if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
+    render::warnings(lines, std::vector<std::string>{*warning});
+  }
+  return lines;
+}
+
+}  // namespace
+
+Answer find(project::Project& project, const json::Json& arguments) {
+  const json::Json* given = json::member(arguments, "name");
+  std::string_view name =
+      given != nullptr && given->is_string() ? base::trim(given->get_ref<const std::string&>()) : "";
+  // A macro may be asked for as it is used, with its backtick.
+  while (name.starts_with('`')) name.remove_prefix(1);
+  if (name.empty()) return {.error = true, .text = "`name` is empty."};
+  const std::vector<names::Declaration> declarations = names::declarations_walking(project, name);
+  if (declarations.empty()) return {.error = true, .text = names::no_declaration(project, name)};
+  const json::Json* refs = json::member(arguments, "refs");
+  std::vector<std::string> lines;
+  if (refs != nullptr && refs->is_boolean() && refs->get<bool>()) {
+    lines = with_uses(project, declarations, name);
+  } else {
+    const std::string_view member = names::qualified(name).second;
+    for (const names::Declaration& declaration : declarations) lines.push_back(declaration_line(declaration, member));
+  }
+  render::capped(lines, MaxLines);
+  return {.text = Answer::lines(lines)};
+}
+
+}  // namespace tarvex_mcp::tools::find

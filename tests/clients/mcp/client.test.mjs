@@ -1,0 +1,85 @@
+// The agent's server as a real client sees it: the official MCP client over stdio initializes, lists the tools and
+// resources, calls every read tool on the examples and reads every resource. The client checks each result against
+// the protocol's schemas, so a malformed answer fails here even when its text would look right.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repository = path.resolve(here, "../../..");
+const server = process.env.TARVEX_MCP ?? path.join(repository, "build/test/bin/tarvex-mcp");
+const examples = path.join(repository, "examples");
+
+const transport = new StdioClientTransport({ command: server, args: ["--root", examples], stderr: "pipe" });
+const client = new Client({ name: "tarvex-test", version: "1.0.0" });
+await client.connect(transport);
+
+assert.equal(client.getServerVersion().name, "tarvex-mcp");
+assert.match(client.getInstructions(), /^tarvex-mcp reads the SystemVerilog on disk/);
+
+const { tools } = await client.listTools();
+const names = tools.map((tool) => tool.name);
+for (const name of ["hierarchy", "find", "outline", "read", "check"]) assert.ok(names.includes(name), `${name} is listed`);
+for (const tool of tools) {
+  assert.equal(tool.inputSchema.type, "object");
+  assert.equal(tool.annotations.readOnlyHint, true);
+}
+
+async function text(name, args) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.equal(result.content.length, 1);
+  assert.equal(result.content[0].type, "text");
+  return { error: result.isError, text: result.content[0].text };
+}
+
+const overview = await text("hierarchy", {});
+assert.equal(overview.error, false);
+assert.match(overview.text, /^\d+ files, \d+ modules, \d+ top\n/);
+assert.match(overview.text, /\nuart_tb tb\/uart_tb\.sv:\d+\n/);
+
+const tree = await text("hierarchy", { root: "uart", depth: 2 });
+assert.match(tree.text, /^uart rtl\/uart\.sv:2\n  u_queue: byte_fifo rtl\/uart\.sv:8\n/);
+assert.match((await text("hierarchy", { root: "byte_fifo", up: true })).text, /^uart\.u_queue rtl\/uart\.sv:8\n/);
+
+assert.match((await text("find", { name: "byte_fifo" })).text, /^module byte_fifo rtl\/byte_fifo\.sv:2\n/);
+assert.equal((await text("find", { name: "no_such_name_here" })).error, true);
+assert.match((await text("find", { name: "byte_fifo", refs: true })).text, /^module byte_fifo rtl\/byte_fifo\.sv:2\n  rtl\/uart\.sv:8\n/);
+
+const outline = await text("outline", { file: "rtl/byte_fifo.sv" });
+assert.match(outline.text, /^module byte_fifo  2–\d+\n  parameter AddrBits  2\n  port clk  3\n/);
+
+const item = await text("read", { item: "byte_fifo" });
+assert.match(item.text, /^rtl\/byte_fifo\.sv:2–\d+\nmodule byte_fifo #\(parameter int AddrBits=2\) \(\n/);
+
+const check = await text("check", { file: "rtl" });
+assert.equal(check.error, false);
+assert.match(check.text, /^(ok|rtl\/\S+:\d+:\d+ (error|warning|style) .+ \[[a-z-]+\])\n/);
+
+const refused = await text("outline", { file: "../README.md" });
+assert.equal(refused.error, true);
+assert.match(refused.text, /resolves outside every root/);
+const invalid = await text("hierarchy", { depth: 0 });
+assert.equal(invalid.error, true);
+assert.equal(invalid.text, "`hierarchy` argument `depth` must be an integer from 1 to 20, not 0.");
+
+const { resources } = await client.listResources();
+assert.deepEqual(resources.map((resource) => resource.uri), ["tarvex://overview", "tarvex://rules"]);
+const { resourceTemplates } = await client.listResourceTemplates();
+assert.deepEqual(resourceTemplates.map((template) => template.uriTemplate), [
+  "tarvex://unit/{name}",
+  "tarvex://file/{path}/outline",
+]);
+for (const uri of ["tarvex://overview", "tarvex://rules", "tarvex://file/rtl%2Fuart.sv/outline"]) {
+  const { contents } = await client.readResource({ uri });
+  assert.equal(contents.length, 1);
+  assert.equal(contents[0].uri, uri);
+  assert.ok(contents[0].text.length > 0, `${uri} has text`);
+}
+const rules = await client.readResource({ uri: "tarvex://rules" });
+assert.equal(rules.contents[0].mimeType, "text/markdown");
+await assert.rejects(client.readResource({ uri: "tarvex://file/%2E%2E%2Fx.sv/outline" }), /resource not found/);
+
+await client.close();
+console.log("tarvex-mcp answers the MCP client");

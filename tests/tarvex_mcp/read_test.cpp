@@ -1,0 +1,158 @@
+#include "tarvex_mcp/tools/read.hpp"
+
+#include <gmock/gmock.h>
+
+#include "base/os/files.hpp"
+#include "tarvex_mcp/tools/find.hpp"
+#include "tarvex_mcp/tools/names.hpp"
+#include "tarvex_mcp/tools/read_item.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_mcp::tools {
+namespace {
+
+using testing::ElementsAre;
+
+class Read : public testing::Test {
+ protected:
+  Read()
+      : dir_({{".git/HEAD", ""},
+              {"rtl/core.sv",
+               "module core (input clk);\n"
+               "  wire a, b;\n"
+               "  logic tmp;\n"
+               "  task t1; logic tmp; endtask\n"
+               "  always_ff @(posedge clk)\n"
+               "    tmp <= a;\n"
+               "  generate if (1) begin : g\n"
+               "    initial tmp = 0;\n"
+               "  end endgenerate\n"
+               "endmodule"},
+              {"rtl/pkg.sv", "package pkg;\n  parameter int WIDTH = 8;\nendpackage\n`define WIDTH 4\n"},
+              {"rtl/top.sv", "module top;\n  core u_core (.clk());\n  localparam int W = pkg::WIDTH;\nendmodule\n"}}) {}
+
+  project::Project& project() {
+    if (!project_)
+      project_ = project::Project::load({.roots = {*base::os::canonical(base::Path(dir_.absolute("")))}}, log_);
+    project_->walked = false;
+    return *project_;
+  }
+
+  Answer call(const std::string& arguments) { return read::read(project(), *json::parse(arguments)); }
+
+  support::TempDir dir_;
+  std::optional<project::Project> project_;
+  std::string log_;
+};
+
+TEST_F(Read, ItemsByNameKindAndLine) {
+  struct Case {
+    std::string arguments;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"({"item": " top "})",
+       "rtl/top.sv:1\u20134\nmodule top;\n  core u_core (.clk());\n  localparam int W = pkg::WIDTH;\nendmodule\n"},
+      // A net of a declaration of several names selects the declaration; the end of the file gets its newline.
+      {R"({"item": "b"})", "rtl/core.sv:2\nwire a, b;\n"},
+      {R"({"item": "port:clk"})", "rtl/core.sv:1\ninput clk\n"},
+      {R"({"item": "tmp@4"})", "rtl/core.sv:4\nlogic tmp;\n"},
+      {R"({"item": "always@6", "file": "rtl/core.sv"})",
+       "rtl/core.sv:5\u20136\nalways_ff @(posedge clk)\n    tmp <= a;\n"},
+      {R"({"item": "initial@8", "file": "rtl/core.sv"})", "rtl/core.sv:8\ninitial tmp = 0;\n"},
+      {R"({"item": "core"})", "rtl/core.sv:1\u201310\n" + dir_.read("rtl/core.sv") + "\n"},
+      {R"({"item": "WIDTH"})", "rtl/pkg.sv:2\nparameter int WIDTH = 8;\n"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = call(c.arguments);
+    EXPECT_FALSE(answer.error) << c.arguments << ": " << answer.text;
+    EXPECT_EQ(answer.text, c.answer) << c.arguments;
+  }
+}
+
+TEST_F(Read, Refusals) {
+  struct Case {
+    std::string arguments;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"({"item": "  "})", "`item` is empty."},
+      {R"({"item": "always@6"})", "`always@6` names a block by its line; give its `file`."},
+      {R"({"item": "x@4294967296"})", "`x@4294967296`: line 4294967296 is out of range"},
+      {R"({"item": "tmp"})",
+       "`tmp` is declared 2 times (rtl/core.sv:3, rtl/core.sv:4); give `file`, and `name@LINE` within one file."},
+      {R"({"item": "tmp", "file": "rtl/core.sv"})",
+       "`tmp` is declared 2 times (var:tmp@3, var:tmp@4); name one in `rtl/core.sv`."},
+      {R"({"item": "always@2", "file": "rtl/core.sv"})", "no `always` item covers line 2 in `rtl/core.sv`."},
+      {R"({"item": "net:clk", "file": "rtl/core.sv"})", "no declaration matches `clk` of kind `net` in `rtl/core.sv`."},
+      {R"({"item": "WIDT"})", "no declaration named `WIDT`; similar: WIDTH."},
+      {R"({"item": "nothing_like_it"})", "no declaration named `nothing_like_it`."},
+      {R"({"item": "x", "file": "../x.sv"})", "`../x.sv` does not exist under any root."},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = call(c.arguments);
+    EXPECT_TRUE(answer.error) << c.arguments;
+    EXPECT_EQ(answer.text, c.answer) << c.arguments;
+  }
+}
+
+TEST_F(Read, FindListsEveryDeclaration) {
+  const auto found = [&](const char* arguments) {
+    const Answer answer = find::find(project(), *json::parse(arguments));
+    return (answer.error ? "error: " : "") + answer.text;
+  };
+  EXPECT_EQ(found(R"({"name": " `WIDTH "})"), "parameter WIDTH rtl/pkg.sv:2\nmacro WIDTH rtl/pkg.sv:4\n");
+  EXPECT_EQ(found(R"({"name": "pkg::WIDTH"})"), "parameter WIDTH rtl/pkg.sv:2\n");
+  EXPECT_EQ(found(R"({"name": "tmp"})"), "var tmp rtl/core.sv:3\nvar tmp rtl/core.sv:4\n");
+  EXPECT_EQ(found(R"({"name": "``"})"), "error: `name` is empty.");
+  EXPECT_EQ(found(R"({"name": "WIDTx"})"), "error: no declaration named `WIDTx`.");
+}
+
+TEST_F(Read, FindWithUsesAndUnresolvedMentions) {
+  dir_.write("rtl/use.sv",
+             "// WIDTH is the bus width\nmodule use_it;\n  logic [pkg::WIDTH-1:0] bus;\n  initial "
+             "$display(\"WIDTH\");\nendmodule\n");
+  const Answer answer = find::find(project(), *json::parse(R"({"name": "WIDTH", "refs": true})"));
+  EXPECT_FALSE(answer.error);
+  // The new file is found by the walk that a search for uses makes; the macro gets no uses line.
+  EXPECT_EQ(answer.text,
+            "parameter WIDTH rtl/pkg.sv:2\n"
+            "  rtl/top.sv:3\n"
+            "  rtl/use.sv:3\n"
+            "macro WIDTH rtl/pkg.sv:4\n"
+            "unresolved:\n"
+            "  rtl/use.sv:1,4\n");
+  const Answer tmp = find::find(project(), *json::parse(R"({"name": "tmp", "refs": true})"));
+  EXPECT_EQ(tmp.text, "var tmp rtl/core.sv:3\n  rtl/core.sv:6,8\nvar tmp rtl/core.sv:4\n");
+}
+
+TEST_F(Read, DeclarationsByName) {
+  std::vector<std::string> found;
+  for (const names::Declaration& declaration : names::declarations(project(), "WIDTH")) {
+    found.push_back(declaration.kind + " " + declaration.file + ":" + std::to_string(declaration.line));
+  }
+  // The macro comes after every other declaration.
+  EXPECT_THAT(found, ElementsAre("parameter rtl/pkg.sv:2", "macro rtl/pkg.sv:4"));
+  found.clear();
+  for (const names::Declaration& declaration : names::declarations(project(), "pkg::WIDTH")) {
+    found.push_back(declaration.kind + " " + declaration.file + ":" + std::to_string(declaration.line));
+  }
+  EXPECT_THAT(found, ElementsAre("parameter rtl/pkg.sv:2"));
+
+  // Edited since it was indexed: the recorded place no longer spells the name, the file's analysis finds it anew.
+  dir_.write("rtl/pkg.sv", "package pkg;\n\n  parameter int WIDTH = 8;\nendpackage\n");
+  found.clear();
+  for (const names::Declaration& declaration : names::declarations(project(), "WIDTH")) {
+    found.push_back(declaration.kind + " " + declaration.file + ":" + std::to_string(declaration.line));
+  }
+  EXPECT_THAT(found, ElementsAre("parameter rtl/pkg.sv:3"));
+
+  using names::qualified;
+  EXPECT_EQ(qualified("a::b::c"), std::pair(std::optional<std::string_view>("a::b"), std::string_view("c")));
+  EXPECT_EQ(qualified("a.b::c"), std::pair(std::optional<std::string_view>("a.b"), std::string_view("c")));
+  EXPECT_EQ(qualified("pkg::"), std::pair(std::optional<std::string_view>(), std::string_view("pkg::")));
+  EXPECT_EQ(qualified("\\a.b "), std::pair(std::optional<std::string_view>(), std::string_view("\\a.b ")));
+}
+
+}  // namespace
+}  // namespace tarvex_mcp::tools
