@@ -1,19 +1,20 @@
 // tarvex-server [--verbose] [--stdio]: the language server, which an editor starts and talks to over standard
 // input and output.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "base/os/process.hpp"
+#include "tarvex_server/protocol/connection.hpp"
 #include "tarvex_server/server/handshake.hpp"
-#include "tarvex_server/server/stdio.hpp"
 #include "tarvex_server/server/thread.hpp"
 
 namespace {
 
-using namespace tarvex_server::server;
+using namespace tarvex_server;
 
 // The error as the exit status 1 reports it: a plain message in double quotes.
 int fail_with(const std::string& error) {
@@ -21,14 +22,20 @@ int fail_with(const std::string& error) {
   return 1;
 }
 
-int serve(bool verbose, StdioLayer& layer) {
-  Connection connection = layer.connection();
-  base::Result<Handover> handover = handshake(connection, verbose);
-  if (!handover) return fail_with(handover.error());
-  const base::Result<void> served = run_server_thread(std::move(connection), std::move(*handover));
-  const base::Result<void> finished = layer.finish();
+int serve(bool verbose) {
+  auto started = protocol::start_stdio_connection();
+  if (!started) return fail_with(started.error());
+  std::optional<protocol::Connection> connection(std::move(started->first));
+  base::Result<server::Handover> handover = server::handshake(*connection, verbose);
+  base::Result<void> served =
+      handover ? server::run_server_thread(server::Connection::of(std::move(*connection)), std::move(*handover))
+               : base::Result<void>(base::fail(handover.error()));
+  // With the server's ends gone, the writer writes what it was given and ends.
+  connection.reset();
+  const protocol::IoOutcome outcome = started->second.join();
   if (!served) return fail_with(served.error());
-  if (!finished) return fail_with(finished.error());
+  if (outcome.read_error) return fail_with(*outcome.read_error);
+  if (outcome.write_error) return fail_with(*outcome.write_error);
   return 0;
 }
 
@@ -47,7 +54,6 @@ int main(int argc, char** argv) {
         fmt::format("error: unknown option: {}\nusage: tarvex-server [--verbose] [--stdio]\n", argument));
     return 2;
   }
-  // The reader thread may still wait on input; ending the process here leaves it behind cleanly.
-  StdioLayer layer;
-  std::_Exit(serve(verbose, layer));
+  // The reader thread may still wait on input that never comes; ending the process leaves it behind.
+  std::_Exit(serve(verbose));
 }

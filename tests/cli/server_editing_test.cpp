@@ -30,7 +30,7 @@ TEST(ServerEditing, RangedEditsOverCrLfAndAnEmojiBreakAndMendAModule) {
   client.initialize({{"capabilities", Json::object()}});
   const std::string uri = "file:///nowhere/edit.sv";
   // Line 1 holds an emoji of two UTF-16 units before the declaration.
-  const std::string text = "module m;\r\n  /* \xF0\x9F\x98\x80 */ wire a;\r\nendmodule\r\n";
+  const std::string text = "module edit;\r\n  /* \xF0\x9F\x98\x80 */ wire a;\r\nendmodule\r\n";
   client.notify("textDocument/didOpen",
                 {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}});
   EXPECT_EQ(client.diagnostics_for(uri), Json::array());
@@ -68,10 +68,11 @@ TEST(ServerEditing, EditsAreAnalysedAfterAPauseWithoutARequest) {
   LanguageClient client;
   client.initialize({{"capabilities", Json::object()}});
   const std::string uri = "file:///nowhere/pause.sv";
-  client.notify("textDocument/didOpen",
-                {{"textDocument", {{"uri", uri}, {"languageId", "verilog"}, {"version", 1}, {"text", "module m;\n"}}}});
+  client.notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "verilog"}, {"version", 1}, {"text", "module pause;\n"}}}});
   EXPECT_EQ(client.diagnostics_for(uri).size(), 1u);  // no `endmodule`
-  client.notify("textDocument/didChange", change(uri, 2, Json::array({{{"text", "module m;\nendmodule\n"}}})));
+  client.notify("textDocument/didChange", change(uri, 2, Json::array({{{"text", "module pause;\nendmodule\n"}}})));
   EXPECT_EQ(client.diagnostics_for(uri), Json::array());
 }
 

@@ -55,10 +55,10 @@ TEST(ServerLifeCycle, EndsWithStatusOneOnBrokenInput) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"cut frame", "Content-Length: 40\r\n\r\n{\"jsonrpc\":", "ended after"},
-      {"bad header", "Content-Type: x\r\nbogus\r\n\r\n{}", "bad header"},
-      {"invalid JSON", "Content-Length: 5\r\n\r\n{nope", "no valid JSON"},
-      {"no message", "Content-Length: 2\r\n\r\n[]", "no message"},
+      {"cut frame", "Content-Length: 40\r\n\r\n{\"jsonrpc\":", "ended inside a frame"},
+      {"bad header", "Content-Type: x\r\nbogus\r\n\r\n{}", "bad frame header"},
+      {"invalid JSON", "Content-Length: 5\r\n\r\n{nope", "invalid JSON"},
+      {"no message", "Content-Length: 2\r\n\r\n[]", "must be an object"},
   };
   for (const Case& c : cases) {
     LanguageClient client;

@@ -16,6 +16,7 @@
 // RangesFormattingParams with 3 elements".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -63,6 +64,10 @@ template <class T>
 inline constexpr bool IsVector = false;
 template <class T>
 inline constexpr bool IsVector<std::vector<T>> = true;
+template <class T>
+inline constexpr bool IsArray = false;
+template <class T, std::size_t N>
+inline constexpr bool IsArray<std::array<T, N>> = true;
 
 template <class T>
 concept IsRecord = requires {
@@ -209,6 +214,15 @@ base::Result<T, std::string> read(const Json& value) {
     elements.reserve(value.size());
     for (const Json& element : value) elements.push_back(TRY(read<typename T::value_type>(element)));
     return elements;
+  } else if constexpr (detail::IsArray<T>) {
+    constexpr std::size_t size = std::tuple_size_v<T>;
+    const std::string expected = fmt::format("an array of length {}", size);
+    if (!value.is_array()) return base::fail(invalid_type(value, expected));
+    if (value.size() != size) return base::fail(fmt::format("invalid length {}, expected {}", value.size(), expected));
+    T elements{};
+    for (std::size_t index = 0; index < size; ++index)
+      elements[index] = TRY(read<typename T::value_type>(value[index]));
+    return elements;
   } else {
     static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");
     return detail::read_record<T>(value);
@@ -223,7 +237,7 @@ Json write(const T& typed) {
     return Json(typed);
   } else if constexpr (detail::IsOptional<T>) {
     return typed ? write(*typed) : Json();
-  } else if constexpr (detail::IsVector<T>) {
+  } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
     Json array = Json::array();
     for (const auto& element : typed) array.push_back(write(element));
     return array;

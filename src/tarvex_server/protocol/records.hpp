@@ -1,6 +1,7 @@
 // The editor protocol's small records that many requests share, and the parameters of this server's own requests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -86,6 +87,54 @@ struct ScopePairsParams {
 
   static constexpr std::string_view Name = "ScopePairsParams";
   static constexpr auto Fields = std::tuple{codec::field("textDocument", &ScopePairsParams::text_document)};
+};
+
+// tarvex/moduleHierarchy: the design's module hierarchy, with every location pointing into `files`.
+struct HierarchyLocation {
+  std::uint32_t file = 0;                // an index into the snapshot's files
+  std::array<std::uint32_t, 4> range{};  // start line, start character, end line, end character
+  std::array<std::uint32_t, 4> selection_range{};
+
+  static constexpr std::string_view Name = "Location";
+  static constexpr auto Fields =
+      std::tuple{codec::field("file", &HierarchyLocation::file), codec::field("range", &HierarchyLocation::range),
+                 codec::field("selectionRange", &HierarchyLocation::selection_range)};
+};
+
+struct HierarchyInstance {
+  std::string instance_name;
+  std::string module_name;  // of the module it instantiates
+  HierarchyLocation site;
+
+  static constexpr std::string_view Name = "Instance";
+  static constexpr auto Fields = std::tuple{codec::field("instanceName", &HierarchyInstance::instance_name),
+                                            codec::field("moduleName", &HierarchyInstance::module_name),
+                                            codec::field("site", &HierarchyInstance::site)};
+};
+
+struct HierarchyModule {
+  std::string module_name;
+  HierarchyLocation definition;
+  std::vector<HierarchyInstance> instances;
+
+  static constexpr std::string_view Name = "Module";
+  static constexpr auto Fields = std::tuple{codec::field("moduleName", &HierarchyModule::module_name),
+                                            codec::field("definition", &HierarchyModule::definition),
+                                            codec::field("instances", &HierarchyModule::instances)};
+};
+
+struct HierarchySnapshot {
+  std::uint32_t schema_version = 0;
+  std::uint64_t revision = 0;
+  bool complete = false;
+  std::vector<Uri> files;
+  std::vector<HierarchyModule> modules;
+
+  static constexpr std::string_view Name = "Snapshot";
+  static constexpr auto Fields = std::tuple{
+      codec::field("schemaVersion", &HierarchySnapshot::schema_version),
+      codec::field("revision", &HierarchySnapshot::revision), codec::field("complete", &HierarchySnapshot::complete),
+      codec::field("files", &HierarchySnapshot::files), codec::field("modules", &HierarchySnapshot::modules)};
 };
 
 }  // namespace tarvex_server::protocol

@@ -59,7 +59,7 @@ bool is_buffer_method(std::string_view method) {
 bool Server::can_reach(const Message& message, std::string_view uri) const {
   if (as_request(message)) return false;
   if (const Response* answer = as_response(message)) {
-    const auto found = pending.find(id_text(answer->id));
+    const auto found = pending.find(id_key(answer->id));
     return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
   }
   const Notification& notification = std::get<Notification>(message);
@@ -107,7 +107,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
     const Route* route = find_route(request->method);
     if (!document || !route || !route->from_buffer || !route->from_buffer(*document, request->params)) return false;
   }
-  if (const auto found = cancelled.find(id_text(request->id)); found != cancelled.end()) {
+  if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
     cancelled.erase(found);
     if (!send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
     return true;

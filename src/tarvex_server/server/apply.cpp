@@ -5,7 +5,7 @@
 #include "tarvex_server/server/settings.hpp"
 
 namespace tarvex_server::server {
-namespace {
+namespace {}  // namespace
 
 state::IndexSettings index_settings(const ClientSettings& settings) {
   state::IndexSettings index;
@@ -20,6 +20,8 @@ state::IndexSettings index_settings(const ClientSettings& settings) {
   return index;
 }
 
+namespace {
+
 // What the lint run reads of the formatting settings: a change of these changes findings too.
 bool layout_differs(const ClientSettings& one, const ClientSettings& other) {
   return one.line_length != other.line_length || one.indent != other.indent || one.format_style != other.format_style;
@@ -31,20 +33,25 @@ void Server::apply_client_settings(const Json& payload) { apply_settings(from_pa
 
 void Server::apply_settings(ClientSettings incoming) {
   const LintSelection lint_before = lint_selection(settings);
-  const std::optional<base::Path> filelist_before = workspace.settings.filelist;
+  const std::optional<base::Path> filelist_before = workspace.filelist_path();
   for (const std::string& warning : incoming.option_warnings) log(2, "tarvex: " + warning);
   for (const std::string& warning : incoming.rule_warnings) {
     if (std::ranges::find(settings_problems, warning) == settings_problems.end()) log(2, "tarvex: " + warning);
   }
   settings_problems = incoming.rule_warnings;
   const std::uint64_t threshold_before = workspace.settings.large_file_threshold;
+  // The lint runs read the line length, the indent and the style too.
   const bool republish = lint_selection(incoming) != lint_before || layout_differs(incoming, settings);
-  workspace.settings = index_settings(incoming);
+  const bool scope_changed = workspace.set_client_settings(index_settings(incoming));
   settings = std::move(incoming);
   if (workspace.settings.large_file_threshold != threshold_before) reclassify_large_buffers();
   sync_document_versions();
-  if (republish) republish_all();
-  if (workspace.settings.filelist != filelist_before) register_watchers();
+  if (scope_changed) {
+    reindex();
+  } else if (republish) {
+    republish_all();
+  }
+  if (workspace.filelist_path() != filelist_before) register_watchers();
 }
 
 void Server::reclassify_large_buffers() {

@@ -27,53 +27,23 @@ bool is_state_changing_request(const Message& message) {
   return request && is_one_of(request->method, StateChangingRequests);
 }
 
-std::optional<std::string> cancelled_id(const Message& message) {
-  const Notification* notification = as_notification(message);
-  if (!notification || notification->method != "$/cancelRequest" || !notification->params.is_object()) {
-    return std::nullopt;
-  }
-  const auto id = notification->params.find("id");
-  if (id == notification->params.end()) return std::nullopt;
-  if (id->is_number_integer()) return id_text(RequestId(id->get<std::int64_t>()));
-  if (id->is_string()) return id_text(RequestId(id->get<std::string>()));
-  return std::nullopt;
-}
-
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-Cancelled cancelled_in(const std::vector<Message>& batch) {
-  Cancelled named;
-  for (const Message& message : batch) {
-    if (auto id = cancelled_id(message)) named.insert(std::move(*id));
-  }
-  Cancelled cancelled;
-  for (const Message& message : batch) {
-    if (const Request* request = as_request(message); request && named.contains(id_text(request->id))) {
-      cancelled.insert(id_text(request->id));
-    }
-  }
-  return cancelled;
-}
-
-Response cancelled_response(RequestId id) {
-  return Response::failure(std::move(id), -32800, "tarvex: request cancelled by the client");
-}
-
 bool Server::owes_a_state_change(const Message& message) const {
   if (const Notification* notification = as_notification(message)) return notification->method != "$/cancelRequest";
   if (const Response* answer = as_response(message)) {
-    const auto found = pending.find(id_text(answer->id));
+    const auto found = pending.find(id_key(answer->id));
     return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
   }
   return false;
 }
 
 base::Result<void> Server::cancel_deferred(const Message& message) {
-  const std::optional<std::string> id = cancelled_id(message);
+  const std::optional<RequestId> id = protocol::cancelled_id(message);
   if (!id) return {};
-  const auto found = std::ranges::find_if(deferred, [&](const Request& request) { return id_text(request.id) == *id; });
+  const auto found = std::ranges::find_if(deferred, [&](const Request& request) { return request.id == *id; });
   if (found == deferred.end()) return {};
   RequestId request_id = found->id;
   deferred.erase(found);
@@ -99,7 +69,7 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       if (rescanning || rescan_wanted || staging || index_partial || !aside.empty() || !held.empty()) return true;
       return scanning && is_one_of(request->method, StateChangingRequests);
     }
-    if (cancelled_id(message) || is_notification(message, "$/cancelRequest")) return !aside.empty() || !held.empty();
+    if (is_notification(message, "$/cancelRequest")) return !aside.empty() || !held.empty();
     return owes_a_state_change(message) && waits_for_state();
   };
 
@@ -140,7 +110,7 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
         send(Response::success(request->id, Json()));
         return wait_for_exit();
       }
-      if (const auto found = cancelled.find(id_text(request->id)); found != cancelled.end()) {
+      if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
         cancelled.erase(found);
         if (!send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
         continue;
@@ -151,7 +121,7 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       const Clock::time_point start = Clock::now();
       Response answer = answer_request(std::move(*request));
       if (verbose) timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
-      if (copy && !answer.error && answer.result && answer.result->is_array() && answer.result->empty()) {
+      if (copy && answer.outcome && answer.outcome->is_array() && answer.outcome->empty()) {
         if (verbose) {
           timing(fmt::format("{} DEFERRED to the next publish (empty mid-scan, already deferred={})", method,
                              deferred.size()));
@@ -178,15 +148,13 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
 BatchOutcome Server::wait_for_exit() {
   const Clock::time_point deadline = Clock::now() + ExitWait;
   while (true) {
-    Message next;
-    switch (from_client.receive_until(deadline, next)) {
-      case Received::TimedOut:
-        return base::fail(std::string("timed out waiting for exit notification"));
-      case Received::Closed:
-        return base::fail(std::string("channel disconnected waiting for exit notification"));
-      case Received::Message:
-        break;
+    base::Result<Message, protocol::RecvTimeoutError> received = from_client.recv_until(deadline);
+    if (!received) {
+      return base::fail(std::string(received.error() == protocol::RecvTimeoutError::Timeout
+                                        ? "timed out waiting for exit notification"
+                                        : "channel disconnected waiting for exit notification"));
     }
+    const Message next = std::move(*received);
     if (is_notification(next, "exit")) return true;
     // The editor may still answer a request of the server, or cancel one, before it sends `exit`.
     if (as_response(next) || is_notification(next, "$/cancelRequest")) continue;
@@ -244,6 +212,24 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
   viewport.opening = true;
   this->notification(std::move(notification));
   viewport.opening = false;
+  std::optional<std::vector<base::Path>> widen = std::exchange(viewport.widen_to, std::nullopt);
+  if (!widen) return {};
+  // The rest of the batch waits for the widening, except what can be answered from a buffer now.
+  const auto rest_begin_after = batch.begin() + static_cast<std::ptrdiff_t>(at) + 1;
+  const auto later_changes = static_cast<std::uint64_t>(std::count_if(
+      rest_begin_after, batch.end(), [&](const Message& message) { return owes_a_state_change(message); }));
+  const std::uint64_t restore = outer_state_changes;
+  outer_state_changes = outer_state_changes > later_changes ? outer_state_changes - later_changes : 0;
+  viewport.widening = true;
+  std::vector<Message> rest(std::make_move_iterator(rest_begin_after), std::make_move_iterator(batch.end()));
+  batch.erase(rest_begin_after, batch.end());
+  std::vector<Message> fresh;
+  const base::Result<void> set = set_aside(fresh, std::move(rest), cancelled);
+  outer_state_changes = restore;
+  if (!set) return set;
+  reindex_widened(std::move(*widen));
+  viewport.widening = false;  // also when the widening gave way to an owed rescan
+  batch.insert(batch.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   return {};
 }
 

@@ -1,4 +1,5 @@
 // The diagnostics of an open document, pushed to the editor unless the client pulls them.
+#include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/server.hpp"
 
@@ -13,9 +14,32 @@ Json range_json(const Utf16Range& range) {
   return Json{{"start", position_json(range.start)}, {"end", position_json(range.end)}};
 }
 
+features::lint::ClientLint client_lint(const ClientSettings& settings) {
+  features::lint::ClientLint lint;
+  lint.line_length = settings.line_length;
+  lint.indent = settings.indent;
+  lint.format_style = settings.format_style;
+  lint.options = settings.lint_options;
+  lint.select = settings.lint_select;
+  lint.ignore = settings.lint_ignore;
+  lint.severity = settings.lint_severity;
+  lint.rules.insert(settings.lint_rules.begin(), settings.lint_rules.end());
+  lint.waivers = settings.lint_waivers;
+  return lint;
+}
+
 std::vector<Json> Server::diagnostics_of(std::string_view uri) {
   const state::Document* document = workspace.document(uri);
-  if (!document || document->large) return {};
+  if (!document) return {};
+  namespace lint = features::lint;
+  const lint::ClientLint client = client_lint(settings);
+  const std::optional<base::Path> spelling = lint::index_spelling(workspace, *document);
+  const lint::DocumentParts parts = lint::DocumentParts::of(*document, spelling ? &*spelling : nullptr);
+  const lint::LintRun run = lint::LintRun::for_document(lint::Project::of(workspace, client), parts);
+  for (const std::string& problem : diagnostics_memo.unsaid(run.config_problems)) {
+    log(2, features::lint_project::warning(problem));
+  }
+  if (document->large) return {};
   const Positions positions(document->text(), document->line_index);
   std::vector<Json> diagnostics;
   for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
@@ -25,6 +49,15 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
              {"source", "tarvex"},
              {"message", problem.message}});
   }
+  const lint::Findings findings = lint::found(parts, document->lint, run);
+  for (const vlog_linter::Violation& violation : *findings) {
+    const auto shown = lint::diagnostic(positions, violation);
+    diagnostics.push_back(Json{{"range", range_json(shown.range)},
+                               {"severity", shown.severity},
+                               {"code", shown.code},
+                               {"source", std::string(decltype(shown)::Source)},
+                               {"message", shown.message}});
+  }
   return diagnostics;
 }
 
@@ -33,7 +66,7 @@ void Server::publish(std::string_view uri) {
   send_diagnostics(uri, diagnostics_of(uri));
 }
 
-void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) const {
+void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) {
   if (flags.pull_diagnostics) return;
   notify("textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
 }

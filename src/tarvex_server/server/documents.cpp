@@ -6,6 +6,7 @@
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/sync.hpp"
 #include "tarvex_server/server/uri.hpp"
+#include "tarvex_server/state/incremental.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -172,10 +173,23 @@ void Server::handle_notification(Notification notification) {
   if (method == "textDocument/didOpen") {
     std::optional<OpenParams> open = decode_open(params);
     if (!open) return;
+    const std::vector<base::Path> before = workspace.scope_dirs();
     set_document(open->uri, std::move(open->text));
     record_document_version(open->uri, open->version);
     if (scanning) index_partial = opened_mid_scan = true;
-    publish(open->uri);
+    const std::vector<base::Path> after = workspace.scope_dirs();
+    if (after == before) {
+      publish(open->uri);
+    } else if (std::ranges::any_of(
+                   before, [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
+      reindex();
+    } else {
+      std::vector<base::Path> added;
+      for (const base::Path& dir : after) {
+        if (std::ranges::find(before, dir) == before.end()) added.push_back(dir);
+      }
+      reindex_widened(std::move(added));
+    }
   } else if (method == "textDocument/didChange") {
     std::optional<ChangeParams> change = decode_change(params);
     if (!change) return;
@@ -200,8 +214,16 @@ void Server::handle_notification(Notification notification) {
         publish(*uri);
       }
     }
+    const std::optional<base::Path> path = uri_to_path(*uri);
+    if (!path || !reindex_one(*path)) reindex();
   } else if (method == "workspace/didChangeConfiguration") {
     configuration_changed(params);
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    watched_files_changed(params);
+  } else if (method == "workspace/didChangeWorkspaceFolders") {
+    folders_changed(params);
+  } else if (method == "workspace/didRenameFiles" || method == "workspace/didDeleteFiles") {
+    files_renamed_or_deleted(method, params);
   } else if (method == "textDocument/didClose") {
     auto uri = document_uri(params);
     if (!uri) return;
@@ -211,9 +233,38 @@ void Server::handle_notification(Notification notification) {
     viewport.ranges_while_holding.erase(*uri);
     viewport.full_while_holding.erase(*uri);
     viewport.painted.erase(*uri);
+    const state::Document* document = workspace.document(*uri);
+    const std::optional<base::Path> path = document ? document->path : std::nullopt;
+    const bool affects = scanning && path && workspace.absorbed.paths.contains(*path);
+    const bool busy = scanning || staging;
     workspace.close_document(*uri);
+    // The index held the buffer's text; it goes back to what the disk, or another buffer of the file, says.
+    bool changed = false;
+    if (path && !busy) {
+      if (std::optional<state::FileId> file = workspace.index_file_id(*path)) {
+        const base::Path* spelling = workspace.index().path_of(*file);
+        changed = spelling && state::update_one_file(workspace, *spelling) == state::Update::Changed;
+      }
+    }
+    std::vector<std::string> targets;
+    if (changed) {
+      for (std::string& open_uri : workspace.open_uris()) {
+        if (std::ranges::find(dirty, open_uri, &DirtyEntry::first) == dirty.end())
+          targets.push_back(std::move(open_uri));
+      }
+    }
     flush_dirty();
     sync_document_versions();
+    if (affects) {
+      rescan_wanted = true;
+    } else if (changed) {
+      refresh_code_lenses();
+      hierarchy_index_changed();
+      if (!targets.empty()) {
+        ++diagnostics_generation;
+        for (const std::string& target : targets) publish(target);
+      }
+    }
     send_diagnostics(*uri, {});
   }
 }

@@ -90,16 +90,16 @@ bool declares_ranges_support(const Json& params) {
   return is_true(params, {"capabilities", "textDocument", "rangeFormatting", "rangesSupport"});
 }
 
-base::Result<Handover> handshake(Connection& connection, bool verbose) {
+base::Result<Handover> handshake(protocol::Connection& connection, bool verbose) {
   std::optional<Request> initialize;
   while (!initialize) {
-    std::optional<Message> message = connection.from_client.receive();
+    std::optional<Message> message = connection.receiver.recv();
     if (!message) return base::fail(std::string("disconnected channel"));
     if (Request* request = std::get_if<Request>(&*message)) {
       if (request->method == "initialize") {
         initialize = std::move(*request);
       } else {
-        connection.to_client.send(
+        (void)connection.sender.send(
             Response::failure(request->id, -32002, "expected initialize request, got " + debug_text(*message)));
       }
     } else if (as_response(*message) || is_notification(*message, "exit")) {
@@ -108,9 +108,9 @@ base::Result<Handover> handshake(Connection& connection, bool verbose) {
   }
   Handover handover = read_initialize_params(initialize->params);
   handover.verbose = verbose;
-  connection.to_client.send(
+  (void)connection.sender.send(
       Response::success(initialize->id, initialize_result(declares_ranges_support(initialize->params))));
-  std::optional<Message> next = connection.from_client.receive();
+  std::optional<Message> next = connection.receiver.recv();
   if (!next) return base::fail(std::string("disconnected channel"));
   if (!is_notification(*next, "initialized")) {
     return base::fail("expected initialized notification, got: " + debug_text(*next));

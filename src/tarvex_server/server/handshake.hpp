@@ -12,6 +12,6 @@ Handover read_initialize_params(const Json& params);
 bool declares_ranges_support(const Json& params);
 
 // Waits for `initialize`, answers it and waits for `initialized`; the error says what came instead.
-base::Result<Handover> handshake(Connection& connection, bool verbose);
+base::Result<Handover> handshake(protocol::Connection& connection, bool verbose);
 
 }  // namespace tarvex_server::server

@@ -1,73 +1,40 @@
-// The messages of the editor protocol as the server core handles them: requests, responses and notifications,
-// each holding its parameters or result as a JSON value.
+// The protocol's messages as the server core names them, and a few readings of them that it needs everywhere.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include <nlohmann/json.hpp>
-
-#include "base/result.hpp"
+#include "json/json.hpp"
+#include "tarvex_server/protocol/channel.hpp"
+#include "tarvex_server/protocol/forward.hpp"
+#include "tarvex_server/protocol/message.hpp"
 
 namespace tarvex_server::server {
 
-using Json = nlohmann::json;
+using json::Json;
+using protocol::Clock;
+using protocol::Message;
+using protocol::Notification;
+using protocol::Request;
+using protocol::RequestId;
+using protocol::Response;
+using protocol::ResponseError;
+using Sender = protocol::Sender<Message>;
+using Receiver = protocol::Receiver<Message>;
+using Cancelled = protocol::CancelledSet;
 
-// A number or a string; the two kinds never equal each other.
-using RequestId = std::variant<std::int64_t, std::string>;
+// A key that tells the two kinds of id apart: 7 and "7" are different requests.
+inline std::string id_key(const RequestId& id) {
+  return id.index() == 0 ? std::to_string(std::get<0>(id)) : "\"" + std::get<1>(id);
+}
 
-struct Request {
-  RequestId id;
-  std::string method;
-  Json params;  // null when absent
-};
-
-struct ResponseError {
-  std::int32_t code = 0;
-  std::string message;
-  std::optional<Json> data;
-};
-
-struct Response {
-  RequestId id;
-  std::optional<Json> result;  // exactly one of the two is set
-  std::optional<ResponseError> error;
-
-  static Response success(RequestId id, Json result) { return {std::move(id), std::move(result), std::nullopt}; }
-  static Response failure(RequestId id, std::int32_t code, std::string message) {
-    return {std::move(id), std::nullopt, ResponseError{code, std::move(message), std::nullopt}};
-  }
-};
-
-struct Notification {
-  std::string method;
-  Json params;  // null when absent
-};
-
-using Message = std::variant<Request, Response, Notification>;
-
-// Keys in ascending order, non-ASCII raw, invalid UTF-8 as U+FFFD.
-std::string compact(const Json& value);
-
-std::string id_text(const RequestId& id);
-Json id_json(const RequestId& id);
-
-// The whole message as JSON, with "jsonrpc"; null parameters are left out, a success always has "result".
-Json to_json(const Message& message);
-// Why the value is no message, as a phrase.
-base::Result<Message> message_from_json(const Json& value);
+inline std::string compact(const Json& value) { return json::write(value); }
 // A complete, readable rendering for error texts.
 std::string debug_text(const Message& message);
 
 inline const Request* as_request(const Message& message) { return std::get_if<Request>(&message); }
 inline const Notification* as_notification(const Message& message) { return std::get_if<Notification>(&message); }
 inline const Response* as_response(const Message& message) { return std::get_if<Response>(&message); }
-inline bool is_notification(const Message& message, std::string_view method) {
-  const Notification* notification = as_notification(message);
-  return notification && notification->method == method;
-}
+using protocol::is_notification;
 
 }  // namespace tarvex_server::server

@@ -55,12 +55,12 @@ std::optional<std::string> Server::request_configuration() {
   if (!flags.configuration) return std::nullopt;
   std::string id = next_request_id();
   send(Request{id, "workspace/configuration", Json{{"items", Json::array({Json{{"section", "tarvex"}}})}}});
-  pending.insert_or_assign(id_text(RequestId(id)), PendingConfiguration{Clock::now()});
+  pending.insert_or_assign(id_key(RequestId(id)), PendingConfiguration{Clock::now()});
   return id;
 }
 
 void Server::response(const Response& answer) {
-  const std::string key = id_text(answer.id);
+  const std::string key = id_key(answer.id);
   if (configuration_request && std::holds_alternative<std::string>(answer.id) &&
       std::get<std::string>(answer.id) == *configuration_request) {
     configuration_request.reset();
@@ -72,18 +72,18 @@ void Server::response(const Response& answer) {
   if (const auto* configuration = std::get_if<PendingConfiguration>(&entry)) {
     if (verbose) timing("configuration answered in " + milliseconds_since(configuration->sent));
     Json settings;
-    if (!answer.error && answer.result && answer.result->is_array() && !answer.result->empty()) {
-      settings = answer.result->front();
+    if (answer.outcome && answer.outcome->is_array() && !answer.outcome->empty()) {
+      settings = answer.outcome->front();
     }
     apply_client_settings(Json{{"tarvex", std::move(settings)}});
     return;
   }
   const auto& edit = std::get<PendingApplyEdit>(entry);
   std::optional<std::string> reason;
-  if (answer.error) {
-    reason = answer.error->message;
+  if (!answer.outcome) {
+    reason = answer.outcome.error().message;
   } else {
-    base::Result<ApplyEditResult> read = read_apply_edit(answer.result.value_or(Json()));
+    base::Result<ApplyEditResult> read = read_apply_edit(*answer.outcome);
     if (!read) {
       reason = read.error();
     } else if (read->applied) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/server/large_file.hpp"
+
 namespace tarvex_server::server {
 namespace {
 
@@ -33,8 +36,8 @@ constexpr std::array Routes = {
     Route{"textDocument/rename"},
     Route{"textDocument/codeLens"},
     Route{"workspace/executeCommand"},
-    Route{"textDocument/diagnostic"},
-    Route{"workspace/diagnostic"},
+    Route{"textDocument/diagnostic", typed<handlers::DocumentDiagnosticParams, handlers::document_diagnostic>},
+    Route{"workspace/diagnostic", typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
     Route{"textDocument/selectionRange"},
     Route{"textDocument/completion"},
     Route{"textDocument/inlineCompletion"},
@@ -61,9 +64,11 @@ const Route* find_route(std::string_view method) {
 
 Response answer_flushed(Server& server, Request request) {
   const Route* route = find_route(request.method);
-  Outcome outcome = route && route->handler ? route->handler(server, request.params)
-                                            : base::fail(Failure::unhandled_method(request.method));
-  if (!outcome) return outcome.error().into_response(std::move(request.id));
+  std::optional<Outcome> fast = offer_to_large_file_path(server, request);
+  Outcome outcome = fast                      ? std::move(*fast)
+                    : route && route->handler ? route->handler(server, request.params)
+                                              : base::fail(Failure::unhandled_method(request.method));
+  if (!outcome) return std::move(outcome.error()).into_response(std::move(request.id));
   return Response::success(std::move(request.id), std::move(*outcome));
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/server/index_store.hpp"
+
 namespace tarvex_server::server {
 
 void Painted::paint(const RangeKey& range, TokenData data) {
@@ -20,25 +22,29 @@ void Painted::paint(const RangeKey& range, TokenData data) {
   }
 }
 
-Server::Server(Connection connection, Channel<Message>::Receiver queue, Handover handover)
-    : to_client(std::move(connection.to_client)),
-      from_client(std::move(connection.from_client)),
+Server::Server(Connection connection, Receiver queue, Handover handover)
+    : to_client(std::move(connection.sender)),
+      from_client(std::move(connection.receiver)),
+      disposal(std::move(connection.disposal)),
       queue(std::move(queue)),
-      roots(std::move(handover.roots)),
-      storage_path(std::move(handover.storage_path)),
       started(Clock::now()),
       flags(handover.flags),
-      verbose(handover.verbose) {}
+      verbose(handover.verbose) {
+  workspace.set_client_settings(index_settings(settings));
+  workspace.store_opener = open_index_store;
+  workspace.storage_path = std::move(handover.storage_path);
+  workspace.roots = std::move(handover.roots);
+}
 
-bool Server::send(Message message) const { return to_client.send(std::move(message)); }
+bool Server::send(Message message) { return to_client.send(std::move(message)).has_value(); }
 
-void Server::notify(std::string method, Json params) const { send(Notification{std::move(method), std::move(params)}); }
+void Server::notify(std::string method, Json params) { send(Notification{std::move(method), std::move(params)}); }
 
-void Server::log(int type, std::string message) const {
+void Server::log(int type, std::string message) {
   notify("window/logMessage", Json{{"type", type}, {"message", std::move(message)}});
 }
 
-void Server::show(int type, std::string message) const {
+void Server::show(int type, std::string message) {
   notify("window/showMessage", Json{{"type", type}, {"message", std::move(message)}});
 }
 
@@ -50,9 +56,9 @@ std::string Server::send_request(std::string method) {
   return id;
 }
 
-void Server::timing(std::string line) const { log(4, "timing: " + line); }
+void Server::timing(std::string line) { log(4, "timing: " + line); }
 
-void Server::report_scope(const std::vector<std::string>& problems) const {
+void Server::report_scope(const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) log(2, "tarvex: " + problem);
   if (problems.size() == 1) {
     show(2, "tarvex: " + problems.front());

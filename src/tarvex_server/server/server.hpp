@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "base/path.hpp"
-#include "tarvex_server/server/channel.hpp"
+#include "tarvex_server/features/lint_project.hpp"
+#include "tarvex_server/protocol/connection.hpp"
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/settings.hpp"
@@ -22,10 +23,25 @@
 
 namespace tarvex_server::server {
 
-// The ends of the message layer: what the writer sends to the editor, what the reader received from it.
+// The ends of the message layer that the server thread owns. A server made for a test has no disposal thread:
+// what it is done with is freed where it is.
 struct Connection {
-  Channel<Message>::Sender to_client;
-  Channel<Message>::Receiver from_client;
+  Sender sender;      // to the editor
+  Receiver receiver;  // from the editor
+  std::optional<Sender> disposal;
+
+  static Connection of(protocol::Connection connection) {
+    return {std::move(connection.sender), std::move(connection.receiver), std::move(connection.disposal)};
+  }
+};
+
+// An unbounded channel, for a server that tests drive without the message layer.
+template <class T>
+struct Channel {
+  using Sender = protocol::Sender<T>;
+  using Receiver = protocol::Receiver<T>;
+
+  static std::pair<protocol::Sender<T>, protocol::Receiver<T>> make() { return protocol::unbounded_channel<T>(); }
 };
 
 // What the editor declared in its `initialize` request; false wherever it said nothing.
@@ -96,29 +112,26 @@ struct PendingApplyEdit {
 };
 using Pending = std::variant<PendingConfiguration, PendingApplyEdit>;
 
-// Requests named by a "$/cancelRequest", by the text of their id.
-using Cancelled = std::set<std::string, std::less<>>;
-
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
 using BatchOutcome = base::Result<bool>;
 
 class Server {
  public:
-  Server(Connection connection, Channel<Message>::Receiver queue, Handover handover);
+  Server(Connection connection, Receiver queue, Handover handover);
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
-  bool send(Message message) const;
-  void notify(std::string method, Json params) const;
-  void log(int type, std::string message) const;
-  void show(int type, std::string message) const;
+  bool send(Message message);
+  void notify(std::string method, Json params);
+  void log(int type, std::string message);
+  void show(int type, std::string message);
   // A request without parameters; its answer is received and dropped.
   std::string send_request(std::string method);
   // Forms the id of the next request of the server.
   std::string next_request_id();
-  void timing(std::string line) const;
-  void report_scope(const std::vector<std::string>& problems) const;
+  void timing(std::string line);
+  void report_scope(const std::vector<std::string>& problems);
 
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);
@@ -156,15 +169,37 @@ class Server {
   void apply_settings(ClientSettings incoming);
   // A settings push; an empty one from a client that can be asked is answered with a configuration request.
   void configuration_changed(const Json& params);
+  // The workspace notifications.
+  void watched_files_changed(const Json& params);
+  void reindex_watched(std::vector<base::Path> changed);
+  void folders_changed(const Json& params);
+  void files_renamed_or_deleted(const std::string& method, const Json& params);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers();
   void republish_all();
   void register_watchers();
 
+  // Scans.
+  std::optional<std::string> begin_indexing();
+  void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
+  // The scope problems of the scan; none when it was dropped because the server must stop.
+  std::vector<std::string> scan_once();
+  // Scans until no rescan is wanted; the problems of the last scan.
+  std::vector<std::string> scan_series();
+  // Serves what arrived, and what waited for the open files' neighbourhood; true when the server must stop.
+  bool serve_between_steps();
+  void answer_what_was_deferred();
+  void reindex();
+  // Indexes the directories that opening a document added to the folder scope.
+  void reindex_widened(std::vector<base::Path> dirs);
+  // False when the file is none of the project's, so that only a whole rescan can tell.
+  bool reindex_one(const base::Path& path);
+  void refresh_code_lenses();
+
   // Diagnostics.
   std::vector<Json> diagnostics_of(std::string_view uri);
   void publish(std::string_view uri);
-  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) const;
+  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics);
 
   // True when nothing is being scanned, staged, set aside or held.
   bool index_is_complete() const;
@@ -173,28 +208,28 @@ class Server {
   // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
   std::uint64_t hierarchy_index_changed();
 
-  Channel<Message>::Sender to_client;
+  Sender to_client;
   state::Workspace workspace;
   ClientSettings settings;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
-  Channel<Message>::Receiver from_client;
+  Receiver from_client;
+  // Where the server drops large messages it is done with, so that freeing them never delays an answer.
+  std::optional<Sender> disposal;
 
   std::set<std::string, std::less<>> config_warned;
+  features::lint_project::ProblemLog diagnostics_memo;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;
   std::map<std::string, Pending, std::less<>> pending;  // keyed by the id the server sent
   std::map<std::string, TokenAnswer, std::less<>> token_answers;
   Viewport viewport;
   std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
-  Channel<Message>::Receiver queue;
+  Receiver queue;
   std::vector<Message> aside;
   std::vector<Message> held;
   std::map<std::string, std::int32_t, std::less<>> versions;
   std::optional<std::string> configuration_request;
   std::vector<Request> deferred;
-
-  std::vector<base::Path> roots;
-  std::optional<base::Path> storage_path;
 
   Clock::time_point started;
   ClientFlags flags;
@@ -215,12 +250,14 @@ class Server {
   bool verbose = false;
 };
 
+// What the workspace state reads of the client settings.
+state::IndexSettings index_settings(const ClientSettings& settings);
+
 // Milliseconds with two decimals and " ms", as every timing line writes a duration.
 std::string milliseconds_since(Clock::time_point start);
 
-// The ids of the requests of the batch that one of its "$/cancelRequest" notifications names.
-Cancelled cancelled_in(const std::vector<Message>& batch);
-Response cancelled_response(RequestId id);
+using protocol::cancelled_in;
+using protocol::cancelled_response;
 // The twelve read-only methods that can be answered from one document's buffer.
 bool is_buffer_method(std::string_view method);
 

@@ -1,7 +1,6 @@
 #include "tarvex_server/server/thread.hpp"
 
 #include <exception>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -15,21 +14,17 @@ constexpr auto FirstOpenWait = std::chrono::milliseconds(25);
 constexpr auto Debounce = std::chrono::milliseconds(150);
 
 // Every message already queued behind the one that arrived.
-std::vector<Message> burst(Message first, Channel<Message>::Receiver& queue) {
+std::vector<Message> burst(Message first, Receiver& queue) {
   std::vector<Message> batch;
   batch.push_back(std::move(first));
-  while (std::optional<Message> next = queue.try_receive()) batch.push_back(std::move(*next));
+  for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));
   return batch;
 }
 
-// Moves every incoming message, unchanged and in order, into the server thread's own channel. It stops after
-// `shutdown`, so that the server thread reads the `exit` behind it itself.
-void forward(Channel<Message>::Receiver from_client, Channel<Message>::Sender to_server) {
-  while (std::optional<Message> message = from_client.receive()) {
-    const Request* request = as_request(*message);
-    const bool shutdown = request && request->method == "shutdown";
-    if (!to_server.send(std::move(*message)) || shutdown) return;
-  }
+base::Result<Message, protocol::RecvTimeoutError> wait_without_limit(Receiver& queue) {
+  std::optional<Message> message = queue.recv();
+  if (!message) return base::fail(protocol::RecvTimeoutError::Closed);
+  return std::move(*message);
 }
 
 bool configuration_pending(const Server& server) {
@@ -53,7 +48,7 @@ void take_configuration_answers(Server& server) {
   for (std::size_t i = 0; i < server.aside.size(); ++i) {
     const Response* answer = as_response(server.aside[i]);
     if (!answer) continue;
-    const auto found = server.pending.find(id_text(answer->id));
+    const auto found = server.pending.find(id_key(answer->id));
     if (found != server.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) last_answer = i;
   }
   if (last_answer == server.aside.size()) return;
@@ -62,7 +57,7 @@ void take_configuration_answers(Server& server) {
   for (std::size_t i = 0; i < server.aside.size(); ++i) {
     Message& message = server.aside[i];
     if (const Response* answer = as_response(message)) {
-      const auto found = server.pending.find(id_text(answer->id));
+      const auto found = server.pending.find(id_key(answer->id));
       if (found != server.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) {
         answers.push_back(std::get<Response>(std::move(message)));
         continue;
@@ -80,9 +75,9 @@ void wait_for_configuration(Server& server) {
   server.request_configuration();
   const Clock::time_point deadline = Clock::now() + ConfigurationWait;
   while (configuration_pending(server) && Clock::now() <= deadline) {
-    Message first;
-    if (server.queue.receive_until(deadline, first) != Received::Message) break;
-    if (!serve_in_wait(server, std::move(first))) break;
+    base::Result<Message, protocol::RecvTimeoutError> first = server.queue.recv_until(deadline);
+    if (!first) break;
+    if (!serve_in_wait(server, std::move(*first))) break;
     take_configuration_answers(server);
     server.sync_document_versions();
   }
@@ -91,9 +86,9 @@ void wait_for_configuration(Server& server) {
 void wait_for_first_open(Server& server) {
   const Clock::time_point deadline = Clock::now() + FirstOpenWait;
   while (server.workspace.documents().empty() && Clock::now() <= deadline) {
-    Message first;
-    if (server.queue.receive_until(deadline, first) != Received::Message) break;
-    if (!serve_in_wait(server, std::move(first))) break;
+    base::Result<Message, protocol::RecvTimeoutError> first = server.queue.recv_until(deadline);
+    if (!first) break;
+    if (!serve_in_wait(server, std::move(*first))) break;
   }
 }
 
@@ -108,16 +103,22 @@ void replay_set_aside(Server& server) {
 void start_up(Server& server) {
   if (server.flags.configuration) {
     wait_for_configuration(server);
-    if (!server.stopping && server.settings.scope_is_workspace && !server.roots.empty()) wait_for_first_open(server);
+    if (!server.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty())
+      wait_for_first_open(server);
     server.staging = false;
     server.rescan_wanted = false;
     if (!server.stopping) replay_set_aside(server);
   }
   if (server.stopping) return;
+  const std::vector<std::string> problems = server.scan_series();
+  server.answer_what_was_deferred();
+  if (server.stopping) return;
+  server.hierarchy_index_changed();
   if (!server.workspace.documents().empty()) {
-    if (server.flags.code_lens_refresh) server.send_request("workspace/codeLens/refresh");
+    server.refresh_code_lenses();
     server.republish_all();
   }
+  server.report_scope(problems);
   server.register_watchers();
 }
 
@@ -129,20 +130,16 @@ base::Result<void> main_loop(Server& server) {
     } else if (!server.held.empty()) {
       outcome = server.process_batch(std::exchange(server.held, {}));
     } else {
-      std::optional<Clock::time_point> deadline;
-      if (!server.dirty.empty()) deadline = Clock::now() + Debounce;
-      Message first;
-      switch (server.queue.receive_until(deadline, first)) {
-        case Received::TimedOut:
-          server.flush_dirty();
-          server.sync_document_versions();
-          continue;
-        case Received::Closed:
-          return {};
-        case Received::Message:
-          outcome = server.process_batch(burst(std::move(first), server.queue));
-          break;
+      // Edited documents are analysed once the editor has been quiet this long.
+      base::Result<Message, protocol::RecvTimeoutError> first =
+          server.dirty.empty() ? wait_without_limit(server.queue) : server.queue.recv_until(Clock::now() + Debounce);
+      if (!first && first.error() == protocol::RecvTimeoutError::Closed) return {};
+      if (!first) {
+        server.flush_dirty();
+        server.sync_document_versions();
+        continue;
       }
+      outcome = server.process_batch(burst(std::move(*first), server.queue));
     }
     if (!outcome) return base::fail(outcome.error());
     if (*outcome) return {};
@@ -153,15 +150,10 @@ base::Result<void> main_loop(Server& server) {
 }  // namespace
 
 base::Result<void> serve_connection(Connection connection, Handover handover) {
-  auto [to_server, queue] = Channel<Message>::make();
-  // The queue thread is never joined: it may still wait on the reader after the server thread has ended.
-  std::thread([from_client = connection.from_client, to_server = std::move(to_server)]() mutable {
-    forward(std::move(from_client), std::move(to_server));
-  }).detach();
+  Receiver queue = protocol::forward(connection.receiver);
   base::Result<void> result;
   {
     Server server(std::move(connection), std::move(queue), std::move(handover));
-    server.apply_settings(ClientSettings{});
     start_up(server);
     if (!server.stopping) result = main_loop(server);
   }

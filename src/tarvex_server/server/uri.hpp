@@ -1,19 +1,20 @@
-// File URIs as this host spells them: `file://` with an empty or `localhost` host and a percent-encoded path.
+// File URIs as this host spells them.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "base/path.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 
 namespace tarvex_server::server {
 
-// A scheme, a colon and no control characters: clients send raw blanks and non-ASCII.
-bool is_uri(std::string_view text);
-// None for another scheme, another host, a bad escape or a path that holds NUL.
-std::optional<base::Path> uri_to_path(std::string_view uri);
-// Of an absolute path.
-std::string path_to_uri(const base::Path& path);
+inline bool is_uri(std::string_view text) { return protocol::Uri::parse(std::string(text)).has_value(); }
+
+inline std::optional<base::Path> uri_to_path(std::string_view text) {
+  const std::optional<protocol::Uri> uri = protocol::Uri::parse(std::string(text));
+  if (!uri) return std::nullopt;
+  return protocol::uri::uri_to_path(*uri, base::HostFlavor);
+}
 
 }  // namespace tarvex_server::server

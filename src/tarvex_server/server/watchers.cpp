@@ -14,7 +14,7 @@ void Server::register_watchers() {
                  Json{{"unregisterations", Json::array({unregistration})}}});
   }
   Json watchers = Json::array({Json{{"globPattern", "**/*.{v,vh,sv,svh}"}}});
-  if (const std::optional<base::Path>& filelist = workspace.settings.filelist;
+  if (const std::optional<base::Path> filelist = workspace.filelist_path();
       filelist && base::is_valid_utf8(filelist->bytes())) {
     watchers.push_back(Json{{"globPattern", filelist->bytes()}});
   }

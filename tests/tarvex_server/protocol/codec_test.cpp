@@ -94,6 +94,32 @@ TEST(Codec, WritesRecordsWithoutEmptyOptionalMembers) {
   EXPECT_EQ(back->count, std::nullopt);
 }
 
+TEST(Codec, WritesTheHierarchySnapshot) {
+  EXPECT_EQ(json::write(codec::write(HierarchySnapshot{.schema_version = 2, .revision = 7})),
+            R"({"complete":false,"files":[],"modules":[],"revision":7,"schemaVersion":2})");
+  const HierarchyLocation at{.file = 0, .range = {1, 0, 3, 9}, .selection_range = {1, 7, 1, 10}};
+  const HierarchySnapshot snapshot{
+      .schema_version = 2,
+      .revision = 18446744073709551615u,
+      .complete = true,
+      .files = {*Uri::parse("file:///w/top.sv")},
+      .modules = {{.module_name = "top",
+                   .definition = at,
+                   .instances = {{.instance_name = "u0", .module_name = "leaf", .site = at}}}},
+  };
+  const Json written = codec::write(snapshot);
+  EXPECT_EQ(json::write(written),
+            R"({"complete":true,"files":["file:///w/top.sv"],"modules":[{"definition":{"file":0,"range":[1,0,3,9],)"
+            R"("selectionRange":[1,7,1,10]},"instances":[{"instanceName":"u0","moduleName":"leaf","site":{"file":0,)"
+            R"("range":[1,0,3,9],"selectionRange":[1,7,1,10]}}],"moduleName":"top"}],)"
+            R"("revision":18446744073709551615,"schemaVersion":2})");
+  const auto back = codec::read<HierarchySnapshot>(written);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->modules[0].instances[0].site.selection_range, at.selection_range);
+  EXPECT_EQ(codec::read<HierarchyLocation>(*json::parse(R"({"file":0,"range":[1,2,3],"selectionRange":[]})")).error(),
+            "invalid length 3, expected an array of length 4");
+}
+
 TEST(Failure, BecomesAnErrorResponseWithItsCode) {
   struct Case {
     Failure failure;

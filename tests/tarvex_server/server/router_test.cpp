@@ -8,8 +8,8 @@ namespace tarvex_server::server {
 namespace {
 
 struct Fixture {
-  std::pair<Channel<Message>::Sender, Channel<Message>::Receiver> out = Channel<Message>::make();
-  std::pair<Channel<Message>::Sender, Channel<Message>::Receiver> in = Channel<Message>::make();
+  std::pair<Sender, Receiver> out = Channel<Message>::make();
+  std::pair<Sender, Receiver> in = Channel<Message>::make();
   Server server{Connection{out.first, in.second}, in.second, Handover{}};
 };
 
@@ -17,9 +17,9 @@ TEST(Router, MethodsAreMatchedWholeAndByCase) {
   Fixture fixture;
   for (const char* method : {"textDocument/Hover", "textDocument/hove", "textDocument/colorPresentation", ""}) {
     const Response response = answer_flushed(fixture.server, Request{RequestId(7), method, Json()});
-    ASSERT_TRUE(response.error);
-    EXPECT_EQ(response.error->code, -32601);
-    EXPECT_EQ(response.error->message, std::string("unhandled method: ") + method);
+    ASSERT_FALSE(response.outcome);
+    EXPECT_EQ(response.outcome.error().code, -32601);
+    EXPECT_EQ(response.outcome.error().message, std::string("unhandled method: ") + method);
     EXPECT_EQ(response.id, RequestId(7));
   }
 }
@@ -72,24 +72,6 @@ TEST(Router, EveryAdvertisedMethodHasARow) {
   for (const Route& route : routes()) EXPECT_TRUE(methods.insert(route.method).second) << route.method;
 }
 
-TEST(Failure, CodesAndMessages) {
-  struct Case {
-    Failure failure;
-    std::int32_t code;
-    std::string message;
-  };
-  for (const Case& c : {Case{Failure::unhandled_method("a/b"), -32601, "unhandled method: a/b"},
-                        Case{Failure::invalid_params("missing field `uri`"), -32602, "missing field `uri`"},
-                        Case{Failure::internal("x"), -32603, "x"}, Case{Failure::refused("no"), -32803, "tarvex: no"},
-                        Case{Failure::coded("stale", -32801), -32801, "tarvex: stale"}}) {
-    const Response response = c.failure.into_response(RequestId(std::string("r")));
-    ASSERT_TRUE(response.error);
-    EXPECT_FALSE(response.result);
-    EXPECT_EQ(response.error->code, c.code);
-    EXPECT_EQ(response.error->message, c.message);
-  }
-}
-
 TEST(Capabilities, OnlyRangesSupportChangesTheAnswer) {
   const Json plain = initialize_result(false);
   const Json ranges = initialize_result(true);
@@ -122,7 +104,7 @@ TEST(Server, HierarchyRevisionSaturates) {
   fixture.server.hierarchy_revision = std::numeric_limits<std::uint64_t>::max() - 1;
   EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
-  EXPECT_FALSE(fixture.out.second.try_receive());  // no notification without the option
+  EXPECT_FALSE(fixture.out.second.try_recv());  // no notification without the option
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "tarvex_server/server/progress.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace tarvex_server::server {
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} B", bytes);
+  const double kib = static_cast<double>(bytes) / 1024.0;
+  if (std::round(kib) >= 1024.0) return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / 1048576.0);
+  return fmt::format("{:.1f} KiB", kib);
+}
+
+void progress_on(Sender& to_client, const std::string& token, Json value) {
+  (void)to_client.send(Notification{"$/progress", Json{{"token", token}, {"value", std::move(value)}}});
+}
+
+void IndexWatch::see(const state::IndexEvent& event) const {
+  using Kind = state::IndexEvent::Kind;
+  if (logging_) {
+    std::string line;
+    switch (event.kind) {
+      case Kind::Indexing:
+        line = "indexing: " + event.path.display();
+        break;
+      case Kind::Cached:
+        line = "cached: " + event.path.display();
+        break;
+      case Kind::Analyzed:
+        line = "analyzed: " + event.path.display();
+        break;
+      case Kind::Skipped:
+        line = fmt::format("skipped ({} > {} cap): {}", size_text(event.position), size_text(event.count),
+                           event.path.display());
+        break;
+    }
+    (void)to_client_->send(Notification{"window/logMessage", Json{{"type", 4}, {"message", std::move(line)}}});
+  }
+  if (event.kind != Kind::Skipped) tick(event.position, event.count, event.path);
+}
+
+void IndexWatch::tick(std::uint64_t position, std::uint64_t total, const base::Path& path) const {
+  if (!token_) return;
+  const std::uint64_t done = position + 1;
+  const std::uint64_t step = std::max<std::uint64_t>(1, (total + 999) / 1000);
+  if (done != total && done % step != 0) return;
+  const std::string name = path.file_name() ? base::Path(*path.file_name()).display() : path.display();
+  const auto percentage = static_cast<std::uint32_t>(done * 100 / std::max<std::uint64_t>(total, 1));
+  progress_on(*to_client_, *token_,
+              Json{{"kind", "report"},
+                   {"cancellable", false},
+                   {"message", fmt::format("{}/{}  {}", done, total, name)},
+                   {"percentage", percentage}});
+}
+
+}  // namespace tarvex_server::server

@@ -1,0 +1,219 @@
+// Driving whole scans on the server thread: progress around them, the editor served between their steps, the
+// deferred answers after them, and the rescans that settings, saves and watched files ask for.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "tarvex_server/server/progress.hpp"
+#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/state/incremental.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+// A scan this small is done in one go; a larger one serves the editor between its steps.
+constexpr std::size_t InterleaveAbove = 64;
+
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+}  // namespace
+
+std::optional<std::string> Server::begin_indexing() {
+  if (!flags.work_done_progress) return std::nullopt;
+  std::string token = fmt::format("tarvex-index-{}", progress_counter++);
+  send(Request{next_request_id(), "window/workDoneProgress/create", Json{{"token", token}}});
+  progress_on(to_client, token,
+              Json{{"kind", "begin"}, {"title", "Indexing Verilog workspace"}, {"cancellable", false}});
+  return token;
+}
+
+void Server::end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached) {
+  if (!token) return;
+  const std::size_t files = workspace.index().live_files().size();
+  std::string message = fmt::format("{} file{} indexed", files, plural(files));
+  if (cached != 0) message += fmt::format(", {} from cache", cached);
+  if (skipped != 0) message += fmt::format(", {} skipped", skipped);
+  progress_on(to_client, *token, Json{{"kind", "end"}, {"message", std::move(message)}});
+}
+
+std::vector<std::string> Server::scan_once() {
+  const Clock::time_point start = Clock::now();
+  const std::optional<std::string> token = begin_indexing();
+  const IndexWatch watch(to_client, token, settings.log_files);
+  const IndexWatch quiet = watch.without_token();
+  const auto watcher_of = [](const IndexWatch& which) {
+    return [&which](const state::IndexEvent& event) { which.see(event); };
+  };
+  auto seeing = watcher_of(watch);
+  auto seeing_quietly = watcher_of(quiet);
+  state::Scan scan = state::begin_scan(workspace, seeing);
+
+  std::optional<bool> interleaved;
+  const auto decide = [&] {
+    if (interleaved || scan.walking) return;
+    interleaved = scan.work_list.size() > InterleaveAbove;
+    if (verbose) {
+      timing(fmt::format("scan started: {} file{}{}", scan.work_list.size(), plural(scan.work_list.size()),
+                         *interleaved ? ", interleaved" : ""));
+    }
+  };
+  decide();
+  while (true) {
+    const bool listed = !scan.walking;
+    const bool more =
+        listed ? state::scan_step(workspace, scan, seeing) : state::scan_step(workspace, scan, seeing_quietly);
+    decide();
+    if (!more) break;
+    if (interleaved && !*interleaved) continue;
+    index_partial = scan.near_part_pending();
+    if (serve_between_steps()) {
+      // Told to stop: the scan is dropped unfinished, and its progress never ends.
+      return {};
+    }
+    if (std::exchange(opened_mid_scan, false)) {
+      state::open_next(workspace, scan, seeing_quietly);
+      index_partial = scan.near_part_pending();
+    }
+  }
+  const std::uint64_t skipped = scan.skipped;
+  const std::uint64_t cached = scan.cached;
+  const std::size_t listed = scan.work_list.size();
+  std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
+  end_indexing(token, skipped, cached);
+  if (verbose) {
+    timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
+                       cached, milliseconds_since(start)));
+  }
+  return problems;
+}
+
+bool Server::serve_between_steps() {
+  std::vector<Message> batch;
+  const bool release = !rescanning && !rescan_wanted && !index_partial;
+  if (release) batch = std::exchange(aside, {});
+  const bool released = !batch.empty();
+  std::vector<Message> arrived;
+  for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
+  if (!released && arrived.empty()) return false;
+  if (released) {
+    for (Request& request : std::exchange(deferred, {})) batch.push_back(std::move(request));
+  }
+  batch.insert(batch.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+  if (batch.empty()) return false;
+  opened_mid_scan = false;
+  const BatchOutcome outcome = process_batch(std::move(batch));
+  if (!outcome || *outcome) stopping = true;
+  return stopping;
+}
+
+void Server::answer_what_was_deferred() {
+  std::vector<Request> taken = std::exchange(deferred, {});
+  if (taken.empty() || stopping) return;
+  std::vector<Message> batch(std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+  const BatchOutcome outcome = process_batch(std::move(batch));
+  if (!outcome || *outcome) stopping = true;
+}
+
+std::vector<std::string> Server::scan_series() {
+  scanning = true;
+  rescanning = false;
+  std::vector<std::string> problems = scan_once();
+  while (rescan_wanted && !stopping) {
+    rescan_wanted = false;
+    rescanning = true;
+    problems = scan_once();
+  }
+  rescanning = scanning = index_partial = opened_mid_scan = false;
+  return problems;
+}
+
+void Server::refresh_code_lenses() {
+  if (flags.code_lens_refresh) send_request("workspace/codeLens/refresh");
+}
+
+void Server::reindex() {
+  if (scanning || staging) {
+    rescan_wanted = true;
+    return;
+  }
+  std::vector<std::string> problems = scan_series();
+  answer_what_was_deferred();
+  if (stopping) return;
+  refresh_code_lenses();
+  hierarchy_index_changed();
+  report_scope(problems);
+  republish_all();
+}
+
+void Server::reindex_widened(std::vector<base::Path> dirs) {
+  if (scanning || staging) {
+    rescan_wanted = true;  // the owed whole rescan covers them
+    return;
+  }
+  if (viewport.opening) {
+    // The batch that handles the didOpen widens once it has set the rest of the batch aside.
+    std::vector<base::Path>& pending_roots = viewport.widen_to.emplace();
+    pending_roots.insert(pending_roots.end(), dirs.begin(), dirs.end());
+    return;
+  }
+  viewport.widening = true;
+  const Clock::time_point start = Clock::now();
+  if (verbose) {
+    std::string folders;
+    for (const base::Path& dir : dirs) folders += (folders.empty() ? "" : ", ") + dir.display();
+    timing(fmt::format("widen started: {} folder{} added: {}", dirs.size(), plural(dirs.size()), folders));
+  }
+  const std::optional<std::string> token = begin_indexing();
+  const IndexWatch watch(to_client, token, settings.log_files);
+  auto seeing = [&watch](const state::IndexEvent& event) { watch.see(event); };
+  state::Scan scan = state::begin_widen(workspace, dirs, seeing);
+  const std::size_t listed = scan.work_list.size();
+  while (state::scan_step(workspace, scan, seeing)) {
+    std::vector<Message> arrived;
+    for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
+    if (arrived.empty() || stopping) continue;
+    Cancelled cancelled = cancelled_in(arrived);
+    std::vector<Message> kept;
+    if (!set_aside(kept, std::move(arrived), cancelled)) {
+      stopping = true;
+      break;
+    }
+    std::vector<Message>& into = held.empty() || !aside.empty() ? aside : held;
+    into.insert(into.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  }
+  const std::uint64_t skipped = scan.skipped;
+  const std::uint64_t cached = scan.cached;
+  std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
+  end_indexing(token, skipped, cached);
+  if (verbose) {
+    timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
+                       cached, milliseconds_since(start)));
+  }
+  viewport.widening = false;
+  refresh_code_lenses();
+  hierarchy_index_changed();
+  report_scope(problems);
+  republish_all();
+}
+
+bool Server::reindex_one(const base::Path& path) {
+  if (scanning || staging) {
+    rescan_wanted = true;
+    return true;
+  }
+  const Clock::time_point start = Clock::now();
+  const state::Update update = state::update_one_file(workspace, path);
+  if (update == state::Update::NotTracked) return false;
+  if (update == state::Update::Changed) {
+    refresh_code_lenses();
+    hierarchy_index_changed();
+  }
+  republish_all();
+  if (verbose) {
+    timing(fmt::format("reindex_one({}{}) took {}", path.display(),
+                       update == state::Update::Unchanged ? ", unchanged" : "", milliseconds_since(start)));
+  }
+  return true;
+}
+
+}  // namespace tarvex_server::server

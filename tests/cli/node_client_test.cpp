@@ -1,0 +1,21 @@
+// The protocol library of VS Code's client, under Node.js, against the real server. `./dev test` installs it
+// from the lock file beside the script.
+#include <cstdlib>
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+namespace cli {
+namespace {
+
+TEST(NodeClient, RunsTheLifeCycleDocumentSyncAndDiagnostics) {
+  ASSERT_TRUE(std::filesystem::exists(TARVEX_CLIENTS_DIR "/node/node_modules/vscode-languageserver-protocol"))
+      << "run `npm ci` in " TARVEX_CLIENTS_DIR "/node, as `./dev test` does";
+  const int status = std::system("node '" TARVEX_CLIENTS_DIR "/node/client.mjs' '" TARVEX_BIN_DIR
+                                 "/tarvex-server' </dev/null >/dev/null");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace cli

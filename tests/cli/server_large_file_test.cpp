@@ -1,0 +1,61 @@
+// A buffer over the large-file threshold is answered from its text alone and is never analysed.
+#include <gmock/gmock.h>
+
+#include "tests/cli/language_client.hpp"
+
+namespace cli {
+namespace {
+
+using testing::HasSubstr;
+
+Json range(int line, int start, int end) {
+  return {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}};
+}
+
+TEST(ServerLargeFile, ANetlistOpensUnparsedAndAThresholdOfZeroAnalysesIt) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  // 5 MiB of instances, with a syntax error at the end that only an analysis would find.
+  std::string netlist = "module big;\n  wire n;\n";
+  while (netlist.size() < (5u << 20)) netlist += "  cell c(.a(n), .b(n));\n";
+  netlist += "  broken (\nendmodule\n";
+  const std::string uri = "file:///nowhere/big.v";
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "verilog"}, {"version", 1}, {"text", netlist}}}});
+  EXPECT_EQ(client.diagnostics_for(uri), Json::array());
+  const Json logged = client.notification("window/logMessage");
+  EXPECT_THAT(logged["params"]["message"].get<std::string>(),
+              HasSubstr("tarvex: large-file fast path: /nowhere/big.v ("));
+
+  const Json position = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 12}}}};
+  client.request(2, "textDocument/hover", position);
+  EXPECT_TRUE(client.response(2)["result"].is_null());
+  client.request(3, "textDocument/definition", position);
+  EXPECT_EQ(client.response(3)["result"], Json::array({{{"uri", uri}, {"range", range(1, 7, 8)}}}));
+  Json references = position;
+  references["context"] = {{"includeDeclaration", false}};
+  client.request(4, "textDocument/references", references);
+  const Json found = client.response(4)["result"];
+  EXPECT_EQ(found.size(), 1000u);  // at most a thousand, the first in text order
+  EXPECT_EQ(found[0]["range"], range(2, 12, 13));
+  client.request(5, "textDocument/rename",
+                 {{"textDocument", {{"uri", uri}}}, {"position", position["position"]}, {"newName", "m"}});
+  const Json refused = client.response(5);
+  EXPECT_EQ(refused["error"]["code"], -32803);
+  EXPECT_EQ(refused["error"]["message"],
+            "tarvex: this buffer is over tarvex.largeFile.threshold and is open on the large-file fast path");
+  client.request(6, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(client.response(6)["error"]["code"], -32801);
+
+  // Threshold 0 brings the full analysis back, and with it the error.
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvex", {{"largeFile", {{"threshold", 0}}}}}}}});
+  const Json diagnostics = client.diagnostics_for(uri);
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_EQ(diagnostics[0]["severity"], 1);
+  client.request(7, "textDocument/rename",
+                 {{"textDocument", {{"uri", uri}}}, {"position", position["position"]}, {"newName", "m"}});
+  EXPECT_EQ(client.response(7)["error"]["code"], -32601);  // routed as usual again
+}
+
+}  // namespace
+}  // namespace cli
