@@ -78,8 +78,11 @@ bool IndexMentions::self_holds(std::string_view name) const {
 
 bool IndexMentions::mentioned_elsewhere(std::string_view name) const {
   if (census_) return census_->files_with(name) > (self_holds(name) ? 1U : 0U);
-  for (const FileId file : index_.live_files()) {
-    if (file != self_ && holds(*index_.facts_of(file), name)) return true;
+  for (std::uint32_t at = 0; at < index_.path_count(); ++at) {
+    const FileId file{at};
+    if (file == self_) continue;
+    // None for a file marked removed.
+    if (const FileFacts* facts = index_.facts_of(file); facts && holds(*facts, name)) return true;
   }
   return false;
 }
