@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "tarvex_server/server/index_store.hpp"
-
 namespace tarvex_server::server {
 
 void Painted::paint(const RangeKey& range, TokenData data) {
@@ -31,7 +29,6 @@ Server::Server(Connection connection, Receiver queue, Handover handover)
       flags(handover.flags),
       verbose(handover.verbose) {
   workspace.set_client_settings(index_settings(settings));
-  workspace.store_opener = open_index_store;
   workspace.storage_path = std::move(handover.storage_path);
   workspace.roots = std::move(handover.roots);
 }
