@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::server {
@@ -17,11 +18,11 @@ constexpr std::array Routes = {
     Route{"textDocument/onTypeFormatting"},
     Route{"textDocument/willSaveWaitUntil"},
     Route{"textDocument/hover"},
-    Route{"textDocument/definition"},
+    Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>},
     Route{"textDocument/typeDefinition"},
     Route{"textDocument/linkedEditingRange"},
     Route{"textDocument/documentLink"},
-    Route{"textDocument/references"},
+    Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>},
     Route{"textDocument/documentHighlight"},
     Route{"textDocument/foldingRange"},
     Route{"textDocument/inlayHint"},
