@@ -138,22 +138,22 @@ std::vector<IndexedDefine> hover::narrowed_to_the_include_graph(const Workspace&
   return kept.size() == 1 ? kept : defines;
 }
 
-std::optional<std::string_view> nav::macro_use_at(const Document& document, std::uint32_t offset) {
+const vlog_parser::Token* nav::macro_use_at(const Document& document, std::uint32_t offset) {
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
   const std::size_t after = state::first_token_from(tokens, offset + 1);
-  if (after == 0) return std::nullopt;
+  if (after == 0) return nullptr;
   const vlog_parser::Token& token = tokens[after - 1];
   if (!token.range.contains(offset) || !token.is(vlog_parser::TokenKind::Ident) || !token.text().starts_with('`'))
-    return std::nullopt;
-  return token.text();
+    return nullptr;
+  return &token;
 }
 
 std::vector<Location> nav::definition(const Workspace& workspace, std::string_view uri, std::uint32_t offset) {
   const Document* document = workspace.document(uri);
   if (!document) return {};
   if (std::optional<Location> include = include_target(workspace, *document, offset)) return {std::move(*include)};
-  if (const auto token = macro_use_at(*document, offset)) {
-    if (const auto name = hover::macro_name(*token)) {
+  if (const vlog_parser::Token* token = macro_use_at(*document, offset)) {
+    if (const auto name = hover::macro_name(token->text())) {
       std::vector<Location> found = macro_definition(workspace, uri, *document, *name);
       if (!found.empty()) return found;
     }

@@ -14,6 +14,7 @@
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/workspace.hpp"
 #include "vlog_parser/defines.hpp"
+#include "vlog_parser/lexer.hpp"
 #include "vlog_semantic/model.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
@@ -50,8 +51,8 @@ struct DeclaringFile {
   std::string text;
 };
 
-// The token whose range holds the offset, when it is a macro use: its text.
-std::optional<std::string_view> macro_use_at(const state::Document& document, std::uint32_t offset);
+// The token whose range holds the offset, when it is a macro use.
+const vlog_parser::Token* macro_use_at(const state::Document& document, std::uint32_t offset);
 
 // The file that an include names, a macro's definition, or the declaration of the name at the offset, which the
 // caller has moved onto a name with `caret::symbol_offset`.

@@ -19,15 +19,6 @@ base::Result<Params> read_params(const Json& params) {
   return std::move(*read);
 }
 
-// The byte the caret means in an open document; none when the document is not open.
-std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
-                                          protocol::Position position) {
-  const state::Document* document = server.workspace.document(uri.text());
-  if (!document) return std::nullopt;
-  const server::Positions positions(document->text(), document->line_index);
-  return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
-}
-
 Json encode(const std::vector<features::Location>& locations) {
   Json array = Json::array();
   for (const features::Location& location : locations) {
@@ -41,6 +32,21 @@ Json encode(const std::vector<features::Location>& locations) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+                                          protocol::Position position) {
+  const state::Document* document = server.workspace.document(uri.text());
+  if (!document) return std::nullopt;
+  const server::Positions positions(document->text(), document->line_index);
+  return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
+}
+
+Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
+  const auto position = [](vlog_parser::Utf16Position at) {
+    return Json{{"line", at.line}, {"character", at.character}};
+  };
+  return Json{{"start", position(start)}, {"end", position(end)}};
+}
 
 base::Result<PositionParams> PositionParams::decode(const Json& params) { return read_params<PositionParams>(params); }
 

@@ -2,6 +2,8 @@
 // touches, and the places as a location array (never null: an empty answer is `[]`).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -39,6 +41,12 @@ struct ReferenceParams {
                                             protocol::codec::field("context", &ReferenceParams::context)};
   static base::Result<ReferenceParams> decode(const server::Json& params);
 };
+
+// The byte that a caret means in an open document, moved onto the name it touches; none when it is not open.
+std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+                                          protocol::Position position);
+// A protocol range.
+server::Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end);
 
 server::Outcome definition(server::Server& server, const PositionParams& params);
 server::Outcome references(server::Server& server, const ReferenceParams& params);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
@@ -17,7 +18,7 @@ constexpr std::array Routes = {
     Route{"textDocument/rangesFormatting"},
     Route{"textDocument/onTypeFormatting"},
     Route{"textDocument/willSaveWaitUntil"},
-    Route{"textDocument/hover"},
+    Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>},
     Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>},
     Route{"textDocument/typeDefinition"},
     Route{"textDocument/linkedEditingRange"},
