@@ -65,17 +65,6 @@ std::vector<Location> macro_definition(const Workspace& workspace, std::string_v
   return found;
 }
 
-// An indexed definition in a file that is not open is placed by the positions stored with it.
-std::optional<Location> indexed_location(const Workspace& workspace, const Def& def) {
-  const base::Path* path = workspace.index().path_of(def.file);
-  if (!path) return std::nullopt;
-  if (workspace.open_document_for_path(*path) || !def.lines.positions)
-    return locate::location(workspace, *path, def.name_range.start, def.name_range.end);
-  std::optional<std::string> uri = locate::uri_of(*path);
-  if (!uri) return std::nullopt;
-  return Location{std::move(*uri), def.lines.positions->name_start, def.lines.positions->name_end};
-}
-
 std::vector<Location> symbol_definition(const Workspace& workspace, std::string_view uri, const Document& document,
                                         std::uint32_t offset) {
   const auto definition = document.external.definition_of(document.semantics, offset);
@@ -91,7 +80,7 @@ std::vector<Location> symbol_definition(const Workspace& workspace, std::string_
     return found;
   }
   for (const Def& def : std::get<vlog_semantic::workspace::Defs>(*definition)) {
-    if (std::optional<Location> location = indexed_location(workspace, def)) found.push_back(std::move(*location));
+    if (std::optional<Location> location = nav::indexed_location(workspace, def)) found.push_back(std::move(*location));
   }
   return found;
 }
@@ -159,6 +148,17 @@ std::vector<Location> nav::definition(const Workspace& workspace, std::string_vi
     }
   }
   return symbol_definition(workspace, uri, *document, offset);
+}
+
+// An indexed definition in a file that is not open is placed by the positions stored with it.
+std::optional<Location> nav::indexed_location(const Workspace& workspace, const Def& def) {
+  const base::Path* path = workspace.index().path_of(def.file);
+  if (!path) return std::nullopt;
+  if (workspace.open_document_for_path(*path) || !def.lines.positions)
+    return locate::location(workspace, *path, def.name_range.start, def.name_range.end);
+  std::optional<std::string> uri = locate::uri_of(*path);
+  if (!uri) return std::nullopt;
+  return Location{std::move(*uri), def.lines.positions->name_start, def.lines.positions->name_end};
 }
 
 std::string nav::path_to_uri_or_self(const Workspace& workspace, std::string_view uri) {

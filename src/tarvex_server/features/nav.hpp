@@ -57,6 +57,9 @@ const vlog_parser::Token* macro_use_at(const state::Document& document, std::uin
 // The file that an include names, a macro's definition, or the declaration of the name at the offset, which the
 // caller has moved onto a name with `caret::symbol_offset`.
 std::vector<Location> definition(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset);
+// The name of an indexed definition: from the buffer when its file is open, else from the positions stored with
+// it, without reading the file.
+std::optional<Location> indexed_location(const state::Workspace& workspace, const Def& def);
 // The file URI of the document's path; the URI itself for a document without path or one not open.
 std::string path_to_uri_or_self(const state::Workspace& workspace, std::string_view uri);
 // The symbol's references in its own file, with its declared name when asked: sorted, none empty, none twice.

@@ -6,6 +6,7 @@
 #include "tarvex_server/handlers/diagnostic.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/handlers/symbols.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::server {
@@ -30,7 +31,7 @@ constexpr std::array Routes = {
     Route{"textDocument/semanticTokens/full"},
     Route{"textDocument/semanticTokens/full/delta"},
     Route{"textDocument/semanticTokens/range"},
-    Route{"textDocument/documentSymbol"},
+    Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>},
     Route{"textDocument/codeAction"},
     Route{"codeAction/resolve"},
     Route{"tarvex/scopePairs"},
@@ -51,7 +52,7 @@ constexpr std::array Routes = {
     Route{"typeHierarchy/supertypes"},
     Route{"typeHierarchy/subtypes"},
     Route{"workspace/willRenameFiles"},
-    Route{"workspace/symbol"},
+    Route{"workspace/symbol", typed<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
     Route{"tarvex/moduleHierarchy"},
 };
 
