@@ -132,7 +132,12 @@ void Server::set_document(std::string uri, std::string text) {
   const std::uint64_t threshold = workspace.settings.large_file_threshold;
   const bool large = threshold != 0 && text.size() > threshold;
   state::Document document = large ? state::Document::large_file(path, std::move(text))
-                                   : state::Document::analysed(path, std::move(text), workspace.index());
+                                   : state::Document::analysed(path, std::move(text), workspace.index(),
+                                                               request_trace.armed ? &request_trace.rebuild : nullptr);
+  if (request_trace.armed && !large) {
+    ++request_trace.parses;
+    request_trace.recorded = true;
+  }
   const std::size_t length = document.text().size();
   workspace.install_document(uri, std::move(document));
   ++diagnostics_generation;
@@ -148,6 +153,11 @@ void Server::flush_dirty() {
   const Clock::time_point start = Clock::now();
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
   for (auto& [uri, text] : taken) analyze_and_publish(uri, std::move(text));
+  if (request_trace.armed) {
+    request_trace.flush_wall += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    request_trace.buffers += taken.size();
+    request_trace.recorded = true;
+  }
   if (verbose) {
     timing(fmt::format("flush of {} dirty buffer{} took {}", taken.size(), taken.size() == 1 ? "" : "s",
                        milliseconds_since(start)));
@@ -156,7 +166,10 @@ void Server::flush_dirty() {
 
 void Server::analyze_and_publish(const std::string& uri, std::string text) {
   set_document(uri, std::move(text));
+  const Clock::time_point start = Clock::now();
   publish(uri);
+  if (request_trace.armed)
+    request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void Server::handle_notification(Notification notification) {
