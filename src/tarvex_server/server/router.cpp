@@ -6,6 +6,7 @@
 #include "tarvex_server/handlers/diagnostic.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/handlers/same_file.hpp"
 #include "tarvex_server/handlers/symbols.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
@@ -19,19 +20,22 @@ constexpr std::array Routes = {
     Route{"textDocument/rangesFormatting"},
     Route{"textDocument/onTypeFormatting"},
     Route{"textDocument/willSaveWaitUntil"},
-    Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>},
-    Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>},
+    Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>, handlers::same_file::hover},
+    Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>,
+          handlers::same_file::definition},
     Route{"textDocument/typeDefinition"},
     Route{"textDocument/linkedEditingRange"},
     Route{"textDocument/documentLink"},
-    Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>},
+    Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>,
+          handlers::same_file::references},
     Route{"textDocument/documentHighlight"},
     Route{"textDocument/foldingRange"},
     Route{"textDocument/inlayHint"},
     Route{"textDocument/semanticTokens/full"},
     Route{"textDocument/semanticTokens/full/delta"},
     Route{"textDocument/semanticTokens/range"},
-    Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>},
+    Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
+          handlers::same_file::always},
     Route{"textDocument/codeAction"},
     Route{"codeAction/resolve"},
     Route{"tarvex/scopePairs"},
