@@ -112,6 +112,12 @@ TEST_F(ServerNavigation, DefinitionLandsOnExactRangesInClosedFiles) {
   EXPECT_EQ(ask("textDocument/definition", position_params(project.uri("rtl/closed.sv"), 0, 0)), Json::array());
 }
 
+TEST_F(ServerNavigation, TypeDefinitionFollowsTheDeclaredType) {
+  EXPECT_THAT(places(at("textDocument/typeDefinition", 4, 13)), ElementsAre("pkg.sv:1:22-28"));
+  EXPECT_THAT(places(at("textDocument/typeDefinition", 3, 11)), ElementsAre("classes.sv:2:6-13"));
+  EXPECT_EQ(at("textDocument/typeDefinition", 4, 9), Json::array());  // an instance name
+}
+
 TEST_F(ServerNavigation, ReferencesLeaveOutASameNamedLocal) {
   Json params = position_params(project.uri("rtl/top.sv"), 4, 3);
   params["context"] = {{"includeDeclaration", true}};

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/features/type_def.hpp"
 #include "tarvex_server/state/includes.hpp"
 
 namespace tarvex_server::features::same_file {
@@ -43,6 +44,11 @@ bool defined_here(const state::Document& document, std::uint32_t offset) {
   if (state::includes::include_at(document.text(), document.line_index, offset)) return false;
   if (const auto name = macro_at(document, offset)) return has_define(document, *name);
   return !is_external(document.semantics.reference_at(offset));
+}
+
+bool type_defined_here(const state::Document& document, std::uint32_t offset) {
+  const std::optional<vlog_parser::TextRange> type = type_def::type_name(document, offset);
+  return !type || defined_here(document, type->start);
 }
 
 bool hover_here(const state::Document& document, std::uint32_t offset) {

@@ -11,6 +11,8 @@ namespace tarvex_server::features::same_file {
 
 // Go-to-definition at the offset stays in this file.
 bool defined_here(const state::Document& document, std::uint32_t offset);
+// Go-to-type-definition at the offset stays in this file.
+bool type_defined_here(const state::Document& document, std::uint32_t offset);
 // Every reference of the symbol at the offset lies in this file.
 bool cannot_leave(const state::Document& document, std::uint32_t offset);
 // The hover card at the offset shows nothing of another file.

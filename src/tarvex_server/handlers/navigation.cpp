@@ -4,6 +4,7 @@
 
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/features/type_def.hpp"
 #include "tarvex_server/protocol/codec.hpp"
 #include "tarvex_server/server/positions.hpp"
 
@@ -58,6 +59,15 @@ server::Outcome definition(server::Server& server, const PositionParams& params)
   const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
   if (!offset) return Json::array();
   return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), *offset));
+}
+
+server::Outcome type_definition(server::Server& server, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  if (!offset) return Json::array();
+  const state::Document& document = *server.workspace.document(params.text_document.uri.text());
+  const std::optional<vlog_parser::TextRange> type = features::type_def::type_name(document, *offset);
+  if (!type) return Json::array();
+  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), type->start));
 }
 
 server::Outcome references(server::Server& server, const ReferenceParams& params) {

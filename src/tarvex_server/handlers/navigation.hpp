@@ -1,5 +1,5 @@
-// textDocument/definition and textDocument/references: the caret's document, the caret moved onto the name it
-// touches, and the places as a location array (never null: an empty answer is `[]`).
+// textDocument/definition, textDocument/typeDefinition and textDocument/references: the caret's document, the caret
+// moved onto the name it touches, and the places as a location array (never null: an empty answer is `[]`).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,7 @@ std::optional<std::uint32_t> caret_offset(const server::Server& server, const pr
 server::Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end);
 
 server::Outcome definition(server::Server& server, const PositionParams& params);
+server::Outcome type_definition(server::Server& server, const PositionParams& params);
 server::Outcome references(server::Server& server, const ReferenceParams& params);
 
 }  // namespace tarvex_server::handlers

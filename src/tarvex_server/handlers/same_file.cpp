@@ -33,6 +33,7 @@ bool answered_by_the_buffer(const state::Document& document, std::string_view me
     return true;
   if (method == "textDocument/hover") return at_name(document, params, features::same_file::hover_here);
   if (method == "textDocument/definition") return at_name(document, params, features::same_file::defined_here);
+  if (method == "textDocument/typeDefinition") return at_name(document, params, features::same_file::type_defined_here);
   if (method == "textDocument/references") return at_name(document, params, features::same_file::cannot_leave);
   if (method == "textDocument/prepareRename") return at_name(document, params, features::same_file::renamed_here);
   return false;
@@ -41,6 +42,9 @@ bool answered_by_the_buffer(const state::Document& document, std::string_view me
 bool always(const state::Document&, const server::Json&) { return true; }
 bool definition(const state::Document& document, const server::Json& params) {
   return answered_by_the_buffer(document, "textDocument/definition", params);
+}
+bool type_definition(const state::Document& document, const server::Json& params) {
+  return answered_by_the_buffer(document, "textDocument/typeDefinition", params);
 }
 bool references(const state::Document& document, const server::Json& params) {
   return answered_by_the_buffer(document, "textDocument/references", params);

@@ -18,6 +18,7 @@ bool answered_by_the_buffer(const state::Document& document, std::string_view me
 // The same tests in the form the router's table holds.
 bool always(const state::Document& document, const server::Json& params);
 bool definition(const state::Document& document, const server::Json& params);
+bool type_definition(const state::Document& document, const server::Json& params);
 bool references(const state::Document& document, const server::Json& params);
 bool hover(const state::Document& document, const server::Json& params);
 

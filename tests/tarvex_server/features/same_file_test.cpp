@@ -64,7 +64,8 @@ TEST(SameFileTest, WhichRequestsTheBufferAnswers) {
       {"textDocument/prepareRename", at(text, "p);"), true, &untitled},
       {"textDocument/prepareRename", at(text, "tmp = "), false},   // inside a module
       {"textDocument/prepareRename", at(text, "local_v;"), true},  // a file-level function
-      {"textDocument/typeDefinition", at(text, "p);"), false},
+      {"textDocument/typeDefinition", at(text, "p);"), true},      // a keyword type
+      {"textDocument/typeDefinition", at(text, "tv;"), true},
       {"textDocument/implementation", at(text, "p);"), false},
   };
   for (const Case& c : cases) {
