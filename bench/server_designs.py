@@ -149,7 +149,7 @@ def main():
             fresh.notify("textDocument/didOpen", {"textDocument": {
                 "uri": uri, "languageId": "systemverilog", "version": 1, "text": text}})
             if fresh.diagnostics(uri) != last[uri]:
-                differing.append(uri)
+                differing.append(f"{uri} (against a fresh server)")
         second_status = fresh.stop()
 
         copy = Path(storage) / "copy"
@@ -174,11 +174,14 @@ def main():
             served = sorted((d["range"]["start"]["line"] + 1, d["code"]) for d in last[uri])
             copied = str((copy / Path(uri_path(uri)).relative_to(root)).resolve())
             if served != sorted(by_file.get(copied, [])):
-                differing.append(uri + " (against the command line)")
+                only_server = sorted(set(served) - set(by_file.get(copied, [])))
+                only_cli = sorted(set(by_file.get(copied, [])) - set(served))
+                differing.append(f"{uri} (against the command line: server only {only_server}, "
+                                 f"command line only {only_cli})")
     print(f"{root.name}: {end['params']['value']['message']} in {indexed:.2f} s; {edits} edits in {len(texts)} files, "
           f"{compared} of them compared with the command line")
     for uri in differing:
-        print(f"  differs from a fresh server: {uri}")
+        print(f"  differs: {uri}")
     ok = not differing and first_status == 0 and second_status == 0
     print("PASS" if ok else "FAIL")
     sys.exit(0 if ok else 1)

@@ -7,6 +7,7 @@
 #include "tarvex_server/server/sync.hpp"
 #include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/state/incremental.hpp"
+#include "tarvex_server/state/watched.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -248,15 +249,21 @@ void Server::handle_notification(Notification notification) {
     viewport.painted.erase(*uri);
     const state::Document* document = workspace.document(*uri);
     const std::optional<base::Path> path = document ? document->path : std::nullopt;
-    const bool affects = scanning && path && workspace.absorbed.paths.contains(*path);
+    const bool affects = scanning && state::closing_affects_running_scan(workspace, *uri);
     const bool busy = scanning || staging;
     workspace.close_document(*uri);
     // The index held the buffer's text; it goes back to what the disk, or another buffer of the file, says.
     bool changed = false;
     if (path && !busy) {
-      if (std::optional<state::FileId> file = workspace.index_file_id(*path)) {
-        const base::Path* spelling = workspace.index().path_of(*file);
-        changed = spelling && state::update_one_file(workspace, *spelling) == state::Update::Changed;
+      const std::optional<state::FileId> file = workspace.index_file_id(*path);
+      const base::Path* spelling = file ? workspace.index().path_of(*file) : nullptr;
+      if (spelling &&
+          (workspace.open_document_for_path(*spelling) || state::watched::scope_could_take(workspace, *spelling))) {
+        changed = state::update_one_file(workspace, *spelling) == state::Update::Changed;
+      } else if (spelling) {
+        // A file that was indexed only because it was open leaves the index with its buffer.
+        state::remove_one(workspace, base::Path(*spelling));
+        changed = true;
       }
     }
     std::vector<std::string> targets;

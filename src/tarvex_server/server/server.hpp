@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/lint_project.hpp"
 #include "tarvex_server/protocol/connection.hpp"
 #include "tarvex_server/server/failure.hpp"
@@ -273,6 +274,9 @@ class Server {
   bool stopping = false;
   bool verbose = false;
 };
+
+// What the lint runs read of the client settings.
+features::lint::ClientLint client_lint(const ClientSettings& settings);
 
 // What the workspace state reads of the client settings.
 state::IndexSettings index_settings(const ClientSettings& settings);
