@@ -151,6 +151,20 @@ TEST_F(ServerNavigation, AnUnsavedEditMovesTheAnswers) {
   EXPECT_THAT(places(ask("textDocument/references", params)), ElementsAre("other.sv:1:2-6", "top.sv:6:2-6"));
 }
 
+TEST_F(ServerNavigation, HighlightsAndScopePairs) {
+  const Json keywords = at("textDocument/documentHighlight", 0, 6);  // just after `module`
+  ASSERT_EQ(keywords.size(), 2u);
+  EXPECT_EQ(keywords[1],
+            (Json{{"range", {{"start", {{"line", 5}, {"character", 0}}}, {"end", {{"line", 5}, {"character", 9}}}}},
+                  {"kind", 1}}));
+  const Json uses = at("textDocument/documentHighlight", 1, 14);  // a local, declared and used
+  ASSERT_EQ(uses.size(), 2u);
+  EXPECT_EQ(uses[1]["range"]["start"], (Json{{"line", 4}, {"character", 12}}));
+  EXPECT_EQ(at("textDocument/documentHighlight", 1, 1), Json());  // a blank
+  const Json pairs = ask("tarvex/scopePairs", {{"textDocument", {{"uri", project.uri("rtl/top.sv")}}}});
+  EXPECT_EQ(pairs, (Json{{"pairs", Json::array()}, {"unmatched", Json::array()}}));
+}
+
 TEST_F(ServerNavigation, SymbolsOfTheDocumentAndTheProject) {
   const Json outline = ask("textDocument/documentSymbol", {{"textDocument", {{"uri", project.uri("rtl/top.sv")}}}});
   ASSERT_EQ(outline.size(), 1u);

@@ -211,16 +211,29 @@ bool nav::has_target(const Document& document, ReferenceId reference, std::span<
   return target && std::ranges::equal(target->defs, wanted);
 }
 
-std::vector<TextRange> nav::external_occurrences(const Document& document, std::span<const Def> wanted) {
+std::vector<TextRange> nav::external_occurrences(const Document& document, std::string_view name,
+                                                 std::span<const Def> wanted) {
   std::vector<TextRange> ranges;
-  for (const auto& entry : document.external.iter()) {
-    if (std::ranges::equal(entry.target->defs, wanted) && document.semantics.references.contains(entry.reference)) {
-      const TextRange range = document.semantics.references[entry.reference].range;
-      if (!range.empty()) ranges.push_back(range);
-    }
+  const Semantics& semantics = document.semantics;
+  for (const ReferenceId id : semantics.references.ids()) {
+    const vlog_semantic::Reference& reference = semantics.references[id];
+    if (reference.name == name && !reference.range.empty() && has_target(document, id, wanted))
+      ranges.push_back(reference.range);
   }
-  std::ranges::sort(ranges, {}, [](TextRange range) { return std::pair(range.start, range.end); });
   return ranges;
+}
+
+std::vector<TextRange> nav::symbol_highlights(const Document& document, std::uint32_t offset) {
+  const Semantics& semantics = document.semantics;
+  const std::optional<ReferenceId> occurrence = semantics.reference_id_at(offset);
+  if (occurrence && semantics.references[*occurrence].resolution.is_local())
+    return occurrences(semantics, semantics.references[*occurrence].resolution.symbol, true);
+  if (const std::optional<SymbolId> declared = semantics.symbol_at(offset))
+    return occurrences(semantics, declared, true);
+  if (!occurrence) return {};
+  const vlog_semantic::workspace::ExternalTarget* target = document.external.get(*occurrence);
+  if (!target || target->defs.empty()) return {};
+  return external_occurrences(document, semantics.references[*occurrence].name, target->defs);
 }
 
 }  // namespace tarvex_server::features

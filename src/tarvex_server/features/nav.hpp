@@ -74,8 +74,12 @@ bool hierarchical_only(const vlog_semantic::workspace::WorkspaceIndex& index, co
 // Whether the document resolved the reference to exactly the wanted definitions, in order; an unresolved
 // reference matches an empty list.
 bool has_target(const state::Document& document, vlog_semantic::ReferenceId reference, std::span<const Def> wanted);
-// The document's own references to a target in another file, sorted.
-std::vector<TextRange> external_occurrences(const state::Document& document, std::span<const Def> wanted);
+// The document's own references of that name to a target in another file, in text order.
+std::vector<TextRange> external_occurrences(const state::Document& document, std::string_view name,
+                                            std::span<const Def> wanted);
+// The document's occurrences of the symbol at the offset, declaration included, or of the other file's
+// declaration that the reference at the offset names; empty when the offset is on no name.
+std::vector<TextRange> symbol_highlights(const state::Document& document, std::uint32_t offset);
 
 // Sorted by path and range, duplicates and empty ranges dropped. Files that are not open are read (the declaring
 // one from `declaring` when given), and there only ranges that still spell `name` are kept.

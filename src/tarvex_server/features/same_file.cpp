@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/features/pairs.hpp"
 #include "tarvex_server/features/type_def.hpp"
 #include "tarvex_server/state/includes.hpp"
 
@@ -54,6 +55,13 @@ bool type_defined_here(const state::Document& document, std::uint32_t offset) {
 bool hover_here(const state::Document& document, std::uint32_t offset) {
   if (const auto name = macro_at(document, offset)) return has_define(document, *name);
   return !is_external(document.semantics.reference_at(offset));
+}
+
+bool highlight_here(const state::Document& document, std::uint32_t offset) {
+  const Semantics& semantics = document.semantics;
+  const Reference* reference = semantics.reference_at(offset);
+  if (!reference || reference->resolution.is_local() || semantics.symbol_at(offset)) return true;
+  return pairs::highlights(document, offset).has_value();
 }
 
 bool cannot_leave(const state::Document& document, std::uint32_t offset) {

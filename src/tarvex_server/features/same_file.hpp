@@ -17,6 +17,8 @@ bool type_defined_here(const state::Document& document, std::uint32_t offset);
 bool cannot_leave(const state::Document& document, std::uint32_t offset);
 // The hover card at the offset shows nothing of another file.
 bool hover_here(const state::Document& document, std::uint32_t offset);
+// The highlights at the offset are this file's.
+bool highlight_here(const state::Document& document, std::uint32_t offset);
 // Renaming the symbol at the offset touches nothing outside this file.
 bool renamed_here(const state::Document& document, std::uint32_t offset);
 

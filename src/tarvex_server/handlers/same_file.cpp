@@ -35,6 +35,7 @@ bool answered_by_the_buffer(const state::Document& document, std::string_view me
   if (method == "textDocument/definition") return at_name(document, params, features::same_file::defined_here);
   if (method == "textDocument/typeDefinition") return at_name(document, params, features::same_file::type_defined_here);
   if (method == "textDocument/references") return at_name(document, params, features::same_file::cannot_leave);
+  if (method == "textDocument/documentHighlight") return at_name(document, params, features::same_file::highlight_here);
   if (method == "textDocument/prepareRename") return at_name(document, params, features::same_file::renamed_here);
   return false;
 }
@@ -48,6 +49,9 @@ bool type_definition(const state::Document& document, const server::Json& params
 }
 bool references(const state::Document& document, const server::Json& params) {
   return answered_by_the_buffer(document, "textDocument/references", params);
+}
+bool highlight(const state::Document& document, const server::Json& params) {
+  return answered_by_the_buffer(document, "textDocument/documentHighlight", params);
 }
 bool hover(const state::Document& document, const server::Json& params) {
   return answered_by_the_buffer(document, "textDocument/hover", params);

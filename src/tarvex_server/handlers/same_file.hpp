@@ -20,6 +20,7 @@ bool always(const state::Document& document, const server::Json& params);
 bool definition(const state::Document& document, const server::Json& params);
 bool type_definition(const state::Document& document, const server::Json& params);
 bool references(const state::Document& document, const server::Json& params);
+bool highlight(const state::Document& document, const server::Json& params);
 bool hover(const state::Document& document, const server::Json& params);
 
 }  // namespace tarvex_server::handlers::same_file

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/handlers/same_file.hpp"
@@ -29,7 +30,8 @@ constexpr std::array Routes = {
     Route{"textDocument/documentLink"},
     Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>,
           handlers::same_file::references},
-    Route{"textDocument/documentHighlight"},
+    Route{"textDocument/documentHighlight", typed<handlers::PositionParams, handlers::document_highlight>,
+          handlers::same_file::highlight},
     Route{"textDocument/foldingRange"},
     Route{"textDocument/inlayHint"},
     Route{"textDocument/semanticTokens/full"},
@@ -39,7 +41,7 @@ constexpr std::array Routes = {
           handlers::same_file::always},
     Route{"textDocument/codeAction"},
     Route{"codeAction/resolve"},
-    Route{"tarvex/scopePairs"},
+    Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
     Route{"textDocument/prepareRename"},
     Route{"textDocument/rename"},
     Route{"textDocument/codeLens"},
