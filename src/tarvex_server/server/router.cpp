@@ -4,6 +4,11 @@
 #include <array>
 
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/highlight.hpp"
+#include "tarvex_server/handlers/hover.hpp"
+#include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/handlers/same_file.hpp"
+#include "tarvex_server/handlers/symbols.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::server {
@@ -16,22 +21,27 @@ constexpr std::array Routes = {
     Route{"textDocument/rangesFormatting"},
     Route{"textDocument/onTypeFormatting"},
     Route{"textDocument/willSaveWaitUntil"},
-    Route{"textDocument/hover"},
-    Route{"textDocument/definition"},
-    Route{"textDocument/typeDefinition"},
+    Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>, handlers::same_file::hover},
+    Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>,
+          handlers::same_file::definition},
+    Route{"textDocument/typeDefinition", typed<handlers::PositionParams, handlers::type_definition>,
+          handlers::same_file::type_definition},
     Route{"textDocument/linkedEditingRange"},
     Route{"textDocument/documentLink"},
-    Route{"textDocument/references"},
-    Route{"textDocument/documentHighlight"},
+    Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>,
+          handlers::same_file::references},
+    Route{"textDocument/documentHighlight", typed<handlers::PositionParams, handlers::document_highlight>,
+          handlers::same_file::highlight},
     Route{"textDocument/foldingRange"},
     Route{"textDocument/inlayHint"},
     Route{"textDocument/semanticTokens/full"},
     Route{"textDocument/semanticTokens/full/delta"},
     Route{"textDocument/semanticTokens/range"},
-    Route{"textDocument/documentSymbol"},
+    Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
+          handlers::same_file::always},
     Route{"textDocument/codeAction"},
     Route{"codeAction/resolve"},
-    Route{"tarvex/scopePairs"},
+    Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
     Route{"textDocument/prepareRename"},
     Route{"textDocument/rename"},
     Route{"textDocument/codeLens"},
@@ -49,7 +59,7 @@ constexpr std::array Routes = {
     Route{"typeHierarchy/supertypes"},
     Route{"typeHierarchy/subtypes"},
     Route{"workspace/willRenameFiles"},
-    Route{"workspace/symbol"},
+    Route{"workspace/symbol", typed<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
     Route{"tarvex/moduleHierarchy"},
 };
 

@@ -1,0 +1,20 @@
+// textDocument/documentHighlight (the two keywords of a pair, or every occurrence of one symbol in the document)
+// and tarvex/scopePairs (the document's `begin` and `fork` blocks); both null when the document is not open.
+#pragma once
+
+#include "tarvex_server/handlers/navigation.hpp"
+
+namespace tarvex_server::handlers {
+
+struct ScopePairsParams {
+  protocol::TextDocumentIdentifier text_document;
+
+  static constexpr std::string_view Name = "ScopePairsParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &ScopePairsParams::text_document)};
+  static base::Result<ScopePairsParams> decode(const server::Json& params);
+};
+
+server::Outcome document_highlight(server::Server& server, const PositionParams& params);
+server::Outcome scope_pairs(server::Server& server, const ScopePairsParams& params);
+
+}  // namespace tarvex_server::handlers

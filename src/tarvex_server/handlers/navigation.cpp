@@ -1,0 +1,80 @@
+#include "tarvex_server/handlers/navigation.hpp"
+
+#include <optional>
+
+#include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/features/type_def.hpp"
+#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/server/positions.hpp"
+
+namespace tarvex_server::handlers {
+namespace {
+
+using server::Json;
+
+template <class Params>
+base::Result<Params> read_params(const Json& params) {
+  base::Result<Params, std::string> read = protocol::codec::read<Params>(params);
+  if (!read) return base::fail(std::move(read).error());
+  return std::move(*read);
+}
+
+Json encode(const std::vector<features::Location>& locations) {
+  Json array = Json::array();
+  for (const features::Location& location : locations) {
+    const auto position = [](vlog_parser::Utf16Position at) {
+      return Json{{"line", at.line}, {"character", at.character}};
+    };
+    array.push_back(Json{{"uri", location.uri},
+                         {"range", Json{{"start", position(location.start)}, {"end", position(location.end)}}}});
+  }
+  return array;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+                                          protocol::Position position) {
+  const state::Document* document = server.workspace.document(uri.text());
+  if (!document) return std::nullopt;
+  const server::Positions positions(document->text(), document->line_index);
+  return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
+}
+
+Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
+  const auto position = [](vlog_parser::Utf16Position at) {
+    return Json{{"line", at.line}, {"character", at.character}};
+  };
+  return Json{{"start", position(start)}, {"end", position(end)}};
+}
+
+base::Result<PositionParams> PositionParams::decode(const Json& params) { return read_params<PositionParams>(params); }
+
+base::Result<ReferenceParams> ReferenceParams::decode(const Json& params) {
+  return read_params<ReferenceParams>(params);
+}
+
+server::Outcome definition(server::Server& server, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  if (!offset) return Json::array();
+  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), *offset));
+}
+
+server::Outcome type_definition(server::Server& server, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  if (!offset) return Json::array();
+  const state::Document& document = *server.workspace.document(params.text_document.uri.text());
+  const std::optional<vlog_parser::TextRange> type = features::type_def::type_name(document, *offset);
+  if (!type) return Json::array();
+  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), type->start));
+}
+
+server::Outcome references(server::Server& server, const ReferenceParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  if (!offset) return Json::array();
+  return encode(features::nav::references(server.workspace, params.text_document.uri.text(), *offset,
+                                          params.context.include_declaration));
+}
+
+}  // namespace tarvex_server::handlers

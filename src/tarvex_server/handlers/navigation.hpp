@@ -1,0 +1,55 @@
+// textDocument/definition, textDocument/typeDefinition and textDocument/references: the caret's document, the caret
+// moved onto the name it touches, and the places as a location array (never null: an empty answer is `[]`).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::handlers {
+
+struct PositionParams {
+  protocol::TextDocumentIdentifier text_document;
+  protocol::Position position;
+
+  static constexpr std::string_view Name = "TextDocumentPositionParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &PositionParams::text_document),
+                                            protocol::codec::field("position", &PositionParams::position)};
+  static base::Result<PositionParams> decode(const server::Json& params);
+};
+
+struct ReferenceContext {
+  bool include_declaration = false;
+
+  static constexpr std::string_view Name = "ReferenceContext";
+  static constexpr auto Fields =
+      std::tuple{protocol::codec::field("includeDeclaration", &ReferenceContext::include_declaration)};
+};
+
+struct ReferenceParams {
+  protocol::TextDocumentIdentifier text_document;
+  protocol::Position position;
+  ReferenceContext context;
+
+  static constexpr std::string_view Name = "ReferenceParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &ReferenceParams::text_document),
+                                            protocol::codec::field("position", &ReferenceParams::position),
+                                            protocol::codec::field("context", &ReferenceParams::context)};
+  static base::Result<ReferenceParams> decode(const server::Json& params);
+};
+
+// The byte that a caret means in an open document, moved onto the name it touches; none when it is not open.
+std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+                                          protocol::Position position);
+// A protocol range.
+server::Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end);
+
+server::Outcome definition(server::Server& server, const PositionParams& params);
+server::Outcome type_definition(server::Server& server, const PositionParams& params);
+server::Outcome references(server::Server& server, const ReferenceParams& params);
+
+}  // namespace tarvex_server::handlers

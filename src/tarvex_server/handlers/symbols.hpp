@@ -1,0 +1,34 @@
+// textDocument/documentSymbol (the outline as a tree, or null when the document is not open) and workspace/symbol
+// (the project's declarations whose names hold the query, flat).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::handlers {
+
+struct DocumentSymbolParams {
+  protocol::TextDocumentIdentifier text_document;
+
+  static constexpr std::string_view Name = "DocumentSymbolParams";
+  static constexpr auto Fields =
+      std::tuple{protocol::codec::field("textDocument", &DocumentSymbolParams::text_document)};
+  static base::Result<DocumentSymbolParams> decode(const server::Json& params);
+};
+
+struct WorkspaceSymbolParams {
+  std::string query;
+
+  static constexpr std::string_view Name = "WorkspaceSymbolParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("query", &WorkspaceSymbolParams::query)};
+  static base::Result<WorkspaceSymbolParams> decode(const server::Json& params);
+};
+
+server::Outcome document_symbol(server::Server& server, const DocumentSymbolParams& params);
+server::Outcome workspace_symbol(server::Server& server, const WorkspaceSymbolParams& params);
+
+}  // namespace tarvex_server::handlers
