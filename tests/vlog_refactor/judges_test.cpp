@@ -121,7 +121,12 @@ Tally judge(const fs::path& root, const std::vector<std::string>& scope_files, c
   Tally tally;
   for (int i = 0; i < count && i < static_cast<int>(candidates.size()); ++i) {
     const Candidate& c = candidates[i];
-    const std::string to = "tvx_judged_" + std::to_string(i);
+    // yosys picks among equal registers, and orders what it writes, by name: a new name that sorts where the old one
+    // did keeps those choices, and a digit after the old name sorts right behind it.
+    std::string to = c.name + "0";
+    if (std::ranges::any_of(sources, [&](const scope::Source& s) { return rename::contains_word(s.text, to); })) {
+      to = "tvx_judged_" + std::to_string(i);
+    }
     trace::RenameTrace trace;
     const auto result = rename::renaming(sources, sources[c.file].path, c.offset, to, nullptr, trace);
     if (!result) {

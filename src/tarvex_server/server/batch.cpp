@@ -212,6 +212,24 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
   viewport.opening = true;
   this->notification(std::move(notification));
   viewport.opening = false;
+  std::optional<std::vector<base::Path>> widen = std::exchange(viewport.widen_to, std::nullopt);
+  if (!widen) return {};
+  // The rest of the batch waits for the widening, except what can be answered from a buffer now.
+  const auto rest_begin_after = batch.begin() + static_cast<std::ptrdiff_t>(at) + 1;
+  const auto later_changes = static_cast<std::uint64_t>(std::count_if(
+      rest_begin_after, batch.end(), [&](const Message& message) { return owes_a_state_change(message); }));
+  const std::uint64_t restore = outer_state_changes;
+  outer_state_changes = outer_state_changes > later_changes ? outer_state_changes - later_changes : 0;
+  viewport.widening = true;
+  std::vector<Message> rest(std::make_move_iterator(rest_begin_after), std::make_move_iterator(batch.end()));
+  batch.erase(rest_begin_after, batch.end());
+  std::vector<Message> fresh;
+  const base::Result<void> set = set_aside(fresh, std::move(rest), cancelled);
+  outer_state_changes = restore;
+  if (!set) return set;
+  reindex_widened(std::move(*widen));
+  viewport.widening = false;  // also when the widening gave way to an owed rescan
+  batch.insert(batch.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   return {};
 }
 

@@ -177,11 +177,18 @@ void Server::handle_notification(Notification notification) {
     set_document(open->uri, std::move(open->text));
     record_document_version(open->uri, open->version);
     if (scanning) index_partial = opened_mid_scan = true;
-    if (workspace.scope_dirs() == before) {
+    const std::vector<base::Path> after = workspace.scope_dirs();
+    if (after == before) {
       publish(open->uri);
-    } else {
-      // The folder scope moved: the index must cover the directories around the new file too.
+    } else if (std::ranges::any_of(
+                   before, [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
       reindex();
+    } else {
+      std::vector<base::Path> added;
+      for (const base::Path& dir : after) {
+        if (std::ranges::find(before, dir) == before.end()) added.push_back(dir);
+      }
+      reindex_widened(std::move(added));
     }
   } else if (method == "textDocument/didChange") {
     std::optional<ChangeParams> change = decode_change(params);

@@ -4,6 +4,7 @@
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/server/watch.hpp"
+#include "tarvex_server/state/watched.hpp"
 
 namespace tarvex_server::server {
 
@@ -90,9 +91,8 @@ void Server::reindex_watched(std::vector<base::Path> changed) {
       spellings.push_back(*index.path_of(*file));
     } else if (auto open = workspace.open_document_for_path(path); open && !open->document->large) {
       spellings.push_back(open->document->path.value_or(path));
-    } else {
-      // A file the index does not know yet: only a scan can tell whether the project takes it.
-      reindex();
+    } else if (state::watched::scope_could_take(workspace, path)) {
+      reindex();  // a new file of the project
       return;
     }
   }

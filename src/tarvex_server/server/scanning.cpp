@@ -70,13 +70,19 @@ std::vector<std::string> Server::scan_once() {
       // Told to stop: the scan is dropped unfinished, and its progress never ends.
       return {};
     }
+    if (std::exchange(opened_mid_scan, false)) {
+      state::open_next(workspace, scan, seeing_quietly);
+      index_partial = scan.near_part_pending();
+    }
   }
+  const std::uint64_t skipped = scan.skipped;
+  const std::uint64_t cached = scan.cached;
+  const std::size_t listed = scan.work_list.size();
   std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
-  end_indexing(token, scan.skipped, scan.cached);
+  end_indexing(token, skipped, cached);
   if (verbose) {
-    const std::size_t listed = workspace.index().live_files().size();
-    timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
-                       scan.skipped, scan.cached, milliseconds_since(start)));
+    timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
+                       cached, milliseconds_since(start)));
   }
   return problems;
 }
@@ -97,7 +103,6 @@ bool Server::serve_between_steps() {
   opened_mid_scan = false;
   const BatchOutcome outcome = process_batch(std::move(batch));
   if (!outcome || *outcome) stopping = true;
-  opened_mid_scan = false;
   return stopping;
 }
 
@@ -134,6 +139,57 @@ void Server::reindex() {
   std::vector<std::string> problems = scan_series();
   answer_what_was_deferred();
   if (stopping) return;
+  refresh_code_lenses();
+  hierarchy_index_changed();
+  report_scope(problems);
+  republish_all();
+}
+
+void Server::reindex_widened(std::vector<base::Path> dirs) {
+  if (scanning || staging) {
+    rescan_wanted = true;  // the owed whole rescan covers them
+    return;
+  }
+  if (viewport.opening) {
+    // The batch that handles the didOpen widens once it has set the rest of the batch aside.
+    std::vector<base::Path>& pending_roots = viewport.widen_to.emplace();
+    pending_roots.insert(pending_roots.end(), dirs.begin(), dirs.end());
+    return;
+  }
+  viewport.widening = true;
+  const Clock::time_point start = Clock::now();
+  if (verbose) {
+    std::string folders;
+    for (const base::Path& dir : dirs) folders += (folders.empty() ? "" : ", ") + dir.display();
+    timing(fmt::format("widen started: {} folder{} added: {}", dirs.size(), plural(dirs.size()), folders));
+  }
+  const std::optional<std::string> token = begin_indexing();
+  const IndexWatch watch(to_client, token, settings.log_files);
+  auto seeing = [&watch](const state::IndexEvent& event) { watch.see(event); };
+  state::Scan scan = state::begin_widen(workspace, dirs, seeing);
+  const std::size_t listed = scan.work_list.size();
+  while (state::scan_step(workspace, scan, seeing)) {
+    std::vector<Message> arrived;
+    for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
+    if (arrived.empty() || stopping) continue;
+    Cancelled cancelled = cancelled_in(arrived);
+    std::vector<Message> kept;
+    if (!set_aside(kept, std::move(arrived), cancelled)) {
+      stopping = true;
+      break;
+    }
+    std::vector<Message>& into = held.empty() || !aside.empty() ? aside : held;
+    into.insert(into.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  }
+  const std::uint64_t skipped = scan.skipped;
+  const std::uint64_t cached = scan.cached;
+  std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
+  end_indexing(token, skipped, cached);
+  if (verbose) {
+    timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
+                       cached, milliseconds_since(start)));
+  }
+  viewport.widening = false;
   refresh_code_lenses();
   hierarchy_index_changed();
   report_scope(problems);

@@ -190,6 +190,8 @@ class Server {
   bool serve_between_steps();
   void answer_what_was_deferred();
   void reindex();
+  // Indexes the directories that opening a document added to the folder scope.
+  void reindex_widened(std::vector<base::Path> dirs);
   // False when the file is none of the project's, so that only a whole rescan can tell.
   bool reindex_one(const base::Path& path);
   void refresh_code_lenses();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tarvex_core/format_settings.hpp"
+#include "tarvex_server/protocol/option_value.hpp"
 #include "vlog_linter/registry.hpp"
 
 namespace tarvex_server::server {
@@ -105,11 +106,9 @@ void read_lint_options(const Json* value, ClientSettings& settings) {
       continue;
     }
     for (const auto& [option, raw] : options.items()) {
-      std::optional<vlog_linter::OptionValue> converted = option_value(raw);
+      std::optional<vlog_linter::OptionValue> converted = protocol::option_value(raw);
       if (!converted) {
-        settings.option_warnings.push_back(
-            fmt::format("tarvex.lint.options.{}.{}: {} is not a boolean, number, string or list of strings; ignored",
-                        rule, option, compact(raw)));
+        settings.option_warnings.push_back(protocol::refused_option_value(rule, option, raw));
         continue;
       }
       base::Result<const vlog_linter::OptionSpec*> spec = vlog_linter::options::spec_of(rule, option);
@@ -132,23 +131,6 @@ std::map<vlog_linter::Severity, bool> ClientSettings::every_class_on() {
   return {{vlog_linter::Severity::Error, true},
           {vlog_linter::Severity::Warning, true},
           {vlog_linter::Severity::Style, true}};
-}
-
-std::optional<vlog_linter::OptionValue> option_value(const Json& value) {
-  if (value.is_boolean()) return vlog_linter::OptionValue(value.get<bool>());
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return vlog_linter::OptionValue(static_cast<std::int64_t>(number));
-  }
-  if (value.is_number_integer()) return vlog_linter::OptionValue(value.get<std::int64_t>());
-  if (value.is_string()) return vlog_linter::OptionValue(value.get<std::string>());
-  if (value.is_array() && std::ranges::all_of(value, [](const Json& element) { return element.is_string(); })) {
-    std::vector<std::string> list;
-    for (const Json& element : value) list.push_back(element.get<std::string>());
-    return vlog_linter::OptionValue(std::move(list));
-  }
-  return std::nullopt;
 }
 
 ClientSettings from_payload(const Json& payload) {

@@ -67,7 +67,5 @@ struct LintSelection {
 // From an object whose member `tarvex` holds the settings; anything else gives the defaults.
 ClientSettings from_payload(const Json& payload);
 LintSelection lint_selection(const ClientSettings& settings);
-// None for a value that is no boolean, integer, string or list of strings.
-std::optional<vlog_linter::OptionValue> option_value(const Json& value);
 
 }  // namespace tarvex_server::server

@@ -52,7 +52,7 @@ void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, cons
       slot != scan.facts_at.end() ? &scan.facts[slot - scan.facts_at.begin()] : workspace.index().facts_for(path);
   if (!was_unreadable && before && *before == analysis.facts) return;
   workspace.absorbed.record(path, *buffer.own_path, buffer.canonical);
-  workspace.open_store();
+  workspace.open_store(&scan.trace);
   workspace.cache.record(analysis.facts, buffer.document->text());
   scan.includes.insert_or_assign(path, includes::scan(buffer.document->text()));
   scan.words.insert_or_assign(path, std::move(analysis.words));
@@ -149,10 +149,12 @@ void open_next(Workspace& workspace, Scan& scan, Watcher) {
   scan.near = near != 0 && 2 * static_cast<std::size_t>(near) <= scan.work_list.size() ? scan.position + near : 0;
 }
 
-Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher) {
+Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher, bool tracing) {
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
   const std::uint64_t cap = workspace.settings.max_file_size;
-  Scan scan{.number = workspace.scan_count, .widen = true};
+  Scan scan{
+      .number = workspace.scan_count, .widen = true, .trace = ScanTrace::make("widen", workspace.scan_count, tracing)};
+  const auto discovering = scan.trace.now();
 
   std::set<base::Path> indexed;
   std::map<base::Path, base::Path> indexed_by_identity;
@@ -169,9 +171,12 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
 
   std::vector<discover::Found> found;
   if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
+    const auto listing = scan.trace.now();
     found = discover::sibling_files(dirs);
+    scan.trace.add(&ScanTrace::walk, listing);
+    scan.trace.walk_dirs += dirs.size();
   } else {
-    found = walked_files(workspace, dirs, scan.problems);
+    found = walked_files(workspace, dirs, scan.problems, &scan.trace);
   }
   discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
 
@@ -254,7 +259,16 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
     accepted.push_back(*path);
   }
 
+  scan.trace.add(&ScanTrace::discovery, discovering);
+  const auto ordering = scan.trace.now();
   auto [work_list, near] = open_first(workspace, std::move(accepted));
+  scan.trace.add(&ScanTrace::order, ordering);
+  if (scan.trace.tracing) {
+    scan.trace.files = work_list.size();
+    for (const auto& [path, text] : scan.texts) scan.trace.work_bytes += text.size();
+    scan.trace.skipped = scan.skipped;
+    scan.trace.cache = workspace.cache.statistics();
+  }
   for (const base::Path& path : to_drop) workspace.forget_view(path);
   for (const base::Path& path : work_list) workspace.forget_view(path);
   for (const base::Path& path : indexed) {

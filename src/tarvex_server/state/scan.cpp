@@ -21,16 +21,22 @@ using discover::Found;
 bool is_eligible(const Document& document) { return document.path && !document.large; }
 
 // The file set without a filelist.
-std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems) {
+std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems, ScanTrace* trace) {
   if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
-    return walked_files(workspace, workspace.roots, problems);
+    return walked_files(workspace, workspace.roots, problems, trace);
   }
   // A filelist that could not be read leaves the folder scope without directories of its own.
   const std::vector<base::Path> directories = workspace.raised_dirs();
   if (!workspace.roots.empty() || workspace.settings.scope_depth != 0) {
-    return walked_files(workspace, directories, problems);
+    return walked_files(workspace, directories, problems, trace);
   }
-  return discover::sibling_files(directories);
+  const auto from = trace ? trace->now() : std::nullopt;
+  std::vector<Found> siblings = discover::sibling_files(directories);
+  if (trace) {
+    trace->add(&ScanTrace::walk, from);
+    trace->walk_dirs += directories.size();
+  }
+  return siblings;
 }
 
 // The scope's directories to walk in slices, or none when the file set comes in one go.
@@ -41,7 +47,7 @@ std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& work
   return workspace.scope_dirs();
 }
 
-Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, std::uint32_t number) {
+Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::uint64_t skipped, std::uint32_t number) {
   for (const auto& [path, text] : sources.texts) workspace.absorbed.record(path);
   for (const auto& [path, facts] : sources.analyzed.facts) workspace.absorbed.record(path);
   for (const auto& [uri, document] : workspace.documents()) {
@@ -58,10 +64,19 @@ Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, st
     }
   }
 
+  const auto ordering = trace.now();
   auto [work_list, near] = open_first(workspace, std::move(sources.files));
   // A near part of half the scan or more is not worth treating apart.
   if (work_list.size() < 2 * static_cast<std::size_t>(near)) near = 0;
+  trace.add(&ScanTrace::order, ordering);
   ScanAccess::choose_store(workspace);
+  if (trace.tracing) {
+    trace.files = work_list.size();
+    trace.work_bytes = 0;
+    for (const auto& [path, text] : sources.texts) trace.work_bytes += text.size();
+    trace.skipped = skipped;
+    trace.cache = workspace.cache.statistics();
+  }
 
   Scan scan;
   scan.scope = work_list;
@@ -75,6 +90,7 @@ Scan land_scope(Workspace& workspace, Sources sources, std::uint64_t skipped, st
   scan.problems = std::move(sources.problems);
   scan.skipped = skipped;
   scan.number = number;
+  scan.trace = std::move(trace);
   return scan;
 }
 
@@ -89,29 +105,44 @@ struct Notes {
   }
 };
 
-void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher) {
+void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::Clock::time_point slice_start) {
   if (!scan.walking) return;
-  if (!scan.walking->step(workspace.walk_budget.value_or(DefaultWalkBudget))) return;
-  Walking::Outcome outcome = std::move(*scan.walking).finish();
-  Notes notes{watcher};
-  Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
-                                    outcome.max_size, std::ref(notes), false);
-  scan = land_scope(workspace, std::move(sources), notes.skipped, scan.number);
+  const auto from = ScanTrace::Clock::now();
+  const std::size_t begun = scan.walking->directories_begun();
+  const bool finished = scan.walking->step(workspace.walk_budget.value_or(DefaultWalkBudget));
+  scan.trace.walk_dirs += scan.walking->directories_begun() - begun;
+  scan.trace.add(&ScanTrace::walk, from);
+  if (finished) {
+    const auto sorting = scan.trace.now();
+    Walking::Outcome outcome = std::move(*scan.walking).finish();
+    scan.trace.add(&ScanTrace::sort, sorting);
+    Notes notes{watcher};
+    Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
+                                      outcome.max_size, std::ref(notes), false, &scan.trace);
+    scan.trace.add(&ScanTrace::discovery, from);
+    scan = land_scope(workspace, std::move(scan.trace), std::move(sources), notes.skipped, scan.number);
+  } else {
+    scan.trace.add(&ScanTrace::discovery, from);
+  }
+  scan.trace.slice_took(slice_start);
 }
 
 // One file of the work list into the scan's results.
 void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const std::uint32_t position = scan.position++;
   const base::Path& path = scan.work_list[position];
-  workspace.open_store();
+  workspace.open_store(&scan.trace);
   const bool held = scan.texts.contains(path) || scan.analyzed.facts.contains(path);
 
   std::string text;
+  const auto reading = scan.trace.now();
   if (auto found = scan.texts.find(path); found != scan.texts.end()) {
     text = std::move(found->second);
     scan.texts.erase(found);
   } else if (auto read = base::os::read_text(path)) {
     text = *std::move(read);
+    scan.trace.add(&ScanTrace::read, reading);
+    if (scan.trace.tracing) scan.trace.read_bytes += text.size();
   } else {
     scan.unreadable.push_back(path);
     return;
@@ -133,13 +164,16 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   };
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
+    ++scan.trace.buffer_files;
     workspace.cache.record(*facts, text);
   } else if ((facts = workspace.cache.cached_facts(path, text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
   } else {
     event(IndexEvent::Kind::Indexing);
+    const auto parsing = scan.trace.now();
     facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
+    scan.trace.add(&ScanTrace::parse, parsing);
     workspace.cache.record(*facts, text);
   }
   if (!words) words = facts->words;
@@ -155,26 +189,39 @@ using Included = std::vector<std::pair<base::Path, std::vector<includes::Include
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
 void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
   WorkspaceIndex& index = workspace.index();
+  ScanTrace& trace = scan.trace;
+  auto from = trace.now();
   const std::set<base::Path> keep(kept.begin(), kept.end());
   std::vector<base::Path> removed;
   for (const FileFacts* facts : index.live_records()) {
     if (!keep.contains(facts->path)) removed.push_back(facts->path);
   }
+  trace.add(&ScanTrace::gone, from);
+  from = trace.now();
   index.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
+  trace.add(&ScanTrace::absorb, from);
   // A cache that no step needed is still as the last scan left it.
   if (!workspace.store_pending()) workspace.cache.compact();
+  from = trace.now();
   workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  trace.add(&ScanTrace::candidates, from);
+  from = trace.now();
   IncludeGraph graph;
   graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
   workspace.includes = std::move(graph);
+  trace.add(&ScanTrace::includes, from);
 }
 
 // Only the dropped files leave; the new ones join the candidates and the include graph.
 void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path>& unreadable, Included pairs) {
   WorkspaceIndex& index = workspace.index();
+  ScanTrace& trace = scan.trace;
+  auto from = trace.now();
   index.absorb(std::move(scan.facts), scan.dropped);
   workspace.forget_canonical_index();
+  trace.add(&ScanTrace::absorb, from);
+  from = trace.now();
   std::vector<base::Path> known;
   for (const base::Path& path : scan.scope) {
     if (!unreadable.contains(path)) known.push_back(path);
@@ -187,23 +234,35 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   std::vector<std::pair<base::Path, Candidates::Words>> words(std::make_move_iterator(scan.words.begin()),
                                                               std::make_move_iterator(scan.words.end()));
   workspace.candidates.absorb(index, std::move(words));
+  trace.add(&ScanTrace::candidates, from);
+  from = trace.now();
   workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs));
+  trace.add(&ScanTrace::includes, from);
 }
 
 }  // namespace
 
 std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems) {
+                                std::vector<std::string>& problems, ScanTrace* trace) {
+  ScanTrace unused;
+  ScanTrace& into = trace ? *trace : unused;
   tarvex_core::DirectoryTracker tracker;
   tarvex_core::Discovery discovery;
   std::vector<Walking::Directory> pending;
+  auto from = into.now();
   for (const base::Path& directory : directories) {
     pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
   }
+  into.add(&ScanTrace::config, from);
+  from = into.now();
   Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
   while (!walking.step(std::numeric_limits<std::size_t>::max())) {
   }
+  into.walk_dirs += walking.directories_begun();
+  into.add(&ScanTrace::walk, from);
+  from = into.now();
   Walking::Outcome outcome = std::move(walking).finish();
+  into.add(&ScanTrace::sort, from);
   problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
   return std::move(outcome.files);
 }
@@ -246,7 +305,11 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 }
 
 Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, std::vector<base::Path> include_dirs,
-                        std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only) {
+                        std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only,
+                        ScanTrace* trace) {
+  ScanTrace unused;
+  ScanTrace& into = trace ? *trace : unused;
+  auto from = into.now();
   discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
   Sources sources{.include_dirs = std::move(include_dirs),
                   .problems = std::move(problems),
@@ -266,6 +329,9 @@ Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, st
     }
     sources.files.push_back(std::move(file.path));
   }
+  into.stats += metadata_queries;
+  into.add(&ScanTrace::cap, from);
+  from = into.now();
 
   struct Entry {
     base::Path listed;
@@ -304,17 +370,20 @@ Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, st
     }
     sources.texts.emplace(entry.listed, std::string(entry.document->text()));
   }
+  into.add(&ScanTrace::buffers, from);
   return sources;
 }
 
-Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only) {
+Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only, ScanTrace* trace) {
   std::vector<std::string> problems;
   std::vector<Found> files;
   std::vector<base::Path> include_dirs;
   if (const std::optional<base::Path> filelist_path = workspace.filelist_path()) {
+    const auto from = trace ? trace->now() : std::nullopt;
     auto filelist = tarvex_core::read_filelist(*filelist_path);
+    if (trace) trace->add(&ScanTrace::filelist, from);
     if (!filelist) {
-      files = default_files(workspace, problems);
+      files = default_files(workspace, problems, trace);
       problems.insert(problems.begin(), filelist.error() + " — indexing the workspace instead");
     } else {
       for (const base::Path& file : filelist->files) files.push_back(Found::of(file.normalize()));
@@ -323,16 +392,19 @@ Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_on
       problems = std::move(filelist->warnings);
     }
   } else {
-    files = default_files(workspace, problems);
+    files = default_files(workspace, problems, trace);
   }
   return overlay_buffers(workspace, std::move(files), std::move(include_dirs), std::move(problems),
-                         workspace.settings.max_file_size, notes, texts_only);
+                         workspace.settings.max_file_size, notes, texts_only, trace);
 }
 
-Scan begin_scan(Workspace& workspace, Watcher watcher) {
+Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
+  const auto step_start = ScanTrace::Clock::now();
   workspace.absorbed.clear();
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
+  ScanTrace trace = ScanTrace::make("whole", workspace.scan_count, tracing);
   workspace.forget_views();
+  const auto discovering = trace.now();
   Notes notes{watcher};
   if (const auto directories = directories_to_walk(workspace)) {
     tarvex_core::Discovery discovery;
@@ -340,18 +412,23 @@ Scan begin_scan(Workspace& workspace, Watcher watcher) {
     for (const base::Path& directory : *directories) {
       pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
     }
-    Scan scan{.number = workspace.scan_count};
+    trace.add(&ScanTrace::config, discovering);
+    trace.add(&ScanTrace::discovery, discovering);
+    Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
     scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
-    walk_a_slice(workspace, scan, watcher);
+    walk_a_slice(workspace, scan, watcher, step_start);
     return scan;
   }
-  Sources sources = collect_sources(workspace, std::ref(notes), false);
-  return land_scope(workspace, std::move(sources), notes.skipped, workspace.scan_count);
+  Sources sources = collect_sources(workspace, std::ref(notes), false, &trace);
+  trace.add(&ScanTrace::discovery, discovering);
+  Scan scan = land_scope(workspace, std::move(trace), std::move(sources), notes.skipped, workspace.scan_count);
+  scan.trace.slice_took(step_start);
+  return scan;
 }
 
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) {
-    walk_a_slice(workspace, scan, watcher);
+    walk_a_slice(workspace, scan, watcher, ScanTrace::Clock::now());
     return true;
   }
   if (scan.position == scan.work_list.size()) return false;
@@ -372,7 +449,12 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {
   } else {
     finish_whole_scan(workspace, scan, kept, std::move(pairs));
   }
+  const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+  scan.trace.add(&ScanTrace::overlay, refreshing);
+  scan.trace.landed(workspace.documents().size(), workspace.cache, workspace.index(), workspace.candidates,
+                    workspace.includes);
+  if (scan.trace.tracing) workspace.scan_trace = scan.trace;
   return std::move(scan.problems);
 }
 

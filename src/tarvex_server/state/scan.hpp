@@ -13,6 +13,7 @@
 #include "base/path.hpp"
 #include "tarvex_server/state/discover.hpp"
 #include "tarvex_server/state/includes.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::state {
@@ -70,6 +71,7 @@ struct Scan {
   std::uint64_t cached = 0;
   std::uint32_t number = 0;  // of scans begun
   bool widen = false;
+  ScanTrace trace;
 
   // The open files' neighbourhood is not indexed yet.
   bool near_part_pending() const { return walking.has_value() || position < near; }
@@ -79,7 +81,7 @@ struct Scan {
 inline constexpr std::size_t DefaultWalkBudget = 512;
 
 // Starts a whole scan; its first slice of walking is done already.
-Scan begin_scan(Workspace& workspace, Watcher watcher);
+Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing = false);
 // True while work is left. Never fails: what cannot be read only shrinks what is indexed.
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
 // Makes the scan's results the workspace's; returns the scope problems in the order met.
@@ -88,7 +90,7 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
 // Folds the buffers of documents opened while the scan runs into it, and puts the files around them next.
 void open_next(Workspace& workspace, Scan& scan, Watcher watcher);
 // A scan of the directories that the scope gained, which adds to the index instead of replacing it.
-Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher);
+Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher, bool tracing = false);
 
 // The parts of a scan that other operations use too.
 
@@ -98,14 +100,14 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 // Drops aliases and files above the cap and lays the open buffers over their files.
 Sources overlay_buffers(const Workspace& workspace, std::vector<discover::Found> found,
                         std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
-                        Watcher notes, bool texts_only);
+                        Watcher notes, bool texts_only, ScanTrace* trace = nullptr);
 // Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
 std::vector<discover::Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                          std::vector<std::string>& problems);
+                                          std::vector<std::string>& problems, ScanTrace* trace = nullptr);
 // Each path with the directives a scan found in it, none when it found none.
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);
 // The whole file set in one go, for a filelist, sibling mode and refactorings.
-Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only);
+Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only, ScanTrace* trace = nullptr);
 
 }  // namespace tarvex_server::state

@@ -123,10 +123,16 @@ std::optional<base::Path> Workspace::cache_directory() const {
   return tarvex_project::project_cache_dir(*base, roots, roots.empty() ? filelist_path() : std::nullopt);
 }
 
-void Workspace::open_store() {
+void Workspace::open_store(ScanTrace* trace) {
   if (!pending_store_) return;
+  const auto from = trace ? trace->now() : std::nullopt;
   std::optional<base::Path> directory = *std::exchange(pending_store_, std::nullopt);
   cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache));
+  if (trace) {
+    // A load starts the cache's figures again.
+    trace->cache = {};
+    trace->add(&ScanTrace::cache_open, from);
+  }
 }
 
 }  // namespace tarvex_server::state

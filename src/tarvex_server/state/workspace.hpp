@@ -21,6 +21,7 @@
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/port_grace.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "tarvex_server/state/settings.hpp"
 #include "tarvex_server/state/views.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -120,7 +121,7 @@ class Workspace {
   // Where the index cache lives, or none when there is to be none.
   std::optional<base::Path> cache_directory() const;
   // Loads the cache that the last scan chose, once.
-  void open_store();
+  void open_store(ScanTrace* trace = nullptr);
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
 
@@ -151,6 +152,8 @@ class Workspace {
   port_grace::PortGrace port_grace;
   // What a running scan took from open buffers.
   ScanAbsorbed absorbed;
+  // The statistics of the last traced scan, until the server writes them.
+  ScanTrace scan_trace;
   // Scans begun, whole or widening; saturates.
   std::uint32_t scan_count = 0;
   // Units of a directory walk in one scan step; the default when unset.

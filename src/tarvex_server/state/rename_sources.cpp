@@ -1,0 +1,237 @@
+#include "tarvex_server/state/rename_sources.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "base/overloaded.hpp"
+#include "base/text.hpp"
+#include "vlog_refactor/rename/words.hpp"
+#include "vlog_semantic/workspace/members.hpp"
+
+namespace tarvex_server::state {
+namespace rename_trace {
+
+std::string_view word_of(Rung rung) {
+  switch (rung) {
+    case Rung::Request:
+      return "request";
+    case Rung::Declaration:
+      return "declaration";
+    case Rung::Reference:
+      return "reference";
+    case Rung::Instantiation:
+      return "instantiation";
+    case Rung::Macro:
+      return "macro";
+    case Rung::Speller:
+      return "speller";
+    case Rung::Open:
+      return "open";
+  }
+  return "";
+}
+
+void Wanted::select(const base::Path& path) {
+  if (!paths.emplace(path, current).second) return;
+  const auto counted = std::ranges::find(trace.rungs, current, &std::pair<Rung, std::uint64_t>::first);
+  if (counted == trace.rungs.end()) {
+    trace.rungs.emplace_back(current, 1);
+  } else {
+    ++counted->second;
+  }
+}
+
+}  // namespace rename_trace
+
+namespace {
+
+using rename_trace::Rung;
+using rename_trace::Wanted;
+using vlog_semantic::workspace::Def;
+using vlog_semantic::workspace::ExternalReference;
+using vlog_semantic::workspace::FileId;
+using vlog_semantic::workspace::Reach;
+
+// The segments of `a::b::c`.
+std::vector<std::string_view> segments_of(std::string_view text) {
+  std::vector<std::string_view> segments;
+  for (std::size_t at = 0;;) {
+    const std::size_t next = text.find("::", at);
+    segments.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+    if (next == std::string_view::npos) return segments;
+    at = next + 2;
+  }
+}
+
+class Selection {
+ public:
+  Selection(const Workspace& workspace, Wanted& wanted)
+      : workspace_(workspace), index_(workspace.index()), wanted_(wanted) {}
+
+  void file(FileId file) {
+    if (const base::Path* path = index_.path_of(file)) wanted_.select(*path);
+  }
+
+  // The declaring file, the files that refer to it, and the units on the hierarchical paths that reach it.
+  void declaration(const Def& def) {
+    wanted_.current = Rung::Declaration;
+    file(def.file);
+    wanted_.current = Rung::Reference;
+    std::map<FileId, std::set<vlog_parser::TextRange>> referring;
+    for (const auto& site : index_.references_to(def)) {
+      file(site.file);
+      referring[site.file].insert(site.range);
+    }
+    wanted_.current = Rung::Declaration;
+    std::set<std::string, std::less<>> chain;
+    for (const auto& [file, ranges] : referring) {
+      const FileFacts* facts = index_.facts_of(file);
+      if (!facts) continue;
+      for (const auto& reference : facts->references) {
+        const auto* external = std::get_if<ExternalReference>(&reference);
+        if (!external || !ranges.contains(external->range)) continue;
+        const auto& lookup = facts->lookups[external->lookup];
+        if (!lookup.hierarchical) continue;
+        for (const std::string& candidate : lookup.candidates) walk_chain(candidate, chain);
+      }
+    }
+    for (const std::string& unit : chain) {
+      for (const Def& found : index_.units(unit)) file(found.file);
+    }
+  }
+
+  // Notes the units that a hierarchical path passes through.
+  void walk_chain(std::string_view candidate, std::set<std::string, std::less<>>& chain) {
+    const std::vector<std::string_view> segments = segments_of(candidate);
+    if (segments.size() < 2) return;
+    std::string unit(segments.front());
+    chain.insert(unit);
+    for (std::size_t at = 1; at + 1 < segments.size(); ++at) {
+      const auto members = vlog_semantic::workspace::visible_member(index_, unit, segments[at], Reach::Hierarchical);
+      if (members.size() != 1 || members.front().type_name.empty()) return;
+      const std::string_view next = vlog_semantic::workspace::last_segment(members.front().type_name);
+      if (index_.units(next).size() > 1) return;
+      unit = std::string(next);
+      chain.insert(unit);
+    }
+  }
+
+  void instantiating(std::string_view module) {
+    wanted_.current = Rung::Instantiation;
+    for (const auto& edge : index_.instantiations(module)) file(edge.file);
+  }
+
+  void macros(std::string_view name) {
+    wanted_.current = Rung::Macro;
+    for (const FileFacts* facts : index_.live_records()) {
+      const bool names = std::ranges::any_of(facts->defines, [&](const vlog_parser::Define& define) {
+        return define.name == name || (define.kind == vlog_parser::DefineKind::Define &&
+                                       vlog_refactor::rename::contains_word(define.body, name));
+      });
+      if (names) wanted_.select(facts->path);
+    }
+  }
+
+  void spellers(std::string_view new_name) {
+    wanted_.current = Rung::Speller;
+    for (const FileFacts* facts : index_.live_records()) {
+      const bool spells = std::ranges::any_of(facts->references, [&](const auto& reference) {
+        const auto* external = std::get_if<ExternalReference>(&reference);
+        if (!external) return false;
+        const auto& lookup = facts->lookups[external->lookup];
+        return lookup.name == new_name && !lookup.candidates.empty();
+      });
+      if (spells) wanted_.select(facts->path);
+    }
+  }
+
+  // The modules that selected files instantiate; they are not counted as a rung's.
+  void instantiated() {
+    std::set<FileId> selected;
+    for (const auto& [path, rung] : wanted_.paths) {
+      if (const auto file = index_.file_id(path)) selected.insert(*file);
+    }
+    for (const auto& [module, edges] : index_.instantiations()) {
+      if (std::ranges::none_of(edges, [&](const auto& edge) { return selected.contains(edge.file); })) continue;
+      for (const Def& def : index_.units(module)) {
+        const base::Path* path = def.is_instantiable() ? index_.path_of(def.file) : nullptr;
+        if (path) wanted_.paths.emplace(*path, Rung::Instantiation);
+      }
+    }
+  }
+
+ private:
+  const Workspace& workspace_;
+  const WorkspaceIndex& index_;
+  Wanted& wanted_;
+};
+
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+RenameSources fall_back(const Workspace& workspace, std::chrono::steady_clock::time_point start) {
+  RenameSources result{.sources = sources(workspace)};
+  result.trace.selected = result.sources.size();
+  result.trace.select_ms = milliseconds_since(start);
+  result.trace.fallback = true;
+  return result;
+}
+
+}  // namespace
+
+RenameSources rename_sources_traced(const Workspace& workspace, const base::Path& path, std::string_view old_name,
+                                    std::string_view new_name) {
+  const auto start = std::chrono::steady_clock::now();
+  const WorkspaceIndex& index = workspace.index();
+  Wanted wanted;
+  Selection selection(workspace, wanted);
+  wanted.select(workspace.index_path_for(path));
+
+  for (const std::string_view name : {old_name, new_name}) {
+    std::set<std::string, std::less<>> containers;
+    for (const auto& symbol : index.symbols_named({name})) {
+      if (symbol.name != name) continue;
+      if (index.references_are_ambiguous(*symbol.def)) return fall_back(workspace, start);
+      if (symbol.container) containers.emplace(*symbol.container);
+      selection.declaration(*symbol.def);
+    }
+    for (const auto& symbol : index.hierarchical_declarations(name)) {
+      if (index.references_are_ambiguous(*symbol.def)) return fall_back(workspace, start);
+      if (symbol.container) containers.emplace(*symbol.container);
+      selection.declaration(*symbol.def);
+    }
+    selection.instantiating(name);
+    selection.macros(name);
+    for (const std::string& container : containers) {
+      for (const Def& def : index.units(container)) selection.declaration(def);
+      selection.instantiating(container);
+    }
+  }
+  selection.spellers(new_name);
+  wanted.current = Rung::Open;
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (document.path) wanted.select(workspace.index_path_for(*document.path));
+  }
+  selection.instantiated();
+
+  RenameSources result;
+  for (std::size_t rung = 0; rung < rename_trace::RungCount; ++rung) result.trace.indirect.emplace_back(Rung(rung), 0);
+  for (const auto& [selected, rung] : wanted.paths) {
+    const FileFacts* facts = index.facts_for(selected);
+    if (!facts) continue;
+    const bool mentions =
+        std::ranges::binary_search(facts->words, old_name) || std::ranges::binary_search(facts->words, new_name);
+    if (!mentions) ++result.trace.indirect[std::to_underlying(rung)].second;
+  }
+  result.trace.rungs = std::move(wanted.trace.rungs);
+  for (const auto& [selected, rung] : wanted.paths) {
+    if (auto text = workspace.current_text(selected)) result.sources.emplace_back(selected, *std::move(text));
+  }
+  result.trace.selected = result.sources.size();
+  result.trace.select_ms = milliseconds_since(start);
+  return result;
+}
+
+}  // namespace tarvex_server::state

@@ -1,0 +1,63 @@
+#include "tarvex_server/state/rename_sources.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tarvex_server/state/scan.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+using rename_trace::Rung;
+
+void scan_all(Workspace& workspace) {
+  const auto ignore = [](const IndexEvent&) {};
+  Scan scan = begin_scan(workspace, ignore);
+  while (scan_step(workspace, scan, ignore)) {
+  }
+  finish_scan(workspace, std::move(scan));
+}
+
+std::vector<std::string> relative(const support::TempDir& dir, const std::vector<Source>& found) {
+  std::vector<std::string> paths;
+  for (const auto& [path, text] : found) paths.push_back(path.strip_prefix(base::Path(dir.absolute("")))->bytes());
+  return paths;
+}
+
+TEST(RenameSources, ChoosesTheFilesTheNamesMatterIn) {
+  support::TempDir dir({{"p/child.sv", "module child(input a); endmodule\n"},
+                        {"p/top.sv", "module top; child u(.a(1'b0)); endmodule\n"},
+                        {"p/macros.svh", "`define MAKE child u2();\n"},
+                        {"p/grand.sv", "module grand; top t(); endmodule\n"},
+                        {"p/other.sv", "module other; wire w; endmodule\n"},
+                        {"p/speller.sv", "module speller; import pkg::*; assign x = renamed; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  scan_all(workspace);
+
+  const RenameSources chosen =
+      rename_sources_traced(workspace, base::Path(dir.absolute("p/child.sv")), "child", "renamed");
+  EXPECT_FALSE(chosen.trace.fallback);
+  EXPECT_EQ(relative(dir, chosen.sources),
+            (std::vector<std::string>{"p/child.sv", "p/macros.svh", "p/speller.sv", "p/top.sv"}));
+  EXPECT_EQ(chosen.trace.selected, 4u);
+  ASSERT_FALSE(chosen.trace.rungs.empty());
+  EXPECT_EQ(chosen.trace.rungs.front(), std::pair(Rung::Request, std::uint64_t{1}));
+  EXPECT_EQ(chosen.trace.indirect.size(), rename_trace::RungCount);
+  EXPECT_EQ(rename_trace::word_of(Rung::Speller), "speller");
+
+  // A declaration whose references could mean another one: every file.
+  dir.write("p/child2.sv", "module child(input b); endmodule\n");
+  scan_all(workspace);
+  const RenameSources all = rename_sources_traced(workspace, base::Path(dir.absolute("p/child.sv")), "child", "x");
+  EXPECT_TRUE(all.trace.fallback);
+  EXPECT_EQ(all.sources.size(), 7u);
+  EXPECT_TRUE(all.trace.rungs.empty() && all.trace.indirect.empty());
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

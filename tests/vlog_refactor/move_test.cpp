@@ -1,0 +1,75 @@
+// The verification of edits that move text, as the structural refactorings hand it their plans.
+#include <gmock/gmock.h>
+
+#include "vlog_refactor/check/verify.hpp"
+
+namespace vlog_refactor::check {
+namespace {
+
+struct Fixture {
+  std::vector<scope::Source> sources;
+  scope::Scope scope;
+
+  explicit Fixture(std::initializer_list<std::pair<const char*, std::string>> files)
+      : sources(make(files)), scope(scope::Scope::build(sources)) {}
+  static std::vector<scope::Source> make(std::initializer_list<std::pair<const char*, std::string>> files) {
+    std::vector<scope::Source> list;
+    for (const auto& [path, text] : files) list.push_back({base::Path(path), text});
+    return list;
+  }
+  std::uint32_t at(std::size_t file, std::string_view needle) const {
+    return static_cast<std::uint32_t>(scope.text(file).find(needle));
+  }
+  std::string verify(std::vector<PositionEdits> edits, std::vector<Moving> moving = {}) {
+    const std::string_view watched[] = {"w"};
+    const auto result = verify_move(scope, edits, watched, "extracting `x` out of `m`", moving);
+    return result ? "ok" : result.error();
+  }
+};
+
+TextEdit edit(std::uint32_t start, std::uint32_t end, std::string text) { return {{start, end}, std::move(text)}; }
+
+const std::string Source = "module m;\n  // keep\n  wire w;\nendmodule\n";
+
+TEST(VerifyMove, RefusesEditsThatOverlapOrCutACharacter) {
+  Fixture fixture{{"m.sv", Source + "// \xc3\xa9\n"}};
+  const std::string overlap =
+      "extracting `x` out of `m` would make edits to m.sv that overlap or fall outside it, so tarvex cannot say what "
+      "the file would become; no edits were made.";
+  EXPECT_EQ(fixture.verify({{0, {edit(20, 21, "a"), edit(10, 11, "b")}}}), overlap);
+  const auto e_acute = fixture.at(0, "\xc3\xa9");
+  EXPECT_EQ(fixture.verify({{0, {edit(e_acute + 1, e_acute + 2, "")}}}), overlap);
+  EXPECT_EQ(fixture.verify({}), "ok");
+}
+
+TEST(VerifyMove, AccountsForTheCommentsAMoveCarries) {
+  const std::string item = "  // keep\n  wire w;\n";
+  const std::string receiving_text = "module x;\nendmodule\n";
+  Fixture fixture{{"m.sv", Source}, {"x.sv", receiving_text}};
+  const auto start = fixture.at(0, "  // keep"), end = start + static_cast<std::uint32_t>(item.size());
+  const auto into = fixture.at(1, "endmodule");
+  const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+  EXPECT_EQ(fixture.verify({{0, {edit(start, end, "")}}, {1, {edit(into, into, item)}}}, moving), "ok");
+  EXPECT_EQ(fixture.verify({{0, {edit(start, end, "")}}, {1, {edit(into, into, item + item)}}}, moving),
+            "extracting `x` out of `m` would write the comment `// keep` twice in x.sv without deleting it; comments "
+            "are never duplicated, so nothing was edited.");
+  EXPECT_EQ(fixture.verify({{0, {edit(start, end, "")}}, {1, {edit(into, into, "  wire w;\n")}}}, moving),
+            "extracting `x` out of `m` would carry the comment `// keep` out of `m.sv` once and write it back "
+            "nowhere; comments are never dropped, so nothing was edited.");
+}
+
+TEST(VerifyMove, KeepsCopiedFilesAndParsesAndMeaning) {
+  Fixture fixture{{"m.sv", Source}};
+  EXPECT_EQ(fixture.verify({{0, {edit(0, 0, " ")}}}, {{0, {0, 10}, true}}),
+            "extracting `x` out of `m` would edit m.sv, which it only copies out of; no edits were made.");
+  const auto semicolon = fixture.at(0, ";\nendmodule");
+  EXPECT_EQ(fixture.verify({{0, {edit(semicolon, semicolon + 1, "")}}}),
+            "extracting `x` out of `m` would leave m.sv unparseable; no edits were made.");
+  Fixture used{{"m.sv", "module m;\n  wire w;\n  assign y = w;\nendmodule\n"}};
+  const auto wire = used.at(0, "w;");
+  EXPECT_EQ(used.verify({{0, {edit(wire, wire + 1, "v")}}}),
+            "extracting `x` out of `m` would change what `w` means in m.sv; no edits were made.");
+}
+
+}  // namespace
+}  // namespace vlog_refactor::check
