@@ -80,6 +80,10 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
   frame.pending.pop_back();
   Path entry = frame.directory.join(name);
   if (is_excluded(entry, options_.excludes)) return;
+  if (!options_.follow_links) {
+    const Result<os::Metadata> own = os::link_metadata(entry);
+    if (own && own->kind == os::FileKind::Link) return;
+  }
 
   const Result<os::Metadata> found = os::metadata(entry);
   if (!found) {

@@ -1,5 +1,6 @@
 // Finds the sources below a directory: depth first, each directory's entries sorted by name.
-// Symbolic links are followed, and no name is special: hidden entries are walked like any other.
+// Symbolic links are followed unless the options say otherwise, and no name is special: hidden entries are walked like
+// any other.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,9 @@ namespace tarvex_core {
 
 struct WalkOptions {
   std::vector<std::string> excludes;
-  bool gitignore = true;  // read the `.gitignore` of each directory, from the root down
-  bool descend = true;    // enter subdirectories
+  bool gitignore = true;     // read the `.gitignore` of each directory, from the root down
+  bool descend = true;       // enter subdirectories
+  bool follow_links = true;  // take a link below the root as what it leads to; else pass it over
 };
 
 struct WalkWarning {

@@ -116,3 +116,16 @@ TEST_F(Walk, APartOfAWalkObeysTheIgnoreFilesAboveIt) {
 
 }  // namespace
 }  // namespace tarvex_core
+
+namespace tarvex_core {
+namespace {
+
+TEST_F(Walk, LinksBelowTheRootCanBePassedOver) {
+  WalkOptions own = options;
+  own.follow_links = false;
+  // Neither the linked directory nor the broken link; the real files stay.
+  EXPECT_THAT(run({"p", own}), ElementsAre("p/.hidden/h.svh", "p/Z.sv", "p/b/c/deep/d.sv", "p/b/c/keep.v", "p/b.sv"));
+}
+
+}  // namespace
+}  // namespace tarvex_core

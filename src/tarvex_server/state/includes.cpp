@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/os/files.hpp"
 #include "base/utf8.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::state {
@@ -93,6 +94,20 @@ std::vector<std::pair<Include, base::Path>> resolved(const Workspace& workspace,
     if (auto path = resolve_for_doc(workspace, document, include)) pairs.emplace_back(include, *std::move(path));
   }
   return pairs;
+}
+
+std::vector<DocumentLink> document_links(const Document& document,
+                                         std::span<const std::pair<Include, base::Path>> resolved) {
+  std::vector<DocumentLink> links;
+  for (const auto& [include, path] : resolved) {
+    const auto uri = protocol::uri::path_to_uri(path);
+    if (!uri) continue;
+    links.push_back({.start = document.line_index.utf16_position(document.text(), include.name_range.start),
+                     .end = document.line_index.utf16_position(document.text(), include.name_range.end),
+                     .target = uri->text(),
+                     .tooltip = path.display()});
+  }
+  return links;
 }
 
 std::set<base::Path> reachable_from(const Workspace& workspace, const Document& document) {

@@ -45,6 +45,18 @@ std::optional<base::Path> resolve_for_doc(const Workspace& workspace, const Docu
 // The directives that resolve, each with its file, in text order.
 std::vector<std::pair<Include, base::Path>> resolved(const Workspace& workspace, const Document& document,
                                                      std::span<const Include> found);
+// A clickable directive: the name with its delimiters, the file it reaches and how the file is shown.
+struct DocumentLink {
+  vlog_parser::Utf16Position start, end;
+  std::string target;  // the file's URI
+  std::string tooltip;
+
+  friend bool operator==(const DocumentLink&, const DocumentLink&) = default;
+};
+
+// In directive order; a file that has no URI gets no link.
+std::vector<DocumentLink> document_links(const Document& document,
+                                         std::span<const std::pair<Include, base::Path>> resolved);
 // Every file that the document's directives reach, directly or through others, in every spelling met.
 std::set<base::Path> reachable_from(const Workspace& workspace, const Document& document);
 

@@ -135,8 +135,10 @@ bool above_cap(const discover::Found& found, std::uint64_t cap) {
 
 }  // namespace
 
-void open_next(Workspace& workspace, Scan& scan, Watcher) {
+void open_next(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) return;
+  // The work list must be whole before buffers are matched against it.
+  discover_the_rest(workspace, scan, watcher, std::numeric_limits<std::size_t>::max());
   if (std::ranges::any_of(workspace.documents(), [](const auto& entry) { return is_eligible(entry.second); })) {
     reconcile_open_buffers_into(workspace, scan);
   }

@@ -47,7 +47,8 @@ std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& work
   return workspace.scope_dirs();
 }
 
-Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::uint64_t skipped, std::uint32_t number) {
+Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::optional<PendingDiscovery> pending,
+                std::uint64_t skipped, std::uint32_t number) {
   for (const auto& [path, text] : sources.texts) workspace.absorbed.record(path);
   for (const auto& [path, facts] : sources.analyzed.facts) workspace.absorbed.record(path);
   for (const auto& [uri, document] : workspace.documents()) {
@@ -67,7 +68,7 @@ Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::uin
   const auto ordering = trace.now();
   auto [work_list, near] = open_first(workspace, std::move(sources.files));
   // A near part of half the scan or more is not worth treating apart.
-  if (work_list.size() < 2 * static_cast<std::size_t>(near)) near = 0;
+  if (!pending && work_list.size() < 2 * static_cast<std::size_t>(near)) near = 0;
   trace.add(&ScanTrace::order, ordering);
   ScanAccess::choose_store(workspace);
   if (trace.tracing) {
@@ -90,6 +91,7 @@ Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::uin
   scan.problems = std::move(sources.problems);
   scan.skipped = skipped;
   scan.number = number;
+  scan.pending = std::move(pending);
   scan.trace = std::move(trace);
   return scan;
 }
@@ -120,7 +122,7 @@ void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::
     Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
                                       outcome.max_size, std::ref(notes), false, &scan.trace);
     scan.trace.add(&ScanTrace::discovery, from);
-    scan = land_scope(workspace, std::move(scan.trace), std::move(sources), notes.skipped, scan.number);
+    scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
   } else {
     scan.trace.add(&ScanTrace::discovery, from);
   }
@@ -240,7 +242,183 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   trace.add(&ScanTrace::includes, from);
 }
 
+struct EarlyStart {
+  Sources sources;
+  PendingDiscovery pending;
+};
+
+// Whether a link in a directory between the root and `directory` leads to `directory` or a directory above it and
+// sorts before it: a walk of the root would then reach the neighbourhood under the link's spelling first.
+bool shadowed(const base::Path& root, const base::Path& directory) {
+  std::vector<std::pair<base::Path, base::Path>> identities;  // canonical path, spelling
+  for (std::optional<base::Path> at = directory; at && *at != root; at = at->parent()) {
+    if (auto canonical = base::os::canonical(*at)) identities.emplace_back(*std::move(canonical), *at);
+  }
+  for (std::optional<base::Path> at = directory.parent(); at; at = at->parent()) {
+    if (const auto listing = base::os::list_directory(*at)) {
+      for (const std::string& name : listing->names) {
+        const base::Path entry = at->join(base::Path(name));
+        const auto own = base::os::link_metadata(entry);
+        if (!own || own->kind != base::os::FileKind::Link) continue;
+        const auto target = base::os::canonical(entry);
+        if (!target) continue;
+        for (const auto& [canonical, spelling] : identities) {
+          if (canonical == *target && entry < spelling) return true;
+        }
+      }
+    }
+    if (*at == root) break;
+  }
+  return false;
+}
+
+// The first scan of a workspace indexes the open files' neighbourhood before the rest of the roots is walked.
+// A filelist in force decides the very first scan too, so it takes no early start.
+std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanTrace& trace) {
+  if (workspace.scan_count != 1 || !workspace.settings.scope_is_workspace || workspace.roots.empty() ||
+      workspace.filelist_path()) {
+    return std::nullopt;
+  }
+  const std::vector<base::Path> raised = workspace.raised_dirs();
+  const auto strictly_below_a_root = [&](const base::Path& directory) {
+    return std::ranges::any_of(
+        workspace.roots, [&](const base::Path& root) { return directory.starts_with(root) && directory != root; });
+  };
+  if (raised.empty() || !std::ranges::all_of(raised, strictly_below_a_root)) return std::nullopt;
+  for (const base::Path& directory : raised) {
+    if (const auto root = deepest_root(workspace.roots, directory); root && shadowed(*root, directory)) {
+      return std::nullopt;
+    }
+  }
+
+  tarvex_core::DirectoryTracker tracker;
+  tarvex_core::Discovery discovery;
+  std::vector<Found> found;
+  std::vector<std::string> problems;
+  for (const base::Path& directory : raised) {
+    const std::optional<base::Path> root = deepest_root(workspace.roots, directory);
+    if (!root) continue;
+    auto from = trace.now();
+    tarvex_core::WalkOptions options{.excludes = workspace.walk_excludes(discovery, directory)};
+    trace.add(&ScanTrace::config, from);
+    from = trace.now();
+    (void)tarvex_core::collect_files_below_tracked(
+        *root, directory, std::move(options), tracker,
+        [&](base::Path path, std::optional<std::uint64_t> size) {
+          found.push_back({.size = size, .path = std::move(path)});
+        },
+        [&](const tarvex_core::WalkWarning& warning) { problems.push_back(warning.to_string()); });
+    trace.add(&ScanTrace::walk, from);
+    ++trace.walk_dirs;
+  }
+  const auto sorting = trace.now();
+  discover::sort_found(found);
+  found = discover::dedup_by_identity(std::move(found)).files;
+  trace.add(&ScanTrace::sort, sorting);
+  if (found.size() > EarlyStartLimit) return std::nullopt;
+
+  PendingDiscovery pending{.roots = workspace.roots, .tracker = std::move(tracker)};
+  for (const Found& file : found) pending.listed.insert(file.path);
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (is_eligible(document)) pending.listed.insert(*document.path);
+  }
+  Sources sources = overlay_buffers(workspace, std::move(found), {}, std::move(problems),
+                                    workspace.settings.max_file_size, notes, false, &trace);
+  pending.listed.insert(sources.files.begin(), sources.files.end());
+  for (const base::Path& path : pending.listed) {
+    // The set is in path order, so the first spelling of an identity is its least.
+    if (auto canonical = base::os::canonical(path)) pending.identities.try_emplace(*std::move(canonical), path);
+  }
+  return EarlyStart{std::move(sources), std::move(pending)};
+}
+
 }  // namespace
+
+bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::size_t budget) {
+  if (!scan.pending) return false;
+  PendingDiscovery& pending = *scan.pending;
+  const auto from = ScanTrace::Clock::now();
+  if (!pending.walk) {
+    tarvex_core::Discovery discovery;
+    std::vector<Walking::Directory> directories;
+    for (const base::Path& root : pending.roots)
+      directories.push_back({root, workspace.walk_excludes(discovery, root)});
+    pending.walk.emplace(std::move(directories), std::move(pending.tracker), workspace.settings.max_file_size);
+  }
+  const std::size_t begun = pending.walk->directories_begun();
+  const bool finished = pending.walk->step(budget);
+  scan.trace.walk_dirs += pending.walk->directories_begun() - begun;
+  if (!finished) {
+    scan.trace.add(&ScanTrace::discovery, from);
+    scan.trace.slice_took(from);
+    return true;
+  }
+  Walking::Outcome outcome = std::move(*pending.walk).finish();
+
+  std::map<base::Path, base::Path> documents;  // canonical path to the least document spelling
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (!is_eligible(document)) continue;
+    const auto canonical = base::os::canonical(*document.path);
+    if (!canonical) continue;
+    const auto [entry, fresh] = documents.try_emplace(*canonical, *document.path);
+    if (!fresh && *document.path < entry->second) entry->second = *document.path;
+  }
+  bool conflict = outcome.tracker.respelled();
+  const std::uint64_t cap = workspace.settings.max_file_size;
+  std::vector<base::Path> fresh;
+  const auto capping = scan.trace.now();
+  for (Found& file : outcome.files) {
+    const std::optional<base::Path> canonical = file.canonical ? file.canonical : base::os::canonical(file.path);
+    if (canonical) {
+      if (const auto listed = pending.identities.find(*canonical); listed != pending.identities.end()) {
+        if (file.path < listed->second) conflict = true;
+        continue;
+      }
+      const auto [known, added] = scan.identities.try_emplace(*canonical, file.path);
+      if (!added && file.path < known->second) known->second = file.path;
+      if (const auto open = documents.find(*canonical); open != documents.end()) {
+        if (file.path < open->second) conflict = true;
+        continue;
+      }
+    }
+    if (pending.listed.contains(file.path)) continue;
+    if (cap != 0) {
+      std::optional<std::uint64_t> size = file.size;
+      if (!size) {
+        ++scan.trace.stats;
+        if (const auto metadata = base::os::metadata(file.path)) size = metadata->size;
+      }
+      if (size && *size > cap) {
+        watcher({.kind = IndexEvent::Kind::Skipped, .position = *size, .count = cap, .path = file.path});
+        ++scan.skipped;
+        continue;
+      }
+    }
+    fresh.push_back(std::move(file.path));
+  }
+  scan.trace.add(&ScanTrace::cap, capping);
+  if (conflict) {
+    // The early start listed a spelling that a walk in order would not keep: a rescan puts it right.
+    ++scan.trace.conflict;
+    ++scan.trace.rescan_requested;
+  }
+  scan.scope.insert(scan.scope.end(), fresh.begin(), fresh.end());
+  std::ranges::sort(scan.scope);
+  scan.scope.erase(std::ranges::unique(scan.scope).begin(), scan.scope.end());
+  scan.work_list.insert(scan.work_list.end(), std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
+  scan.problems.insert(scan.problems.end(), outcome.problems.begin(), outcome.problems.end());
+  if (scan.trace.tracing) {
+    scan.trace.files = scan.work_list.size();
+    scan.trace.work_bytes = 0;
+    for (const auto& [path, text] : scan.texts) scan.trace.work_bytes += text.size();
+    scan.trace.skipped = scan.skipped;
+  }
+  scan.trace.add(&ScanTrace::discovery, from);
+  scan.trace.slice_took(from);
+  scan.pending.reset();
+  return true;
+}
 
 std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
                                 std::vector<std::string>& problems, ScanTrace* trace) {
@@ -406,6 +584,13 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   workspace.forget_views();
   const auto discovering = trace.now();
   Notes notes{watcher};
+  if (auto early = early_start(workspace, std::ref(notes), trace)) {
+    trace.add(&ScanTrace::discovery, discovering);
+    Scan scan = land_scope(workspace, std::move(trace), std::move(early->sources), std::move(early->pending),
+                           notes.skipped, workspace.scan_count);
+    scan.trace.slice_took(step_start);
+    return scan;
+  }
   if (const auto directories = directories_to_walk(workspace)) {
     tarvex_core::Discovery discovery;
     std::vector<Walking::Directory> pending;
@@ -421,7 +606,8 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   }
   Sources sources = collect_sources(workspace, std::ref(notes), false, &trace);
   trace.add(&ScanTrace::discovery, discovering);
-  Scan scan = land_scope(workspace, std::move(trace), std::move(sources), notes.skipped, workspace.scan_count);
+  Scan scan =
+      land_scope(workspace, std::move(trace), std::move(sources), std::nullopt, notes.skipped, workspace.scan_count);
   scan.trace.slice_took(step_start);
   return scan;
 }
@@ -431,7 +617,9 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
     walk_a_slice(workspace, scan, watcher, ScanTrace::Clock::now());
     return true;
   }
-  if (scan.position == scan.work_list.size()) return false;
+  if (scan.position == scan.work_list.size()) {
+    return discover_the_rest(workspace, scan, watcher, workspace.walk_budget.value_or(DefaultWalkBudget));
+  }
   step_file(workspace, scan, watcher);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,6 +51,15 @@ struct Sources {
   std::map<base::Path, base::Path> identities;  // canonical path to the spelling the scan lists
 };
 
+// What an early start on the open files' neighbourhood leaves to find: the rest of the roots.
+struct PendingDiscovery {
+  std::vector<base::Path> roots;
+  std::optional<Walking> walk;  // until the late discovery starts
+  tarvex_core::DirectoryTracker tracker;
+  std::set<base::Path> listed;                  // what the early start listed already
+  std::map<base::Path, base::Path> identities;  // canonical path to the least listed spelling
+};
+
 struct Scan {
   std::vector<base::Path> work_list;  // open files first, then those near them, then the rest
   std::map<base::Path, std::string> texts;
@@ -61,6 +71,7 @@ struct Scan {
   std::map<base::Path, base::Path> identities;
   std::vector<base::Path> include_dirs;
   std::vector<std::string> problems;
+  std::optional<PendingDiscovery> pending;
   std::optional<Walking> walking;  // until the file set is settled
   std::vector<FileFacts> facts;    // in the order of indexing
   std::vector<std::uint32_t> facts_at;
@@ -86,6 +97,13 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing = false);
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
 // Makes the scan's results the workspace's; returns the scope problems in the order met.
 std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
+
+// Advances the discovery that an early start left pending by one slice; false when there is none.
+bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::size_t budget);
+// The deepest root that holds the path; of two as deep, the later.
+std::optional<base::Path> deepest_root(const std::vector<base::Path>& roots, const base::Path& path);
+// Neighbourhoods larger than this are not worth a separate first pass.
+inline constexpr std::size_t EarlyStartLimit = 512;
 
 // Folds the buffers of documents opened while the scan runs into it, and puts the files around them next.
 void open_next(Workspace& workspace, Scan& scan, Watcher watcher);

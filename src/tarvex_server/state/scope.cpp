@@ -4,13 +4,14 @@
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
 #include "tarvex_project/cache_dir.hpp"
+#include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::state {
 namespace {
 
 // Of the roots that hold the path, the one with the most components; of two as deep, the later.
-const base::Path* deepest_root(const std::vector<base::Path>& roots, const base::Path& path) {
+const base::Path* deepest_root_of(const std::vector<base::Path>& roots, const base::Path& path) {
   const base::Path* best = nullptr;
   std::size_t depth = 0;
   for (const base::Path& root : roots) {
@@ -36,6 +37,11 @@ void sort_unique(std::vector<base::Path>& paths) {
 
 }  // namespace
 
+std::optional<base::Path> deepest_root(const std::vector<base::Path>& roots, const base::Path& path) {
+  const base::Path* root = deepest_root_of(roots, path);
+  return root ? std::optional(*root) : std::nullopt;
+}
+
 void ScanAbsorbed::record(const base::Path& path, const std::optional<base::Path>& other,
                           std::optional<base::Path> canonical) {
   paths.insert(path);
@@ -60,7 +66,7 @@ std::optional<base::Path> Workspace::filelist_path() const {
 
 base::Path Workspace::raised(const base::Path& directory) const {
   if (roots.empty()) return directory;
-  const base::Path* root = deepest_root(roots, directory);
+  const base::Path* root = deepest_root_of(roots, directory);
   base::Path climbed = directory;
   for (std::uint64_t level = 0; level < settings.scope_depth; ++level) {
     if (root && climbed == *root) break;

@@ -8,6 +8,7 @@
 
 #include "base/path.hpp"
 #include "vlog_parser/line_index.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::state {
 
@@ -17,6 +18,11 @@ struct FileView {
   vlog_parser::LineIndex line_index;
 
   FileView(base::Path path, std::string text) : path(std::move(path)), text(std::move(text)), line_index(this->text) {}
+
+  // As the editor counts the file: a leading byte order mark takes no column.
+  vlog_parser::Utf16Position position(std::uint32_t offset) const {
+    return vlog_semantic::workspace::editor_position(line_index, text, offset);
+  }
 };
 
 using SharedView = std::shared_ptr<const FileView>;

@@ -191,7 +191,7 @@ class Digester {
   }
 
   EditorPositions positions_of(TextRange name_range, TextRange range) const {
-    const auto at = [&](std::uint32_t offset) { return lines_.utf16_position(file_.text(), offset); };
+    const auto at = [&](std::uint32_t offset) { return editor_position(lines_, file_.text(), offset); };
     return {at(name_range.start), at(name_range.end), at(range.start), at(range.end)};
   }
 
@@ -203,6 +203,13 @@ class Digester {
 };
 
 }  // namespace
+
+vlog_parser::Utf16Position editor_position(const vlog_parser::LineIndex& lines, std::string_view text,
+                                           std::uint32_t offset) {
+  vlog_parser::Utf16Position position = lines.utf16_position(text, offset);
+  if (position.line == 0 && position.character > 0 && text.starts_with("\xEF\xBB\xBF")) --position.character;
+  return position;
+}
 
 FileFacts FileFacts::from_analysis(base::Path path, const vlog_parser::TokenList& tokens, const ast::SourceFile& file,
                                    const Semantics& model) {

@@ -28,6 +28,11 @@ struct EditorPositions {
   friend bool operator==(const EditorPositions&, const EditorPositions&) = default;
 };
 
+// A position as an editor counts it in a file read from disk: editors drop a leading byte order mark, so it takes no
+// column of the first line.
+vlog_parser::Utf16Position editor_position(const vlog_parser::LineIndex& lines, std::string_view text,
+                                           std::uint32_t offset);
+
 struct DeclLines {
   std::uint32_t line = 0;                    // of the name, 1-based
   std::optional<std::uint32_t> second_line;  // of the start of the second range

@@ -122,3 +122,25 @@ TEST(IncludeGraph, ReachableFilesOfAnOpenDocumentEndOnCycles) {
 
 }  // namespace
 }  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+TEST(Includes, LinksOfTheDirectivesThatResolve) {
+  support::TempDir dir({{"inc/defs.svh", ""}});
+  Workspace workspace;
+  workspace.includes.absorb_includes({base::Path(dir.absolute("inc"))}, {}, {});
+  const Document& document = workspace.install_document(
+      "file:///top", Document::analysed(base::Path(dir.absolute("top.sv")),
+                                        "`include \"nowhere.svh\"\n  `include \"defs.svh\"\n", workspace.index()));
+  const auto links =
+      includes::document_links(document, includes::resolved(workspace, document, includes::scan(document.text())));
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].start, (vlog_parser::Utf16Position{1, 11}));
+  EXPECT_EQ(links[0].end, (vlog_parser::Utf16Position{1, 21}));
+  EXPECT_EQ(links[0].target, "file://" + dir.absolute("inc/defs.svh"));
+  EXPECT_EQ(links[0].tooltip, dir.absolute("inc/defs.svh"));
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

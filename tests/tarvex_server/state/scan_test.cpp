@@ -193,3 +193,53 @@ TEST(Scope, SettingsTellWhetherTheScopeMayHaveChanged) {
 
 }  // namespace
 }  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+TEST(Scan, TheFirstScanIndexesTheOpenFilesNeighbourhoodBeforeWalkingTheRest) {
+  support::TempDir dir({{"p/a/b/x.sv", "module x; endmodule\n"},
+                        {"p/a/y.sv", "module y; endmodule\n"},
+                        {"p/q/w.sv", "module w; endmodule\n"},
+                        {"p/z.sv", "module z; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.scope_depth = 1;
+  workspace.install_document("file:///x", Document::analysed(base::Path(dir.absolute("p/a/b/x.sv")),
+                                                             "module x; endmodule\n", workspace.index()));
+  std::vector<std::string> events;
+  const auto watch = [&](const IndexEvent& event) {
+    events.push_back(event.path.strip_prefix(base::Path(dir.absolute("")))->bytes());
+  };
+  Scan scan = begin_scan(workspace, watch);
+  EXPECT_TRUE(scan.pending.has_value());
+  EXPECT_EQ(scan.work_list.size(), 2u);
+  EXPECT_EQ(scan.near, 2u);
+  while (scan_step(workspace, scan, watch)) {
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"p/a/b/x.sv", "p/a/y.sv", "p/q/w.sv", "p/z.sv"}));
+  EXPECT_EQ(scan.trace.rescan_requested, 0u);
+  finish_scan(workspace, std::move(scan));
+  EXPECT_EQ(workspace.index().live_records().size(), 4u);
+
+  // Every later scan takes the ordinary start.
+  EXPECT_FALSE(begin_scan(workspace, watch).pending.has_value());
+}
+
+TEST(Scan, ALinkThatWouldShadowTheNeighbourhoodTakesTheOrdinaryStart) {
+  support::TempDir dir({{"p/a/b/x.sv", "module x; endmodule\n"}, {"p/z.sv", "module z; endmodule\n"}});
+  dir.link("p/0a", dir.absolute("p/a"));
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.scope_depth = 1;
+  workspace.install_document("file:///x", Document::analysed(base::Path(dir.absolute("p/a/b/x.sv")),
+                                                             "module x; endmodule\n", workspace.index()));
+  const ScanRun run = scan_all(workspace, dir);
+  // One file under the spelling a walk in order keeps, taken from the buffer.
+  EXPECT_EQ(run.events, (std::vector<std::string>{"analyzed p/0a/b/x.sv", "indexing p/z.sv"}));
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

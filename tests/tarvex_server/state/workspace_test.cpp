@@ -126,3 +126,20 @@ TEST(FileViews, KeepsAtMostFourWithinEightMebibytes) {
 
 }  // namespace
 }  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+// Editors drop a leading byte order mark: positions in a file read from disk do not count it.
+TEST(FileViews, AByteOrderMarkTakesNoColumn) {
+  const FileView view(base::Path("a.sv"), "\xEF\xBB\xBFmodule m; endmodule\nwire w;\n");
+  EXPECT_EQ(view.position(3), (vlog_parser::Utf16Position{0, 0}));
+  EXPECT_EQ(view.position(10), (vlog_parser::Utf16Position{0, 7}));
+  EXPECT_EQ(view.position(24), (vlog_parser::Utf16Position{1, 1}));  // the next line keeps its columns
+  const auto facts = vlog_semantic::workspace::analyzed_facts(base::Path("a.sv"), view.text).facts;
+  ASSERT_EQ(facts.units.size(), 1u);
+  EXPECT_EQ(facts.units[0].lines.positions->name_start, (vlog_parser::Utf16Position{0, 7}));
+}
+
+}  // namespace
+}  // namespace tarvex_server::state
