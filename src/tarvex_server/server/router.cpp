@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "tarvex_server/handlers/code_action.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/formatting.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::server {
@@ -11,11 +13,11 @@ namespace {
 
 // A method whose handler is none is answered as unhandled: the editor then knows that nothing can answer it.
 constexpr std::array Routes = {
-    Route{"textDocument/formatting"},
-    Route{"textDocument/rangeFormatting"},
-    Route{"textDocument/rangesFormatting"},
+    Route{"textDocument/formatting", typed<handlers::FormattingParams, handlers::formatting>},
+    Route{"textDocument/rangeFormatting", typed<handlers::RangeFormattingParams, handlers::range_formatting>},
+    Route{"textDocument/rangesFormatting", typed<handlers::RangesFormattingParams, handlers::ranges_formatting>},
     Route{"textDocument/onTypeFormatting"},
-    Route{"textDocument/willSaveWaitUntil"},
+    Route{"textDocument/willSaveWaitUntil", typed<handlers::WillSaveParams, handlers::will_save_wait_until>},
     Route{"textDocument/hover"},
     Route{"textDocument/definition"},
     Route{"textDocument/typeDefinition"},
@@ -29,7 +31,7 @@ constexpr std::array Routes = {
     Route{"textDocument/semanticTokens/full/delta"},
     Route{"textDocument/semanticTokens/range"},
     Route{"textDocument/documentSymbol"},
-    Route{"textDocument/codeAction"},
+    Route{"textDocument/codeAction", typed<handlers::CodeActionParams, handlers::code_action>},
     Route{"codeAction/resolve"},
     Route{"tarvex/scopePairs"},
     Route{"textDocument/prepareRename"},
