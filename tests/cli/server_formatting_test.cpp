@@ -244,6 +244,19 @@ TEST_F(ServerFormatting, AQuickFixClearsItsFindingAndTheFixAllSparesAFence) {
           .is_null());
 }
 
+TEST_F(ServerFormatting, ANetlistOnTheLargeFilePathIsNotFormatted) {
+  std::string netlist = "module big;\n  wire n;\n";
+  while (netlist.size() < (5u << 20)) netlist += "  cell   c(.a(n));\n";
+  netlist += "endmodule\n";
+  const std::string uri = uri_of(project.absolute("rtl/big.v"));
+  open(client, uri, netlist);
+  EXPECT_EQ(format(uri)["result"], Json::array());
+  const Json shown = client.notification("window/showMessage");
+  EXPECT_EQ(shown["params"]["message"],
+            "tarvex: cannot format — this buffer is over tarvex.largeFile.threshold and is open on the large-file "
+            "fast path");
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   std::ostringstream text;
