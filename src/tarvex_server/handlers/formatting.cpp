@@ -1,7 +1,10 @@
 #include "tarvex_server/handlers/formatting.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
+#include "json/json.hpp"
 #include "tarvex_server/features/format.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
 #include "tarvex_server/server/large_file.hpp"
@@ -66,7 +69,77 @@ Outcome selections(Server& server, const std::string& uri, std::span<const proto
   return answer(server, outcome);
 }
 
+const std::string* string_at(const Json& object, const char* name) {
+  const Json* value = json::member(object, name);
+  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+const std::string* document_uri(const Json& params) {
+  const Json* document = json::member(params, "textDocument");
+  return document ? string_at(*document, "uri") : nullptr;
+}
+
+bool names_a_project_file(std::string_view uri) {
+  const std::string_view name = uri.substr(uri.find_last_of('/') + 1);
+  return name == "tarvex.toml" || name == ".tarvex.toml";
+}
+
+// The text that the server holds for the document now, edits not yet analysed included.
+std::string_view newest_text(const Server& server, std::string_view uri) {
+  const auto pending =
+      std::ranges::find(server.dirty, uri, [](const auto& entry) -> std::string_view { return entry.first; });
+  if (pending != server.dirty.end()) return pending->second;
+  const state::Document* document = server.workspace.document(uri);
+  return document ? document->text() : std::string_view();
+}
+
+void follow_change(Server& server, const Json& params) {
+  const std::string* uri = document_uri(params);
+  const Json* changes = json::member(params, "contentChanges");
+  if (!uri || !changes || !changes->is_array()) return;
+  std::vector<features::auto_style::Change> read;
+  for (const Json& change : *changes) {
+    const std::string* text = string_at(change, "text");
+    if (!text) continue;
+    std::optional<vlog_parser::Utf16Position> start;
+    if (const Json* range = json::member(change, "range")) {
+      const auto decoded = protocol::codec::read<protocol::Range>(*range);
+      if (decoded) start = vlog_parser::Utf16Position{decoded->start.line, decoded->start.character};
+    }
+    read.push_back({start, *text});
+  }
+  server.auto_styles.changed(*uri, read, newest_text(server, *uri));
+}
+
+// The URIs under `member` of each entry of the list `files`.
+std::vector<std::string> uris_in(const Json& params, const char* list, std::initializer_list<const char*> members) {
+  std::vector<std::string> uris;
+  const Json* entries = json::member(params, list);
+  if (!entries || !entries->is_array()) return uris;
+  for (const Json& entry : *entries) {
+    for (const char* name : members) {
+      if (const std::string* uri = string_at(entry, name)) uris.push_back(*uri);
+    }
+  }
+  return uris;
+}
+
 }  // namespace
+
+void follow_for_auto_styles(Server& server, std::string_view method, const Json& params) {
+  features::auto_style::AutoStyles& styles = server.auto_styles;
+  if (method == "textDocument/didOpen" || method == "textDocument/didClose") {
+    if (const std::string* uri = document_uri(params)) styles.forget(*uri);
+  } else if (method == "textDocument/didChange") {
+    follow_change(server, params);
+  } else if (method == "workspace/didRenameFiles") {
+    styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
+  } else if (method == "workspace/didDeleteFiles") {
+    styles.forget_named(uris_in(params, "files", {"uri"}));
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file)) styles.clear();
+  }
+}
 
 base::Result<FormattingParams> FormattingParams::decode(const Json& params) { return read<FormattingParams>(params); }
 base::Result<RangeFormattingParams> RangeFormattingParams::decode(const Json& params) {

@@ -53,6 +53,11 @@ tarvex_core::FormatSettings client_format(const server::ClientSettings& settings
 // Shows and logs a problem of the project configuration, the first time the document reports one.
 void warn_about_config(server::Server& server, const std::string& uri, const std::optional<std::string>& problem);
 
+// Keeps the automatic styles in step with a notification the server has just handled: an opened, closed, renamed or
+// deleted document is inferred afresh, and so is one whose whole text was replaced; a changed project file forgets
+// them all. New client settings forget them all too; the server does that itself when it applies them.
+void follow_for_auto_styles(server::Server& server, std::string_view method, const server::Json& params);
+
 server::Outcome formatting(server::Server& server, const FormattingParams& params);
 server::Outcome range_formatting(server::Server& server, const RangeFormattingParams& params);
 server::Outcome ranges_formatting(server::Server& server, const RangesFormattingParams& params);
