@@ -17,18 +17,18 @@ using vlog_semantic::workspace::WorkspaceIndex;
 
 // One whole scan of the project below the bench's directory, as the server runs it on its one thread, with its
 // index cache in `cache`.
-std::size_t scan_project(const base::Path& cache) {
+tarvex_server::state::ScanTrace scan_project(const base::Path& cache) {
   Workspace workspace;
   workspace.roots = {bench::root()};
   workspace.settings.scope_is_workspace = true;
   workspace.settings.max_file_size = 0;  // every file, as the libraries' figure takes them
   workspace.settings.cache_path = cache;
   const auto ignore = [](const IndexEvent&) {};
-  tarvex_server::state::Scan scan = tarvex_server::state::begin_scan(workspace, ignore);
+  tarvex_server::state::Scan scan = tarvex_server::state::begin_scan(workspace, ignore, true);
   while (tarvex_server::state::scan_step(workspace, scan, ignore)) {
   }
   tarvex_server::state::finish_scan(workspace, std::move(scan));
-  return workspace.index().live_records().size();
+  return workspace.scan_trace;
 }
 
 double seconds_of(auto work) {
@@ -41,7 +41,7 @@ double seconds_of(auto work) {
 // index the same sources, measured side by side in each iteration.
 void server_first_scan_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, cached = 0;
-  std::size_t files = 0;
+  tarvex_server::state::ScanTrace trace;
   for (auto _ : state) {
     libraries += seconds_of([] {
       std::vector<FileFacts> records;
@@ -52,11 +52,18 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
     });
     const base::Path cache(fmt::format("/tmp/tarvex-bench-cache-{}", base::os::process_id()));
     std::filesystem::remove_all(cache.bytes());
-    first += seconds_of([&] { files = scan_project(cache); });
-    cached += seconds_of([&] { scan_project(cache); });
+    first += seconds_of([&] { scan_project(cache); });
+    cached += seconds_of([&] { trace = scan_project(cache); });
     std::filesystem::remove_all(cache.bytes());
   }
-  state.counters["files"] = static_cast<double>(files);
+  state.counters["files"] = static_cast<double>(trace.index_files);
+  // Where a start from the cache spends its time, in milliseconds of the last one.
+  state.counters["cached_walk_ms"] = trace.walk + trace.sort;
+  state.counters["cached_read_ms"] = trace.read;
+  state.counters["cached_decode_ms"] = static_cast<double>(trace.cache.decode_ns + trace.cache.lookup_ns) / 1e6;
+  state.counters["cached_absorb_ms"] = trace.absorb;
+  state.counters["cached_candidates_ms"] = trace.candidates;
+  state.counters["cached_total_ms"] = trace.total;
   state.counters["first_x_libraries"] = first / libraries;
   state.counters["cached_x_first"] = cached / first;
   state.counters["libraries_ms"] = libraries * 1e3 / state.iterations();

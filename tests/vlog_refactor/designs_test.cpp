@@ -263,12 +263,18 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
     }
   }
   std::mt19937_64 random(20261228);
+  // An equal share of every kind, and what a kind with few declarations leaves over goes to the others in turn.
   std::vector<Sample> samples;
-  const std::size_t per_kind = total / std::size(Kinds) + 1;
-  for (const SymbolKind kind : Kinds) {
-    auto& list = candidates[kind];
-    std::ranges::shuffle(list, random);
-    for (std::size_t i = 0; i < std::min(per_kind, list.size()); ++i) samples.push_back(list[i]);
+  std::map<SymbolKind, std::size_t> taken;
+  for (const SymbolKind kind : Kinds) std::ranges::shuffle(candidates[kind], random);
+  for (bool added = true; added && samples.size() < total;) {
+    added = false;
+    for (const SymbolKind kind : Kinds) {
+      auto& next = taken[kind];
+      if (samples.size() >= total || next >= candidates[kind].size()) continue;
+      samples.push_back(candidates[kind][next++]);
+      added = true;
+    }
   }
 
   std::mutex lock;
@@ -310,7 +316,7 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
     std::ofstream out(listing);
     for (const auto& refusal : refusals) out << refusal << "\n";
   }
-  EXPECT_GE(samples.size(), std::min<std::size_t>(total, samples.size()));
+  std::printf("%zu declarations renamed or refused\n", samples.size());
   for (const auto& failure : failures) ADD_FAILURE() << failure;
 }
 

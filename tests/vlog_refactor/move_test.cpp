@@ -71,5 +71,18 @@ TEST(VerifyMove, KeepsCopiedFilesAndParsesAndMeaning) {
             "extracting `x` out of `m` would change what `w` means in m.sv; no edits were made.");
 }
 
+TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
+  Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
+                  {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};
+  const auto port = fixture.at(0, "input a, ");
+  const std::string_view watched[] = {"a"};
+  const std::vector<PositionEdits> edits{{0, {edit(port, port + 9, "")}}};
+  const auto result = verify_move(fixture.scope, edits, watched, "removing the port `a` of `sub`", {});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "removing the port `a` of `sub` would change what an implicit connection of `u` binds in top.sv; no edits "
+            "were made.");
+}
+
 }  // namespace
 }  // namespace vlog_refactor::check

@@ -34,19 +34,23 @@ std::uint32_t text_length(std::string_view text) { return static_cast<std::uint3
 }  // namespace
 
 std::uint32_t Positions::offset(std::uint32_t line, std::uint32_t character) const {
-  const auto starts = lines_->line_starts();
+  return offset_in(text_, lines_->line_starts(), line, character);
+}
+
+std::uint32_t offset_in(std::string_view text, std::span<const std::uint32_t> starts, std::uint32_t line,
+                        std::uint32_t character) {
   const std::uint64_t n = std::uint64_t{line} + 1;
-  if (n > starts.size()) return text_length(text_);
+  if (n > starts.size()) return text_length(text);
   const std::uint32_t start = starts[n - 1];
-  std::uint32_t end = n < starts.size() ? starts[n] - 1 : text_length(text_);
+  std::uint32_t end = n < starts.size() ? starts[n] - 1 : text_length(text);
   end = std::max(end, start);
-  if (end > text_.size() || !is_boundary(text_, start) || !is_boundary(text_, end)) return start;
-  if (start < end && text_[end - 1] == '\r') --end;
+  if (end > text.size() || !is_boundary(text, start) || !is_boundary(text, end)) return start;
+  if (start < end && text[end - 1] == '\r') --end;
   std::uint32_t units = 0;
   std::uint32_t at = start;
   while (at < end) {
     if (units >= character) return at;
-    const std::uint32_t length = std::min(utf8_length(text_[at]), end - at);
+    const std::uint32_t length = std::min(utf8_length(text[at]), end - at);
     units += utf16_length(length);
     at += length;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "vlog_parser/line_index.hpp"
@@ -17,6 +18,10 @@ struct Utf16Range {
 
   friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
 };
+
+// The offset of an editor position in a text whose line starts are given: 0, then the offset after each LF.
+std::uint32_t offset_in(std::string_view text, std::span<const std::uint32_t> starts, std::uint32_t line,
+                        std::uint32_t character);
 
 // A view of one document's text and its line index.
 class Positions {

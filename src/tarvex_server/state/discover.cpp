@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/os/files.hpp"
+#include "tarvex_core/canonical.hpp"
 
 namespace tarvex_server::state {
 namespace discover {
@@ -90,7 +91,9 @@ bool Walking::step(std::size_t budget) {
 
 Walking::Outcome Walking::finish() && {
   discover::sort_found(found_);
-  for (discover::Found& entry : found_) entry.canonical = base::os::canonical(entry.path);
+  // Many files share few directories: each directory is resolved once.
+  tarvex_core::CanonicalPaths canonical;
+  for (discover::Found& entry : found_) entry.canonical = canonical.identity(entry.path);
   return {.files = discover::dedup_by_identity(std::move(found_)).files,
           .problems = std::move(problems_),
           .tracker = std::move(tracker_),

@@ -29,6 +29,17 @@ struct RenamePair {
   base::Path to;
 };
 
+// What the server announces that it wants to hear of: files or folders whose path matches the glob.
+struct Filter {
+  std::string scheme = "file";
+  std::string glob;
+  bool folder = false;  // matches folders, else files
+
+  friend bool operator==(const Filter&, const Filter&) = default;
+};
+
+inline Filter filter(std::string glob, bool folder) { return {.glob = std::move(glob), .folder = folder}; }
+
 // The normalised path of a `file` URI; none for any other text.
 std::optional<base::Path> path_of(std::string_view uri);
 // In the given order, skipping what names no file.

@@ -67,7 +67,7 @@ std::vector<std::string_view> segments_of(std::string_view text) {
 class Selection {
  public:
   Selection(const Workspace& workspace, Wanted& wanted)
-      : workspace_(workspace), index_(workspace.index()), wanted_(wanted) {}
+      : index_(workspace.index()), wanted_(wanted) {}
 
   void file(FileId file) {
     if (const base::Path* path = index_.path_of(file)) wanted_.select(*path);
@@ -162,7 +162,6 @@ class Selection {
   }
 
  private:
-  const Workspace& workspace_;
   const WorkspaceIndex& index_;
   Wanted& wanted_;
 };

@@ -68,8 +68,12 @@ void reconcile_open_buffers_into(Workspace& workspace, Scan& scan) {
   std::map<base::Path, std::uint32_t> by_path;
   std::map<base::Path, std::uint32_t> by_identity;
   for (std::uint32_t at = 0; at < scan.work_list.size(); ++at) {
-    by_path.insert_or_assign(scan.work_list[at], at);
-    if (auto canonical = base::os::canonical(scan.work_list[at])) by_identity.try_emplace(*std::move(canonical), at);
+    const base::Path& path = scan.work_list[at];
+    by_path.insert_or_assign(path, at);
+    auto known = scan.canonical_paths.find(path);
+    if (known == scan.canonical_paths.end())
+      known = scan.canonical_paths.emplace(path, base::os::canonical(path)).first;
+    if (known->second) by_identity.try_emplace(*known->second, at);
   }
   std::set<base::Path> in_scope(scan.scope.begin(), scan.scope.end());
 

@@ -69,6 +69,7 @@ struct Scan {
   std::vector<base::Path> dropped;
   Analyzed analyzed;
   std::map<base::Path, base::Path> identities;
+  std::map<base::Path, std::optional<base::Path>> canonical_paths;  // of work-list entries, taken once per scan
   std::vector<base::Path> include_dirs;
   std::vector<std::string> problems;
   std::optional<PendingDiscovery> pending;

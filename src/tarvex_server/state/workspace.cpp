@@ -32,7 +32,14 @@ std::vector<std::string> Workspace::open_uris() const {
   return uris;
 }
 
+const std::optional<base::Path>& Workspace::identity_of(const std::string& uri, const Document& document) const {
+  const auto known = identities_.find(uri);
+  if (known != identities_.end()) return known->second;
+  return identities_.emplace(uri, document.path ? base::os::canonical(*document.path) : std::nullopt).first->second;
+}
+
 Document& Workspace::install_document(std::string uri, Document document) {
+  forget_identities();
   if (document.path) {
     forget_view(*document.path);
     if (auto directory = document.path->parent()) insert_sorted(opened, std::move(*directory));
@@ -48,6 +55,7 @@ Document& Workspace::install_document(std::string uri, Document document) {
 bool Workspace::close_document(std::string_view uri) {
   const auto found = documents_.find(uri);
   if (found == documents_.end()) return false;
+  forget_identities();
   if (found->second.path) forget_view(*found->second.path);
   documents_.erase(found);
   return true;
@@ -71,7 +79,7 @@ std::optional<OpenDocument> Workspace::open_document_for_path(const base::Path& 
   std::optional<OpenDocument> best;
   for (const auto& [uri, document] : documents_) {
     if (!document.path || buffers::case_only_mismatch(*document.path, path)) continue;
-    if (base::os::canonical(*document.path) != canonical) continue;
+    if (identity_of(uri, document) != canonical) continue;
     if (!best || *document.path < *best->document->path) best = OpenDocument{uri, &document};
   }
   return best;
@@ -87,7 +95,7 @@ bool Workspace::has_other_document_for(std::string_view uri, const base::Path& p
   return std::ranges::any_of(documents_, [&](const auto& entry) {
     const auto& [other, document] = entry;
     return other != uri && document.path && !buffers::case_only_mismatch(*document.path, path) &&
-           base::os::canonical(*document.path) == canonical;
+           identity_of(other, document) == canonical;
   });
 }
 

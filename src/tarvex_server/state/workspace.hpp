@@ -97,6 +97,9 @@ class Workspace {
   SharedView file_view(const base::Path& path) const;
   void forget_view(const base::Path& path) const { views_.forget(path); }
   void forget_views() const { views_.clear(); }
+  // Open documents' canonical paths are remembered until this is called, as the server does for every request, or a
+  // document is set or closed: a miss of the direct lookup then costs no file-system call per document.
+  void forget_identities() const { identities_.clear(); }
   // The index's set of files changed, so the lookup of other spellings must be made again.
   void forget_canonical_index() const { canonical_index_.reset(); }
 
@@ -168,6 +171,9 @@ class Workspace {
   WorkspaceIndex index_;
   mutable FileViews views_;
   mutable std::optional<std::unordered_map<base::Path, base::Path>> canonical_index_;
+  mutable std::map<std::string, std::optional<base::Path>, std::less<>> identities_;  // by URI
+
+  const std::optional<base::Path>& identity_of(const std::string& uri, const Document& document) const;
 };
 
 }  // namespace tarvex_server::state

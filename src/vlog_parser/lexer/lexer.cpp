@@ -16,7 +16,17 @@ namespace vlog_parser {
 namespace {
 
 constexpr std::size_t TypicalBytesPerToken = 6;
-constexpr std::size_t MostTokensReserved = std::size_t{1} << 20;
+// Generated code is denser: a register block has a token in every three bytes.
+constexpr std::size_t DensestBytesPerToken = 2;
+// From this size on the token list is mapped page by page, so room that is never written costs nothing, while a list
+// that outgrows its room is copied, and twice the memory is held for a moment.
+constexpr std::size_t LargeText = std::size_t{64} << 10;
+constexpr std::size_t MostTokensReserved = std::size_t{1} << 24;
+
+std::size_t tokens_to_reserve(std::size_t text_size) {
+  const std::size_t bytes_per_token = text_size < LargeText ? TypicalBytesPerToken : DensestBytesPerToken;
+  return std::min(text_size / bytes_per_token + 1, MostTokensReserved);
+}
 
 template <class T>
 struct ByteTable {
@@ -280,7 +290,7 @@ base::Result<TokenList, LexError> tokenize(std::string_view text) {
   source->text = text;
 
   std::vector<Token> tokens;
-  tokens.reserve(std::min(text.size() / TypicalBytesPerToken, MostTokensReserved));
+  tokens.reserve(tokens_to_reserve(text.size()));
   TRY(Lexer(*source, tokens).run());
   return TokenList{.source = std::move(source), .tokens = std::move(tokens)};
 }

@@ -7,8 +7,10 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/check/after.hpp"
+#include "vlog_refactor/check/implicit.hpp"
 #include "vlog_refactor/check/ledger.hpp"
 #include "vlog_refactor/check/verify.hpp"
+#include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::check {
 
@@ -97,6 +99,73 @@ base::Result<void> per_edit_balance(const ledger::Split& split, std::span<const 
           "{0} would write the {1} `{2}` {3} in {4} at an edit that deletes it {5}; {1}s are never duplicated, so "
           "nothing was edited.",
           operation, key.kind, key.text, ledger::times(w), file, ledger::times(d)));
+    }
+  }
+  return {};
+}
+
+// A name can be connected without a reference: `.a` and `.*`. Removing the port or the signal such a connection
+// binds, or writing the connection out with another value, changes the design though no name changes its meaning.
+// Only instances whose name no edit touches are compared, since the others have no place to compare by.
+base::Result<void> implicit_connections_alike(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                              std::span<const EditedSource> edited,
+                                              std::span<const std::string_view> watched, std::string_view operation,
+                                              std::span<const std::size_t> files, const Shifts& shifts,
+                                              const AfterState& after) {
+  if (watched.empty()) return {};
+  const std::string_view first = watched[0], second = watched.size() > 1 ? watched[1] : watched[0];
+  const Shifts none;
+  for (const std::size_t file : files) {
+    const auto entry = std::ranges::find(edits, file, &PositionEdits::file);
+    const bool is_edited = entry != edits.end();
+    if (!is_edited && !rename::sites::may_connect_implicitly(scope.text(file), watched)) continue;
+    const scope::Analysis* analysis = scope.cached_analysis(file);
+    if (!analysis) continue;
+    const base::Path& path = scope.path(file);
+    const auto untouched = [&](const implicit::Binding& binding, bool old_side) {
+      if (!is_edited) return true;
+      for (const TextEdit& edit : entry->edits) {
+        const TextRange name{binding.start, binding.end};
+        const TextRange range = old_side ? edit.range : shifts.map(path, edit.range);
+        if (name.start < std::max(range.end, range.start + 1) && range.start < name.end) return false;
+      }
+      return true;
+    };
+    const auto old_parse = vlog_parser::parse_source_tolerant(scope.text(file));
+    const implicit::BindingView before_view{
+        &old_parse.file, &analysis->semantics, &analysis->external, &scope.index(), &path, &none};
+    std::vector<implicit::Binding> before;
+    for (auto& binding : implicit::bindings(before_view, first, second)) {
+      if (!untouched(binding, true)) continue;
+      const TextRange moved = shifts.map(path, {binding.start, binding.end});
+      binding.start = moved.start, binding.end = moved.end;
+      before.push_back(std::move(binding));
+    }
+    std::vector<implicit::Binding> now;
+    std::optional<vlog_parser::TolerantParse> new_parse;
+    const vlog_semantic::Semantics* semantics = &analysis->semantics;
+    const vlog_parser::ast::SourceFile* tree = &old_parse.file;
+    if (is_edited) {
+      new_parse = vlog_parser::parse_source_tolerant(edited[static_cast<std::size_t>(entry - edits.begin())].text);
+      semantics = after.analysis_of(path);
+      tree = &new_parse->file;
+      if (!semantics) continue;
+    }
+    const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);
+    const implicit::BindingView after_view{tree, semantics, &external, &after.index, &path, &none};
+    for (auto& binding : implicit::bindings(after_view, first, second)) {
+      if (untouched(binding, false)) now.push_back(std::move(binding));
+    }
+    const std::size_t longer = std::max(before.size(), now.size());
+    for (std::size_t i = 0; i < longer; ++i) {
+      if (i < before.size() && i < now.size() && before[i].start == now[i].start && before[i].end == now[i].end &&
+          before[i].formal == now[i].formal && before[i].actual == now[i].actual) {
+        continue;
+      }
+      const std::string& instance = i < now.size() ? now[i].instance : before[i].instance;
+      return base::fail(
+          fmt::format("{} would change what an implicit connection of `{}` binds in {}; no edits were made.", operation,
+                      instance, scope.name_of(file)));
     }
   }
   return {};
@@ -244,7 +313,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
                                     scope.name_of(file)));
     }
   }
-  return {};
+  return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
 }
 
 }  // namespace vlog_refactor::check

@@ -1,5 +1,7 @@
 #include "tarvex_server/server/sync.hpp"
 
+#include <random>
+
 #include <gmock/gmock.h>
 
 namespace tarvex_server::server {
@@ -36,6 +38,32 @@ TEST(Sync, ChangesApplyInOrderAndClampToTheText) {
     EXPECT_EQ(applied.text, c.text) << c.name;
     EXPECT_EQ(applied.end_of_last_edit, c.end) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace tarvex_server::server
+
+namespace tarvex_server::server {
+namespace {
+
+// Many changes in one notification give what applying them one at a time to a freshly indexed text gives.
+TEST(Sync, ManyChangesAgreeWithOneAtATime) {
+  std::mt19937 random(7);
+  std::string base = "module m;\r\n  wire \xC3\xA9;\n\n  // \xF0\x9F\x98\x80 x\nendmodule\n";
+  std::vector<ContentChange> changes;
+  std::string expected = base;
+  for (int i = 0; i < 500; ++i) {
+    const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    ContentChange change{Utf16Range{{pick(8), pick(14)}, {pick(8), pick(14)}},
+                         std::string(pick(3), "ab\n\r;"[pick(5)])};
+    const vlog_parser::LineIndex lines(expected);
+    const Positions positions(expected, lines);
+    const std::uint32_t start = positions.offset(change.range->start);
+    const std::uint32_t end = std::max(start, positions.offset(change.range->end));
+    expected.replace(start, end - start, change.text);
+    changes.push_back(std::move(change));
+  }
+  EXPECT_EQ(apply_changes_at(base, changes).text, expected);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/os/thread.hpp"
+
 // What the lint features keep; the slot holds it without knowing it.
 struct tarvex_server::features::LintSnapshot {
   int run = 0;
@@ -84,6 +86,41 @@ TEST(Document, RefreshOverlayMovesColoursOnlyWhenAKindChanges) {
   // It disappears: the reference loses its target.
   document.refresh_overlay(NoProject);
   EXPECT_TRUE(document.colours_moved);
+}
+
+}  // namespace
+}  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+// Half-typed and degenerate texts are analysed at every pause: none may throw, and a long chain of operators is
+// walked and freed within the server thread's stack.
+TEST(Document, DegenerateTextsOnTheServersStack) {
+  std::string chain = "module m; assign a = b";
+  for (int i = 0; i < 100'000; ++i) chain += "+b";
+  chain += ";\nendmodule\n";
+  const std::vector<std::string> texts = {"",
+                                          "module",
+                                          "module m(",
+                                          "`define",
+                                          "\"open",
+                                          "/* open",
+                                          chain,
+                                          std::string(1000, '('),
+                                          "module m; child u(.a("};
+  bool done = false;
+  auto thread = base::os::Thread::start("analysis", base::os::LargeStackSize, [&] {
+    for (const std::string& text : texts) {
+      Document document = Document::analysed(base::Path("m.sv"), text, WorkspaceIndex());
+      Document moved = std::move(document);
+      EXPECT_EQ(moved.text(), text);
+    }
+    done = true;
+  });
+  ASSERT_TRUE(thread);
+  thread->join();
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -243,3 +243,27 @@ TEST(Scan, ALinkThatWouldShadowTheNeighbourhoodTakesTheOrdinaryStart) {
 
 }  // namespace
 }  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+// An early start would index unlisted files around the open one and lose the filelist's include directories.
+TEST(Scan, AFilelistDecidesEvenTheFirstScan) {
+  support::TempDir dir({{"p/files.f", "+incdir+inc\na/b/x.sv\n"},
+                        {"p/a/b/x.sv", "module x; endmodule\n"},
+                        {"p/a/y.sv", "module y; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.scope_depth = 1;
+  workspace.settings.filelist = base::Path("files.f");
+  workspace.install_document("file:///x", Document::analysed(base::Path(dir.absolute("p/a/b/x.sv")),
+                                                             "module x; endmodule\n", workspace.index()));
+  Scan scan = begin_scan(workspace, [](const IndexEvent&) {});
+  EXPECT_FALSE(scan.pending.has_value());
+  EXPECT_EQ(scan.work_list, std::vector<base::Path>{base::Path(dir.absolute("p/a/b/x.sv"))});
+  EXPECT_EQ(scan.include_dirs, std::vector<base::Path>{base::Path(dir.absolute("p/inc"))});
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

@@ -143,3 +143,24 @@ TEST(FileViews, AByteOrderMarkTakesNoColumn) {
 
 }  // namespace
 }  // namespace tarvex_server::state
+
+namespace tarvex_server::state {
+namespace {
+
+TEST(Workspace, RemembersTheDocumentsIdentitiesUntilTold) {
+  support::TempDir dir({{"one.sv", ""}, {"two.sv", ""}});
+  dir.link("link.sv", dir.absolute("one.sv"));
+  Workspace workspace;
+  workspace.install_document("file:///link",
+                             Document::analysed(base::Path(dir.absolute("link.sv")), "", workspace.index()));
+  EXPECT_TRUE(workspace.open_document_for_path(base::Path(dir.absolute("one.sv"))));
+  std::filesystem::remove(dir.absolute("link.sv"));
+  dir.link("link.sv", dir.absolute("two.sv"));
+  EXPECT_TRUE(workspace.open_document_for_path(base::Path(dir.absolute("one.sv"))));  // as the request began
+  workspace.forget_identities();
+  EXPECT_FALSE(workspace.open_document_for_path(base::Path(dir.absolute("one.sv"))));
+  EXPECT_TRUE(workspace.open_document_for_path(base::Path(dir.absolute("two.sv"))));
+}
+
+}  // namespace
+}  // namespace tarvex_server::state

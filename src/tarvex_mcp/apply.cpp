@@ -1,0 +1,196 @@
+#include "tarvex_mcp/apply.hpp"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/os/files.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_core/atomic.hpp"
+#include "tarvex_mcp/project/paths.hpp"
+
+namespace tarvex_mcp::apply {
+namespace {
+
+namespace os = base::os;
+using vlog_refactor::TextEdit;
+
+// The edits in the order they apply, equal ranges in the order given.
+base::Result<std::vector<const TextEdit*>> ordered(std::span<const TextEdit> edits) {
+  std::vector<const TextEdit*> order;
+  order.reserve(edits.size());
+  for (const TextEdit& edit : edits) order.push_back(&edit);
+  std::ranges::stable_sort(order, [](const TextEdit* a, const TextEdit* b) {
+    return std::pair(a->range.start, a->range.end) < std::pair(b->range.start, b->range.end);
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (order[i]->range.start < order[i - 1]->range.end) {
+      return base::fail(fmt::format("two edits overlap at byte {}", order[i]->range.start));
+    }
+  }
+  return order;
+}
+
+bool splits(std::string_view text, std::size_t length, std::uint32_t at) {
+  return at != 0 && at != length && at < text.size() && base::is_continuation_byte(text[at]);
+}
+
+// The edits are checked as if applied from the last to the first, which keeps the offsets of the earlier ones,
+// and then applied in one forward copy.
+base::Result<std::string> edited(std::string_view before, std::span<const TextEdit> edits) {
+  const std::vector<const TextEdit*> order = TRY(ordered(edits));
+  std::size_t length = before.size();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const vlog_parser::TextRange range = (*it)->range;
+    if (range.end < range.start || range.end > length) {
+      return base::fail(fmt::format("an edit ends at byte {}, past the end ({})", range.end, length));
+    }
+    if (splits(before, length, range.start) || splits(before, length, range.end)) {
+      return base::fail(fmt::format("an edit at byte {} splits a character", range.start));
+    }
+    length = length - (range.end - range.start) + (*it)->new_text.size();
+  }
+  std::string after;
+  after.reserve(length);
+  std::size_t copied = 0;
+  for (const TextEdit* edit : order) {
+    after.append(before.substr(copied, edit->range.start - copied)).append(edit->new_text);
+    copied = edit->range.end;
+  }
+  after.append(before.substr(copied));
+  return after;
+}
+
+struct Target {
+  const Change* change;
+  base::Path path;  // where it is written: the canonical path that the location checks passed
+};
+
+base::Result<std::vector<Target>> located(std::span<const base::Path> roots, std::span<const Change> changes) {
+  std::vector<Target> targets;
+  for (const Change& change : changes) {
+    const std::string native = change.path.display();
+    if (!change.create) {
+      const std::optional<base::Path> canonical = os::canonical(change.path);
+      if (!canonical) return base::fail(fmt::format("`{}` no longer exists; nothing written.", native));
+      if (!project::root_of(roots, *canonical)) {
+        return base::fail(fmt::format("`{}` is outside every root; tarvex-mcp only writes inside its roots.", native));
+      }
+      targets.push_back({&change, *canonical});
+      continue;
+    }
+    const std::optional<base::Path> parent = change.path.parent();
+    const std::optional<base::Path> directory = parent ? os::canonical(*parent) : std::nullopt;
+    const std::optional<std::string_view> name = change.path.file_name();
+    if (!directory || !name || !project::root_of(roots, *directory)) {
+      return base::fail(
+          fmt::format("`{}` would be created outside every root; tarvex-mcp only writes inside its roots.", native));
+    }
+    if (os::link_metadata(change.path)) {
+      return base::fail(fmt::format("`{}` already exists; nothing written.", project::relative(roots, change.path)));
+    }
+    targets.push_back({&change, directory->join(base::Path(*name))});
+  }
+  return targets;
+}
+
+base::Result<void> still_fresh(std::span<const base::Path> roots, const Target& target) {
+  const std::string shown = project::relative(roots, target.path);
+  if (target.change->create) {
+    if (os::link_metadata(target.path)) return base::fail(fmt::format("`{}` already exists; nothing written.", shown));
+    return {};
+  }
+  const base::Result<os::Metadata> metadata = os::metadata(target.path);
+  if (metadata && (metadata->permissions & 0222) == 0) {
+    return base::fail(fmt::format("`{}` is read-only; nothing written.", shown));
+  }
+  const base::Result<std::string> now = os::read_bytes(target.path);
+  if (!now) return base::fail(fmt::format("`{}` cannot be read again ({}); nothing written.", shown, now.error()));
+  if (*now != target.change->before) {
+    return base::fail(fmt::format("`{}` changed on disk since it was read; nothing written.", shown));
+  }
+  return {};
+}
+
+std::string listed(const std::vector<std::string>& paths) {
+  return paths.empty() ? "nothing" : fmt::format("{}", fmt::join(paths, ", "));
+}
+
+// Every new text waits in a temporary file beside its target before any target is replaced, so that a full disk,
+// a directory that refuses new files or a name too long for its temporary file stops the write while nothing has
+// changed. Only a failed rename can then leave the set half written.
+base::Result<void> write_all(std::span<const base::Path> roots, std::span<const Target> targets) {
+  std::vector<tarvex_core::StagedWrite> staged;
+  staged.reserve(targets.size());
+  for (const Target& target : targets) {
+    base::Result<tarvex_core::StagedWrite> stage = tarvex_core::StagedWrite::stage(target.path, target.change->after);
+    if (!stage) {
+      return base::fail(fmt::format("written 0 of {}: nothing; failed on `{}`: {}", targets.size(),
+                                    project::relative(roots, target.path), stage.error()));
+    }
+    staged.push_back(std::move(*stage));
+  }
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const std::string shown = project::relative(roots, targets[i].path);
+    const base::Result<void> committed = staged[i].commit();
+    if (!committed) {
+      return base::fail(fmt::format("written {} of {}: {}; failed on `{}`: {}", written.size(), targets.size(),
+                                    listed(written), shown, committed.error()));
+    }
+    written.push_back(shown);
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<Plan> Plan::from_refactor(std::span<const Read> read, vlog_refactor::RefactorEdit edit) {
+  std::map<base::Path, const std::string*> texts;
+  for (const Read& entry : read) texts.try_emplace(entry.path, &entry.text);
+  std::vector<base::Path> to_create = edit.new_files;
+  std::ranges::sort(to_create);
+  Plan plan{.warnings = std::move(edit.warnings)};
+  for (vlog_refactor::FileEdits& file : edit.edits) {
+    const bool create = std::ranges::binary_search(to_create, file.path);
+    const auto text = texts.find(file.path);
+    if (text == texts.end() && !create) {
+      return base::fail(fmt::format("the edit names `{}`, which was not read", file.path.display()));
+    }
+    const std::string before = text == texts.end() ? std::string() : *text->second;
+    base::Result<std::string> after = edited(before, file.edits);
+    if (!after) return base::fail(fmt::format("the edit does not fit `{}`: {}", file.path.display(), after.error()));
+    plan.changes.push_back(
+        {.path = std::move(file.path), .before = before, .after = std::move(*after), .create = create});
+  }
+  return plan;
+}
+
+base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes) {
+  const std::vector<Target> targets = TRY(located(roots, changes));
+  std::vector<Target> to_write;
+  for (const Target& target : targets) {
+    if (target.change->create || target.change->after != target.change->before) to_write.push_back(target);
+  }
+  std::ranges::stable_sort(to_write, [](const Target& a, const Target& b) { return a.change->path < b.change->path; });
+  for (const Target& target : to_write) TRY(still_fresh(roots, target));
+  TRY(write_all(roots, to_write));
+
+  Written written;
+  for (const Target& target : targets) {
+    const Change& change = *target.change;
+    std::vector<std::string>& list = change.create                   ? written.created
+                                     : change.after != change.before ? written.changed
+                                                                     : written.unchanged;
+    list.push_back(project::relative(roots, target.path));
+  }
+  for (std::vector<std::string>* list : {&written.changed, &written.created, &written.unchanged}) {
+    std::ranges::sort(*list);
+  }
+  return written;
+}
+
+}  // namespace tarvex_mcp::apply

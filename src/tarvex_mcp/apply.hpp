@@ -1,0 +1,44 @@
+// Writes of the edit tools: whole new texts of a set of files, written only when every file is still inside a
+// root, writable and byte for byte what the tool read, and then all of them or none.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "vlog_refactor/edit.hpp"
+
+namespace tarvex_mcp::apply {
+
+struct Change {
+  base::Path path;     // absolute, as the tool knows it
+  std::string before;  // the text read; empty for a new file
+  std::string after;
+  bool create = false;  // the file must not exist yet
+};
+
+struct Read {
+  base::Path path;
+  std::string text;
+};
+
+struct Plan {
+  std::vector<Change> changes;        // in the order of the refactoring's files
+  std::vector<std::string> warnings;  // the refactoring's
+
+  // The refactoring's edits applied to the texts it was computed on; refused when an edit does not fit them.
+  static base::Result<Plan> from_refactor(std::span<const Read> read, vlog_refactor::RefactorEdit edit);
+};
+
+// Root-relative paths, each list sorted.
+struct Written {
+  std::vector<std::string> changed;
+  std::vector<std::string> created;
+  std::vector<std::string> unchanged;
+};
+
+base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes);
+
+}  // namespace tarvex_mcp::apply

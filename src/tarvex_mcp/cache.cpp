@@ -1,0 +1,41 @@
+#include "tarvex_mcp/cache.hpp"
+
+#include <fmt/format.h>
+
+#include "base/os/files.hpp"
+#include "base/version.hpp"
+#include "tarvex_project/cache_file.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_mcp::cache {
+
+void Records::read(const base::Path& file, Source source, std::string& log) {
+  const base::Result<std::string> bytes = base::os::read_bytes(file);
+  if (!bytes) return;
+  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(*bytes);
+  if (lines.empty()) return;
+  if (lines.front() != tarvex_project::cache_file::header()) {
+    log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
+                       base::version());
+    return;
+  }
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::optional<tarvex_project::cache_file::Line> line = tarvex_project::cache_file::parse_line(lines[i]);
+    if (!line) continue;
+    entries_.insert_or_assign({std::move(line->path), line->content_hash},
+                              Entry{.source = source, .record = std::string(line->record)});
+  }
+}
+
+std::optional<std::pair<vlog_semantic::workspace::FileFacts, Source>> Records::take(const base::Path& path,
+                                                                                    std::uint64_t content_hash) {
+  const auto found = entries_.find({path, content_hash});
+  if (found == entries_.end()) return std::nullopt;
+  const Entry entry = std::move(found->second);
+  entries_.erase(found);
+  std::optional<vlog_semantic::workspace::FileFacts> facts = vlog_semantic::workspace::decode(entry.record);
+  if (!facts || !(facts->path == path)) return std::nullopt;
+  return std::pair(std::move(*facts), entry.source);
+}
+
+}  // namespace tarvex_mcp::cache

@@ -1,0 +1,40 @@
+// The fact records of earlier runs that a project load may take instead of analysing a file: the server's own
+// `index-cache-mcp`, rewritten whole at the end of every run, and the editor's server's `index-cache`.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/path.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace tarvex_mcp::cache {
+
+inline constexpr std::string_view OwnFileName = "index-cache-mcp";
+
+enum class Source : std::uint8_t { Editor = 0, Own = 1 };
+
+class Records {
+ public:
+  // Adds the valid lines of one cache file; a later line of the same path and content wins. A file with another
+  // header is left out whole, and what to tell about it is appended to `log`.
+  void read(const base::Path& file, Source source, std::string& log);
+  // The facts of that path as made from content of that hash, removed from the table.
+  std::optional<std::pair<vlog_semantic::workspace::FileFacts, Source>> take(const base::Path& path,
+                                                                             std::uint64_t content_hash);
+
+ private:
+  struct Entry {
+    Source source;
+    std::string record;  // still in its one-line form
+  };
+
+  // Ordered, so that paths equal component by component fall together.
+  std::map<std::pair<base::Path, std::uint64_t>, Entry> entries_;
+};
+
+}  // namespace tarvex_mcp::cache

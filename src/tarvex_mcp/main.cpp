@@ -1,0 +1,50 @@
+// tarvex-mcp: the server an AI agent starts as a child process and talks to over standard input and output.
+// The main thread only reads the command line, starts the server thread and waits for it; standard output
+// belongs to the protocol.
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/os/process.hpp"
+#include "base/os/thread.hpp"
+#include "tarvex_mcp/options.hpp"
+#include "tarvex_mcp/rpc/serve.hpp"
+
+namespace {
+
+int refuse(const std::string& message) {
+  base::os::write_stderr(fmt::format("error: {}\n{}", message, tarvex_mcp::Usage));
+  return 2;
+}
+
+int fail(const std::string& message) {
+  base::os::write_stderr(fmt::format("tarvex-mcp: {}\n", message));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  base::Result<tarvex_mcp::Options> options = tarvex_mcp::parse_options(arguments);
+  if (!options) return refuse(options.error());
+
+  base::os::use_binary_stdio();
+  // A reader that went away shows as a failed write, which the loop reports, not as a signal.
+  base::os::survive_failed_writes();
+  base::Result<void> served;
+  base::Result<base::os::Thread> thread = base::os::Thread::start(
+      "tarvex-mcp", base::os::LargeStackSize,
+      [&served, options = std::move(*options)]() mutable { served = tarvex_mcp::rpc::serve(std::move(options)); });
+  if (!thread) return fail(fmt::format("cannot start the server thread: {}", thread.error()));
+  try {
+    thread->join();
+  } catch (...) {
+    return fail("the server thread panicked");
+  }
+  if (!served) return fail(served.error());
+  return 0;
+}

@@ -1,0 +1,131 @@
+#include "tarvex_mcp/project/files.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_core/config.hpp"
+#include "tarvex_core/discovery.hpp"
+#include "tarvex_core/filelist.hpp"
+#include "tarvex_core/walk.hpp"
+#include "tarvex_mcp/project/paths.hpp"
+
+namespace tarvex_mcp::project::files {
+namespace {
+
+namespace os = base::os;
+
+constexpr Ticks TicksPerSecond = 10'000'000;
+
+std::optional<base::Path> configured_filelist(std::span<const base::Path> roots) {
+  tarvex_core::Discovery discovery;
+  for (const base::Path& root : roots) {
+    const base::Result<tarvex_core::SharedConfig> config = discovery.for_dir(root);
+    if (config && (*config)->filelist) return (*config)->filelist;
+  }
+  return std::nullopt;
+}
+
+// Repeats keep their first place: overlapping roots, or a filelist naming a file twice.
+void finish(FileSet& set) {
+  std::set<base::Path> seen;
+  std::erase_if(set.files, [&](const base::Path& path) { return !seen.insert(path).second; });
+  seen.clear();
+  std::erase_if(set.large, [&](const base::Path& path) { return !seen.insert(path).second; });
+}
+
+std::optional<FileSet> from_filelist(const base::Path& filelist) {
+  const base::Result<tarvex_core::Filelist> listed = tarvex_core::read_filelist(filelist);
+  if (!listed) return std::nullopt;
+  FileSet set{.from_filelist = true};
+  for (const base::Path& file : listed->files) {
+    if (std::optional<base::Path> canonical = os::canonical(file)) set.files.push_back(std::move(*canonical));
+  }
+  return set;
+}
+
+void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSet& set) {
+  tarvex_core::Discovery discovery;
+  const base::Result<tarvex_core::SharedConfig> config = discovery.for_dir(root);
+  tarvex_core::WalkOptions options;
+  if (config && (*config)->exclude) options.excludes = *(*config)->exclude;
+
+  std::vector<std::pair<base::Path, std::optional<std::uint64_t>>> found;
+  const base::Result<os::Metadata> metadata = os::link_metadata(root);
+  if (metadata && metadata->kind == os::FileKind::Directory) {
+    tarvex_core::DirectoryTracker tracker;
+    tarvex_core::ResumableWalk walk(root, options);
+    walk.finish(
+        tracker, [&](base::Path path, std::optional<std::uint64_t> size) { found.emplace_back(std::move(path), size); },
+        [](const tarvex_core::WalkWarning&) {});
+  } else if (metadata && metadata->kind == os::FileKind::File) {
+    found.emplace_back(root, std::nullopt);
+  }
+  for (auto& [path, size] : found) {
+    std::optional<base::Path> canonical = os::canonical(path);
+    // A link that leads out of the roots is not followed there.
+    if (!canonical || !root_of(roots, *canonical)) continue;
+    (size && *size > MaxFileSize ? set.large : set.files).push_back(std::move(*canonical));
+  }
+}
+
+}  // namespace
+
+Now Now::take() {
+  const auto wall = std::chrono::system_clock::now().time_since_epoch();
+  return {.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count() / 100,
+          .instant = std::chrono::steady_clock::now()};
+}
+
+Ticks ticks_of(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count() / 100;
+}
+
+bool Stamp::clock_stepped_back(const Now& now) const {
+  Ticks expected = 0;
+  if (now.instant >= read_at) {
+    if (__builtin_add_overflow(read_wall, ticks_of(now.instant - read_at), &expected)) return true;
+  } else {
+    if (__builtin_sub_overflow(read_wall, ticks_of(read_at - now.instant), &expected) || expected < 0) return true;
+  }
+  Ticks limit = 0;
+  if (__builtin_add_overflow(now.wall, TicksPerSecond / 10, &limit)) return true;
+  return expected > limit;
+}
+
+FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist) {
+  const std::optional<base::Path> in_force = filelist ? filelist : configured_filelist(roots);
+  if (in_force) {
+    if (std::optional<FileSet> set = from_filelist(*in_force)) {
+      finish(*set);
+      return std::move(*set);
+    }
+  }
+  FileSet set;
+  for (const base::Path& root : roots) walk_root(roots, root, set);
+  finish(set);
+  return set;
+}
+
+base::Result<Source> read_source(const base::Path& path) {
+  const os::Metadata metadata = TRY(os::metadata(path));
+  // A FIFO named like a source would hang the server, and a device would never end.
+  if (metadata.kind != os::FileKind::File) return base::fail(std::string("not a regular file"));
+  const Now now = Now::take();
+  std::string bytes = TRY(os::read_bytes(path));
+  const std::uint64_t hash = base::fnv1a(bytes);
+  if (!base::is_valid_utf8(bytes)) return base::fail(std::string("not UTF-8 text"));
+  Source source{.text = std::move(bytes),
+                .stamp = {.size = metadata.size,
+                          .modified = metadata.modified_ns / 100,
+                          .hash = hash,
+                          .read_wall = now.wall,
+                          .read_at = now.instant,
+                          .stable_since = now.instant}};
+  source.stamp.endprogram = source.text.find("endprogram") != std::string::npos;
+  return source;
+}
+
+}  // namespace tarvex_mcp::project::files

@@ -1,0 +1,65 @@
+// Which files the project indexes, and reading one of them with what the project remembers of the read.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+
+namespace tarvex_mcp::project::files {
+
+// Files above this size are left out of walks.
+inline constexpr std::uint64_t MaxFileSize = 1 << 20;
+
+// Wall-clock times are counts of 100-nanosecond ticks since the epoch.
+using Ticks = std::int64_t;
+using Instant = std::chrono::steady_clock::time_point;
+
+struct Now {
+  Ticks wall;
+  Instant instant;
+
+  static Now take();
+};
+
+// A monotonic duration in ticks, truncated.
+Ticks ticks_of(std::chrono::steady_clock::duration duration);
+
+// What the project knows of one indexed file from its last read.
+struct Stamp {
+  std::uint64_t size = 0;         // from the metadata taken just before the read
+  std::optional<Ticks> modified;  // from the same metadata
+  std::uint64_t hash = 0;         // FNV-1a 64 of the bytes read
+  Ticks read_wall = 0;            // after the metadata, before the bytes
+  Instant read_at;                // right after `read_wall`
+  Instant stable_since;           // since when size, time and content have been the same
+  bool endprogram = false;        // the text holds "endprogram" anywhere
+
+  // Whether the wall clock now reads more than 0.1 s less than the read time plus the monotonic time since.
+  bool clock_stepped_back(const Now& now) const;
+};
+
+struct FileSet {
+  std::vector<base::Path> files;  // canonical, in discovery order, no repeats
+  std::vector<base::Path> large;  // found by a walk and over `MaxFileSize`
+  bool from_filelist = false;     // no size limit applies to what a filelist names
+};
+
+// The files named by the filelist in force, or else those found below the roots.
+FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist);
+
+struct Source {
+  std::string text;
+  Stamp stamp;
+};
+
+// The text and stamp of one file. A text that is not UTF-8 fails with "not UTF-8 text".
+base::Result<Source> read_source(const base::Path& path);
+
+}  // namespace tarvex_mcp::project::files

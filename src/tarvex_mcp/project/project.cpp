@@ -1,0 +1,235 @@
+#include "tarvex_mcp/project/project.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "tarvex_mcp/cache.hpp"
+#include "tarvex_mcp/project/paths.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace tarvex_mcp::project {
+namespace {
+
+namespace os = base::os;
+using files::Instant;
+using files::Now;
+using files::Stamp;
+using files::Ticks;
+using vlog_semantic::workspace::FileFacts;
+
+constexpr Ticks TicksPerSecond = 10'000'000;
+// A file written this soon after its modification time may change again within the same time stamp.
+constexpr Ticks SettleTicks = 3 * TicksPerSecond;
+constexpr auto WalkInterval = std::chrono::seconds(5);
+
+std::uint64_t whole_ms(std::chrono::steady_clock::duration elapsed) {
+  return elapsed.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+FileFacts facts_of(const base::Path& path, std::string_view text) {
+  return vlog_semantic::workspace::analyzed_facts(path, text).facts;
+}
+
+enum class Checked { Unchanged, Suspect, Removed };
+
+// From metadata alone: whether the file may have changed since its stamp was taken.
+Checked check(const base::Path& path, const Stamp& stamp, bool size_limit) {
+  const base::Result<os::Metadata> metadata = os::link_metadata(path);
+  if (!metadata || metadata->kind != os::FileKind::File || (size_limit && metadata->size > files::MaxFileSize)) {
+    return Checked::Removed;
+  }
+  const Now now = Now::take();
+  const Ticks modified = metadata->modified_ns / 100;
+  if (metadata->size != stamp.size || !stamp.modified || modified != *stamp.modified) return Checked::Suspect;
+  if (modified > stamp.read_wall) {
+    // Stamped in the future as seen at the read: a later write within that stamp would not show.
+    if (now.wall >= modified) return Checked::Suspect;
+    if (stamp.read_at - stamp.stable_since < std::chrono::seconds(3)) return Checked::Suspect;
+  } else {
+    Ticks settled = 0;
+    if (__builtin_add_overflow(modified, SettleTicks, &settled) || stamp.read_wall < settled) return Checked::Suspect;
+  }
+  return stamp.clock_stepped_back(now) ? Checked::Suspect : Checked::Unchanged;
+}
+
+bool same_metadata(const Stamp& a, const Stamp& b) {
+  return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
+}
+
+}  // namespace
+
+std::string Refresh::debug() const {
+  return fmt::format("Refresh {{ changed: {}, added: {}, removed: {}, walked: {} }}", changed, added, removed, walked);
+}
+
+Project Project::load(const Options& options, std::string& log) {
+  Project project;
+  project.roots = options.roots;
+  project.filelist = options.filelist;
+  project.index_cache = options.index_cache;
+  const Instant t0 = std::chrono::steady_clock::now();
+  project.files = files::discover(project.roots, project.filelist);
+
+  cache::Records records;
+  if (project.index_cache) {
+    records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
+    records.read(project.index_cache->join(base::Path("index-cache")), cache::Source::Editor, log);
+  }
+  std::uint64_t from_editor = 0;
+  std::uint64_t from_own = 0;
+  std::vector<FileFacts> digests;
+  for (const base::Path& path : project.files.files) {
+    base::Result<files::Source> source = files::read_source(path);
+    if (!source) {
+      project.unreadable.push_back({path, source.error()});
+      continue;
+    }
+    if (auto taken = records.take(path, source->stamp.hash)) {
+      ++(taken->second == cache::Source::Editor ? from_editor : from_own);
+      digests.push_back(std::move(taken->first));
+    } else {
+      digests.push_back(facts_of(path, source->text));
+    }
+    project.stamps.insert_or_assign(path, source->stamp);
+  }
+  project.index = vlog_semantic::workspace::WorkspaceIndex(std::move(digests));
+  const Instant t1 = std::chrono::steady_clock::now();
+  project.last_walk = t1;
+  project.walked = true;
+  const std::string suffix =
+      project.index_cache ? fmt::format(" ({} from the editor's cache, {} from its own)", from_editor, from_own) : "";
+  log += fmt::format("tarvex-mcp: indexed {} files in {} ms{}\n", project.stamps.size(), whole_ms(t1 - t0), suffix);
+  return project;
+}
+
+Refresh Project::refresh(bool walk) {
+  walked = false;
+  Refresh outcome;
+  std::vector<base::Path> removed;
+  std::vector<base::Path> suspects;
+  std::map<base::Path, FileFacts> digests;
+
+  // A filelist may name files of any size; only a walk leaves large ones out.
+  const bool size_limit = !files.from_filelist;
+  for (const auto& [path, stamp] : stamps) {
+    switch (check(path, stamp, size_limit)) {
+      case Checked::Unchanged:
+        break;
+      case Checked::Suspect:
+        suspects.push_back(path);
+        break;
+      case Checked::Removed:
+        removed.push_back(path);
+        break;
+    }
+  }
+  for (const base::Path& path : suspects) {
+    base::Result<files::Source> source = files::read_source(path);
+    if (!source) {
+      removed.push_back(path);
+      continue;
+    }
+    Stamp& old = stamps.at(path);
+    Stamp& fresh = source->stamp;
+    if (same_metadata(old, fresh) && !old.clock_stepped_back({fresh.read_wall, fresh.read_at})) {
+      fresh.stable_since = old.stable_since;
+    }
+    if (fresh.hash != old.hash) digests.insert_or_assign(path, facts_of(path, source->text));
+    old = fresh;
+  }
+  outcome.changed = digests.size();
+  for (const base::Path& path : removed) stamps.erase(path);
+
+  const Instant now = std::chrono::steady_clock::now();
+  if (walk || !removed.empty() || (now > last_walk && now - last_walk > WalkInterval)) {
+    walked = outcome.walked = true;
+    files::FileSet discovered = files::discover(roots, filelist);
+    const std::set<base::Path> present(discovered.files.begin(), discovered.files.end());
+    for (auto it = stamps.begin(); it != stamps.end();) {
+      if (present.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      // A file re-read above and gone from the discovery now, as when it was just added to `.gitignore`, must
+      // not come back as new.
+      digests.erase(it->first);
+      removed.push_back(it->first);
+      it = stamps.erase(it);
+    }
+    std::vector<Unreadable> fresh_unreadable;
+    for (const base::Path& path : discovered.files) {
+      if (stamps.contains(path)) continue;
+      base::Result<files::Source> source = files::read_source(path);
+      if (!source) {
+        fresh_unreadable.push_back({path, source.error()});
+        continue;
+      }
+      digests.insert_or_assign(path, facts_of(path, source->text));
+      stamps.insert_or_assign(path, source->stamp);
+      ++outcome.added;
+    }
+    unreadable = std::move(fresh_unreadable);
+    files = std::move(discovered);
+    last_walk = std::chrono::steady_clock::now();
+  }
+  outcome.removed = removed.size();
+  if (!digests.empty() || !removed.empty()) {
+    std::vector<FileFacts> records;
+    records.reserve(digests.size());
+    for (auto& [path, facts] : digests) records.push_back(std::move(facts));
+    index.absorb(std::move(records), removed);
+  }
+  return outcome;
+}
+
+base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> roots, std::string_view text) {
+  std::optional<base::Path> found;
+  // A name holding NUL names nothing the system could open.
+  if (text.find('\0') == std::string_view::npos && !text.empty()) {
+    const base::Path given(text);
+    if (given.is_absolute()) {
+      found = os::canonical(given);
+    } else {
+      for (const base::Path& root : roots) {
+        if ((found = os::canonical(root.join(given)))) break;
+      }
+    }
+  }
+  if (!found) return base::fail(fmt::format("`{}` does not exist under any root.", text));
+  if (!root_of(roots, *found)) {
+    return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
+  }
+  return std::move(*found);
+}
+
+base::Result<base::Path> Project::resolve(std::span<const base::Path> roots, std::string_view text) {
+  base::Path path = TRY(resolve_existing(roots, text));
+  const base::Result<os::Metadata> metadata = os::link_metadata(path);
+  if (!metadata || metadata->kind != os::FileKind::File) return base::fail(fmt::format("`{}` is not a file.", text));
+  return path;
+}
+
+std::string Project::relative(const base::Path& path) const { return project::relative(roots, path); }
+
+base::Result<std::shared_ptr<const analysis::Analysis>> Project::analysis(const base::Path& path) {
+  base::Result<files::Source> source = files::read_source(path);
+  if (!source) return base::fail(fmt::format("cannot read `{}`: {}", relative(path), source.error()));
+  if (std::shared_ptr<const analysis::Analysis> cached = analyses.find(path, source->stamp.hash)) return cached;
+  std::shared_ptr<const analysis::Analysis> fresh = analysis::Analysis::of(std::move(source->text));
+  analyses.insert(path, source->stamp.hash, fresh);
+  return fresh;
+}
+
+std::optional<FileFacts> Project::facts_for(const base::Path& path, std::string_view text) {
+  const auto stamp = stamps.find(path);
+  if (stamp == stamps.end() || base::fnv1a(text) != stamp->second.hash) return std::nullopt;
+  const FileFacts* facts = index.facts_for(path);
+  if (facts == nullptr) return std::nullopt;
+  return *facts;
+}
+
+}  // namespace tarvex_mcp::project

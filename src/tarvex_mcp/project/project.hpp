@@ -1,0 +1,79 @@
+// The project every tool works on: the source files of the roots, one stamp per indexed file and the index of
+// their digests. It is loaded by the first call that needs it and brought up to date with the disk before every
+// later one, reading again only the files whose metadata cannot vouch for them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "tarvex_mcp/options.hpp"
+#include "tarvex_mcp/project/analysis.hpp"
+#include "tarvex_mcp/project/files.hpp"
+#include "vlog_refactor/scope/scope.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace tarvex_mcp::project {
+
+struct Refresh {
+  std::uint64_t changed = 0;
+  std::uint64_t added = 0;
+  std::uint64_t removed = 0;
+  bool walked = false;
+
+  // "Refresh { changed: 1, added: 0, removed: 0, walked: false }"
+  std::string debug() const;
+};
+
+struct Unreadable {
+  base::Path path;
+  std::string message;
+};
+
+struct SavedCache {
+  base::Path file;
+  std::uint64_t records;
+};
+
+class Project final : public vlog_refactor::scope::KnownFacts {
+ public:
+  // What goes to standard error on the way is appended to `log`.
+  static Project load(const Options& options, std::string& log);
+
+  Refresh refresh(bool walk);
+
+  // The canonical path that an agent's text names, which exists inside a root.
+  static base::Result<base::Path> resolve_existing(std::span<const base::Path> roots, std::string_view text);
+  // The same, and it must be a regular file.
+  static base::Result<base::Path> resolve(std::span<const base::Path> roots, std::string_view text);
+  std::string relative(const base::Path& path) const;
+
+  // The analysis of the file's current content, from the cache when its content is unchanged.
+  base::Result<std::shared_ptr<const analysis::Analysis>> analysis(const base::Path& path);
+
+  // The index's digest of the file, when `text` is exactly what was indexed.
+  std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override;
+
+  // Writes `index-cache-mcp`; none without a cache directory.
+  std::optional<base::Result<SavedCache>> save_cache() const;
+
+  std::vector<base::Path> roots;
+  std::optional<base::Path> filelist;
+  std::optional<base::Path> index_cache;
+  files::FileSet files;
+  std::vector<Unreadable> unreadable;
+  std::map<base::Path, files::Stamp> stamps;  // exactly the indexed files
+  vlog_semantic::workspace::WorkspaceIndex index;
+  analysis::Analyses analyses;
+  files::Instant last_walk;
+  bool walked = false;  // the files were discovered during the current call
+};
+
+}  // namespace tarvex_mcp::project

@@ -1,0 +1,279 @@
+#include "tarvex_mcp/tools/diagnostics.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/function_ref.hpp"
+#include "base/os/files.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_mcp/render.hpp"
+#include "tarvex_mcp/tools/glob.hpp"
+#include "tarvex_settings/formatter_config.hpp"
+#include "vlog_linter/context.hpp"
+#include "vlog_linter/lint.hpp"
+#include "vlog_linter/registry.hpp"
+
+namespace tarvex_mcp::tools::diagnostics {
+namespace {
+
+namespace os = base::os;
+using vlog_linter::Violation;
+
+constexpr std::size_t MaxFindings = 200;
+constexpr std::size_t MaxNamedSetAside = 10;
+
+base::Result<std::shared_ptr<Run>> build_run(const tarvex_core::FileConfig& config) {
+  const std::vector<std::string> none;
+  std::vector<const vlog_linter::Rule*> rules = TRY(vlog_linter::select_rules(
+      config.select.value_or(none), config.ignore.value_or(none), vlog_linter::Sight::Project));
+  vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
+  vlog_linter::ExternalWaivers waivers;
+  for (const base::Path& path : config.waivers.value_or(std::vector<base::Path>{})) {
+    vlog_linter::WaiverFile file = TRY(vlog_linter::ExternalWaivers::read(path));
+    if (!file.problems.empty()) return base::fail(std::move(file.problems.front()));
+    waivers.absorb(std::move(file.waivers));
+  }
+  const vlog_formatter::Config style = tarvex_settings::formatter_config(config.format);
+  auto run = std::make_shared<Run>();
+  run->rules = std::move(rules);
+  run->waivers = std::move(waivers);
+  run->options = std::move(options);
+  run->line_length = style.line_length;
+  run->indent = style.indent;
+  return run;
+}
+
+Finding lint_finding(std::string file, const vlog_parser::LineIndex& lines, std::string_view text,
+                     const Violation& violation) {
+  const std::uint32_t offset = std::min<std::uint32_t>(violation.range.start, text.size());
+  const std::span<const std::uint32_t> starts = lines.line_starts();
+  const std::size_t line = std::ranges::upper_bound(starts, offset) - starts.begin();
+  return {.file = std::move(file),
+          .rule = std::string(violation.rule),
+          .message = violation.message,
+          .severity = vlog_linter::word_of(violation.severity),
+          .line = static_cast<std::uint32_t>(line),
+          .column = offset - starts[line - 1] + 1};
+}
+
+base::Result<std::vector<Finding>> file_findings(std::span<const base::Path> roots, Runs& runs, const base::Path& path,
+                                                 const project::analysis::Analysis& analysis,
+                                                 const tarvex_project::IndexMentions& mentions) {
+  const std::string shown = project::relative(roots, path);
+  const std::shared_ptr<Run> run = TRY(runs.for_file(path));
+  std::vector<Finding> findings;
+  for (const vlog_parser::ParseDiagnostic& error : analysis.errors) {
+    findings.push_back({.file = shown,
+                        .rule = "parse-error",
+                        .message = error.message,
+                        .severity = "error",
+                        .line = error.line,
+                        .column = error.col});
+  }
+  for (const Violation& violation : violations(*run, path, analysis, &mentions)) {
+    findings.push_back(lint_finding(shown, analysis.line_index, analysis.text, violation));
+  }
+  return findings;
+}
+
+struct SetAside {
+  base::Path path;
+  std::string reason;
+};
+
+struct Linted {
+  std::vector<Finding> findings;
+  std::vector<SetAside> unread;  // files of the list that no longer read
+};
+
+void add_unused_waivers(const project::Project& project, const Runs& runs, std::vector<Finding>& findings) {
+  for (const auto& [key, run] : runs.runs()) {
+    std::vector<std::string_view> rules_run;
+    for (const vlog_linter::Rule* rule : run->rules) rules_run.push_back(rule->name);
+    if (std::ranges::find(rules_run, "unused-waiver") == rules_run.end()) continue;
+    for (const vlog_linter::UnusedReport& report : run->waivers.unused(run->waiver_use, rules_run)) {
+      const vlog_parser::LineIndex lines(report.text);
+      for (const Violation& violation : report.violations) {
+        findings.push_back(lint_finding(project.relative(report.path), lines, report.text, violation));
+      }
+    }
+  }
+}
+
+base::Result<Linted> lint_paths(project::Project& project, Runs& runs, std::span<const base::Path> paths,
+                                bool report_unused) {
+  const tarvex_project::Census census = tarvex_project::Census::of(project.index);
+  Linted linted;
+  for (const base::Path& path : paths) {
+    base::Result<std::string> text = os::read_text(path);
+    if (!text) {
+      linted.unread.push_back({path, fmt::format("no longer reads: {}", text.error())});
+      continue;
+    }
+    const std::shared_ptr<const project::analysis::Analysis> analysis =
+        project::analysis::Analysis::of(std::move(*text));
+    const tarvex_project::IndexMentions mentions(project.index, project.index.file_id(path), &census);
+    std::vector<Finding> findings = TRY(file_findings(project.roots, runs, path, *analysis, mentions));
+    std::ranges::move(findings, std::back_inserter(linted.findings));
+  }
+  if (report_unused) add_unused_waivers(project, runs, linted.findings);
+  return linted;
+}
+
+// The files a list covers that were never read: too large, unreadable at the last walk, or no longer readable.
+std::optional<std::string> set_aside_warning(const project::Project& project, const std::vector<SetAside>& files) {
+  if (files.empty()) return std::nullopt;
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < files.size() && i < MaxNamedSetAside; ++i) {
+    named.push_back(fmt::format("{} ({})", project.relative(files[i].path), files[i].reason));
+  }
+  const std::string more =
+      files.size() > MaxNamedSetAside ? fmt::format(" and {} more", files.size() - MaxNamedSetAside) : "";
+  return fmt::format("not indexed, so not searched or edited: {}{}", base::join(named, ", "), more);
+}
+
+using Covers = base::FunctionRef<bool(const base::Path&)>;
+
+std::vector<SetAside> never_indexed(const project::Project& project, Covers covers) {
+  std::vector<SetAside> files;
+  for (const base::Path& path : project.files.large) {
+    if (covers(path)) files.push_back({path, "over 1 MiB"});
+  }
+  for (const project::Unreadable& file : project.unreadable) {
+    if (covers(file.path)) files.push_back({file.path, file.message});
+  }
+  return files;
+}
+
+std::vector<base::Path> indexed_where(const project::Project& project, Covers covers) {
+  std::vector<base::Path> paths;
+  for (const auto& [path, stamp] : project.stamps) {
+    if (covers(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+Answer rendered(const project::Project& project, Linted linted, std::vector<SetAside> set_aside) {
+  std::vector<std::string> lines;
+  if (linted.findings.empty()) lines.push_back("ok");
+  const auto rank = [](const Finding& finding) {
+    return finding.severity == "error" ? 0 : finding.severity == "warning" ? 1 : 2;
+  };
+  std::ranges::stable_sort(linted.findings, {}, rank);
+  for (const Finding& finding : linted.findings) {
+    lines.push_back(fmt::format("{}:{}:{} {} {} [{}]", finding.file, finding.line, finding.column, finding.severity,
+                                render::one_line(finding.message), finding.rule));
+  }
+  render::capped(lines, MaxFindings);
+  std::ranges::move(linted.unread, std::back_inserter(set_aside));
+  if (const std::optional<std::string> warning = set_aside_warning(project, set_aside)) {
+    render::warnings(lines, std::vector<std::string>{*warning});
+  }
+  return {.text = Answer::lines(lines)};
+}
+
+Answer refusal(std::string message) { return {.error = true, .text = std::move(message)}; }
+
+Answer lint_list(project::Project& project, Runs& runs, std::string_view text, Covers covers) {
+  std::vector<base::Path> paths = indexed_where(project, covers);
+  if (paths.empty() && !project.walked) {
+    project.refresh(true);
+    paths = indexed_where(project, covers);
+  }
+  if (paths.empty()) return refusal(fmt::format("no indexed file matches `{}`.", text));
+  base::Result<Linted> linted = lint_paths(project, runs, paths, false);
+  if (!linted) return refusal(std::move(linted).error());
+  return rendered(project, std::move(*linted), never_indexed(project, covers));
+}
+
+// The pattern below the root it lies in, for a pattern written as an absolute path.
+base::Result<std::string> rooted_pattern(const project::Project& project, std::string_view text) {
+  const base::Path pattern(text);
+  if (!pattern.is_absolute()) return glob::normalize_relative_glob(text, pattern);
+  const std::vector<base::PathComponent> components = pattern.components();
+  for (const base::Path& root : project.roots) {
+    if (const std::optional<base::Path> below = pattern.strip_prefix(root)) {
+      return glob::normalize_relative_glob(text, *below);
+    }
+    // The part before the first wildcard may be spelt through a link.
+    std::string leading;
+    std::size_t i = 0;
+    for (; i < components.size() && components[i].text.find_first_of("*?") == std::string_view::npos; ++i) {
+      if (!leading.empty() && leading.back() != '/') leading += '/';
+      leading += components[i].text;
+    }
+    const std::optional<base::Path> canonical = os::canonical(base::Path(leading));
+    const std::optional<base::Path> below = canonical ? canonical->strip_prefix(root) : std::nullopt;
+    if (!below) continue;
+    base::Path rest = *below;
+    for (; i < components.size(); ++i) rest = rest.join(base::Path(std::string(components[i].text)));
+    return glob::normalize_relative_glob(text, rest);
+  }
+  return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
+}
+
+Answer check_single(project::Project& project, Runs& runs, const base::Path& path) {
+  const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(path);
+  if (!analysis) return refusal(analysis.error());
+  const tarvex_project::IndexMentions mentions(project.index, project.index.file_id(path));
+  base::Result<std::vector<Finding>> findings = file_findings(project.roots, runs, path, **analysis, mentions);
+  if (!findings) return refusal(std::move(findings).error());
+  return rendered(project, {.findings = std::move(*findings)}, {});
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<Run>> Runs::for_file(const base::Path& path) {
+  const tarvex_core::SharedConfig config = TRY(discovery_.for_file(path));
+  const auto found = runs_.find(config->path);
+  if (found != runs_.end()) return found->second;
+  std::shared_ptr<Run> run = TRY(build_run(*config));
+  runs_.emplace(config->path, run);
+  return run;
+}
+
+std::vector<Violation> violations(Run& run, const base::Path& path, const project::analysis::Analysis& analysis,
+                                  const tarvex_project::IndexMentions* oracle) {
+  const vlog_linter::LintSettings settings{
+      .path = &path,
+      .options = &run.options,
+      .oracle = oracle,
+      .indent = std::max<std::uint64_t>(run.indent, 1),
+      .line_length = std::max<std::uint64_t>(run.line_length, 1),
+  };
+  const vlog_linter::LintContext context(analysis.tokens, analysis.file, analysis.line_index, &analysis.semantics,
+                                         settings);
+  vlog_linter::LintResult result = vlog_linter::lint_with(context, run.rules, run.waivers);
+  run.waiver_use.merge(result.waivers_used);
+  return std::move(result.violations);
+}
+
+Answer check(project::Project& project, const json::Json& arguments) {
+  Runs runs;
+  const json::Json* file = json::member(arguments, "file");
+  if (file == nullptr || !file->is_string()) {
+    base::Result<Linted> linted =
+        lint_paths(project, runs, indexed_where(project, [](const base::Path&) { return true; }), true);
+    if (!linted) return refusal(std::move(linted).error());
+    return rendered(project, std::move(*linted), never_indexed(project, [](const base::Path&) { return true; }));
+  }
+  const std::string_view text = base::trim(file->get_ref<const std::string&>());
+  if (text.empty()) return refusal("`file` is empty.");
+  if (text.find_first_of("*?") != std::string_view::npos) {
+    const base::Result<std::string> pattern = rooted_pattern(project, text);
+    if (!pattern) return refusal(pattern.error());
+    return lint_list(project, runs, text,
+                     [&](const base::Path& path) { return glob::path_match(*pattern, project.relative(path)); });
+  }
+  const base::Result<base::Path> resolved = project::Project::resolve_existing(project.roots, text);
+  if (!resolved) return refusal(resolved.error());
+  const base::Result<os::Metadata> metadata = os::link_metadata(*resolved);
+  if (metadata && metadata->kind == os::FileKind::File) return check_single(project, runs, *resolved);
+  return lint_list(project, runs, text,
+                   [&](const base::Path& path) { return path.strip_prefix(*resolved).has_value(); });
+}
+
+}  // namespace tarvex_mcp::tools::diagnostics

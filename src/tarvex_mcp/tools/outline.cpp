@@ -1,0 +1,47 @@
+#include "tarvex_mcp/tools/outline.hpp"
+
+#include <fmt/format.h>
+
+#include "tarvex_mcp/render.hpp"
+#include "tarvex_mcp/tools/names.hpp"
+
+namespace tarvex_mcp::tools::outline {
+namespace {
+
+const std::string* text_argument(const json::Json& arguments, std::string_view name) {
+  const json::Json* value = json::member(arguments, name);
+  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+}  // namespace
+
+void tree(const project::analysis::Analysis& analysis, std::span<const vlog_semantic::DocumentSymbol> nodes,
+          std::size_t depth, std::vector<std::string>& lines) {
+  const auto& symbols = analysis.semantics.symbols;
+  for (const vlog_semantic::DocumentSymbol& node : nodes) {
+    if (!symbols.contains(node.symbol)) continue;
+    const vlog_semantic::Symbol& symbol = symbols[node.symbol];
+    const auto [first, last] = analysis.line_span(symbol.range.start, symbol.range.end);
+    lines.push_back(fmt::format("{}{} {}  {}", std::string(2 * depth, ' '), names::kind_word(symbol.kind), symbol.name,
+                                render::lines(first, last)));
+    tree(analysis, node.children, depth + 1, lines);
+  }
+}
+
+Answer outline(project::Project& project, const json::Json& arguments) {
+  const std::string* file = text_argument(arguments, "file");
+  if (file == nullptr) return {.error = true, .text = "give exactly one of `file` and `unit`."};
+  const base::Result<base::Path> path = project::Project::resolve(project.roots, *file);
+  if (!path) return {.error = true, .text = path.error()};
+  const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(*path);
+  if (!analysis) return {.error = true, .text = analysis.error()};
+  std::vector<std::string> lines;
+  for (const vlog_parser::ParseDiagnostic& error : (*analysis)->errors) {
+    lines.push_back(fmt::format("error {}: {}", error.line, render::one_line(error.message)));
+  }
+  tree(**analysis, (*analysis)->semantics.outline_of(vlog_semantic::ScopeId{0}), 0, lines);
+  render::capped(lines, 300);
+  return {.text = Answer::lines(lines)};
+}
+
+}  // namespace tarvex_mcp::tools::outline

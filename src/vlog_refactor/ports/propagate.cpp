@@ -1,0 +1,132 @@
+#include "vlog_refactor/ports/propagate.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "vlog_parser/line_index.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/ports/add.hpp"
+#include "vlog_refactor/ports/find.hpp"
+#include "vlog_refactor/ports/list.hpp"
+
+namespace vlog_refactor::ports::propagate {
+
+base::Result<InstanceAt> instance_at(ast::List<ast::Item> items, std::uint32_t offset, std::string_view verb) {
+  std::optional<InstanceAt> choice;
+  std::optional<std::string> refusal;
+  // How many instances of each module the walk has passed.
+  std::map<std::string_view, std::size_t, std::less<>> seen;
+  find::walk_instantiations(items, [&](const ast::Instantiation& instantiation, bool in_bind) {
+    std::size_t& passed = seen[instantiation.module_name.text];
+    const std::size_t first = passed;
+    passed += instantiation.instances.size();
+    if (refusal) return;
+    for (std::size_t at = 0; at < instantiation.instances.size(); ++at) {
+      const ast::Instance& instance = instantiation.instances[at];
+      if (instance.range.contains(offset)) choice = InstanceAt{&instantiation, &instance, in_bind, first + at};
+    }
+    if (!choice && instantiation.module_name.range.contains(offset)) {
+      if (instantiation.instances.size() == 1) {
+        choice = InstanceAt{&instantiation, &instantiation.instances.front(), in_bind, first};
+      } else {
+        refusal = fmt::format("this statement declares {} instances of `{}`; put the cursor on the one to {}.",
+                              instantiation.instances.size(), instantiation.module_name.text, verb);
+      }
+    }
+  });
+  if (refusal) return base::fail(std::move(*refusal));
+  if (!choice) return base::fail(std::string("there is no module instantiation at this position."));
+  return *choice;
+}
+
+std::vector<std::string> missing_ports(const ast::ModuleDecl& module, const ast::Instance& instance) {
+  std::vector<std::string> missing;
+  for (find::DeclaredPort& port : find::declared_ports(module.ports)) {
+    if (!list::connects(instance, port.name)) missing.push_back(std::move(port.name));
+  }
+  return missing;
+}
+
+Shape expected_shape(std::string_view text, std::string_view module, std::size_t position,
+                     std::vector<std::string> connections) {
+  Shape expected = shape(text, module);
+  if (position < expected.instances.size()) expected.instances[position].connections = std::move(connections);
+  return expected;
+}
+
+}  // namespace vlog_refactor::ports::propagate
+
+namespace vlog_refactor::ports {
+
+namespace ast = vlog_parser::ast;
+
+base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> sources, const base::Path& path,
+                                           std::uint32_t offset) {
+  scope::Scope scope = scope::Scope::build(sources);
+  const auto file = scope.index_of(path);
+  if (!file) return base::fail(find::not_in_scope(path));
+  const std::string_view text = scope.text(*file);
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  const propagate::InstanceAt at = TRY(propagate::instance_at(parse.file.items, offset, "connect"));
+  const ast::Instance& instance = *at.instance;
+  const std::string module_type(at.instantiation->module_name.text);
+  const find::LocatedModule located = TRY(find::locate_module(scope, find::Named{module_type}));
+  if (list::has_wildcard(instance)) {
+    return base::fail(
+        fmt::format("`{}` connects with `.*`, which already binds every same-named port.", instance.name.text));
+  }
+  if (instance.ordered) {
+    return base::fail(fmt::format("`{}` connects `{}`'s ports by position; tarvex propagates named connections only.",
+                                  instance.name.text, module_type));
+  }
+  const vlog_parser::TolerantParse declaring = vlog_parser::parse_source_tolerant(scope.text(located.file));
+  const auto found = find::find_module(declaring.file.items, located.name);
+  if (!found) return base::fail(fmt::format("tarvex can no longer find the declaration of `{}`.", located.name));
+  const std::vector<std::string> missing = propagate::missing_ports(*found->declaration, instance);
+  if (missing.empty()) {
+    return base::fail(fmt::format("`{}` already connects every port `{}` declares.", instance.name.text, located.name));
+  }
+  const std::string file_name = scope.name_of(*file);
+  std::vector<TextRange> spans = list::connection_spans(instance);
+  const list::Found open =
+      list::conn_list_open(text, instance.range.end, !spans.empty(), spans.empty() ? 0 : spans.front().start);
+  if (!open.found) return base::fail(add::missing_parens(instance.name.text, file_name));
+
+  Plan plan;
+  std::vector<TextEdit> edits;
+  std::vector<std::string> unbound;
+  for (const std::string& port : missing) {
+    const bool visible = find::name_visible(scope, *file, instance.name.range.start, port);
+    if (!visible) unbound.push_back(fmt::format("`{}`", port));
+    const std::string element =
+        fmt::format(".{}({})", list::spelled(port), visible ? list::spelled(port) : "/* TODO: connect */");
+    std::vector<TextEdit> made = list::append_to_list(text, open, spans, element);
+    const std::uint32_t last = made.empty() ? open.offset : made.back().range.start;
+    std::ranges::move(made, std::back_inserter(edits));
+    spans.push_back({last, last});
+  }
+  TRY(add::guard_conditionals(
+      add::list_directives(instance.directives), edits.empty() ? open.offset : edits.front().range.start,
+      fmt::format("the connection list of `{}`", instance.name.text), text, file_name, plan.warnings));
+  if (!unbound.empty()) {
+    const vlog_parser::LineIndex lines(text);
+    plan.warnings.push_back(
+        fmt::format("no signal named {} is in scope at {}:{}, so those connections were left as `/* TODO: connect */`.",
+                    base::join(unbound, ", "), file_name, lines.line_col(instance.name.range.start).line));
+  }
+  plan.add(*file, std::move(edits));
+  plan.count = 1;
+  std::vector<std::string> connections;
+  for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+    connections.emplace_back(connection.name.text);
+  }
+  std::ranges::copy(missing, std::back_inserter(connections));
+  plan.expected.emplace_back(*file, propagate::expected_shape(text, located.name, at.position, std::move(connections)));
+  const std::string description = fmt::format("connecting the missing ports of `{}`", located.name);
+  return TRY(finish(scope, std::move(plan), located.name, description)).edit;
+}
+
+}  // namespace vlog_refactor::ports

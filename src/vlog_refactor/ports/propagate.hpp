@@ -1,0 +1,46 @@
+// Connecting the ports an instance leaves out, and finding the instance at a position for the refactorings that
+// complete one instance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "vlog_parser/ast.hpp"
+#include "vlog_refactor/edit.hpp"
+#include "vlog_refactor/ports/plan.hpp"
+#include "vlog_refactor/scope/scope.hpp"
+
+namespace vlog_refactor::ports {
+
+base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> sources, const base::Path& path,
+                                           std::uint32_t offset);
+
+}  // namespace vlog_refactor::ports
+
+namespace vlog_refactor::ports::propagate {
+
+namespace ast = vlog_parser::ast;
+
+struct InstanceAt {
+  const ast::Instantiation* instantiation = nullptr;
+  const ast::Instance* instance = nullptr;
+  bool in_bind = false;
+  // Among the file's instances of the same module, in walk order: two instances may share a name in different
+  // generate arms.
+  std::size_t position = 0;
+};
+
+// `verb` completes the refusal for a statement of several instances: "connect", "expand".
+base::Result<InstanceAt> instance_at(ast::List<ast::Item> items, std::uint32_t offset, std::string_view verb);
+std::vector<std::string> missing_ports(const ast::ModuleDecl& module, const ast::Instance& instance);
+
+// The file's present shape, in which the instance at that walk position gets these connection names.
+Shape expected_shape(std::string_view text, std::string_view module, std::size_t position,
+                     std::vector<std::string> connections);
+
+}  // namespace vlog_refactor::ports::propagate

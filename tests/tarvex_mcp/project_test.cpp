@@ -1,0 +1,289 @@
+#include "tarvex_mcp/project/project.hpp"
+
+#include <filesystem>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "base/os/files.hpp"
+#include "tarvex_mcp/cache.hpp"
+#include "tarvex_mcp/project/paths.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_mcp::project {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// The paths of the indexed files, relative to the roots.
+std::vector<std::string> indexed(const Project& project) {
+  std::vector<std::string> shown;
+  for (const auto& [path, stamp] : project.stamps) shown.push_back(project.relative(path));
+  return shown;
+}
+
+std::vector<std::string> units(const Project& project, std::string_view name) {
+  std::vector<std::string> found;
+  for (const auto& def : project.index.units(name)) found.push_back(project.relative(*project.index.path_of(def.file)));
+  return found;
+}
+
+Options options_for(const support::TempDir& dir, std::vector<std::string> roots = {""}) {
+  Options options;
+  for (const std::string& root : roots) options.roots.push_back(*base::os::canonical(base::Path(dir.absolute(root))));
+  return options;
+}
+
+// Sets a file's modification time well in the past, so that the project may trust its metadata.
+void age(const support::TempDir& dir, const std::string& path) {
+  fs::last_write_time(dir.absolute(path), fs::file_time_type::clock::now() - std::chrono::seconds(60));
+}
+
+TEST(Discovery, WalksTheRootsWithinTheirBounds) {
+  const support::TempDir outside({{"far.sv", "module far; endmodule\n"}});
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"rtl/a.sv", "module a; endmodule\n"},
+                              {"rtl/big.sv", std::string(files::MaxFileSize + 1, ' ')},
+                              {"rtl/edge.sv", std::string(files::MaxFileSize, ' ')},
+                              {"rtl/notes.txt", "module n; endmodule\n"},
+                              {"gen/skip.sv", "module skip; endmodule\n"},
+                              {".gitignore", "gen/\n"},
+                              {"bad.sv", "module \xff; endmodule\n"}});
+  dir.link("rtl/far.sv", outside.absolute("far.sv"));
+  std::string log;
+  // The second root lies inside the first: its files are listed once.
+  const Project project = Project::load(options_for(dir, {"", "rtl"}), log);
+  EXPECT_THAT(indexed(project), ElementsAre("rtl/a.sv", "rtl/edge.sv"));
+  ASSERT_EQ(project.unreadable.size(), 1u);
+  EXPECT_EQ(project.relative(project.unreadable[0].path), "bad.sv");
+  EXPECT_EQ(project.unreadable[0].message, "not UTF-8 text");
+  ASSERT_EQ(project.files.large.size(), 1u);
+  EXPECT_EQ(project.relative(project.files.large[0]), "rtl/big.sv");
+  EXPECT_THAT(log, testing::MatchesRegex("tarvex-mcp: indexed 2 files in [0-9]+ ms\n"));
+}
+
+TEST(Discovery, AFilelistNamesWhatIsIndexed) {
+  const support::TempDir outside({{"far.sv", "module far; endmodule\n"}});
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"a.sv", "module a; endmodule\n"},
+                              {"b.sv", "module b; endmodule\n"},
+                              {"files.f", "b.sv\n" + outside.absolute("far.sv") + "\nmissing.sv\n"}});
+  Options options = options_for(dir);
+  options.filelist = base::Path(dir.absolute("files.f"));
+  std::string log;
+  const Project listed = Project::load(options, log);
+  std::vector<std::string> listed_files;
+  for (const base::Path& path : listed.files.files) listed_files.push_back(listed.relative(path));
+  EXPECT_THAT(listed_files, ElementsAre("b.sv", outside.absolute("far.sv")));
+  EXPECT_EQ(listed.stamps.size(), 2u);
+  // One that cannot be read leaves the roots to a walk.
+  options.filelist = base::Path(dir.absolute("nowhere.f"));
+  EXPECT_THAT(indexed(Project::load(options, log)), ElementsAre("a.sv", "b.sv"));
+}
+
+TEST(Resolve, PathsStayInsideTheRoots) {
+  const support::TempDir outside({{"x.sv", ""}, {"d/y.sv", ""}});
+  const support::TempDir dir({{"one/a.sv", ""}, {"two/b.sv", ""}, {"two/one/a.sv", ""}, {"one2/c.sv", ""}});
+  dir.link("one/out.sv", outside.absolute("x.sv"));
+  dir.link("one/outdir", outside.absolute("d"));
+  dir.link("one/in.sv", dir.absolute("one/a.sv"));
+  const Options options = options_for(dir, {"one", "two"});
+  const auto resolved = [&](std::string text) {
+    const base::Result<base::Path> path = Project::resolve(options.roots, text);
+    return path ? relative(options.roots, *path) : path.error();
+  };
+  EXPECT_EQ(resolved("a.sv"), "a.sv");
+  EXPECT_EQ(resolved("b.sv"), "b.sv");
+  EXPECT_EQ(resolved("in.sv"), "a.sv");
+  EXPECT_EQ(resolved(dir.absolute("two/b.sv")), "b.sv");
+  const std::string outside_text = "resolves outside every root; tarvex-mcp only reads inside its roots.";
+  for (const std::string& text :
+       std::vector<std::string>{"../one2/c.sv", "out.sv", "outdir/y.sv", dir.absolute("one/../one2/c.sv"),
+                                dir.absolute("one2/c.sv"), outside.absolute("x.sv")}) {
+    EXPECT_EQ(resolved(text), "`" + text + "` " + outside_text) << text;
+  }
+  EXPECT_EQ(resolved("none.sv"), "`none.sv` does not exist under any root.");
+  EXPECT_EQ(resolved(std::string("a.sv\0x", 6)), "`" + std::string("a.sv\0x", 6) + "` does not exist under any root.");
+  EXPECT_EQ(resolved("one"), "`one` is not a file.");
+  EXPECT_EQ(Project::resolve_existing(options.roots, "one").has_value(), true);
+  EXPECT_EQ(relative(options.roots, options.roots[0]), "");
+}
+
+TEST(Refresh, SeesEditsDeletionsAndNewFiles) {
+  const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; endmodule\n"}});
+  age(dir, "a.sv");
+  age(dir, "b.sv");
+  std::string log;
+  Project project = Project::load(options_for(dir), log);
+  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 0, added: 0, removed: 0, walked: false }");
+
+  // Same size, same second: the content hash tells.
+  const auto time = fs::last_write_time(dir.absolute("a.sv"));
+  dir.write("a.sv", "module z; endmodule\n");
+  fs::last_write_time(dir.absolute("a.sv"), time);
+  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 0, added: 0, removed: 0, walked: false }");
+  EXPECT_THAT(units(project, "a"), ElementsAre("a.sv")) << "an aged file with unchanged metadata is trusted";
+
+  dir.write("a.sv", "module y; endmodule\n");  // a fresh modification time
+  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 1, added: 0, removed: 0, walked: false }");
+  EXPECT_THAT(units(project, "y"), ElementsAre("a.sv"));
+  EXPECT_THAT(units(project, "a"), IsEmpty());
+  // Read less than 3 s after its modification, it is read again, but nothing changed.
+  EXPECT_EQ(project.refresh(false).changed, 0u);
+
+  fs::remove(dir.absolute("b.sv"));
+  dir.write("c.sv", "module c; endmodule\n");
+  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 0, added: 1, removed: 1, walked: true }");
+  EXPECT_THAT(indexed(project), ElementsAre("a.sv", "c.sv"));
+  EXPECT_THAT(units(project, "c"), ElementsAre("c.sv"));
+  EXPECT_THAT(units(project, "b"), IsEmpty());
+}
+
+TEST(Refresh, AFileEditedAndIgnoredLeavesTheIndex) {
+  const support::TempDir dir(
+      {{".git/HEAD", ""}, {"gen.sv", "module gen; endmodule\n"}, {"top.sv", "module top; endmodule\n"}});
+  std::string log;
+  Project project = Project::load(options_for(dir), log);
+  dir.write("gen.sv", "module gen2; endmodule\n");
+  dir.write(".gitignore", "gen.sv\n");
+  const Refresh refresh = project.refresh(true);
+  EXPECT_EQ(refresh.removed, 1u);
+  EXPECT_THAT(indexed(project), ElementsAre("top.sv"));
+  EXPECT_THAT(units(project, "gen2"), IsEmpty());
+  EXPECT_THAT(units(project, "gen"), IsEmpty());
+  EXPECT_EQ(project.refresh(true).removed, 0u);
+}
+
+TEST(Stamp, ClockSteppedBack) {
+  const files::Now now = files::Now::take();
+  const files::Stamp stamp{.read_wall = now.wall, .read_at = now.instant};
+  EXPECT_FALSE(stamp.clock_stepped_back(now));
+  EXPECT_FALSE(stamp.clock_stepped_back({now.wall - 1'000'000, now.instant}));
+  EXPECT_TRUE(stamp.clock_stepped_back({now.wall - 1'000'001, now.instant}));
+  EXPECT_TRUE(stamp.clock_stepped_back({now.wall, now.instant + std::chrono::seconds(1)}));
+  EXPECT_FALSE(stamp.clock_stepped_back({now.wall + 10'000'000, now.instant + std::chrono::seconds(1)}));
+  EXPECT_TRUE((files::Stamp{.read_wall = std::numeric_limits<files::Ticks>::max(), .read_at = now.instant})
+                  .clock_stepped_back({0, now.instant + std::chrono::seconds(1)}));
+}
+
+TEST(Analyses, SharedWhileTheContentIsTheSame) {
+  support::TempDir dir({{"a.sv", "module a;\nendmodule\n"}});
+  std::string log;
+  Project project = Project::load(options_for(dir), log);
+  const base::Path a = project.stamps.begin()->first;
+  const auto first = *project.analysis(a);
+  EXPECT_EQ(first, *project.analysis(a));
+  dir.write("a.sv", "module b;\nendmodule\n");
+  const auto second = *project.analysis(a);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->text, "module a;\nendmodule\n");
+  EXPECT_EQ(project.analyses.size(), 1u);
+
+  std::vector<base::Path> paths;
+  for (int i = 0; i < 17; ++i) {
+    dir.write(fmt::format("f{}.sv", i), fmt::format("module f{}; endmodule\n", i));
+    paths.push_back(base::Path(dir.absolute(fmt::format("f{}.sv", i))));
+  }
+  const auto f0 = *project.analysis(paths[0]);
+  for (std::size_t i = 1; i < paths.size(); ++i) static_cast<void>(project.analysis(paths[i]));
+  EXPECT_EQ(project.analyses.size(), 16u);
+  EXPECT_NE(*project.analysis(paths[0]), f0);
+
+  dir.write("bad.sv", "x \xff");
+  EXPECT_EQ(project.analysis(base::Path(dir.absolute("bad.sv"))).error(), "cannot read `bad.sv`: not UTF-8 text");
+
+  const auto unlexed = analysis::Analysis::of("module a; \"open\n");
+  EXPECT_TRUE(unlexed->tokens.tokens.empty());
+  EXPECT_EQ(unlexed->errors.size(), 1u);
+  const auto lines = analysis::Analysis::of("ab\ncd\n");
+  EXPECT_EQ(lines->line_span(0, 3), std::pair(1u, 1u));
+  EXPECT_EQ(lines->line_span(3, 3), std::pair(2u, 2u));
+  EXPECT_EQ(lines->line_span(1, 5), std::pair(1u, 2u));
+  EXPECT_EQ(analysis::Analysis::slice("a\u00e9b", 0, 2), "");
+  EXPECT_EQ(analysis::Analysis::slice("a\u00e9b", 1, 3), "\u00e9");
+  EXPECT_EQ(analysis::Analysis::slice("ab", 2, 1), "");
+  EXPECT_EQ(analysis::Analysis::slice("ab", 0, 3), "");
+}
+
+TEST(KnownFacts, OnlyForTheIndexedText) {
+  const support::TempDir dir({{"a.sv", "module a; endmodule\n"}});
+  std::string log;
+  Project project = Project::load(options_for(dir), log);
+  const base::Path a = project.stamps.begin()->first;
+  const std::optional<vlog_semantic::workspace::FileFacts> facts = project.facts_for(a, "module a; endmodule\n");
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(*facts, *project.index.facts_for(a));
+  EXPECT_FALSE(project.facts_for(a, "module b; endmodule\n"));
+  EXPECT_FALSE(project.facts_for(base::Path(dir.absolute("b.sv")), ""));
+}
+
+TEST(Cache, ASecondLoadTakesTheRecordsOfTheFirst) {
+  const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; endmodule\n"}});
+  Options options = options_for(dir);
+  options.index_cache = base::Path(dir.absolute("cache"));
+  std::string log;
+  const Project first = Project::load(options, log);
+  EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 0 from its own)\n"));
+  const auto saved = first.save_cache();
+  ASSERT_TRUE(saved && *saved) << (saved && !*saved ? saved->error() : "");
+  EXPECT_EQ((*saved)->records, 2u);
+  EXPECT_EQ(dir.read("cache/.gitignore"), "*\n");
+
+  // A damaged line costs only its file's analysis, and the answers stay the same.
+  std::string text = dir.read("cache/index-cache-mcp");
+  const std::size_t second_line = text.find('\n') + 1;
+  text[text.find('\t', second_line) + 3] ^= 1;
+  dir.write("cache/index-cache-mcp", text);
+  log.clear();
+  const Project second = Project::load(options, log);
+  EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 1 from its own)\n"));
+  EXPECT_THAT(units(second, "a"), ElementsAre("a.sv"));
+  EXPECT_THAT(units(second, "b"), ElementsAre("b.sv"));
+
+  // The editor's file wins over the own one for the same content; another version's file is ignored whole.
+  fs::copy_file(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
+  log.clear();
+  static_cast<void>(Project::load(options, log));
+  EXPECT_THAT(log, HasSubstr(" (1 from the editor's cache, 0 from its own)\n"));
+  std::string foreign = dir.read("cache/index-cache");
+  foreign.replace(foreign.find("0.67.0"), 6, "0.66.0");
+  dir.write("cache/index-cache", foreign);
+  log.clear();
+  static_cast<void>(Project::load(options, log));
+  EXPECT_THAT(log, HasSubstr("tarvex-mcp: ignoring the index cache " + dir.absolute("cache/index-cache") +
+                             ": not written by tarvex 0.67.0\n"));
+  EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 1 from its own)\n"));
+}
+
+TEST(Cache, TheWriterFollowsNoPlantedLink) {
+  const support::TempDir victim({{"precious", "keep"}});
+  const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}});
+  dir.link(fmt::format("cache/index-cache-mcp.{}.tmp", ::getpid()), victim.absolute("precious"));
+  dir.link("cache/.gitignore", victim.absolute("made"));
+  dir.write("cache/index-cache-mcp.12.tmp", "old");
+  dir.write("cache/index-cache-mcp.13.tmp", "new");
+  dir.write("cache/index-cache-mcp.x1.tmp", "other");
+  fs::last_write_time(dir.absolute("cache/index-cache-mcp.12.tmp"),
+                      fs::file_time_type::clock::now() - std::chrono::seconds(601));
+  fs::last_write_time(dir.absolute("cache/index-cache-mcp.x1.tmp"),
+                      fs::file_time_type::clock::now() - std::chrono::seconds(601));
+  Options options = options_for(dir);
+  options.index_cache = base::Path(dir.absolute("cache"));
+  std::string log;
+  const auto saved = Project::load(options, log).save_cache();
+  ASSERT_TRUE(saved && *saved);
+  EXPECT_EQ(victim.read("precious"), "keep");
+  EXPECT_FALSE(fs::exists(victim.absolute("made")));
+  EXPECT_FALSE(fs::exists(dir.absolute("cache/index-cache-mcp.12.tmp")));
+  EXPECT_TRUE(fs::exists(dir.absolute("cache/index-cache-mcp.13.tmp")));
+  EXPECT_TRUE(fs::exists(dir.absolute("cache/index-cache-mcp.x1.tmp")));
+  EXPECT_THAT(dir.read("cache/index-cache-mcp"), HasSubstr("\tmodule\t")) << "one record line";
+}
+
+}  // namespace
+}  // namespace tarvex_mcp::project

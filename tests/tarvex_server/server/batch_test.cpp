@@ -1,0 +1,86 @@
+#include <gmock/gmock.h>
+
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::server {
+namespace {
+
+struct Fixture {
+  std::pair<Sender, Receiver> out = Channel<Message>::make();
+  std::pair<Sender, Receiver> in = Channel<Message>::make();
+  Server server{Connection{out.first, in.second}, in.second, Handover{}};
+  const std::string uri = "file:///p/a.sv";
+
+  Fixture() {
+    server.workspace.install_document(
+        uri, state::Document::analysed(std::nullopt, "module a;\n  wire x;\nendmodule\n", server.workspace.index()));
+  }
+  Message change(int version, const std::string& inserted) const {
+    return Notification{
+        "textDocument/didChange",
+        Json{{"textDocument", {{"uri", uri}, {"version", version}}},
+             {"contentChanges",
+              Json::array(
+                  {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                    {"text", inserted}}})}}};
+  }
+  std::vector<Json> responses() {
+    std::vector<Json> found;
+    for (auto message = out.second.try_recv(); message; message = out.second.try_recv()) {
+      if (const auto* response = std::get_if<Response>(&*message)) {
+        found.push_back(
+            response->outcome
+                ? Json{{"id", protocol::id_to_json(response->id)}, {"result", *response->outcome}}
+                : Json{{"id", protocol::id_to_json(response->id)}, {"code", response->outcome.error().code}});
+      }
+    }
+    return found;
+  }
+};
+
+// A rename held during a scan must see the text it was asked about: an edit that comes later waits behind it.
+TEST(Batch, AnEditWaitsBehindARenameHeldDuringAScan) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  server.scanning = true;
+  const Json rename = {
+      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
+  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}}));
+  EXPECT_EQ(server.held.size(), 1u);
+  ASSERT_TRUE(server.process_batch({fixture.change(2, "// moved\n")}));
+  EXPECT_EQ(server.held.size(), 2u);
+  EXPECT_TRUE(server.dirty.empty());  // not applied yet
+
+  // Once the scan is over, both are served in their order.
+  server.scanning = false;
+  ASSERT_TRUE(server.process_batch(std::exchange(server.held, {})));
+  EXPECT_THAT(fixture.responses(), testing::ElementsAre(Json{{"id", 1}, {"code", -32601}}));
+  ASSERT_EQ(server.dirty.size(), 1u);
+  EXPECT_THAT(server.dirty.front().second, testing::StartsWith("// moved\nmodule a;"));
+}
+
+TEST(Batch, ARequestCancelledInItsBatchIsNeverRun) {
+  Fixture fixture;
+  const BatchOutcome outcome = fixture.server.process_batch(
+      {Request{RequestId(std::string("r")), "tarvex/moduleHierarchy", Json()},
+       Notification{"$/cancelRequest", Json{{"id", "r"}}}, Request{RequestId(5), "tarvex/moduleHierarchy", Json()}});
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(*outcome);
+  const std::vector<Json> responses = fixture.responses();
+  ASSERT_EQ(responses.size(), 2u);
+  EXPECT_EQ(responses[0], (Json{{"id", "r"}, {"code", -32800}}));
+  EXPECT_EQ(responses[1]["id"], 5);
+}
+
+TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  // Only an empty array is deferred to the end of the scan; an error is an answer.
+  server.scanning = true;
+  ASSERT_TRUE(server.process_batch({Request{RequestId(7), "textDocument/definition", Json::object()}}));
+  EXPECT_EQ(fixture.responses().size(), 1u);
+  EXPECT_TRUE(server.deferred.empty());
+}
+
+}  // namespace
+}  // namespace tarvex_server::server

@@ -1,0 +1,110 @@
+// Completing one instance: connecting the ports it leaves out, and expanding its `.*`.
+#include <gtest/gtest.h>
+
+#include "tests/vlog_refactor/project.hpp"
+#include "vlog_refactor/ports/expand.hpp"
+#include "vlog_refactor/ports/propagate.hpp"
+
+namespace vlog_refactor::ports {
+namespace {
+
+using testing::Project;
+
+const std::string Adder = "module adder(input a, b, output sum);\nendmodule\n";
+
+std::string outcome(const Project& project, const base::Result<RefactorEdit>& result,
+                    std::vector<std::string>* warnings = nullptr) {
+  if (!result) return "refused: " + result.error();
+  if (warnings) *warnings = result->warnings;
+  return project.applied(*result).at("t.sv");
+}
+
+TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
+  struct Case {
+    std::string_view top, word, after, warning;
+    int nth = 0;
+  };
+  const Case cases[] = {
+      {"module t;\n  wire a, b, sum;\n  adder u1 (.a(a), .b(b));\nendmodule\n", "u1",
+       "module t;\n  wire a, b, sum;\n  adder u1 (.a(a), .b(b), .sum(sum));\nendmodule\n", ""},
+      {"module t;\n  wire a;\n  adder u1 (\n    .a(a) // first\n  );\nendmodule\n", "u1",
+       "module t;\n  wire a;\n  adder u1 (\n    .a(a), // first\n    .b(/* TODO: connect */), "
+       ".sum(/* TODO: connect */)\n  );\nendmodule\n",
+       "no signal named `b`, `sum` is in scope at t.sv:3, so those connections were left as `/* TODO: connect */`."},
+      {"module t;\n  wire a, b, sum;\n  adder u1 (.a(a)), u2 (.b(b));\nendmodule\n", "u2",
+       "module t;\n  wire a, b, sum;\n  adder u1 (.a(a)), u2 (.b(b), .a(a), .sum(sum));\nendmodule\n", ""},
+      // Two instances share a name in the arms of a generate `if`: only the one at the caret changes.
+      {"module t #(parameter P = 1);\n  wire a, b, sum;\n  if (P) begin : g1\n    adder u0 (.a(a));\n  end else "
+       "begin : g2\n    adder u0 (.a(a), .b(b));\n  end\nendmodule\n",
+       "u0",
+       "module t #(parameter P = 1);\n  wire a, b, sum;\n  if (P) begin : g1\n    adder u0 (.a(a));\n  end else "
+       "begin : g2\n    adder u0 (.a(a), .b(b), .sum(sum));\n  end\nendmodule\n",
+       "", 1},
+      {"module t;\n  adder u1 (.a(a)), u2 (.b(b));\nendmodule\n", "adder",
+       "refused: this statement declares 2 instances of `adder`; put the cursor on the one to connect.", ""},
+      {"module t;\n  adder u1 (.*);\nendmodule\n", "u1",
+       "refused: `u1` connects with `.*`, which already binds every same-named port.", ""},
+      {"module t;\n  adder u1 ();\nendmodule\n", "u1",
+       "refused: `u1` connects `adder`'s ports by position; tarvex propagates named connections only.", ""},
+      {"module t;\n  adder u1 (.a(x), .b(y), .sum(z));\nendmodule\n", "u1",
+       "refused: `u1` already connects every port `adder` declares.", ""},
+      // The new connection would land inside the arm.
+      {"module t;\n  adder u1 (\n`ifdef X\n    .a(a)\n`endif\n  );\nendmodule\n", "u1",
+       "refused: the connection list of `u1` is conditionally compiled, and the new port would land inside the arm "
+       "opened by ``ifdef X` at t.sv:3; a port added to one arm of an `ifdef does not exist in the other, so tarvex "
+       "made no edits — place it by hand.",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"adder.sv", Adder}, {"t.sv", std::string(c.top)}};
+    std::vector<std::string> warnings;
+    EXPECT_EQ(outcome(project, propagate_ports(project.sources, base::Path("t.sv"), project.at("t.sv", c.word, c.nth)),
+                      &warnings),
+              c.after)
+        << c.top;
+    EXPECT_EQ(warnings,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.warning)});
+  }
+}
+
+TEST(ExpandWildcard, WritesWhatTheStarBinds) {
+  const std::string fifo =
+      "interface bus_if;\nendinterface\nmodule fifo(input clk, rst, bus_if bus, output full);\nendmodule\n";
+  struct Case {
+    std::string_view top, after, warning;
+  };
+  const Case cases[] = {
+      // An interface instance binds like a net; `full` has nothing to bind to.
+      {"module t;\n  wire c, rst;\n  bus_if bus();\n  fifo u(.clk(c), .*);\nendmodule\n",
+       "module t;\n  wire c, rst;\n  bus_if bus();\n  fifo u(.clk(c), .rst(rst), .bus(bus), .full());\nendmodule\n",
+       "no net, variable or port named `full` is declared where `u` is instantiated (t.sv:4), so `.*` never bound it "
+       "— tarvex wrote it unconnected."},
+      {"module t;\n  wire clk, rst, full;\n  bus_if bus();\n  fifo u(\n    .* // rest\n  );\nendmodule\n",
+       "module t;\n  wire clk, rst, full;\n  bus_if bus();\n  fifo u(\n    .clk(clk), // rest\n    .rst(rst),\n"
+       "    .bus(bus),\n    .full(full)\n  );\nendmodule\n",
+       ""},
+      {"module t;\n  fifo u(.*, .*);\nendmodule\n",
+       "refused: `u` writes `.*` 2 times, which is illegal; tarvex will not guess what it means.", ""},
+      {"module t;\n  fifo u(a, b);\nendmodule\n",
+       "refused: `u` connects `fifo`'s ports by position; there is no `.*` to expand.", ""},
+      {"module t;\n  fifo u(.clk(a), .rst(b), .bus(c), .full(d), .*);\nendmodule\n",
+       "refused: `u` already connects every port `fifo` declares, so its `.*` binds nothing.", ""},
+      {"module t;\n  fifo u(\n`ifdef X\n  .clk(a),\n`endif\n  .*);\nendmodule\n",
+       "refused: `u`'s connection list carries compiler directives, so which ports `.*` binds depends on the "
+       "configuration; tarvex does not preprocess, so it made no edits.",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"fifo.sv", fifo}, {"t.sv", std::string(c.top)}};
+    std::vector<std::string> warnings;
+    EXPECT_EQ(
+        outcome(project, expand_wildcard(project.sources, base::Path("t.sv"), project.at("t.sv", "u")), &warnings),
+        c.after)
+        << c.top;
+    EXPECT_EQ(warnings,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.warning)});
+  }
+}
+
+}  // namespace
+}  // namespace vlog_refactor::ports

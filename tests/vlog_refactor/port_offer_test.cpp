@@ -1,0 +1,55 @@
+// The port offers at a position: which apply, with which titles, in their fixed order.
+#include <gtest/gtest.h>
+
+#include "tests/vlog_refactor/project.hpp"
+#include "vlog_refactor/ports/offer.hpp"
+
+namespace vlog_refactor::ports::offer {
+namespace {
+
+using testing::Project;
+
+std::vector<std::string> titles(const Project& project, std::string_view word, int nth = 0) {
+  const std::string_view text = project.text("t.sv");
+  const Parsed parse = vlog_parser::parse_source_tolerant(text);
+  const vlog_semantic::Semantics semantics = vlog_semantic::analyze(parse.file);
+  std::vector<std::string> found;
+  for (const PortOffer& offer :
+       port_offers_in(project.sources, base::Path("t.sv"), parse, semantics, project.at("t.sv", word, nth))) {
+    found.push_back(offer.title);
+  }
+  return found;
+}
+
+TEST(PortOffers, TitlesAtEachPlace) {
+  const Project project{
+      {"adder.sv", "module adder(input a, b, output sum);\nendmodule\n"},
+      {"t.sv",
+       "module t(clk, d, q);\n  input clk;\n  input d;\n  output q;\n  assign q = d;\n  wire a, b, sum;\n"
+       "  adder u1 (.a(a));\n  adder u2 (.*);\n  adder u3 (a, b, sum);\nendmodule\n"
+       "module top;\n  t i0 (.clk(), .d(), .q()), i1 (.clk(c), .d(), .q());\nendmodule\n"},
+  };
+  EXPECT_EQ(titles(project, "clk"), (std::vector<std::string>{"tarvex: remove port `clk` (updates 2 instantiations)",
+                                                              "tarvex: convert ports to ANSI (3 ports)"}));
+  // `d` is still read in the body.
+  EXPECT_EQ(titles(project, "d"), (std::vector<std::string>{"tarvex: convert ports to ANSI (3 ports)"}));
+  // The header of the module around an instance converts from there too.
+  EXPECT_EQ(titles(project, "u1"),
+            (std::vector<std::string>{"tarvex: connect 2 missing ports", "tarvex: convert ports to ANSI (3 ports)"}));
+  EXPECT_EQ(titles(project, "u2"),
+            (std::vector<std::string>{"tarvex: expand .* (3 connections)", "tarvex: convert ports to ANSI (3 ports)"}));
+  EXPECT_EQ(titles(project, "u3"), (std::vector<std::string>{"tarvex: convert ports to ANSI (3 ports)"}));
+  // Inside the body, away from ports and instances, nothing is offered.
+  EXPECT_TRUE(titles(project, "assign").empty());
+}
+
+TEST(PortOffers, NoExpandInAFileThatDoesNotParse) {
+  const Project project{
+      {"adder.sv", "module adder(input a, b, output sum);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a;\n  adder u2 (.*);\n  assign = ;\nendmodule\n"},
+  };
+  EXPECT_TRUE(titles(project, "u2").empty());
+}
+
+}  // namespace
+}  // namespace vlog_refactor::ports::offer

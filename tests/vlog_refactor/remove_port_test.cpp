@@ -1,0 +1,106 @@
+// Removing a port: the header and body edits, the connections, and every use that must refuse it.
+#include <gtest/gtest.h>
+
+#include "tests/vlog_refactor/project.hpp"
+#include "vlog_refactor/ports/remove.hpp"
+
+namespace vlog_refactor::ports {
+namespace {
+
+using testing::Project;
+
+// Removes the port spelled by the `nth` whole word `word` of m.sv.
+base::Result<Removal> remove(const Project& project, std::string_view word, int nth = 0) {
+  return removal(project.sources, base::Path("m.sv"), project.at("m.sv", word, nth));
+}
+
+TEST(RemovePort, HeaderAndBodyForms) {
+  struct Case {
+    std::string_view before, word;
+    int nth;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {"module m(input a, input b, output c);\nendmodule\n", "b", 0, "module m(input a, output c);\nendmodule\n"},
+      // `c` takes its head from `b`: it keeps it.
+      {"module m(input a, output [7:0] b, c);\nendmodule\n", "b", 0, "module m(input a, output [7:0] c);\nendmodule\n"},
+      {"module m(input a, logic b, c);\nendmodule\n", "b", 0, "module m(input a, logic c);\nendmodule\n"},
+      {"module m(a, b);\n  input a;\n  input b;\nendmodule\n", "a", 0, "module m(b);\n  input b;\nendmodule\n"},
+      {"module m(a, b);\n  input a, b;\nendmodule\n", "a", 1, "module m(b);\n  input b;\nendmodule\n"},
+      {"module m(\n  input a, // first\n  input b\n);\nendmodule\n", "b", 0,
+       "module m(\n  input a // first\n);\nendmodule\n"},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"m.sv", std::string(c.before)}};
+    const auto result = remove(project, c.word, c.nth);
+    ASSERT_TRUE(result) << c.before << result.error();
+    EXPECT_EQ(project.applied(result->edit).at("m.sv"), c.after);
+  }
+}
+
+TEST(RemovePort, DisconnectsEveryInstanceAndWarns) {
+  const Project project{
+      {"m.sv", "module m(input a, output [7:0] b, c);\nendmodule\n"},
+      {"t.sv",
+       "module t;\n  wire x, y, b;\n  m u0(.a(x), .b(x & y), .c());\n  m u1(.b), u2(.b());\n  m u3(.*);\n"
+       "  m u4(.*, .b(b));\n  m u5();\nendmodule\n"},
+  };
+  const auto result = remove(project, "b");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->count, 4u);
+  EXPECT_EQ(project.applied(result->edit).at("t.sv"),
+            "module t;\n  wire x, y, b;\n  m u0(.a(x), .c());\n  m u1(), u2();\n  m u3(.*);\n"
+            "  m u4(.*);\n  m u5();\nendmodule\n");
+  EXPECT_EQ(
+      result->edit.warnings,
+      (std::vector<std::string>{
+          "`.b(x & y)` at t.sv:3 was deleted with the port.",
+          "`u3` at t.sv:5 connects with `.*`, so nothing was removed there; the signal it bound `b` to may now be "
+          "unused.",
+      }));
+}
+
+TEST(RemovePort, Refusals) {
+  struct Case {
+    std::string_view m, t, word, refusal;
+  };
+  const Case cases[] = {
+      {"module m(input a, input b);\n  wire w;\n  assign w = b;\n\n  assign w = b | b;\nendmodule\n", "", "b",
+       "`b` is still used inside `m` at m.sv:3, 5; remove those uses first."},
+      // A shorthand connection, and a `.*` to a module that has the port, use it without a reference.
+      {"module m(input a, input b);\n  sub s(.b);\nendmodule\nmodule sub(input b);\nendmodule\n", "", "b",
+       "`b` is still used inside `m` at m.sv:2; remove those uses first."},
+      {"module m(input a, input b);\n  sub s(.*);\nendmodule\nmodule sub(input b);\nendmodule\n", "", "b",
+       "`b` is still used inside `m` at m.sv:2; remove those uses first."},
+      {"module m(input a, input b);\nendmodule\n", "module t;\n  m u1(x, y);\nendmodule\n", "b",
+       "`u1` in t.sv connects `m`'s ports by position; dropping one would silently re-bind the rest, so tarvex made "
+       "no edits — give it named connections first."},
+      {"module m(input a, output b, logic c);\nendmodule\n", "", "b",
+       "`c` takes its direction from `b`, so removing `b` would change it; write `c`'s direction first."},
+      {"module m(a);\n  wire a;\nendmodule\n", "", "a", "`a` has no declaration in the body of `m`."},
+      {"module m(a);\n  input a;\n  input z;\nendmodule\n", "", "z", "there is no module port at this position."},
+      // Removing `c` would leave `input a, )` where `X` is not defined.
+      {"module m(\n  input a,\n`ifdef X\n  input b,\n`endif\n  input c\n);\nendmodule\n", "", "c",
+       "a compiler directive stands between `c` and the comma that goes with it in `m`'s port list, so removing it "
+       "would break the list in some configuration; no edits were made."},
+  };
+  for (const Case& c : cases) {
+    Project project{{"m.sv", std::string(c.m)}};
+    if (!c.t.empty()) project = Project{{"m.sv", std::string(c.m)}, {"t.sv", std::string(c.t)}};
+    const auto result = remove(project, c.word);
+    ASSERT_FALSE(result) << c.m;
+    EXPECT_EQ(result.error(), c.refusal);
+  }
+}
+
+TEST(RemovePort, ADotStarToAModuleWithoutThePortIsNoUse) {
+  const Project project{
+      {"m.sv", "module m(input a, input b);\n  sub s(.*);\nendmodule\nmodule sub(input a);\nendmodule\n"}};
+  const auto result = remove(project, "b");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(project.applied(result->edit).at("m.sv"),
+            "module m(input a);\n  sub s(.*);\nendmodule\nmodule sub(input a);\nendmodule\n");
+}
+
+}  // namespace
+}  // namespace vlog_refactor::ports
