@@ -38,6 +38,11 @@ TEST(ServerLifeCycle, FramesByteByByteAndSeveralPerWrite) {
   EXPECT_EQ(unknown["error"]["code"], -32601);
   EXPECT_EQ(unknown["error"]["message"], "unhandled method: textDocument/colorPresentation");
   EXPECT_TRUE(client.response(3).contains("error"));
+  // Parameters that do not decode: the handler is not run.
+  client.request(5, "textDocument/diagnostic", Json::object());
+  const Json invalid = client.response(5);
+  EXPECT_EQ(invalid["error"]["code"], -32602);
+  EXPECT_EQ(invalid["error"]["message"], "missing field `textDocument`");
 
   // `shutdown` and `exit` in one write end the server normally.
   client.write_raw(LanguageClient::frame(message(4, "shutdown", nullptr)) + LanguageClient::frame(note("exit")));

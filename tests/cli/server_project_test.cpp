@@ -95,6 +95,34 @@ TEST(ServerProject, ARestartTakesEveryFileFromTheCacheWithTheSameDiagnostics) {
   stop(client);
 }
 
+// An unsaved buffer wins over its file for the whole project while it is open; closing it returns to the disk.
+TEST(ServerProject, ABufferWinsOverItsFileUntilItIsClosed) {
+  Project project;
+  LanguageClient client;
+  client.initialize(
+      workspace_params(project.root, project.storage,
+                       {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}));
+  const Json configuration = client.server_request("workspace/configuration");
+  const std::string child = project.uri("rtl/child.sv");
+  const std::string top = project.uri("rtl/top.sv");
+  client.notify("textDocument/didOpen", open_params(child, "module child(input a, input b);\nendmodule\n"));
+  client.notify("textDocument/didOpen", open_params(top, Top));
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+  EXPECT_EQ(client.wait_for([](const Json& m) {
+    return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end";
+  })["params"]["value"]["message"],
+            "5 files indexed");
+  // After the scan every open document is published again: the port is there, in the buffer.
+  Json diagnostics;
+  for (int i = 0; i < 2; ++i) diagnostics = client.diagnostics_for(top);
+  EXPECT_THAT(codes(diagnostics), Not(Contains("unknown-port")));
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", child}}}});
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  stop(client);
+}
+
 TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   Project project;
   LanguageClient client;

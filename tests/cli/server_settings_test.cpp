@@ -97,6 +97,16 @@ TEST(ServerSettings, APullClientGetsNoPushesAndUnchangedOnlyWhenNothingChanged) 
                  {{"textDocument", {{"uri", uri}}}, {"previousResultId", first["resultId"]}});
   EXPECT_EQ(client.response(4)["result"]["kind"], "full");
   EXPECT_EQ(count(client, "textDocument/publishDiagnostics"), 0);
+
+  // A waiver file that cannot be read is told when the settings arrive, since lint runs never tell it.
+  push(client, {{"lint", {{"waivers", Json::array({"/nowhere/missing.waive"})}}}});
+  const Json told = client.wait_for(
+      [](const Json& m) {
+        return m.value("method", "") == "window/logMessage" &&
+               m["params"]["message"].get<std::string>().starts_with("tarvex: tarvex.lint.waivers: ");
+      },
+      "the waiver file's problem");
+  EXPECT_EQ(told["params"]["type"], 2);
 }
 
 }  // namespace

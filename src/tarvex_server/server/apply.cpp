@@ -39,6 +39,12 @@ void Server::apply_settings(ClientSettings incoming) {
     if (std::ranges::find(settings_problems, warning) == settings_problems.end()) log(2, "tarvex: " + warning);
   }
   settings_problems = incoming.rule_warnings;
+  // The lint runs read the editor's waiver files themselves and never tell their problems: they are told here.
+  if (!incoming.lint_waivers.empty()) {
+    for (const std::string& warning : features::lint::editor_waiver_warnings(client_lint(incoming), workspace.roots)) {
+      log(2, warning);
+    }
+  }
   const std::uint64_t threshold_before = workspace.settings.large_file_threshold;
   // The lint runs read the line length, the indent and the style too.
   const bool republish = lint_selection(incoming) != lint_before || layout_differs(incoming, settings);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/features/lint_trace.hpp"
 #include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
 
@@ -119,8 +120,12 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       if (scanning && is_one_of(request->method, DeferrableRequests)) copy = *request;
       const std::string method = request->method;
       const Clock::time_point start = Clock::now();
+      if (verbose) arm_request_trace();
       Response answer = answer_request(std::move(*request));
-      if (verbose) timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
+      if (verbose) {
+        timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
+        say_request_trace(method, start);
+      }
       if (copy && answer.outcome && answer.outcome->is_array() && answer.outcome->empty()) {
         if (verbose) {
           timing(fmt::format("{} DEFERRED to the next publish (empty mid-scan, already deferred={})", method,
@@ -143,6 +148,33 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
   }
   outer_state_changes = saved;
   return false;
+}
+
+void Server::arm_request_trace() {
+  request_trace = RequestTrace{.armed = true};
+  features::lint_trace::trace() = {};
+  features::lint_trace::arm(true);
+  features::lint_trace::set_in_flush(true);
+}
+
+void Server::say_request_trace(const std::string& method, Clock::time_point start) {
+  features::lint_trace::arm(false);
+  features::lint_trace::set_in_flush(false);
+  const RequestTrace trace = std::exchange(request_trace, {});
+  const features::lint_trace::Trace& lint = features::lint_trace::trace();
+  const bool linted = lint.flush.passes != 0 || lint.request.passes != 0;
+  if (!trace.recorded && !linted) return;
+  const state::AnalysisTimes& times = trace.rebuild;
+  const std::string rebuild = fmt::format(
+      "lex={:.2f}ms parse={:.2f}ms defines={:.2f}ms analyze={:.2f}ms external={:.2f}ms lines={:.2f}ms "
+      "publish={:.2f}ms documents={}",
+      times.lex, times.parse, times.defines, times.analyze, times.external, times.lines, trace.publish,
+      times.documents);
+  timing(
+      fmt::format("codeaction method={} total={} flush{{wall={:.2f}ms buffers={} parses={} {}}} rebuild{{{}}} "
+                  "action{{{}}}",
+                  method, milliseconds_since(start), trace.flush_wall, trace.buffers, trace.parses, lint.flush.fields(),
+                  rebuild, lint.request.fields()));
 }
 
 BatchOutcome Server::wait_for_exit() {

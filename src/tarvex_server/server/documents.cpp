@@ -7,6 +7,7 @@
 #include "tarvex_server/server/sync.hpp"
 #include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/state/incremental.hpp"
+#include "tarvex_server/state/watched.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -132,7 +133,12 @@ void Server::set_document(std::string uri, std::string text) {
   const std::uint64_t threshold = workspace.settings.large_file_threshold;
   const bool large = threshold != 0 && text.size() > threshold;
   state::Document document = large ? state::Document::large_file(path, std::move(text))
-                                   : state::Document::analysed(path, std::move(text), workspace.index());
+                                   : state::Document::analysed(path, std::move(text), workspace.index(),
+                                                               request_trace.armed ? &request_trace.rebuild : nullptr);
+  if (request_trace.armed && !large) {
+    ++request_trace.parses;
+    request_trace.recorded = true;
+  }
   const std::size_t length = document.text().size();
   workspace.install_document(uri, std::move(document));
   ++diagnostics_generation;
@@ -148,6 +154,11 @@ void Server::flush_dirty() {
   const Clock::time_point start = Clock::now();
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
   for (auto& [uri, text] : taken) analyze_and_publish(uri, std::move(text));
+  if (request_trace.armed) {
+    request_trace.flush_wall += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    request_trace.buffers += taken.size();
+    request_trace.recorded = true;
+  }
   if (verbose) {
     timing(fmt::format("flush of {} dirty buffer{} took {}", taken.size(), taken.size() == 1 ? "" : "s",
                        milliseconds_since(start)));
@@ -156,7 +167,10 @@ void Server::flush_dirty() {
 
 void Server::analyze_and_publish(const std::string& uri, std::string text) {
   set_document(uri, std::move(text));
+  const Clock::time_point start = Clock::now();
   publish(uri);
+  if (request_trace.armed)
+    request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void Server::handle_notification(Notification notification) {
@@ -235,15 +249,21 @@ void Server::handle_notification(Notification notification) {
     viewport.painted.erase(*uri);
     const state::Document* document = workspace.document(*uri);
     const std::optional<base::Path> path = document ? document->path : std::nullopt;
-    const bool affects = scanning && path && workspace.absorbed.paths.contains(*path);
+    const bool affects = scanning && state::closing_affects_running_scan(workspace, *uri);
     const bool busy = scanning || staging;
     workspace.close_document(*uri);
     // The index held the buffer's text; it goes back to what the disk, or another buffer of the file, says.
     bool changed = false;
     if (path && !busy) {
-      if (std::optional<state::FileId> file = workspace.index_file_id(*path)) {
-        const base::Path* spelling = workspace.index().path_of(*file);
-        changed = spelling && state::update_one_file(workspace, *spelling) == state::Update::Changed;
+      const std::optional<state::FileId> file = workspace.index_file_id(*path);
+      const base::Path* spelling = file ? workspace.index().path_of(*file) : nullptr;
+      if (spelling &&
+          (workspace.open_document_for_path(*spelling) || state::watched::scope_could_take(workspace, *spelling))) {
+        changed = state::update_one_file(workspace, *spelling) == state::Update::Changed;
+      } else if (spelling) {
+        // A file that was indexed only because it was open leaves the index with its buffer.
+        state::remove_one(workspace, base::Path(*spelling));
+        changed = true;
       }
     }
     std::vector<std::string> targets;

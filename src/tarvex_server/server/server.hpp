@@ -15,6 +15,7 @@
 
 #include "base/path.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
+#include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/lint_project.hpp"
 #include "tarvex_server/protocol/connection.hpp"
 #include "tarvex_server/server/failure.hpp"
@@ -116,6 +117,17 @@ using Pending = std::variant<PendingConfiguration, PendingApplyEdit>;
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
 using BatchOutcome = base::Result<bool>;
 
+// What the analysis of a traced request did: its flush of edited buffers and the rebuilt documents.
+struct RequestTrace {
+  bool armed = false;
+  bool recorded = false;
+  double flush_wall = 0;  // milliseconds
+  std::uint64_t buffers = 0;
+  std::uint64_t parses = 0;
+  double publish = 0;  // milliseconds
+  state::AnalysisTimes rebuild;
+};
+
 class Server {
  public:
   Server(Connection connection, Receiver queue, Handover handover);
@@ -145,6 +157,9 @@ class Server {
   // A notification in the middle of a batch: the buffer requests behind it that it cannot reach are answered first.
   base::Result<void> handle_notification_in_batch(std::vector<Message>& batch, std::size_t at, Cancelled& cancelled);
   BatchOutcome wait_for_exit();
+  // With --verbose: what a request's flush and lint work did, as one timing line.
+  void arm_request_trace();
+  void say_request_trace(const std::string& method, Clock::time_point start);
   // Whether a pending message can change the document of the URI.
   bool can_reach(const Message& message, std::string_view uri) const;
   // Brings every open document up to date and routes the request.
@@ -154,6 +169,15 @@ class Server {
   void response(const Response& response);
   // Sends the configuration request when the client answers one; its id, which `pending` now holds.
   std::optional<std::string> request_configuration();
+
+  // For the handlers.
+  // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
+  // result itself.
+  Outcome deliver(const std::string& label, Json edit);
+  // Tells the user once per open document that formatting fell back to the defaults.
+  void warn_about_config(const std::string& uri, const std::optional<std::string>& problem);
+  // Keeps a full token answer for later delta requests; its result id.
+  std::string remember_tokens(const std::string& uri, TokenData data);
 
   // Documents.
   void handle_notification(Notification notification);
@@ -212,6 +236,7 @@ class Server {
   Sender to_client;
   state::Workspace workspace;
   ClientSettings settings;
+  RequestTrace request_trace;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
   Receiver from_client;
   // Where the server drops large messages it is done with, so that freeing them never delays an answer.
@@ -251,6 +276,9 @@ class Server {
   bool stopping = false;
   bool verbose = false;
 };
+
+// What the lint runs read of the client settings.
+features::lint::ClientLint client_lint(const ClientSettings& settings);
 
 // What the workspace state reads of the client settings.
 state::IndexSettings index_settings(const ClientSettings& settings);

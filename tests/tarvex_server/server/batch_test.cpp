@@ -84,3 +84,47 @@ TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {
 
 }  // namespace
 }  // namespace tarvex_server::server
+
+namespace tarvex_server::server {
+namespace {
+
+TEST(ClientBound, EditsGoToTheEditorOnlyWhenItAppliesThem) {
+  Fixture plain;
+  EXPECT_EQ(plain.server.deliver("rename", Json{{"changes", Json::object()}}), (Json{{"changes", Json::object()}}));
+  EXPECT_FALSE(plain.out.second.try_recv());
+
+  Fixture applying;
+  applying.server.flags.apply_edit = true;
+  applying.server.request_counter = 3;
+  EXPECT_EQ(applying.server.deliver("rename", Json::object()), Json());
+  EXPECT_EQ(applying.server.deliver("again", Json::object()), Json());
+  auto first = applying.out.second.try_recv();
+  ASSERT_TRUE(first);
+  const auto* request = std::get_if<Request>(&*first);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->id, RequestId(std::string("tarvex-3")));
+  EXPECT_EQ(request->params["label"], "tarvex: rename");
+  // The editor refuses the second: the user is told, with its reason.
+  applying.server.response(
+      Response::success(RequestId(std::string("tarvex-4")), Json{{"applied", false}, {"failureReason", "read-only"}}));
+  std::vector<std::string> told;
+  for (auto message = applying.out.second.try_recv(); message; message = applying.out.second.try_recv()) {
+    if (const auto* note = std::get_if<Notification>(&*message)) told.push_back(note->params["message"]);
+  }
+  EXPECT_THAT(told, testing::Contains("tarvex: again — the editor did not apply the edit: read-only"));
+}
+
+TEST(ClientBound, TokenResultIdsCountAcrossDocumentsAndMarkAnswersDuringScans) {
+  Fixture fixture;
+  EXPECT_EQ(fixture.server.remember_tokens("file:///a.sv", {1, 2, 3, 4, 5}), "1");
+  fixture.server.scanning = true;
+  EXPECT_EQ(fixture.server.remember_tokens("file:///b.sv", {}), "2");
+  EXPECT_TRUE(fixture.server.viewport.full_while_holding.contains("file:///b.sv"));
+  fixture.server.scanning = false;
+  EXPECT_EQ(fixture.server.remember_tokens("file:///b.sv", {}), "3");
+  EXPECT_FALSE(fixture.server.viewport.full_while_holding.contains("file:///b.sv"));
+  EXPECT_EQ(fixture.server.token_answers.at("file:///a.sv").data, (TokenData{1, 2, 3, 4, 5}));
+}
+
+}  // namespace
+}  // namespace tarvex_server::server
