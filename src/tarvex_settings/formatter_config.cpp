@@ -50,6 +50,11 @@ Config formatter_config(const FormatSettings& settings, std::optional<std::size_
   };
 }
 
+Config formatter_config(const tarvex_core::FileConfig& file, const FormatSettings& fallback,
+                        std::optional<std::size_t> editor_tab_size) {
+  return formatter_config(file.format.over(fallback), editor_tab_size);
+}
+
 FormatSettings settings_in_force(const Config& config) {
   FormatSettings settings{
       .line_length = config.line_length,

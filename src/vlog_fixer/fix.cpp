@@ -33,9 +33,14 @@ std::vector<Violation> outside_fences(std::string_view text, std::span<const Vio
   std::ranges::copy_if(violations, std::back_inserter(fixable), [](const Violation& v) { return v.fix.has_value(); });
   if (fixable.empty()) return fixable;
 
-  const std::vector<Region> regions = vlog_formatter::fence::protected_regions(text);
-  std::erase_if(fixable, [&](const Violation& violation) {
-    return std::ranges::any_of(violation.fix->edits, [&](const Edit& edit) { return touches(regions, edit); });
+  return outside_fences(vlog_formatter::fence::protected_regions(text), fixable);
+}
+
+std::vector<Violation> outside_fences(std::span<const Region> regions, std::span<const Violation> violations) {
+  std::vector<Violation> fixable;
+  std::ranges::copy_if(violations, std::back_inserter(fixable), [&](const Violation& violation) {
+    return violation.fix &&
+           std::ranges::none_of(violation.fix->edits, [&](const Edit& edit) { return touches(regions, edit); });
   });
   return fixable;
 }

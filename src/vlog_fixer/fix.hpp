@@ -8,12 +8,17 @@
 
 #include "base/function_ref.hpp"
 #include "base/result.hpp"
+#include "vlog_formatter/fence.hpp"
 #include "vlog_linter/lint.hpp"
 
 namespace vlog_fixer {
 
 // The findings of `text` whose fix touches no format-off region.
 std::vector<vlog_linter::Violation> outside_fences(std::string_view text,
+                                                   std::span<const vlog_linter::Violation> violations);
+// The same for regions already known. A region begins at the start of its marker's line, since a fix there would
+// change the indentation that the fence keeps.
+std::vector<vlog_linter::Violation> outside_fences(std::span<const vlog_formatter::fence::Region> regions,
                                                    std::span<const vlog_linter::Violation> violations);
 
 struct FixedText {

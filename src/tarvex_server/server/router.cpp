@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "tarvex_server/handlers/code_action.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/formatting.hpp"
 #include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
@@ -16,11 +18,11 @@ namespace {
 
 // A method whose handler is none is answered as unhandled: the editor then knows that nothing can answer it.
 constexpr std::array Routes = {
-    Route{"textDocument/formatting"},
-    Route{"textDocument/rangeFormatting"},
-    Route{"textDocument/rangesFormatting"},
+    Route{"textDocument/formatting", typed<handlers::FormattingParams, handlers::formatting>},
+    Route{"textDocument/rangeFormatting", typed<handlers::RangeFormattingParams, handlers::range_formatting>},
+    Route{"textDocument/rangesFormatting", typed<handlers::RangesFormattingParams, handlers::ranges_formatting>},
     Route{"textDocument/onTypeFormatting"},
-    Route{"textDocument/willSaveWaitUntil"},
+    Route{"textDocument/willSaveWaitUntil", typed<handlers::WillSaveParams, handlers::will_save_wait_until>},
     Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>, handlers::same_file::hover},
     Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>,
           handlers::same_file::definition},
@@ -39,7 +41,7 @@ constexpr std::array Routes = {
     Route{"textDocument/semanticTokens/range"},
     Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
           handlers::same_file::always},
-    Route{"textDocument/codeAction"},
+    Route{"textDocument/codeAction", typed<handlers::CodeActionParams, handlers::code_action>},
     Route{"codeAction/resolve"},
     Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
     Route{"textDocument/prepareRename"},

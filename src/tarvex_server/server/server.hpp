@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_server/features/format_auto_style.hpp"
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/lint_project.hpp"
 #include "tarvex_server/protocol/connection.hpp"
@@ -242,6 +243,7 @@ class Server {
   std::optional<Sender> disposal;
 
   std::set<std::string, std::less<>> config_warned;
+  features::auto_style::AutoStyles auto_styles;
   features::lint_project::ProblemLog diagnostics_memo;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;

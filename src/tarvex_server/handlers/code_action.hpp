@@ -1,0 +1,35 @@
+// textDocument/codeAction: the lint quick fixes and the fix-all action of the open document.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::handlers {
+
+struct CodeActionContext {
+  std::optional<std::vector<std::string>> only;
+
+  static constexpr std::string_view Name = "CodeActionContext";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("only", &CodeActionContext::only)};
+};
+
+struct CodeActionParams {
+  protocol::TextDocumentIdentifier text_document;
+  protocol::Range range;
+  CodeActionContext context;
+
+  static constexpr std::string_view Name = "CodeActionParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &CodeActionParams::text_document),
+                                            protocol::codec::field("range", &CodeActionParams::range),
+                                            protocol::codec::field("context", &CodeActionParams::context)};
+  static base::Result<CodeActionParams> decode(const server::Json& params);
+};
+
+server::Outcome code_action(server::Server& server, const CodeActionParams& params);
+
+}  // namespace tarvex_server::handlers

@@ -1,0 +1,205 @@
+#include "tarvex_server/handlers/formatting.hpp"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "json/json.hpp"
+#include "tarvex_server/features/format.hpp"
+#include "tarvex_server/features/format_auto_style.hpp"
+#include "tarvex_server/server/large_file.hpp"
+
+namespace tarvex_server::handlers {
+namespace {
+
+namespace format = features::format;
+using server::Json;
+using server::Outcome;
+using server::Server;
+
+template <class Params>
+base::Result<Params> read(const Json& params) {
+  return protocol::codec::read<Params>(params);
+}
+
+format::EditorOptions editor_options(const protocol::FormattingOptions& options) {
+  return {.tab_size = options.tab_size, .insert_spaces = options.insert_spaces};
+}
+
+format::EditorRange editor_range(const protocol::Range& range) {
+  return {{range.start.line, range.start.character}, {range.end.line, range.end.character}};
+}
+
+Json position_json(vlog_parser::Utf16Position position) {
+  return Json{{"line", position.line}, {"character", position.character}};
+}
+
+Json edit_json(const format::TextEdit& edit) {
+  return Json{{"range", {{"start", position_json(edit.range.start)}, {"end", position_json(edit.range.end)}}},
+              {"newText", edit.new_text}};
+}
+
+Outcome answer(Server& server, const format::Outcome& outcome) {
+  return server::edits(server, {.edit = outcome.edit ? std::optional(edit_json(*outcome.edit)) : std::nullopt,
+                                .failure = outcome.failure});
+}
+
+format::Settings settings_of(const Server& server, const state::Document& document, format::EditorOptions editor) {
+  return format::settings_for(document.path, client_format(server.settings), editor);
+}
+
+Outcome whole_document(Server& server, const std::string& uri, const state::Document& document,
+                       format::EditorOptions editor) {
+  const format::Settings settings = settings_of(server, document, editor);
+  const format::Outcome outcome = server.auto_styles.format_document(uri, document, settings.config);
+  warn_about_config(server, uri, settings.problem);
+  return answer(server, outcome);
+}
+
+Outcome selections(Server& server, const std::string& uri, std::span<const protocol::Range> ranges,
+                   format::EditorOptions editor) {
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json();
+  const format::Settings settings = settings_of(server, *document, editor);
+  const vlog_formatter::Config config = server.auto_styles.concrete(uri, *document, settings.config);
+  std::vector<format::EditorRange> editor_ranges;
+  for (const protocol::Range& range : ranges) editor_ranges.push_back(editor_range(range));
+  const format::Outcome outcome = format::ranges_formatting(*document, config, editor_ranges);
+  warn_about_config(server, uri, settings.problem);
+  return answer(server, outcome);
+}
+
+const std::string* string_at(const Json& object, const char* name) {
+  const Json* value = json::member(object, name);
+  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+const std::string* document_uri(const Json& params) {
+  const Json* document = json::member(params, "textDocument");
+  return document ? string_at(*document, "uri") : nullptr;
+}
+
+bool names_a_project_file(std::string_view uri) {
+  const std::string_view name = uri.substr(uri.find_last_of('/') + 1);
+  return name == "tarvex.toml" || name == ".tarvex.toml";
+}
+
+// The text that the server holds for the document now, edits not yet analysed included.
+std::string_view newest_text(const Server& server, std::string_view uri) {
+  const auto pending =
+      std::ranges::find(server.dirty, uri, [](const auto& entry) -> std::string_view { return entry.first; });
+  if (pending != server.dirty.end()) return pending->second;
+  const state::Document* document = server.workspace.document(uri);
+  return document ? document->text() : std::string_view();
+}
+
+void follow_change(Server& server, const Json& params) {
+  const std::string* uri = document_uri(params);
+  const Json* changes = json::member(params, "contentChanges");
+  if (!uri || !changes || !changes->is_array()) return;
+  std::vector<features::auto_style::Change> read;
+  for (const Json& change : *changes) {
+    const std::string* text = string_at(change, "text");
+    if (!text) continue;
+    std::optional<vlog_parser::Utf16Position> start;
+    if (const Json* range = json::member(change, "range")) {
+      const auto decoded = protocol::codec::read<protocol::Range>(*range);
+      if (decoded) start = vlog_parser::Utf16Position{decoded->start.line, decoded->start.character};
+    }
+    read.push_back({start, *text});
+  }
+  server.auto_styles.changed(*uri, read, newest_text(server, *uri));
+}
+
+// The URIs under `member` of each entry of the list `files`.
+std::vector<std::string> uris_in(const Json& params, const char* list, std::initializer_list<const char*> members) {
+  std::vector<std::string> uris;
+  const Json* entries = json::member(params, list);
+  if (!entries || !entries->is_array()) return uris;
+  for (const Json& entry : *entries) {
+    for (const char* name : members) {
+      if (const std::string* uri = string_at(entry, name)) uris.push_back(*uri);
+    }
+  }
+  return uris;
+}
+
+}  // namespace
+
+void follow_for_auto_styles(Server& server, std::string_view method, const Json& params) {
+  features::auto_style::AutoStyles& styles = server.auto_styles;
+  if (method == "textDocument/didOpen" || method == "textDocument/didClose") {
+    if (const std::string* uri = document_uri(params)) styles.forget(*uri);
+  } else if (method == "textDocument/didChange") {
+    follow_change(server, params);
+  } else if (method == "workspace/didRenameFiles") {
+    styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
+  } else if (method == "workspace/didDeleteFiles") {
+    styles.forget_named(uris_in(params, "files", {"uri"}));
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file)) styles.clear();
+  }
+}
+
+base::Result<FormattingParams> FormattingParams::decode(const Json& params) { return read<FormattingParams>(params); }
+base::Result<RangeFormattingParams> RangeFormattingParams::decode(const Json& params) {
+  return read<RangeFormattingParams>(params);
+}
+base::Result<RangesFormattingParams> RangesFormattingParams::decode(const Json& params) {
+  return RangesFormattingParams{TRY(read<protocol::RangesFormattingParams>(params))};
+}
+base::Result<WillSaveParams> WillSaveParams::decode(const Json& params) { return read<WillSaveParams>(params); }
+
+tarvex_core::FormatSettings client_format(const server::ClientSettings& settings) {
+  tarvex_core::FormatSettings format{.line_length = settings.line_length,
+                                     .indent = settings.indent,
+                                     .connection_align_min = settings.connection_align_min,
+                                     .uvm_utils_indent = settings.uvm_utils_indent};
+  if (settings.format_style) {
+    if (const base::Result<std::string_view> style = tarvex_core::parse_style(*settings.format_style)) {
+      format.style = *style;
+    }
+  }
+  const std::array<const std::optional<std::string>*, tarvex_core::LayoutKeys.size()> words{
+      &settings.begin_placement, &settings.else_placement, &settings.else_after_label,
+      &settings.port_lists,      &settings.list_indent,    &settings.alignment};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const tarvex_core::LayoutKey& key = tarvex_core::LayoutKeys[i];
+    if (*words[i]) format.*key.field = key.parse(**words[i]);
+  }
+  return format;
+}
+
+void warn_about_config(Server& server, const std::string& uri, const std::optional<std::string>& problem) {
+  if (!problem || !server.config_warned.insert(uri).second) return;
+  const std::string message = fmt::format("tarvex: {} — formatting with default settings", *problem);
+  server.show(2, message);
+  server.log(2, message);
+}
+
+Outcome formatting(Server& server, const FormattingParams& params) {
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json();
+  return whole_document(server, uri, *document, editor_options(params.options));
+}
+
+Outcome range_formatting(Server& server, const RangeFormattingParams& params) {
+  return selections(server, params.text_document.uri.text(), std::span(&params.range, 1),
+                    editor_options(params.options));
+}
+
+Outcome ranges_formatting(Server& server, const RangesFormattingParams& params) {
+  return selections(server, params.text_document.uri.text(), params.ranges, editor_options(params.options));
+}
+
+// The editor's tab size never counts on save.
+Outcome will_save_wait_until(Server& server, const WillSaveParams& params) {
+  if (!server.settings.format_on_save) return Json();
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json();
+  return whole_document(server, uri, *document, {});
+}
+
+}  // namespace tarvex_server::handlers

@@ -1,0 +1,66 @@
+// textDocument/formatting, rangeFormatting, rangesFormatting and willSaveWaitUntil: the open document, its
+// settings, the formatter, and one edit over the whole text or none.
+#pragma once
+
+#include <vector>
+
+#include "base/result.hpp"
+#include "tarvex_core/format_settings.hpp"
+#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::handlers {
+
+struct FormattingParams {
+  protocol::TextDocumentIdentifier text_document;
+  protocol::FormattingOptions options;
+
+  static constexpr std::string_view Name = "DocumentFormattingParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &FormattingParams::text_document),
+                                            protocol::codec::field("options", &FormattingParams::options)};
+  static base::Result<FormattingParams> decode(const server::Json& params);
+};
+
+struct RangeFormattingParams {
+  protocol::TextDocumentIdentifier text_document;
+  protocol::Range range;
+  protocol::FormattingOptions options;
+
+  static constexpr std::string_view Name = "DocumentRangeFormattingParams";
+  static constexpr auto Fields =
+      std::tuple{protocol::codec::field("textDocument", &RangeFormattingParams::text_document),
+                 protocol::codec::field("range", &RangeFormattingParams::range),
+                 protocol::codec::field("options", &RangeFormattingParams::options)};
+  static base::Result<RangeFormattingParams> decode(const server::Json& params);
+};
+
+struct RangesFormattingParams : protocol::RangesFormattingParams {
+  static base::Result<RangesFormattingParams> decode(const server::Json& params);
+};
+
+struct WillSaveParams {
+  protocol::TextDocumentIdentifier text_document;
+
+  static constexpr std::string_view Name = "WillSaveTextDocumentParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &WillSaveParams::text_document)};
+  static base::Result<WillSaveParams> decode(const server::Json& params);
+};
+
+// What the editor's settings under `tarvex` say about formatting, each word checked: one that names nothing is
+// left unset.
+tarvex_core::FormatSettings client_format(const server::ClientSettings& settings);
+
+// Shows and logs a problem of the project configuration, the first time the document reports one.
+void warn_about_config(server::Server& server, const std::string& uri, const std::optional<std::string>& problem);
+
+// Keeps the automatic styles in step with a notification the server has just handled: an opened, closed, renamed or
+// deleted document is inferred afresh, and so is one whose whole text was replaced; a changed project file forgets
+// them all. New client settings forget them all too; the server does that itself when it applies them.
+void follow_for_auto_styles(server::Server& server, std::string_view method, const server::Json& params);
+
+server::Outcome formatting(server::Server& server, const FormattingParams& params);
+server::Outcome range_formatting(server::Server& server, const RangeFormattingParams& params);
+server::Outcome ranges_formatting(server::Server& server, const RangesFormattingParams& params);
+server::Outcome will_save_wait_until(server::Server& server, const WillSaveParams& params);
+
+}  // namespace tarvex_server::handlers

@@ -1,0 +1,306 @@
+// Formatting and lint fixes through the language server, checked against the command line and applied as an
+// editor applies them.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+
+#include "tests/cli/language_client.hpp"
+#include "tests/cli/shell.hpp"
+
+namespace cli {
+namespace {
+
+using testing::HasSubstr;
+
+Json range(int start_line, int start_character, int end_line, int end_character) {
+  return {{"start", {{"line", start_line}, {"character", start_character}}},
+          {"end", {{"line", end_line}, {"character", end_character}}}};
+}
+
+Json options(int tab_size, bool insert_spaces = true) {
+  return {{"tabSize", tab_size}, {"insertSpaces", insert_spaces}};
+}
+
+std::string uri_of(const std::string& path) { return "file://" + path; }
+
+void open(LanguageClient& client, const std::string& uri, const std::string& text, int version = 1) {
+  client.notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", version}, {"text", text}}}});
+}
+
+// Replaces the ranges of `edits` in `text`, as an editor does: the edits of one answer never overlap.
+std::string applied(std::string text, const Json& answer) {
+  std::vector<Json> edits(answer.begin(), answer.end());
+  const auto offset = [&](const Json& position) {
+    std::size_t at = 0;
+    for (int line = 0; line < position["line"].get<int>(); ++line) at = text.find('\n', at) + 1;
+    return at + position["character"].get<std::size_t>();  // the tests' texts are ASCII
+  };
+  std::ranges::sort(
+      edits, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
+  for (const Json& edit : edits) {
+    const std::size_t start = offset(edit["range"]["start"]);
+    text.replace(start, offset(edit["range"]["end"]) - start, edit["newText"].get<std::string>());
+  }
+  return text;
+}
+
+const std::string Untidy =
+    "module m(input a, output   b);\n"
+    "assign b=a;\n"
+    "always @* begin\n"
+    "if (a) begin\n"
+    "x = 1;\n"
+    "end\n"
+    "end\n"
+    "endmodule\n";
+
+class ServerFormatting : public testing::Test {
+ protected:
+  Project project{{"rtl/a.sv", Untidy}};
+  LanguageClient client;
+  int next_id = 10;
+
+  void SetUp() override {
+    client.initialize({{"capabilities", Json::object()}, {"rootUri", uri_of(project.absolute(""))}});
+  }
+
+  Json ask(const std::string& method, const Json& params) {
+    const int id = next_id++;
+    client.request(id, method, params);
+    return client.response(id);
+  }
+
+  Json format(const std::string& uri, int tab_size = 2) {
+    return ask("textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", options(tab_size)}});
+  }
+
+  void settings(const Json& tarvex) {
+    client.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvex", tarvex}}}});
+  }
+};
+
+// The project file beats the editor's settings, which beat the editor's tab size; each answer is what `tarvex`
+// writes under the same project file.
+TEST_F(ServerFormatting, AWholeDocumentIsWhatTheCommandLineWrites) {
+  const std::string uri = uri_of(project.absolute("rtl/a.sv"));
+  open(client, uri, Untidy);
+  const auto formatted_as_cli = [&](const std::string& flags) {
+    return project.run("tarvex --stdout --no-cache " + flags + " rtl/a.sv").out;
+  };
+
+  project.write("tarvex.toml", "indent = 4\n");
+  settings({{"indent", 6}});
+  Json answer = format(uri, 3);
+  ASSERT_EQ(answer["result"].size(), 1u) << answer;
+  EXPECT_EQ(answer["result"][0]["range"], range(0, 0, 8, 0));
+  EXPECT_EQ(answer["result"][0]["newText"], formatted_as_cli(""));
+  EXPECT_THAT(answer["result"][0]["newText"].get<std::string>(), HasSubstr("\n    assign b = a;\n"));
+
+  // An edited project file counts at the next request.
+  project.write("tarvex.toml", "");
+  answer = format(uri, 3);
+  EXPECT_EQ(answer["result"][0]["newText"], formatted_as_cli("--indent 6"));
+  settings(Json::object());
+  answer = format(uri, 3);
+  EXPECT_EQ(answer["result"][0]["newText"], formatted_as_cli("--indent 3"));
+
+  // Formatted text answers no edit, never null; a document that is not open answers null.
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                 {"contentChanges", Json::array({{{"text", formatted_as_cli("--indent 3")}}})}});
+  EXPECT_EQ(format(uri, 3)["result"], Json::array());
+  EXPECT_TRUE(format(uri_of(project.absolute("rtl/A.sv")))["result"].is_null());
+}
+
+TEST_F(ServerFormatting, ASelectionIsFormattedBesideAnErrorAndTheRestKeepsItsBytes) {
+  const std::string uri = uri_of(project.absolute("rtl/b.sv"));
+  const std::string text = Untidy + "module broken(;\nendmodule\n";
+  open(client, uri, text);
+  const Json answer = ask("textDocument/rangeFormatting",
+                          {{"textDocument", {{"uri", uri}}}, {"range", range(1, 0, 2, 0)}, {"options", options(2)}});
+  ASSERT_EQ(answer["result"].size(), 1u) << answer;
+  const std::string expected = "module m(input a, output   b);\nassign b = a;\n" + text.substr(text.find("always"));
+  EXPECT_EQ(applied(text, answer["result"]), expected);
+
+  // The error itself is refused, shown, and changes nothing.
+  const Json refused =
+      ask("textDocument/rangesFormatting",
+          {{"textDocument", {{"uri", uri}}}, {"ranges", Json::array({range(8, 0, 8, 3)})}, {"options", options(2)}});
+  EXPECT_EQ(refused["result"], Json::array());
+  const Json shown = client.notification("window/showMessage");
+  EXPECT_THAT(shown["params"]["message"].get<std::string>(),
+              HasSubstr("tarvex: cannot format — cannot format the selection: it contains a syntax error"));
+  EXPECT_EQ(ask("textDocument/rangesFormatting",
+                {{"textDocument", {{"uri", uri}}}, {"ranges", Json::array()}, {"options", options(2)}})["result"],
+            Json::array());
+}
+
+TEST_F(ServerFormatting, TheAutomaticStyleAgreesBetweenASelectionAndTheWhole) {
+  settings({{"format", {{"style", "auto"}}}});
+  const std::string uri = uri_of(project.absolute("rtl/c.sv"));
+  const std::string text =
+      "module m;\n"
+      "  always @*\n"
+      "  begin\n"
+      "      x = 1;\n"
+      "  end\n"
+      "endmodule\n";
+  project.write("rtl/c.sv", text);
+  open(client, uri, text);
+  const Json whole = format(uri);
+  ASSERT_EQ(whole["result"].size(), 1u) << whole;
+  EXPECT_EQ(whole["result"][0]["newText"], project.run("tarvex --stdout --no-cache --style auto rtl/c.sv").out);
+  const Json selection = ask("textDocument/rangeFormatting",
+                             {{"textDocument", {{"uri", uri}}}, {"range", range(0, 0, 6, 0)}, {"options", options(2)}});
+  ASSERT_EQ(selection["result"].size(), 1u) << selection;
+  EXPECT_EQ(selection["result"][0]["newText"], whole["result"][0]["newText"]);
+}
+
+TEST_F(ServerFormatting, ABrokenProjectFileWarnsOncePerDocument) {
+  project.write("rtl/tarvex.toml", "indent = = 4\n");
+  const std::string first = uri_of(project.absolute("rtl/a.sv"));
+  const std::string second = uri_of(project.absolute("rtl/d.sv"));
+  open(client, first, Untidy);
+  open(client, second, Untidy);
+  EXPECT_EQ(format(first)["result"].size(), 1u);
+  ask("textDocument/rangeFormatting",
+      {{"textDocument", {{"uri", first}}}, {"range", range(1, 0, 1, 0)}, {"options", options(2)}});
+  format(second);
+  std::vector<std::string> warnings;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "window/showMessage") warnings.push_back(message["params"]["message"]);
+  }
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_THAT(warnings[0], HasSubstr("tarvex.toml"));
+  EXPECT_THAT(warnings[0], HasSubstr(" — formatting with default settings"));
+  EXPECT_EQ(warnings[0], warnings[1]);
+}
+
+TEST_F(ServerFormatting, SavingFormatsOnlyWhenAskedAndIgnoresTheTabSize) {
+  const std::string uri = uri_of(project.absolute("rtl/a.sv"));
+  open(client, uri, Untidy);
+  const Json save = {{"textDocument", {{"uri", uri}}}, {"reason", 1}};
+  EXPECT_TRUE(ask("textDocument/willSaveWaitUntil", save)["result"].is_null());
+  settings({{"formatOnSave", true}});
+  const Json answer = ask("textDocument/willSaveWaitUntil", save);
+  ASSERT_EQ(answer["result"].size(), 1u) << answer;
+  EXPECT_EQ(answer["result"][0]["newText"], project.run("tarvex --stdout --no-cache rtl/a.sv").out);
+}
+
+// Trailing blanks on line 1, and on line 4 inside a format-off region.
+const std::string Spaced =
+    "module m;\n"
+    "  wire a;  \n"
+    "  // tarvex: off\n"
+    "  wire   keep;\n"
+    "  wire b;  \n"
+    "  // tarvex: on\n"
+    "endmodule\n";
+
+TEST_F(ServerFormatting, AQuickFixClearsItsFindingAndTheFixAllSparesAFence) {
+  const std::string uri = uri_of(project.absolute("rtl/m.sv"));
+  open(client, uri, Spaced);
+  const Json before = client.diagnostics_for(uri);
+  ASSERT_EQ(std::ranges::count(before, Json("no-trailing-whitespace"), [](const Json& d) { return d["code"]; }), 2)
+      << before;
+
+  const Json context = {{"diagnostics", Json::array()}};
+  const Json at_caret =
+      ask("textDocument/codeAction",
+          {{"textDocument", {{"uri", uri}}}, {"range", range(1, 10, 1, 10)}, {"context", context}})["result"];
+  ASSERT_EQ(at_caret.size(), 2u) << at_caret;
+  EXPECT_EQ(at_caret[0]["kind"], "quickfix");
+  EXPECT_EQ(at_caret[0]["title"], "tarvex: no whitespace at the end of a line [no-trailing-whitespace]");
+  EXPECT_EQ(at_caret[0]["diagnostics"][0]["code"], "no-trailing-whitespace");
+  EXPECT_EQ(at_caret[1]["kind"], "source.fixAll.tarvex");
+
+  const std::string fixed = applied(Spaced, at_caret[0]["edit"]["changes"][uri]);
+  EXPECT_EQ(fixed, "module m;\n  wire a;\n" + Spaced.substr(Spaced.find("  // tarvex: off")));
+  const std::string all = applied(Spaced, at_caret[1]["edit"]["changes"][uri]);
+  EXPECT_EQ(all, fixed);  // the blanks inside the fence stay
+
+  client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                           {"contentChanges", Json::array({{{"text", fixed}}})}});
+  const Json after = client.diagnostics_for(uri);
+  EXPECT_EQ(std::ranges::count(after, Json("no-trailing-whitespace"), [](const Json& d) { return d["code"]; }), 1);
+
+  // Inside the fence there is nothing to offer; `only` narrows the groups.
+  const Json in_fence = ask("textDocument/codeAction", {{"textDocument", {{"uri", uri}}},
+                                                        {"range", range(4, 9, 4, 9)},
+                                                        {"context", {{"only", Json::array({"quickfix"})}}}});
+  EXPECT_EQ(in_fence["result"], Json::array());
+  EXPECT_EQ(ask("textDocument/codeAction", {{"textDocument", {{"uri", uri}}},
+                                            {"range", range(1, 0, 1, 0)},
+                                            {"context", {{"only", Json::array()}}}})["result"],
+            Json::array());
+  EXPECT_TRUE(
+      ask("textDocument/codeAction",
+          {{"textDocument", {{"uri", uri + "x"}}}, {"range", range(1, 0, 1, 0)}, {"context", context}})["result"]
+          .is_null());
+}
+
+TEST_F(ServerFormatting, ANetlistOnTheLargeFilePathIsNotFormatted) {
+  std::string netlist = "module big;\n  wire n;\n";
+  while (netlist.size() < (5u << 20)) netlist += "  cell   c(.a(n));\n";
+  netlist += "endmodule\n";
+  const std::string uri = uri_of(project.absolute("rtl/big.v"));
+  open(client, uri, netlist);
+  EXPECT_EQ(format(uri)["result"], Json::array());
+  const Json shown = client.notification("window/showMessage");
+  EXPECT_EQ(shown["params"]["message"],
+            "tarvex: cannot format — this buffer is over tarvex.largeFile.threshold and is open on the large-file "
+            "fast path");
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// Every source file of the reference designs, where they are at hand: what the server answers to a whole-document
+// format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by the server.
+TEST(ServerFormattingDesigns, EveryFileFormatsAsOnTheCommandLine) {
+  const std::filesystem::path designs = "/work/designs";
+  if (!std::filesystem::is_directory(designs)) GTEST_SKIP() << "the reference designs are not at hand";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(designs)) {
+    const std::string extension = entry.path().extension();
+    if (entry.is_regular_file() &&
+        (extension == ".v" || extension == ".vh" || extension == ".sv" || extension == ".svh"))
+      files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+
+  Project scratch;
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvex", {{"largeFile", {{"threshold", 0}}}}}}}});
+  int id = 10, agreed = 0, refused = 0;
+  for (const std::filesystem::path& file : files) {
+    const std::string text = read_file(file);
+    const std::string uri = uri_of(file.string());
+    open(client, uri, text);
+    client.request(id, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", options(2)}});
+    const Json answer = client.response(id++)["result"];
+    const Outcome cli = scratch.run("tarvex --stdout --no-cache '" + file.string() + "'");
+    if (cli.code == 0) {
+      EXPECT_EQ(answer.empty() ? text : answer[0]["newText"].get<std::string>(), cli.out) << file;
+      ++agreed;
+    } else {
+      EXPECT_EQ(answer, Json::array()) << file;
+      ++refused;
+    }
+    client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  }
+  std::cout << "formatted alike: " << agreed << " files; refused by both: " << refused << " files\n";
+}
+
+}  // namespace
+}  // namespace cli

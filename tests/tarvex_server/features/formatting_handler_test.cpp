@@ -1,0 +1,70 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tarvex_server/handlers/formatting.hpp"
+
+namespace tarvex_server::handlers {
+namespace {
+
+using server::Json;
+
+struct Fixture {
+  std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> out =
+      server::Channel<server::Message>::make();
+  std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> in =
+      server::Channel<server::Message>::make();
+  server::Server server{server::Connection{out.first, in.second}, in.second, server::Handover{}};
+
+  const std::string text = "module a;\nendmodule\n";
+
+  Fixture() {
+    server.workspace.install_document("file:///a.sv",
+                                      state::Document::analysed(std::nullopt, text, server.workspace.index()));
+    for (const char* uri : {"file:///a.sv", "file:///b.sv", "file:///c.sv"}) {
+      server.auto_styles.remember(uri, vlog_formatter::Presets[3]);
+    }
+  }
+
+  bool remembered(const char* uri) const { return server.auto_styles.remembered(uri) != nullptr; }
+  bool stale() {
+    return server.auto_styles.concrete("file:///a.sv", *server.workspace.document("file:///a.sv"), {.automatic = true})
+               .style.name != "ansi";
+  }
+};
+
+TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
+  Fixture fixture;
+  const auto change = [&](Json change) {
+    follow_for_auto_styles(fixture.server, "textDocument/didChange",
+                           {{"textDocument", {{"uri", "file:///a.sv"}}}, {"contentChanges", {change}}});
+  };
+  change({{"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+          {"text", ""}});
+  EXPECT_FALSE(fixture.stale());
+  change({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}}},
+          {"text", fixture.text}});
+  EXPECT_TRUE(fixture.stale());
+
+  follow_for_auto_styles(fixture.server, "workspace/didRenameFiles",
+                         {{"files", {{{"oldUri", "file:///b.sv"}, {"newUri", "file:///d.sv"}}}}});
+  EXPECT_FALSE(fixture.remembered("file:///b.sv"));
+  EXPECT_TRUE(fixture.remembered("file:///c.sv"));
+  follow_for_auto_styles(fixture.server, "workspace/didChangeWatchedFiles",
+                         {{"changes", {{{"uri", "file:///rtl/other.toml"}, {"type", 2}}}}});
+  EXPECT_TRUE(fixture.remembered("file:///c.sv"));
+  follow_for_auto_styles(fixture.server, "workspace/didChangeWatchedFiles",
+                         {{"changes", {{{"uri", "file:///rtl/tarvex.toml"}, {"type", 2}}}}});
+  EXPECT_FALSE(fixture.remembered("file:///c.sv"));
+}
+
+TEST(AutoStylesFollow, OpeningAndClosingForget) {
+  for (const char* method : {"textDocument/didOpen", "textDocument/didClose"}) {
+    Fixture fixture;
+    follow_for_auto_styles(fixture.server, method, {{"textDocument", {{"uri", "file:///c.sv"}}}});
+    EXPECT_FALSE(fixture.remembered("file:///c.sv")) << method;
+    EXPECT_TRUE(fixture.remembered("file:///b.sv")) << method;
+  }
+}
+
+}  // namespace
+}  // namespace tarvex_server::handlers
