@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/folding.hpp"
 #include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
@@ -34,7 +35,8 @@ constexpr std::array Routes = {
           handlers::same_file::references},
     Route{"textDocument/documentHighlight", typed<handlers::PositionParams, handlers::document_highlight>,
           handlers::same_file::highlight},
-    Route{"textDocument/foldingRange"},
+    Route{"textDocument/foldingRange", typed<handlers::DocumentSymbolParams, handlers::folding_range>,
+          handlers::same_file::always},
     Route{"textDocument/inlayHint"},
     Route{"textDocument/semanticTokens/full"},
     Route{"textDocument/semanticTokens/full/delta"},

@@ -1,0 +1,47 @@
+#include "tarvex_server/features/folding.hpp"
+
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_server::features::folding {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const vlog_semantic::workspace::WorkspaceIndex NoIndex;
+
+// "start-end" with a "c" for comment folds.
+std::vector<std::string> folds_of(const std::string& text) {
+  const state::Document document = state::Document::analysed(base::Path("/p/x.sv"), text, NoIndex);
+  std::vector<std::string> found;
+  for (const Fold& fold : folding_ranges(document))
+    found.push_back(std::to_string(fold.start_line) + "-" + std::to_string(fold.end_line) +
+                    (fold.kind == Kind::Comment ? "c" : ""));
+  return found;
+}
+
+TEST(FoldingTest, ScopesCommentsAndBranches) {
+  EXPECT_THAT(folds_of("module m;\n  wire w;\nendmodule\n"), ElementsAre("0-1"));
+  EXPECT_THAT(folds_of("module m; initial begin\nend endmodule\n"), IsEmpty());
+  EXPECT_THAT(folds_of("module m;\n// a\n// b\n/* one\n two\n three */\nendmodule\n"), ElementsAre("0-5", "3-5c"));
+  EXPECT_THAT(folds_of("module m;\n\n`ifdef A\n  wire a;\n\n`else\n  wire b;\n\n\n`endif\nendmodule\n`endif\n"),
+              ElementsAre("0-9", "2-4", "5-8"));
+}
+
+TEST(FoldingTest, Instantiations) {
+  EXPECT_THAT(folds_of("module t;\nm #(\n  .W(1)\n) u1 (\n  .a(a),\n  .b(b)\n);\nendmodule\n"),
+              ElementsAre("0-6", "1-5", "3-5"));
+  EXPECT_THAT(folds_of("module t;\nm #(.W(1)) u1 (.a(a), .b(b));\nendmodule\n"), ElementsAre("0-1"));
+  // u2 starts on the statement's line, which that fold already takes.
+  EXPECT_THAT(folds_of("module t;\nm u1 (.a(a)), u2 (\n  .a(a)\n);\nendmodule\n"), ElementsAre("0-3", "1-2"));
+  EXPECT_THAT(folds_of("module t;\nm u1 [1:0] (\n  .a(a)\n);\nendmodule\n"), ElementsAre("0-3", "1-2"));
+  // A macro for the connections, or a missing `;`: no fold of the instantiation.
+  EXPECT_THAT(folds_of("module t;\nm u1 `PORTS\n\n;\nendmodule\n"), ElementsAre("0-3"));
+  EXPECT_THAT(folds_of("module t;\nm u1 (\n  .a(a)\n)\nendmodule\n"), ElementsAre("0-3"));
+}
+
+}  // namespace
+}  // namespace tarvex_server::features::folding
