@@ -45,3 +45,41 @@ TEST(FoldingTest, Instantiations) {
 
 }  // namespace
 }  // namespace tarvex_server::features::folding
+
+#include "tarvex_server/features/pairs.hpp"
+#include "tarvex_server/features/selection.hpp"
+#include "tarvex_server/features/symbols.hpp"
+
+namespace tarvex_server::features {
+namespace {
+
+// Half-typed text, text that does not lex and unbalanced keywords, with the caret anywhere.
+TEST(BufferFeaturesTest, AnswerOnBrokenTextAtEveryCaret) {
+  const std::string texts[] = {
+      "module m(input a; wire w = a",
+      "module m; string s = \"open\n",
+      "`define M(a) a\nmodule m; `M(",
+      "end join endmodule begin fork",
+      "module m; m u1 (.a(a), u2 [3",
+      "/* open comment\nmodule",
+      "",
+      "`ifdef A\n`else\n`endif\n`endif\n`else",
+  };
+  state::Workspace workspace;
+  for (const std::string& text : texts) {
+    const state::Document& document =
+        workspace.install_document("untitled:x", state::Document::analysed(std::nullopt, text, workspace.index()));
+    folding::folding_ranges(document);
+    pairs::scope_pairs(document);
+    symbols::document_symbols(workspace, "untitled:x");
+    for (std::uint32_t offset = 0; offset <= text.size() + 1; ++offset) {
+      pairs::highlights(document, offset);
+      selection::chain(document, offset);
+      linked::at(document, offset);
+    }
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace tarvex_server::features
