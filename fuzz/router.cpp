@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -66,8 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     [[maybe_unused]] auto closed = std::move(to_server);
     [[maybe_unused]] auto quiet = std::move(to_queue);
   }
-  server::Server server(server::Connection{to_client, from_client}, queue, server::Handover{});
-  // The scope of the whole workspace, which has no folders: opening a document walks nothing.
+  // The scope of the whole workspace, whose one folder is empty: opening a document walks nothing else.
+  static const std::filesystem::path root = [] {
+    std::filesystem::path made = std::filesystem::temp_directory_path() / "tarvex-fuzz-router-root";
+    std::filesystem::create_directories(made);
+    return made;
+  }();
+  server::Server server(server::Connection{to_client, from_client}, queue,
+                        server::Handover{.roots = {base::Path(root.string())}});
   server.apply_settings(server::from_payload(json::Json{{"tarvex", {{"index", {{"scope", "workspace"}}}}}}));
   for (const auto& [uri, text] : Project) {
     server.workspace.install_document(
