@@ -145,13 +145,18 @@ std::vector<TextRange> selection::nested(std::vector<TextRange> ranges) {
 }
 
 std::vector<selection::Range> selection::chain(const state::Document& document, std::uint32_t offset) {
+  return chain(document, offset, pairs::analyze(document.tokens.tokens));
+}
+
+std::vector<selection::Range> selection::chain(const state::Document& document, std::uint32_t offset,
+                                               const pairs::ScopeAnalysis& keywords) {
   std::vector<TextRange> candidates;
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
   const auto token =
       std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < offset; });
   if (token != tokens.end() && token->range.start <= offset) candidates.push_back(token->range);
   std::ranges::move(items(document.source.items, offset), std::back_inserter(candidates));
-  for (const pairs::Pair& pair : pairs::analyze(tokens).pairs) {
+  for (const pairs::Pair& pair : keywords.pairs) {
     const TextRange span{pair.open.start, std::max(pair.open.start, pair.close.end)};
     if (span.start <= offset && offset <= span.end) candidates.push_back(span);
   }

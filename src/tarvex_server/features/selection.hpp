@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarvex_server/features/pairs.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "vlog_parser/ast.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -40,7 +41,9 @@ std::vector<vlog_parser::TextRange> nested(std::vector<vlog_parser::TextRange> r
 struct Range {
   vlog_parser::Utf16Position start, end;
 };
-// The chain at the offset, innermost first; never empty.
+// The chain at the offset, innermost first; never empty. A request for several positions analyses the keyword
+// pairs once and passes them to each.
+std::vector<Range> chain(const state::Document& document, std::uint32_t offset, const pairs::ScopeAnalysis& keywords);
 std::vector<Range> chain(const state::Document& document, std::uint32_t offset);
 
 }  // namespace selection

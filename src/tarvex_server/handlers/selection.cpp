@@ -25,9 +25,10 @@ server::Outcome selection_range(server::Server& server, const SelectionRangePara
   const state::Document* document = server.workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   Json answer = Json::array();
+  const features::pairs::ScopeAnalysis keywords = features::pairs::analyze(document->tokens.tokens);
   for (const protocol::Position position : params.positions) {
     const std::vector<features::selection::Range> chain =
-        features::selection::chain(*document, raw_offset(*document, position));
+        features::selection::chain(*document, raw_offset(*document, position), keywords);
     Json range;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
       Json inner{{"range", range_json(link->start, link->end)}};
