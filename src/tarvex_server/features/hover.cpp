@@ -129,17 +129,17 @@ std::string substituted(std::string_view body, std::span<const std::string> name
 
 // One section: the lines of the range with the comments above and, before an end keyword, below it.
 std::string section(std::string_view text, const vlog_parser::LineIndex& lines, TextRange range) {
-  if (range.start >= range.end) return {};
-  const std::vector<std::string_view> all = base::file_lines(text);
-  if (all.empty()) return {};
+  if (range.start >= range.end || text.empty()) return {};
+  // Lines are cut from the text as they are needed: a whole module is never copied to show its head.
+  const auto starts = lines.line_starts();
+  const std::size_t count = starts.size();
   const auto line_of = [&](std::uint32_t offset) -> std::size_t {
     const std::uint32_t clamped = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()));
-    const auto starts = lines.line_starts();
-    const std::size_t line = static_cast<std::size_t>(std::ranges::upper_bound(starts, clamped) - starts.begin()) - 1;
-    return std::min(line, all.size() - 1);
+    return static_cast<std::size_t>(std::ranges::upper_bound(starts, clamped) - starts.begin()) - 1;
   };
   const auto bare = [&](std::size_t line) {
-    std::string_view piece = all[line];
+    const std::size_t end = line + 1 < count ? starts[line + 1] - 1 : text.size();
+    std::string_view piece = text.substr(starts[line], end - starts[line]);
     base::consume_suffix(piece, "\r");
     return piece;
   };
@@ -153,8 +153,8 @@ std::string section(std::string_view text, const vlog_parser::LineIndex& lines, 
   std::size_t top = first;
   while (top > 0 && is_comment(top - 1)) --top;
   std::size_t bottom = last + 1;
-  while (bottom < all.size() && is_comment(bottom)) ++bottom;
-  if (bottom > last + 1 && bottom < all.size()) {
+  while (bottom < count && is_comment(bottom)) ++bottom;
+  if (bottom > last + 1 && bottom < count) {
     std::string_view closer = bare(bottom);
     closer = closer.substr(0, closer.find("//"));
     static constexpr std::array<std::string_view, 5> Ends{"end", "endtask", "endmodule", "endfunction", "endinterface"};
@@ -172,21 +172,15 @@ std::string section(std::string_view text, const vlog_parser::LineIndex& lines, 
       at = end;
     }
   }
+  // The last line taken holds a token or a comment, so trimming never shortens the count of lines.
+  const bool cut_lines = bottom - top > SectionLines;
   std::string joined;
-  for (std::size_t line = top; line < bottom; ++line) {
+  for (std::size_t line = top; line < bottom && line < top + SectionLines; ++line) {
     if (line > top) joined.push_back('\n');
     joined.append(bare(line));
   }
   std::string_view shown = base::trim_end(joined);
-  std::string note;
-  std::size_t feeds = 0;
-  for (std::size_t at = 0; at < shown.size(); ++at) {
-    if (shown[at] == '\n' && ++feeds == SectionLines) {
-      shown = shown.substr(0, at);
-      note = fmt::format("\n*shown to {} lines*", SectionLines);
-      break;
-    }
-  }
+  std::string note = cut_lines ? fmt::format("\n*shown to {} lines*", SectionLines) : std::string();
   if (const auto cut = cut_after(shown, SectionChars)) {
     shown = *cut;
     note = fmt::format("\n*shown to {} characters*", SectionChars);

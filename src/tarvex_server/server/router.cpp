@@ -5,11 +5,13 @@
 
 #include "tarvex_server/handlers/code_action.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/handlers/folding.hpp"
 #include "tarvex_server/handlers/formatting.hpp"
 #include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/handlers/same_file.hpp"
+#include "tarvex_server/handlers/selection.hpp"
 #include "tarvex_server/handlers/symbols.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
@@ -28,13 +30,15 @@ constexpr std::array Routes = {
           handlers::same_file::definition},
     Route{"textDocument/typeDefinition", typed<handlers::PositionParams, handlers::type_definition>,
           handlers::same_file::type_definition},
-    Route{"textDocument/linkedEditingRange"},
+    Route{"textDocument/linkedEditingRange", typed<handlers::PositionParams, handlers::linked_editing_range>,
+          handlers::same_file::always},
     Route{"textDocument/documentLink"},
     Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>,
           handlers::same_file::references},
     Route{"textDocument/documentHighlight", typed<handlers::PositionParams, handlers::document_highlight>,
           handlers::same_file::highlight},
-    Route{"textDocument/foldingRange"},
+    Route{"textDocument/foldingRange", typed<handlers::DocumentSymbolParams, handlers::folding_range>,
+          handlers::same_file::always},
     Route{"textDocument/inlayHint"},
     Route{"textDocument/semanticTokens/full"},
     Route{"textDocument/semanticTokens/full/delta"},
@@ -50,7 +54,8 @@ constexpr std::array Routes = {
     Route{"workspace/executeCommand"},
     Route{"textDocument/diagnostic", typed<handlers::DocumentDiagnosticParams, handlers::document_diagnostic>},
     Route{"workspace/diagnostic", typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
-    Route{"textDocument/selectionRange"},
+    Route{"textDocument/selectionRange", typed<handlers::SelectionRangeParams, handlers::selection_range>,
+          handlers::same_file::always},
     Route{"textDocument/completion"},
     Route{"textDocument/inlineCompletion"},
     Route{"textDocument/signatureHelp"},

@@ -1,0 +1,85 @@
+#include "tarvex_server/features/folding.hpp"
+
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_server::features::folding {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const vlog_semantic::workspace::WorkspaceIndex NoIndex;
+
+// "start-end" with a "c" for comment folds.
+std::vector<std::string> folds_of(const std::string& text) {
+  const state::Document document = state::Document::analysed(base::Path("/p/x.sv"), text, NoIndex);
+  std::vector<std::string> found;
+  for (const Fold& fold : folding_ranges(document))
+    found.push_back(std::to_string(fold.start_line) + "-" + std::to_string(fold.end_line) +
+                    (fold.kind == Kind::Comment ? "c" : ""));
+  return found;
+}
+
+TEST(FoldingTest, ScopesCommentsAndBranches) {
+  EXPECT_THAT(folds_of("module m;\n  wire w;\nendmodule\n"), ElementsAre("0-1"));
+  EXPECT_THAT(folds_of("module m; initial begin\nend endmodule\n"), IsEmpty());
+  EXPECT_THAT(folds_of("module m;\n// a\n// b\n/* one\n two\n three */\nendmodule\n"), ElementsAre("0-5", "3-5c"));
+  EXPECT_THAT(folds_of("module m;\n\n`ifdef A\n  wire a;\n\n`else\n  wire b;\n\n\n`endif\nendmodule\n`endif\n"),
+              ElementsAre("0-9", "2-4", "5-8"));
+}
+
+TEST(FoldingTest, Instantiations) {
+  EXPECT_THAT(folds_of("module t;\nm #(\n  .W(1)\n) u1 (\n  .a(a),\n  .b(b)\n);\nendmodule\n"),
+              ElementsAre("0-6", "1-5", "3-5"));
+  EXPECT_THAT(folds_of("module t;\nm #(.W(1)) u1 (.a(a), .b(b));\nendmodule\n"), ElementsAre("0-1"));
+  // u2 starts on the statement's line, which that fold already takes.
+  EXPECT_THAT(folds_of("module t;\nm u1 (.a(a)), u2 (\n  .a(a)\n);\nendmodule\n"), ElementsAre("0-3", "1-2"));
+  EXPECT_THAT(folds_of("module t;\nm u1 [1:0] (\n  .a(a)\n);\nendmodule\n"), ElementsAre("0-3", "1-2"));
+  // A macro for the connections, or a missing `;`: no fold of the instantiation.
+  EXPECT_THAT(folds_of("module t;\nm u1 `PORTS\n\n;\nendmodule\n"), ElementsAre("0-3"));
+  EXPECT_THAT(folds_of("module t;\nm u1 (\n  .a(a)\n)\nendmodule\n"), ElementsAre("0-3"));
+}
+
+}  // namespace
+}  // namespace tarvex_server::features::folding
+
+#include "tarvex_server/features/pairs.hpp"
+#include "tarvex_server/features/selection.hpp"
+#include "tarvex_server/features/symbols.hpp"
+
+namespace tarvex_server::features {
+namespace {
+
+// Half-typed text, text that does not lex and unbalanced keywords, with the caret anywhere.
+TEST(BufferFeaturesTest, AnswerOnBrokenTextAtEveryCaret) {
+  const std::string texts[] = {
+      "module m(input a; wire w = a",
+      "module m; string s = \"open\n",
+      "`define M(a) a\nmodule m; `M(",
+      "end join endmodule begin fork",
+      "module m; m u1 (.a(a), u2 [3",
+      "/* open comment\nmodule",
+      "",
+      "`ifdef A\n`else\n`endif\n`endif\n`else",
+  };
+  state::Workspace workspace;
+  for (const std::string& text : texts) {
+    const state::Document& document =
+        workspace.install_document("untitled:x", state::Document::analysed(std::nullopt, text, workspace.index()));
+    folding::folding_ranges(document);
+    pairs::scope_pairs(document);
+    symbols::document_symbols(workspace, "untitled:x");
+    for (std::uint32_t offset = 0; offset <= text.size() + 1; ++offset) {
+      pairs::highlights(document, offset);
+      selection::chain(document, offset);
+      linked::at(document, offset);
+    }
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace tarvex_server::features
