@@ -1,5 +1,7 @@
 // The warnings of a rename for what it leaves unchanged: each kind of leftover, and what the reach of a declaration
 // inside a module keeps out.
+#include "vlog_refactor/rename/warnings.hpp"
+
 #include <gmock/gmock.h>
 
 #include "tests/vlog_refactor/project.hpp"
@@ -35,6 +37,24 @@ TEST(RenameWarnings, MacrosAndTheirArguments) {
           "macro invocation is one opaque token to tarvex, which does not expand macros.",
           "`x` appears in the arguments of the macro invocation `USE` at m.sv:8 and was left unchanged; a "
           "macro invocation is one opaque token to tarvex, which does not expand macros."));
+}
+
+TEST(DefineSites, ReadParameterDefaultsAndDots) {
+  const std::vector<scope::Source> sources{
+      {"m.sv", "`define WITH(w = x) (w + 1)\n`define OWN(x) (x + 1)\n`define DOT(a) a.x\n`define x\n`undef x\n"}};
+  scope::Scope scope = scope::Scope::build(sources);
+  std::optional<vlog_parser::LineIndex> lines;
+  const auto sites = rename::warnings::define_sites_with(scope, 0, "x", lines);
+  using Kind = rename::warnings::DefineSite::Kind;
+  ASSERT_EQ(sites.size(), 5u);
+  EXPECT_EQ(sites[0].kind, Kind::Spelled);
+  EXPECT_THAT(sites[0].params, ElementsAre("w = x"));
+  EXPECT_TRUE(sites[0].in_defaults);
+  EXPECT_FALSE(sites[1].in_defaults);
+  EXPECT_TRUE(sites[2].dotted);
+  EXPECT_EQ(sites[3].kind, Kind::Define);
+  EXPECT_EQ(sites[4].kind, Kind::Undef);
+  EXPECT_EQ(sites[4].line, 5u);
 }
 
 TEST(RenameWarnings, AWireInAModuleReachesOnlyItsHome) {

@@ -57,8 +57,11 @@ std::vector<DefineSite> define_sites_with(const scope::Scope& scope, std::size_t
            .line = line});
       continue;
     }
+    // Views into the digest's own parameter texts, which outlive the joined defaults.
+    const std::vector<std::string> none;
+    const std::vector<std::string>& params = define.params ? *define.params : none;
     std::vector<std::string_view> defaults;
-    for (const std::string& param : define.params.value_or(std::vector<std::string>{})) {
+    for (const std::string& param : params) {
       if (const std::size_t eq = param.find('='); eq != std::string::npos) {
         defaults.push_back(std::string_view(param).substr(eq + 1));
       }
@@ -68,7 +71,7 @@ std::vector<DefineSite> define_sites_with(const scope::Scope& scope, std::size_t
     const auto in_defaults = spellings(joined, name);
     sites.push_back({.kind = DefineSite::Kind::Spelled,
                      .macro = define.name,
-                     .params = define.params.value_or(std::vector<std::string>{}),
+                     .params = params,
                      .line = line,
                      .dotted = in_defaults.dotted || spellings(define.body, name).dotted,
                      .in_defaults = !in_defaults.offsets.empty()});
