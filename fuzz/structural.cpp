@@ -1,0 +1,115 @@
+// A small project and a place: the first line is the byte offset in the first file, and the rest holds the files,
+// each begun by a line `//-- path`. Every structural refactoring is run there. Each gives edits or one refusal;
+// applied edits stay inside their files, never parse worse and lose no comment.
+#include <charconv>
+#include <map>
+
+#include "fuzz/fuzz.hpp"
+#include "vlog_parser/lexer.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/imports.hpp"
+#include "vlog_refactor/inline/inline.hpp"
+#include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/ports/add.hpp"
+#include "vlog_refactor/ports/ansi.hpp"
+#include "vlog_refactor/ports/expand.hpp"
+#include "vlog_refactor/ports/offer.hpp"
+#include "vlog_refactor/ports/propagate.hpp"
+#include "vlog_refactor/ports/remove.hpp"
+
+using namespace vlog_refactor;
+
+namespace {
+
+std::string_view take_line(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  const std::string_view line = text.substr(0, end);
+  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  return line;
+}
+
+std::vector<scope::Source> files_of(std::string_view text) {
+  std::vector<scope::Source> files;
+  std::size_t count = 0;
+  while (!text.empty() || files.empty()) {
+    std::string path = "f" + std::to_string(count++) + ".sv";
+    if (text.starts_with("//-- ")) {
+      std::string_view line = take_line(text);
+      line.remove_prefix(5);
+      if (!line.empty()) path = std::string(line);
+    }
+    const std::size_t next = text.find("\n//-- ");
+    const std::string_view body = text.substr(0, next == std::string_view::npos ? text.size() : next + 1);
+    files.push_back({base::Path(path), std::string(body)});
+    text.remove_prefix(body.size());
+    if (text.empty()) break;
+  }
+  return files;
+}
+
+std::map<std::string, int> comments_of(std::string_view text) {
+  std::map<std::string, int> counts;
+  const auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) return counts;
+  for (const vlog_parser::Token& token : *tokens) {
+    for (const vlog_parser::Comment& comment : token.leading()) ++counts[std::string(comment.text)];
+    if (const vlog_parser::Comment* trailing = token.trailing()) ++counts[std::string(trailing->text)];
+  }
+  return counts;
+}
+
+void judge(std::span<const scope::Source> files, const base::Result<RefactorEdit>& result) {
+  if (!result) {
+    base::ensure(!result.error().empty(), "a refusal without a sentence");
+    return;
+  }
+  for (const FileEdits& file : result->edits) {
+    const auto source = std::ranges::find(files, file.path, &scope::Source::path);
+    base::ensure(source != files.end(), "an edit for a file that was not given");
+    std::uint32_t cursor = 0;
+    for (const TextEdit& edit : file.edits) {
+      base::ensure(
+          edit.range.start >= cursor && edit.range.start <= edit.range.end && edit.range.end <= source->text.size(),
+          "edits out of order or outside their file");
+      cursor = edit.range.end;
+    }
+    const std::string edited = vlog_refactor::apply(source->text, file.edits);
+    const auto before = vlog_parser::parse_source_tolerant(source->text).diagnostics.size();
+    base::ensure(vlog_parser::parse_source_tolerant(edited).diagnostics.size() <= before, "an edit parses worse");
+    const auto after = comments_of(edited);
+    for (const auto& [comment, count] : comments_of(source->text)) {
+      const auto found = after.find(comment);
+      base::ensure(found != after.end() && found->second >= count, "an edit lost a comment");
+    }
+  }
+}
+
+}  // namespace
+
+void fuzz_one(std::string_view text) {
+  const std::string_view offset_line = take_line(text);
+  std::uint32_t offset = 0;
+  std::from_chars(offset_line.data(), offset_line.data() + offset_line.size(), offset);
+  const auto files = files_of(text);
+  const base::Path& path = files.front().path;
+
+  judge(files, ports::add_port(files, ports::find::At{path, offset}, "input tarvex_fuzz_en"));
+  judge(files, ports::remove_port(files, path, offset));
+  judge(files, ports::propagate_ports(files, path, offset));
+  judge(files, ports::expand_wildcard(files, path, offset));
+  judge(files, ports::convert_to_ansi(files, path, offset));
+  judge(files, inlining::inline_module(files, path, offset));
+  const auto organized = imports::organize(files, path, offset);
+  judge(files, organized ? base::Result<RefactorEdit>(organized->edit) : base::fail(organized.error()));
+
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(files.front().text);
+  const vlog_semantic::Semantics semantics = vlog_semantic::analyze(parse.file);
+  for (const auto& offer : ports::offer::port_offers_in(files, path, parse, semantics, offset)) {
+    base::ensure(offer.title.starts_with("tarvex: "), "an offer without its title");
+  }
+  if (const auto name = ports::enclosing_module(files.front().text, offset)) {
+    if (const auto plan = instantiate::instantiation_plan(*name, files.front().text)) {
+      base::ensure(plan->render({}).starts_with(plan->module_name), "a template that does not begin with its module");
+    }
+  }
+}
