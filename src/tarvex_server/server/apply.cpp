@@ -50,6 +50,8 @@ void Server::apply_settings(ClientSettings incoming) {
   const bool republish = lint_selection(incoming) != lint_before || layout_differs(incoming, settings);
   const bool scope_changed = workspace.set_client_settings(index_settings(incoming));
   settings = std::move(incoming);
+  // A style chosen under the old settings may not be the one the new ones choose.
+  auto_styles.clear();
   if (workspace.settings.large_file_threshold != threshold_before) reclassify_large_buffers();
   sync_document_versions();
   if (scope_changed) {

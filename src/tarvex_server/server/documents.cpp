@@ -173,7 +173,7 @@ void Server::analyze_and_publish(const std::string& uri, std::string text) {
     request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void Server::handle_notification(Notification notification) {
+void Server::handle_notification(const Notification& notification) {
   const std::string& method = notification.method;
   const Json& params = notification.params;
   if (method == "textDocument/didClose") {

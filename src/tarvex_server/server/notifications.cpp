@@ -1,6 +1,7 @@
 // The entry of every notification a batch hands over, and the arms of the workspace notifications.
 #include <fmt/format.h>
 
+#include "tarvex_server/handlers/formatting.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/server/watch.hpp"
@@ -9,14 +10,11 @@
 namespace tarvex_server::server {
 
 void Server::notification(Notification notification) {
-  if (!verbose) {
-    handle_notification(std::move(notification));
-    return;
-  }
-  const std::string method = notification.method;
   const Clock::time_point start = Clock::now();
-  handle_notification(std::move(notification));
-  timing(fmt::format("{} handled in {}", method, milliseconds_since(start)));
+  handle_notification(notification);
+  // The automatic style of a document is kept per text, so it follows the text once the change is recorded.
+  handlers::follow_for_auto_styles(*this, notification.method, notification.params);
+  if (verbose) timing(fmt::format("{} handled in {}", notification.method, milliseconds_since(start)));
 }
 
 void Server::configuration_changed(const Json& params) {

@@ -180,7 +180,7 @@ class Server {
   std::string remember_tokens(const std::string& uri, TokenData data);
 
   // Documents.
-  void handle_notification(Notification notification);
+  void handle_notification(const Notification& notification);
   void record_document_version(const std::string& uri, std::int32_t version);
   void sync_document_versions();
   void mark_dirty(std::string uri, std::string text);
