@@ -66,8 +66,7 @@ std::vector<std::string_view> segments_of(std::string_view text) {
 
 class Selection {
  public:
-  Selection(const Workspace& workspace, Wanted& wanted)
-      : index_(workspace.index()), wanted_(wanted) {}
+  Selection(const Workspace& workspace, Wanted& wanted) : index_(workspace.index()), wanted_(wanted) {}
 
   void file(FileId file) {
     if (const base::Path* path = index_.path_of(file)) wanted_.select(*path);
