@@ -500,9 +500,7 @@ class Pass {
       return '\0';
     };
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-      const bool before = at > 0 && is_word_char(text[at - 1]);
-      const bool after = at + word.size() < text.size() && is_word_char(text[at + word.size()]);
-      if (!before && !after) {
+      if (whole_at(text, at, word.size())) {
         const char p = previous_non_white(at), n = next_non_white(at + word.size());
         if (p == '.' || p == '/' || n == '.' || n == '/' || n == '[') return true;
       }

@@ -12,6 +12,9 @@ namespace vlog_refactor::rename {
 
 using base::is_word_char;
 
+// Whether the `size` bytes at `at` have no word character on either side.
+bool whole_at(std::string_view text, std::size_t at, std::size_t size);
+
 // Whether the word stands in the text with no word character on either side. An empty word never does.
 bool contains_word(std::string_view text, std::string_view word);
 
