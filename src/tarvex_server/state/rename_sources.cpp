@@ -56,18 +56,13 @@ using vlog_semantic::workspace::Reach;
 // The segments of `a::b::c`.
 std::vector<std::string_view> segments_of(std::string_view text) {
   std::vector<std::string_view> segments;
-  for (std::size_t at = 0;;) {
-    const std::size_t next = text.find("::", at);
-    segments.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
-    if (next == std::string_view::npos) return segments;
-    at = next + 2;
-  }
+  for (std::optional rest = text; rest;) segments.push_back(base::take_piece(rest, "::"));
+  return segments;
 }
 
 class Selection {
  public:
-  Selection(const Workspace& workspace, Wanted& wanted)
-      : index_(workspace.index()), wanted_(wanted) {}
+  Selection(const Workspace& workspace, Wanted& wanted) : index_(workspace.index()), wanted_(wanted) {}
 
   void file(FileId file) {
     if (const base::Path* path = index_.path_of(file)) wanted_.select(*path);
