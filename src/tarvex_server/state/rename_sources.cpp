@@ -6,6 +6,7 @@
 
 #include "base/overloaded.hpp"
 #include "base/text.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "vlog_refactor/rename/words.hpp"
 #include "vlog_semantic/workspace/members.hpp"
 
@@ -161,14 +162,10 @@ class Selection {
   Wanted& wanted_;
 };
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 RenameSources fall_back(const Workspace& workspace, std::chrono::steady_clock::time_point start) {
   RenameSources result{.sources = sources(workspace)};
   result.trace.selected = result.sources.size();
-  result.trace.select_ms = milliseconds_since(start);
+  result.trace.select_ms = milliseconds_between(start, ScanTrace::Clock::now());
   result.trace.fallback = true;
   return result;
 }
@@ -224,7 +221,7 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
     if (auto text = workspace.current_text(selected)) result.sources.emplace_back(selected, *std::move(text));
   }
   result.trace.selected = result.sources.size();
-  result.trace.select_ms = milliseconds_since(start);
+  result.trace.select_ms = milliseconds_between(start, ScanTrace::Clock::now());
   return result;
 }
 
