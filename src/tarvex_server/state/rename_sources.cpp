@@ -182,16 +182,18 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
 
   for (const std::string_view name : {old_name, new_name}) {
     std::set<std::string, std::less<>> containers;
-    for (const auto& symbol : index.symbols_named({name})) {
-      if (symbol.name != name) continue;
-      if (index.references_are_ambiguous(*symbol.def)) return fall_back(workspace, start);
+    // False when the index cannot tell which files refer to the declaration.
+    const auto declared = [&](const auto& symbol) {
+      if (index.references_are_ambiguous(*symbol.def)) return false;
       if (symbol.container) containers.emplace(*symbol.container);
       selection.declaration(*symbol.def);
+      return true;
+    };
+    for (const auto& symbol : index.symbols_named({name})) {
+      if (symbol.name == name && !declared(symbol)) return fall_back(workspace, start);
     }
     for (const auto& symbol : index.hierarchical_declarations(name)) {
-      if (index.references_are_ambiguous(*symbol.def)) return fall_back(workspace, start);
-      if (symbol.container) containers.emplace(*symbol.container);
-      selection.declaration(*symbol.def);
+      if (!declared(symbol)) return fall_back(workspace, start);
     }
     selection.instantiating(name);
     selection.macros(name);
