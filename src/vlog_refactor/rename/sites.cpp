@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_refactor::rename::sites {
@@ -43,8 +44,6 @@ void walk_item(const ast::Item& item, std::vector<Site>& out, int depth) {
   }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 void walk(ast::List<ast::Item> items, std::vector<Site>& out) { walk_items(items, out, 0); }
@@ -84,7 +83,7 @@ bool may_connect_implicitly(std::string_view text, std::span<const std::string_v
     std::string_view before = text.substr(0, dot);
     bool line_break = false;
     const auto trim = [&] {
-      while (!before.empty() && (is_blank(before.back()) || before.back() == '\n' || before.back() == '\r')) {
+      while (!before.empty() && base::is_space(before.back())) {
         line_break |= before.back() == '\n';
         before.remove_suffix(1);
       }
@@ -102,14 +101,14 @@ bool may_connect_implicitly(std::string_view text, std::span<const std::string_v
       const std::size_t line_start = before.rfind('\n') + 1;
       const std::string_view last_line = before.substr(line_start);
       std::size_t first = 0;
-      while (first < last_line.size() && is_blank(last_line[first])) ++first;
+      while (first < last_line.size() && base::is_blank(last_line[first])) ++first;
       counts = last_line.contains("//") || (first < last_line.size() && last_line[first] == '`');
     }
     if (!counts) continue;
     // Look forward over blanks and comments.
     std::size_t at = dot + 1;
     while (at < text.size()) {
-      if (is_blank(text[at]) || text[at] == '\n' || text[at] == '\r') {
+      if (base::is_space(text[at])) {
         ++at;
       } else if (text.substr(at).starts_with("//")) {
         const std::size_t end = text.find('\n', at);
