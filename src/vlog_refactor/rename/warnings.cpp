@@ -492,12 +492,8 @@ class Pass {
       return '\0';
     };
     const auto next_non_white = [&](std::size_t at) -> char {
-      while (at < text.size()) {
-        const auto decoded = base::decode_char(text.substr(at));
-        if (!base::is_white_space(decoded.code)) return text[at];
-        at += decoded.size;
-      }
-      return '\0';
+      const std::string_view rest = base::trim_start(text.substr(at));
+      return rest.empty() ? '\0' : rest.front();
     };
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
       if (whole_at(text, at, word.size())) {
