@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "vlog_semantic/workspace/record.hpp"
@@ -12,24 +13,10 @@ namespace {
 
 constexpr std::size_t HashDigits = 16;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 16 digits, or a plus sign in place of the first.
 std::optional<std::uint64_t> read_hash(std::string_view field) {
   if (field.size() != HashDigits) return std::nullopt;
-  if (field.front() == '+') field.remove_prefix(1);
-  std::uint64_t hash = 0;
-  for (const char c : field) {
-    const int digit = hex_value(c);
-    if (digit < 0) return std::nullopt;
-    hash = hash << 4 | static_cast<std::uint64_t>(digit);
-  }
-  return hash;
+  return base::parse_unsigned(field, 16);
 }
 
 }  // namespace

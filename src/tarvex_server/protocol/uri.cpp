@@ -3,18 +3,19 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvex_server::protocol {
 namespace {
 
 using base::Flavor;
+using base::is_digit;
+using base::is_letter;
 using base::Path;
 
 constexpr std::string_view FileScheme = "file://";
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 int hex_value(char c) {
@@ -24,13 +25,7 @@ int hex_value(char c) {
   return -1;
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() && std::ranges::equal(text, lower, [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
-}
-
-bool is_localhost(std::string_view host) { return equals_ignoring_case(host, "localhost"); }
+bool is_localhost(std::string_view host) { return base::equal_ignoring_case(host, "localhost"); }
 
 // `/C:` and more.
 bool has_drive_form(std::string_view path) {
@@ -116,7 +111,7 @@ std::optional<Uri> Uri::parse(std::string text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos || colon == 0 || !is_letter(text[0])) return std::nullopt;
   const bool scheme_ok = std::all_of(text.begin() + 1, text.begin() + colon, [](char c) {
-    return is_letter(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+    return base::is_alphanumeric(c) || c == '+' || c == '-' || c == '.';
   });
   if (!scheme_ok || !base::is_valid_utf8(text)) return std::nullopt;
   const bool has_control = std::ranges::any_of(text, [](char c) {
@@ -161,7 +156,7 @@ std::string percent_decode(std::string_view text) {
 void push_encoded(std::string& target, std::string_view bytes) {
   constexpr std::string_view Digits = "0123456789ABCDEF";
   for (const char c : bytes) {
-    if (is_letter(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+    if (base::is_alphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
       target += c;
     } else {
       const auto byte = static_cast<unsigned char>(c);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "tarvex_server/state/scan_trace.hpp"
+
 namespace tarvex_server::state {
 namespace {
 
@@ -17,7 +19,7 @@ class Stopwatch {
   void lap(double AnalysisTimes::* stage) {
     if (!times_) return;
     const Clock::time_point now = Clock::now();
-    times_->*stage += std::max(0.0, std::chrono::duration<double, std::milli>(now - start_).count());
+    times_->*stage += milliseconds_between(start_, now);
     start_ = now;
   }
 

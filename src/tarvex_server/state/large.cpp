@@ -19,19 +19,17 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' |
 std::string_view word_before(std::string_view text, std::size_t at) {
   while (at > 0 && is_blank(text[at - 1])) --at;
   std::size_t start = at;
-  while (start > 0 && is_identifier_byte(text[start - 1])) --start;
+  while (start > 0 && base::is_word_char(text[start - 1])) --start;
   return text.substr(start, at - start);
 }
 
 }  // namespace
 
-bool is_identifier_byte(char c) { return base::is_alphanumeric(c) || c == '_' || c == '$'; }
-
 std::optional<TextRange> identifier_at(std::string_view text, std::uint32_t offset) {
   const std::size_t at = std::min<std::size_t>(offset, text.size());
   std::size_t start = at, end = at;
-  while (start > 0 && is_identifier_byte(text[start - 1])) --start;
-  while (end < text.size() && is_identifier_byte(text[end])) ++end;
+  while (start > 0 && base::is_word_char(text[start - 1])) --start;
+  while (end < text.size() && base::is_word_char(text[end])) ++end;
   if (start == end) return std::nullopt;
   return TextRange{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
 }

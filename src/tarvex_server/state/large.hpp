@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "vlog_parser/span.hpp"
 
 namespace tarvex_server::state::large {
@@ -24,14 +25,12 @@ std::vector<TextRange> references(std::string_view text, std::string_view word, 
 template <class Visit>
 void for_each_occurrence(std::string_view text, std::string_view word, Visit visit);
 
-bool is_identifier_byte(char c);
-
 template <class Visit>
 void for_each_occurrence(std::string_view text, std::string_view word, Visit visit) {
   if (word.empty()) return;
   for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) {
-    const bool before = at > 0 && is_identifier_byte(text[at - 1]);
-    const bool after = at + word.size() < text.size() && is_identifier_byte(text[at + word.size()]);
+    const bool before = at > 0 && base::is_word_char(text[at - 1]);
+    const bool after = at + word.size() < text.size() && base::is_word_char(text[at + word.size()]);
     if (before || after) continue;
     const TextRange range{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + word.size())};
     if (!visit(range)) return;

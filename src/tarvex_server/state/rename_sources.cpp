@@ -6,6 +6,7 @@
 
 #include "base/overloaded.hpp"
 #include "base/text.hpp"
+#include "tarvex_server/state/scan_trace.hpp"
 #include "vlog_refactor/rename/words.hpp"
 #include "vlog_semantic/workspace/members.hpp"
 
@@ -56,12 +57,8 @@ using vlog_semantic::workspace::Reach;
 // The segments of `a::b::c`.
 std::vector<std::string_view> segments_of(std::string_view text) {
   std::vector<std::string_view> segments;
-  for (std::size_t at = 0;;) {
-    const std::size_t next = text.find("::", at);
-    segments.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
-    if (next == std::string_view::npos) return segments;
-    at = next + 2;
-  }
+  for (std::optional rest = text; rest;) segments.push_back(base::take_piece(rest, "::"));
+  return segments;
 }
 
 class Selection {
@@ -165,14 +162,10 @@ class Selection {
   Wanted& wanted_;
 };
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 RenameSources fall_back(const Workspace& workspace, std::chrono::steady_clock::time_point start) {
   RenameSources result{.sources = sources(workspace)};
   result.trace.selected = result.sources.size();
-  result.trace.select_ms = milliseconds_since(start);
+  result.trace.select_ms = milliseconds_between(start, ScanTrace::Clock::now());
   result.trace.fallback = true;
   return result;
 }
@@ -189,16 +182,18 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
 
   for (const std::string_view name : {old_name, new_name}) {
     std::set<std::string, std::less<>> containers;
-    for (const auto& symbol : index.symbols_named({name})) {
-      if (symbol.name != name) continue;
-      if (index.references_are_ambiguous(*symbol.def)) return fall_back(workspace, start);
+    // False when the index cannot tell which files refer to the declaration.
+    const auto declared = [&](const auto& symbol) {
+      if (index.references_are_ambiguous(*symbol.def)) return false;
       if (symbol.container) containers.emplace(*symbol.container);
       selection.declaration(*symbol.def);
+      return true;
+    };
+    for (const auto& symbol : index.symbols_named({name})) {
+      if (symbol.name == name && !declared(symbol)) return fall_back(workspace, start);
     }
     for (const auto& symbol : index.hierarchical_declarations(name)) {
-      if (index.references_are_ambiguous(*symbol.def)) return fall_back(workspace, start);
-      if (symbol.container) containers.emplace(*symbol.container);
-      selection.declaration(*symbol.def);
+      if (!declared(symbol)) return fall_back(workspace, start);
     }
     selection.instantiating(name);
     selection.macros(name);
@@ -228,7 +223,7 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
     if (auto text = workspace.current_text(selected)) result.sources.emplace_back(selected, *std::move(text));
   }
   result.trace.selected = result.sources.size();
-  result.trace.select_ms = milliseconds_since(start);
+  result.trace.select_ms = milliseconds_between(start, ScanTrace::Clock::now());
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "vlog_parser/lexer.hpp"
+#include "vlog_refactor/check/overlaps.hpp"
 
 namespace vlog_refactor::check::ledger {
 
@@ -23,30 +24,14 @@ void count(Counts& counts, const Piece& piece) {
   if (auto key = kept_of(piece)) ++counts[std::move(*key)];
 }
 
-// The non-empty edits ordered by start, to find those a piece overlaps by bisection.
-class EditRanges {
- public:
-  explicit EditRanges(std::span<const TextEdit> edits) {
-    for (const TextEdit& edit : edits) {
-      if (!edit.range.empty()) ranges_.push_back(edit.range);
-    }
-    std::ranges::sort(ranges_, {}, &TextRange::start);
-    // The largest end among the ranges up to each one, so that a query can stop early.
-    max_end_.reserve(ranges_.size());
-    std::uint32_t max_end = 0;
-    for (const TextRange& range : ranges_) max_end_.push_back(max_end = std::max(max_end, range.end));
+// The non-empty edits, which are all that can overlap a piece.
+RangeOverlaps edit_ranges(std::span<const TextEdit> edits) {
+  std::vector<TextRange> ranges;
+  for (const TextEdit& edit : edits) {
+    if (!edit.range.empty()) ranges.push_back(edit.range);
   }
-
-  bool overlaps_any(TextRange piece) const {
-    // Among the ranges that start before the piece ends, the one that ends last overlaps it if any does.
-    const auto end = std::ranges::lower_bound(ranges_, piece.end, {}, &TextRange::start) - ranges_.begin();
-    return end > 0 && max_end_[end - 1] > piece.start;
-  }
-
- private:
-  std::vector<TextRange> ranges_;
-  std::vector<std::uint32_t> max_end_;
-};
+  return RangeOverlaps(std::move(ranges));
+}
 
 }  // namespace
 
@@ -127,12 +112,12 @@ base::Result<Split> Split::read(std::string_view old_text, std::string_view new_
 Ledger Ledger::of(const Split& split, std::span<const TextEdit> edits, std::uint32_t moved_start,
                   std::uint32_t moved_end) {
   Ledger ledger;
-  const EditRanges ranges(edits);
+  const RangeOverlaps ranges = edit_ranges(edits);
   for (const auto& [range, piece] : split.before) {
     const auto key = kept_of(piece);
     if (!key) continue;
     ++ledger.before[*key];
-    if (!ranges.overlaps_any(range)) continue;
+    if (!ranges.any(range)) continue;
     ++ledger.deleted[*key];
     if (moved_start != moved_end && moved_start <= range.start && range.end <= moved_end) ++ledger.carried[*key];
   }
@@ -180,7 +165,7 @@ base::Result<void> Ledger::check(std::string_view file, std::string_view operati
 
 base::Result<void> positions_match(const Split& split, std::span<const TextEdit> edits, std::string_view file,
                                    std::string_view operation) {
-  const EditRanges ranges(edits);
+  const RangeOverlaps ranges = edit_ranges(edits);
   std::vector<const Piece*> expected;
   expected.reserve(split.after.size());
   std::size_t next_edit = 0;
@@ -192,7 +177,7 @@ base::Result<void> positions_match(const Split& split, std::span<const TextEdit>
   };
   for (const auto& [range, piece] : split.before) {
     emit_edits_up_to(range.start);
-    if (!ranges.overlaps_any(range)) expected.push_back(&piece);
+    if (!ranges.any(range)) expected.push_back(&piece);
   }
   for (; next_edit < edits.size(); ++next_edit) {
     for (const auto& [range, piece] : split.written[next_edit]) expected.push_back(&piece);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
 namespace vlog_refactor::check {
@@ -50,25 +51,6 @@ std::vector<std::size_t> watched_files(std::span<const scope::File> files, std::
 }
 
 namespace {
-
-// Ranges that the print leaves out, ascending by start, tested by bisection.
-class Excluded {
- public:
-  explicit Excluded(std::span<const TextRange> ranges) : ranges_(ranges.begin(), ranges.end()) {
-    std::ranges::sort(ranges_, {}, &TextRange::start);
-    std::uint32_t max_end = 0;
-    for (const TextRange& range : ranges_) max_end_.push_back(max_end = std::max(max_end, range.end));
-  }
-
-  bool overlaps(TextRange item) const {
-    const auto end = std::ranges::lower_bound(ranges_, item.end, {}, &TextRange::start) - ranges_.begin();
-    return end > 0 && max_end_[end - 1] > item.start;
-  }
-
- private:
-  std::vector<TextRange> ranges_;
-  std::vector<std::uint32_t> max_end_;
-};
 
 // A second declaration of a unit's name at file level has a symbol of its own; it is left out unless exactly one of
 // the two is a package, so that a collision changes the set of declarations.
@@ -151,7 +133,7 @@ Anchor anchor_of(const vlog_semantic::Semantics& semantics,
 Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
             const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts,
             std::span<const TextRange> excluded) {
-  const Excluded skip(excluded);
+  const RangeOverlaps skip({excluded.begin(), excluded.end()});
   const std::vector<bool> left_out = repeated_units(semantics);
   Anchoring anchoring(semantics, external, index, path, shifts);
   const Shifts::View& own = anchoring.own();
@@ -159,7 +141,7 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
   result.declarations.reserve(semantics.symbols.size());
   for (std::uint32_t id = 0; id < semantics.symbols.size(); ++id) {
     const auto& symbol = semantics.symbols[vlog_semantic::SymbolId{id}];
-    if (left_out[id] || skip.overlaps(symbol.name_range)) continue;
+    if (left_out[id] || skip.any(symbol.name_range)) continue;
     const TextRange moved = shifts.map(path, symbol.name_range);
     result.declarations.push_back(
         {moved.start, moved.end, std::string(shifts.name(path, symbol.name_range, symbol.name)), symbol.kind});
@@ -168,7 +150,7 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
   for (std::uint32_t id = 0; id < semantics.references.size(); ++id) {
     const auto reference_id = vlog_semantic::ReferenceId{id};
     const auto& reference = semantics.references[reference_id];
-    if (skip.overlaps(reference.range)) continue;
+    if (skip.any(reference.range)) continue;
     const TextRange moved = own.map(reference.range);
     result.names.push_back(
         {moved.start, moved.end, std::string(own.name(reference.range, reference.name)), anchoring.of(reference_id)});

@@ -44,12 +44,7 @@ std::vector<Invocation> invocations(std::string_view body) {
       std::size_t end = at + 1;
       while (end < body.size() && is_word_char(body[end])) ++end;
       const std::string_view name = body.substr(at + 1, end - at - 1);
-      std::size_t after = end;
-      while (after < body.size()) {
-        const auto decoded = base::decode_char(body.substr(after));
-        if (!base::is_white_space(decoded.code)) break;
-        after += decoded.size;
-      }
+      const std::size_t after = body.size() - base::trim_start(body.substr(end)).size();
       if (!name.empty() && after < body.size() && body[after] == '(') {
         found.push_back({name, split_arguments(body.substr(after + 1))});
       }

@@ -15,15 +15,6 @@ bool is_ascii_word(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::size_t skip_white_space(std::string_view text, std::size_t at) {
-  while (at < text.size()) {
-    const auto decoded = base::decode_char(text.substr(at));
-    if (decoded.size == 0 || !base::is_white_space(decoded.code)) break;
-    at += decoded.size;
-  }
-  return at;
-}
-
 // The include paths of a text in order; none for a directive without a readable target.
 std::vector<std::optional<std::string_view>> include_paths(std::string_view text) {
   std::vector<std::optional<std::string_view>> paths;
@@ -31,7 +22,7 @@ std::vector<std::optional<std::string_view>> include_paths(std::string_view text
        hit = text.find(Directive, hit + Directive.size())) {
     std::size_t at = hit + Directive.size();
     if (at < text.size() && is_ascii_word(text[at])) continue;
-    at = skip_white_space(text, at);
+    at = text.size() - base::trim_start(text.substr(at)).size();
     if (at >= text.size() || (text[at] != '"' && text[at] != '<')) {
       paths.emplace_back();
       continue;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_refactor::rename::sites {
@@ -43,8 +44,6 @@ void walk_item(const ast::Item& item, std::vector<Site>& out, int depth) {
   }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 void walk(ast::List<ast::Item> items, std::vector<Site>& out) { walk_items(items, out, 0); }
@@ -78,49 +77,60 @@ std::optional<vlog_semantic::SymbolId> nearest(const vlog_semantic::Semantics& s
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a `.` after `before` may begin a named connection, looking back over white space and block comments: it
+// follows `(`, `,` or an attribute's `*)`, or starts a line after one that may hide such a token, a line with a `//`
+// comment or a directive.
+bool may_start_connection(std::string_view before) {
+  bool line_break = false;
+  const auto trim = [&] {
+    while (!before.empty() && base::is_space(before.back())) {
+      line_break |= before.back() == '\n';
+      before.remove_suffix(1);
+    }
+  };
+  trim();
+  while (before.ends_with("*/")) {
+    const std::size_t open = before.substr(0, before.size() - 2).rfind("/*");
+    if (open == std::string_view::npos) break;
+    before = before.substr(0, open);
+    trim();
+  }
+  if (before.empty()) return false;
+  if (before.ends_with('(') || before.ends_with(',') || before.ends_with("*)")) return true;
+  if (!line_break) return false;
+  const std::size_t line_start = before.rfind('\n') + 1;
+  const std::string_view last_line = before.substr(line_start);
+  std::size_t first = 0;
+  while (first < last_line.size() && base::is_blank(last_line[first])) ++first;
+  return last_line.contains("//") || (first < last_line.size() && last_line[first] == '`');
+}
+
+// The first position from `at` on that is neither white space nor in a comment.
+std::size_t skip_blanks_and_comments(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    if (base::is_space(text[at])) {
+      ++at;
+    } else if (text.substr(at).starts_with("//")) {
+      const std::size_t end = text.find('\n', at);
+      at = end == std::string_view::npos ? text.size() : end;
+    } else if (text.substr(at).starts_with("/*")) {
+      const std::size_t end = text.find("*/", at + 2);
+      at = end == std::string_view::npos ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
 bool may_connect_implicitly(std::string_view text, std::span<const std::string_view> names) {
   for (std::size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1)) {
-    // Look back.
-    std::string_view before = text.substr(0, dot);
-    bool line_break = false;
-    const auto trim = [&] {
-      while (!before.empty() && (is_blank(before.back()) || before.back() == '\n' || before.back() == '\r')) {
-        line_break |= before.back() == '\n';
-        before.remove_suffix(1);
-      }
-    };
-    trim();
-    while (before.ends_with("*/")) {
-      const std::size_t open = before.substr(0, before.size() - 2).rfind("/*");
-      if (open == std::string_view::npos) break;
-      before = before.substr(0, open);
-      trim();
-    }
-    if (before.empty()) continue;
-    bool counts = before.ends_with('(') || before.ends_with(',') || before.ends_with("*)");
-    if (!counts && line_break) {
-      const std::size_t line_start = before.rfind('\n') + 1;
-      const std::string_view last_line = before.substr(line_start);
-      std::size_t first = 0;
-      while (first < last_line.size() && is_blank(last_line[first])) ++first;
-      counts = last_line.contains("//") || (first < last_line.size() && last_line[first] == '`');
-    }
-    if (!counts) continue;
-    // Look forward over blanks and comments.
-    std::size_t at = dot + 1;
-    while (at < text.size()) {
-      if (is_blank(text[at]) || text[at] == '\n' || text[at] == '\r') {
-        ++at;
-      } else if (text.substr(at).starts_with("//")) {
-        const std::size_t end = text.find('\n', at);
-        at = end == std::string_view::npos ? text.size() : end;
-      } else if (text.substr(at).starts_with("/*")) {
-        const std::size_t end = text.find("*/", at + 2);
-        at = end == std::string_view::npos ? text.size() : end + 2;
-      } else {
-        break;
-      }
-    }
+    if (!may_start_connection(text.substr(0, dot))) continue;
+    const std::size_t at = skip_blanks_and_comments(text, dot + 1);
     if (at < text.size() && text[at] == '*') return true;
     for (const std::string_view name : names) {
       if (name.empty() || !text.substr(at).starts_with(name)) continue;

@@ -492,17 +492,11 @@ class Pass {
       return '\0';
     };
     const auto next_non_white = [&](std::size_t at) -> char {
-      while (at < text.size()) {
-        const auto decoded = base::decode_char(text.substr(at));
-        if (!base::is_white_space(decoded.code)) return text[at];
-        at += decoded.size;
-      }
-      return '\0';
+      const std::string_view rest = base::trim_start(text.substr(at));
+      return rest.empty() ? '\0' : rest.front();
     };
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-      const bool before = at > 0 && is_word_char(text[at - 1]);
-      const bool after = at + word.size() < text.size() && is_word_char(text[at + word.size()]);
-      if (!before && !after) {
+      if (whole_at(text, at, word.size())) {
         const char p = previous_non_white(at), n = next_non_white(at + word.size());
         if (p == '.' || p == '/' || n == '.' || n == '/' || n == '[') return true;
       }

@@ -4,15 +4,11 @@
 
 namespace vlog_refactor::rename {
 
-namespace {
-
 bool whole_at(std::string_view text, std::size_t at, std::size_t size) {
   const bool before = at > 0 && is_word_char(text[at - 1]);
   const bool after = at + size < text.size() && is_word_char(text[at + size]);
   return !before && !after;
 }
-
-}  // namespace
 
 bool contains_word(std::string_view text, std::string_view word) {
   if (word.empty()) return false;

@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
+
 namespace vlog_refactor::rename {
 
-// An ASCII letter or digit, `_` or `$`.
-constexpr bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+using base::is_word_char;
+
+// Whether the `size` bytes at `at` have no word character on either side.
+bool whole_at(std::string_view text, std::size_t at, std::size_t size);
 
 // Whether the word stands in the text with no word character on either side. An empty word never does.
 bool contains_word(std::string_view text, std::string_view word);
