@@ -20,7 +20,7 @@ using vlog_parser::TokenKind;
 
 namespace {
 
-constexpr std::string_view Todo = "/* TODO: connect */";
+constexpr std::string_view ToBeConnected = "/* TODO: connect */";
 
 std::string not_single(std::string_view text) {
   return fmt::format("`{}` is not a single ANSI port declaration.", text);
@@ -163,7 +163,7 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
   const std::string noted = fmt::format("`{}` ({}:{})", instance.name.text, file_name, line);
   std::string element;
   if (site == Site::Named) {
-    element = fmt::format(".{}({})", list::spelled(port.name), visible ? list::spelled(port.name) : Todo);
+    element = fmt::format(".{}({})", list::spelled(port.name), visible ? list::spelled(port.name) : ToBeConnected);
     if (!visible) work.todo_named.push_back(noted);
   } else {
     element = visible ? list::spelled(port.name) : std::string();
