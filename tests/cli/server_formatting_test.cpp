@@ -1,6 +1,7 @@
 // Formatting and lint fixes through the language server, checked against the command line and applied as an
 // editor applies them.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -264,11 +265,13 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Every source file of the reference designs, where they are at hand: what the server answers to a whole-document
-// format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by the server.
+// Every source file of the designs below TARVEX_DESIGNS, when it names a directory: what the server answers to a
+// whole-document format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by
+// the server. The designs are not part of the repository, so CI skips this.
 TEST(ServerFormattingDesigns, EveryFileFormatsAsOnTheCommandLine) {
-  const std::filesystem::path designs = "/work/designs";
-  if (!std::filesystem::is_directory(designs)) GTEST_SKIP() << "the reference designs are not at hand";
+  const char* root = std::getenv("TARVEX_DESIGNS");
+  if (!root || !std::filesystem::is_directory(root)) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const std::filesystem::path designs = root;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(designs)) {
     const std::string extension = entry.path().extension();
