@@ -13,13 +13,6 @@ namespace {
 
 using server::Json;
 
-template <class Params>
-base::Result<Params> read_params(const Json& params) {
-  base::Result<Params, std::string> read = protocol::codec::read<Params>(params);
-  if (!read) return base::fail(std::move(read).error());
-  return std::move(*read);
-}
-
 Json encode(const std::vector<features::Location>& locations) {
   Json array = Json::array();
   for (const features::Location& location : locations) {
@@ -49,10 +42,12 @@ Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end
   return Json{{"start", position(start)}, {"end", position(end)}};
 }
 
-base::Result<PositionParams> PositionParams::decode(const Json& params) { return read_params<PositionParams>(params); }
+base::Result<PositionParams> PositionParams::decode(const Json& params) {
+  return protocol::codec::read<PositionParams>(params);
+}
 
 base::Result<ReferenceParams> ReferenceParams::decode(const Json& params) {
-  return read_params<ReferenceParams>(params);
+  return protocol::codec::read<ReferenceParams>(params);
 }
 
 server::Outcome definition(server::Server& server, const PositionParams& params) {

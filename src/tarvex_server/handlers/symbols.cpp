@@ -9,13 +9,6 @@ namespace {
 
 using server::Json;
 
-template <class Params>
-base::Result<Params> read_params(const Json& params) {
-  base::Result<Params, std::string> read = protocol::codec::read<Params>(params);
-  if (!read) return base::fail(std::move(read).error());
-  return std::move(*read);
-}
-
 Json encode(const features::symbols::DocumentSymbol& symbol) {
   Json encoded{{"name", symbol.name},
                {"detail", symbol.detail},
@@ -33,11 +26,11 @@ Json encode(const features::symbols::DocumentSymbol& symbol) {
 }  // namespace
 
 base::Result<DocumentSymbolParams> DocumentSymbolParams::decode(const Json& params) {
-  return read_params<DocumentSymbolParams>(params);
+  return protocol::codec::read<DocumentSymbolParams>(params);
 }
 
 base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& params) {
-  return read_params<WorkspaceSymbolParams>(params);
+  return protocol::codec::read<WorkspaceSymbolParams>(params);
 }
 
 server::Outcome document_symbol(server::Server& server, const DocumentSymbolParams& params) {
