@@ -6,39 +6,16 @@
 
 #include <charconv>
 
+#include "fuzz/file_set.hpp"
 #include "fuzz/fuzz.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 
 using namespace vlog_refactor;
+using fuzz::files_of;
+using fuzz::take_line;
 
 namespace {
-
-std::string_view take_line(std::string_view& text) {
-  const std::size_t end = text.find('\n');
-  const std::string_view line = text.substr(0, end);
-  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  return line;
-}
-
-std::vector<scope::Source> files_of(std::string_view text) {
-  std::vector<scope::Source> files;
-  std::size_t count = 0;
-  while (!text.empty() || files.empty()) {
-    std::string path = "f" + std::to_string(count++) + ".sv";
-    if (text.starts_with("//-- ")) {
-      std::string_view line = take_line(text);
-      line.remove_prefix(5);
-      if (!line.empty()) path = std::string(line);
-    }
-    const std::size_t next = text.find("\n//-- ");
-    const std::string_view body = text.substr(0, next == std::string_view::npos ? text.size() : next + 1);
-    files.push_back({base::Path(path), std::string(body)});
-    text.remove_prefix(body.size());
-    if (text.empty()) break;
-  }
-  return files;
-}
 
 // The old stream with every old name respelled, allowing the inserted connection tokens in between.
 void ensure_only_respelled(std::string_view before, std::string_view after, std::string_view old_name,

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "fuzz/file_set.hpp"
 #include "fuzz/fuzz.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
@@ -18,34 +19,10 @@
 #include "vlog_refactor/ports/remove.hpp"
 
 using namespace vlog_refactor;
+using fuzz::files_of;
+using fuzz::take_line;
 
 namespace {
-
-std::string_view take_line(std::string_view& text) {
-  const std::size_t end = text.find('\n');
-  const std::string_view line = text.substr(0, end);
-  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  return line;
-}
-
-std::vector<scope::Source> files_of(std::string_view text) {
-  std::vector<scope::Source> files;
-  std::size_t count = 0;
-  while (!text.empty() || files.empty()) {
-    std::string path = "f" + std::to_string(count++) + ".sv";
-    if (text.starts_with("//-- ")) {
-      std::string_view line = take_line(text);
-      line.remove_prefix(5);
-      if (!line.empty()) path = std::string(line);
-    }
-    const std::size_t next = text.find("\n//-- ");
-    const std::string_view body = text.substr(0, next == std::string_view::npos ? text.size() : next + 1);
-    files.push_back({base::Path(path), std::string(body)});
-    text.remove_prefix(body.size());
-    if (text.empty()) break;
-  }
-  return files;
-}
 
 std::map<std::string, int> comments_of(std::string_view text) {
   std::map<std::string, int> counts;
