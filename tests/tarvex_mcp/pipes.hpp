@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include "tests/support/program.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tarvex_mcp::pipes {
@@ -20,8 +21,9 @@ struct Outcome {
 // `arguments` are shell words; the script's lines are written as they are, each followed by LF.
 inline Outcome run(const support::TempDir& dir, const std::string& arguments, const std::string& input) {
   dir.write(".mcp-in", input);
-  const std::string command = std::string("'") + TARVEX_MCP + "' " + arguments + " <'" + dir.absolute(".mcp-in") +
-                              "' >'" + dir.absolute(".mcp-out") + "' 2>'" + dir.absolute(".mcp-err") + "'";
+  const std::string command = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
+                              arguments + " <'" + dir.absolute(".mcp-in") + "' >'" + dir.absolute(".mcp-out") +
+                              "' 2>'" + dir.absolute(".mcp-err") + "'";
   const int status = std::system(command.c_str());
   Outcome outcome{.code = WEXITSTATUS(status), .err = dir.read(".mcp-err")};
   const std::string out = dir.read(".mcp-out");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "json/json.hpp"
+#include "tests/support/program.hpp"
 
 namespace tarvex_mcp::pipes {
 
@@ -30,10 +31,12 @@ class Session {
       dup2(err, 2);
       close(to_child[1]);
       close(from_child[0]);
-      std::vector<char*> argv = {const_cast<char*>(TARVEX_MCP)};
-      for (std::string& argument : arguments) argv.push_back(argument.data());
+      std::vector<std::string> words = support::program_command("TARVEX_MCP", TARVEX_MCP);
+      words.insert(words.end(), arguments.begin(), arguments.end());
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
-      execv(TARVEX_MCP, argv.data());
+      execv(argv.front(), argv.data());
       _exit(127);
     }
     close(to_child[0]);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/os/handle.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 
@@ -14,7 +15,7 @@ class AppendFile {
   // Creates the file when it is missing and leaves what it holds.
   static Result<AppendFile> open(const Path& path);
 
-  AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, Closed)) {}
+  AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, ClosedHandle)) {}
   AppendFile& operator=(AppendFile&& other) noexcept;
   ~AppendFile();
 
@@ -24,11 +25,9 @@ class AppendFile {
   Result<void> truncate();
 
  private:
-  static constexpr int Closed = -1;
+  explicit AppendFile(NativeHandle handle) : handle_(handle) {}
 
-  explicit AppendFile(int handle) : handle_(handle) {}
-
-  int handle_;
+  NativeHandle handle_;
 };
 
 }  // namespace base::os

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/os/handle.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 
@@ -67,7 +68,7 @@ class NewFile {
   // None when the name is taken, be it by a link.
   static Result<std::optional<NewFile>> create(const Path& path, std::uint32_t permissions);
 
-  NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, Closed)) {}
+  NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, ClosedHandle)) {}
   ~NewFile();
 
   // Takes over owner, group and permissions, as far as this process may give them.
@@ -76,11 +77,9 @@ class NewFile {
   Result<void> write_and_close(std::string_view bytes);
 
  private:
-  static constexpr int Closed = -1;
+  explicit NewFile(NativeHandle handle) : handle_(handle) {}
 
-  explicit NewFile(int handle) : handle_(handle) {}
-
-  int handle_;
+  NativeHandle handle_;
 };
 
 }  // namespace base::os

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/utf8.hpp"
-
 namespace base::os::posix {
 
 std::string describe(int error_number) { return std::generic_category().message(error_number); }
@@ -32,11 +30,6 @@ Result<std::string> read_to_end(int descriptor) {
     if (size > MaxSize) return fail("file too large");
   }
   bytes.resize(size);
-  return bytes;
-}
-
-Result<std::string> as_text(Result<std::string> bytes) {
-  if (bytes && !is_valid_utf8(*bytes)) return fail("not UTF-8 text");
   return bytes;
 }
 

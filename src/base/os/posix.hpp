@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/os/handle.hpp"
 #include "base/result.hpp"
 
 namespace base::os::posix {
+
+inline int descriptor(NativeHandle handle) { return static_cast<int>(handle); }
 
 std::string describe(int error_number);
 inline auto last_error() { return fail(describe(errno)); }
@@ -22,7 +25,6 @@ auto uninterrupted(const Call& call) {
 }
 
 Result<std::string> read_to_end(int descriptor);
-Result<std::string> as_text(Result<std::string> bytes);
 // On a failure `errno` still says which.
 Result<void> write_all(int descriptor, std::string_view bytes);
 

@@ -1,11 +1,12 @@
-#include "base/os/append.hpp"
-
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/os/append.hpp"
 #include "base/os/posix.hpp"
 
 namespace base::os {
+
+using posix::descriptor;
 
 Result<AppendFile> AppendFile::open(const Path& path) {
   if (path.bytes().contains('\0')) return fail(posix::describe(EINVAL));
@@ -18,21 +19,21 @@ Result<AppendFile> AppendFile::open(const Path& path) {
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
-    if (handle_ != Closed) close(handle_);
-    handle_ = std::exchange(other.handle_, Closed);
+    if (handle_ != ClosedHandle) close(descriptor(handle_));
+    handle_ = std::exchange(other.handle_, ClosedHandle);
   }
   return *this;
 }
 
 AppendFile::~AppendFile() {
-  if (handle_ != Closed) close(handle_);
+  if (handle_ != ClosedHandle) close(descriptor(handle_));
 }
 
 // With O_APPEND each write lands at the end as one piece; only a disk that fills up splits it.
-Result<void> AppendFile::append(std::string_view bytes) { return posix::write_all(handle_, bytes); }
+Result<void> AppendFile::append(std::string_view bytes) { return posix::write_all(descriptor(handle_), bytes); }
 
 Result<void> AppendFile::truncate() {
-  if (posix::uninterrupted([&] { return ftruncate(handle_, 0); }) != 0) return posix::last_error();
+  if (posix::uninterrupted([&] { return ftruncate(descriptor(handle_), 0); }) != 0) return posix::last_error();
   return {};
 }
 

@@ -1,15 +1,15 @@
-#include "base/os/process.hpp"
-
 #include <csignal>
 #include <cstdlib>
 
 #include <unistd.h>
 
+#include "base/os/native.hpp"
 #include "base/os/posix.hpp"
+#include "base/os/process.hpp"
 
 namespace base::os {
 
-Result<std::string> read_stdin_text() { return posix::as_text(posix::read_to_end(STDIN_FILENO)); }
+Result<std::string> read_stdin_text() { return native::as_text(posix::read_to_end(STDIN_FILENO)); }
 
 Result<std::size_t> read_stdin(std::span<char> buffer) {
   const ssize_t count = posix::uninterrupted([&] { return read(STDIN_FILENO, buffer.data(), buffer.size()); });

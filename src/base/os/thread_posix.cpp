@@ -1,5 +1,3 @@
-#include "base/os/thread.hpp"
-
 #include <algorithm>
 #include <exception>
 
@@ -8,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/os/posix.hpp"
+#include "base/os/thread.hpp"
 
 namespace base::os {
 

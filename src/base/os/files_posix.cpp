@@ -1,0 +1,134 @@
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/os/files.hpp"
+#include "base/os/native.hpp"
+#include "base/os/posix.hpp"
+
+namespace base::os {
+
+using posix::descriptor;
+namespace {
+
+using posix::last_error;
+using posix::uninterrupted;
+
+// The system would end the name at the NUL, which a filelist can hold, and so find another file.
+Result<const char*> system_name(const Path& path) {
+  if (path.bytes().contains('\0')) return fail(posix::describe(EINVAL));
+  return path.bytes().c_str();
+}
+
+Result<void> checked(int status) {
+  if (status != 0) return last_error();
+  return {};
+}
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::File;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  return S_ISLNK(mode) ? FileKind::Link : FileKind::Other;
+}
+
+Result<Metadata> read_metadata(const Path& path, int flags) {
+  struct stat status{};
+  TRY(checked(fstatat(AT_FDCWD, TRY(system_name(path)), &status, flags)));
+  return Metadata{
+      .kind = kind_of(status.st_mode),
+      .size = static_cast<std::uint64_t>(status.st_size),
+      .modified_ns = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec,
+      .permissions = status.st_mode & 07777,
+      .owner = status.st_uid,
+      .group = status.st_gid,
+  };
+}
+
+std::optional<Path> take_allocated(char* name) {
+  if (!name) return std::nullopt;
+  Path path(name);
+  std::free(name);
+  return path;
+}
+
+struct CloseDirectory {
+  void operator()(DIR* stream) const { closedir(stream); }
+};
+
+}  // namespace
+
+Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
+Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, AT_SYMLINK_NOFOLLOW); }
+
+std::optional<Path> canonical(const Path& path) {
+  const Result<const char*> name = system_name(path);
+  return name ? take_allocated(realpath(*name, nullptr)) : std::nullopt;
+}
+
+Path current_dir() { return take_allocated(getcwd(nullptr, 0)).value_or("."); }
+
+Result<std::string> read_bytes(const Path& path) {
+  const char* name = TRY(system_name(path));
+  const int opened = uninterrupted([&] { return open(name, O_RDONLY | O_CLOEXEC); });
+  if (opened < 0) return last_error();
+  Result<std::string> bytes = posix::read_to_end(opened);
+  close(opened);
+  return bytes;
+}
+
+Result<Listing> list_directory(const Path& directory) {
+  const char* name = TRY(system_name(directory));
+  const std::unique_ptr<DIR, CloseDirectory> stream(opendir(name));
+  if (!stream) return last_error();
+  Listing listing;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(stream.get());
+    if (!entry) break;
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") listing.names.emplace_back(entry_name);
+  }
+  if (errno != 0) listing.error = posix::describe(errno);
+  return listing;
+}
+
+Result<void> native::make_directory(const Path& directory) { return checked(mkdir(TRY(system_name(directory)), 0777)); }
+
+Result<void> rename(const Path& from, const Path& to) {
+  return checked(std::rename(TRY(system_name(from)), TRY(system_name(to))));
+}
+
+Result<void> remove_file(const Path& path) { return checked(unlink(TRY(system_name(path)))); }
+
+Result<std::optional<NewFile>> NewFile::create(const Path& path, std::uint32_t permissions) {
+  const char* name = TRY(system_name(path));
+  const int handle = uninterrupted([&] { return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions); });
+  if (handle >= 0) return NewFile(handle);
+  if (errno == EEXIST) return std::nullopt;
+  return last_error();
+}
+
+NewFile::~NewFile() {
+  if (handle_ != ClosedHandle) close(descriptor(handle_));
+}
+
+void NewFile::copy_access(const Metadata& model) {
+  // Only root may give a file away, but anyone may hand it to a group of their own. Either clears
+  // the set-id bits, so the permissions come last.
+  for (const uid_t owner : {model.owner, static_cast<uid_t>(-1)}) {
+    if (uninterrupted([&] { return fchown(descriptor(handle_), owner, model.group); }) == 0) break;
+  }
+  uninterrupted([&] { return fchmod(descriptor(handle_), model.permissions); });
+}
+
+Result<void> NewFile::write_and_close(std::string_view bytes) {
+  TRY(posix::write_all(descriptor(handle_), bytes));
+  return checked(close(descriptor(std::exchange(handle_, ClosedHandle))));
+}
+
+}  // namespace base::os

@@ -1,0 +1,59 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "base/os/native.hpp"
+#include "base/os/process.hpp"
+#include "base/os/windows.hpp"
+
+namespace base::os {
+
+Result<std::string> read_stdin_text() {
+  return native::as_text(windows::read_to_end(GetStdHandle(STD_INPUT_HANDLE), false));
+}
+
+Result<std::size_t> read_stdin(std::span<char> buffer) {
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+  DWORD count = 0;
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), wanted, &count, nullptr)) {
+    // The writer closed its end of the pipe: that is the end of the input.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    return windows::last_error();
+  }
+  return count;
+}
+
+// The C runtime would turn "\n" into "\r\n" on the way out and back on the way in.
+void use_binary_stdio() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+Result<void, WriteError> write_stdout(std::string_view bytes) {
+  const Result<void> written = windows::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+  if (written) return {};
+  const DWORD error = GetLastError();
+  const bool reader_gone = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+  return fail(WriteError{.description = written.error(), .reader_gone = reader_gone});
+}
+
+void write_stderr(std::string_view bytes) {
+  [[maybe_unused]] const Result<void> written = windows::write_all(GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
+
+// A failed write on Windows is only an error code; nothing ends the process.
+void survive_failed_writes() {}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+  const std::optional<std::wstring> wide_name = windows::wide(name);
+  if (!wide_name) return std::nullopt;
+  std::wstring value(GetEnvironmentVariableW(wide_name->c_str(), nullptr, 0), L'\0');
+  if (value.empty()) return std::nullopt;
+  value.resize(GetEnvironmentVariableW(wide_name->c_str(), value.data(), static_cast<DWORD>(value.size())));
+  return windows::narrow(value);
+}
+
+std::uint32_t process_id() { return GetCurrentProcessId(); }
+
+}  // namespace base::os
