@@ -10,5 +10,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# This compiler warns falsely that a JSON value inside a variant may be used uninitialised.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-maybe-uninitialized")
+# This compiler warns falsely of bounds and of uninitialised values in the library code it inlines; the native
+# builds still check both.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-maybe-uninitialized -Wno-array-bounds")
