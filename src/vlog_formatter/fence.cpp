@@ -17,7 +17,16 @@ constexpr std::string_view OwnOn = "tarvex: on";
 constexpr std::string_view CommonOff = "verilog_format: off";
 constexpr std::string_view CommonOn = "verilog_format: on";
 
-bool may_have_fences(std::string_view text) { return text.contains(OwnOff) || text.contains(CommonOff); }
+// Looks for what both markers end with: the first letter of either stands on almost every line.
+bool may_have_fences(std::string_view text) {
+  constexpr std::string_view Ending = ": off";
+  static_assert(OwnOff.ends_with(Ending) && CommonOff.ends_with(Ending));
+  for (std::size_t at = text.find(Ending); at != std::string_view::npos; at = text.find(Ending, at + 1)) {
+    const std::string_view before = text.substr(0, at + Ending.size());
+    if (before.ends_with(OwnOff) || before.ends_with(CommonOff)) return true;
+  }
+  return false;
+}
 
 // Empty for anything but a `//` comment.
 std::string_view phrase_of(std::string_view comment) {

@@ -33,6 +33,19 @@ std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& t
   return std::nullopt;
 }
 
+// The tokens of an output that compared equal with its input.
+base::Result<ParsedSource, VerificationError> parse_verified(vlog_parser::TokenList tokens) {
+  auto parsed = parse_tokens(std::move(tokens));
+  if (!parsed) return base::fail(VerificationError::unreadable_output(parsed.error()));
+  return *std::move(parsed);
+}
+
+// A rendering needs only the tree and the regions, so the tokens can go before it starts.
+std::string render_without_tokens(const Config& config, ParsedSource parsed) {
+  std::vector<vlog_parser::Token>().swap(parsed.tokens.tokens);
+  return render(config, parsed);
+}
+
 }  // namespace
 
 std::string FormatError::to_string() const {
@@ -42,10 +55,14 @@ std::string FormatError::to_string() const {
 }
 
 Formatted format_text(std::string_view text, const Config& config) {
-  const ParsedSource parsed = TRY(parse_once(text));
-  if (config.automatic) return TRY(closest_inner(parsed, config)).text;
-  std::string output = render(config, parsed);
-  if (output != text) TRY(verify_rendered(config, parsed, output));
+  std::optional<ParsedSource> parsed = TRY(parse_once(text));
+  if (config.automatic) return TRY(closest_inner(*parsed, config)).text;
+  std::string output = render(config, *parsed);
+  if (output == text) return output;
+  // Once the tokens compare, the input is no longer needed: its memory goes back before the output is parsed.
+  vlog_parser::TokenList tokens = TRY(verify_equivalence_items(parsed->tokens, output, &parsed->file));
+  parsed.reset();
+  TRY(verify_convergence(output, render_without_tokens(config, TRY(parse_verified(std::move(tokens))))));
   return output;
 }
 
@@ -61,13 +78,11 @@ std::string render(const Config& config, const ParsedSource& parsed) {
 }
 
 base::Result<ParsedSource, VerificationError> parse_output(const ParsedSource& input, std::string_view output) {
-  auto parsed = parse_tokens(TRY(verify_equivalence_items(input.tokens, output, &input.file)));
-  if (!parsed) return base::fail(VerificationError::unreadable_output(parsed.error()));
-  return *std::move(parsed);
+  return parse_verified(TRY(verify_equivalence_items(input.tokens, output, &input.file)));
 }
 
 Verified verify_rendered(const Config& config, const ParsedSource& parsed, std::string_view output) {
-  return verify_convergence(output, render(config, TRY(parse_output(parsed, output))));
+  return verify_convergence(output, render_without_tokens(config, TRY(parse_output(parsed, output))));
 }
 
 }  // namespace vlog_formatter

@@ -58,7 +58,7 @@ bool would_become_size(std::string_view before, std::string_view number) {
 // Writes texts and lines. A line break is only owed until the next text comes, which knows what it should be.
 class Writer {
  public:
-  explicit Writer(const Page& page) : page_(page), prefix_width_(page.prefix_width()) {}
+  explicit Writer(const Page& page) : page_(page), prefix_width_(page.prefix_width()) { out_.reserve(page.room); }
 
   // Where the next text will start.
   std::size_t column(std::size_t level) const {

@@ -14,6 +14,7 @@ struct Page {
   std::size_t indent = 0;
   std::string_view line_break = "\n";
   std::string_view prefix;  // the blanks that start every line
+  std::size_t room = 0;     // the bytes to reserve for the output, so that a long one is not copied as it grows
 
   // A tab counts as one indent.
   std::size_t prefix_width() const;

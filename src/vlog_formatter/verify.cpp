@@ -41,7 +41,29 @@ class Stream {
     return unread_.empty() ? next_token() : next_comment();
   }
 
+  // Passes over the tokens that both streams spell alike, as long as no comment stands near either. Most tokens are
+  // such, and need no item made for them. It stops before the first pair that `next` must compare.
+  static void skip_plain(Stream& a, Stream& b) {
+    const Token* const start = a.token_;
+    while (a.at_plain_token() && b.at_plain_token() && a.token_->kind == b.token_->kind &&
+           a.token_->text() == b.token_->text()) {
+      ++a.token_;
+      ++b.token_;
+    }
+    if (a.token_ == start) return;
+    for (Stream* stream : {&a, &b}) {
+      stream->leading_ = stream->token_->leading();
+      stream->leading_read_ = 0;
+    }
+  }
+
  private:
+  // A token with no comment before or after it, whose text is all of it, and none is left to read before it.
+  bool at_plain_token() const {
+    return unread_.empty() && !token_->comments && !token_->is(TokenKind::Eof) && !token_->is(Sym::Pipe) &&
+           !token_->is(Sym::PipeEq) && !token_->is(Sym::Hash);
+  }
+
   void open(const Comment& comment) {
     comment_ = &comment;
     unread_ = comment.text;
@@ -210,6 +232,7 @@ base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenL
   Stream before(input);
   Stream after(*tokens);
   while (true) {
+    Stream::skip_plain(before, after);
     const Item expected = before.next();
     const Item found = after.next();
     if (!equal(expected, found)) return base::fail(diverged(expected, found, tree));

@@ -174,6 +174,7 @@ struct LintContext::Facts {
   std::optional<std::vector<TextRange>> line_ranges;
   std::optional<TokenFacts> token_facts;
   std::optional<std::vector<std::string_view>> raw_words;
+  std::optional<std::vector<literal::SizedToken>> sized_literals;
   std::optional<vlog_semantic::Semantics> semantics;
   std::optional<Signals> signals;
 
@@ -253,6 +254,10 @@ std::span<const Comment* const> LintContext::comments() const { return facts_->o
 std::span<const TextRange> LintContext::string_ranges() const { return facts_->of(tokens_).strings; }
 
 std::span<const std::uint32_t> LintContext::conditionals() const { return facts_->of(tokens_).conditionals; }
+
+std::span<const literal::SizedToken> LintContext::sized_literals() const {
+  return once(facts_->sized_literals, [&] { return literal::sized_literals(tokens_); });
+}
 
 std::span<const std::string_view> LintContext::raw_words() const {
   return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_); });

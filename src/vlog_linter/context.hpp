@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vlog_linter/literal.hpp"
 #include "vlog_linter/regex.hpp"
 #include "vlog_linter/syntax.hpp"
 #include "vlog_linter/visit.hpp"
@@ -137,6 +138,8 @@ class LintContext {
   std::span<const TextRange> string_ranges() const;
   // Where each `ifdef`, `ifndef`, `elsif`, `else` and `endif` directive starts, ascending.
   std::span<const std::uint32_t> conditionals() const;
+  // The sized literals whose size and digits are surely their own, in the order of the tokens.
+  std::span<const literal::SizedToken> sized_literals() const;
   // The words of all directives, attributes and macro uses, ascending and without repeats: names that the tree
   // does not show, yet may be declared or used there.
   std::span<const std::string_view> raw_words() const;

@@ -1,6 +1,7 @@
 #include "vlog_linter/literal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "base/ascii.hpp"
@@ -15,9 +16,35 @@ std::string without_underscores(std::string_view text) {
   return rest;
 }
 
-bool is_digit_in(int radix, char digit) {
-  return std::string_view("0123456789abcdef", radix).contains(base::to_lower(digit)) || is_unknown_digit(digit) ||
-         digit == '_';
+// The value of each digit. `x`, `z`, `?` and `_` stand below every radix, and any other byte above.
+constexpr int Unknown = -1;
+constexpr int NoDigit = 99;
+constexpr auto DigitValues = [] {
+  std::array<int, 256> values{};
+  values.fill(NoDigit);
+  for (int digit = 0; digit < 16; ++digit) {
+    values[static_cast<unsigned char>("0123456789abcdef"[digit])] = digit;
+    values[static_cast<unsigned char>("0123456789ABCDEF"[digit])] = digit;
+  }
+  for (const char other : std::string_view("xXzZ?_")) values[static_cast<unsigned char>(other)] = Unknown;
+  return values;
+}();
+
+bool is_digit_in(int radix, char digit) { return DigitValues[static_cast<unsigned char>(digit)] < radix; }
+
+// A decimal size, which may hold underscores.
+std::optional<std::uint32_t> size_of(std::string_view text) {
+  std::uint64_t size = 0;
+  bool any = false;
+  for (const char c : text) {
+    if (c == '_') continue;
+    if (!base::is_digit(c)) return std::nullopt;
+    size = size * 10 + (c - '0');
+    if (size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return static_cast<std::uint32_t>(size);
 }
 
 }  // namespace
@@ -40,20 +67,21 @@ int SizedLiteral::radix() const {
 std::optional<SizedLiteral> parse(std::string_view text) {
   const std::size_t tick = text.find('\'');
   if (tick == std::string_view::npos) return std::nullopt;
-  const auto size = base::parse_unsigned(without_underscores(text.substr(0, tick)));
-  if (!size || *size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  const std::optional<std::uint32_t> size = size_of(text.substr(0, tick));
+  if (!size) return std::nullopt;
 
   std::string_view rest = text.substr(tick + 1);
   if (rest.starts_with('s') || rest.starts_with('S')) rest.remove_prefix(1);
   if (rest.size() < 2 || !std::string_view("bodh").contains(base::to_lower(rest[0]))) return std::nullopt;
 
-  const SizedLiteral literal{static_cast<std::uint32_t>(*size), base::to_lower(rest[0]), rest.substr(1)};
+  const SizedLiteral literal{*size, base::to_lower(rest[0]), rest.substr(1)};
   if (!std::ranges::all_of(literal.digits, [&](char c) { return is_digit_in(literal.radix(), c); }))
     return std::nullopt;
   return literal;
 }
 
-void walk_sized(const TokenList& tokens, base::FunctionRef<void(const Token&, const SizedLiteral&)> callback) {
+std::vector<SizedToken> sized_literals(const TokenList& tokens) {
+  std::vector<SizedToken> found;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (!token.is(TokenKind::Number)) continue;
@@ -63,8 +91,9 @@ void walk_sized(const TokenList& tokens, base::FunctionRef<void(const Token&, co
     if (i > 0 && (tokens[i - 1].is(Sym::Hash) || tokens[i - 1].is(Sym::HashHash))) continue;
     // A macro that touches the digits may go on with them.
     if (tokens[i + 1].is_macro() && tokens[i + 1].range.start == token.range.end) continue;
-    callback(token, *literal);
+    found.push_back({&token, *literal});
   }
+  return found;
 }
 
 std::optional<Wide> decimal_value(const ast::Expr& expr) {

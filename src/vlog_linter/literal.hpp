@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/function_ref.hpp"
 #include "vlog_linter/syntax.hpp"
 
 namespace vlog_linter::literal {
@@ -28,8 +28,14 @@ std::optional<SizedLiteral> parse(std::string_view text);
 // `x`, `z` or `?`
 constexpr bool is_unknown_digit(char digit) { return std::string_view("xXzZ?").contains(digit); }
 
-// Every sized literal among the tokens that has a width, and whose size and digits are surely its own.
-void walk_sized(const TokenList& tokens, base::FunctionRef<void(const Token&, const SizedLiteral&)> callback);
+struct SizedToken {
+  const Token* token = nullptr;
+  SizedLiteral number;
+};
+
+// Every sized literal among the tokens that has a width, and whose size and digits are surely its own. The rules
+// take them from `LintContext::sized_literals`, which finds them once for all.
+std::vector<SizedToken> sized_literals(const TokenList& tokens);
 
 using Wide = unsigned __int128;
 

@@ -83,7 +83,7 @@ class Fmt : DocBuilder {
   // sequence.cpp
   // The whole text, ending with one line break unless its end is kept.
   std::string render(const ast::SourceFile& file) const;
-  std::string print(const Doc& doc, std::string_view prefix = {}) const;
+  std::string print(const Doc& doc, std::string_view prefix = {}, std::size_t room = 0) const;
   Doc item_seq(ast::List<ast::Item> items, Level level) const;
   Doc stmt_seq(ast::List<ast::Stmt> stmts) const;
   Doc case_items(ast::List<ast::CaseItem> items) const;

@@ -24,7 +24,9 @@ Fmt::Fmt(const Config& config, std::string_view text, Kept kept)
 
 std::string Fmt::render(const ast::SourceFile& file) const {
   const Doc content = file.fragment ? fragment(*file.fragment) : item_seq(file.items, 0);
-  std::string text = print(concat(content, dangling(file.trailing_comments), kept_gap(source_.size())));
+  // A whole file mostly comes out about as long as it went in.
+  const std::size_t room = source_.size() + source_.size() / 8;
+  std::string text = print(concat(content, dangling(file.trailing_comments), kept_gap(source_.size())), {}, room);
   if (!ends_as_written()) {
     // The blanks that end the last line of a kept region are part of it; the blank lines after it are not.
     std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
@@ -42,11 +44,12 @@ bool Fmt::ends_as_written() const {
   return kept_.final_space && (region_at_end() || std::ranges::binary_search(kept_.gaps, source_.size()));
 }
 
-std::string Fmt::print(const Doc& doc, std::string_view prefix) const {
+std::string Fmt::print(const Doc& doc, std::string_view prefix, std::size_t room) const {
   return print_at(doc, {.line_length = config_.line_length,
                         .indent = config_.indent,
                         .line_break = source_.line_break(),
-                        .prefix = prefix});
+                        .prefix = prefix,
+                        .room = room});
 }
 
 Doc Fmt::fragment(const ast::Fragment& fragment) const {

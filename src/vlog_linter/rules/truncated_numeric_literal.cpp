@@ -52,12 +52,12 @@ std::size_t bits_needed(const literal::SizedLiteral& number) {
 }
 
 void check(const LintContext& context, Findings& findings) {
-  literal::walk_sized(context.tokens(), [&](const Token& token, const literal::SizedLiteral& number) {
+  for (const auto& [token, number] : context.sized_literals()) {
     const std::size_t bits = bits_needed(number);
-    if (bits <= number.size) return;
-    findings.report(token.range, fmt::format("literal `{}` needs {} bits but is {} wide; the upper bits are lost",
-                                             token.text(), bits, number.size));
-  });
+    if (bits <= number.size) continue;
+    findings.report(token->range, fmt::format("literal `{}` needs {} bits but is {} wide; the upper bits are lost",
+                                              token->text(), bits, number.size));
+  }
 }
 
 }  // namespace

@@ -10,22 +10,22 @@ namespace {
 constexpr std::uint32_t WidestPadded = 256;
 
 void check(const LintContext& context, Findings& findings) {
-  literal::walk_sized(context.tokens(), [&](const Token& token, const literal::SizedLiteral& number) {
-    if (number.base != 'b') return;
+  for (const auto& [token, number] : context.sized_literals()) {
+    if (number.base != 'b') continue;
     const std::string digits = number.packed_digits();
     // `32'b0` and `8'bz` already say what every bit is.
-    if (digits.size() >= number.size || (digits.size() == 1 && digits != "1")) return;
+    if (digits.size() >= number.size || (digits.size() == 1 && digits != "1")) continue;
 
     std::vector<Edit> fix;
     if (number.size <= WidestPadded) {
       const char padding = literal::is_unknown_digit(digits.front()) ? digits.front() : '0';
-      fix = {Edit::insert(token.range.end - number.digits.size(), std::string(number.size - digits.size(), padding))};
+      fix = {Edit::insert(token->range.end - number.digits.size(), std::string(number.size - digits.size(), padding))};
     }
     findings.report(
-        token.range,
-        fmt::format("binary literal `{}` writes {} of its {} bits", token.text(), digits.size(), number.size),
+        token->range,
+        fmt::format("binary literal `{}` writes {} of its {} bits", token->text(), digits.size(), number.size),
         std::move(fix));
-  });
+  }
 }
 
 }  // namespace

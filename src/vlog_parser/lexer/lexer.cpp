@@ -197,21 +197,22 @@ class Lexer {
   // Makes the token that runs from the cursor to `end`, and moves the cursor there.
   Token& add_token(TokenKind kind, std::size_t end) {
     const TokenComments* const comments = gap_.empty() ? nullptr : attach_gap();
-    Token& token = tokens_.emplace_back();
-    token = {.text_data = bytes_ + pos_,
-             .comments = comments,
-             .range = range_to(end),
-             .line = line_,
-             .col = col(),
-             .text_size = range_to(end).size(),
-             .kind = kind,
-             .blank_before = after_blank_line()};
+    const TextRange range = range_to(end);
+    Token& token = tokens_.emplace_back(Token{.text_data = bytes_ + pos_,
+                                              .comments = comments,
+                                              .range = range,
+                                              .line = line_,
+                                              .col = col(),
+                                              .text_size = range.size(),
+                                              .kind = kind,
+                                              .blank_before = after_blank_line()});
     pos_ = end;
     return token;
   }
 
-  // Gives the last token its trailing comment, and returns the comments of the next one.
-  const TokenComments* attach_gap() {
+  // Gives the last token its trailing comment, and returns the comments of the next one. Out of line, since most
+  // tokens have no comment and the loop stays small without it.
+  [[gnu::noinline]] const TokenComments* attach_gap() {
     const std::span<const Comment> trailing = std::span(gap_).first(trailing_count_);
     const std::span<const Comment> leading = std::span(gap_).subspan(trailing_count_);
     if (!trailing.empty()) {
