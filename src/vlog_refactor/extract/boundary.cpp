@@ -271,7 +271,7 @@ class Reader {
   }
 
   bool is_interface_type(const ast::DataType& type) const {
-    if (type.name.text.contains('.')) return true;
+    if (type.keyword == Kw::Interface || type.name.text.contains('.')) return true;
     if (!index_ || type.name.segments.size() != 1) return false;
     for (const auto& def : index_->units(type.name.text)) {
       if (def.kind == SymbolKind::Interface) return true;
