@@ -89,54 +89,6 @@ std::string no_declaration(std::string_view module) {
       module);
 }
 
-base::Result<instantiate::InstantiationPlan> ports_of(scope::Scope& scope, std::string_view module) {
-  const auto path = instantiate::module_definition(scope.index(), module);
-  if (!path) return base::fail(no_declaration(module));
-  const auto file = scope.index_of(*path);
-  if (!file) return base::fail(no_declaration(module));
-  auto plan = instantiate::instantiation_plan(module, scope.text(*file));
-  if (!plan) return base::fail(no_declaration(module));
-  return std::move(*plan);
-}
-
-// The local signals that `.name` and `.*` bind at an instance, though no reference says so.
-void implicit_uses(scope::Scope& scope, Marks& marks, const ast::Instantiation& inst, const ast::Instance& instance,
-                   bool in_region) {
-  const vlog_semantic::Semantics& semantics = *marks.semantics;
-  const std::uint32_t at = instance.name.range.start;
-  const auto use = [&](std::string_view name) {
-    if (const auto symbol = rename::sites::nearest(semantics, at, name))
-      marks.implicit.emplace_back(*symbol, in_region);
-  };
-  bool wildcard = false;
-  std::set<std::string_view> named;
-  for (const ast::Connection& connection : ast::parsed(instance.connections)) {
-    if (connection.is_wildcard()) {
-      wildcard = true;
-    } else if (!connection.is_positional()) {
-      named.insert(connection.name.text);
-      if (!connection.value) use(connection.name.text);
-    }
-  }
-  if (!wildcard) return;
-  const auto plan = ports_of(scope, inst.module_name.text);
-  if (plan) {
-    for (const instantiate::PlanPort& port : plan->ports) {
-      if (!named.contains(port.name)) use(port.name);
-    }
-    return;
-  }
-  // A module tarvex cannot read may have a port of any name the instance sees.
-  for (const vlog_semantic::Symbol& symbol : semantics.symbols) {
-    if (!vlog_semantic::is_any_of(symbol.kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var)) continue;
-    if (named.contains(symbol.name)) continue;
-    if (const auto found = rename::sites::nearest(semantics, at, symbol.name);
-        found && *found == semantics.symbols.id_of(symbol)) {
-      marks.implicit.emplace_back(*found, in_region);
-    }
-  }
-}
-
 // Sorted ranges answering whether one of them holds a range.
 class Cover {
  public:
@@ -201,6 +153,62 @@ class Hidden final : public ast::Visitor {
 
 }  // namespace
 
+const base::Result<instantiate::InstantiationPlan>& Marks::ports_of(scope::Scope& scope, std::string_view module) {
+  if (const auto found = plans.find(module); found != plans.end()) return found->second;
+  const auto plan = [&]() -> base::Result<instantiate::InstantiationPlan> {
+    const auto path = instantiate::module_definition(scope.index(), module);
+    if (!path) return base::fail(no_declaration(module));
+    const auto file = scope.index_of(*path);
+    if (!file) return base::fail(no_declaration(module));
+    auto read = instantiate::instantiation_plan(module, scope.text(*file));
+    if (!read) return base::fail(no_declaration(module));
+    return std::move(*read);
+  }();
+  return plans.emplace(std::string(module), plan).first->second;
+}
+
+// The local signals that `.name` and `.*` bind at an instance, though no reference says so.
+void Marks::implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance,
+                          bool in_region) {
+  const std::uint32_t at = instance.name.range.start;
+  const auto use = [&](std::string_view name) {
+    if (const auto symbol = rename::sites::nearest(*semantics, at, name)) implicit.emplace_back(*symbol, in_region);
+  };
+  bool wildcard = false;
+  std::set<std::string_view> named;
+  for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+    if (connection.is_wildcard()) {
+      wildcard = true;
+    } else if (!connection.is_positional()) {
+      named.insert(connection.name.text);
+      if (!connection.value) use(connection.name.text);
+    }
+  }
+  if (!wildcard) return;
+  if (const auto& plan = ports_of(scope, inst.module_name.text)) {
+    for (const instantiate::PlanPort& port : plan->ports) {
+      if (!named.contains(port.name)) use(port.name);
+    }
+    return;
+  }
+  // A module tarvex cannot read may have a port of any name the instance sees.
+  const auto place = semantics->scope_at(at);
+  if (!place) return;
+  auto found = visible.find(*place);
+  if (found == visible.end()) {
+    std::vector<SymbolId> seen;
+    for (const vlog_semantic::Symbol& symbol : semantics->symbols) {
+      if (!vlog_semantic::is_any_of(symbol.kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var)) continue;
+      const SymbolId id = semantics->symbols.id_of(symbol);
+      if (rename::sites::nearest(*semantics, at, symbol.name) == id) seen.push_back(id);
+    }
+    found = visible.emplace(*place, std::move(seen)).first;
+  }
+  for (const SymbolId id : found->second) {
+    if (!named.contains(semantics->symbols[id].name)) implicit.emplace_back(id, in_region);
+  }
+}
+
 base::Result<void> Marks::items(scope::Scope& scope, std::uint32_t start, std::uint32_t end,
                                 ast::List<ast::Item> items) {
   const TextRange region{start, end};
@@ -242,7 +250,7 @@ base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start
   for (const ast::Instance& instance : inst.instances) touched = touched || inside(instance.range, region);
   std::optional<instantiate::InstantiationPlan> plan;
   for (const ast::Instance& instance : inst.instances) {
-    implicit_uses(scope, *this, inst, instance, touched);
+    implicit_uses(scope, inst, instance, touched);
     if (instance.ordered) {
       if (touched && !instance.connections.empty()) {
         return base::fail(fmt::format(
@@ -257,7 +265,11 @@ base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start
       for (const auto& element : instance.connections) passed.push_back(rename::sites::element_range(element));
       continue;
     }
-    if (!plan) plan = TRY(ports_of(scope, module));
+    if (!plan) {
+      const auto& read = ports_of(scope, module);
+      if (!read) return base::fail(read.error());
+      plan = *read;
+    }
     for (const auto& element : instance.connections) {
       if (element.raw) {
         return base::fail(fmt::format(

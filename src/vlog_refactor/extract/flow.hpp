@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "base/result.hpp"
 #include "vlog_parser/ast.hpp"
 #include "vlog_refactor/extract/region.hpp"
+#include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
 namespace vlog_refactor::extract::flow {
@@ -38,6 +40,9 @@ struct Marks {
 
   const vlog_semantic::Semantics* semantics = nullptr;
   const ast::ModuleDecl* unit = nullptr;
+  // Looked up once per module, and the signals that an unreadable module's `.*` may bind once per scope.
+  std::map<std::string, base::Result<instantiate::InstantiationPlan>, std::less<>> plans;
+  std::map<vlog_semantic::ScopeId, std::vector<SymbolId>> visible;
 
   base::Result<void> items(scope::Scope& scope, std::uint32_t start, std::uint32_t end, ast::List<ast::Item> items);
   base::Result<void> instantiation(scope::Scope& scope, std::uint32_t start, std::uint32_t end,
@@ -45,6 +50,9 @@ struct Marks {
 
  private:
   base::Result<void> items_one(scope::Scope& scope, std::uint32_t start, std::uint32_t end, const ast::Item& item);
+  const base::Result<instantiate::InstantiationPlan>& ports_of(scope::Scope& scope, std::string_view module);
+  void implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance,
+                     bool in_region);
 };
 
 struct Flow {
