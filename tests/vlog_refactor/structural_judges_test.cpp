@@ -293,6 +293,24 @@ TEST(StructuralJudges, InliningEqualsTheFlattenedOriginal) {
   EXPECT_FALSE(equivalent(original, wrong, "top"));
 }
 
+// Neither picorv32 nor the ethernet modules write a non-ANSI header or a `.*`, so a small design stands in.
+TEST(StructuralJudges, ConversionAndExpansionKeepTheNetlist) {
+  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  const Design original(std::vector<scope::Source>{
+      {base::Path("top.v"),
+       "module leaf (\n  a,\n  b,\n  q\n);\n  input [3:0] a; // data\n  input b;\n  output q;\n  reg q;\n"
+       "  always @* q = a[0] ^ b;\nendmodule\n"
+       "module top (input [3:0] a, input b, output q);\n  leaf u (.*);\nendmodule\n"}});
+  Design design = original;
+  Counts converted, expanded;
+  convert_headers(design, "top.v", converted);
+  expand_wildcards(design, "top.v", expanded);
+  EXPECT_EQ(converted.done, 1) << (converted.sentences.empty() ? "" : converted.sentences.begin()->first);
+  EXPECT_EQ(expanded.done, 1);
+  EXPECT_FALSE(design.source("top.v").text.contains(".*")) << design.source("top.v").text;
+  EXPECT_EQ(lines_of(design.netlist("top")), lines_of(original.netlist("top")));
+}
+
 TEST(StructuralJudges, NetlistsStayAlike) {
   const char* root = std::getenv("TARVEX_DESIGNS");
   if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
