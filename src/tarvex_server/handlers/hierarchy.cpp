@@ -154,7 +154,7 @@ base::Result<InlayHintParams> InlayHintParams::decode(const Json& params) {
 
 server::Outcome inlay_hint(server::Server& server, const InlayHintParams& params) {
   const state::Document* document = server.workspace.document(params.text_document.uri.text());
-  if (!document) return Json();
+  if (!document) return Json::array();
   const server::Positions positions(document->text(), document->line_index);
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = std::max(start, positions.offset(params.range.end.line, params.range.end.character));
