@@ -5,17 +5,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "base/utf8.hpp"
+#include "tarvex_server/features/hierarchy.hpp"
+#include "tarvex_server/features/hierarchy_snapshot.hpp"
 #include "tarvex_server/features/tokens.hpp"
 #include "tarvex_server/handlers/semantic_tokens.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::features::tokens {
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -30,6 +33,8 @@ std::string read(const fs::path& path) {
   bytes << in.rdbuf();
   return bytes.str();
 }
+
+namespace {
 
 std::vector<Absolute> decoded(const Answer& answer) {
   std::vector<Absolute> tokens;
@@ -99,4 +104,57 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
 }
 
 }  // namespace
+
 }  // namespace tarvex_server::features::tokens
+
+namespace tarvex_server::features::hierarchy {
+namespace {
+
+// The units that instantiate each module are the same in the call hierarchy, which the lenses count, and in the
+// design hierarchy that an editor's tree view shows.
+TEST(HierarchyDesigns, IncomingCallsAgreeWithTheDesignHierarchy) {
+  const char* root = std::getenv("TARVEX_DESIGNS");
+  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  for (const auto& design : std::filesystem::directory_iterator(root)) {
+    if (!design.is_directory()) continue;
+    state::Workspace workspace;
+    std::vector<vlog_semantic::workspace::FileFacts> facts;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(design.path())) {
+      if (!entry.is_regular_file() || !tokens::is_verilog(entry.path())) continue;
+      const std::string text = tokens::read(entry.path());
+      if (!base::is_valid_utf8(text)) continue;
+      facts.push_back(vlog_semantic::workspace::analyzed_facts(base::Path(entry.path().string()), text).facts);
+    }
+    workspace.index().absorb(std::move(facts));
+    const protocol::HierarchySnapshot snapshot = design_hierarchy::snapshot(workspace.index(), 0, true);
+    // Per instantiated module: the listed units that hold an instance of it.
+    std::map<std::string, std::set<std::pair<std::string, std::uint32_t>>> listed;
+    std::size_t instances = 0;
+    for (const protocol::HierarchyModule& module : snapshot.modules) {
+      for (const protocol::HierarchyInstance& instance : module.instances) {
+        ++instances;
+        listed[instance.module_name].insert(
+            {snapshot.files[module.definition.file].text(), module.definition.selection_range[0]});
+      }
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, units] : listed) names.push_back(name);
+    const auto calls = callers_of_each(workspace, names);
+    std::size_t callers = 0, sites = 0;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+      std::set<std::pair<std::string, std::uint32_t>> calling;
+      for (const IncomingCall& call : calls[at]) {
+        sites += call.ranges.size();
+        if (call.from.kind == 2) calling.insert({call.from.uri, call.from.selection.start.line});
+      }
+      callers += calling.size();
+      for (const auto& unit : listed[names[at]])
+        EXPECT_TRUE(calling.contains(unit)) << names[at] << " in " << unit.first << ":" << unit.second + 1;
+    }
+    std::cout << design.path().filename().string() << ": " << snapshot.modules.size() << " modules, " << instances
+              << " instances, " << callers << " instantiating units, " << sites << " instantiation sites\n";
+  }
+}
+
+}  // namespace
+}  // namespace tarvex_server::features::hierarchy
