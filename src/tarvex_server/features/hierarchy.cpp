@@ -36,14 +36,12 @@ auto by_place(const auto& item) {
 std::vector<IncomingCall> callers_in(std::span<const InstantiationEdge* const> edges, const std::string& uri,
                                      TextView view) {
   std::vector<std::pair<const InstantiationEdge*, std::vector<TextRange>>> groups;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> group_of;  // by the unit's whole range
   for (const InstantiationEdge* edge : edges) {
-    const auto same =
-        std::ranges::find_if(groups, [&](const auto& group) { return group.first->unit.range == edge->unit.range; });
-    if (same != groups.end()) {
-      same->second.push_back(edge->type_range);
-    } else {
-      groups.push_back({edge, {edge->type_range}});
-    }
+    const auto [at, fresh] =
+        group_of.try_emplace(std::pair(edge->unit.range.start, edge->unit.range.end), groups.size());
+    if (fresh) groups.push_back({edge, {}});
+    groups[at->second].second.push_back(edge->type_range);
   }
   std::vector<IncomingCall> calls;
   for (const auto& [edge, sites] : groups) {
@@ -155,16 +153,15 @@ std::vector<OutgoingCall> outgoing(const state::Workspace& workspace, const Item
   const std::uint32_t end = std::max(start, offset_of(*text, lines, item.selection.end));
   const std::optional<UnitDecl> unit = find_module(parse.file.items, item.name, TextRange{start, end});
   if (!unit) return {};
+  // A generated netlist instantiates thousands of cells: group by a map, in order of first appearance.
   std::vector<std::pair<std::string_view, std::vector<TextRange>>> groups;
+  std::map<std::string_view, std::size_t> group_of;
   for (const Site& site : vlog_semantic::instantiations::walk(unit->decl->items)) {
     if (site.unit) continue;
     const ast::JoinedName& name = site.instantiation->module_name;
-    const auto same = std::ranges::find(groups, name.text, &std::pair<std::string_view, std::vector<TextRange>>::first);
-    if (same != groups.end()) {
-      same->second.push_back(name.range);
-    } else {
-      groups.push_back({name.text, {name.range}});
-    }
+    const auto [at, fresh] = group_of.try_emplace(name.text, groups.size());
+    if (fresh) groups.push_back({name.text, {}});
+    groups[at->second].second.push_back(name.range);
   }
   const TextView view{*text, &lines};
   std::vector<OutgoingCall> calls;
