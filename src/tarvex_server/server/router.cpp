@@ -7,11 +7,13 @@
 #include "tarvex_server/handlers/diagnostic.hpp"
 #include "tarvex_server/handlers/folding.hpp"
 #include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/handlers/hierarchy.hpp"
 #include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/handlers/same_file.hpp"
 #include "tarvex_server/handlers/selection.hpp"
+#include "tarvex_server/handlers/semantic_tokens.hpp"
 #include "tarvex_server/handlers/symbols.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
@@ -39,10 +41,12 @@ constexpr std::array Routes = {
           handlers::same_file::highlight},
     Route{"textDocument/foldingRange", typed<handlers::DocumentSymbolParams, handlers::folding_range>,
           handlers::same_file::always},
-    Route{"textDocument/inlayHint"},
-    Route{"textDocument/semanticTokens/full"},
-    Route{"textDocument/semanticTokens/full/delta"},
-    Route{"textDocument/semanticTokens/range"},
+    Route{"textDocument/inlayHint", typed<handlers::InlayHintParams, handlers::inlay_hint>},
+    Route{"textDocument/semanticTokens/full", typed<handlers::SemanticTokensParams, handlers::semantic_tokens_full>},
+    Route{"textDocument/semanticTokens/full/delta",
+          typed<handlers::SemanticTokensDeltaParams, handlers::semantic_tokens_delta>},
+    Route{"textDocument/semanticTokens/range",
+          typed<handlers::SemanticTokensRangeParams, handlers::semantic_tokens_range>},
     Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
           handlers::same_file::always},
     Route{"textDocument/codeAction", typed<handlers::CodeActionParams, handlers::code_action>},
@@ -50,7 +54,7 @@ constexpr std::array Routes = {
     Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
     Route{"textDocument/prepareRename"},
     Route{"textDocument/rename"},
-    Route{"textDocument/codeLens"},
+    Route{"textDocument/codeLens", typed<handlers::DocumentSymbolParams, handlers::code_lens>},
     Route{"workspace/executeCommand"},
     Route{"textDocument/diagnostic", typed<handlers::DocumentDiagnosticParams, handlers::document_diagnostic>},
     Route{"workspace/diagnostic", typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
@@ -59,15 +63,15 @@ constexpr std::array Routes = {
     Route{"textDocument/completion"},
     Route{"textDocument/inlineCompletion"},
     Route{"textDocument/signatureHelp"},
-    Route{"textDocument/prepareCallHierarchy"},
-    Route{"callHierarchy/incomingCalls"},
-    Route{"callHierarchy/outgoingCalls"},
-    Route{"textDocument/prepareTypeHierarchy"},
-    Route{"typeHierarchy/supertypes"},
-    Route{"typeHierarchy/subtypes"},
+    Route{"textDocument/prepareCallHierarchy", typed<handlers::PositionParams, handlers::prepare_call_hierarchy>},
+    Route{"callHierarchy/incomingCalls", typed<handlers::HierarchyItemParams, handlers::incoming_calls>},
+    Route{"callHierarchy/outgoingCalls", typed<handlers::HierarchyItemParams, handlers::outgoing_calls>},
+    Route{"textDocument/prepareTypeHierarchy", typed<handlers::PositionParams, handlers::prepare_type_hierarchy>},
+    Route{"typeHierarchy/supertypes", typed<handlers::HierarchyItemParams, handlers::supertypes>},
+    Route{"typeHierarchy/subtypes", typed<handlers::HierarchyItemParams, handlers::subtypes>},
     Route{"workspace/willRenameFiles"},
     Route{"workspace/symbol", typed<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
-    Route{"tarvex/moduleHierarchy"},
+    Route{"tarvex/moduleHierarchy", typed<handlers::NoParams, handlers::module_hierarchy>},
 };
 
 }  // namespace

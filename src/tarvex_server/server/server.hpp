@@ -178,6 +178,10 @@ class Server {
   void warn_about_config(const std::string& uri, const std::optional<std::string>& problem);
   // Keeps a full token answer for later delta requests; its result id.
   std::string remember_tokens(const std::string& uri, TokenData data);
+  // Whether a fresh answer differs from the colours the editor was given for the document.
+  bool token_answer_stale(const std::string& uri, const state::Document& document) const;
+  // When idle: asks the editor to paint again the documents whose colours the index moved.
+  void check_token_staleness();
 
   // Documents.
   void handle_notification(const Notification& notification);

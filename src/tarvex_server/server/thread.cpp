@@ -130,6 +130,7 @@ base::Result<void> main_loop(Server& server) {
     } else if (!server.held.empty()) {
       outcome = server.process_batch(std::exchange(server.held, {}));
     } else {
+      server.check_token_staleness();
       // Edited documents are analysed once the editor has been quiet this long.
       base::Result<Message, protocol::RecvTimeoutError> first =
           server.dirty.empty() ? wait_without_limit(server.queue) : server.queue.recv_until(Clock::now() + Debounce);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tarvex_server/features/tokens.hpp"
 #include "tarvex_server/server/capabilities.hpp"
 
 namespace tarvex_server::server {
@@ -105,6 +106,74 @@ TEST(Server, HierarchyRevisionSaturates) {
   EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
   EXPECT_FALSE(fixture.out.second.try_recv());  // no notification without the option
+}
+
+// The refresh requests the server sent, in order.
+std::vector<std::string> requests_sent(Receiver& out) {
+  std::vector<std::string> methods;
+  for (auto message = out.try_recv(); message; message = out.try_recv()) {
+    if (const auto* request = std::get_if<Request>(&*message)) methods.push_back(request->method);
+  }
+  return methods;
+}
+
+TEST(Server, TokenAnswersAreRememberedAndRangesPaintedOnlyWithRefresh) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  const std::string uri = "file:///p/a.sv";
+  server.workspace.install_document(
+      uri, state::Document::analysed(std::nullopt, "module a;\n  wire x;\nendmodule\n", server.workspace.index()));
+  const Json document{{"textDocument", {{"uri", uri}}}};
+  const Json range{{"textDocument", {{"uri", uri}}},
+                   {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}}}};
+  const Response full = answer_flushed(server, Request{RequestId(1), "textDocument/semanticTokens/full", document});
+  ASSERT_TRUE(full.outcome);
+  EXPECT_EQ((*full.outcome)["resultId"], "1");
+  EXPECT_EQ(server.token_answers.at(uri).data, (*full.outcome)["data"].get<TokenData>());
+  answer_flushed(server, Request{RequestId(2), "textDocument/semanticTokens/range", range});
+  EXPECT_FALSE(server.viewport.painted.contains(uri));  // the client cannot be asked to refresh
+  server.flags.semantic_tokens_refresh = true;
+  const Response painted = answer_flushed(server, Request{RequestId(3), "textDocument/semanticTokens/range", range});
+  ASSERT_TRUE(painted.outcome);
+  EXPECT_FALSE(painted.outcome->contains("resultId"));
+  ASSERT_EQ(server.viewport.painted.at(uri).ranges.size(), 1u);
+  const Response unknown = answer_flushed(server, Request{RequestId(4), "textDocument/semanticTokens/full",
+                                                          Json{{"textDocument", {{"uri", "file:///x"}}}}});
+  EXPECT_EQ(*unknown.outcome, Json());
+}
+
+TEST(Server, TheIdleCheckAsksForARefreshOnlyWhenColoursMoved) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  server.flags.semantic_tokens_refresh = true;
+  const std::string uri = "file:///p/a.sv";
+  state::Document& document = server.workspace.install_document(
+      uri, state::Document::analysed(std::nullopt, "module a;\n  wire x;\nendmodule\n", server.workspace.index()));
+  server.remember_tokens(uri, features::tokens::semantic_tokens(document));
+  document.colours_moved = true;
+  server.check_token_staleness();  // marked, but its colours are what the editor has
+  EXPECT_THAT(requests_sent(fixture.out.second), testing::IsEmpty());
+  EXPECT_FALSE(document.colours_moved);
+
+  server.token_answers.at(uri).data = {0, 0, 1, 1, 0};
+  server.check_token_staleness();  // nothing moved since: one comparison, no look at the document
+  EXPECT_THAT(requests_sent(fixture.out.second), testing::IsEmpty());
+  document.colours_moved = true;
+  server.check_token_staleness();
+  EXPECT_THAT(requests_sent(fixture.out.second), testing::ElementsAre("workspace/semanticTokens/refresh"));
+
+  // A range painted while a scan ran is examined once the scan is over, without any mark.
+  server.token_answers.clear();
+  server.viewport.painted[uri].paint({1, 0, 2, 0}, {7});
+  server.viewport.ranges_while_holding.insert(uri);
+  server.hierarchy_revision = 5;
+  server.index_partial = true;
+  server.check_token_staleness();  // not while the index is partial
+  EXPECT_THAT(requests_sent(fixture.out.second), testing::IsEmpty());
+  server.index_partial = false;
+  server.check_token_staleness();
+  EXPECT_THAT(requests_sent(fixture.out.second), testing::ElementsAre("workspace/semanticTokens/refresh"));
+  EXPECT_TRUE(server.viewport.ranges_while_holding.empty());
 }
 
 }  // namespace

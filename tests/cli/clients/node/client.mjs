@@ -1,5 +1,5 @@
-// The protocol library of VS Code's client drives the server through its life cycle, document sync and
-// diagnostics. Usage: node client.mjs SERVER. Exits with 0 when every step saw what it waited for.
+// The protocol library of VS Code's client drives the server through its life cycle, document sync,
+// diagnostics and the editor-assistance requests. Usage: node client.mjs SERVER. Exits with 0 when every step saw what it waited for.
 import { spawn } from 'node:child_process';
 import {
   createProtocolConnection,
@@ -15,6 +15,22 @@ import {
   ExitNotification,
   TextDocumentSyncKind,
   DiagnosticSeverity,
+  CodeLensRequest,
+  CallHierarchyPrepareRequest,
+  CallHierarchyIncomingCallsRequest,
+  CallHierarchyOutgoingCallsRequest,
+  TypeHierarchyPrepareRequest,
+  TypeHierarchySupertypesRequest,
+  TypeHierarchySubtypesRequest,
+  InlayHintRequest,
+  SemanticTokensRequest,
+  SemanticTokensDeltaRequest,
+  SemanticTokensRangeRequest,
+  CodeLens,
+  InlayHint,
+  Range,
+  SemanticTokens,
+  SymbolKind,
 } from 'vscode-languageserver-protocol/node.js';
 
 const server = spawn(process.argv[2], ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -71,6 +87,53 @@ await connection.sendNotification(DidChangeTextDocumentNotification.type, {
 });
 const mended = await diagnostics(uri);
 expect(!mended.some((d) => d.severity === DiagnosticSeverity.Error), `no error once mended: ${JSON.stringify(mended)}`);
+
+// The editor-assistance requests, each answer checked against the protocol's types.
+const topUri = 'file:///nowhere/top.sv';
+const top =
+  'module top;\n  counter #(4) u (n);\nendmodule\nclass base; endclass\nclass derived extends base;\nendclass\n';
+await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+  textDocument: { uri: topUri, languageId: 'systemverilog', version: 1, text: top },
+});
+await diagnostics(topUri);
+const whole = { start: { line: 0, character: 0 }, end: { line: 6, character: 0 } };
+const isItem = (item) =>
+  typeof item.name === 'string' && Object.values(SymbolKind).includes(item.kind) && typeof item.uri === 'string' &&
+  Range.is(item.range) && Range.is(item.selectionRange);
+const lenses = await connection.sendRequest(CodeLensRequest.type, { textDocument: { uri: topUri } });
+expect(Array.isArray(lenses) && lenses.length === 1 && lenses.every(CodeLens.is), `code lenses: ${JSON.stringify(lenses)}`);
+expect(lenses[0].command.title === 'no instantiations', 'a lens title');
+const calls = await connection.sendRequest(CallHierarchyPrepareRequest.type, {
+  textDocument: { uri: topUri },
+  position: { line: 0, character: 8 },
+});
+expect(Array.isArray(calls) && calls.length === 1 && calls.every(isItem), `call items: ${JSON.stringify(calls)}`);
+const incoming = await connection.sendRequest(CallHierarchyIncomingCallsRequest.type, { item: calls[0] });
+expect(Array.isArray(incoming) && incoming.every((c) => isItem(c.from) && c.fromRanges.every(Range.is)), 'incoming');
+const outgoing = await connection.sendRequest(CallHierarchyOutgoingCallsRequest.type, { item: calls[0] });
+expect(Array.isArray(outgoing) && outgoing.every((c) => isItem(c.to) && c.fromRanges.every(Range.is)), 'outgoing');
+const classes = await connection.sendRequest(TypeHierarchyPrepareRequest.type, {
+  textDocument: { uri: topUri },
+  position: { line: 4, character: 7 },
+});
+expect(Array.isArray(classes) && classes.length === 1 && classes.every(isItem), `type items: ${JSON.stringify(classes)}`);
+const supers = await connection.sendRequest(TypeHierarchySupertypesRequest.type, { item: classes[0] });
+expect(Array.isArray(supers) && supers.length === 1 && supers[0].name === 'base' && isItem(supers[0]), 'supertypes');
+const subs = await connection.sendRequest(TypeHierarchySubtypesRequest.type, { item: supers[0] });
+expect(Array.isArray(subs) && subs.every(isItem), 'subtypes');
+const hints = await connection.sendRequest(InlayHintRequest.type, { textDocument: { uri: topUri }, range: whole });
+expect(Array.isArray(hints) && hints.every(InlayHint.is), `inlay hints: ${JSON.stringify(hints)}`);
+const full = await connection.sendRequest(SemanticTokensRequest.type, { textDocument: { uri: topUri } });
+expect(SemanticTokens.is(full) && full.data.length % 5 === 0 && full.data.length > 0, 'full semantic tokens');
+const delta = await connection.sendRequest(SemanticTokensDeltaRequest.type, {
+  textDocument: { uri: topUri },
+  previousResultId: full.resultId,
+});
+expect(Array.isArray(delta.edits) && delta.edits.length === 0 && delta.resultId !== full.resultId, 'an empty delta');
+const range = await connection.sendRequest(SemanticTokensRangeRequest.type, { textDocument: { uri: topUri }, range: whole });
+expect(SemanticTokens.is(range) && range.data.join() === full.data.join(), 'range tokens equal the full answer');
+const snapshot = await connection.sendRequest('tarvex/moduleHierarchy', {});
+expect(snapshot.schemaVersion === 2 && Array.isArray(snapshot.files) && Array.isArray(snapshot.modules), 'hierarchy');
 
 await connection.sendNotification(DidCloseTextDocumentNotification.type, { textDocument: { uri } });
 expect((await diagnostics(uri)).length === 0, 'cleared on close');

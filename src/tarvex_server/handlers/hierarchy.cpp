@@ -1,0 +1,189 @@
+#include "tarvex_server/handlers/hierarchy.hpp"
+
+#include "tarvex_server/features/hierarchy_calls.hpp"
+#include "tarvex_server/features/hierarchy_snapshot.hpp"
+#include "tarvex_server/features/hierarchy_types.hpp"
+#include "tarvex_server/features/inlay.hpp"
+#include "tarvex_server/features/lens.hpp"
+#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/server/positions.hpp"
+
+namespace tarvex_server::handlers {
+namespace {
+
+namespace hierarchy = features::hierarchy;
+using server::Json;
+
+Json range_of(const hierarchy::ProtocolRange& range) { return range_json(range.start, range.end); }
+
+hierarchy::ProtocolRange from_record(const protocol::Range& range) {
+  return {{range.start.line, range.start.character}, {range.end.line, range.end.character}};
+}
+
+constexpr auto offset_of = [](std::string_view text, const vlog_parser::LineIndex& lines,
+                              vlog_parser::Utf16Position at) { return server::Positions(text, lines).offset(at); };
+
+Json ranges_of(const std::vector<hierarchy::ProtocolRange>& ranges) {
+  Json array = Json::array();
+  for (const hierarchy::ProtocolRange& range : ranges) array.push_back(range_of(range));
+  return array;
+}
+
+Json items_or_null(const hierarchy::Preparation& prepared) {
+  if (prepared.outcome != hierarchy::Prepared::Found) return Json();
+  Json array = Json::array();
+  for (const hierarchy::Item& item : prepared.items) array.push_back(encode_item(item));
+  return array;
+}
+
+// The record of a task or function item; anything else in `data` makes a module item.
+std::optional<hierarchy::ItemData> data_of(const std::optional<Json>& data) {
+  if (!data || !data->is_object()) return std::nullopt;
+  const Json* kind = json::member(*data, "kind");
+  const Json* name = json::member(*data, "name");
+  const Json* offset = json::member(*data, "offset");
+  if (!kind || !kind->is_string() || !name || !name->is_string() || !offset || !offset->is_number_unsigned())
+    return std::nullopt;
+  const std::optional<hierarchy::DataKind> word = hierarchy::tf::data_kind_of(kind->get<std::string>());
+  const auto at = offset->get<std::uint64_t>();
+  if (!word || at > UINT32_MAX) return std::nullopt;
+  return hierarchy::ItemData{.kind = *word, .name = name->get<std::string>(), .offset = static_cast<std::uint32_t>(at)};
+}
+
+}  // namespace
+
+base::Result<HierarchyItemParams> HierarchyItemParams::decode(const Json& params) {
+  return protocol::codec::read<HierarchyItemParams>(params);
+}
+
+Json encode_item(const hierarchy::Item& item) {
+  Json json{{"name", item.name},
+            {"kind", item.kind},
+            {"uri", item.uri},
+            {"range", range_of(item.range)},
+            {"selectionRange", range_of(item.selection)}};
+  if (item.detail) json["detail"] = *item.detail;
+  if (item.data) {
+    json["data"] = Json{
+        {"kind", hierarchy::tf::word_of(item.data->kind)}, {"name", item.data->name}, {"offset", item.data->offset}};
+  }
+  return json;
+}
+
+hierarchy::Item decode_item(const HierarchyItemRecord& record) {
+  return {.name = record.name,
+          .kind = record.kind,
+          .detail = record.detail,
+          .uri = record.uri,
+          .range = from_record(record.range),
+          .selection = from_record(record.selection_range),
+          .data = data_of(record.data)};
+}
+
+server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params) {
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  if (!document || !offset) return Json();
+  hierarchy::Preparation prepared = hierarchy::unit_at(*document, uri, *offset);
+  if (prepared.outcome == hierarchy::Prepared::Next)
+    prepared = hierarchy::instantiation_at(server.workspace, *document, *offset);
+  if (prepared.outcome == hierarchy::Prepared::Next)
+    prepared = hierarchy::tf::named_at(server.workspace, *document, uri, *offset);
+  if (prepared.outcome == hierarchy::Prepared::Next) prepared = hierarchy::tf::around(*document, uri, *offset);
+  if (prepared.outcome == hierarchy::Prepared::Next) prepared = hierarchy::innermost_unit(*document, uri, *offset);
+  return items_or_null(prepared);
+}
+
+server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams& params) {
+  const hierarchy::Item item = decode_item(params.item);
+  const std::string names[] = {params.item.name};
+  const std::vector<hierarchy::IncomingCall> calls =
+      item.data ? hierarchy::calls::incoming(server.workspace, item, *item.data, offset_of)
+                : hierarchy::callers_of_each(server.workspace, names).front();
+  Json answer = Json::array();
+  for (const hierarchy::IncomingCall& call : calls) {
+    answer.push_back(Json{{"from", encode_item(call.from)}, {"fromRanges", ranges_of(call.ranges)}});
+  }
+  return answer;
+}
+
+server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams& params) {
+  const hierarchy::Item item = decode_item(params.item);
+  const std::vector<hierarchy::OutgoingCall> calls =
+      item.data ? hierarchy::calls::outgoing(server.workspace, item, *item.data, offset_of)
+                : hierarchy::outgoing(server.workspace, item, offset_of);
+  Json answer = Json::array();
+  for (const hierarchy::OutgoingCall& call : calls) {
+    answer.push_back(Json{{"to", encode_item(call.to)}, {"fromRanges", ranges_of(call.ranges)}});
+  }
+  return answer;
+}
+
+server::Outcome prepare_type_hierarchy(server::Server& server, const PositionParams& params) {
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  if (!document || !offset) return Json();
+  const std::optional<std::vector<hierarchy::Item>> items =
+      features::type_hierarchy::prepare(server.workspace, *document, uri, *offset, offset_of);
+  if (!items) return Json();
+  return items_or_null({hierarchy::Prepared::Found, *items});
+}
+
+server::Outcome supertypes(server::Server& server, const HierarchyItemParams& params) {
+  Json answer = Json::array();
+  for (const hierarchy::Item& item :
+       features::type_hierarchy::supertypes(server.workspace, decode_item(params.item), offset_of)) {
+    answer.push_back(encode_item(item));
+  }
+  return answer;
+}
+
+server::Outcome subtypes(server::Server& server, const HierarchyItemParams& params) {
+  Json answer = Json::array();
+  for (const hierarchy::Item& item : features::type_hierarchy::subtypes(server.workspace, decode_item(params.item))) {
+    answer.push_back(encode_item(item));
+  }
+  return answer;
+}
+
+base::Result<InlayHintParams> InlayHintParams::decode(const Json& params) {
+  return protocol::codec::read<InlayHintParams>(params);
+}
+
+server::Outcome inlay_hint(server::Server& server, const InlayHintParams& params) {
+  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+  if (!document) return Json::array();
+  const server::Positions positions(document->text(), document->line_index);
+  const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
+  const std::uint32_t end = std::max(start, positions.offset(params.range.end.line, params.range.end.character));
+  Json answer = Json::array();
+  for (const features::inlay::Hint& hint : features::inlay::hints(server.workspace, *document, {start, end})) {
+    answer.push_back(Json{{"position", {{"line", hint.position.line}, {"character", hint.position.character}}},
+                          {"label", hint.label},
+                          {"kind", 2},
+                          {"paddingRight", true}});
+  }
+  return answer;
+}
+
+server::Outcome code_lens(server::Server& server, const DocumentSymbolParams& params) {
+  const std::optional<std::vector<features::lens::Lens>> lenses =
+      features::lens::lenses(server.workspace, params.text_document.uri.text());
+  if (!lenses) return Json();
+  Json answer = Json::array();
+  for (const features::lens::Lens& lens : *lenses) {
+    Json command{{"title", lens.title}, {"command", lens.command}};
+    if (lens.argument) command["arguments"] = Json::array({*lens.argument});
+    answer.push_back(Json{{"range", range_of(lens.range)}, {"command", std::move(command)}});
+  }
+  return answer;
+}
+
+server::Outcome module_hierarchy(server::Server& server, const NoParams&) {
+  return protocol::codec::write(features::design_hierarchy::snapshot(
+      server.workspace.index(), server.hierarchy_revision, server.index_is_complete()));
+}
+
+}  // namespace tarvex_server::handlers

@@ -1,0 +1,101 @@
+#include "tarvex_server/handlers/semantic_tokens.hpp"
+
+#include <algorithm>
+
+#include "tarvex_server/features/tokens.hpp"
+#include "tarvex_server/protocol/codec.hpp"
+
+namespace tarvex_server::handlers {
+namespace {
+
+using server::Json;
+using server::TokenData;
+
+constexpr std::size_t Width = 5;  // numbers per token
+
+// Whether the index may still change under an answer given now.
+bool unsettled(const server::Server& server) {
+  return server.scanning || server.viewport.widening || server.staging || !server.aside.empty() || !server.held.empty();
+}
+
+bool same_token(const TokenData& a, std::size_t i, const TokenData& b, std::size_t j) {
+  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(i * Width),
+                    a.begin() + static_cast<std::ptrdiff_t>((i + 1) * Width),
+                    b.begin() + static_cast<std::ptrdiff_t>(j * Width));
+}
+
+}  // namespace
+
+base::Result<SemanticTokensParams> SemanticTokensParams::decode(const Json& params) {
+  return protocol::codec::read<SemanticTokensParams>(params);
+}
+base::Result<SemanticTokensDeltaParams> SemanticTokensDeltaParams::decode(const Json& params) {
+  return protocol::codec::read<SemanticTokensDeltaParams>(params);
+}
+base::Result<SemanticTokensRangeParams> SemanticTokensRangeParams::decode(const Json& params) {
+  return protocol::codec::read<SemanticTokensRangeParams>(params);
+}
+
+std::optional<TokenEdit> token_edit(const TokenData& old_data, const TokenData& new_data) {
+  const std::size_t old_count = old_data.size() / Width;
+  const std::size_t new_count = new_data.size() / Width;
+  std::size_t prefix = 0;
+  while (prefix < std::min(old_count, new_count) && same_token(old_data, prefix, new_data, prefix)) ++prefix;
+  std::size_t suffix = 0;
+  while (prefix + suffix < old_count && prefix + suffix < new_count &&
+         same_token(old_data, old_count - 1 - suffix, new_data, new_count - 1 - suffix)) {
+    ++suffix;
+  }
+  if (old_count - prefix - suffix == 0 && new_count - prefix - suffix == 0) return std::nullopt;
+  const auto from = new_data.begin() + static_cast<std::ptrdiff_t>(prefix * Width);
+  const auto to = new_data.begin() + static_cast<std::ptrdiff_t>((new_count - suffix) * Width);
+  return TokenEdit{.start = prefix * Width,
+                   .delete_count = (old_count - prefix - suffix) * Width,
+                   .data = std::vector<std::uint32_t>(from, to)};
+}
+
+server::Outcome semantic_tokens_full(server::Server& server, const SemanticTokensParams& params) {
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json();
+  TokenData data = features::tokens::semantic_tokens(*document);
+  std::string result_id = server.remember_tokens(uri, data);
+  return Json{{"resultId", std::move(result_id)}, {"data", std::move(data)}};
+}
+
+server::Outcome semantic_tokens_delta(server::Server& server, const SemanticTokensDeltaParams& params) {
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json();
+  TokenData data = features::tokens::semantic_tokens(*document);
+  const auto stored = server.token_answers.find(uri);
+  const bool usable = stored != server.token_answers.end() && stored->second.result_id == params.previous_result_id;
+  Json edits = Json::array();
+  if (usable) {
+    if (std::optional<TokenEdit> edit = token_edit(stored->second.data, data)) {
+      edits.push_back(
+          Json{{"start", edit->start}, {"deleteCount", edit->delete_count}, {"data", std::move(edit->data)}});
+    }
+  }
+  std::string result_id = server.remember_tokens(uri, data);
+  if (!usable) return Json{{"resultId", std::move(result_id)}, {"data", std::move(data)}};
+  return Json{{"resultId", std::move(result_id)}, {"edits", std::move(edits)}};
+}
+
+server::Outcome semantic_tokens_range(server::Server& server, const SemanticTokensRangeParams& params) {
+  const std::string& uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json();
+  const protocol::Range& range = params.range;
+  TokenData data = features::tokens::range_answer(
+      *document, {{range.start.line, range.start.character}, {range.end.line, range.end.character}});
+  if (server.flags.semantic_tokens_refresh) {
+    const bool while_holding = unsettled(server);
+    server.viewport.painted[uri].paint({range.start.line, range.start.character, range.end.line, range.end.character},
+                                       data);
+    if (while_holding) server.viewport.ranges_while_holding.insert(uri);
+  }
+  return Json{{"data", std::move(data)}};
+}
+
+}  // namespace tarvex_server::handlers
