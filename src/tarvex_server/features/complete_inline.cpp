@@ -267,6 +267,11 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
       workspace.index(), name.text(), *text,
       vlog_refactor::instantiate::Site{.semantics = &document.semantics, .offset = name.range.start});
   if (!plan || plan->has_escaped_identifier()) return std::vector<InlineItem>{};
+  // A `$` in a name would read as a snippet variable.
+  const auto has_dollar = [](const std::string& name) { return name.contains('$'); };
+  if (std::ranges::any_of(plan->params, has_dollar, &vlog_refactor::instantiate::PlanParam::name) ||
+      std::ranges::any_of(plan->ports, has_dollar, &vlog_refactor::instantiate::PlanPort::name))
+    return std::vector<InlineItem>{};
   const std::string rendered = plan->render_with(
       {.indent = "", .unit = "\t"},
       [](std::size_t slot, std::string_view default_text) { return completion::snippet_hole(slot, default_text); });

@@ -80,6 +80,27 @@ TEST_F(SignatureTest, LabelsOffsetsAndTheActiveEntry) {
   EXPECT_EQ(at("module top; fifo #(|"), std::nullopt);
 }
 
+TEST_F(SignatureTest, InstantiationGhostAfterAModuleNameAndASpace) {
+  index("fifo.sv", "module fifo #(parameter int W = 8) (input logic clk, output logic full);\nendmodule\n");
+  index("odd.sv", "module odd(input logic a$b);\nendmodule\n");
+  const auto ghost = [&](std::string_view text) {
+    const auto [plain, caret] = marked(text);
+    const Document& document = workspace.install_document(
+        "file:///top.sv", Document::analysed(base::Path(dir.absolute("top.sv")), plain, workspace.index()));
+    std::vector<std::string> texts;
+    for (const auto& item : inline_::propose(workspace, document, caret, {}, {}, std::nullopt))
+      texts.push_back(item.text);
+    return texts;
+  };
+  const std::vector<std::string> fifo = ghost("module top;\n  logic clk;\n  fifo |\nendmodule\n");
+  ASSERT_EQ(fifo.size(), 1u);
+  EXPECT_THAT(fifo[0], testing::StartsWith("#(\n\t.W(${1:8})\n) ${2:u_fifo} (\n\t.clk"));
+  EXPECT_THAT(ghost("module top;\n  fifo  |\nendmodule\n"), testing::IsEmpty());
+  EXPECT_THAT(ghost("module top;\n  fifo | x\nendmodule\n"), testing::IsEmpty());
+  EXPECT_THAT(ghost("module top;\n  initial begin\n  fifo |\nend\nendmodule\n"), testing::IsEmpty());
+  EXPECT_THAT(ghost("module top;\n  odd |\nendmodule\n"), testing::IsEmpty());
+}
+
 TEST(InlineKeywordTest, GhostOfAKeywordBeingTyped) {
   EXPECT_EQ(inline_::best_keyword("alw", true), "always_ff");
   EXPECT_EQ(inline_::best_keyword("always", true), "always_ff");
