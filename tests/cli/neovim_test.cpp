@@ -28,7 +28,8 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
   text << in.rdbuf();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
   EXPECT_THAT(text.str(), HasSubstr("saw an error\nerror: "));
-  EXPECT_THAT(text.str(), HasSubstr("saw the error cleared\nsaw the server stopped\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the error cleared\nsaw the fifo's ports offered\nport clk sorts as 0clk\n"
+                                    "saw the server stopped\n"));
 }
 
 }  // namespace

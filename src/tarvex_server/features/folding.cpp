@@ -103,7 +103,7 @@ std::optional<std::size_t> instances::matching(std::span<const Token> tokens, st
 
 std::vector<Fold> scope_and_comment_folds(const state::Document& document) {
   std::vector<Fold> folds;
-  for (const pairs::Pair& pair : pairs::analyze(document.tokens.tokens).pairs) {
+  for (const pairs::Pair& pair : document.keyword_pairs().pairs) {
     const Fold fold{line_of(document, pair.open.start), before(line_of(document, pair.close.start)), Kind::Region};
     if (fold.start_line < fold.end_line) folds.push_back(fold);
   }

@@ -1,55 +1,28 @@
 // Opening and closing keywords matched over a token list alone, so that half-typed text still shows its blocks.
+// The analysis itself belongs to the document (`Document::keyword_pairs`); these are the answers drawn from it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "tarvex_server/state/document.hpp"
+#include "tarvex_server/state/keyword_pairs.hpp"
 #include "vlog_parser/line_index.hpp"
-#include "vlog_parser/token.hpp"
 
 namespace tarvex_server::features::pairs {
 
-struct Rule {
-  std::string_view opener;
-  std::span<const std::string_view> closers;  // the first is the usual one
-};
-
-struct Pair {
-  std::string_view opener;
-  vlog_parser::TextRange open;
-  vlog_parser::TextRange close;
-  std::uint32_t depth = 0;  // `begin` and `fork` blocks open around the opener
-};
-
-struct Unmatched {
-  std::string_view keyword;
-  std::string_view counterpart;
-  vlog_parser::TextRange range;
-};
-
-struct ScopeAnalysis {
-  std::vector<Pair> pairs;               // by the opener's start
-  std::vector<Unmatched> open_openers;   // by start
-  std::vector<Unmatched> stray_closers;  // by start
-};
-
-std::span<const Rule> rules();
-std::optional<std::pair<std::size_t, Rule>> opener_rule(std::string_view word);
-// The word itself when some rule closes with it.
-std::optional<std::string_view> closer_keyword(std::string_view word);
-// Whether the opener at `index` opens a scope, judged by its neighbours: `wait fork` and an interface port do not.
-bool opens_a_scope(std::span<const vlog_parser::Token> tokens, std::size_t index);
-// The closers of the token's rule when it opens a scope.
-std::optional<std::span<const std::string_view>> opens_scope_at(std::span<const vlog_parser::Token> tokens,
-                                                                std::size_t index);
-
-ScopeAnalysis analyze(std::span<const vlog_parser::Token> tokens);
+using state::pairs::analyze;
+using state::pairs::closer_keyword;
+using state::pairs::opener_rule;
+using state::pairs::opens_a_scope;
+using state::pairs::opens_scope_at;
+using state::pairs::Pair;
+using state::pairs::Rule;
+using state::pairs::rules;
+using state::pairs::ScopeAnalysis;
+using state::pairs::Unmatched;
 
 struct Highlight {
   vlog_parser::Utf16Position start, end;

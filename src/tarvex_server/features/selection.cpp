@@ -145,7 +145,7 @@ std::vector<TextRange> selection::nested(std::vector<TextRange> ranges) {
 }
 
 std::vector<selection::Range> selection::chain(const state::Document& document, std::uint32_t offset) {
-  return chain(document, offset, pairs::analyze(document.tokens.tokens));
+  return chain(document, offset, document.keyword_pairs());
 }
 
 std::vector<selection::Range> selection::chain(const state::Document& document, std::uint32_t offset,

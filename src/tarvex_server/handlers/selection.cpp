@@ -25,7 +25,7 @@ server::Outcome selection_range(server::Server& server, const SelectionRangePara
   const state::Document* document = server.workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   Json answer = Json::array();
-  const features::pairs::ScopeAnalysis keywords = features::pairs::analyze(document->tokens.tokens);
+  const features::pairs::ScopeAnalysis& keywords = document->keyword_pairs();
   for (const protocol::Position position : params.positions) {
     const std::vector<features::selection::Range> chain =
         features::selection::chain(*document, raw_offset(*document, position), keywords);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarvex_server/handlers/code_action.hpp"
+#include "tarvex_server/handlers/completion.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
 #include "tarvex_server/handlers/folding.hpp"
 #include "tarvex_server/handlers/formatting.hpp"
@@ -11,6 +12,7 @@
 #include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/handlers/on_type.hpp"
 #include "tarvex_server/handlers/same_file.hpp"
 #include "tarvex_server/handlers/selection.hpp"
 #include "tarvex_server/handlers/semantic_tokens.hpp"
@@ -25,7 +27,7 @@ constexpr std::array Routes = {
     Route{"textDocument/formatting", typed<handlers::FormattingParams, handlers::formatting>},
     Route{"textDocument/rangeFormatting", typed<handlers::RangeFormattingParams, handlers::range_formatting>},
     Route{"textDocument/rangesFormatting", typed<handlers::RangesFormattingParams, handlers::ranges_formatting>},
-    Route{"textDocument/onTypeFormatting"},
+    Route{"textDocument/onTypeFormatting", typed<handlers::OnTypeFormattingParams, handlers::on_type_formatting>},
     Route{"textDocument/willSaveWaitUntil", typed<handlers::WillSaveParams, handlers::will_save_wait_until>},
     Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>, handlers::same_file::hover},
     Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>,
@@ -60,9 +62,9 @@ constexpr std::array Routes = {
     Route{"workspace/diagnostic", typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
     Route{"textDocument/selectionRange", typed<handlers::SelectionRangeParams, handlers::selection_range>,
           handlers::same_file::always},
-    Route{"textDocument/completion"},
-    Route{"textDocument/inlineCompletion"},
-    Route{"textDocument/signatureHelp"},
+    Route{"textDocument/completion", typed<handlers::PositionParams, handlers::completion>},
+    Route{"textDocument/inlineCompletion", typed<handlers::InlineCompletionParams, handlers::inline_completion>},
+    Route{"textDocument/signatureHelp", typed<handlers::PositionParams, handlers::signature_help>},
     Route{"textDocument/prepareCallHierarchy", typed<handlers::PositionParams, handlers::prepare_call_hierarchy>},
     Route{"callHierarchy/incomingCalls", typed<handlers::HierarchyItemParams, handlers::incoming_calls>},
     Route{"callHierarchy/outgoingCalls", typed<handlers::HierarchyItemParams, handlers::outgoing_calls>},

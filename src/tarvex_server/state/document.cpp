@@ -108,6 +108,11 @@ void Document::refresh_overlay(const WorkspaceIndex& index) {
   lint.clear();
 }
 
+const pairs::ScopeAnalysis& Document::keyword_pairs() const {
+  if (!keyword_pairs_) keyword_pairs_ = std::make_shared<const pairs::ScopeAnalysis>(pairs::analyze(tokens.tokens));
+  return *keyword_pairs_;
+}
+
 const std::vector<vlog_formatter::fence::Region>& Document::fences() const {
   if (!fences_) {
     fences_ = std::make_shared<const std::vector<vlog_formatter::fence::Region>>(

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_server/state/keyword_pairs.hpp"
 #include "tarvex_server/state/lint_slot.hpp"
 #include "vlog_formatter/fence.hpp"
 #include "vlog_parser/ast.hpp"
@@ -61,6 +62,8 @@ class Document {
   std::string_view text() const { return text_->text; }
   // The format-off regions, computed on first demand.
   const std::vector<vlog_formatter::fence::Region>& fences() const;
+  // The keyword pairs of the tokens, matched on first demand and then kept for this version of the text.
+  const pairs::ScopeAnalysis& keyword_pairs() const;
 
   std::optional<base::Path> path;  // none for a URI that is no file: such a document is never found by path
   vlog_parser::LineIndex line_index;
@@ -82,6 +85,7 @@ class Document {
   // The buffer. The tree shares it, except on the large-file path, where the tree is that of an empty text.
   std::shared_ptr<const vlog_parser::SourceText> text_;
   mutable std::shared_ptr<const std::vector<vlog_formatter::fence::Region>> fences_;
+  mutable std::shared_ptr<const pairs::ScopeAnalysis> keyword_pairs_;
 };
 
 // The number of tokens that start before the offset: the first that starts at or after it.

@@ -1,4 +1,5 @@
--- Neovim's own client drives the server: a file of the examples is opened, broken in the buffer, and mended.
+-- Neovim's own client drives the server: a file of the examples is opened, broken in the buffer, and mended; then
+-- completion in another file of the examples offers the ports of the module that it instantiates.
 -- It writes one line per step to RESULT_FILE and quits with status 0 when every step saw what it waited for.
 local server = os.getenv("TARVEX_SERVER")
 local file = os.getenv("EXAMPLE_FILE")
@@ -49,6 +50,29 @@ table.insert(lines, "error: " .. errors(buffer)[1].message)
 
 vim.api.nvim_buf_set_lines(buffer, count - 1, count, false, { last })
 if not wait_for("the error cleared", function() return #errors(buffer) == 0 end) then return end
+
+-- A new instance of the fifo in the UART: completion after `(.` lists the fifo's ports, read from the project.
+vim.cmd("edit " .. vim.fn.fnameescape(vim.fn.fnamemodify(file, ":p:h") .. "/uart.sv"))
+local uart = vim.api.nvim_get_current_buf()
+vim.lsp.buf_attach_client(uart, client)
+local ends = vim.api.nvim_buf_line_count(uart) - 1
+while not vim.api.nvim_buf_get_lines(uart, ends, ends + 1, false)[1]:match("^endmodule") do ends = ends - 1 end
+vim.api.nvim_buf_set_lines(uart, ends, ends, false, { "  byte_fifo u_probe (." })
+local labels = {}
+local function offered()
+  local answers = vim.lsp.buf_request_sync(uart, "textDocument/completion", {
+    textDocument = { uri = vim.uri_from_bufnr(uart) },
+    position = { line = ends, character = 22 },
+  }, 5000) or {}
+  labels = {}
+  for _, answer in pairs(answers) do
+    local result = answer.result or {}
+    for _, item in ipairs(result.items or result) do labels[item.label] = item.sortText end
+  end
+  return labels["in_valid"] ~= nil and labels["clk"] ~= nil
+end
+if not wait_for("the fifo's ports offered", offered) then return end
+table.insert(lines, "port clk sorts as " .. labels["clk"])
 
 vim.lsp.stop_client(client)
 if not wait_for("the server stopped", function() return vim.lsp.get_client_by_id(client) == nil end) then return end

@@ -1,5 +1,7 @@
 // The protocol library of VS Code's client drives the server through its life cycle, document sync,
-// diagnostics and the editor-assistance requests. Usage: node client.mjs SERVER. Exits with 0 when every step saw what it waited for.
+// diagnostics, the editor-assistance requests and the typing help (completion, signature help, on-type formatting,
+// inline completion), checking each answer's shape against the library's types. Usage: node client.mjs SERVER. Exits
+// with 0 when every step saw what it waited for.
 import { spawn } from 'node:child_process';
 import {
   createProtocolConnection,
@@ -31,6 +33,15 @@ import {
   Range,
   SemanticTokens,
   SymbolKind,
+  CompletionRequest,
+  CompletionItemKind,
+  InsertTextFormat,
+  SignatureHelpRequest,
+  MarkupContent,
+  DocumentOnTypeFormattingRequest,
+  TextEdit,
+  InlineCompletionRequest,
+  InlineCompletionTriggerKind,
 } from 'vscode-languageserver-protocol/node.js';
 
 const server = spawn(process.argv[2], ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -60,6 +71,32 @@ async function diagnostics(uri) {
 }
 function expect(holds, what) {
   if (!holds) fail(what);
+}
+
+// The library's types have no shape tests of their own for these answers: each is written from its declaration.
+const optional = (value, test) => value === undefined || test(value);
+const isString = (value) => typeof value === 'string';
+function isCompletionItem(item) {
+  return isString(item.label) &&
+    optional(item.kind, (kind) => Number.isInteger(kind) && kind >= CompletionItemKind.Text && kind <= CompletionItemKind.TypeParameter) &&
+    optional(item.detail, isString) && optional(item.sortText, isString) && optional(item.filterText, isString) &&
+    optional(item.documentation, (doc) => isString(doc) || MarkupContent.is(doc)) &&
+    optional(item.insertTextFormat, (format) => format === InsertTextFormat.PlainText || format === InsertTextFormat.Snippet) &&
+    optional(item.textEdit, (edit) => TextEdit.is(edit));
+}
+function isCompletionList(list) {
+  return list !== null && typeof list.isIncomplete === 'boolean' && Array.isArray(list.items) && list.items.every(isCompletionItem);
+}
+function isSignatureInformation(signature) {
+  const inLabel = (label) => isString(label) ||
+    (Array.isArray(label) && label.length === 2 && label[0] <= label[1] && label[1] <= signature.label.length);
+  return isString(signature.label) && Array.isArray(signature.parameters) &&
+    signature.parameters.every((parameter) => inLabel(parameter.label)) &&
+    optional(signature.activeParameter, Number.isInteger);
+}
+function isInlineCompletionItem(item) {
+  const text = item.insertText;
+  return (isString(text) || (text.kind === 'snippet' && isString(text.value))) && optional(item.range, (range) => Range.is(range));
 }
 
 connection.listen();
@@ -134,6 +171,40 @@ const range = await connection.sendRequest(SemanticTokensRangeRequest.type, { te
 expect(SemanticTokens.is(range) && range.data.join() === full.data.join(), 'range tokens equal the full answer');
 const snapshot = await connection.sendRequest('tarvex/moduleHierarchy', {});
 expect(snapshot.schemaVersion === 2 && Array.isArray(snapshot.files) && Array.isArray(snapshot.modules), 'hierarchy');
+
+// Typing help in a second module of the same buffer: `counter` is instantiated, so completion after `(.` offers
+// its ports and signature help shows them.
+const lines = 'module counter(input logic clk, output logic [3:0] n);\nendmodule\n' +
+  'module top;\n  logic clk;\n  counter u (.\n  initial begin\n\nendmodule\n';
+await connection.sendNotification(DidChangeTextDocumentNotification.type, {
+  textDocument: { uri, version: 3 },
+  contentChanges: [{ text: lines }],
+});
+await diagnostics(uri);
+const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
+const completion = await connection.sendRequest(CompletionRequest.type, at(4, 14));
+expect(isCompletionList(completion),
+  `a completion list: ${JSON.stringify(completion)}`);
+expect(['clk', 'n'].every((port) => completion.items.some((item) => item.label === port)),
+  `the ports offered: ${JSON.stringify(completion.items.map((item) => item.label))}`);
+const general = await connection.sendRequest(CompletionRequest.type, at(3, 9));
+expect(isCompletionList(general) && general.items.some((item) => item.label === 'clk'), 'the local offered');
+
+const help = await connection.sendRequest(SignatureHelpRequest.type, at(4, 13));
+expect(help && help.signatures.length === 1 && isSignatureInformation(help.signatures[0]) &&
+  help.signatures[0].label === 'counter (input logic clk, output logic [3:0] n)', `signature help: ${JSON.stringify(help)}`);
+
+const typed = await connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
+  ...at(6, 0), ch: '\n', options: { tabSize: 2, insertSpaces: true },
+});
+expect(Array.isArray(typed) && typed.length === 2 && typed.every((edit) => TextEdit.is(edit)) &&
+  typed[1].newText === '  end\n', `an end after begin: ${JSON.stringify(typed)}`);
+
+const ghost = await connection.sendRequest(InlineCompletionRequest.type, {
+  ...at(5, 15), context: { triggerKind: InlineCompletionTriggerKind.Invoked },
+});
+expect(ghost === null || (Array.isArray(ghost.items) && ghost.items.length > 0 && ghost.items.every(isInlineCompletionItem)),
+  `inline completion: ${JSON.stringify(ghost)}`);
 
 await connection.sendNotification(DidCloseTextDocumentNotification.type, { textDocument: { uri } });
 expect((await diagnostics(uri)).length === 0, 'cleared on close');

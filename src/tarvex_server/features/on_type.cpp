@@ -1,0 +1,497 @@
+#include "tarvex_server/features/on_type.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/utf8.hpp"
+#include "tarvex_server/state/keyword_pairs.hpp"
+
+namespace tarvex_server::features::on_type {
+namespace {
+
+using vlog_parser::Token;
+using vlog_parser::TokenKind;
+
+bool is_one(const Token& token, char c) {
+  return token.is(TokenKind::Symbol) && token.text().size() == 1 && token.text()[0] == c;
+}
+bool is_keyword(const Token* token, std::string_view word) {
+  return token && token->is(TokenKind::Keyword) && token->text() == word;
+}
+bool is_open(const Token& token) { return is_one(token, '(') || is_one(token, '[') || is_one(token, '{'); }
+bool is_close(const Token& token) { return is_one(token, ')') || is_one(token, ']') || is_one(token, '}'); }
+bool is_any(std::string_view word, std::initializer_list<std::string_view> words) {
+  return std::ranges::find(words, word) != words.end();
+}
+
+enum class State : std::uint8_t {
+  Statement,    // at the start of a statement
+  AfterScope,   // right after a keyword that opened or closed a scope
+  Label,        // after the `:` of a block label
+  Condition,    // expecting the parenthesised condition
+  InCondition,  // inside it
+  Body,         // expecting the body of a pending statement
+  Timing,       // after `#` or `@`
+  InTiming,     // inside the brackets of a timing control
+  InStatement,  // inside an ordinary statement
+};
+
+struct Entry {
+  bool scope = false;
+  std::span<const std::string_view> closers;
+  bool opaque = false;
+  bool is_case = false;
+  bool else_body = false;  // a `begin` that took the place of an `else`'s body
+  bool from_else = false;  // a pending body pushed by `else`
+};
+
+class Scan {
+ public:
+  void feed(std::span<const Token> tokens, std::size_t index);
+  std::optional<std::uint32_t> level(const Token* next) const;
+
+ private:
+  void pop_pending(std::size_t from_top);
+  void pop_pending() { pop_pending(stack_.size()); }
+  std::uint32_t dedented(const Token* next) const;
+
+  std::vector<Entry> stack_;
+  State state_ = State::Statement;
+  std::uint32_t brackets_ = 0;
+  std::uint32_t count_ = 0;
+  bool case_condition_ = false;
+  bool prototype_ = false;
+  bool assertion_ = false;
+  std::size_t assertion_height_ = 0;
+};
+
+// Removes pending bodies downwards from the entry below `end`.
+void Scan::pop_pending(std::size_t end) {
+  std::size_t keep = end;
+  while (keep > 0 && !stack_[keep - 1].scope) --keep;
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(keep), stack_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::uint32_t Scan::dedented(const Token* next) const {
+  if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(next->text())) {
+    for (std::size_t at = stack_.size(); at-- > 0;) {
+      const Entry& entry = stack_[at];
+      if (entry.scope && std::ranges::find(entry.closers, next->text()) != entry.closers.end())
+        return static_cast<std::uint32_t>(at);
+    }
+  }
+  return static_cast<std::uint32_t>(stack_.size());
+}
+
+std::optional<std::uint32_t> Scan::level(const Token* next) const {
+  if (brackets_ > 0 || assertion_) return std::nullopt;
+  if (std::ranges::any_of(stack_, [](const Entry& entry) { return entry.scope && entry.opaque; })) return std::nullopt;
+  const bool symbol = next && next->is(TokenKind::Symbol);
+  if (state_ == State::Statement || state_ == State::AfterScope) {
+    if (symbol) return std::nullopt;
+    return dedented(next);
+  }
+  if (state_ == State::Body) {
+    if (symbol || is_keyword(next, "begin")) return std::nullopt;
+    return dedented(next);
+  }
+  return std::nullopt;
+}
+
+void Scan::feed(std::span<const Token> tokens, std::size_t index) {
+  const Token& token = tokens[index];
+  const Token* next = index + 1 < tokens.size() ? &tokens[index + 1] : nullptr;
+  const auto push_pending = [&](bool from_else) { stack_.push_back({.from_else = from_else}); };
+  const auto bracket_count = [&] {
+    if (is_open(token)) ++count_;
+    if (is_close(token) && count_ > 0) --count_;
+  };
+  const auto finish = [&] {
+    if (assertion_ && stack_.size() <= assertion_height_ && brackets_ == 0 &&
+        (state_ == State::Statement || state_ == State::AfterScope) && !is_keyword(next, "else"))
+      assertion_ = false;
+  };
+  if (brackets_ > 0) {
+    if (is_open(token)) ++brackets_;
+    if (is_close(token)) --brackets_;
+    if (brackets_ == 0) state_ = State::InStatement;
+    return;
+  }
+  if (state_ == State::InCondition) {
+    bracket_count();
+    if (count_ == 0) {
+      if (case_condition_) {
+        state_ = State::Statement;
+      } else {
+        push_pending(false);
+        state_ = State::Body;
+      }
+    }
+    return finish();
+  }
+  if (state_ == State::Timing) {
+    if (is_open(token)) {
+      state_ = State::InTiming;
+      count_ = 1;
+    } else {
+      state_ = State::Body;
+    }
+    return finish();
+  }
+  if (state_ == State::InTiming) {
+    bracket_count();
+    if (count_ == 0) state_ = State::Body;
+    return finish();
+  }
+  switch (token.kind) {
+    case TokenKind::SystemIdent:
+    case TokenKind::Number:
+    case TokenKind::String:
+    case TokenKind::Eof:
+      state_ = State::InStatement;
+      return finish();
+    case TokenKind::Attribute:
+      return finish();
+    case TokenKind::Directive:
+      state_ = state_ == State::Body ? State::InStatement : State::Statement;
+      return finish();
+    case TokenKind::Ident:
+      if (token.is_macro() && (state_ == State::Statement || state_ == State::AfterScope || state_ == State::Body)) {
+        pop_pending();
+        state_ = State::Statement;
+      } else {
+        state_ = state_ == State::Label ? State::Statement : State::InStatement;
+      }
+      return finish();
+    case TokenKind::Keyword:
+      break;
+    case TokenKind::Symbol: {
+      const std::string_view text = token.text();
+      if (text.size() > 1) {
+        state_ = State::InStatement;
+      } else if (text == ";") {
+        prototype_ = false;
+        if (is_keyword(next, "else")) {
+          if (!stack_.empty() && !stack_.back().scope) {
+            const Entry removed = stack_.back();
+            stack_.pop_back();
+            if (removed.from_else && !stack_.empty()) pop_pending();
+          }
+        } else {
+          pop_pending();
+        }
+        state_ = State::Statement;
+      } else if (text == ":" && state_ == State::AfterScope) {
+        state_ = State::Label;
+      } else if (text == ":" && !stack_.empty() && stack_.back().scope && stack_.back().is_case) {
+        push_pending(false);
+        state_ = State::Body;
+      } else if (state_ == State::Condition) {
+        if (text == "(") {
+          state_ = State::InCondition;
+          count_ = 1;
+        } else {
+          if (text == "[" || text == "{") brackets_ = 1;
+          state_ = State::InStatement;
+        }
+      } else if (text == "#" || text == "@") {
+        if (state_ == State::Statement || state_ == State::AfterScope) push_pending(false);
+        state_ = state_ == State::InStatement || state_ == State::Label ? State::InStatement : State::Timing;
+      } else {
+        if (is_open(token)) brackets_ = 1;
+        state_ = State::InStatement;
+      }
+      return finish();
+    }
+  }
+
+  const std::string_view word = token.text();
+  if (is_any(word, {"pure", "extern", "import", "export", "typedef"})) {
+    prototype_ = true;
+    state_ = State::InStatement;
+  } else if (is_any(word, {"assert", "assume", "expect", "cover", "restrict"})) {
+    assertion_ = true;
+    assertion_height_ = stack_.size();
+    state_ = State::InStatement;
+  } else if (state::pairs::closer_keyword(word)) {
+    for (std::size_t at = stack_.size(); at-- > 0;) {
+      const Entry& entry = stack_[at];
+      if (!entry.scope || std::ranges::find(entry.closers, word) == entry.closers.end()) continue;
+      const bool else_body = entry.else_body;
+      stack_.resize(at);
+      if (!(is_keyword(next, "else") && !else_body)) pop_pending();
+      break;
+    }
+    state_ = State::AfterScope;
+  } else if (const auto closers = prototype_ ? std::nullopt : state::pairs::opens_scope_at(tokens, index)) {
+    Entry entry{.scope = true,
+                .closers = *closers,
+                .opaque = is_any(word, {"table", "config", "specify", "checker", "property", "sequence", "primitive"}),
+                .is_case = is_any(word, {"case", "casex", "casez", "randcase"})};
+    if (word == "begin" && state_ == State::Body && !stack_.empty()) {
+      entry.else_body = stack_.back().from_else;
+      stack_.pop_back();
+    }
+    stack_.push_back(entry);
+    if (entry.is_case) {
+      state_ = State::Condition;
+      case_condition_ = true;
+    } else {
+      state_ = State::AfterScope;
+    }
+  } else if (is_any(word, {"if", "for", "foreach", "while", "repeat"})) {
+    state_ = State::Condition;
+    case_condition_ = false;
+  } else if (word == "else") {
+    if (is_keyword(next, "if")) {
+      state_ = State::InStatement;
+    } else {
+      push_pending(true);
+      state_ = State::Body;
+    }
+  } else if (is_any(word, {"always", "always_comb", "always_ff", "always_latch", "initial", "final", "forever"})) {
+    push_pending(false);
+    state_ = State::Body;
+  } else {
+    state_ = State::InStatement;
+  }
+  finish();
+}
+
+bool strictly_inside(vlog_parser::TextRange range, std::uint32_t offset) {
+  return range.start < offset && offset < range.end;
+}
+
+std::uint32_t line_start(const state::Document& document, std::uint32_t offset) {
+  const std::span<const std::uint32_t> starts = document.line_index.line_starts();
+  return *std::prev(std::ranges::upper_bound(starts, offset));
+}
+
+std::uint32_t line_of(const state::Document& document, std::uint32_t offset) {
+  const std::span<const std::uint32_t> starts = document.line_index.line_starts();
+  return static_cast<std::uint32_t>(std::ranges::upper_bound(starts, offset) - starts.begin()) - 1;
+}
+
+bool is_header_keyword(const Token& token) {
+  return token.is(TokenKind::Keyword) &&
+         is_any(token.text(),
+                {"if", "for", "else", "while", "final", "repeat", "always", "unique", "foreach", "forever", "initial",
+                 "unique0", "priority", "always_ff", "always_comb", "always_latch"});
+}
+
+// Byte ranges between an `ifdef` with an `else` branch and its `endif`.
+std::vector<vlog_parser::TextRange> conditional_regions(std::span<const Token> tokens) {
+  struct Open {
+    std::uint32_t start;
+    bool alternative;
+  };
+  std::vector<Open> open;
+  std::vector<vlog_parser::TextRange> regions;
+  for (const Token& token : tokens) {
+    const std::string_view text = token.text();
+    const std::string_view word = text.substr(0, text.find_first_of(" \t\r\n"));
+    if (word == "`ifdef" || word == "`ifndef") {
+      open.push_back({token.range.start, false});
+    } else if ((word == "`else" || word == "`elsif") && !open.empty()) {
+      open.back().alternative = true;
+    } else if (word == "`endif" && !open.empty()) {
+      if (open.back().alternative) regions.push_back({open.back().start, token.range.end});
+      open.pop_back();
+    }
+  }
+  const std::uint32_t last = tokens.empty() ? 0 : tokens.back().range.end;
+  for (const Open& left : open) {
+    if (left.alternative) regions.push_back({left.start, last});
+  }
+  return regions;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> level_at(const state::Document& document, std::uint32_t offset) {
+  const std::span<const Token> tokens = document.tokens.tokens;
+  if (tokens.empty()) {
+    if (base::trim(document.text()).empty()) return 0;
+    return std::nullopt;
+  }
+  Scan scan;
+  std::size_t at = 0;
+  for (; at < tokens.size(); ++at) {
+    const Token& token = tokens[at];
+    for (const vlog_parser::Comment& comment : token.leading()) {
+      if (strictly_inside(comment.range, offset)) return std::nullopt;
+    }
+    if (const vlog_parser::Comment* trailing = token.trailing(); trailing && strictly_inside(trailing->range, offset))
+      return std::nullopt;
+    if (token.is(TokenKind::Eof) || token.range.start >= offset) break;
+    if (strictly_inside(token.range, offset)) return std::nullopt;
+    scan.feed(tokens, at);
+  }
+  const Token* next = nullptr;
+  if (at < tokens.size() && !tokens[at].is(TokenKind::Eof) &&
+      line_of(document, tokens[at].range.start) == line_of(document, offset))
+    next = &tokens[at];
+  return scan.level(next);
+}
+
+namespace auto_end {
+
+std::string line_indent(const state::Document& document, std::uint32_t offset) {
+  const std::string_view text = document.text();
+  offset = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()));
+  std::uint32_t end = line_start(document, offset);
+  const std::uint32_t start = end;
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+  return std::string(text.substr(start, end - start));
+}
+
+bool starts_line_at(const state::Document& document, std::uint32_t offset, std::string_view indent) {
+  if (offset > document.text().size()) return false;
+  const std::uint32_t start = line_start(document, offset);
+  return document.text().substr(start, offset - start) == indent;
+}
+
+std::string owner_indent(const state::Document& document, std::size_t index) {
+  const std::span<const Token> tokens = document.tokens.tokens;
+  if (index >= tokens.size()) return {};
+  std::size_t earliest = index;
+  bool header = false;
+  for (std::size_t at = index; at-- > 0;) {
+    const Token& token = tokens[at];
+    if (header) {
+      if (!(token.is(TokenKind::Keyword) && is_any(token.text(), {"else", "unique", "unique0", "priority"}))) break;
+      earliest = at;
+      continue;
+    }
+    if (is_one(token, ')')) {
+      std::size_t depth = 0;
+      std::optional<std::size_t> open;
+      for (std::size_t back = at + 1; back-- > 0;) {
+        if (is_one(tokens[back], ')')) ++depth;
+        if (is_one(tokens[back], '(') && --depth == 0) {
+          open = back;
+          break;
+        }
+      }
+      if (!open) break;
+      earliest = *open;
+      at = *open;
+      continue;
+    }
+    const bool timing = is_one(token, '#') || is_one(token, '@') ||
+                        (at > 0 && (is_one(tokens[at - 1], '#') || is_one(tokens[at - 1], '@')));
+    if (timing) {
+      earliest = at;
+    } else if (is_header_keyword(token)) {
+      earliest = at;
+      header = true;
+    } else {
+      break;
+    }
+  }
+  return line_indent(document, tokens[earliest].range.start);
+}
+
+bool owes_an_end(const state::Document& document, std::size_t index, std::string_view owner) {
+  const std::span<const Token> tokens = document.tokens.tokens;
+  if (index >= tokens.size()) return false;
+  const vlog_parser::TextRange begin = tokens[index].range;
+  const state::pairs::ScopeAnalysis& analysis = document.keyword_pairs();
+  const std::string own = line_indent(document, begin.start);
+  for (const state::pairs::Pair& pair : analysis.pairs) {
+    if (pair.open == begin &&
+        (starts_line_at(document, pair.close.start, owner) || starts_line_at(document, pair.close.start, own)))
+      return false;
+  }
+  const std::vector<vlog_parser::TextRange> regions = conditional_regions(tokens);
+  return std::ranges::any_of(analysis.open_openers, [&](const state::pairs::Unmatched& open) {
+    if (open.keyword != "begin" || open.range.start > begin.start) return false;
+    return std::ranges::none_of(regions, [&](vlog_parser::TextRange region) {
+      return region.start <= open.range.start && region.end > open.range.start;
+    });
+  });
+}
+
+bool begin_owes_an_end(const state::Document& document, std::size_t index) {
+  return owes_an_end(document, index, owner_indent(document, index));
+}
+
+}  // namespace auto_end
+
+namespace {
+
+// The Enter that follows a `begin`, when it owes an `end`.
+std::optional<std::vector<Edit>> close_begin(const state::Document& document, std::uint32_t caret,
+                                             std::uint32_t width) {
+  const std::string_view text = document.text();
+  const std::span<const std::uint32_t> starts = document.line_index.line_starts();
+  const std::uint32_t line = line_of(document, caret);
+  const std::uint32_t start = starts[line];
+  if (start == 0 || text[start - 1] != '\n') return std::nullopt;
+  const std::size_t feed = text.find('\n', start);
+  const std::uint32_t end =
+      feed == std::string_view::npos ? static_cast<std::uint32_t>(text.size()) : static_cast<std::uint32_t>(feed);
+  std::uint32_t blanks = start;
+  while (blanks < end && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
+  if (text.substr(blanks, end - blanks).find_first_not_of('\r') != std::string_view::npos) return std::nullopt;
+  if (caret > blanks) return std::nullopt;
+  const std::string_view break_text = start >= 2 && text[start - 2] == '\r' ? "\r\n" : "\n";
+
+  const std::span<const Token> tokens = document.tokens.tokens;
+  const std::size_t before = state::first_token_from(tokens, start);
+  if (before == 0) return std::nullopt;
+  const std::size_t last = before - 1;
+  std::size_t begin = last;
+  if (tokens[last].is(TokenKind::Ident) && last >= 2 && is_one(tokens[last - 1], ':')) begin = last - 2;
+  if (!is_keyword(&tokens[begin], "begin")) return std::nullopt;
+  if (line_of(document, tokens[begin].range.start) + 1 != line ||
+      line_of(document, tokens[last].range.start) + 1 != line)
+    return std::nullopt;
+  const std::string owner = auto_end::owner_indent(document, begin);
+  if (!auto_end::owes_an_end(document, begin, owner)) return std::nullopt;
+
+  std::string body;
+  if (owner.find('\t') != std::string::npos) {
+    body = owner + "\t";
+  } else if (const auto level = level_at(document, blanks); level && std::size_t{*level} * width > owner.size()) {
+    body = std::string(std::size_t{*level} * width, ' ');
+  } else {
+    body = owner + std::string(width, ' ');
+  }
+  const std::string closing = owner + "end";
+  std::vector<Edit> edits;
+  if (end < text.size()) {
+    if (text.substr(start, blanks - start) != body) edits.push_back({start, blanks, body});
+    edits.push_back({end + 1, end + 1, closing + std::string(break_text)});
+  } else {
+    edits.push_back({start, end, body + std::string(break_text) + closing});
+  }
+  return edits;
+}
+
+std::vector<Edit> indent_new_line(const state::Document& document, std::uint32_t caret, std::uint32_t width) {
+  const std::string_view text = document.text();
+  const std::uint32_t start = document.line_index.line_starts()[line_of(document, caret)];
+  if (start == 0 || text[start - 1] != '\n') return {};
+  std::uint32_t blanks = start;
+  while (blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
+  if (caret > blanks) return {};
+  const std::optional<std::uint32_t> level = level_at(document, blanks);
+  if (!level) return {};
+  const std::string indent(std::size_t{*level} * width, ' ');
+  if (text.substr(start, blanks - start) == indent) return {};
+  return {{start, blanks, indent}};
+}
+
+}  // namespace
+
+std::vector<Edit> after_line_break(const state::Document& document, std::uint32_t caret, std::uint32_t indent_width,
+                                   bool auto_end) {
+  if (caret > document.text().size()) return {};
+  if (auto_end) {
+    if (std::optional<std::vector<Edit>> closed = close_begin(document, caret, indent_width)) return *closed;
+  }
+  return indent_new_line(document, caret, indent_width);
+}
+
+}  // namespace tarvex_server::features::on_type

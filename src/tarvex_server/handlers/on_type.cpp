@@ -1,0 +1,67 @@
+#include "tarvex_server/handlers/on_type.hpp"
+
+#include "tarvex_server/features/format.hpp"
+#include "tarvex_server/features/on_type.hpp"
+#include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/server/positions.hpp"
+
+namespace tarvex_server::handlers {
+namespace {
+
+using server::Json;
+
+Json edit_json(const state::Document& document, const features::on_type::Edit& edit) {
+  const auto at = [&](std::uint32_t offset) { return document.line_index.utf16_position(document.text(), offset); };
+  return Json{{"range", range_json(at(edit.start), at(edit.end))}, {"newText", edit.text}};
+}
+
+// The line of the `;` that ends at the caret, formatted with the scopes that cover it.
+Json format_statement_at(server::Server& server, std::string_view uri, const state::Document& document,
+                         std::uint32_t caret, const features::format::Settings& settings) {
+  const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
+  const auto token =
+      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < caret; });
+  if (token == tokens.end() || token->range.end != caret || !token->is(vlog_parser::TokenKind::Symbol) ||
+      token->text() != ";")
+    return Json::array();
+  const std::uint32_t line = document.line_index.line_col(token->range.start).line - 1;
+  const vlog_formatter::Config config = server.auto_styles.concrete(uri, document, settings.config);
+  const features::format::EditorRange range{{line, 0}, {line, 0}};
+  const features::format::Outcome outcome = features::format::ranges_formatting(document, config, {&range, 1});
+  if (!outcome.edit) return Json::array();
+  const auto position = [](vlog_parser::Utf16Position at) {
+    return Json{{"line", at.line}, {"character", at.character}};
+  };
+  return Json::array(
+      {Json{{"range", {{"start", position(outcome.edit->range.start)}, {"end", position(outcome.edit->range.end)}}},
+            {"newText", outcome.edit->new_text}}});
+}
+
+}  // namespace
+
+base::Result<OnTypeFormattingParams> OnTypeFormattingParams::decode(const Json& params) {
+  return protocol::codec::read<OnTypeFormattingParams>(params);
+}
+
+server::Outcome on_type_formatting(server::Server& server, const OnTypeFormattingParams& params) {
+  const std::string_view uri = params.text_document.uri.text();
+  const state::Document* document = server.workspace.document(uri);
+  if (!document) return Json::array();
+  const features::format::Settings settings = features::format::settings_for(
+      document->path, client_format(server.settings),
+      {.tab_size = params.options.tab_size, .insert_spaces = params.options.insert_spaces});
+  if (params.ch.size() != 1) return Json::array();
+  const std::uint32_t caret =
+      server::Positions(document->text(), document->line_index).offset(params.position.line, params.position.character);
+  if (params.ch == ";") return format_statement_at(server, uri, *document, caret, settings);
+  if (params.ch != "\n") return Json::array();
+  const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(settings.config.indent, 64));
+  Json answer = Json::array();
+  for (const features::on_type::Edit& edit :
+       features::on_type::after_line_break(*document, caret, width, server.settings.auto_end.value_or(true)))
+    answer.push_back(edit_json(*document, edit));
+  return answer;
+}
+
+}  // namespace tarvex_server::handlers
