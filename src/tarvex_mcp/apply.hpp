@@ -9,6 +9,7 @@
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "vlog_refactor/edit.hpp"
+#include "vlog_refactor/scope/scope.hpp"
 
 namespace tarvex_mcp::apply {
 
@@ -19,10 +20,8 @@ struct Change {
   bool create = false;  // the file must not exist yet
 };
 
-struct Read {
-  base::Path path;
-  std::string text;
-};
+// A text as the tool read it; the refactoring engines take the same.
+using Read = vlog_refactor::scope::Source;
 
 struct Plan {
   std::vector<Change> changes;        // in the order of the refactoring's files

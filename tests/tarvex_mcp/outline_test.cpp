@@ -52,5 +52,56 @@ TEST(Outline, Refusals) {
   EXPECT_EQ(bad.text, "cannot read `bad.sv`: not UTF-8 text");
 }
 
+TEST(Outline, UnitsByTheirInterface) {
+  const support::TempDir dir(
+      {{"rtl/fifo.sv",
+        "// a fifo\n"
+        "\n"
+        "\n"
+        "module fifo #(parameter W = 8, parameter D, localparam A = 3)\n"
+        "  (input logic clk, input   logic   [ 3 : 0 ]   din [2],\n"
+        "   output logic [7:0] q [2][4], output logic full);\n"
+        "endmodule\n"},
+       {"rtl/bus.sv",
+        "interface bus (input clk);\n"
+        "  logic a, b;\n"
+        "  modport mp (input a, output b);\n"
+        "endinterface\n"},
+       {"old.v", "module old (a);\n  input [3:0] a;\nendmodule\n"},
+       {"pkg/defs.sv",
+        "package defs;\n"
+        "  typedef logic [7:0] byte_t;\n"
+        "  function int b_fn(); return 0; endfunction function int a_fn(); return 0; endfunction\n"
+        "  class drv extends base #(8);\n"
+        "    int n;\n"
+        "  endclass\n"
+        "endpackage\n"},
+       {"a/core.sv", "\n\nmodule core; endmodule\n"},
+       {"b/core.sv", "\n\n\n\n\n\nmodule core; endmodule\n"}});
+  EXPECT_EQ(outlined(dir, R"({"unit": "  fifo  "})").text,
+            "rtl/fifo.sv:4\n"
+            "param W = 8\n"
+            "param D\n"
+            "input logic clk\n"
+            "input logic [ 3 : 0 ] din [2]\n"
+            "output logic [7:0] q [2][4]\n"
+            "output logic full\n");
+  EXPECT_EQ(outlined(dir, R"({"unit": "bus"})").text, "rtl/bus.sv:1\ninput clk\nmodport mp (input a, output b)\n");
+  EXPECT_EQ(outlined(dir, R"({"unit": "old"})").text, "old.v:1\ninput [3:0] a\n");
+  EXPECT_EQ(outlined(dir, R"({"unit": "defs"})").text,
+            "pkg/defs.sv:1\n"
+            "typedef byte_t  2\n"
+            "function a_fn  3\n"
+            "function b_fn  3\n"
+            "class drv  4\n");
+  EXPECT_EQ(outlined(dir, R"({"unit": "defs::drv"})").text, "pkg/defs.sv:4\nextends base\nvar n  5\n");
+  EXPECT_EQ(outlined(dir, R"({"unit": "core"})").text,
+            "`core` is declared 2 times (a/core.sv:3, b/core.sv:7); outline one `file` instead.");
+  EXPECT_EQ(outlined(dir, R"({"unit": "fif"})").text,
+            "no module, interface, package or class named `fif`; similar: fifo.");
+  EXPECT_EQ(outlined(dir, R"({"unit": "zzz"})").text, "no module, interface, package or class named `zzz`.");
+  EXPECT_EQ(outlined(dir, R"({"unit": "fifo", "file": "rtl/fifo.sv"})").text, "give exactly one of `file` and `unit`.");
+}
+
 }  // namespace
 }  // namespace tarvex_mcp::tools::outline

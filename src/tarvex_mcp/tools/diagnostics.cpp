@@ -4,13 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "base/function_ref.hpp"
 #include "base/os/files.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_mcp/render.hpp"
-#include "tarvex_mcp/tools/glob.hpp"
+#include "tarvex_mcp/tools/selection.hpp"
 #include "tarvex_mcp/tools/source.hpp"
 #include "tarvex_settings/formatter_config.hpp"
 #include "vlog_linter/context.hpp"
@@ -120,27 +119,6 @@ base::Result<Linted> lint_paths(project::Project& project, Runs& runs, std::span
   return linted;
 }
 
-using Covers = base::FunctionRef<bool(const base::Path&)>;
-
-std::vector<SetAside> never_indexed(const project::Project& project, Covers covers) {
-  std::vector<SetAside> files;
-  for (const base::Path& path : project.files.large) {
-    if (covers(path)) files.push_back({path, "over 1 MiB"});
-  }
-  for (const project::Unreadable& file : project.unreadable) {
-    if (covers(file.path)) files.push_back({file.path, file.message});
-  }
-  return files;
-}
-
-std::vector<base::Path> indexed_where(const project::Project& project, Covers covers) {
-  std::vector<base::Path> paths;
-  for (const auto& [path, stamp] : project.stamps) {
-    if (covers(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
 Answer rendered(const project::Project& project, Linted linted, std::vector<SetAside> set_aside) {
   std::vector<std::string> lines;
   if (linted.findings.empty()) lines.push_back("ok");
@@ -163,44 +141,6 @@ Answer rendered(const project::Project& project, Linted linted, std::vector<SetA
 
 Answer refusal(std::string message) { return {.error = true, .text = std::move(message)}; }
 
-Answer lint_list(project::Project& project, Runs& runs, std::string_view text, Covers covers) {
-  std::vector<base::Path> paths = indexed_where(project, covers);
-  if (paths.empty() && !project.walked) {
-    project.refresh(true);
-    paths = indexed_where(project, covers);
-  }
-  if (paths.empty()) return refusal(fmt::format("no indexed file matches `{}`.", text));
-  base::Result<Linted> linted = lint_paths(project, runs, paths, false);
-  if (!linted) return refusal(std::move(linted).error());
-  return rendered(project, std::move(*linted), never_indexed(project, covers));
-}
-
-// The pattern below the root it lies in, for a pattern written as an absolute path.
-base::Result<std::string> rooted_pattern(const project::Project& project, std::string_view text) {
-  const base::Path pattern(text);
-  if (!pattern.is_absolute()) return glob::normalize_relative_glob(text, pattern);
-  const std::vector<base::PathComponent> components = pattern.components();
-  for (const base::Path& root : project.roots) {
-    if (const std::optional<base::Path> below = pattern.strip_prefix(root)) {
-      return glob::normalize_relative_glob(text, *below);
-    }
-    // The part before the first wildcard may be spelt through a link.
-    std::string leading;
-    std::size_t i = 0;
-    for (; i < components.size() && components[i].text.find_first_of("*?") == std::string_view::npos; ++i) {
-      if (!leading.empty() && leading.back() != '/') leading += '/';
-      leading += components[i].text;
-    }
-    const std::optional<base::Path> canonical = os::canonical(base::Path(leading));
-    const std::optional<base::Path> below = canonical ? canonical->strip_prefix(root) : std::nullopt;
-    if (!below) continue;
-    base::Path rest = *below;
-    for (; i < components.size(); ++i) rest = rest.join(base::Path(std::string(components[i].text)));
-    return glob::normalize_relative_glob(text, rest);
-  }
-  return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
-}
-
 Answer check_single(project::Project& project, Runs& runs, const base::Path& path) {
   const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(path);
   if (!analysis) return refusal(analysis.error());
@@ -221,15 +161,20 @@ base::Result<std::shared_ptr<Run>> Runs::for_file(const base::Path& path) {
   return run;
 }
 
-std::vector<Violation> violations(Run& run, const base::Path& path, const project::analysis::Analysis& analysis,
-                                  const tarvex_project::IndexMentions* oracle) {
-  const vlog_linter::LintSettings settings{
+vlog_linter::LintSettings settings_for(const Run& run, const base::Path& path,
+                                       const tarvex_project::IndexMentions* oracle) {
+  return {
       .path = &path,
       .options = &run.options,
       .oracle = oracle,
       .indent = std::max<std::uint64_t>(run.indent, 1),
       .line_length = std::max<std::uint64_t>(run.line_length, 1),
   };
+}
+
+std::vector<Violation> violations(Run& run, const base::Path& path, const project::analysis::Analysis& analysis,
+                                  const tarvex_project::IndexMentions* oracle) {
+  const vlog_linter::LintSettings settings = settings_for(run, path, oracle);
   const vlog_linter::LintContext context(analysis.tokens, analysis.file, analysis.line_index, &analysis.semantics,
                                          settings);
   vlog_linter::LintResult result = vlog_linter::lint_with(context, run.rules, run.waivers);
@@ -240,26 +185,15 @@ std::vector<Violation> violations(Run& run, const base::Path& path, const projec
 Answer check(project::Project& project, const json::Json& arguments) {
   Runs runs;
   const json::Json* file = json::member(arguments, "file");
-  if (file == nullptr || !file->is_string()) {
-    base::Result<Linted> linted =
-        lint_paths(project, runs, indexed_where(project, [](const base::Path&) { return true; }), true);
-    if (!linted) return refusal(std::move(linted).error());
-    return rendered(project, std::move(*linted), never_indexed(project, [](const base::Path&) { return true; }));
-  }
-  const std::string_view text = base::trim(file->get_ref<const std::string&>());
-  if (text.empty()) return refusal("`file` is empty.");
-  if (text.find_first_of("*?") != std::string_view::npos) {
-    const base::Result<std::string> pattern = rooted_pattern(project, text);
-    if (!pattern) return refusal(pattern.error());
-    return lint_list(project, runs, text,
-                     [&](const base::Path& path) { return glob::path_match(*pattern, project.relative(path)); });
-  }
-  const base::Result<base::Path> resolved = project::Project::resolve_existing(project.roots, text);
-  if (!resolved) return refusal(resolved.error());
-  const base::Result<os::Metadata> metadata = os::link_metadata(*resolved);
-  if (metadata && metadata->kind == os::FileKind::File) return check_single(project, runs, *resolved);
-  return lint_list(project, runs, text,
-                   [&](const base::Path& path) { return path.strip_prefix(*resolved).has_value(); });
+  const bool whole = file == nullptr || !file->is_string();
+  const std::string_view text = whole ? "" : base::trim(file->get_ref<const std::string&>());
+  if (!whole && text.empty()) return refusal("`file` is empty.");
+  base::Result<selection::Selected> selected = selection::select(project, text, ".");
+  if (!selected) return refusal(std::move(selected).error());
+  if (selected->single) return check_single(project, runs, selected->paths.front());
+  base::Result<Linted> linted = lint_paths(project, runs, selected->paths, whole);
+  if (!linted) return refusal(std::move(linted).error());
+  return rendered(project, std::move(*linted), std::move(selected->never_indexed));
 }
 
 }  // namespace tarvex_mcp::tools::diagnostics

@@ -13,6 +13,7 @@
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/answer.hpp"
 #include "tarvex_project/mentions.hpp"
+#include "vlog_linter/context.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/waiver_file.hpp"
@@ -50,6 +51,10 @@ struct Finding {
   std::uint32_t line;
   std::uint32_t column;  // in bytes
 };
+
+// How the run lints the file at `path`; the settings borrow all three.
+vlog_linter::LintSettings settings_for(const Run& run, const base::Path& path,
+                                       const tarvex_project::IndexMentions* oracle);
 
 // One file's lint findings, after its waivers; the file's waiver-file uses are merged into the run's.
 std::vector<vlog_linter::Violation> violations(Run& run, const base::Path& path,

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "tarvex_mcp/render.hpp"
+#include "tarvex_mcp/tools/interface.hpp"
 #include "tarvex_mcp/tools/names.hpp"
 
 namespace tarvex_mcp::tools::outline {
@@ -30,7 +32,14 @@ void tree(const project::analysis::Analysis& analysis, std::span<const vlog_sema
 
 Answer outline(project::Project& project, const json::Json& arguments) {
   const std::string* file = text_argument(arguments, "file");
-  if (file == nullptr) return {.error = true, .text = "give exactly one of `file` and `unit`."};
+  const std::string* unit = text_argument(arguments, "unit");
+  if ((file == nullptr) == (unit == nullptr)) return {.error = true, .text = "give exactly one of `file` and `unit`."};
+  if (unit != nullptr) {
+    base::Result<std::vector<std::string>> lines = interface::unit_outline(project, base::trim(*unit));
+    if (!lines) return {.error = true, .text = std::move(lines).error()};
+    render::capped(*lines, 300);
+    return {.text = Answer::lines(*lines)};
+  }
   const base::Result<base::Path> path = project::Project::resolve(project.roots, *file);
   if (!path) return {.error = true, .text = path.error()};
   const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(*path);

@@ -6,7 +6,9 @@
 #include <fmt/ranges.h>
 
 #include "tarvex_mcp/tools/diagnostics.hpp"
+#include "tarvex_mcp/tools/edit.hpp"
 #include "tarvex_mcp/tools/find.hpp"
+#include "tarvex_mcp/tools/format.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
 #include "tarvex_mcp/tools/read.hpp"
@@ -45,9 +47,7 @@ const std::vector<Tool>& tools() {
           .name = "outline",
           .description = "Exactly one of: `file`, its declarations as a tree with line ranges, parse errors first; "
                          "`unit`, its file:line, parameters and ports in order (modports, package members).",
-          // A unit's outline is written from the instantiation plan of the structural refactorings, and joins
-          // this row with it.
-          .arguments = {{string(), "file"}},
+          .arguments = {{string(), "file"}, {string(), "unit"}},
           .handler = outline::outline,
           .kind = ToolKind::Read,
       },
@@ -67,6 +67,25 @@ const std::vector<Tool>& tools() {
           .arguments = {{string(), "file"}},
           .handler = diagnostics::check,
           .kind = ToolKind::Read,
+      },
+      {
+          .name = "rename",
+          .description = "Renames the declaration `name` (unit.name, name@LINE; `file` to choose among several) to "
+                         "`new_name` in every file, writing out the connections that relied on the old name; all "
+                         "files or none. Then lists warnings and the places still spelling the old name.",
+          .arguments = {{string(), "name", true}, {string(), "new_name", true}, {string(), "file"}},
+          .handler = edit::rename,
+          .walk = true,
+          .kind = ToolKind::Edit,
+      },
+      {
+          .name = "format",
+          .description = "Formats `files` (a path, a directory or a glob such as rtl/**/*.sv) under the "
+                         "tarvex.toml that governs each; `fix: true` applies the safe lint fixes first. Files that "
+                         "cannot be formatted are named; the others are written together.",
+          .arguments = {{string(), "files", true}, {boolean(), "fix"}},
+          .handler = format::format,
+          .kind = ToolKind::Format,
       },
   };
   return Tools;

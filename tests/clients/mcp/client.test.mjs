@@ -1,7 +1,10 @@
 // The agent's server as a real client sees it: the official MCP client over stdio initializes, lists the tools and
-// resources, calls every read tool on the examples and reads every resource. The client checks each result against
-// the protocol's schemas, so a malformed answer fails here even when its text would look right.
+// resources, calls every tool on a copy of the examples, checking the files that the edit tools write, and reads
+// every resource. The client checks each result against the protocol's schemas, so a malformed answer fails here
+// even when its text would look right. Under --read-only only the read tools are offered.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -10,21 +13,38 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, "../../..");
 const server = process.env.TARVEX_MCP ?? path.join(repository, "build/test/bin/tarvex-mcp");
-const examples = path.join(repository, "examples");
+const examples = fs.mkdtempSync(path.join(os.tmpdir(), "tarvex-mcp-client-"));
+fs.cpSync(path.join(repository, "examples"), examples, { recursive: true });
+const readFile = (file) => fs.readFileSync(path.join(examples, file), "utf8");
 
-const transport = new StdioClientTransport({ command: server, args: ["--root", examples], stderr: "pipe" });
-const client = new Client({ name: "tarvex-test", version: "1.0.0" });
-await client.connect(transport);
+async function connect(args) {
+  const transport = new StdioClientTransport({ command: server, args, stderr: "pipe" });
+  const client = new Client({ name: "tarvex-test", version: "1.0.0" });
+  await client.connect(transport);
+  return client;
+}
+
+const readOnly = await connect(["--root", examples, "--read-only"]);
+const offered = (await readOnly.listTools()).tools;
+assert.deepEqual(
+  offered.map((tool) => tool.name),
+  ["hierarchy", "find", "outline", "read", "check"],
+);
+for (const tool of offered) assert.equal(tool.annotations.readOnlyHint, true);
+await readOnly.close();
+
+const client = await connect(["--root", examples]);
 
 assert.equal(client.getServerVersion().name, "tarvex-mcp");
 assert.match(client.getInstructions(), /^tarvex-mcp reads the SystemVerilog on disk/);
 
 const { tools } = await client.listTools();
-const names = tools.map((tool) => tool.name);
-for (const name of ["hierarchy", "find", "outline", "read", "check"]) assert.ok(names.includes(name), `${name} is listed`);
+const reading = ["hierarchy", "find", "outline", "read", "check"];
+const writing = ["rename", "format"];
+assert.deepEqual(tools.map((tool) => tool.name).sort(), [...reading, ...writing].sort());
 for (const tool of tools) {
   assert.equal(tool.inputSchema.type, "object");
-  assert.equal(tool.annotations.readOnlyHint, true);
+  assert.equal(tool.annotations.readOnlyHint, reading.includes(tool.name));
 }
 
 async function text(name, args) {
@@ -50,6 +70,9 @@ assert.match((await text("find", { name: "byte_fifo", refs: true })).text, /^mod
 const outline = await text("outline", { file: "rtl/byte_fifo.sv" });
 assert.match(outline.text, /^module byte_fifo  2–\d+\n  parameter AddrBits  2\n  port clk  3\n/);
 
+const unit = await text("outline", { unit: "byte_fifo" });
+assert.match(unit.text, /^rtl\/byte_fifo\.sv:2\nparam AddrBits = 2\ninput logic clk\n/);
+
 const item = await text("read", { item: "byte_fifo" });
 assert.match(item.text, /^rtl\/byte_fifo\.sv:2–\d+\nmodule byte_fifo #\(parameter int AddrBits=2\) \(\n/);
 
@@ -57,7 +80,9 @@ const check = await text("check", { file: "rtl" });
 assert.equal(check.error, false);
 assert.match(check.text, /^(ok|rtl\/\S+:\d+:\d+ (error|warning|style) .+ \[[a-z-]+\])\n/);
 
-const refused = await text("outline", { file: "../README.md" });
+fs.writeFileSync(path.join(examples, "..", "outside.sv"), "module outside; endmodule\n");
+const refused = await text("outline", { file: "../outside.sv" });
+fs.rmSync(path.join(examples, "..", "outside.sv"));
 assert.equal(refused.error, true);
 assert.match(refused.text, /resolves outside every root/);
 const invalid = await text("hierarchy", { depth: 0 });
@@ -71,7 +96,12 @@ assert.deepEqual(resourceTemplates.map((template) => template.uriTemplate), [
   "tarvex://unit/{name}",
   "tarvex://file/{path}/outline",
 ]);
-for (const uri of ["tarvex://overview", "tarvex://rules", "tarvex://file/rtl%2Fuart.sv/outline"]) {
+for (const uri of [
+  "tarvex://overview",
+  "tarvex://rules",
+  "tarvex://file/rtl%2Fuart.sv/outline",
+  "tarvex://unit/byte%5Ffifo",
+]) {
   const { contents } = await client.readResource({ uri });
   assert.equal(contents.length, 1);
   assert.equal(contents[0].uri, uri);
@@ -81,5 +111,28 @@ const rules = await client.readResource({ uri: "tarvex://rules" });
 assert.equal(rules.contents[0].mimeType, "text/markdown");
 await assert.rejects(client.readResource({ uri: "tarvex://file/%2E%2E%2Fx.sv/outline" }), /resource not found/);
 
+const unitResource = await client.readResource({ uri: "tarvex://unit/uart" });
+assert.equal(unitResource.contents[0].text, (await text("outline", { unit: "uart" })).text);
+
+// A port connected by `.clk` elsewhere: the connection is written out under the old name.
+const renamed = await text("rename", { name: "uart_tx.clk", new_name: "clk_i" });
+assert.equal(renamed.error, false, renamed.text);
+assert.match(renamed.text, /^renamed \d+ sites in 2 files\n/);
+assert.match(readFile("rtl/uart.sv"), /\.clk_i\(clk\), \.rst_n,/);
+assert.match(readFile("rtl/uart_tx.sv"), /input +logic clk_i,/);
+assert.match((await text("find", { name: "uart_tx.clk_i" })).text, /^port clk_i rtl\/uart_tx\.sv:\d+\n/);
+const twice = await text("rename", { name: "uart_tx.clk", new_name: "clk_i" });
+assert.equal(twice.error, true);
+
+const before = readFile("rtl/uart.sv");
+const formatted = await text("format", { files: "rtl" });
+assert.equal(formatted.error, false, formatted.text);
+assert.match(formatted.text, /^formatted 4 files \(\d unchanged\)\n/);
+assert.notEqual(readFile("rtl/uart.sv"), before);
+const after = readFile("rtl/uart.sv");
+assert.equal((await text("format", { files: "rtl/**/*.sv" })).text, "formatted 4 files (4 unchanged)\n");
+assert.equal(readFile("rtl/uart.sv"), after);
+
 await client.close();
+fs.rmSync(examples, { recursive: true, force: true });
 console.log("tarvex-mcp answers the MCP client");

@@ -1,0 +1,216 @@
+#include "tarvex_mcp/tools/edit.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_mcp/apply.hpp"
+#include "tarvex_mcp/project/project.hpp"
+#include "tarvex_mcp/render.hpp"
+#include "tarvex_mcp/tools/mentions.hpp"
+#include "tarvex_mcp/tools/names.hpp"
+#include "tarvex_mcp/tools/read_item.hpp"
+#include "vlog_refactor/ports/find.hpp"
+#include "vlog_refactor/references.hpp"
+#include "vlog_refactor/rename/rename.hpp"
+
+namespace tarvex_mcp::tools::edit {
+namespace {
+
+using PathSite = std::pair<std::string, std::uint32_t>;
+
+Answer refusal(std::string message) { return {.error = true, .text = std::move(message)}; }
+
+std::string_view text_argument(const json::Json& arguments, std::string_view name) {
+  const json::Json* value = json::member(arguments, name);
+  return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : "";
+}
+
+// An unsigned 32-bit decimal, an optional `+` before it and nothing else.
+std::optional<std::uint32_t> line_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The rename engine tells of a path it could not resolve as "a.sv:12,40: a hierarchical path through `u.x` ...";
+// a spelling on those lines is already told by that warning.
+std::vector<PathSite> path_sites(std::span<const std::string> warnings) {
+  static constexpr std::string_view Phrase = ": a hierarchical path through `";
+  std::vector<PathSite> sites;
+  for (const std::string_view warning : warnings) {
+    const std::size_t at = warning.find(Phrase);
+    if (at == std::string_view::npos) continue;
+    const std::string_view before = warning.substr(0, at);
+    const std::size_t colon = before.rfind(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string file(before.substr(0, colon));
+    for (const std::string_view piece : base::split(before.substr(colon + 1), ',')) {
+      if (const std::optional<std::uint32_t> line = line_number(piece)) sites.emplace_back(file, *line);
+    }
+  }
+  return sites;
+}
+
+std::vector<base::Path> changed_paths(const apply::Plan& plan) {
+  std::vector<base::Path> paths;
+  for (const apply::Change& change : plan.changes) paths.push_back(change.path);
+  return paths;
+}
+
+// The texts as they will be after the write.
+std::vector<source::WholeSet::Text> texts_after(const source::WholeSet& set, const apply::Plan& plan) {
+  std::map<base::Path, const std::string*> after;
+  for (const apply::Change& change : plan.changes) after.emplace(change.path, &change.after);
+  std::vector<source::WholeSet::Text> texts;
+  texts.reserve(set.texts.size());
+  for (const source::WholeSet::Text& text : set.texts) {
+    const auto found = after.find(text.path);
+    texts.push_back({text.path, found == after.end() ? text.text : *found->second});
+  }
+  return texts;
+}
+
+}  // namespace
+
+base::Result<source::WholeSet> whole_set(const project::Project& project, const std::optional<base::Path>& file,
+                                         std::span<const std::string_view> names) {
+  source::WholeSet set = source::WholeSet::read(project, file);
+  if (const std::optional<source::WholeSet::Mention> mention = source::WholeSet::mentioning(set.set_aside, names)) {
+    return base::fail(fmt::format(
+        "`{}` (skipped: {}) may reference `{}`; tarvex-mcp will not edit around a file it cannot index; nothing "
+        "written.",
+        project.relative(mention->file->path), mention->file->reason, mention->word));
+  }
+  return set;
+}
+
+std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const vlog_refactor::RefactorEdit& edit) {
+  std::map<base::Path, std::vector<vlog_parser::TextRange>> ranges;
+  for (const vlog_refactor::FileEdits& file : edit.edits) {
+    std::vector<const vlog_refactor::TextEdit*> order;
+    for (const vlog_refactor::TextEdit& text_edit : file.edits) order.push_back(&text_edit);
+    std::ranges::stable_sort(order, {},
+                             [](const vlog_refactor::TextEdit* e) { return std::pair(e->range.start, e->range.end); });
+    std::vector<vlog_parser::TextRange>& out = ranges[file.path];
+    std::int64_t shift = 0;
+    for (const vlog_refactor::TextEdit* text_edit : order) {
+      const std::int64_t moved = std::int64_t{text_edit->range.start} + shift;
+      const std::uint32_t start = moved > 0 ? static_cast<std::uint32_t>(moved) : 0;
+      const std::uint64_t end = std::uint64_t{start} + text_edit->new_text.size();
+      out.push_back({start, end > std::numeric_limits<std::uint32_t>::max() ? start : static_cast<std::uint32_t>(end)});
+      shift += static_cast<std::int64_t>(text_edit->new_text.size()) -
+               (std::int64_t{text_edit->range.end} - std::int64_t{text_edit->range.start});
+    }
+  }
+  return ranges;
+}
+
+base::Result<Told> write_telling(project::Project& project, vlog_refactor::RefactorEdit edit,
+                                 const source::WholeSet& set, const Telling& telling) {
+  std::map<base::Path, std::vector<vlog_parser::TextRange>> written = written_ranges(edit);
+  apply::Plan plan = TRY(apply::Plan::from_refactor(set.texts, std::move(edit)));
+  std::vector<std::string> warnings;
+  for (const std::string& warning : plan.warnings) warnings.push_back(source::WholeSet::rooted(set.pairs, warning));
+  const std::vector<PathSite> reported = path_sites(warnings);
+
+  const std::vector<base::Path> changed = changed_paths(plan);
+  std::optional<std::vector<base::Path>> homes;
+  if (telling.homes) {
+    const vlog_refactor::rename::home::HomeQuery query{telling.file, telling.module};
+    homes = vlog_refactor::rename::home::home_sets_for(set.texts, std::span(&query, 1), changed);
+  }
+  std::vector<mentions::Uses> uses;
+  for (auto& [path, ranges] : written) uses.push_back({path, std::move(ranges)});
+  const std::vector<source::WholeSet::Text> after = texts_after(set, plan);
+  const mentions::Mentions found =
+      mentions::find(project.roots, {.texts = after,
+                                     .name = telling.name,
+                                     .uses = uses,
+                                     .homes = homes ? std::optional<std::span<const base::Path>>(*homes) : std::nullopt,
+                                     .qualifier = telling.module,
+                                     .declaring = telling.file,
+                                     .reported = reported});
+
+  const apply::Written result = TRY(apply::run(project.roots, plan.changes));
+  Told told{.written = result.changed.size() + result.created.size()};
+  render::warnings(told.lines, warnings);
+  if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
+    render::warnings(told.lines, std::vector<std::string>{*warning});
+  }
+  std::ranges::move(found.block(), std::back_inserter(told.lines));
+  return told;
+}
+
+Answer rename(project::Project& project, const json::Json& arguments) {
+  const std::string_view new_name = base::trim(text_argument(arguments, "new_name"));
+  std::string_view argument = base::trim(text_argument(arguments, "name"));
+  while (argument.starts_with('`')) argument.remove_prefix(1);
+  const auto split = read_item::split_line(argument);
+  if (!split) return refusal(split.error());
+  const auto [name, line] = *split;
+
+  std::optional<base::Path> file;
+  if (const json::Json* given = json::member(arguments, "file"); given != nullptr && given->is_string()) {
+    base::Result<base::Path> resolved = project::Project::resolve(project.roots, given->get_ref<const std::string&>());
+    if (!resolved) return refusal(resolved.error());
+    file = std::move(*resolved);
+  }
+
+  const std::vector<names::Declaration> found = names::declarations_walking(project, name);
+  if (found.empty()) return refusal(names::no_declaration(project, name));
+  std::vector<const names::Declaration*> kept;
+  for (const names::Declaration& declaration : found) {
+    if ((!file || declaration.path == *file) && (!line || declaration.line == *line)) kept.push_back(&declaration);
+  }
+  const auto place = [](const names::Declaration& d) { return fmt::format("{}:{}", d.file, d.line); };
+  if (kept.empty()) {
+    std::vector<std::string> places;
+    for (const names::Declaration& declaration : found) places.push_back(place(declaration));
+    return refusal(
+        fmt::format("`{}` is not declared there; its declarations: {}.", argument, base::join(places, ", ")));
+  }
+  if (kept.size() > 1) {
+    std::vector<std::string> places;
+    for (const names::Declaration* declaration : kept) places.push_back(place(*declaration));
+    return refusal(fmt::format("`{}` is declared {} times ({}); pass `file`, and `name@LINE` within one file.", name,
+                               kept.size(), base::join(places, ", ")));
+  }
+  const names::Declaration& target = *kept.front();
+  if (target.kind == "macro") return refusal(fmt::format("`{}` is a macro; tarvex does not rename macros.", name));
+
+  const std::string_view bare = names::qualified(name).second;
+  if (new_name == bare) return {.text = "renamed 0 sites in 0 files\n"};
+
+  const std::string_view looked_for[] = {bare};
+  base::Result<source::WholeSet> set = whole_set(project, target.path, looked_for);
+  if (!set) return refusal(set.error());
+  vlog_refactor::trace::RenameTrace trace{};
+  base::Result<vlog_refactor::RefactorEdit> renamed =
+      vlog_refactor::rename::renaming(set->texts, target.path, target.offset, new_name, &project, trace);
+  if (!renamed) return refusal(source::WholeSet::rooted(set->pairs, renamed.error()));
+  std::size_t sites = 0;
+  for (const vlog_refactor::FileEdits& edits : renamed->edits) sites += edits.edits.size();
+
+  const auto analysis = project.analysis(target.path);
+  if (!analysis) return refusal(analysis.error());
+  std::optional<std::string> module = vlog_refactor::ports::enclosing_module((*analysis)->text, target.offset);
+  const bool homes = module && target.kind != "module" && target.kind != "interface" && target.kind != "program";
+  const Telling telling{.name = bare, .file = target.path, .module = std::move(module), .homes = homes};
+  base::Result<Told> told = write_telling(project, std::move(*renamed), *set, telling);
+  if (!told) return refusal(told.error());
+
+  std::vector<std::string> lines{
+      fmt::format("renamed {} in {}", render::count(sites, "site"), render::count(told->written, "file"))};
+  std::ranges::move(told->lines, std::back_inserter(lines));
+  return {.text = Answer::lines(lines)};
+}
+
+}  // namespace tarvex_mcp::tools::edit
