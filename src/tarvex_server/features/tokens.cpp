@@ -30,16 +30,6 @@ Highlight highlight_of(SymbolKind kind) {
   return index < Kinds.size() ? Kinds[index] : Highlight::Variable;
 }
 
-Highlight identifier_highlight(const state::Document& document, std::uint32_t offset) {
-  const std::optional<vlog_semantic::workspace::Definition> found =
-      document.external.definition_of(document.semantics, offset);
-  if (!found) return Highlight::Variable;
-  if (const auto* defs = std::get_if<vlog_semantic::workspace::Defs>(&*found)) {
-    return defs->empty() ? Highlight::Variable : highlight_of(defs->front().kind);
-  }
-  return highlight_of(std::get<const vlog_semantic::Symbol*>(*found)->kind);
-}
-
 std::optional<Highlight> lexical_highlight(const Token& token) {
   switch (token.kind) {
     case TokenKind::SystemIdent:
@@ -60,6 +50,116 @@ std::optional<Highlight> lexical_highlight(const Token& token) {
 }
 
 TextRange shifted(TextRange range, std::uint32_t shift) { return {range.start + shift, range.end + shift}; }
+
+// Classifies the tokens of one answer in text order: the colour map and the references are walked alongside the
+// tokens instead of being searched for each of them.
+class Classifier {
+ public:
+  // `many`: a whole list of tokens follows, worth a sorted table of the declared names to walk along.
+  Classifier(const state::Document& document, const ColourMap& colours, bool many = true)
+      : document_(document), colours_(colours) {
+    if (!many) return;
+    const vlog_semantic::Semantics& semantics = document.semantics;
+    names_.reserve(semantics.symbols.size());
+    for (const vlog_semantic::SymbolId id : semantics.symbols.ids())
+      names_.push_back({semantics.symbols[id].name_range, id});
+    std::ranges::stable_sort(names_, {}, [](const Name& name) { return name.range.start; });
+    walks_names_ = true;
+  }
+
+  void token(const Token& token, std::vector<Entry>& entries, std::uint32_t shift) {
+    for (const vlog_parser::Comment& comment : token.leading()) {
+      entries.push_back({Highlight::Comment, shifted(comment.range, shift), 0});
+    }
+    const std::uint32_t start = token.range.start + shift;
+    const bool identifier = token.kind == TokenKind::Ident && !token.is_macro();
+    const std::optional<vlog_semantic::SymbolId> declared = identifier ? declared_at(start) : std::nullopt;
+    std::optional<Highlight> highlight = coloured(start);
+    if (!highlight && token.kind == TokenKind::Ident) {
+      highlight = identifier ? resolved(start, declared) : Highlight::Macro;
+    } else if (!highlight) {
+      highlight = lexical_highlight(token);
+    }
+    if (highlight) entries.push_back({*highlight, shifted(token.range, shift), declared ? Declaration : 0});
+    if (const vlog_parser::Comment* trailing = token.trailing()) {
+      entries.push_back({Highlight::Comment, shifted(trailing->range, shift), 0});
+    }
+  }
+
+ private:
+  struct Name {
+    TextRange range;
+    vlog_semantic::SymbolId symbol{};
+  };
+
+  // The symbol whose declared name holds the offset: the last to start at or before it.
+  std::optional<vlog_semantic::SymbolId> declared_at(std::uint32_t offset) {
+    if (!walks_names_) return document_.semantics.symbol_at(offset);
+    if (name_ > 0 && names_[name_ - 1].range.start > offset) name_ = 0;
+    while (name_ < names_.size() && names_[name_].range.start <= offset) ++name_;
+    if (name_ > 0 && names_[name_ - 1].range.contains(offset)) return names_[name_ - 1].symbol;
+    return std::nullopt;
+  }
+
+  std::optional<Highlight> coloured(std::uint32_t start) {
+    if (colour_ > 0 && colours_[colour_ - 1].first > start) colour_ = 0;
+    while (colour_ < colours_.size() && colours_[colour_].first < start) ++colour_;
+    if (colour_ < colours_.size() && colours_[colour_].first == start) return colours_[colour_].second;
+    return std::nullopt;
+  }
+
+  // What the reference at the offset names, else the symbol declared there, as the semantic model resolves them.
+  Highlight resolved(std::uint32_t offset, std::optional<vlog_semantic::SymbolId> declared) {
+    const vlog_semantic::Semantics& semantics = document_.semantics;
+    const auto& references = semantics.references;
+    if (reference_ > 0 && references[vlog_semantic::ReferenceId{reference_ - 1}].range.start > offset) reference_ = 0;
+    while (reference_ < references.size() && references[vlog_semantic::ReferenceId{reference_}].range.start <= offset)
+      ++reference_;
+    if (reference_ > 0) {
+      const vlog_semantic::ReferenceId id{reference_ - 1};
+      const vlog_semantic::Reference& reference = references[id];
+      if (reference.range.contains(offset)) {
+        if (reference.resolution.is_local()) return highlight_of(semantics.symbols[reference.resolution.symbol].kind);
+        const vlog_semantic::workspace::ExternalTarget* target = document_.external.get(id);
+        if (target && !target->is_unresolved()) return highlight_of(target->defs.front().kind);
+      }
+    }
+    return declared ? highlight_of(semantics.symbols[*declared].kind) : Highlight::Variable;
+  }
+
+  const state::Document& document_;
+  const ColourMap& colours_;
+  std::size_t colour_ = 0;
+  std::uint32_t reference_ = 0;  // the references that start at or before the last offset asked
+  std::vector<Name> names_;      // by start
+  std::size_t name_ = 0;         // the names that start at or before the last offset asked
+  bool walks_names_ = false;
+};
+
+// Converts offsets that mostly increase; an ASCII text needs no walk along its lines.
+class Converter {
+ public:
+  explicit Converter(const state::Document& document)
+      : document_(document), starts_(document.line_index.line_starts()), ascii_(base::is_all_ascii(document.text())) {}
+
+  vlog_parser::Utf16Position at(std::uint32_t offset) {
+    const std::string_view text = document_.text();
+    if (!ascii_) return document_.line_index.utf16_position(text, offset);
+    offset = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()));
+    if (offset < starts_[line_] || (line_ + 1 < starts_.size() && offset >= starts_[line_ + 1])) {
+      line_ = static_cast<std::size_t>(std::ranges::upper_bound(starts_, offset) - starts_.begin()) - 1;
+    }
+    std::uint32_t column = offset - starts_[line_];
+    if (column > 0 && text[offset - 1] == '\r') --column;  // editors have no position inside a CR LF
+    return {static_cast<std::uint32_t>(line_), column};
+  }
+
+ private:
+  const state::Document& document_;
+  std::span<const std::uint32_t> starts_;
+  bool ascii_;
+  std::size_t line_ = 0;
+};
 
 bool before(std::uint32_t line_a, std::uint32_t column_a, std::uint32_t line_b, std::uint32_t column_b) {
   return std::tie(line_a, column_a) < std::tie(line_b, column_b);
@@ -88,7 +188,8 @@ Answer large_range_answer(const state::Document& document, Range range) {
   for (const TextRange& comment : window.comments) entries.push_back({Highlight::Comment, comment, 0});
   if (window.lexed) {
     const ColourMap none;
-    for (const Token& token : window.lexed->tokens) collect(token, document, none, entries, window.shift);
+    Classifier classifier(document, none, false);
+    for (const Token& token : window.lexed->tokens) classifier.token(token, entries, window.shift);
   }
   return painted(std::move(entries), document, range);
 }
@@ -97,38 +198,18 @@ Answer large_range_answer(const state::Document& document, Range range) {
 
 void collect(const Token& token, const state::Document& document, const ColourMap& colours, std::vector<Entry>& entries,
              std::uint32_t shift) {
-  for (const vlog_parser::Comment& comment : token.leading()) {
-    entries.push_back({Highlight::Comment, shifted(comment.range, shift), 0});
-  }
-  const std::uint32_t start = token.range.start + shift;
-  std::optional<Highlight> highlight;
-  bool identifier = false;
-  if (const auto found = colours.find(start); found != colours.end()) {
-    highlight = found->second;
-    identifier = token.kind == TokenKind::Ident && !token.is_macro();
-  } else if (token.kind == TokenKind::Ident) {
-    identifier = !token.is_macro();
-    highlight = identifier ? identifier_highlight(document, start) : Highlight::Macro;
-  } else {
-    highlight = lexical_highlight(token);
-  }
-  if (highlight) {
-    const bool declared = identifier && document.semantics.symbol_at(start).has_value();
-    entries.push_back({*highlight, shifted(token.range, shift), declared ? Declaration : 0});
-  }
-  if (const vlog_parser::Comment* trailing = token.trailing()) {
-    entries.push_back({Highlight::Comment, shifted(trailing->range, shift), 0});
-  }
+  Classifier(document, colours, false).token(token, entries, shift);
 }
 
 std::vector<Absolute> flatten(std::span<const Entry> entries, const state::Document& document) {
   const std::string_view text = document.text();
   std::vector<Absolute> tokens;
   tokens.reserve(entries.size());
+  Converter positions(document);
   const auto add = [&](const Entry& entry, std::uint32_t start, std::uint32_t end) {
     if (start >= end) return;
-    const vlog_parser::Utf16Position from = document.line_index.utf16_position(text, start);
-    const vlog_parser::Utf16Position to = document.line_index.utf16_position(text, end);
+    const vlog_parser::Utf16Position from = positions.at(start);
+    const vlog_parser::Utf16Position to = positions.at(end);
     if (to.line != from.line || from.character >= to.character) return;
     tokens.push_back({from.line, from.character, to.character - from.character,
                       static_cast<std::uint32_t>(entry.highlight), entry.modifiers});
@@ -145,8 +226,11 @@ std::vector<Absolute> flatten(std::span<const Entry> entries, const state::Docum
     }
     add(entry, piece, end);
   }
-  std::ranges::stable_sort(
-      tokens, [](const Absolute& a, const Absolute& b) { return before(a.line, a.start, b.line, b.start); });
+  const auto by_position = [](const Absolute& a, const Absolute& b) {
+    return before(a.line, a.start, b.line, b.start);
+  };
+  // Tokens come in text order with their comments around them, so the list is nearly always sorted already.
+  if (!std::ranges::is_sorted(tokens, by_position)) std::ranges::stable_sort(tokens, by_position);
   return tokens;
 }
 
@@ -185,8 +269,9 @@ Answer semantic_tokens(const state::Document& document) {
     colours = context.take();
   }
   std::vector<Entry> entries;
-  entries.reserve(all.size());
-  for (const Token& token : all) collect(token, document, colours, entries);
+  entries.reserve(all.size() + all.size() / 4);
+  Classifier classifier(document, colours);
+  for (const Token& token : all) classifier.token(token, entries, 0);
   return encode(flatten(entries, document));
 }
 
@@ -210,7 +295,8 @@ Answer range_answer(const state::Document& document, Range range) {
   context.items(document.source.items);
   const ColourMap colours = context.take();
   std::vector<Entry> entries;
-  for (const Token& token : slice) collect(token, document, colours, entries);
+  Classifier classifier(document, colours);
+  for (const Token& token : slice) classifier.token(token, entries, 0);
   return painted(std::move(entries), document, range);
 }
 

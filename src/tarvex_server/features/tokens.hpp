@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tarvex_server/state/document.hpp"
@@ -35,8 +35,9 @@ enum class Highlight : std::uint8_t {
 // The only modifier: the identifier is the name of a declaration.
 inline constexpr std::uint32_t Declaration = 1;
 
-// What the tree decides by position, by the start offset of a token; it wins over every other rule.
-using ColourMap = std::unordered_map<std::uint32_t, Highlight>;
+// What the tree decides by position, by the start offset of a token, ascending and each offset once; it wins over
+// every other rule.
+using ColourMap = std::vector<std::pair<std::uint32_t, Highlight>>;
 
 // One painted stretch of bytes, before positions are converted.
 struct Entry {

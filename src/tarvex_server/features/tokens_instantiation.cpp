@@ -18,18 +18,61 @@ bool is_symbol(const Token& token, std::string_view text) {
 
 }  // namespace
 
-std::pair<std::size_t, std::size_t> Ctx::inside(std::uint32_t start, std::uint32_t end) const {
-  const auto first =
-      std::ranges::partition_point(tokens_, [&](const Token& token) { return token.range.start < start; });
-  const auto last = std::ranges::partition_point(tokens_, [&](const Token& token) { return token.range.end <= end; });
-  const auto from = static_cast<std::size_t>(first - tokens_.begin());
-  const auto to = static_cast<std::size_t>(last - tokens_.begin());
-  return {from, std::max(from, to)};
+std::size_t Ctx::first_from(std::uint32_t offset) const {
+  const std::size_t count = tokens_.size();
+  const auto before = [&](std::size_t at) { return tokens_[at].range.start < offset; };
+  const std::size_t hint = std::min(hint_, count);
+  std::size_t low = 0;
+  std::size_t high = hint;
+  if (hint == 0 || before(hint - 1)) {
+    // Every token before the hint starts before the offset: gallop forward from it.
+    low = hint;
+    std::size_t step = 1;
+    while (low + step <= count && before(low + step - 1)) {
+      low += step;
+      step *= 2;
+    }
+    high = std::min(count, low + step);
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (before(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  hint_ = low;
+  return low;
 }
 
-void Ctx::set(std::size_t token, Highlight highlight) {
-  colours_.insert_or_assign(tokens_[token].range.start, highlight);
+std::pair<std::size_t, std::size_t> Ctx::inside(std::uint32_t start, std::uint32_t end) const {
+  const std::size_t from = first_from(start);
+  // Each token takes at least one byte, so no more than `end - start` of them fit.
+  const std::size_t limit = std::min(tokens_.size(), from + (end > start ? end - start : 0) + 1);
+  const auto last = std::partition_point(tokens_.begin() + static_cast<std::ptrdiff_t>(from),
+                                         tokens_.begin() + static_cast<std::ptrdiff_t>(limit),
+                                         [&](const Token& token) { return token.range.end <= end; });
+  return {from, static_cast<std::size_t>(last - tokens_.begin())};
 }
+
+ColourMap Ctx::take() {
+  std::ranges::stable_sort(colours_, {}, &std::pair<std::uint32_t, Highlight>::first);
+  // Keep the last of each offset.
+  ColourMap kept;
+  kept.reserve(colours_.size());
+  for (const auto& colour : colours_) {
+    if (!kept.empty() && kept.back().first == colour.first) {
+      kept.back() = colour;
+    } else {
+      kept.push_back(colour);
+    }
+  }
+  colours_.clear();
+  return kept;
+}
+
+void Ctx::set(std::size_t token, Highlight highlight) { colours_.emplace_back(tokens_[token].range.start, highlight); }
 
 void Ctx::ident_at(std::uint32_t start, std::uint32_t end, Highlight highlight) {
   if (start >= end) return;
@@ -52,9 +95,7 @@ void Ctx::scoped_unit(std::uint32_t start, std::uint32_t end) {
 }
 
 void Ctx::marker_scan(std::uint32_t from, std::uint32_t end) {
-  const auto first =
-      std::ranges::partition_point(tokens_, [&](const Token& token) { return token.range.start < from; });
-  for (auto at = static_cast<std::size_t>(first - tokens_.begin()); at < tokens_.size(); ++at) {
+  for (std::size_t at = first_from(from); at < tokens_.size(); ++at) {
     const Token& token = tokens_[at];
     if (token.range.start >= end) return;
     if (is_symbol(token, "#")) {

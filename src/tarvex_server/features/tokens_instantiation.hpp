@@ -34,7 +34,8 @@ class Ctx {
   void param_overrides(ast::List<ast::ListElem<ast::Connection>> entries);
   void named_entry(const ast::Connection& entry, Highlight highlight);
 
-  ColourMap take() { return std::move(colours_); }
+  // Sorted by offset; of two colours for one token the later one counts.
+  ColourMap take();
 
  private:
   // The tokens whose start is at or after `start` and whose end is at or before `end`, as index bounds.
@@ -54,7 +55,12 @@ class Ctx {
   const vlog_semantic::Semantics& semantics_;
   const vlog_semantic::workspace::ExternalResolutions& external_;
   std::optional<vlog_parser::TextRange> window_;
-  ColourMap colours_;
+  // The first token that starts at or after the offset, searched from the last answer, since the walk mostly moves
+  // forward.
+  std::size_t first_from(std::uint32_t offset) const;
+
+  ColourMap colours_;  // in the order set
+  mutable std::size_t hint_ = 0;
 };
 
 }  // namespace tarvex_server::features::tokens::instantiation
