@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 TEST(ToolsOverPipes, PathsOutsideTheRootsAreRefused) {
@@ -84,6 +85,7 @@ TEST(ToolsOverPipes, ALaterRunTakesTheCaches) {
               HasSubstr("tarvex-mcp: wrote 2 records to " + dir.absolute("cache/index-cache-mcp") + "\n"));
   EXPECT_EQ(run(), tree);
   EXPECT_THAT(dir.read("err"), HasSubstr(" ms (0 from the editor's cache, 2 from its own)\n"));
+  EXPECT_THAT(dir.read("err"), Not(HasSubstr("wrote"))) << "the cache held exactly what it would write";
 
   // The editor's server keeps the same lines in its own file; a damaged line costs only its file's analysis.
   std::string lines = dir.read("cache/index-cache-mcp");
