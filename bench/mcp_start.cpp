@@ -21,12 +21,13 @@ double seconds_of(auto work) {
 }
 
 // The agent's first call: the project loaded, from the cache in `cache` when there is one, and the design's tops.
-void first_call(const base::Path& cache, bool save) {
+std::string first_call(const base::Path& cache, bool save) {
   std::string log;
   tarvex_mcp::project::Project project =
       tarvex_mcp::project::Project::load({.roots = {bench::root()}, .index_cache = cache}, log);
   benchmark::DoNotOptimize(tarvex_mcp::tools::hierarchy::hierarchy(project, json::Json::object()));
   if (save) static_cast<void>(project.save_cache());
+  return log;
 }
 
 // The language server's scan of the same project, which leaves its cache in `cache`.
@@ -47,6 +48,7 @@ void editor_scan(const base::Path& cache) {
 // iteration.
 void mcp_first_call_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, own = 0, editor = 0;
+  std::string editor_log;
   for (auto _ : state) {
     libraries += seconds_of([] {
       std::vector<vlog_semantic::workspace::FileFacts> records;
@@ -63,7 +65,7 @@ void mcp_first_call_and_cached_start(benchmark::State& state) {
     first_call(own_cache, true);
     own += seconds_of([&] { first_call(own_cache, false); });
     editor_scan(editor_cache);
-    editor += seconds_of([&] { first_call(editor_cache, false); });
+    editor += seconds_of([&] { editor_log = first_call(editor_cache, false); });
     std::filesystem::remove_all(own_cache.bytes());
     std::filesystem::remove_all(editor_cache.bytes());
   }
@@ -71,6 +73,7 @@ void mcp_first_call_and_cached_start(benchmark::State& state) {
   state.counters["own_cache_x_libraries"] = own / libraries;
   state.counters["editor_cache_x_libraries"] = editor / libraries;
   state.counters["libraries_ms"] = libraries * 1e3 / state.iterations();
+  state.SetLabel(editor_log.substr(0, editor_log.find('\n')));
 }
 BENCHMARK(mcp_first_call_and_cached_start)->Iterations(3);
 
