@@ -9,22 +9,25 @@
 
 namespace tarvex_mcp::cache {
 
-void Records::read(const base::Path& file, Source source, std::string& log) {
+std::size_t Records::read(const base::Path& file, Source source, std::string& log) {
   const base::Result<std::string> bytes = base::os::read_bytes(file);
-  if (!bytes) return;
+  if (!bytes) return 0;
   const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(*bytes);
-  if (lines.empty()) return;
+  if (lines.empty()) return 0;
   if (lines.front() != tarvex_project::cache_file::header()) {
     log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
                        base::version());
-    return;
+    return 0;
   }
+  std::size_t valid = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::optional<tarvex_project::cache_file::Line> line = tarvex_project::cache_file::parse_line(lines[i]);
     if (!line) continue;
+    ++valid;
     entries_.insert_or_assign({std::move(line->path), line->content_hash},
                               Entry{.source = source, .record = std::string(line->record)});
   }
+  return valid;
 }
 
 std::optional<std::pair<vlog_semantic::workspace::FileFacts, Source>> Records::take(const base::Path& path,

@@ -21,8 +21,8 @@ enum class Source : std::uint8_t { Editor = 0, Own = 1 };
 class Records {
  public:
   // Adds the valid lines of one cache file; a later line of the same path and content wins. A file with another
-  // header is left out whole, and what to tell about it is appended to `log`.
-  void read(const base::Path& file, Source source, std::string& log);
+  // header is left out whole, and what to tell about it is appended to `log`. The number of valid lines.
+  std::size_t read(const base::Path& file, Source source, std::string& log);
   // The facts of that path as made from content of that hash, removed from the table.
   std::optional<std::pair<vlog_semantic::workspace::FileFacts, Source>> take(const base::Path& path,
                                                                              std::uint64_t content_hash);

@@ -1,4 +1,5 @@
-// The read tools through the program's pipes: confinement, freshness between calls, and the index cache.
+// The tools through the program's pipes: confinement, freshness between calls, the index cache and all-or-nothing
+// edits.
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 TEST(ToolsOverPipes, PathsOutsideTheRootsAreRefused) {
@@ -84,6 +86,7 @@ TEST(ToolsOverPipes, ALaterRunTakesTheCaches) {
               HasSubstr("tarvex-mcp: wrote 2 records to " + dir.absolute("cache/index-cache-mcp") + "\n"));
   EXPECT_EQ(run(), tree);
   EXPECT_THAT(dir.read("err"), HasSubstr(" ms (0 from the editor's cache, 2 from its own)\n"));
+  EXPECT_THAT(dir.read("err"), Not(HasSubstr("wrote"))) << "the cache held exactly what it would write";
 
   // The editor's server keeps the same lines in its own file; a damaged line costs only its file's analysis.
   std::string lines = dir.read("cache/index-cache-mcp");
@@ -92,6 +95,49 @@ TEST(ToolsOverPipes, ALaterRunTakesTheCaches) {
   dir.write("cache/index-cache", lines);
   EXPECT_EQ(run(), tree);
   EXPECT_THAT(dir.read("err"), HasSubstr(" ms (1 from the editor's cache, 0 from its own)\n"));
+}
+
+}  // namespace
+}  // namespace tarvex_mcp
+
+namespace tarvex_mcp {
+namespace {
+
+// A rename over three files through the pipes: an obstacle in the last one leaves every byte and no temporary
+// file; without it all three change and keep their modes. `format` then leaves nothing to do the second time.
+TEST(EditsOverPipes, ARenameWritesAllFilesOrNone) {
+  const std::string long_name = std::string(247, 'z') + ".sv";
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"a.sv", "module leaf (input p); endmodule\n"},
+                              {"b.sv", "module mid; wire p; leaf u (.p); endmodule\n"},
+                              {"c.sv", "module top; wire p; leaf u (.p(p)); endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("")}, dir.absolute("err"));
+  const std::string rename_p = "leaf.p";
+  fs::permissions(dir.absolute("c.sv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(session.call("rename", {{"name", rename_p}, {"new_name", "q"}}),
+            "error: `c.sv` is read-only; nothing written.");
+  fs::permissions(dir.absolute("c.sv"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::rename(dir.absolute("c.sv"), dir.absolute(long_name));
+  const std::string refused = session.call("rename", {{"name", rename_p}, {"new_name", "q"}});
+  EXPECT_THAT(refused, StartsWith("error: written 0 of 3: nothing; failed on `" + long_name + "`: "));
+  EXPECT_EQ(dir.read("a.sv"), "module leaf (input p); endmodule\n");
+  EXPECT_EQ(dir.read("b.sv"), "module mid; wire p; leaf u (.p); endmodule\n");
+  EXPECT_THAT(dir.names(""), testing::UnorderedElementsAre(".git", "a.sv", "b.sv", long_name, "err"));
+
+  fs::rename(dir.absolute(long_name), dir.absolute("c.sv"));
+  EXPECT_EQ(session.call("rename", {{"name", rename_p}, {"new_name", "q"}}),
+            "renamed 3 sites in 3 files\n"
+            "warning: `u` at b.sv:1 connected `p` by the shorthand `.p`; wrote `.q(p)` so it still binds the same "
+            "net.\n");
+  EXPECT_EQ(dir.read("a.sv"), "module leaf (input q); endmodule\n");
+  EXPECT_EQ(dir.read("b.sv"), "module mid; wire p; leaf u (.q(p)); endmodule\n");
+  EXPECT_EQ(dir.read("c.sv"), "module top; wire p; leaf u (.q(p)); endmodule\n");
+  EXPECT_EQ(fs::status(dir.absolute("c.sv")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(session.call("find", {{"name", "leaf.q"}, {"refs", true}}), "port q a.sv:1\n  b.sv:1\n  c.sv:1\n");
+
+  EXPECT_EQ(session.call("format", {{"files", "*.sv"}}), "formatted 3 files (0 unchanged)\n");
+  EXPECT_EQ(session.call("format", {{"files", "*.sv"}}), "formatted 3 files (3 unchanged)\n");
 }
 
 }  // namespace

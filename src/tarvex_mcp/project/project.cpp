@@ -75,8 +75,10 @@ Project Project::load(const Options& options, std::string& log) {
   project.files = files::discover(project.roots, project.filelist);
 
   cache::Records records;
+  std::size_t own_lines = 0;
   if (project.index_cache) {
-    records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
+    own_lines =
+        records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
     records.read(project.index_cache->join(base::Path("index-cache")), cache::Source::Editor, log);
   }
   std::uint64_t from_editor = 0;
@@ -97,6 +99,7 @@ Project Project::load(const Options& options, std::string& log) {
     project.stamps.insert_or_assign(path, source->stamp);
   }
   project.index = vlog_semantic::workspace::WorkspaceIndex(std::move(digests));
+  project.cache_current = project.index_cache && from_own == project.stamps.size() && own_lines == from_own;
   const Instant t1 = std::chrono::steady_clock::now();
   project.last_walk = t1;
   project.walked = true;
@@ -178,6 +181,7 @@ Refresh Project::refresh(bool walk) {
   }
   outcome.removed = removed.size();
   if (!digests.empty() || !removed.empty()) {
+    cache_current = false;
     std::vector<FileFacts> records;
     records.reserve(digests.size());
     for (auto& [path, facts] : digests) records.push_back(std::move(facts));

@@ -61,7 +61,7 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   // The index's digest of the file, when `text` is exactly what was indexed.
   std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override;
 
-  // Writes `index-cache-mcp`; none without a cache directory.
+  // Writes `index-cache-mcp`; none without a cache directory, or when the file holds exactly what it would write.
   std::optional<base::Result<SavedCache>> save_cache() const;
 
   std::vector<base::Path> roots;
@@ -74,6 +74,8 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   analysis::Analyses analyses;
   files::Instant last_walk;
   bool walked = false;  // the files were discovered during the current call
+  // Every indexed file was taken from `index-cache-mcp`, which held nothing else, and no file changed since.
+  bool cache_current = false;
 };
 
 }  // namespace tarvex_mcp::project

@@ -47,7 +47,8 @@ base::Result<void> write_new(const base::Path& path, std::string_view bytes, std
 }  // namespace
 
 std::optional<base::Result<SavedCache>> Project::save_cache() const {
-  if (!index_cache) return std::nullopt;
+  // Rewriting it would cost a start from the cache nearly as much again as taking the records did.
+  if (!index_cache || cache_current) return std::nullopt;
   const base::Path& directory = *index_cache;
   std::string text = tarvex_project::cache_file::header() + "\n";
   std::uint64_t lines = 0;
