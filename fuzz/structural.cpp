@@ -8,6 +8,7 @@
 #include "fuzz/fuzz.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/imports.hpp"
 #include "vlog_refactor/inline/inline.hpp"
 #include "vlog_refactor/instantiate.hpp"
@@ -61,12 +62,48 @@ void judge(std::span<const scope::Source> files, const base::Result<RefactorEdit
   }
 }
 
+// A move may carry comments from one file into another: every file parses at least as well, and the comments of
+// all files together are kept, each exactly as often.
+void judge_move(std::span<const scope::Source> given, const base::Result<RefactorEdit>& result) {
+  if (!result) {
+    base::ensure(!result.error().empty(), "a refusal without a sentence");
+    return;
+  }
+  std::vector<scope::Source> files(given.begin(), given.end());
+  for (const base::Path& path : result->new_files) {
+    if (std::ranges::find(files, path, &scope::Source::path) == files.end()) files.push_back({path, ""});
+  }
+  std::map<std::string, int> before, after;
+  for (const scope::Source& file : files) {
+    std::string edited = file.text;
+    const auto found = std::ranges::find(result->edits, file.path, &FileEdits::path);
+    if (found != result->edits.end()) {
+      edited = vlog_refactor::apply(file.text, found->edits);
+      const auto old_diagnostics = vlog_parser::parse_source_tolerant(file.text).diagnostics.size();
+      base::ensure(vlog_parser::parse_source_tolerant(edited).diagnostics.size() <= old_diagnostics,
+                   "a move parses worse");
+    }
+    for (const auto& [comment, count] : comments_of(file.text)) before[comment] += count;
+    for (const auto& [comment, count] : comments_of(edited)) after[comment] += count;
+  }
+  for (const FileEdits& file : result->edits) {
+    base::ensure(std::ranges::find(files, file.path, &scope::Source::path) != files.end(),
+                 "a move edits a file it was not given and did not create");
+  }
+  base::ensure(before == after, "a move lost or repeated a comment");
+}
+
 }  // namespace
 
 void fuzz_one(std::string_view text) {
+  // `offset`, or `offset end` for a selection.
   const std::string_view offset_line = take_line(text);
   std::uint32_t offset = 0;
-  std::from_chars(offset_line.data(), offset_line.data() + offset_line.size(), offset);
+  const auto [rest, _] = std::from_chars(offset_line.data(), offset_line.data() + offset_line.size(), offset);
+  std::uint32_t end = offset;
+  if (rest < offset_line.data() + offset_line.size()) {
+    std::from_chars(rest + 1, offset_line.data() + offset_line.size(), end);
+  }
   const auto files = files_of(text);
   const base::Path& path = files.front().path;
 
@@ -76,6 +113,12 @@ void fuzz_one(std::string_view text) {
   judge(files, ports::expand_wildcard(files, path, offset));
   judge(files, ports::convert_to_ansi(files, path, offset));
   judge(files, inlining::inline_module(files, path, offset));
+  for (const bool same_file : {false, true}) {
+    judge_move(files, extract::extract_module(files, {path, offset, end}, {"tarvex_fuzz_part", same_file}));
+  }
+  if (const auto site = extract::extract_site(files.front().text, offset, end)) {
+    base::ensure(site->default_name == site->module + "_extracted", "an offer without its default name");
+  }
   const auto organized = imports::organize(files, path, offset);
   judge(files, organized ? base::Result<RefactorEdit>(organized->edit) : base::fail(organized.error()));
 

@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/imports.hpp"
 #include "vlog_refactor/inline/inline.hpp"
 #include "vlog_refactor/instantiate.hpp"
@@ -101,6 +102,38 @@ class Judge {
     }
   }
 
+  // A move carries comments out of one file into another: each file parses at least as well, and the comments of
+  // all files together are kept, each exactly as often.
+  void judge_move(const std::string& operation, std::span<const scope::Source> given,
+                  const base::Result<RefactorEdit>& outcome) {
+    Tally& tally = tallies_[operation];
+    if (!outcome) {
+      static const std::regex quoted("`[^`]*`");
+      static const std::regex place("[^ (]+\\.s?vh?(:[0-9]+(, [0-9]+)*)?");
+      ++tally.refused[std::regex_replace(std::regex_replace(outcome.error(), quoted, "`…`"), place, "F")];
+      return;
+    }
+    ++tally.done;
+    std::vector<scope::Source> sources(given.begin(), given.end());
+    for (const base::Path& path : outcome->new_files) {
+      if (std::ranges::find(sources, path, &scope::Source::path) == sources.end()) sources.push_back({path, ""});
+    }
+    std::map<std::string, int> before, after;
+    for (const scope::Source& source : sources) {
+      std::string edited = source.text;
+      const auto file = std::ranges::find(outcome->edits, source.path, &FileEdits::path);
+      if (file != outcome->edits.end()) {
+        edited = vlog_refactor::apply(source.text, file->edits);
+        EXPECT_LE(vlog_parser::parse_source_tolerant(edited).diagnostics.size(),
+                  vlog_parser::parse_source_tolerant(source.text).diagnostics.size())
+            << operation << " in " << source.path.display();
+      }
+      for (const auto& [comment, count] : comments_of(source.text)) before[comment] += count;
+      for (const auto& [comment, count] : comments_of(edited)) after[comment] += count;
+    }
+    EXPECT_EQ(before, after) << operation;
+  }
+
   void report(const std::string& design) const {
     for (const auto& [operation, tally] : tallies_) {
       int refused = 0;
@@ -137,6 +170,19 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const scope
               organized ? base::Result<RefactorEdit>(organized->edit) : base::fail(organized.error()));
   const auto plan = instantiate::instantiation_plan(name, file.text);
   judge.judge("template", sources, plan ? base::Result<RefactorEdit>(RefactorEdit{}) : base::fail(plan.error()));
+  for (const ast::Item& item : module.items) {
+    if (!item.is<ast::Always, ast::Instantiation>()) continue;
+    const std::string operation = item.is<ast::Always>() ? "extract an always block" : "extract an instance";
+    std::vector<scope::Source> around = sources;
+    if (const auto* instantiation = item.get_if<ast::Instantiation>()) {
+      for (const scope::Source& source : scope_for(design, instantiation->module_name.text)) {
+        if (std::ranges::find(around, source.path, &scope::Source::path) == around.end()) around.push_back(source);
+      }
+    }
+    judge.judge_move(
+        operation, around,
+        extract::extract_module(around, {file.path, item.range.start, item.range.end}, {"tarvex_probe_part", false}));
+  }
   ports::find::walk_instantiations(module.items, [&](const ast::Instantiation& instantiation, bool) {
     for (const ast::Instance& instance : instantiation.instances) {
       const std::vector<scope::Source> around = [&] {

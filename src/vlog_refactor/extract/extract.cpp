@@ -1,0 +1,254 @@
+#include "vlog_refactor/extract/extract.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_parser/walk.hpp"
+#include "vlog_refactor/check/verify.hpp"
+#include "vlog_refactor/extract/boundary.hpp"
+#include "vlog_refactor/extract/flow.hpp"
+#include "vlog_refactor/extract/region.hpp"
+#include "vlog_refactor/extract/render.hpp"
+#include "vlog_refactor/inline/site.hpp"
+#include "vlog_refactor/instantiate.hpp"
+
+namespace vlog_refactor::extract {
+
+namespace {
+
+using vlog_parser::TextRange;
+
+bool is_plain_identifier(std::string_view name) {
+  if (name.empty()) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name.front())) return false;
+  return std::ranges::all_of(name, [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '$'; });
+}
+
+bool is_blank(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return base::is_space(c) || c == '\f' || c == '\v'; });
+}
+
+std::uint32_t line_of(std::string_view text, std::uint32_t offset) {
+  return static_cast<std::uint32_t>(
+             std::count(text.begin(), text.begin() + std::min<std::size_t>(offset, text.size()), '\n')) +
+         1;
+}
+
+base::Result<void> no_directive(ast::List<ast::Item> items, std::string_view text, std::uint32_t limit) {
+  for (const ast::Item& item : items) {
+    const auto* directive = item.get_if<ast::Directive>();
+    if (!directive || item.range.start > limit) continue;
+    const auto words = base::split_at_white_space(directive->text.text);
+    if (words.empty()) continue;
+    const std::string_view word = words.front();
+    if (word == "`resetall" || word == "`default_nettype" || word == "`timescale") {
+      return base::fail(fmt::format(
+          "`line {}` writes `{}` before the module the selection is in, and a new file would not inherit it; extract "
+          "into the same file, or move the directive into an include both files use.",
+          line_of(text, item.range.start), word));
+    }
+  }
+  return {};
+}
+
+std::string unnamed(std::string_view description) {
+  return fmt::format("tarvex could not name one of the files it edited for {}.", description);
+}
+
+base::Result<void> confirm(const scope::Scope& scope, std::span<const PositionEdits> edits, std::string_view name,
+                           const boundary::Crossing& crossing, std::string_view description) {
+  for (const PositionEdits& entry : edits) {
+    if (entry.file >= scope.size()) return base::fail(unnamed(description));
+    const std::string text = vlog_refactor::apply(scope.text(entry.file), entry.edits);
+    const auto plan = instantiate::instantiation_plan(name, text);
+    if (!plan) continue;
+    const bool params =
+        std::ranges::equal(plan->params, crossing.params, {}, &instantiate::PlanParam::name, &render::Param::name);
+    const bool ports =
+        std::ranges::equal(plan->ports, crossing.ports, {}, &instantiate::PlanPort::name, &render::Port::name);
+    if (params && ports) return {};
+    return base::fail(fmt::format("{} would not leave `{}` with the header tarvex intended in {}; no edits were made.",
+                                  description, name, scope.base_names().name(scope.path(entry.file))));
+  }
+  return base::fail(unnamed(description));
+}
+
+// The definitions of a name in the index, of the kinds a module can be.
+std::size_t instantiable_definitions(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name) {
+  std::size_t count = 0;
+  for (const auto& def : index.units(name)) count += def.is_instantiable();
+  return count;
+}
+
+}  // namespace
+
+std::string_view line_ending(std::string_view text) { return text.contains("\r\n") ? "\r\n" : "\n"; }
+
+std::string_view slice(std::string_view text, std::uint32_t start, std::uint32_t end) {
+  if (start > end || end > text.size() || !base::is_char_boundary(text, start) || !base::is_char_boundary(text, end)) {
+    return {};
+  }
+  return text.substr(start, end - start);
+}
+
+std::string ensure_newline(std::string_view text, std::string_view eol) {
+  if (text.ends_with(eol)) return std::string(text);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  return std::string(text) + std::string(eol);
+}
+
+void collect_instantiated(const ast::Item& item, std::vector<std::string>& names) {
+  if (const auto* inst = item.get_if<ast::Instantiation>()) {
+    const std::string name(inst->module_name.text);
+    if (std::ranges::find(names, name) == names.end()) names.push_back(name);
+    return;
+  }
+  if (item.is<ast::GenerateRegion, ast::GenIf, ast::GenFor, ast::GenBlock, ast::GenCase>()) {
+    ast::for_each_child_item(item, [&](const ast::Item& child) { collect_instantiated(child, names); });
+  }
+}
+
+std::optional<ExtractSite> extract_site_in(ast::List<ast::Item> items, std::optional<ast::Fragment> fragment,
+                                           std::string_view text, std::uint32_t start, std::uint32_t end) {
+  if (fragment) return std::nullopt;
+  const auto region = region::Region::read(items, text, std::min(start, end), std::max(start, end));
+  if (!region) return std::nullopt;
+  ExtractSite site;
+  site.module = std::string(region->unit->name.text);
+  site.default_name = site.module + "_extracted";
+  site.needed_names.push_back(site.module);
+  const auto add = [&](std::string_view name) {
+    if (std::ranges::find(site.needed_names, name) == site.needed_names.end()) site.needed_names.emplace_back(name);
+  };
+  std::vector<std::string> instantiated;
+  for (const ast::Item* item : region->items) collect_instantiated(*item, instantiated);
+  for (const std::string& name : instantiated) add(name);
+  for (const ast::HeaderImport& import : region->unit->imports) {
+    for (const ast::ImportPath& path : import.paths) add(path.package.text);
+  }
+  for (const ast::Item& item : region->unit->items) {
+    if (const auto* import = item.get_if<ast::Import>()) {
+      for (const ast::ImportPath& path : import->paths) add(path.package.text);
+    }
+  }
+  return site;
+}
+
+std::optional<ExtractSite> extract_site(std::string_view text, std::uint32_t start, std::uint32_t end) {
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  return extract_site_in(parse.file.items, parse.file.fragment, text, start, end);
+}
+
+base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, const Selection& selection,
+                                          const Options& options) {
+  const std::string& name = options.name;
+  const bool same_file = options.same_file;
+  if (!is_plain_identifier(name)) {
+    return base::fail(fmt::format(
+        "`{}` is not a plain SystemVerilog identifier, and tarvex will not name a module — or a file — with anything "
+        "else.",
+        name));
+  }
+  std::vector<scope::Source> sources(given.begin(), given.end());
+  std::optional<base::Path> new_path;
+  if (!same_file) {
+    const base::Path file_name(name + ".sv", selection.path.flavor());
+    const auto parent = selection.path.parent();
+    new_path = parent && !parent->empty() ? parent->join(file_name) : file_name;
+    const auto existing = std::ranges::find(sources, *new_path, &scope::Source::path);
+    if (existing == sources.end()) {
+      sources.push_back({*new_path, std::string()});
+    } else if (!is_blank(existing->text)) {
+      return base::fail(
+          fmt::format("there is already a `{}` beside this file; pick another name.", scope::display(*new_path)));
+    }
+  }
+  scope::Scope scope = scope::Scope::build(sources);
+  const auto source = scope.index_of(selection.path);
+  if (!source) return base::fail(inlining::not_in_scope(selection.path));
+  const std::string_view text = scope.text(*source);
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  if (!parse.diagnostics.empty()) {
+    return base::fail(fmt::format("{} does not parse ({} at line {}), so tarvex will not extract from it.",
+                                  scope.name_of(*source), parse.diagnostics.front().message,
+                                  parse.diagnostics.front().line));
+  }
+  const std::uint32_t start = std::min(selection.start, selection.end);
+  const std::uint32_t end = std::max(selection.start, selection.end);
+  const region::Region region = TRY(region::Region::read(parse.file.items, text, start, end));
+  const std::string module(region.unit->name.text);
+
+  const std::size_t definitions = instantiable_definitions(scope.index(), module);
+  if (definitions == 0) return base::fail(fmt::format("tarvex indexes no module named `{}`.", module));
+  if (definitions > 1) {
+    return base::fail(fmt::format(
+        "`{}` is declared in more than one indexed file, so tarvex cannot tell which one the selection belongs to.",
+        module));
+  }
+  if (!scope.index().units(name).empty()) {
+    return base::fail(fmt::format("the workspace already declares `{}`; pick a name nothing else uses.", name));
+  }
+  if (!same_file) TRY(no_directive(parse.file.items, text, region.unit_range.end));
+
+  const vlog_semantic::Semantics semantics = vlog_semantic::analyze(parse.file);
+  if (const auto path = flow::hierarchical_escape(text, semantics, region.range.start, region.range.end)) {
+    return base::fail(fmt::format(
+        "the selection reads `{}` through the design hierarchy, and a hierarchical path does not survive being moved "
+        "into another module; tarvex made no edits.",
+        *path));
+  }
+  if (auto crossing = flow::hidden_crossing(semantics, region)) return base::fail(std::move(*crossing));
+  const flow::Flow flow = TRY(flow::read(scope, semantics, region));
+  const boundary::Crossing crossing = TRY(boundary::Crossing::read(
+      text, semantics, region, flow, boundary::packages(parse.file.items), !same_file, &scope.index()));
+
+  const std::string_view eol = line_ending(text);
+  const std::string body =
+      ensure_newline(region.indent + std::string(slice(text, region.range.start, region.range.end)), eol);
+  const std::string module_text =
+      render::new_module(name, crossing.imports, crossing.params, crossing.ports, body, eol);
+  const std::string instantiation = TRY(render::instantiation(name, module_text, region.indent, eol));
+
+  std::vector<PositionEdits> edits;
+  std::vector<check::Moving> moving;
+  if (new_path) {
+    const auto target = scope.index_of(*new_path);
+    if (!target) return base::fail(inlining::not_in_scope(*new_path));
+    edits.push_back({*source, {TextEdit{region.range, instantiation}}});
+    edits.push_back({*target, {TextEdit{TextRange{0, 0}, module_text}}});
+    moving.push_back({*source, region.range, false});
+    moving.push_back({*target, TextRange{0, 0}, false});
+  } else {
+    const TextRange after{region.unit_range.end, region.unit_range.end};
+    edits.push_back(
+        {*source,
+         {TextEdit{region.range, instantiation}, TextEdit{after, std::string(eol) + std::string(eol) + module_text}}});
+  }
+  std::ranges::sort(edits, {}, &PositionEdits::file);
+  std::ranges::sort(moving, {}, &check::Moving::file);
+
+  const std::string description = fmt::format("extracting `{}` out of `{}`", name, module);
+  const std::string_view watched[] = {module, name};
+  TRY(check::verify_move(scope, edits, watched, description, moving));
+  TRY(confirm(scope, edits, name, crossing, description));
+
+  RefactorEdit result;
+  for (const PositionEdits& entry : edits) {
+    if (entry.file >= scope.size()) return base::fail(unnamed(description));
+    result.edits.push_back({scope.path(entry.file), entry.edits});
+  }
+  std::ranges::sort(result.edits, {}, &FileEdits::path);
+  const std::optional<std::string> new_name =
+      new_path ? std::optional(scope.base_names().name(*new_path)) : std::nullopt;
+  result.warnings = crossing.warnings(name, new_name, scope.base_names().name(scope.path(*source)));
+  if (new_path) result.new_files.push_back(*new_path);
+  return result;
+}
+
+}  // namespace vlog_refactor::extract

@@ -1,0 +1,419 @@
+#include "vlog_refactor/extract/flow.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "vlog_linter/lvalues.hpp"
+#include "vlog_parser/walk.hpp"
+#include "vlog_refactor/extract/render.hpp"
+#include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/rename/sites.hpp"
+
+namespace vlog_refactor::extract::flow {
+
+using vlog_semantic::SymbolKind;
+
+namespace {
+
+bool inside(TextRange piece, TextRange range) { return range.start <= piece.start && piece.end <= range.end; }
+
+void lvalue_targets(const ast::Expr& expr, Marks& marks) {
+  vlog_linter::lvalue_targets(
+      expr, [&](const ast::Expr& ident, vlog_linter::Extent) { marks.targets.push_back(ident.range); });
+}
+
+// Every argument of every subroutine call in the expression, nested calls included.
+void walk_expr(const ast::Expr& expr, std::vector<TextRange>& passed) {
+  if (const auto* call = expr.get_if<ast::Call>()) {
+    for (const ast::ExprItem& arg : call->args) passed.push_back(arg.expr ? arg.expr->range : arg.range);
+  }
+  ast::for_each_operand(expr, [&](const ast::Expr& operand) { walk_expr(operand, passed); });
+}
+
+// The expressions a statement holds itself, not those of the statements nested in it.
+class DirectExpressions final : public ast::Visitor {
+ public:
+  explicit DirectExpressions(std::vector<TextRange>& passed) : passed_(passed) {}
+  void expr(const ast::Expr& node) override { walk_expr(node, passed_); }
+  void stmt(const ast::Stmt&) override {}
+  void item(const ast::Item&) override {}
+
+ private:
+  std::vector<TextRange>& passed_;
+};
+
+void target_rule(const ast::Stmt& stmt, Marks& marks) {
+  if (const auto* assign = stmt.get_if<ast::Assign>()) {
+    lvalue_targets(*assign->lhs, marks);
+  } else if (const auto* trigger = stmt.get_if<ast::EventTrigger>()) {
+    lvalue_targets(*trigger->target, marks);
+  } else if (const auto* proc = stmt.get_if<ast::ProcAssign>()) {
+    if (proc->lhs) lvalue_targets(*proc->lhs, marks);
+  } else if (const auto* loop = stmt.get_if<ast::For>()) {
+    for (const ast::ForInit& init : loop->inits) {
+      if (init.assign.lhs) lvalue_targets(*init.assign.lhs, marks);
+    }
+    for (const ast::ForStep& step : loop->steps) {
+      if (const auto* assign = step.get_if<ast::SimpleAssign>()) {
+        if (assign->lhs) lvalue_targets(*assign->lhs, marks);
+      } else if (const auto* expr = step.get_if<ast::Expr>()) {
+        if (const ast::Expr* operand = vlog_linter::increment_target(*expr)) {
+          lvalue_targets(*operand, marks);
+        } else {
+          marks.passed.push_back(expr->range);
+        }
+      }
+    }
+  } else if (const auto* statement = stmt.get_if<ast::ExprStmt>()) {
+    if (const ast::Expr* operand = vlog_linter::increment_target(*statement->expr)) {
+      lvalue_targets(*operand, marks);
+    } else {
+      marks.passed.push_back(stmt.range);
+    }
+  }
+}
+
+void walk(const ast::Stmt& stmt, Marks& marks) {
+  target_rule(stmt, marks);
+  DirectExpressions direct(marks.passed);
+  ast::walk_children(stmt, direct);
+  ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { walk(child, marks); });
+}
+
+std::string no_declaration(std::string_view module) {
+  return fmt::format(
+      "the selection instantiates `{}`, and tarvex has no single indexed declaration of it, so it cannot tell which "
+      "of its connections are outputs.",
+      module);
+}
+
+// Sorted ranges answering whether one of them holds a range.
+class Cover {
+ public:
+  explicit Cover(std::vector<TextRange> ranges) : ranges_(std::move(ranges)) {
+    std::ranges::sort(ranges_, {}, [](TextRange r) { return std::pair(r.start, r.end); });
+    std::uint32_t furthest = 0;
+    for (const TextRange r : ranges_) furthest_.push_back(furthest = std::max(furthest, r.end));
+  }
+  bool holds(TextRange range) const {
+    const auto after = std::ranges::upper_bound(ranges_, range.start, {}, &TextRange::start);
+    if (after == ranges_.begin()) return false;
+    return furthest_[static_cast<std::size_t>(after - ranges_.begin()) - 1] >= range.end;
+  }
+
+ private:
+  std::vector<TextRange> ranges_;
+  std::vector<std::uint32_t> furthest_;
+};
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool path_char(char c) { return c == '.' || c == ':' || c == '[' || c == ']' || is_word_char(c); }
+
+// Text the model does not read, where it stands.
+class Hidden final : public ast::Visitor {
+ public:
+  std::vector<TextRange> ranges;
+  std::vector<std::string_view> texts;
+
+  void item(const ast::Item& node) override {
+    if (const auto* raw = node.get_if<ast::Verbatim>()) return add(raw->text);
+    if (const auto* raw = node.get_if<ast::MacroCall>()) return add(raw->text);
+    if (const auto* raw = node.get_if<ast::ErrorText>()) return add(raw->text);
+    ast::walk_children(node, *this);
+  }
+  void stmt(const ast::Stmt& node) override {
+    if (const auto* raw = node.get_if<ast::Verbatim>()) return add(raw->text);
+    if (const auto* raw = node.get_if<ast::MacroCall>()) return add(raw->text);
+    if (const auto* raw = node.get_if<ast::ErrorText>()) return add(raw->text);
+    ast::walk_children(node, *this);
+  }
+  void expr(const ast::Expr& node) override {
+    if (const auto* ident = node.get_if<ast::Ident>(); ident && ident->name.starts_with('`')) {
+      ranges.push_back(node.range);
+      texts.push_back(ident->name);
+      return;
+    }
+    if (const auto* raw = node.get_if<ast::Verbatim>()) return add(raw->text);
+    if (const auto* raw = node.get_if<ast::ErrorText>()) return add(raw->text);
+    ast::walk_children(node, *this);
+  }
+
+ private:
+  void add(const ast::RawText& raw) {
+    ranges.push_back(raw.range);
+    texts.push_back(raw.text);
+  }
+};
+
+}  // namespace
+
+const base::Result<instantiate::InstantiationPlan>& Marks::ports_of(scope::Scope& scope, std::string_view module) {
+  if (const auto found = plans.find(module); found != plans.end()) return found->second;
+  const auto plan = [&]() -> base::Result<instantiate::InstantiationPlan> {
+    const auto path = instantiate::module_definition(scope.index(), module);
+    if (!path) return base::fail(no_declaration(module));
+    const auto file = scope.index_of(*path);
+    if (!file) return base::fail(no_declaration(module));
+    auto read = instantiate::instantiation_plan(module, scope.text(*file));
+    if (!read) return base::fail(no_declaration(module));
+    return std::move(*read);
+  }();
+  return plans.emplace(std::string(module), plan).first->second;
+}
+
+// The local signals that `.name` and `.*` bind at an instance, though no reference says so.
+void Marks::implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance,
+                          bool in_region) {
+  const std::uint32_t at = instance.name.range.start;
+  const auto use = [&](std::string_view name) {
+    if (const auto symbol = rename::sites::nearest(*semantics, at, name)) implicit.emplace_back(*symbol, in_region);
+  };
+  bool wildcard = false;
+  std::set<std::string_view> named;
+  for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+    if (connection.is_wildcard()) {
+      wildcard = true;
+    } else if (!connection.is_positional()) {
+      named.insert(connection.name.text);
+      if (!connection.value) use(connection.name.text);
+    }
+  }
+  if (!wildcard) return;
+  if (const auto& plan = ports_of(scope, inst.module_name.text)) {
+    for (const instantiate::PlanPort& port : plan->ports) {
+      if (!named.contains(port.name)) use(port.name);
+    }
+    return;
+  }
+  // A module tarvex cannot read may have a port of any name the instance sees.
+  const auto place = semantics->scope_at(at);
+  if (!place) return;
+  auto found = visible.find(*place);
+  if (found == visible.end()) {
+    std::vector<SymbolId> seen;
+    for (const vlog_semantic::Symbol& symbol : semantics->symbols) {
+      if (!vlog_semantic::is_any_of(symbol.kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var)) continue;
+      const SymbolId id = semantics->symbols.id_of(symbol);
+      if (rename::sites::nearest(*semantics, at, symbol.name) == id) seen.push_back(id);
+    }
+    found = visible.emplace(*place, std::move(seen)).first;
+  }
+  for (const SymbolId id : found->second) {
+    if (!named.contains(semantics->symbols[id].name)) implicit.emplace_back(id, in_region);
+  }
+}
+
+base::Result<void> Marks::items(scope::Scope& scope, std::uint32_t start, std::uint32_t end,
+                                ast::List<ast::Item> items) {
+  const TextRange region{start, end};
+  for (const ast::Item& item : items) {
+    if (const auto* data = item.get_if<ast::DataDecl>()) {
+      for (const ast::Declarator& declarator : data->declarators) {
+        if (declarator.init) initialised.emplace_back(declarator.range, inside(declarator.range, region));
+      }
+    } else if (const auto* assign = item.get_if<ast::ContAssign>()) {
+      for (const ast::AssignPair& pair : assign->assigns) {
+        if (pair.lhs) lvalue_targets(*pair.lhs, *this);
+      }
+    } else if (const ast::Stmt* body = item.procedure_body()) {
+      walk(*body, *this);
+    } else if (const ast::Subroutine* routine = item.subroutine()) {
+      for (const ast::Stmt& stmt : routine->body) walk(stmt, *this);
+    } else if (const auto* inst = item.get_if<ast::Instantiation>()) {
+      TRY(instantiation(scope, start, end, *inst));
+    } else if (const auto* gates = item.get_if<ast::GateInstantiation>()) {
+      for (const ast::GateInstance& gate : gates->instances) {
+        for (const ast::ExprItem& terminal : gate.terminals) passed.push_back(terminal.range);
+      }
+    } else if (item.is<ast::GenerateRegion, ast::GenIf, ast::GenFor, ast::GenBlock, ast::GenCase>()) {
+      base::Result<void> nested;
+      ast::for_each_child_item(item, [&](const ast::Item& child) {
+        if (nested) nested = items_one(scope, start, end, child);
+      });
+      TRY(nested);
+    }
+  }
+  return {};
+}
+
+base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start, std::uint32_t end,
+                                        const ast::Instantiation& inst) {
+  const TextRange region{start, end};
+  const std::string_view module = inst.module_name.text;
+  bool touched = false;
+  for (const ast::Instance& instance : inst.instances) touched = touched || inside(instance.range, region);
+  std::optional<instantiate::InstantiationPlan> plan;
+  for (const ast::Instance& instance : inst.instances) {
+    implicit_uses(scope, inst, instance, touched);
+    if (instance.ordered) {
+      if (touched && !instance.connections.empty()) {
+        return base::fail(fmt::format(
+            "`{}` connects `{}` by position, so tarvex cannot tell which of its connections are outputs; convert it "
+            "to named connections first.",
+            instance.name.text, module));
+      }
+      for (const auto& element : instance.connections) passed.push_back(rename::sites::element_range(element));
+      continue;
+    }
+    if (!touched) {
+      for (const auto& element : instance.connections) passed.push_back(rename::sites::element_range(element));
+      continue;
+    }
+    if (!plan) {
+      const auto& read = ports_of(scope, module);
+      if (!read) return base::fail(read.error());
+      plan = *read;
+    }
+    for (const auto& element : instance.connections) {
+      if (element.raw) {
+        return base::fail(fmt::format(
+            "tarvex could not read one of `{}`'s connections to `{}`, so it cannot tell what the selection drives.",
+            instance.name.text, module));
+      }
+      const ast::Connection& connection = element.value;
+      if (connection.is_wildcard()) {
+        return base::fail(fmt::format(
+            "`{}` connects `{}` with `.*`, which names no signals; expand the `.*` first (tarvex offers that as its "
+            "own refactoring).",
+            instance.name.text, module));
+      }
+      if (connection.is_positional()) {
+        return base::fail(fmt::format(
+            "`{}` connects `{}` by position, so tarvex cannot tell which of its connections are outputs; convert it "
+            "to named connections first.",
+            instance.name.text, module));
+      }
+      const auto port = std::ranges::find(plan->ports, connection.name.text, &instantiate::PlanPort::name);
+      if (port == plan->ports.end()) {
+        return base::fail(fmt::format(
+            "the selection connects `.{}`, which `{}`'s declaration does not name, so tarvex cannot tell whether it "
+            "is driven.",
+            connection.name.text, module));
+      }
+      if (!connection.value) {
+        return base::fail(fmt::format(
+            "`{0}` connects `{1}`'s `{2}` implicitly (`.{2}`), which names no expression for tarvex to move; write "
+            "the signal out first.",
+            instance.name.text, module, connection.name.text));
+      }
+      if (port->direction == "output" || port->direction == "inout") {
+        lvalue_targets(*connection.value, *this);
+      } else if (port->direction != "input") {
+        return base::fail(fmt::format(
+            "`{}` declares `{}` without a direction, so tarvex cannot tell whether the selection drives it.", module,
+            port->name));
+      }
+    }
+  }
+  return {};
+}
+
+base::Result<void> Marks::items_one(scope::Scope& scope, std::uint32_t start, std::uint32_t end,
+                                    const ast::Item& item) {
+  return items(scope, start, end, ast::List<ast::Item>(&item, 1));
+}
+
+base::Result<Flow> read(scope::Scope& scope, const vlog_semantic::Semantics& semantics, const region::Region& region) {
+  Marks marks{.semantics = &semantics, .unit = region.unit};
+  TRY(marks.items(scope, region.range.start, region.range.end, region.unit->items));
+  const Cover passed(std::move(marks.passed));
+  std::vector<TextRange> targets = std::move(marks.targets);
+  const auto key = [](TextRange r) { return std::pair(r.start, r.end); };
+  std::ranges::sort(targets, {}, key);
+
+  Flow flow;
+  flow.sides.resize(semantics.symbols.size());
+  std::uint32_t index = 0;
+  for (const vlog_semantic::Reference& reference : semantics.references) {
+    const bool in = inside(reference.range, region.range);
+    if (in) flow.inside.push_back(index);
+    ++index;
+    if (!reference.resolution.is_local() || !semantics.symbols.contains(reference.resolution.symbol)) continue;
+    Sides& sides = flow.sides[std::to_underlying(reference.resolution.symbol)];
+    if (passed.holds(reference.range)) {
+      (in ? sides.passed_inside : sides.passed_outside) = true;
+    } else if (std::ranges::binary_search(targets, key(reference.range), {}, key)) {
+      (in ? sides.written_inside : sides.written_outside) = true;
+    } else {
+      (in ? sides.read_inside : sides.read_outside) = true;
+    }
+  }
+  for (const auto& [range, in] : marks.initialised) {
+    const auto symbol = semantics.symbol_at(range.start);
+    if (!symbol) continue;
+    Sides& sides = flow.sides[std::to_underlying(*symbol)];
+    (in ? sides.written_inside : sides.written_outside) = true;
+  }
+  for (const auto& [symbol, in] : marks.implicit) {
+    if (std::to_underlying(symbol) >= flow.sides.size()) continue;
+    Sides& sides = flow.sides[std::to_underlying(symbol)];
+    (in ? sides.passed_inside : sides.passed_outside) = true;
+  }
+  return flow;
+}
+
+std::optional<std::string> hierarchical_escape(std::string_view text, const vlog_semantic::Semantics& semantics,
+                                               std::uint32_t start, std::uint32_t end) {
+  const TextRange region{start, end};
+  // The references that name an instance of this file, ascending by end as by start.
+  std::vector<const vlog_semantic::Reference*> instances;
+  for (const vlog_semantic::Reference& reference : semantics.references) {
+    if (reference.resolution.is_local() && semantics.symbols.contains(reference.resolution.symbol) &&
+        semantics.symbols[reference.resolution.symbol].kind == SymbolKind::Instance) {
+      instances.push_back(&reference);
+    }
+  }
+  for (const vlog_semantic::Reference& reference : semantics.references) {
+    if (!inside(reference.range, region) || reference.role != vlog_semantic::Role::Member || !reference.hierarchical) {
+      continue;
+    }
+    const auto after = std::ranges::upper_bound(instances, reference.range.start, {},
+                                                [](const vlog_semantic::Reference* r) { return r->range.end; });
+    const vlog_semantic::Reference* head = after == instances.begin() ? nullptr : *std::prev(after);
+    bool plain = head != nullptr;
+    if (head) {
+      for (std::uint32_t at = head->range.end; at < reference.range.start && at < text.size(); ++at) {
+        plain = plain && path_char(text[at]);
+      }
+    }
+    if (!plain) return fmt::format("….{}", reference.name);
+    const vlog_semantic::Symbol& instance = semantics.symbols[head->resolution.symbol];
+    if (inside(instance.range, region)) continue;
+    return fmt::format("{}.{}", head->name, reference.name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> hidden_crossing(const vlog_semantic::Semantics& semantics, const region::Region& region) {
+  Hidden hidden;
+  for (const ast::Item& item : region.unit->items) hidden.item(item);
+  for (std::size_t k = 0; k < hidden.ranges.size(); ++k) {
+    const TextRange at = hidden.ranges[k];
+    const bool in = inside(at, region.range);
+    if (!in && !inside(at, region.unit_range)) continue;
+    for (const std::string& word : render::words(hidden.texts[k])) {
+      const auto symbol = rename::sites::nearest(semantics, at.start, word);
+      if (!symbol) continue;
+      const vlog_semantic::Symbol& declared = semantics.symbols[*symbol];
+      if (!inside(declared.range, region.unit_range) || inside(declared.range, region.range) == in) continue;
+      if (!vlog_semantic::is_any_of(declared.kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var,
+                                    SymbolKind::Param, SymbolKind::Localparam, SymbolKind::Typedef,
+                                    SymbolKind::Function, SymbolKind::Task, SymbolKind::Instance, SymbolKind::Genvar)) {
+        continue;
+      }
+      return fmt::format(
+          "the selection's boundary runs between `{}` and a macro invocation or text tarvex does not read that "
+          "spells it, so tarvex cannot tell whether it must cross; no edits were made.",
+          word);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vlog_refactor::extract::flow

@@ -1,0 +1,270 @@
+// Extracting items into a new module: the texts it writes, the ports it infers, and every crossing it refuses.
+#include "vlog_refactor/extract/extract.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/vlog_refactor/project.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/extract/region.hpp"
+
+namespace vlog_refactor::extract {
+namespace {
+
+using testing::Project;
+
+struct Outcome {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> warnings;
+  std::string refusal;
+};
+
+// Extracts the text from the first spelling of `from` to the end of the first spelling of `to` after it.
+Outcome extracted(const Project& project, std::string_view from, std::string_view to, std::string name = "blk",
+                  bool same_file = false, std::string path = "top.sv") {
+  const std::string_view text = project.text(path);
+  const auto start = static_cast<std::uint32_t>(text.find(from));
+  const auto end = static_cast<std::uint32_t>(text.find(to, start) + to.size());
+  const auto result = extract_module(project.sources, {base::Path(path), start, end}, {name, same_file});
+  if (!result) return {{}, {}, result.error()};
+  return {project.applied(*result), result->warnings, {}};
+}
+
+Outcome extracted(std::string_view top, std::string_view from, std::string_view to, bool same_file = false) {
+  return extracted(Project{{"top.sv", std::string(top)}}, from, to, "blk", same_file);
+}
+
+TEST(ExtractModule, CarriesParametersPortsAndTheFileLineEnding) {
+  const std::string top =
+      "module top #(parameter W = 8) (\r\n  input clk,\r\n  input logic [W-1:0] a, b,\r\n  output logic [W-1:0] y\r\n"
+      ");\r\n  // the sum\r\n  always_ff @(posedge clk) y <= a + b;\r\nendmodule\r\n";
+  const Project project{{"rtl/top.sv", top}};
+  const Outcome outcome = extracted(project, "// the sum", "b;", "acc", false, "rtl/top.sv");
+  ASSERT_EQ(outcome.refusal, "");
+  EXPECT_EQ(outcome.files.at("rtl/acc.sv"),
+            "module acc #(\r\n  parameter W = 8\r\n) (\r\n  input clk,\r\n  input logic [W-1:0] a,\r\n"
+            "  input logic [W-1:0] b,\r\n  output logic [W-1:0] y\r\n);\r\n  // the sum\r\n"
+            "  always_ff @(posedge clk) y <= a + b;\r\nendmodule\r\n");
+  EXPECT_EQ(outcome.files.at("rtl/top.sv"),
+            "module top #(parameter W = 8) (\r\n  input clk,\r\n  input logic [W-1:0] a, b,\r\n"
+            "  output logic [W-1:0] y\r\n);\r\n  acc #(\r\n    .W(W)\r\n  ) u_acc (\r\n    .clk(clk),\r\n"
+            "    .a(a),\r\n    .b(b),\r\n    .y(y)\r\n  );\r\nendmodule\r\n");
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<std::string>{
+                "`acc` was written to a new file, `acc.sv`.",
+                "tarvex gave `acc` 4 ports and 1 parameter from the names the selection reads and drives; check the "
+                "directions before you rely on them."}));
+
+  const std::string twice = top.substr(0, top.find("endmodule")) + "  assign y = a;\r\nendmodule\r\n";
+  EXPECT_EQ(extracted(Project{{"rtl/top.sv", twice}}, "// the sum", "b;", "acc", false, "rtl/top.sv").refusal,
+            "`y` is driven on both sides of the selection.");
+}
+
+TEST(ExtractModule, SameFileGoesBelowTheModule) {
+  const std::string top = "module top (input a, output y);\n  assign y = ~a;\nendmodule\n";
+  const Outcome outcome = extracted(top, "assign", ";", true);
+  ASSERT_EQ(outcome.refusal, "");
+  EXPECT_EQ(outcome.files.size(), 1u);
+  EXPECT_EQ(outcome.files.at("top.sv"),
+            "module top (input a, output y);\n  blk u_blk (\n    .a(a),\n    .y(y)\n  );\nendmodule\n\n"
+            "module blk (\n  input a,\n  output y\n);\n  assign y = ~a;\nendmodule\n\n");
+  EXPECT_EQ(outcome.warnings.front(),
+            "`blk` was written below its neighbour in `top.sv`: this editor did not say it can create files, so "
+            "tarvex did not make one.");
+}
+
+TEST(ExtractModule, TypesOfTheCrossingDeclarations) {
+  struct Case {
+    std::string_view top, from, to, module;
+  };
+  const Case cases[] = {
+      // A body port and the declaration that completes it are one port.
+      {"module top (a, y);\n  input signed [7:0] a;\n  wire [7:0] a;\n  output [7:0] y;\n  reg [7:0] y;\n"
+       "  always @* y = a;\nendmodule\n",
+       "always", "a;",
+       "module blk (\n  input wire signed [7:0] a,\n  output reg [7:0] y\n);\n  always @* y = a;\nendmodule\n"},
+      // Header parameters inherit their type from the element before, as ports do.
+      {"module top #(parameter int A = 1, B = 2) (input [A-1:0] x, output [B-1:0] y);\n  assign y = x;\nendmodule\n",
+       "assign", ";",
+       "module blk #(\n  parameter int A = 1,\n  parameter int B = 2\n) (\n  input [A-1:0] x,\n"
+       "  output [B-1:0] y\n);\n  assign y = x;\nendmodule\n"},
+      // A member written is the whole variable written.
+      {"package p;\n  typedef struct packed { logic f; } s_t;\nendpackage\nmodule top (input clk);\n  import p::*;\n"
+       "  s_t s;\n  always @(posedge clk) s.f <= 1;\nendmodule\n",
+       "always", "1;",
+       "module blk\n  import p::*;\n(\n  input clk,\n  output s_t s\n);\n  always @(posedge clk) s.f <= 1;\n"
+       "endmodule\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = extracted(c.top, c.from, c.to, false);
+    EXPECT_EQ(outcome.refusal, "") << c.top;
+    if (outcome.refusal.empty()) {
+      EXPECT_EQ(outcome.files.at("blk.sv"), c.module) << c.top;
+    }
+  }
+}
+
+TEST(ExtractModule, ImportsReachTheNewFile) {
+  const std::string pkg = "package p;\n  typedef logic [3:0] word_t;\nendpackage\n";
+  // The port's type is all that needs the package; the import stands before the module.
+  const Project project{
+      {"p.sv", pkg},
+      {"top.sv", "import p::*;\nmodule top (input word_t a, output word_t y);\n  assign y = a;\nendmodule\n"}};
+  const Outcome outcome = extracted(project, "assign", ";");
+  ASSERT_EQ(outcome.refusal, "");
+  EXPECT_EQ(outcome.files.at("blk.sv"),
+            "module blk\n  import p::*;\n(\n  input word_t a,\n  output word_t y\n);\n  assign y = a;\nendmodule\n");
+  EXPECT_EQ(outcome.warnings.back(), "`blk` imports `p::*`, which the selection needed.");
+}
+
+TEST(ExtractModule, SameFileModulesAndPathsThatStayVisible) {
+  // `.a` and `.y` name the ports of a module in the same file, which a new file sees as well.
+  const std::string top =
+      "module sub (input a, output y);\n  assign y = a;\nendmodule\nmodule top (input x, output z);\n"
+      "  sub u (.a(x), .y(z));\nendmodule\n";
+  const Outcome outcome = extracted(top, "sub u", ";");
+  EXPECT_EQ(outcome.refusal, "");
+
+  const std::string local =
+      "localparam int K = 3;\nmodule top (input [K-1:0] x, output [K-1:0] z);\n  assign z = x + K;\nendmodule\n";
+  EXPECT_EQ(extracted(local, "assign", ";").refusal,
+            "the selection uses `K`, which is declared outside `top` in the same file; a module in a file of its own "
+            "would not see it, so tarvex made no edits.");
+  EXPECT_EQ(extracted(local, "assign", ";", true).refusal, "");
+}
+
+TEST(ExtractModule, Refusals) {
+  struct Case {
+    std::string_view top, from, to, refusal;
+  };
+  const Case cases[] = {
+      {"module top (input a, output y);\n  wire w;\n  assign w = a;\n  sub u (.w, .y(y));\nendmodule\n", "wire w",
+       "= a;",
+       "`w` is declared inside the selection and used outside it; move the declaration of `w` out of the selection "
+       "first."},
+      // `.*` binds `w` to a module that has such a port.
+      {"module top (input a, output y);\n  wire w;\n  assign w = a;\n  sub u (.*);\nendmodule\n", "wire w", "= a;",
+       "`w` is declared inside the selection and used outside it; move the declaration of `w` out of the selection "
+       "first."},
+      {"module top (input a, output y);\n  assign w = a;\n  assign y = w;\nendmodule\n", "assign w", ";",
+       "tarvex lost track of the declaration of `w`, so it made no edits."},
+      {"module top (input clk, input d, output reg q);\n  always @(posedge clk) `FF(q, d)\nendmodule\n", "always",
+       ")\n",
+       "the selection's boundary runs between `q` and a macro invocation or text tarvex does not read that spells "
+       "it, so tarvex cannot tell whether it must cross; no edits were made."},
+      {"module top (input clk, output reg q);\n  sub u_sub ();\n  always @(posedge clk) q <= u_sub.r;\nendmodule\n",
+       "always", "r;",
+       "the selection reads `u_sub.r` through the design hierarchy, and a hierarchical path does not survive being "
+       "moved into another module; tarvex made no edits."},
+      {"module top (input a, output y);\n  logic [7:0] mem [0:3];\n  assign y = mem[0][a];\nendmodule\n", "assign", ";",
+       "`mem` crosses the selection's boundary and `top` declares it with an unpacked dimension; tarvex does not "
+       "turn one into a port this round."},
+      {"module top #(parameter int T [2] = '{1, 2}) (input a, output y);\n  assign y = a + T[0];\nendmodule\n",
+       "assign", ";",
+       "`top`'s `T` has an unpacked dimension, and tarvex does not carry one into a new module's header this "
+       "round."},
+      {"module top (bus_if.mp bus, output y);\n  sub u (.b(bus), .y(y));\nendmodule\n", "sub u", ";",
+       "`top`'s port `bus` is an interface, and tarvex makes ports only of signals it can give a direction, so it "
+       "made no edits."},
+      {"module top (input a, output y);\n  task t(output o); o = 1; endtask\n  always @* t(y);\nendmodule\n", "always",
+       "(y);",
+       "the selection passes `y` to a task or function, and only that routine's declaration says whether it is an "
+       "argument in or out; tarvex will not guess a port direction from it."},
+      {"module top (input a, output y);\n  typedef logic [1:0] t_t;\n  t_t v;\n  assign y = v[0];\n  assign v = a;\n"
+       "endmodule\n",
+       "assign y", ";",
+       "`top` declares `v` with something that names `t_t`, which is neither a parameter nor a name a module in "
+       "another file could reach; tarvex made no edits."},
+      {"`timescale 1ns/1ps\nmodule top (input a, output y);\n  assign y = a;\nendmodule\n", "assign", ";",
+       "`line 1` writes ``timescale` before the module the selection is in, and a new file would not inherit it; "
+       "extract into the same file, or move the directive into an include both files use."},
+      {"module top (input a, output y);\n  assign y = a\nendmodule\n", "assign", "a",
+       "top.sv does not parse (expected `;` (found \"endmodule\") at line 3), so tarvex will not extract from it."},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"top.sv", std::string(c.top)},
+                          {"sub.sv", "module sub (input b, input w, output y);\nendmodule\n"}};
+    EXPECT_EQ(extracted(project, c.from, c.to).refusal, c.refusal) << c.top;
+  }
+}
+
+TEST(ExtractModule, NamesAndFiles) {
+  const std::string top = "module top (input a, output y);\n  assign y = a;\nendmodule\n";
+  const auto refusal = [&](const Project& project, std::string name) {
+    return extracted(project, "assign", ";", std::move(name)).refusal;
+  };
+  const Project alone{{"top.sv", top}};
+  EXPECT_EQ(refusal(alone, "9lives"),
+            "`9lives` is not a plain SystemVerilog identifier, and tarvex will not name a module — or a file — with "
+            "anything else.");
+  EXPECT_EQ(refusal(alone, "a-b"), refusal(alone, "a-b"));
+  EXPECT_NE(refusal(alone, "a-b"), "");
+  EXPECT_EQ(refusal(alone, "ok_1$"), "");
+  EXPECT_EQ(refusal(Project{{"top.sv", top}, {"blk.sv", "  \n"}}, "blk"), "");
+  EXPECT_EQ(refusal(Project{{"top.sv", top}, {"blk.sv", "// taken\n"}}, "blk"),
+            "there is already a `blk.sv` beside this file; pick another name.");
+  EXPECT_EQ(refusal(Project{{"top.sv", top}, {"p.sv", "package blk;\nendpackage\n"}}, "blk"),
+            "the workspace already declares `blk`; pick a name nothing else uses.");
+  EXPECT_EQ(refusal(Project{{"top.sv", top}, {"b.sv", top}}, "blk"),
+            "`top` is declared in more than one indexed file, so tarvex cannot tell which one the selection belongs "
+            "to.");
+}
+
+TEST(ExtractRegion, ShapesOfTheSelection) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t start, end;
+    std::string_view answer;  // the region's text, or the refusal
+  };
+  const std::string_view text =
+      "module top;\n  // lead\n  wire a;\n\tlocalparam L = 1;\n  always @* b = a;\n  initial a = 0;\nendmodule\n"
+      "program p;\n  int x;\nendprogram\n";
+  const auto at = [&](std::string_view what, std::size_t plus = 0) {
+    return static_cast<std::uint32_t>(text.find(what) + plus);
+  };
+  const Case cases[] = {
+      {text, at("wire a;", 7), at("wire a;", 7), "wire a;"},
+      {text, at("// lead"), at("wire a;", 7), "// lead\n  wire a;"},
+      {text, at("lead"), at("wire a;", 7), "wire a;"},
+      {text, at("wire a;", 7) + 1, at("wire a;", 7) + 1,
+       "the selection covers no module item, so there is nothing to extract."},
+      {text, at("wire"), at("localparam", 17),
+       "the selection holds a `localparam` declaration, which belongs to the "
+       "module that wrote it; tarvex does not move one into a new module."},
+      {text, at("// lead"), at("always", 5),
+       "the selection cuts an item in half; tarvex extracts whole module items, so select from the start of the first "
+       "one to the end of the last."},
+      {text, at("always"), at("initial", 14),
+       "the selection holds an `initial` block; that is testbench code whose meaning depends on when it runs, and "
+       "tarvex does not move one into another module this round."},
+      {text, at("wire"), at("int x"),
+       "the selection is not inside one module's body, so there is nothing for tarvex to extract from."},
+      {text, at("int x"), at("int x", 6),
+       "the selection is inside a `program`, whose items are testbench code whose meaning depends on when it runs; "
+       "tarvex extracts out of a `module`."},
+  };
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  for (const Case& c : cases) {
+    const auto region = region::Region::read(parse.file.items, c.text, c.start, c.end);
+    const std::string answer =
+        region ? std::string(c.text.substr(region->range.start, region->range.end - region->range.start))
+               : region.error();
+    EXPECT_EQ(answer, c.answer) << c.start << ".." << c.end;
+  }
+  EXPECT_EQ(region::indent_at("module m;\n\t  x;", 14), "\t  ");
+  EXPECT_EQ(region::indent_at("module m; x;", 10), "");
+}
+
+TEST(ExtractSite, OffersWhatTheCommandWouldGetPast) {
+  const std::string text =
+      "module top import p::*; (input a);\n  import q::*;\n  sub u (.a(a));\n  initial $display(a);\nendmodule\n";
+  const auto site = extract_site(text, static_cast<std::uint32_t>(text.find("sub")),
+                                 static_cast<std::uint32_t>(text.find("(a));") + 5));
+  ASSERT_TRUE(site);
+  EXPECT_EQ(site->default_name, "top_extracted");
+  EXPECT_EQ(site->needed_names, (std::vector<std::string>{"top", "sub", "p", "q"}));
+  EXPECT_FALSE(extract_site(text, static_cast<std::uint32_t>(text.find("initial")),
+                            static_cast<std::uint32_t>(text.find("initial"))));
+}
+
+}  // namespace
+}  // namespace vlog_refactor::extract

@@ -1,0 +1,336 @@
+// An independent judge of the structural refactorings, when TARVEX_DESIGNS names the reference designs and yosys is
+// installed: in picorv32 and five ethernet modules, converting every non-ANSI header to ANSI style, expanding every
+// `.*`, and extracting one `always` block per module and inlining it again leave yosys's netlist as it was; inlining
+// an instance leaves a design that yosys proves equivalent to the flattened original. The designs are not part of
+// the repository, so CI skips this.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/extract/extract.hpp"
+#include "vlog_refactor/inline/inline.hpp"
+#include "vlog_refactor/ports/ansi.hpp"
+#include "vlog_refactor/ports/expand.hpp"
+#include "vlog_refactor/ports/find.hpp"
+
+namespace vlog_refactor {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ast = vlog_parser::ast;
+
+std::string read(const fs::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// yosys names the cells and wires it makes after their source line and a counter, which any edit above them moves;
+// and it ends every connection but the last with a comma. The lines of a netlist in text order, without those.
+std::vector<std::string> lines_of(const std::string& netlist) {
+  static const std::regex Made("\\$[^ ]*\\.s?v:[0-9.-]+\\$[0-9]+|_[0-9]+_");
+  std::vector<std::string> lines;
+  std::istringstream in(netlist);
+  for (std::string line; std::getline(in, line);) {
+    std::string text = std::regex_replace(line, Made, "$N");
+    if (text.ends_with(',')) text.pop_back();
+    lines.push_back(text);
+  }
+  std::ranges::sort(lines);
+  return lines;
+}
+
+struct Counts {
+  int done = 0, refused = 0;
+  std::map<std::string, int> sentences;
+  void refuse(const std::string& sentence) {
+    ++refused;
+    ++sentences[sentence];
+  }
+};
+
+class Design {
+ public:
+  explicit Design(std::vector<scope::Source> sources) : sources_(std::move(sources)) {}
+  // A new file inherits no `timescale` or `default_nettype`, so an extraction out of a file that writes one above
+  // its modules refuses; the judge reads the designs without those lines, which yosys does not need.
+  Design(const fs::path& root, const std::vector<std::string>& files) {
+    static const std::regex FileWide("^[ \t]*`(timescale|resetall|default_nettype)\\b[^\n]*", std::regex::multiline);
+    for (const std::string& file : files) {
+      sources_.push_back({base::Path(file), std::regex_replace(read(root / file), FileWide, "")});
+    }
+  }
+
+  std::vector<scope::Source>& sources() { return sources_; }
+  const std::vector<scope::Source>& sources() const { return sources_; }
+  scope::Source& source(const std::string& file) {
+    return *std::ranges::find(sources_, base::Path(file), &scope::Source::path);
+  }
+
+  void apply(const RefactorEdit& edit) {
+    for (const base::Path& path : edit.new_files) {
+      if (std::ranges::find(sources_, path, &scope::Source::path) == sources_.end()) sources_.push_back({path, ""});
+    }
+    for (const FileEdits& file : edit.edits) {
+      auto& text = std::ranges::find(sources_, file.path, &scope::Source::path)->text;
+      text = vlog_refactor::apply(text, file.edits);
+    }
+  }
+
+  // `flatten` folds the hierarchy into the top before it is written.
+  std::string netlist(const std::string& top, bool flatten = false) const {
+    const support::TempDir work;
+    std::string files;
+    for (const scope::Source& source : sources_) {
+      work.write(source.path.bytes(), source.text);
+      files += " " + source.path.bytes();
+    }
+    const std::string script = "read_verilog -sv" + files + "; hierarchy -top " + top + "; proc;" +
+                               (flatten ? " flatten;" : "") + " write_verilog -noattr out.v";
+    if (run("yosys -q -p '" + script + "'") != 0) return "yosys failed";
+    return read(work.absolute("out.v"));
+  }
+
+ private:
+  std::vector<scope::Source> sources_;
+};
+
+// Whether yosys proves the top of `gate` equivalent to that of `gold`, both flattened: their registers need not
+// have the same names, only the same outputs.
+bool equivalent(const Design& gold, const Design& gate, const std::string& top) {
+  const support::TempDir work;
+  const auto side = [&](const Design& design, const std::string& name) {
+    std::string files;
+    for (const scope::Source& source : design.sources()) {
+      work.write(name + "/" + source.path.bytes(), source.text);
+      files += " " + name + "/" + source.path.bytes();
+    }
+    return "read_verilog -sv" + files + "; hierarchy -top " + top + "; proc; flatten; opt_clean; rename " + top + " " +
+           name + "; design -stash " + name + "; ";
+  };
+  const std::string script = side(gold, "gold") + side(gate, "gate") +
+                             "design -copy-from gold -as gold gold; design -copy-from gate -as gate gate; "
+                             "equiv_make gold gate equiv; hierarchy -top equiv; equiv_simple -seq 2; "
+                             "equiv_induct -seq 2; equiv_status -assert";
+  return run("yosys -q -p '" + script + "'") == 0;
+}
+
+// Every module of a file, by name, in file order.
+std::vector<std::string> modules_of(std::string_view text) {
+  std::vector<std::string> names;
+  for (const ast::Item& item : vlog_parser::parse_source_tolerant(text).file.items) {
+    if (const auto* module = item.get_if<ast::ModuleDecl>()) names.emplace_back(module->name.text);
+  }
+  return names;
+}
+
+void convert_headers(Design& design, const std::string& file, Counts& counts) {
+  for (const std::string& module : modules_of(design.source(file).text)) {
+    const auto parse = vlog_parser::parse_source_tolerant(design.source(file).text);
+    const auto found = ports::find::find_module(parse.file.items, module);
+    if (!found || found->declaration->ports.kind != ast::PortListKind::NonAnsi) continue;
+    const auto result =
+        ports::convert_to_ansi(design.sources(), base::Path(file), found->declaration->name.range.start);
+    if (!result) {
+      counts.refuse(result.error());
+      continue;
+    }
+    ++counts.done;
+    design.apply(*result);
+  }
+}
+
+void expand_wildcards(Design& design, const std::string& file, Counts& counts) {
+  for (bool again = true; again;) {
+    again = false;
+    const auto parse = vlog_parser::parse_source_tolerant(design.source(file).text);
+    std::vector<std::uint32_t> at;
+    ports::find::walk_instantiations(parse.file.items, [&](const ast::Instantiation& inst, bool) {
+      for (const ast::Instance& instance : inst.instances) {
+        for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+          if (connection.is_wildcard()) at.push_back(instance.name.range.start);
+        }
+      }
+    });
+    for (const std::uint32_t offset : at) {
+      const auto result = ports::expand_wildcard(design.sources(), base::Path(file), offset);
+      if (!result) {
+        counts.refuse(result.error());
+        continue;
+      }
+      ++counts.done;
+      design.apply(*result);
+      again = true;
+      break;
+    }
+  }
+}
+
+// Extracts the first `always` block of the module that extracts, and inlines the new module back where it went.
+void extract_and_inline(Design& design, const std::string& file, const std::string& module, Counts& extracted,
+                        Counts& inlined) {
+  const std::string part = module + "_part";
+  const std::string before = design.source(file).text;
+  const auto parse = vlog_parser::parse_source_tolerant(before);
+  const auto found = ports::find::find_module(parse.file.items, module);
+  if (!found) return;
+  for (const ast::Item& item : found->declaration->items) {
+    if (!item.is<ast::Always>()) continue;
+    const auto result =
+        extract::extract_module(design.sources(), {base::Path(file), item.range.start, item.range.end}, {part, false});
+    if (!result) {
+      extracted.refuse(result.error());
+      continue;
+    }
+    ++extracted.done;
+    Design attempt = design;
+    attempt.apply(*result);
+    const std::string& text = attempt.source(file).text;
+    const std::size_t instance = text.find("u_" + part);
+    const auto back =
+        inlining::inline_module(attempt.sources(), base::Path(file), static_cast<std::uint32_t>(instance));
+    if (!back) {
+      inlined.refuse(back.error());
+      return;
+    }
+    ++inlined.done;
+    attempt.apply(*back);
+    design = attempt;
+    return;
+  }
+}
+
+void print(const std::string& what, const Counts& counts) {
+  std::printf("  %s: %d done, %d refused\n", what.c_str(), counts.done, counts.refused);
+  for (const auto& [sentence, count] : counts.sentences) std::printf("      %3d  %s\n", count, sentence.c_str());
+}
+
+struct Judged {
+  std::string file, module;
+};
+
+void judge(const fs::path& root, const std::vector<std::string>& files, const std::vector<Judged>& judged) {
+  const Design original(root, files);
+  Design design = original;
+  std::map<std::string, std::vector<std::string>> before;
+  for (const Judged& j : judged) before[j.module] = lines_of(original.netlist(j.module));
+
+  Counts converted, expanded, extracted, inlined;
+  std::set<std::string> judged_files;
+  for (const Judged& j : judged) judged_files.insert(j.file);
+  for (const std::string& file : judged_files) {
+    convert_headers(design, file, converted);
+    expand_wildcards(design, file, expanded);
+    for (const std::string& module : modules_of(design.source(file).text)) {
+      extract_and_inline(design, file, module, extracted, inlined);
+    }
+  }
+  print("convert to ANSI", converted);
+  print("expand .*", expanded);
+  print("extract an always block", extracted);
+  print("inline it again", inlined);
+  for (const Judged& j : judged) {
+    EXPECT_EQ(lines_of(design.netlist(j.module)), before[j.module]) << j.module << " after the refactorings";
+  }
+
+  // Inlining an instance gives the flattened original.
+  Counts flattened;
+  for (const Judged& j : judged) {
+    const auto parse = vlog_parser::parse_source_tolerant(
+        std::ranges::find(original.sources(), base::Path(j.file), &scope::Source::path)->text);
+    const auto found = ports::find::find_module(parse.file.items, j.module);
+    if (!found) continue;
+    std::vector<std::uint32_t> instances;
+    ports::find::walk_instantiations(found->declaration->items, [&](const ast::Instantiation& inst, bool) {
+      for (const ast::Instance& instance : inst.instances) instances.push_back(instance.name.range.start);
+    });
+    for (const std::uint32_t at : instances) {
+      Design copy = original;
+      const auto result = inlining::inline_module(copy.sources(), base::Path(j.file), at);
+      if (!result) {
+        flattened.refuse(result.error());
+        continue;
+      }
+      ++flattened.done;
+      copy.apply(*result);
+      EXPECT_TRUE(equivalent(original, copy, j.module)) << "inlining the instance at " << at << " of " << j.module;
+    }
+  }
+  print("inline an instance, against the flattened original", flattened);
+}
+
+// None of the reference designs' instances can be inlined (they connect expressions, or hold `initial` blocks),
+// so a small design of the same kind stands in: a parameter override, a name both modules declare, a register.
+TEST(StructuralJudges, InliningEqualsTheFlattenedOriginal) {
+  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  const Design original(std::vector<scope::Source>{
+      {base::Path("child.v"),
+       "module child #(parameter W = 4) (input clk, input [W-1:0] a, output [W-1:0] y);\n  reg [W-1:0] t;\n"
+       "  always @(posedge clk) t <= ~a;\n  assign y = t;\nendmodule\n"},
+      {base::Path("top.v"),
+       "module top (input clk, input [7:0] x, output [7:0] z);\n  wire [7:0] t = x + 1;\n"
+       "  child #(.W(8)) u (.clk(clk), .a(t), .y(z));\nendmodule\n"}});
+  Design inlined = original;
+  const std::string& top = inlined.source("top.v").text;
+  const auto result =
+      inlining::inline_module(inlined.sources(), base::Path("top.v"), static_cast<std::uint32_t>(top.find("child #")));
+  ASSERT_TRUE(result) << result.error();
+  inlined.apply(*result);
+  EXPECT_TRUE(equivalent(original, inlined, "top")) << inlined.source("top.v").text;
+  // The judge itself tells a wrong body from a right one.
+  Design wrong = inlined;
+  std::string& text = wrong.source("top.v").text;
+  text.replace(text.find("~"), 1, "");
+  EXPECT_FALSE(equivalent(original, wrong, "top"));
+}
+
+// Neither picorv32 nor the ethernet modules write a non-ANSI header or a `.*`, so a small design stands in.
+TEST(StructuralJudges, ConversionAndExpansionKeepTheNetlist) {
+  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  const Design original(std::vector<scope::Source>{
+      {base::Path("top.v"),
+       "module leaf (\n  a,\n  b,\n  q\n);\n  input [3:0] a; // data\n  input b;\n  output q;\n  reg q;\n"
+       "  always @* q = a[0] ^ b;\nendmodule\n"
+       "module top (input [3:0] a, input b, output q);\n  leaf u (.*);\nendmodule\n"}});
+  Design design = original;
+  Counts converted, expanded;
+  convert_headers(design, "top.v", converted);
+  expand_wildcards(design, "top.v", expanded);
+  EXPECT_EQ(converted.done, 1) << (converted.sentences.empty() ? "" : converted.sentences.begin()->first);
+  EXPECT_EQ(expanded.done, 1);
+  EXPECT_FALSE(design.source("top.v").text.contains(".*")) << design.source("top.v").text;
+  EXPECT_EQ(lines_of(design.netlist("top")), lines_of(original.netlist("top")));
+}
+
+TEST(StructuralJudges, NetlistsStayAlike) {
+  const char* root = std::getenv("TARVEX_DESIGNS");
+  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  std::printf("picorv32\n");
+  judge(fs::path(root) / "picorv32", {"picorv32.v"},
+        {{"picorv32.v", "picorv32"}, {"picorv32.v", "picorv32_axi"}, {"picorv32.v", "picorv32_wb"}});
+  std::vector<std::string> rtl;
+  for (const auto& entry : fs::directory_iterator(fs::path(root) / "verilog-ethernet" / "rtl")) {
+    if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(rtl);
+  std::printf("verilog-ethernet\n");
+  judge(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
+        {{"eth_mac_1g.v", "eth_mac_1g"},
+         {"eth_phy_10g_rx_frame_sync.v", "eth_phy_10g_rx_frame_sync"},
+         {"ip_eth_rx.v", "ip_eth_rx"},
+         {"eth_axis_rx.v", "eth_axis_rx"},
+         {"arp_eth_tx.v", "arp_eth_tx"}});
+}
+
+}  // namespace
+}  // namespace vlog_refactor
