@@ -301,3 +301,91 @@ TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
 
 }  // namespace
 }  // namespace cli
+
+namespace cli {
+namespace {
+
+const std::string Regs =
+    "module regs(input logic clk, input logic d, output logic q);\n"
+    "  logic mid;\n"
+    "  always_ff @(posedge clk) mid <= d;\n"
+    "  always_ff @(posedge clk) q <= mid;\n"
+    "endmodule\n";
+
+class ServerExtract : public testing::Test {
+ protected:
+  Project project{{"rtl/regs.sv", Regs}};
+  LanguageClient client;
+
+  void start(const Json& capabilities) {
+    client.initialize({{"capabilities", capabilities}, {"rootUri", uri_of(project.absolute(""))}});
+    client.notify("textDocument/didOpen", {{"textDocument",
+                                            {{"uri", uri_of(project.absolute("rtl/regs.sv"))},
+                                             {"languageId", "systemverilog"},
+                                             {"version", 1},
+                                             {"text", Regs}}}});
+  }
+
+  Json extract(const std::string& name) {
+    const Json range{{"start", position(2, 0)}, {"end", position(3, 0)}};
+    client.request(2, "workspace/executeCommand",
+                   {{"command", "tarvex.extractModule"},
+                    {"arguments", Json::array({uri_of(project.absolute("rtl/regs.sv")), range, name})}});
+    return client.response(2);
+  }
+};
+
+TEST_F(ServerExtract, ANewFileIsCreatedBeforeItIsFilled) {
+  start({{"workspace",
+          {{"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", Json::array({"create"})}}}}}});
+  const Json answer = extract("stage");
+  ASSERT_TRUE(answer["result"].contains("documentChanges")) << answer;
+  const Json& operations = answer["result"]["documentChanges"];
+  ASSERT_GE(operations.size(), 3u) << answer;
+  EXPECT_EQ(operations[0], (Json{{"kind", "create"}, {"uri", uri_of(project.absolute("rtl/stage.sv"))}}));
+  std::map<std::string, std::string> written;
+  for (std::size_t i = 1; i < operations.size(); ++i) {
+    const std::string file = operations[i]["textDocument"]["uri"].get<std::string>().substr(7);
+    written[file] = applied(written.contains(file) ? written[file] : read(file), operations[i]["edits"]);
+  }
+  EXPECT_EQ(operations[1]["textDocument"]["version"], 1) << "the open source file";
+  for (const auto& [file, text] : written) project.write(file, text);
+  EXPECT_THAT(read(project.absolute("rtl/stage.sv")), HasSubstr("module stage"));
+  EXPECT_THAT(read(project.absolute("rtl/regs.sv")), HasSubstr("stage "));
+  EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/regs.sv").code, 0);
+  EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/stage.sv").code, 0);
+}
+
+TEST_F(ServerExtract, AnEditorThatCannotCreateFilesGetsTheModuleInTheSameFile) {
+  start(Json::object());
+  client.request(1, "textDocument/codeAction",
+                 {{"textDocument", {{"uri", uri_of(project.absolute("rtl/regs.sv"))}}},
+                  {"range", {{"start", position(2, 0)}, {"end", position(3, 0)}}},
+                  {"context", {{"only", Json::array({"refactor.extract"})}}}});
+  const Json actions = client.response(1)["result"];
+  ASSERT_EQ(actions.size(), 1u) << actions;
+  EXPECT_EQ(actions[0]["command"]["arguments"][2], "regs_extracted");
+
+  const Json answer = extract("stage");
+  ASSERT_TRUE(answer["result"].contains("changes")) << answer;
+  const Json& edits = answer["result"]["changes"][uri_of(project.absolute("rtl/regs.sv"))];
+  const std::string text = applied(Regs, edits);
+  EXPECT_THAT(text, HasSubstr("module stage"));
+  EXPECT_THAT(text, HasSubstr("stage "));
+  project.write("rtl/regs.sv", text);
+  EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/regs.sv").code, 0);
+}
+
+// A file of the new module's name that declares something else is not overwritten.
+TEST_F(ServerExtract, AnExistingFileOfTheNewNameIsRefused) {
+  project.write("rtl/stage.sv", "package stage_pkg;\nendpackage\n");
+  start({{"workspace",
+          {{"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", Json::array({"create"})}}}}}});
+  const Json answer = extract("stage");
+  EXPECT_EQ(answer["error"]["code"], -32803) << answer;
+  EXPECT_THAT(answer["error"]["message"].get<std::string>(), HasSubstr("there is already a `")) << answer;
+  EXPECT_EQ(read(project.absolute("rtl/stage.sv")), "package stage_pkg;\nendpackage\n");
+}
+
+}  // namespace
+}  // namespace cli

@@ -9,6 +9,7 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "vlog_fixer/fix.hpp"
+#include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/inline/site.hpp"
 
 namespace tarvex_server::server {
@@ -127,6 +128,27 @@ void add_import_action(Server& server, const std::string& uri, const state::Docu
   actions.push_back(std::move(action));
 }
 
+void add_extract_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
+                        Json& actions) {
+  if (!selected(params, {"refactor.extract", "refactor"}) || !document.path) return;
+  const server::Positions positions(document.text(), document.line_index);
+  const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
+  const std::uint32_t end = positions.offset(params.range.end.line, params.range.end.character);
+  const std::optional<vlog_refactor::extract::ExtractSite> site =
+      document.large ? vlog_refactor::extract::extract_site(document.text(), start, end)
+                     : vlog_refactor::extract::extract_site_in(document.source.items, document.source.fragment,
+                                                               document.text(), start, end);
+  if (!site) return;
+  const std::string title = "tarvex: extract selection into module…";
+  const Json range{{"start", position_json(params.range.start)}, {"end", position_json(params.range.end)}};
+  actions.push_back(Json{{"title", title},
+                         {"kind", "refactor.extract"},
+                         {"command",
+                          {{"title", title},
+                           {"command", "tarvex.extractModule"},
+                           {"arguments", Json::array({uri, range, site->default_name})}}}});
+}
+
 void add_inline_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
                        Json& actions) {
   if (!selected(params, {"refactor.inline", "refactor"}) || !document.path) return;
@@ -161,6 +183,7 @@ Outcome code_action(Server& server, const CodeActionParams& params) {
   add_lint_actions(server, uri, *document, params, actions);
   add_port_actions(server, uri, *document, params, actions);
   add_import_action(server, uri, *document, params, actions);
+  add_extract_action(uri, *document, params, actions);
   add_inline_action(uri, *document, params, actions);
   return actions;
 }

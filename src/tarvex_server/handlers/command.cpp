@@ -6,12 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/features/extract_edit.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/records.hpp"
 #include "tarvex_server/server/positions.hpp"
+#include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/inline/inline.hpp"
 #include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/ports/add.hpp"
@@ -166,6 +168,46 @@ Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
   return deliver_refactoring(server, params.command, *edit, sources, false);
 }
 
+Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> uri = uri_argument(params);
+  if (!uri) return refuse(wants(params.command, "a document URI", 1));
+  const Json* range_value = argument(params, 1);
+  base::Result<protocol::Range> range = range_value ? protocol::codec::read<protocol::Range>(*range_value)
+                                                    : base::Result<protocol::Range>(base::fail(std::string()));
+  if (!range) return refuse(wants(params.command, "a range", 2));
+  const std::optional<std::string> name = string_argument(params, 2);
+  if (!name) return refuse(wants(params.command, "a name for the new module", 3));
+  const state::Document* document = server.workspace.document(*uri);
+  if (!document) return refuse("tarvex can only extract from an open file.");
+  if (!document->path) return refuse("tarvex can only extract from a file that has been saved.");
+  const base::Path path = server.workspace.index_path_for(*document->path);
+  const std::uint32_t start = offset_in(*document, {range->start.line, range->start.character});
+  const std::uint32_t end = offset_in(*document, {range->end.line, range->end.character});
+  const std::optional<vlog_refactor::extract::ExtractSite> site =
+      document->large ? vlog_refactor::extract::extract_site(document->text(), start, end)
+                      : vlog_refactor::extract::extract_site_in(document->source.items, document->source.fragment,
+                                                                document->text(), start, end);
+  if (!site) return refuse("there is nothing to extract at this selection.");
+  std::vector<std::string> names = site->needed_names;
+  names.push_back(*name);
+  ports::Sources sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, path, names, {}));
+  // A file of the new module's name that declares something else must be seen, or it would be overwritten.
+  const base::Path beside = path.parent().value_or(base::Path()).join(base::Path(*name + ".sv"));
+  if (std::ranges::none_of(sources, [&](const auto& source) { return source.path == beside; })) {
+    if (base::Result<std::string> text = server.workspace.text_of(beside)) {
+      sources.push_back({beside, std::move(*text)});
+      std::ranges::sort(sources, {}, &vlog_refactor::scope::Source::path);
+    }
+  }
+  const bool same_file = !(server.flags.document_changes && server.flags.create_files);
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::extract::extract_module(
+      sources, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
+  if (!edit) return refuse_on(edit);
+  base::Result<ports::WorkspaceEdit> encoded = features::extract::workspace_edit(server.workspace, *edit, sources);
+  if (!encoded) return refuse_on(encoded);
+  return report_and_deliver(server, params.command, edit->warnings, *encoded);
+}
+
 // Among the indexed files that declare the module, the one nearest the document: most leading path components
 // shared, then fewest components, then the least path.
 std::optional<base::Path> nearest_definition(const state::Workspace& workspace, std::string_view module,
@@ -285,6 +327,7 @@ constexpr std::array Commands = {
     Command{"tarvex.expandWildcard", port<vlog_refactor::ports::expand_wildcard>},
     Command{"tarvex.convertToAnsi", port<vlog_refactor::ports::convert_to_ansi>},
     Command{"tarvex.organizeImports", organize_imports},
+    Command{"tarvex.extractModule", extract_module},
     Command{"tarvex.inlineModule", inline_module},
     Command{"tarvex.instantiate", instantiate},
     Command{"tarvex.showInstantiations", show_instantiations},
