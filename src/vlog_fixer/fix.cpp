@@ -15,18 +15,17 @@ using vlog_formatter::fence::Region;
 
 constexpr int MaxPasses = 10;
 
-// An insertion counts as touching the byte that follows it.
-bool touches(std::span<const Region> regions, const Edit& edit) {
-  const auto next = std::ranges::upper_bound(regions, edit.range.start, {}, &Region::end);
-  return next != regions.end() && next->line_start < std::max(edit.range.start + 1, edit.range.end);
-}
-
 // Text that no longer lexes has one diagnostic, yet it is worse than any that does.
 std::size_t errors_after(const ParsedSource& before, const ParsedSource& after) {
   return after.lex_error ? before.parse_errors + 1 : after.parse_errors;
 }
 
 }  // namespace
+
+bool touches_fence(std::span<const Region> regions, const Edit& edit) {
+  const auto next = std::ranges::upper_bound(regions, edit.range.start, {}, &Region::end);
+  return next != regions.end() && next->line_start < std::max(edit.range.start + 1, edit.range.end);
+}
 
 std::vector<Violation> outside_fences(std::string_view text, std::span<const Violation> violations) {
   std::vector<Violation> fixable;
@@ -40,7 +39,7 @@ std::vector<Violation> outside_fences(std::span<const Region> regions, std::span
   std::vector<Violation> fixable;
   std::ranges::copy_if(violations, std::back_inserter(fixable), [&](const Violation& violation) {
     return violation.fix &&
-           std::ranges::none_of(violation.fix->edits, [&](const Edit& edit) { return touches(regions, edit); });
+           std::ranges::none_of(violation.fix->edits, [&](const Edit& edit) { return touches_fence(regions, edit); });
   });
   return fixable;
 }

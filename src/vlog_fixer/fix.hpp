@@ -21,6 +21,10 @@ std::vector<vlog_linter::Violation> outside_fences(std::string_view text,
 std::vector<vlog_linter::Violation> outside_fences(std::span<const vlog_formatter::fence::Region> regions,
                                                    std::span<const vlog_linter::Violation> violations);
 
+// Whether an edit writes into a region; an insertion counts as touching the byte that follows it. The regions are
+// sorted and apart, as `protected_regions` gives them.
+bool touches_fence(std::span<const vlog_formatter::fence::Region> regions, const vlog_linter::Edit& edit);
+
 struct FixedText {
   std::string text;
   std::size_t fixed = 0;         // the number of fixes applied

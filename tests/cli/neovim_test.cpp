@@ -34,3 +34,31 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
 
 }  // namespace
 }  // namespace cli
+
+namespace cli {
+namespace {
+
+// A rename reaches the closed file that declares the module, and a quick fix changes the buffer.
+TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
+  support::TempDir dir({{"rtl/leaf.sv", "module leaf(input logic a);\nendmodule\n"},
+                        {"rtl/top.sv",
+                         "module top(input logic a);\n  leaf u1(.a(a));\n  leaf u2(.a(a));\n"
+                         "  logic spare_wire;   \nendmodule\n"}});
+  const std::string result = dir.absolute("result");
+  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
+                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
+                              "' RESULT_FILE='" + result +
+                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
+                              "/neovim_edits.lua' </dev/null >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(result);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  EXPECT_THAT(text.str(), HasSubstr("saw the module renamed in both files\n"));
+  EXPECT_THAT(text.str(), HasSubstr("title: tarvex: "));
+  EXPECT_THAT(text.str(), HasSubstr("saw the blanks removed\n"));
+}
+
+}  // namespace
+}  // namespace cli

@@ -19,3 +19,18 @@ TEST(NodeClient, RunsTheLifeCycleDocumentSyncAndDiagnostics) {
 
 }  // namespace
 }  // namespace cli
+
+namespace cli {
+namespace {
+
+// Every refactoring request and command, each workspace edit applied by the client and the project read again.
+TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) {
+  ASSERT_TRUE(std::filesystem::exists(TARVEX_CLIENTS_DIR "/node/node_modules/vscode-languageserver-protocol"))
+      << "run `npm ci` in " TARVEX_CLIENTS_DIR "/node, as `./dev test` does";
+  const int status = std::system("node '" TARVEX_CLIENTS_DIR "/node/edits.mjs' '" TARVEX_BIN_DIR
+                                 "/tarvex-server' </dev/null >/dev/null");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace cli

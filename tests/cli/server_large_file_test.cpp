@@ -54,7 +54,8 @@ TEST(ServerLargeFile, ANetlistOpensUnparsedAndAThresholdOfZeroAnalysesIt) {
   EXPECT_EQ(diagnostics[0]["severity"], 1);
   client.request(7, "textDocument/rename",
                  {{"textDocument", {{"uri", uri}}}, {"position", position["position"]}, {"newName", "m"}});
-  EXPECT_EQ(client.response(7)["error"]["code"], -32601);  // routed as usual again
+  const Json routed = client.response(7);  // routed as usual again
+  EXPECT_FALSE(routed.contains("error") && routed["error"]["message"] == refused["error"]["message"]) << routed;
 }
 
 }  // namespace

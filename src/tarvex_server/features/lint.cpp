@@ -10,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
+#include "vlog_fixer/fix.hpp"
 #include "vlog_formatter/style.hpp"
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/lint.hpp"
@@ -253,11 +254,8 @@ Findings found(const DocumentParts& document, const state::LintSlot& slot, const
 
 std::vector<vlog_linter::Violation> fixable(std::span<const vlog_linter::Violation> violations,
                                             std::span<const vlog_formatter::fence::Region> regions) {
-  const auto touches = [&](const vlog_linter::Edit& edit) {
-    const std::uint32_t start = edit.range.start;
-    const std::uint32_t end = std::max(start + 1, edit.range.end);
-    return std::ranges::any_of(regions, [&](const auto& region) { return start < region.end && region.start < end; });
-  };
+  // A fence keeps its first line's indentation, so it starts where that line does, as the command line has it.
+  const auto touches = [&](const vlog_linter::Edit& edit) { return vlog_fixer::touches_fence(regions, edit); };
   std::vector<vlog_linter::Violation> kept;
   for (const vlog_linter::Violation& violation : violations) {
     if (violation.fix && std::ranges::any_of(violation.fix->edits, touches)) continue;

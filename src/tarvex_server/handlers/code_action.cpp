@@ -1,9 +1,16 @@
 #include "tarvex_server/handlers/code_action.hpp"
 
+#include <fmt/format.h>
+
 #include "tarvex_server/features/code_action.hpp"
 #include "tarvex_server/features/lint.hpp"
+#include "tarvex_server/features/organize_imports.hpp"
+#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "vlog_fixer/fix.hpp"
+#include "vlog_refactor/extract/extract.hpp"
+#include "vlog_refactor/inline/site.hpp"
 
 namespace tarvex_server::server {
 Json range_json(const Utf16Range& range);
@@ -21,10 +28,6 @@ using server::Outcome;
 using server::Server;
 
 Json range_json(const EditorRange& range) { return server::range_json({range.start, range.end}); }
-
-Json edit_json(const features::format::TextEdit& edit) {
-  return Json{{"range", range_json(edit.range)}, {"newText", edit.new_text}};
-}
 
 Json action_json(const std::string& uri, const code_action_feature::Action& action) {
   Json edits = Json::array();
@@ -72,6 +75,99 @@ void add_lint_actions(Server& server, const std::string& uri, const state::Docum
   }
 }
 
+// The kinds of `only` that select a group: the group's own kind and every kind it belongs to.
+bool selected(const CodeActionParams& params, std::initializer_list<std::string_view> accepted) {
+  if (!params.context.only) return true;
+  return std::ranges::any_of(*params.context.only, [&](const std::string& kind) {
+    return std::ranges::find(accepted, std::string_view(kind)) != accepted.end();
+  });
+}
+
+Json position_json(const protocol::Position& position) {
+  return Json{{"line", position.line}, {"character", position.character}};
+}
+
+Json offer_json(const std::string& uri, const protocol::Position& position, std::optional<std::string> title) {
+  Json offer{{"uri", uri}, {"position", position_json(position)}};
+  if (title) offer["title"] = std::move(*title);
+  return offer;
+}
+
+void add_port_actions(Server& server, const std::string& uri, const state::Document& document,
+                      const CodeActionParams& params, Json& actions) {
+  if (!selected(params, {features::ports::Kind, "refactor.rewrite.tarvex", "refactor.rewrite", "refactor"})) return;
+  const std::uint32_t offset = server::Positions(document.text(), document.line_index)
+                                   .offset(params.range.start.line, params.range.start.character);
+  if (server.flags.resolve_edit) {
+    for (std::string& title : features::ports::offered_titles(server.workspace, document, offset)) {
+      actions.push_back(Json{
+          {"title", title}, {"kind", features::ports::Kind}, {"data", offer_json(uri, params.range.start, title)}});
+    }
+    return;
+  }
+  for (const features::ports::Action& action :
+       features::ports::code_actions_for(server.workspace, uri, offset, server.flags.document_changes)) {
+    actions.push_back(
+        Json{{"title", action.title}, {"kind", features::ports::Kind}, {"edit", workspace_edit_json(action.edit)}});
+  }
+}
+
+void add_import_action(Server& server, const std::string& uri, const state::Document& document,
+                       const CodeActionParams& params, Json& actions) {
+  if (!selected(params, {features::imports::Kind, "source"})) return;
+  const std::uint32_t offset = server::Positions(document.text(), document.line_index)
+                                   .offset(params.range.start.line, params.range.start.character);
+  base::Result<features::imports::Organized> organized = features::imports::organize(server.workspace, uri, offset);
+  if (!organized) return;
+  Json action{{"title", organized->title}, {"kind", features::imports::Kind}};
+  if (server.flags.resolve_edit) {
+    action["data"] = offer_json(uri, params.range.start, std::nullopt);
+  } else {
+    action["edit"] = workspace_edit_json(organized->edit);
+  }
+  actions.push_back(std::move(action));
+}
+
+void add_extract_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
+                        Json& actions) {
+  if (!selected(params, {"refactor.extract", "refactor"}) || !document.path) return;
+  const server::Positions positions(document.text(), document.line_index);
+  const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
+  const std::uint32_t end = positions.offset(params.range.end.line, params.range.end.character);
+  const std::optional<vlog_refactor::extract::ExtractSite> site =
+      document.large ? vlog_refactor::extract::extract_site(document.text(), start, end)
+                     : vlog_refactor::extract::extract_site_in(document.source.items, document.source.fragment,
+                                                               document.text(), start, end);
+  if (!site) return;
+  const std::string title = "tarvex: extract selection into module…";
+  const Json range{{"start", position_json(params.range.start)}, {"end", position_json(params.range.end)}};
+  actions.push_back(Json{{"title", title},
+                         {"kind", "refactor.extract"},
+                         {"command",
+                          {{"title", title},
+                           {"command", "tarvex.extractModule"},
+                           {"arguments", Json::array({uri, range, site->default_name})}}}});
+}
+
+void add_inline_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
+                       Json& actions) {
+  if (!selected(params, {"refactor.inline", "refactor"}) || !document.path) return;
+  const std::uint32_t offset = server::Positions(document.text(), document.line_index)
+                                   .offset(params.range.start.line, params.range.start.character);
+  const std::optional<vlog_refactor::inlining::InlineSite> site =
+      document.large ? vlog_refactor::inlining::inline_site(document.text(), offset)
+                     : vlog_refactor::inlining::inline_site_in(document.source.items, document.parse_diagnostics.size(),
+                                                               document.text(), offset);
+  if (!site) return;
+  const std::string title = fmt::format("tarvex: inline `{}` here", site->module_name);
+  actions.push_back(Json{{"title", title},
+                         {"kind", "refactor.inline"},
+                         {"command",
+                          {{"title", title},
+                           {"command", "tarvex.inlineModule"},
+                           {"arguments", Json::array({uri, position_json(params.range.start)})}}}});
+}
+
 }  // namespace
 
 base::Result<CodeActionParams> CodeActionParams::decode(const Json& params) {
@@ -85,7 +181,90 @@ Outcome code_action(Server& server, const CodeActionParams& params) {
   Json actions = Json::array();
   if (params.context.only && params.context.only->empty()) return actions;
   add_lint_actions(server, uri, *document, params, actions);
+  add_port_actions(server, uri, *document, params, actions);
+  add_import_action(server, uri, *document, params, actions);
+  add_extract_action(uri, *document, params, actions);
+  add_inline_action(uri, *document, params, actions);
   return actions;
+}
+
+}  // namespace tarvex_server::handlers
+
+namespace tarvex_server::handlers {
+namespace {
+
+using server::Failure;
+using server::Json;
+using server::Outcome;
+using server::Server;
+
+struct OfferRecord {
+  std::string uri;
+  protocol::Position position;
+  std::optional<std::string> title;
+};
+
+// An object with `uri`, `position` and, for a port action, `title`; or an array of them in that order.
+std::optional<OfferRecord> offer_record(const Json& data, bool with_title) {
+  const Json* uri = nullptr;
+  const Json* position = nullptr;
+  const Json* title = nullptr;
+  if (data.is_object()) {
+    if (data.contains("uri")) uri = &data["uri"];
+    if (data.contains("position")) position = &data["position"];
+    if (data.contains("title")) title = &data["title"];
+  } else if (data.is_array()) {
+    if (data.size() > 0) uri = &data[0];
+    if (data.size() > 1) position = &data[1];
+    if (data.size() > 2) title = &data[2];
+  }
+  if (!uri || !uri->is_string() || !position) return std::nullopt;
+  base::Result<protocol::Position> read = protocol::codec::read<protocol::Position>(*position);
+  if (!read) return std::nullopt;
+  OfferRecord record{uri->get<std::string>(), *read, std::nullopt};
+  if (with_title) {
+    if (!title || !title->is_string()) return std::nullopt;
+    record.title = title->get<std::string>();
+  }
+  return record;
+}
+
+Outcome no_longer() { return base::fail(Failure::refused("the action is no longer available.")); }
+
+}  // namespace
+
+Outcome code_action_resolve(Server& server, const Json& action) {
+  if (!action.is_object()) return base::fail(Failure::invalid_params("CodeAction wants an object"));
+  if (action.contains("edit")) return action;
+  const bool imports = action.contains("kind") && action["kind"] == features::imports::Kind;
+  const Json data = action.contains("data") ? action["data"] : Json();
+  const std::optional<OfferRecord> record = offer_record(data, !imports);
+  if (!record) {
+    return base::fail(Failure::refused(imports ? "this code action carries no tarvex import organization to resolve."
+                                               : "this code action carries no tarvex port refactoring to resolve."));
+  }
+  const state::Document* document = server.workspace.document(record->uri);
+  if (!document || document->large) return no_longer();
+  const std::uint32_t offset = server::Positions(document->text(), document->line_index)
+                                   .offset(record->position.line, record->position.character);
+  if (imports) {
+    base::Result<features::imports::Organized> organized =
+        features::imports::organize(server.workspace, record->uri, offset);
+    if (!organized) return no_longer();
+    return Json{{"title", organized->title},
+                {"kind", features::imports::Kind},
+                {"edit", workspace_edit_json(organized->edit)},
+                {"data", data}};
+  }
+  for (const features::ports::Action& candidate :
+       features::ports::code_actions_for(server.workspace, record->uri, offset, server.flags.document_changes)) {
+    if (!features::ports::same_action(*record->title, candidate.title)) continue;
+    return Json{{"title", candidate.title},
+                {"kind", features::ports::Kind},
+                {"edit", workspace_edit_json(candidate.edit)},
+                {"data", data}};
+  }
+  return no_longer();
 }
 
 }  // namespace tarvex_server::handlers

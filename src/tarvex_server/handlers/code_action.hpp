@@ -1,4 +1,5 @@
-// textDocument/codeAction: the lint quick fixes and the fix-all action of the open document.
+// textDocument/codeAction: the lint quick fixes and the fix-all action of the open document, the port refactorings
+// and import organization at the caret, and the inlining of the instance there.
 #pragma once
 
 #include <optional>
@@ -31,5 +32,8 @@ struct CodeActionParams {
 };
 
 server::Outcome code_action(server::Server& server, const CodeActionParams& params);
+
+// codeAction/resolve: the edit of a port or import action offered without one, planned afresh at the offered place.
+server::Outcome code_action_resolve(server::Server& server, const server::Json& action);
 
 }  // namespace tarvex_server::handlers

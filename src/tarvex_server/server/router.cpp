@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tarvex_server/handlers/code_action.hpp"
+#include "tarvex_server/handlers/command.hpp"
 #include "tarvex_server/handlers/completion.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
 #include "tarvex_server/handlers/folding.hpp"
@@ -13,6 +14,7 @@
 #include "tarvex_server/handlers/hover.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/handlers/on_type.hpp"
+#include "tarvex_server/handlers/rename.hpp"
 #include "tarvex_server/handlers/same_file.hpp"
 #include "tarvex_server/handlers/selection.hpp"
 #include "tarvex_server/handlers/semantic_tokens.hpp"
@@ -52,12 +54,12 @@ constexpr std::array Routes = {
     Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
           handlers::same_file::always},
     Route{"textDocument/codeAction", typed<handlers::CodeActionParams, handlers::code_action>},
-    Route{"codeAction/resolve"},
+    Route{"codeAction/resolve", handlers::code_action_resolve},
     Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
-    Route{"textDocument/prepareRename"},
-    Route{"textDocument/rename"},
+    Route{"textDocument/prepareRename", typed<handlers::PositionParams, handlers::prepare_rename>},
+    Route{"textDocument/rename", typed<handlers::RenameParams, handlers::rename>},
     Route{"textDocument/codeLens", typed<handlers::DocumentSymbolParams, handlers::code_lens>},
-    Route{"workspace/executeCommand"},
+    Route{"workspace/executeCommand", typed<handlers::ExecuteCommandParams, handlers::execute_command>},
     Route{"textDocument/diagnostic", typed<handlers::DocumentDiagnosticParams, handlers::document_diagnostic>},
     Route{"workspace/diagnostic", typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
     Route{"textDocument/selectionRange", typed<handlers::SelectionRangeParams, handlers::selection_range>,
@@ -71,7 +73,7 @@ constexpr std::array Routes = {
     Route{"textDocument/prepareTypeHierarchy", typed<handlers::PositionParams, handlers::prepare_type_hierarchy>},
     Route{"typeHierarchy/supertypes", typed<handlers::HierarchyItemParams, handlers::supertypes>},
     Route{"typeHierarchy/subtypes", typed<handlers::HierarchyItemParams, handlers::subtypes>},
-    Route{"workspace/willRenameFiles"},
+    Route{"workspace/willRenameFiles", typed<handlers::RenameFilesParams, handlers::will_rename_files>},
     Route{"workspace/symbol", typed<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
     Route{"tarvex/moduleHierarchy", typed<handlers::NoParams, handlers::module_hierarchy>},
 };

@@ -439,7 +439,8 @@ TEST(Diagnostic, CarriesTheRuleAndItsClass) {
 }
 
 TEST(Fixable, DropsFixesThatWriteIntoAFormatOffRegion) {
-  const vlog_formatter::fence::Region region{.start = 10, .line_start = 10, .end = 20};
+  // The marker stands at 12 on a line that starts at 10: the fence covers the line's indentation too.
+  const vlog_formatter::fence::Region region{.start = 12, .line_start = 10, .end = 20};
   const auto with_edit = [](std::uint32_t start, std::uint32_t end) {
     return vlog_linter::Violation{.message = fmt::format("{}-{}", start, end),
                                   .fix = vlog_linter::Fix{{{.range = {start, end}, .replacement = "x"}}},

@@ -1,0 +1,268 @@
+#include "tarvex_server/features/ports.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "tarvex_server/protocol/uri.hpp"
+#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/server/uri.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/ports/ansi.hpp"
+#include "vlog_refactor/ports/expand.hpp"
+#include "vlog_refactor/ports/find.hpp"
+#include "vlog_refactor/ports/offer.hpp"
+#include "vlog_refactor/ports/plan.hpp"
+#include "vlog_refactor/ports/propagate.hpp"
+#include "vlog_refactor/ports/remove.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace tarvex_server::features::ports {
+namespace {
+
+namespace refactor_ports = vlog_refactor::ports;
+
+std::optional<std::string> file_uri(const base::Path& path) {
+  const std::optional<protocol::Uri> uri = protocol::uri::path_to_uri(path);
+  if (!uri) return std::nullopt;
+  return uri->text();
+}
+
+const vlog_refactor::scope::Source* source_for(std::span<const vlog_refactor::scope::Source> sources,
+                                               const base::Path& path) {
+  const auto found = std::ranges::find(sources, path, &vlog_refactor::scope::Source::path);
+  return found == sources.end() ? nullptr : &*found;
+}
+
+// A file read from disk may begin with a byte order mark, which the editor does not count.
+std::vector<TextEdit> closed_file_edits(std::string_view text, std::span<const vlog_refactor::TextEdit> edits) {
+  const vlog_parser::LineIndex lines(text);
+  std::vector<TextEdit> out;
+  out.reserve(edits.size());
+  for (const vlog_refactor::TextEdit& edit : edits) {
+    out.push_back({{vlog_semantic::workspace::editor_position(lines, text, edit.range.start),
+                    vlog_semantic::workspace::editor_position(lines, text, edit.range.end)},
+                   edit.new_text});
+  }
+  return out;
+}
+
+std::vector<TextEdit> open_file_edits(const state::Document& document, std::span<const vlog_refactor::TextEdit> edits) {
+  std::vector<TextEdit> out;
+  out.reserve(edits.size());
+  for (const vlog_refactor::TextEdit& edit : edits) {
+    out.push_back({{document.line_index.utf16_position(document.text(), edit.range.start),
+                    document.line_index.utf16_position(document.text(), edit.range.end)},
+                   edit.new_text});
+  }
+  return out;
+}
+
+std::optional<std::int32_t> version_of(const state::Document& document) {
+  if (document.version < 0 || document.version > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(document.version);
+}
+
+std::size_t edit_count(const vlog_refactor::RefactorEdit& edit) {
+  std::size_t count = 0;
+  for (const vlog_refactor::FileEdits& file : edit.edits) count += file.edits.size();
+  return count;
+}
+
+// "remove port `a` (updates 2 instantiations)" compares as "remove port `a`".
+std::string_view comparison_part(std::string_view title) {
+  if (!title.ends_with(')')) return title;
+  const std::size_t open = title.rfind(" (");
+  return open == std::string_view::npos ? title : title.substr(0, open);
+}
+
+std::size_t indexed_instances(const state::Workspace& workspace, std::span<const std::string> modules) {
+  std::size_t count = 0;
+  for (const std::string& module : modules) {
+    for (const auto& edge : workspace.index().instantiations(module)) {
+      if (workspace.index().path_of(edge.file)) count += edge.instances.size();
+    }
+  }
+  return count;
+}
+
+bool declared_more_than_once(const state::Workspace& workspace, const std::string& module) {
+  std::size_t count = 0;
+  for (const auto& def : workspace.index().units(module)) {
+    if (def.kind == vlog_semantic::SymbolKind::Module || def.kind == vlog_semantic::SymbolKind::Interface) ++count;
+  }
+  return count > 1;
+}
+
+}  // namespace
+
+Sources refactor_sources(std::vector<state::Source> sources) {
+  Sources out;
+  out.reserve(sources.size());
+  for (auto& [path, text] : sources) out.push_back({std::move(path), std::move(text)});
+  return out;
+}
+
+std::string could_not_address(const base::Path& path) {
+  return fmt::format("tarvex could not address {} as a document; no edits were made.", path.display());
+}
+
+base::Result<WorkspaceEdit> encode_edit(const state::Workspace& workspace,
+                                        std::span<const vlog_refactor::FileEdits> files,
+                                        std::span<const vlog_refactor::scope::Source> sources, bool versioned) {
+  WorkspaceEdit out;
+  bool any_version = false;
+  for (const vlog_refactor::FileEdits& file : files) {
+    const vlog_refactor::scope::Source* planned = source_for(sources, file.path);
+    if (const auto open = workspace.open_document_for_path(file.path)) {
+      // An edit planned on another text than the editor's would land in the wrong places.
+      if (planned && planned->text != open->document->text()) return base::fail(could_not_address(file.path));
+      FileChange change{std::string(open->uri), version_of(*open->document),
+                        open_file_edits(*open->document, file.edits)};
+      any_version = any_version || change.version.has_value();
+      out.files.push_back(std::move(change));
+      continue;
+    }
+    std::optional<std::string> uri = file_uri(file.path);
+    if (!uri) return base::fail(could_not_address(file.path));
+    std::optional<std::string> read;
+    if (!planned) {
+      base::Result<std::string> text = workspace.text_of(file.path);
+      if (!text) return base::fail(could_not_address(file.path));
+      read = std::move(*text);
+    }
+    const std::string_view text = planned ? std::string_view(planned->text) : std::string_view(*read);
+    out.files.push_back({std::move(*uri), std::nullopt, closed_file_edits(text, file.edits)});
+  }
+  out.versioned = versioned && any_version;
+  if (out.versioned) {
+    std::ranges::stable_sort(out.files, {}, &FileChange::uri);
+  } else {
+    // One entry per URI: a repeated one keeps the later list.
+    std::vector<FileChange> unique;
+    for (FileChange& change : out.files) {
+      const auto same = std::ranges::find(unique, change.uri, &FileChange::uri);
+      if (same != unique.end()) {
+        *same = std::move(change);
+      } else {
+        unique.push_back(std::move(change));
+      }
+    }
+    std::ranges::sort(unique, {}, &FileChange::uri);
+    out.files = std::move(unique);
+  }
+  return out;
+}
+
+base::Result<Target> target(const state::Workspace& workspace, std::string_view uri) {
+  if (const state::Document* document = workspace.document(uri); document && document->path) {
+    return Target{std::string(uri), workspace.index_path_for(*document->path)};
+  }
+  const std::optional<base::Path> path = server::uri_to_path(uri);
+  if (!path) return base::fail(std::string("tarvex can only refactor inside a saved file."));
+  return Target{std::string(uri), workspace.index_path_for(*path)};
+}
+
+base::Result<std::uint32_t> offset_of(const state::Workspace& workspace, const Target& target, Utf16Position position) {
+  if (const state::Document* document = workspace.document(target.uri)) {
+    return server::Positions(document->text(), document->line_index).offset(position);
+  }
+  base::Result<std::string> text = workspace.text_of(target.path);
+  if (!text) return base::fail(fmt::format("tarvex cannot read {}.", target.path.display()));
+  const vlog_parser::LineIndex lines(*text);
+  return server::Positions(*text, lines).offset(position);
+}
+
+Sources sources_at(const state::Workspace& workspace, const base::Path& path, std::uint32_t offset) {
+  base::Result<std::string> text = workspace.text_of(path);
+  if (!text) return refactor_sources(state::module_sources_reaching(workspace, path, {}, {}));
+  std::vector<std::string> modules = refactor_ports::port_action_modules(*text, offset);
+  if (std::optional<std::string> around = refactor_ports::enclosing_module(*text, offset)) {
+    modules.push_back(std::move(*around));
+  }
+  return refactor_sources(state::module_sources_reaching(workspace, path, modules, {}));
+}
+
+std::vector<Action> code_actions_for(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset,
+                                     bool versioned) {
+  const state::Document* document = workspace.document(uri);
+  if (!document || !document->path) return {};
+  const base::Path path = workspace.index_path_for(*document->path);
+  const std::vector<std::string> modules = document->large
+                                               ? refactor_ports::port_action_modules(document->text(), offset)
+                                               : refactor_ports::port_action_modules_in(document->source.items, offset);
+  if (modules.empty()) return {};
+  const Sources sources = refactor_sources(state::module_sources_reaching(workspace, path, modules, {}));
+  const vlog_refactor::scope::Source* own = source_for(sources, path);
+  if (!own || refactor_ports::port_action_modules(own->text, offset).empty()) return {};
+
+  std::vector<Action> actions;
+  const auto add = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
+    base::Result<WorkspaceEdit> encoded = encode_edit(workspace, edit.edits, sources, versioned);
+    if (encoded) actions.push_back({std::move(title), std::move(*encoded)});
+  };
+  if (auto removal = refactor_ports::removal(sources, path, offset)) {
+    add(fmt::format("tarvex: remove port `{}` ({})", removal->port, refactor_ports::sites_phrase(removal->count)),
+        removal->edit);
+  }
+  if (auto connect = refactor_ports::propagate_ports(sources, path, offset)) {
+    const std::size_t count = edit_count(*connect);
+    add(fmt::format("tarvex: connect {} missing port{}", count, refactor_ports::plural(count)), *connect);
+  }
+  if (auto expansion = refactor_ports::expansion(sources, path, offset)) {
+    add(fmt::format("tarvex: expand .* ({} connection{})", expansion->count, refactor_ports::plural(expansion->count)),
+        expansion->edit);
+  }
+  if (auto conversion = refactor_ports::conversion(sources, path, offset)) {
+    add(fmt::format("tarvex: convert ports to ANSI ({} port{})", conversion->count,
+                    refactor_ports::plural(conversion->count)),
+        conversion->edit);
+  }
+  return actions;
+}
+
+std::vector<std::string> offered_titles(const state::Workspace& workspace, const state::Document& document,
+                                        std::uint32_t offset) {
+  if (!document.path) return {};
+  const base::Path path = workspace.index_path_for(*document.path);
+  const std::vector<std::string> modules = document.large
+                                               ? refactor_ports::port_action_modules(document.text(), offset)
+                                               : refactor_ports::port_action_modules_in(document.source.items, offset);
+  if (modules.empty()) return {};
+  if (std::ranges::any_of(modules, [&](const std::string& m) { return declared_more_than_once(workspace, m); })) {
+    return {};
+  }
+  Sources sources{{path, std::string(document.text())}};
+  for (const std::string& module : modules) {
+    base::Result<base::Path> declaring = vlog_refactor::instantiate::module_definition(workspace.index(), module);
+    if (!declaring || source_for(sources, *declaring)) continue;
+    base::Result<std::string> text = workspace.text_of(*declaring);
+    if (text) sources.push_back({*declaring, std::move(*text)});
+  }
+
+  // The offers read the cursor's file as a parse of their own; the document's model is reused when there is one.
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(document.text());
+  std::optional<vlog_semantic::Semantics> fresh;
+  if (document.large) fresh = vlog_semantic::analyze(parse.file);
+  std::vector<refactor_ports::offer::PortOffer> offers =
+      refactor_ports::offer::port_offers_in(sources, path, parse, fresh ? *fresh : document.semantics, offset);
+  std::vector<std::string> titles;
+  for (refactor_ports::offer::PortOffer& offer : offers) {
+    if (offer.kind == refactor_ports::offer::PortOfferKind::RemovePort) {
+      const std::string_view kept = comparison_part(offer.title);
+      if (kept.size() != offer.title.size()) {
+        offer.title = fmt::format("{} ({})", kept, refactor_ports::sites_phrase(indexed_instances(workspace, modules)));
+      }
+    }
+    titles.push_back(std::move(offer.title));
+  }
+  return titles;
+}
+
+bool same_action(std::string_view offered, std::string_view planned) {
+  return comparison_part(offered) == comparison_part(planned);
+}
+
+}  // namespace tarvex_server::features::ports

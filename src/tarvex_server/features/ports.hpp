@@ -1,0 +1,92 @@
+// The structural port refactorings as the editor sees them: the actions that apply at a caret, the files a port
+// command must read, and every refactoring's edit turned into a workspace edit with the editor's positions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+#include "base/result.hpp"
+#include "tarvex_server/features/format.hpp"
+#include "tarvex_server/state/sources.hpp"
+#include "tarvex_server/state/workspace.hpp"
+#include "vlog_refactor/edit.hpp"
+#include "vlog_refactor/scope/scope.hpp"
+
+namespace tarvex_server::features::ports {
+
+using format::TextEdit;
+using vlog_parser::Utf16Position;
+
+inline constexpr std::string_view Kind = "refactor.rewrite.tarvex.ports";
+
+// The edits of one file, against the text the editor holds for it.
+struct FileChange {
+  std::string uri;
+  std::optional<std::int32_t> version;  // of an open document whose version fits
+  std::vector<TextEdit> edits;
+
+  friend bool operator==(const FileChange&, const FileChange&) = default;
+};
+
+// Written as `documentChanges` when `versioned`, else as `changes`; `creates` come first when there are any.
+struct WorkspaceEdit {
+  std::vector<std::string> creates;  // URIs of files to create
+  std::vector<FileChange> files;
+  bool versioned = false;
+};
+
+struct Action {
+  std::string title;
+  WorkspaceEdit edit;
+};
+
+// What a port action offered without its edit remembers, to find the same action again.
+struct Offer {
+  std::string uri;
+  Utf16Position position;
+  std::string title;
+};
+
+using Sources = std::vector<vlog_refactor::scope::Source>;
+// The files as the refactorings take them.
+Sources refactor_sources(std::vector<state::Source> sources);
+
+std::string could_not_address(const base::Path& path);
+
+// The refactoring planned its edits on `sources`: each file is addressed on that same text, and a file whose
+// buffer now holds another text fails the whole edit, as does one that is neither among them nor readable.
+base::Result<WorkspaceEdit> encode_edit(const state::Workspace& workspace,
+                                        std::span<const vlog_refactor::FileEdits> files,
+                                        std::span<const vlog_refactor::scope::Source> sources, bool versioned);
+
+// The document's URI and the file's path as the index spells it.
+struct Target {
+  std::string uri;
+  base::Path path;
+};
+base::Result<Target> target(const state::Workspace& workspace, std::string_view uri);
+base::Result<std::uint32_t> offset_of(const state::Workspace& workspace, const Target& target, Utf16Position position);
+
+// The files a port refactoring at the offset must read: those of the modules concerned there and of the module
+// around it.
+Sources sources_at(const state::Workspace& workspace, const base::Path& path, std::uint32_t offset);
+
+// Every port refactoring that applies at the offset, planned in full, in the order remove, connect, expand,
+// convert. A refusal or an edit that cannot be addressed leaves the action out.
+std::vector<Action> code_actions_for(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset,
+                                     bool versioned);
+
+// The titles a deferred offer shows, without planning any edit: the document and each module's declaring file are
+// read, and the count of a remove-port title is the index's.
+std::vector<std::string> offered_titles(const state::Workspace& workspace, const state::Document& document,
+                                        std::uint32_t offset);
+
+// Whether an offered title names the same action as a planned one: a count in a closing parenthesis may differ.
+bool same_action(std::string_view offered, std::string_view planned);
+
+}  // namespace tarvex_server::features::ports

@@ -1,0 +1,121 @@
+#include "tarvex_server/features/rename.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/hash.hpp"
+#include "vlog_refactor/rename/checks.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_server::features::rename {
+namespace {
+
+using vlog_semantic::ResolutionKind;
+using vlog_semantic::SymbolId;
+
+std::string not_spelled(std::string_view name) {
+  return fmt::format("tarvex cannot find where `{}` is spelled in its declaration, so it will not edit it.", name);
+}
+
+std::string nothing_here() { return "there is no symbol to rename at this position."; }
+
+// The refusals of a reference that no declaration of the project answers for.
+std::optional<std::string> refusal_of(const vlog_semantic::Reference& reference) {
+  switch (reference.resolution.kind) {
+    case ResolutionKind::Inherited:
+      return fmt::format(
+          "`{}` could only come from the base class `{}`, which tarvex does not resolve; renaming it would be a guess.",
+          reference.name, reference.resolution.base);
+    case ResolutionKind::Unresolved:
+      return fmt::format("`{}` is not resolved to any declaration, so tarvex cannot tell what renaming it would mean.",
+                         reference.name);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string pieces(std::span<const std::pair<state::rename_trace::Rung, std::uint64_t>> counts) {
+  std::string out;
+  for (std::size_t rung = 0; rung < state::rename_trace::RungCount; ++rung) {
+    const auto which = static_cast<state::rename_trace::Rung>(rung);
+    std::uint64_t count = 0;
+    for (const auto& [seen, n] : counts) {
+      if (seen == which) count = n;
+    }
+    out += fmt::format("{}{}={}", rung == 0 ? "" : " ", state::rename_trace::word_of(which), count);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<vlog_semantic::workspace::FileFacts> Known::facts_for(const base::Path& path, std::string_view text) {
+  const auto& entries = workspace_.cache.entries();
+  if (entries.empty()) return std::nullopt;
+  const auto found = entries.find(path);
+  if (found == entries.end() || found->second.hash != base::fnv1a(text)) return std::nullopt;
+  return vlog_semantic::workspace::decode(found->second.record);
+}
+
+base::Result<Prepared> prepare(const state::Workspace& workspace, const state::Document& document,
+                               std::uint32_t offset) {
+  if (!document.path) return base::fail(std::string("tarvex can only rename inside a saved file."));
+  const vlog_semantic::Semantics& semantics = document.semantics;
+  if (const auto id = semantics.reference_id_at(offset)) {
+    const vlog_semantic::Reference& reference = semantics.references[*id];
+    const Prepared answer{reference.range.start, reference.range.end, std::string(reference.name)};
+    if (std::optional<std::string> refusal = refusal_of(reference)) return base::fail(std::move(*refusal));
+    if (reference.resolution.kind == ResolutionKind::Local) {
+      TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), reference.resolution.symbol));
+      return Prepared{answer.start, answer.end, std::string(semantics.symbols[reference.resolution.symbol].name)};
+    }
+    const vlog_semantic::workspace::ExternalTarget* target = document.external.get(*id);
+    if (target && target->one()) return answer;
+    if (target && target->is_several()) return base::fail(vlog_refactor::rename::declared_twice(reference.name));
+    if (reference.resolution.hierarchical) {
+      return base::fail(fmt::format(
+          "`{}` is a segment of a hierarchical path tarvex could not resolve to one declaration (a unit the path "
+          "passes through is not among the files tarvex indexes, or is declared more than once); rename the "
+          "declaration itself.",
+          reference.name));
+    }
+    return base::fail(
+        fmt::format("`{}` is declared outside the files tarvex indexes, so a rename here would only be half a rename.",
+                    reference.name));
+  }
+  if (const auto symbol = semantics.symbol_at(offset)) {
+    TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol));
+    const auto& declared = semantics.symbols[*symbol];
+    return Prepared{declared.name_range.start, declared.name_range.end, std::string(declared.name)};
+  }
+  return base::fail(nothing_here());
+}
+
+base::Result<void> preflight(const state::Document& document, std::uint32_t offset, std::string_view new_name) {
+  TRY(vlog_refactor::rename::check_new_name(new_name));
+  const vlog_semantic::Semantics& semantics = document.semantics;
+  std::optional<SymbolId> symbol;
+  if (const vlog_semantic::Reference* reference = semantics.reference_at(offset)) {
+    if (std::optional<std::string> refusal = refusal_of(*reference)) return base::fail(std::move(*refusal));
+    if (reference->resolution.kind != ResolutionKind::Local) return {};
+    symbol = reference->resolution.symbol;
+  } else {
+    symbol = semantics.symbol_at(offset);
+  }
+  if (!symbol || std::to_underlying(*symbol) >= semantics.symbols.size()) return base::fail(nothing_here());
+  const auto& declared = semantics.symbols[*symbol];
+  if (declared.name_range.empty()) return base::fail(not_spelled(declared.name));
+  if (!vlog_refactor::rename::enclosing_unit(semantics, *symbol) && declared.name == new_name) {
+    return base::fail(fmt::format("`{}` is the name it already has.", declared.name));
+  }
+  return {};
+}
+
+std::string selection_line(const state::rename_trace::SelectionTrace& trace) {
+  // fmt rounds a tie to the even digit, as the line wants.
+  return fmt::format("select={:.1f}ms selected={} fallback={} rungs{{{}}} indirect{{{}}}", trace.select_ms,
+                     trace.selected, trace.fallback, pieces(trace.rungs), pieces(trace.indirect));
+}
+
+}  // namespace tarvex_server::features::rename

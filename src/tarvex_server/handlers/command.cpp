@@ -1,0 +1,356 @@
+#include "tarvex_server/handlers/command.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "tarvex_server/features/extract_edit.hpp"
+#include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/features/organize_imports.hpp"
+#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/handlers/workspace_edit.hpp"
+#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/server/positions.hpp"
+#include "vlog_refactor/extract/extract.hpp"
+#include "vlog_refactor/inline/inline.hpp"
+#include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/ports/add.hpp"
+#include "vlog_refactor/ports/ansi.hpp"
+#include "vlog_refactor/ports/expand.hpp"
+#include "vlog_refactor/ports/propagate.hpp"
+#include "vlog_refactor/ports/remove.hpp"
+
+namespace tarvex_server::server {
+Json range_json(const Utf16Range& range);
+}  // namespace tarvex_server::server
+
+namespace tarvex_server::handlers {
+namespace {
+
+namespace ports = features::ports;
+using server::Failure;
+using server::Json;
+using server::Outcome;
+using server::Server;
+using vlog_parser::Utf16Position;
+
+Outcome refuse(std::string sentence) { return base::fail(Failure::refused(std::move(sentence))); }
+
+template <class T>
+Outcome refuse_on(const base::Result<T>& result) {
+  return refuse(result.error());
+}
+
+const Json* argument(const ExecuteCommandParams& params, std::size_t number) {
+  return number < params.arguments.size() ? &params.arguments[number] : nullptr;
+}
+
+std::optional<std::string> string_argument(const ExecuteCommandParams& params, std::size_t number) {
+  const Json* value = argument(params, number);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::string> uri_argument(const ExecuteCommandParams& params) {
+  std::optional<std::string> text = string_argument(params, 0);
+  if (!text || !protocol::Uri::parse(*text)) return std::nullopt;
+  return text;
+}
+
+std::optional<Utf16Position> position_argument(const ExecuteCommandParams& params, std::size_t number) {
+  const Json* value = argument(params, number);
+  if (!value) return std::nullopt;
+  base::Result<protocol::Position> position = protocol::codec::read<protocol::Position>(*value);
+  if (!position) return std::nullopt;
+  return Utf16Position{position->line, position->character};
+}
+
+std::string wants_position(std::string_view command) {
+  return fmt::format("{} wants a position as its second argument.", command);
+}
+
+base::Result<ports::Target> port_target(const Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> uri = uri_argument(params);
+  if (!uri) return base::fail(std::string("a tarvex port command wants a document URI as its first argument."));
+  return ports::target(server.workspace, *uri);
+}
+
+Outcome deliver_refactoring(Server& server, const std::string& label, const vlog_refactor::RefactorEdit& edit,
+                            const ports::Sources& sources, bool versioned) {
+  base::Result<ports::WorkspaceEdit> encoded = ports::encode_edit(server.workspace, edit.edits, sources, versioned);
+  if (!encoded) return refuse_on(encoded);
+  return report_and_deliver(server, label, edit.warnings, *encoded);
+}
+
+using PortRefactoring = base::Result<vlog_refactor::RefactorEdit> (*)(std::span<const vlog_refactor::scope::Source>,
+                                                                      const base::Path&, std::uint32_t);
+
+Outcome port_command(Server& server, const ExecuteCommandParams& params, PortRefactoring refactoring) {
+  base::Result<ports::Target> target = port_target(server, params);
+  if (!target) return refuse_on(target);
+  const std::optional<Utf16Position> position = position_argument(params, 1);
+  if (!position) return refuse(wants_position(params.command));
+  base::Result<std::uint32_t> offset = ports::offset_of(server.workspace, *target, *position);
+  if (!offset) return refuse_on(offset);
+  const ports::Sources sources = ports::sources_at(server.workspace, target->path, *offset);
+  base::Result<vlog_refactor::RefactorEdit> edit = refactoring(sources, target->path, *offset);
+  if (!edit) return refuse_on(edit);
+  return deliver_refactoring(server, params.command, *edit, sources, server.flags.document_changes);
+}
+
+Outcome add_port(Server& server, const ExecuteCommandParams& params) {
+  base::Result<ports::Target> target = port_target(server, params);
+  if (!target) return refuse_on(target);
+  const std::optional<std::string> declaration = string_argument(params, 2);
+  if (!declaration) return refuse(fmt::format("{} wants a port declaration as its third argument.", params.command));
+  ports::Sources sources;
+  vlog_refactor::ports::find::ModuleTarget module;
+  if (const std::optional<std::string> name = string_argument(params, 1)) {
+    sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, target->path, {*name}, {}));
+    module = vlog_refactor::ports::find::Named{*name};
+  } else if (const std::optional<Utf16Position> position = position_argument(params, 1)) {
+    base::Result<std::uint32_t> offset = ports::offset_of(server.workspace, *target, *position);
+    if (!offset) return refuse_on(offset);
+    sources = ports::sources_at(server.workspace, target->path, *offset);
+    module = vlog_refactor::ports::find::At{target->path, *offset};
+  } else {
+    return refuse(fmt::format("{} wants a module name or a position as its second argument.", params.command));
+  }
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::ports::add_port(sources, module, *declaration);
+  if (!edit) return refuse_on(edit);
+  return deliver_refactoring(server, params.command, *edit, sources, server.flags.document_changes);
+}
+
+// The open document's offset of a position argument, for the commands that work on open documents only.
+std::uint32_t offset_in(const state::Document& document, Utf16Position position) {
+  return server::Positions(document.text(), document.line_index).offset(position);
+}
+
+Outcome organize_imports(Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> uri = uri_argument(params);
+  if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
+  const std::optional<Utf16Position> position = position_argument(params, 1);
+  if (!position) return refuse(wants_position(params.command));
+  const state::Document* document = server.workspace.document(*uri);
+  if (!document) return refuse("tarvex can only organize the imports of an open file.");
+  base::Result<features::imports::Organized> organized =
+      features::imports::organize(server.workspace, *uri, offset_in(*document, *position));
+  if (!organized) return refuse_on(organized);
+  return report_and_deliver(server, params.command, organized->warnings, organized->edit);
+}
+
+std::string wants(std::string_view command, std::string_view kind, int number) {
+  return fmt::format("{} wants {} as argument {}.", command, kind, number);
+}
+
+Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> uri = uri_argument(params);
+  if (!uri) return refuse(wants(params.command, "a document URI", 1));
+  const std::optional<Utf16Position> position = position_argument(params, 1);
+  if (!position) return refuse(wants(params.command, "a position", 2));
+  const state::Document* document = server.workspace.document(*uri);
+  if (!document) return refuse("tarvex can only inline in an open file.");
+  if (!document->path) return refuse("tarvex can only inline in a file that has been saved.");
+  const base::Path path = server.workspace.index_path_for(*document->path);
+  const std::uint32_t offset = offset_in(*document, *position);
+  const std::optional<vlog_refactor::inlining::InlineSite> site =
+      document->large ? vlog_refactor::inlining::inline_site(document->text(), offset)
+                      : vlog_refactor::inlining::inline_site_in(
+                            document->source.items, document->parse_diagnostics.size(), document->text(), offset);
+  if (!site) return refuse("there is no module instantiation at this position to inline.");
+  // Files whose words hold the instance's name may reach it through a hierarchical path.
+  const ports::Sources sources = ports::refactor_sources(
+      state::module_sources_reaching(server.workspace, path, site->modules, {site->instance_name}));
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::inlining::inline_module(sources, path, offset);
+  if (!edit) return refuse_on(edit);
+  return deliver_refactoring(server, params.command, *edit, sources, false);
+}
+
+Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> uri = uri_argument(params);
+  if (!uri) return refuse(wants(params.command, "a document URI", 1));
+  const Json* range_value = argument(params, 1);
+  base::Result<protocol::Range> range = range_value ? protocol::codec::read<protocol::Range>(*range_value)
+                                                    : base::Result<protocol::Range>(base::fail(std::string()));
+  if (!range) return refuse(wants(params.command, "a range", 2));
+  const std::optional<std::string> name = string_argument(params, 2);
+  if (!name) return refuse(wants(params.command, "a name for the new module", 3));
+  const state::Document* document = server.workspace.document(*uri);
+  if (!document) return refuse("tarvex can only extract from an open file.");
+  if (!document->path) return refuse("tarvex can only extract from a file that has been saved.");
+  const base::Path path = server.workspace.index_path_for(*document->path);
+  const std::uint32_t start = offset_in(*document, {range->start.line, range->start.character});
+  const std::uint32_t end = offset_in(*document, {range->end.line, range->end.character});
+  const std::optional<vlog_refactor::extract::ExtractSite> site =
+      document->large ? vlog_refactor::extract::extract_site(document->text(), start, end)
+                      : vlog_refactor::extract::extract_site_in(document->source.items, document->source.fragment,
+                                                                document->text(), start, end);
+  if (!site) return refuse("there is nothing to extract at this selection.");
+  std::vector<std::string> names = site->needed_names;
+  names.push_back(*name);
+  ports::Sources sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, path, names, {}));
+  // A file of the new module's name that declares something else must be seen, or it would be overwritten.
+  const base::Path beside = path.parent().value_or(base::Path()).join(base::Path(*name + ".sv"));
+  if (std::ranges::none_of(sources, [&](const auto& source) { return source.path == beside; })) {
+    if (base::Result<std::string> text = server.workspace.text_of(beside)) {
+      sources.push_back({beside, std::move(*text)});
+      std::ranges::sort(sources, {}, &vlog_refactor::scope::Source::path);
+    }
+  }
+  const bool same_file = !(server.flags.document_changes && server.flags.create_files);
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::extract::extract_module(
+      sources, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
+  if (!edit) return refuse_on(edit);
+  base::Result<ports::WorkspaceEdit> encoded = features::extract::workspace_edit(server.workspace, *edit, sources);
+  if (!encoded) return refuse_on(encoded);
+  return report_and_deliver(server, params.command, edit->warnings, *encoded);
+}
+
+// Among the indexed files that declare the module, the one nearest the document: most leading path components
+// shared, then fewest components, then the least path.
+std::optional<base::Path> nearest_definition(const state::Workspace& workspace, std::string_view module,
+                                             const std::optional<base::Path>& near) {
+  const auto components = [](const base::Path& path) { return path.components(); };
+  const std::vector<base::PathComponent> here = near ? components(*near) : std::vector<base::PathComponent>{};
+  std::optional<std::tuple<std::size_t, std::size_t, base::Path>> best;
+  for (const auto& def : workspace.index().units(module)) {
+    if (def.kind != vlog_semantic::SymbolKind::Module && def.kind != vlog_semantic::SymbolKind::Interface) continue;
+    const base::Path* path = workspace.index().path_of(def.file);
+    if (!path) continue;
+    const std::vector<base::PathComponent> parts = components(*path);
+    std::size_t shared = 0;
+    while (shared < parts.size() && shared < here.size() && parts[shared].kind == here[shared].kind &&
+           parts[shared].text == here[shared].text) {
+      ++shared;
+    }
+    const std::tuple candidate{std::numeric_limits<std::size_t>::max() - shared, parts.size(), *path};
+    if (!best || candidate < *best) best = candidate;
+  }
+  if (!best) return std::nullopt;
+  return std::get<2>(*best);
+}
+
+// A blank line up to the offset, directly in a module's body.
+bool at_instantiation_site(const state::Document& document, std::uint32_t offset) {
+  const std::string_view text = document.text();
+  const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  const std::size_t from = line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1;
+  if (text.substr(from, offset - from).find_first_not_of(" \t") != std::string_view::npos) return false;
+  const std::optional<std::string> module = vlog_refactor::ports::enclosing_module(text, offset);
+  if (!module) return false;
+  const auto body = document.semantics.instantiable_scope(*module);
+  return body && document.semantics.scope_at(offset) == body;
+}
+
+Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> uri = uri_argument(params);
+  if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
+  const std::optional<Utf16Position> position = position_argument(params, 1);
+  if (!position) return refuse(wants_position(params.command));
+  const std::optional<std::string> module = string_argument(params, 2);
+  if (!module) return refuse(fmt::format("{} wants a module name as its third argument.", params.command));
+  const state::Document* document = server.workspace.document(*uri);
+  if (!document) return refuse(fmt::format("{} can only write into a buffer tarvex has been sent.", params.command));
+  const std::uint32_t offset = offset_in(*document, *position);
+  if (!at_instantiation_site(*document, offset)) {
+    return refuse(fmt::format("An instantiation cannot be written at {}:{}.", position->line, position->character));
+  }
+  const std::optional<base::Path> declaring = nearest_definition(server.workspace, *module, document->path);
+  if (!declaring) return refuse(fmt::format("tarvex does not know a module called `{}`.", *module));
+  std::string text;
+  if (const state::SharedView view = server.workspace.file_view(*declaring)) {
+    text = view->text;
+  } else if (base::Result<std::string> read = server.workspace.text_of(*declaring)) {
+    text = std::move(*read);
+  } else {
+    return refuse(fmt::format("tarvex cannot read {}.", declaring->display()));
+  }
+  base::Result<vlog_refactor::instantiate::InstantiationPlan> plan = vlog_refactor::instantiate::instantiation_plan(
+      *module, text, vlog_refactor::instantiate::Site{&document->semantics, 0});
+  if (!plan) return refuse_on(plan);
+  const std::string_view buffer = document->text();
+  const std::size_t line_start = buffer.rfind('\n', offset == 0 ? 0 : offset - 1);
+  const std::size_t from = line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1;
+  const vlog_refactor::instantiate::Layout layout{
+      .indent = std::string(buffer.substr(from, offset - from)),
+      .unit = std::string(server.settings.indent ? *server.settings.indent : 2, ' ')};
+  const Json at{{"line", position->line}, {"character", position->character}};
+  Json edit{
+      {"changes",
+       {{*uri, Json::array({Json{{"range", {{"start", at}, {"end", at}}}, {"newText", plan->render(layout)}}})}}}};
+  return server.deliver(params.command, std::move(edit));
+}
+
+Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) {
+  const std::optional<std::string> module = string_argument(params, 0);
+  if (!module || module->empty()) {
+    return refuse(fmt::format("{} wants a module name as its first argument.", params.command));
+  }
+  Json locations = Json::array();
+  for (const auto& edge : server.workspace.index().instantiations(*module)) {
+    const base::Path* path = server.workspace.index().path_of(edge.file);
+    if (!path) continue;
+    for (const auto& instance : edge.instances) {
+      const std::optional<features::Location> location =
+          features::locate::location(server.workspace, *path, instance.range.start, instance.range.end);
+      if (!location) continue;
+      locations.push_back(
+          Json{{"uri", location->uri}, {"range", server::range_json({location->start, location->end})}});
+    }
+  }
+  if (!locations.empty() && server.flags.show_document) {
+    server.send(
+        server::Request{server.next_request_id(), "window/showDocument",
+                        Json{{"uri", locations[0]["uri"]}, {"takeFocus", true}, {"selection", locations[0]["range"]}}});
+  }
+  return locations;
+}
+
+using Run = Outcome (*)(Server&, const ExecuteCommandParams&);
+
+struct Command {
+  std::string_view name;
+  Run run;
+};
+
+template <PortRefactoring Refactoring>
+Outcome port(Server& server, const ExecuteCommandParams& params) {
+  return port_command(server, params, Refactoring);
+}
+
+constexpr std::array Commands = {
+    Command{"tarvex.addPort", add_port},
+    Command{"tarvex.removePort", port<vlog_refactor::ports::remove_port>},
+    Command{"tarvex.propagatePorts", port<vlog_refactor::ports::propagate_ports>},
+    Command{"tarvex.expandWildcard", port<vlog_refactor::ports::expand_wildcard>},
+    Command{"tarvex.convertToAnsi", port<vlog_refactor::ports::convert_to_ansi>},
+    Command{"tarvex.organizeImports", organize_imports},
+    Command{"tarvex.extractModule", extract_module},
+    Command{"tarvex.inlineModule", inline_module},
+    Command{"tarvex.instantiate", instantiate},
+    Command{"tarvex.showInstantiations", show_instantiations},
+};
+
+}  // namespace
+
+base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& params) {
+  if (!params.is_object() || !params.contains("command") || !params["command"].is_string()) {
+    return base::fail(std::string("ExecuteCommandParams wants a string `command`"));
+  }
+  ExecuteCommandParams decoded{params["command"].get<std::string>()};
+  if (const auto arguments = params.find("arguments"); arguments != params.end() && !arguments->is_null()) {
+    if (!arguments->is_array()) return base::fail(std::string("ExecuteCommandParams wants `arguments` as an array"));
+    decoded.arguments = *arguments;
+  }
+  return decoded;
+}
+
+Outcome execute_command(Server& server, const ExecuteCommandParams& params) {
+  const auto found = std::ranges::find(Commands, std::string_view(params.command), &Command::name);
+  if (found == Commands.end()) return refuse(fmt::format("`{}` is not a tarvex command.", params.command));
+  return found->run(server, params);
+}
+
+}  // namespace tarvex_server::handlers

@@ -1,0 +1,47 @@
+// textDocument/prepareRename, textDocument/rename and workspace/willRenameFiles.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace tarvex_server::handlers {
+
+struct RenameParams {
+  protocol::TextDocumentIdentifier text_document;
+  protocol::Position position;
+  std::string new_name;
+
+  static constexpr std::string_view Name = "RenameParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &RenameParams::text_document),
+                                            protocol::codec::field("position", &RenameParams::position),
+                                            protocol::codec::field("newName", &RenameParams::new_name)};
+  static base::Result<RenameParams> decode(const server::Json& params);
+};
+
+struct FileRenameParam {
+  std::string old_uri;
+  std::string new_uri;
+
+  static constexpr std::string_view Name = "FileRename";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("oldUri", &FileRenameParam::old_uri),
+                                            protocol::codec::field("newUri", &FileRenameParam::new_uri)};
+};
+
+struct RenameFilesParams {
+  std::vector<FileRenameParam> files;
+
+  static constexpr std::string_view Name = "RenameFilesParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("files", &RenameFilesParams::files)};
+  static base::Result<RenameFilesParams> decode(const server::Json& params);
+};
+
+server::Outcome prepare_rename(server::Server& server, const PositionParams& params);
+server::Outcome rename(server::Server& server, const RenameParams& params);
+server::Outcome will_rename_files(server::Server& server, const RenameFilesParams& params);
+
+}  // namespace tarvex_server::handlers

@@ -1,0 +1,70 @@
+-- Neovim's own client renames a module across the project and applies a quick fix, each edit applied by Neovim
+-- itself. PROJECT_DIR holds rtl/leaf.sv and rtl/top.sv; one line per step goes to RESULT_FILE, and the status is 0
+-- when every step saw what it waited for.
+local server = os.getenv("TARVEX_SERVER")
+local project = os.getenv("PROJECT_DIR")
+local result_file = os.getenv("RESULT_FILE")
+local lines = {}
+
+local function finish(ok)
+  local out = io.open(result_file, "w")
+  out:write(table.concat(lines, "\n") .. "\n")
+  out:close()
+  vim.cmd(ok and "qall!" or "cquit!")
+end
+
+local function check(what, holds)
+  table.insert(lines, (holds and "saw " or "no ") .. what)
+  if not holds then finish(false) end
+  return holds
+end
+
+local function read(path)
+  local file = io.open(project .. "/" .. path)
+  local text = file:read("a")
+  file:close()
+  return text
+end
+
+vim.cmd("edit " .. vim.fn.fnameescape(project .. "/rtl/top.sv"))
+local buffer = vim.api.nvim_get_current_buf()
+local client = vim.lsp.start_client({ name = "tarvex", cmd = { server }, root_dir = project })
+vim.lsp.buf_attach_client(buffer, client)
+if not check("the server ready", vim.wait(30000, function()
+  return vim.lsp.get_client_by_id(client).initialized and #vim.diagnostic.get(buffer) > 0
+end, 10)) then return end
+
+-- `leaf` in `  leaf u1(...)`: the closed declaring file changes too.
+local answers = vim.lsp.buf_request_sync(buffer, "textDocument/rename", {
+  textDocument = { uri = vim.uri_from_bufnr(buffer) },
+  position = { line = 1, character = 3 },
+  newName = "cell",
+}, 30000)
+local edit = answers and answers[client] and answers[client].result
+if not check("a rename edit", edit ~= nil) then return end
+vim.lsp.util.apply_workspace_edit(edit, "utf-16")
+vim.cmd("silent wall")
+if not check("the module renamed in both files",
+  read("rtl/leaf.sv"):find("module cell%(") ~= nil and read("rtl/top.sv"):find("  cell u1%(") ~= nil
+  and read("rtl/top.sv"):find("leaf") == nil) then return end
+
+-- The trailing blanks of line 3 have a quick fix; applying it leaves the line without them.
+local diagnostics = vim.wait(30000, function()
+  return #vim.tbl_filter(function(d) return d.lnum == 3 end, vim.diagnostic.get(buffer)) > 0
+end, 10)
+if not check("a finding on the line with trailing blanks", diagnostics) then return end
+local actions = vim.lsp.buf_request_sync(buffer, "textDocument/codeAction", {
+  textDocument = { uri = vim.uri_from_bufnr(buffer) },
+  range = { start = { line = 3, character = 0 }, ["end"] = { line = 3, character = 22 } },
+  context = { diagnostics = {}, only = { "quickfix" } },
+}, 30000)
+local fix = actions and actions[client] and actions[client].result and actions[client].result[1]
+if not check("a quick fix", fix ~= nil and fix.edit ~= nil) then return end
+table.insert(lines, "title: " .. fix.title)
+vim.lsp.util.apply_workspace_edit(fix.edit, "utf-16")
+if not check("the blanks removed",
+  vim.api.nvim_buf_get_lines(buffer, 3, 4, false)[1] == "  logic spare_wire;") then return end
+
+vim.lsp.stop_client(client)
+vim.wait(30000, function() return vim.lsp.get_client_by_id(client) == nil end, 10)
+finish(true)

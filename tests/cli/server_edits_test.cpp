@@ -1,0 +1,391 @@
+// Refactorings through the language server: rename, the port actions eager and resolved, the port commands,
+// organizing imports and inlining, each edit applied to the project as an editor applies it.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gmock/gmock.h>
+
+#include "tests/cli/language_client.hpp"
+#include "tests/cli/shell.hpp"
+
+namespace cli {
+namespace {
+
+using testing::HasSubstr;
+
+std::string uri_of(const std::string& path) { return "file://" + path; }
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+Json position(int line, int character) { return {{"line", line}, {"character", character}}; }
+
+// Applies one file's edits to its text; the edits of one file never overlap.
+std::string applied(std::string text, const Json& edits) {
+  std::vector<Json> sorted(edits.begin(), edits.end());
+  const auto offset = [&](const Json& at) {
+    std::size_t found = 0;
+    for (int line = 0; line < at["line"].get<int>(); ++line) found = text.find('\n', found) + 1;
+    return found + at["character"].get<std::size_t>();  // the tests' texts are ASCII
+  };
+  std::ranges::sort(
+      sorted, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
+  for (const Json& edit : sorted) {
+    const std::size_t start = offset(edit["range"]["start"]);
+    text.replace(start, offset(edit["range"]["end"]) - start, edit["newText"].get<std::string>());
+  }
+  return text;
+}
+
+const std::string Leaf =
+    "module leaf(input logic clk, input logic spare, output logic q);\n"
+    "  always_ff @(posedge clk) q <= 1'b1;\n"
+    "endmodule\n";
+const std::string Top =
+    "module top(input logic clk, output logic q1, output logic q2);\n"
+    "  leaf u1(.clk(clk), .spare(1'b0), .q(q1));\n"
+    "  leaf u2(.clk(clk), .spare(1'b0), .q(q2));\n"
+    "endmodule\n";
+const std::string Pkg =
+    "package zeta_pkg;\n  parameter int Z = 1;\nendpackage\n"
+    "package alpha_pkg;\n  parameter int A = 2;\nendpackage\n";
+const std::string User =
+    "module user(output int o);\n"
+    "  import zeta_pkg::*;\n"
+    "  import alpha_pkg::*;\n"
+    "  import zeta_pkg::*;\n"
+    "  assign o = A + Z;\n"
+    "endmodule\n";
+
+class ServerEdits : public testing::Test {
+ protected:
+  Project project{{"rtl/leaf.sv", Leaf}, {"rtl/top.sv", Top}, {"rtl/pkg.sv", Pkg}, {"rtl/user.sv", User}};
+  LanguageClient client;
+  std::map<std::string, int> versions;
+  int next_id = 10;
+
+  void start(const Json& capabilities) {
+    client.initialize({{"capabilities", capabilities}, {"rootUri", uri_of(project.absolute(""))}});
+  }
+
+  std::string uri(const std::string& file) { return uri_of(project.absolute(file)); }
+
+  void open(const std::string& file) {
+    versions[uri(file)] = 1;
+    client.notify("textDocument/didOpen", {{"textDocument",
+                                            {{"uri", uri(file)},
+                                             {"languageId", "systemverilog"},
+                                             {"version", 1},
+                                             {"text", read(project.absolute(file))}}}});
+  }
+
+  Json ask(const std::string& method, const Json& params) {
+    const int id = next_id++;
+    client.request(id, method, params);
+    return client.response(id);
+  }
+
+  // Writes every file of a workspace edit, and tells the server of each open one's new text.
+  void apply(const Json& edit) {
+    const auto one = [&](const std::string& file_uri, const Json& edits) {
+      const std::string path = file_uri.substr(std::string("file://").size());
+      const std::string text = applied(read(path), edits);
+      project.write(path, text);
+      if (const auto open = versions.find(file_uri); open != versions.end()) {
+        client.notify("textDocument/didChange", {{"textDocument", {{"uri", file_uri}, {"version", ++open->second}}},
+                                                 {"contentChanges", Json::array({{{"text", text}}})}});
+      }
+    };
+    if (edit.contains("changes")) {
+      for (const auto& [file_uri, edits] : edit["changes"].items()) one(file_uri, edits);
+    }
+    if (edit.contains("documentChanges")) {
+      for (const Json& change : edit["documentChanges"]) {
+        one(change["textDocument"]["uri"].get<std::string>(), change["edits"]);
+      }
+    }
+  }
+
+  Json actions_at(const std::string& file, const Json& at, const Json& only = nullptr) {
+    Json context = Json::object();
+    if (!only.is_null()) context["only"] = only;
+    return ask("textDocument/codeAction", {{"textDocument", {{"uri", uri(file)}}},
+                                           {"range", {{"start", at}, {"end", at}}},
+                                           {"context", context}})["result"];
+  }
+
+  // Whether the command line still reads every file of the project.
+  bool parses() {
+    for (const char* file : {"rtl/leaf.sv", "rtl/top.sv", "rtl/pkg.sv", "rtl/user.sv"}) {
+      if (project.run(std::string("tarvex --stdout --no-cache ") + file).code != 0) return false;
+    }
+    return true;
+  }
+
+  // Every file's text, to compare two ways of making one change.
+  std::map<std::string, std::string> texts() {
+    std::map<std::string, std::string> out;
+    for (const char* file : {"rtl/leaf.sv", "rtl/top.sv", "rtl/pkg.sv", "rtl/user.sv"}) {
+      out[file] = read(project.absolute(file));
+    }
+    return out;
+  }
+};
+
+TEST_F(ServerEdits, ARenameChangesEveryFileThatSpellsTheNameAndCarriesVersions) {
+  start({{"workspace", {{"workspaceEdit", {{"documentChanges", true}}}}}});
+  open("rtl/leaf.sv");
+
+  const Json prepared = ask("textDocument/prepareRename",
+                            {{"textDocument", {{"uri", uri("rtl/leaf.sv")}}}, {"position", position(0, 11)}});
+  EXPECT_EQ(prepared["result"]["placeholder"], "leaf") << prepared;
+  const Json keyword = ask("textDocument/prepareRename",
+                           {{"textDocument", {{"uri", uri("rtl/leaf.sv")}}}, {"position", position(1, 4)}});
+  EXPECT_EQ(keyword["error"]["code"], -32803);
+  EXPECT_EQ(keyword["error"]["message"], "tarvex: there is no symbol to rename at this position.");
+  const Json onto_keyword =
+      ask("textDocument/rename",
+          {{"textDocument", {{"uri", uri("rtl/leaf.sv")}}}, {"position", position(0, 8)}, {"newName", "module"}});
+  EXPECT_EQ(onto_keyword["error"]["code"], -32803) << onto_keyword;
+
+  const Json renamed =
+      ask("textDocument/rename",
+          {{"textDocument", {{"uri", uri("rtl/leaf.sv")}}}, {"position", position(0, 8)}, {"newName", "cell"}});
+  ASSERT_TRUE(renamed["result"].contains("documentChanges")) << renamed;
+  std::map<std::string, Json> by_uri;
+  for (const Json& change : renamed["result"]["documentChanges"]) by_uri[change["textDocument"]["uri"]] = change;
+  ASSERT_EQ(by_uri.size(), 2u) << renamed;
+  EXPECT_EQ(by_uri[uri("rtl/leaf.sv")]["textDocument"]["version"], 1);
+  EXPECT_TRUE(by_uri[uri("rtl/top.sv")]["textDocument"]["version"].is_null());
+  apply(renamed["result"]);
+  EXPECT_THAT(read(project.absolute("rtl/leaf.sv")), HasSubstr("module cell("));
+  EXPECT_THAT(read(project.absolute("rtl/top.sv")), HasSubstr("  cell u1(.clk(clk)"));
+  EXPECT_THAT(read(project.absolute("rtl/top.sv")), HasSubstr("  cell u2(.clk(clk)"));
+  EXPECT_TRUE(parses());
+}
+
+// The eager action, and the deferred one resolved, leave the same project.
+TEST_F(ServerEdits, RemovingAPortEagerAndResolvedGivesEqualText) {
+  const Json at = position(0, 43);  // on `spare`
+  std::map<std::string, std::string> eager_texts;
+  {
+    LanguageClient& eager = client;
+    start(Json::object());
+    open("rtl/leaf.sv");
+    const Json actions = actions_at("rtl/leaf.sv", at, Json::array({"refactor"}));
+    ASSERT_FALSE(actions.empty()) << actions;
+    EXPECT_EQ(actions[0]["title"], "tarvex: remove port `spare` (updates 2 instantiations)");
+    EXPECT_EQ(actions[0]["kind"], "refactor.rewrite.tarvex.ports");
+    ASSERT_TRUE(actions[0].contains("edit"));
+    EXPECT_FALSE(actions[0].contains("data"));
+    apply(actions[0]["edit"]);
+    eager_texts = texts();
+    (void)eager;
+  }
+  EXPECT_THAT(eager_texts["rtl/top.sv"], testing::Not(HasSubstr("spare")));
+  EXPECT_THAT(eager_texts["rtl/leaf.sv"], testing::Not(HasSubstr("spare")));
+
+  project.write("rtl/leaf.sv", Leaf);
+  project.write("rtl/top.sv", Top);
+  LanguageClient resolving;
+  resolving.initialize(
+      {{"capabilities",
+        {{"textDocument", {{"codeAction", {{"resolveSupport", {{"properties", Json::array({"edit"})}}}}}}}}},
+       {"rootUri", uri_of(project.absolute(""))}});
+  resolving.notify("textDocument/didOpen",
+                   {{"textDocument",
+                     {{"uri", uri("rtl/leaf.sv")}, {"languageId", "systemverilog"}, {"version", 1}, {"text", Leaf}}}});
+  resolving.request(1, "textDocument/codeAction",
+                    {{"textDocument", {{"uri", uri("rtl/leaf.sv")}}},
+                     {"range", {{"start", at}, {"end", at}}},
+                     {"context", {{"only", Json::array({"refactor.rewrite.tarvex"})}}}});
+  const Json offered = resolving.response(1)["result"];
+  ASSERT_FALSE(offered.empty()) << offered;
+  EXPECT_EQ(offered[0]["title"], "tarvex: remove port `spare` (updates 2 instantiations)");
+  EXPECT_FALSE(offered[0].contains("edit"));
+  EXPECT_EQ(offered[0]["data"]["title"], offered[0]["title"]);
+
+  // An offer record written as an array resolves alike.
+  Json as_array = offered[0];
+  as_array["data"] = Json::array({offered[0]["data"]["uri"], offered[0]["data"]["position"], offered[0]["title"]});
+  resolving.request(2, "codeAction/resolve", as_array);
+  const Json resolved = resolving.response(2)["result"];
+  ASSERT_TRUE(resolved.contains("edit")) << resolved;
+  apply(resolved["edit"]);
+  EXPECT_EQ(texts(), eager_texts);
+
+  // Once the port is gone, the same offer is stale.
+  resolving.notify("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri("rtl/leaf.sv")}, {"version", 2}}},
+                    {"contentChanges", Json::array({{{"text", read(project.absolute("rtl/leaf.sv"))}}})}});
+  resolving.request(3, "codeAction/resolve", offered[0]);
+  EXPECT_EQ(resolving.response(3)["error"]["message"], "tarvex: the action is no longer available.");
+  resolving.request(4, "codeAction/resolve", Json{{"title", "x"}, {"kind", "refactor.inline"}});
+  EXPECT_EQ(resolving.response(4)["error"]["message"],
+            "tarvex: this code action carries no tarvex port refactoring to resolve.");
+}
+
+TEST_F(ServerEdits, PortCommandsWorkOnClosedFilesAndRefuseBadArguments) {
+  start(Json::object());
+  const auto command = [&](const std::string& name, const Json& arguments) {
+    return ask("workspace/executeCommand", {{"command", name}, {"arguments", arguments}});
+  };
+  EXPECT_EQ(command("tarvex.RemovePort", Json::array())["error"]["message"],
+            "tarvex: `tarvex.RemovePort` is not a tarvex command.");
+  EXPECT_EQ(command("tarvex.removePort", Json::array({42}))["error"]["message"],
+            "tarvex: a tarvex port command wants a document URI as its first argument.");
+  EXPECT_EQ(command("tarvex.removePort", Json::array({uri("rtl/leaf.sv")}))["error"]["message"],
+            "tarvex: tarvex.removePort wants a position as its second argument.");
+  EXPECT_EQ(command("tarvex.removePort", Json::array({"untitled:Untitled-1", position(0, 0)}))["error"]["message"],
+            "tarvex: tarvex can only refactor inside a saved file.");
+  EXPECT_EQ(command("tarvex.addPort", Json::array({uri("rtl/leaf.sv"), 42, "input logic en"}))["error"]["message"],
+            "tarvex: tarvex.addPort wants a module name or a position as its second argument.");
+
+  // Without `workspace/applyEdit` the edit is the result; the file is not open, so it is planned from the disk.
+  const Json added = command("tarvex.addPort", Json::array({uri("rtl/leaf.sv"), "leaf", "input logic en"}));
+  ASSERT_TRUE(added["result"].contains("changes")) << added;
+  apply(added["result"]);
+  EXPECT_THAT(read(project.absolute("rtl/leaf.sv")), HasSubstr("input logic en"));
+  EXPECT_TRUE(parses());
+}
+
+TEST_F(ServerEdits, CommandsAreDeliveredWithApplyEditAndImportsAreOrganized) {
+  start({{"workspace", {{"applyEdit", true}}}});
+  open("rtl/user.sv");
+  const Json actions = actions_at("rtl/user.sv", position(1, 4), Json::array({"source.organizeImports"}));
+  ASSERT_EQ(actions.size(), 1u) << actions;
+  EXPECT_EQ(actions[0]["title"], "tarvex: organize imports (removes 1, sorts 2)");
+
+  client.request(
+      next_id, "workspace/executeCommand",
+      {{"command", "tarvex.organizeImports"}, {"arguments", Json::array({uri("rtl/user.sv"), position(1, 4)})}});
+  const Json sent = client.server_request("workspace/applyEdit");
+  EXPECT_EQ(sent["params"]["label"], "tarvex: tarvex.organizeImports");
+  EXPECT_TRUE(client.response(next_id++)["result"].is_null());
+  apply(sent["params"]["edit"]);
+  EXPECT_EQ(read(project.absolute("rtl/user.sv")),
+            "module user(output int o);\n  import alpha_pkg::*;\n  import zeta_pkg::*;\n  assign o = A + Z;\n"
+            "endmodule\n");
+
+  const Json closed =
+      ask("workspace/executeCommand",
+          {{"command", "tarvex.organizeImports"}, {"arguments", Json::array({uri("rtl/top.sv"), position(0, 0)})}});
+  EXPECT_EQ(closed["error"]["message"], "tarvex: tarvex can only organize the imports of an open file.");
+}
+
+TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
+  start(Json::object());
+  open("rtl/top.sv");
+  const Json actions = actions_at("rtl/top.sv", position(1, 4), Json::array({"refactor.inline"}));
+  ASSERT_EQ(actions.size(), 1u) << actions;
+  EXPECT_EQ(actions[0]["title"], "tarvex: inline `leaf` here");
+  const Json command = actions[0]["command"];
+  const Json inlined =
+      ask("workspace/executeCommand", {{"command", command["command"]}, {"arguments", command["arguments"]}});
+  ASSERT_TRUE(inlined["result"].contains("changes")) << inlined;
+  apply(inlined["result"]);
+  EXPECT_THAT(read(project.absolute("rtl/top.sv")), testing::Not(HasSubstr("leaf u1")));
+  EXPECT_THAT(read(project.absolute("rtl/top.sv")), HasSubstr("leaf u2"));
+  EXPECT_TRUE(parses());
+
+  const Json blank = ask("workspace/executeCommand", {{"command", "tarvex.inlineModule"},
+                                                      {"arguments", Json::array({uri("rtl/top.sv"), position(3, 0)})}});
+  EXPECT_EQ(blank["error"]["message"], "tarvex: there is no module instantiation at this position to inline.");
+}
+
+}  // namespace
+}  // namespace cli
+
+namespace cli {
+namespace {
+
+const std::string Regs =
+    "module regs(input logic clk, input logic d, output logic q);\n"
+    "  logic mid;\n"
+    "  always_ff @(posedge clk) mid <= d;\n"
+    "  always_ff @(posedge clk) q <= mid;\n"
+    "endmodule\n";
+
+class ServerExtract : public testing::Test {
+ protected:
+  Project project{{"rtl/regs.sv", Regs}};
+  LanguageClient client;
+
+  void start(const Json& capabilities) {
+    client.initialize({{"capabilities", capabilities}, {"rootUri", uri_of(project.absolute(""))}});
+    client.notify("textDocument/didOpen", {{"textDocument",
+                                            {{"uri", uri_of(project.absolute("rtl/regs.sv"))},
+                                             {"languageId", "systemverilog"},
+                                             {"version", 1},
+                                             {"text", Regs}}}});
+  }
+
+  Json extract(const std::string& name) {
+    const Json range{{"start", position(2, 0)}, {"end", position(3, 0)}};
+    client.request(2, "workspace/executeCommand",
+                   {{"command", "tarvex.extractModule"},
+                    {"arguments", Json::array({uri_of(project.absolute("rtl/regs.sv")), range, name})}});
+    return client.response(2);
+  }
+};
+
+TEST_F(ServerExtract, ANewFileIsCreatedBeforeItIsFilled) {
+  start({{"workspace",
+          {{"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", Json::array({"create"})}}}}}});
+  const Json answer = extract("stage");
+  ASSERT_TRUE(answer["result"].contains("documentChanges")) << answer;
+  const Json& operations = answer["result"]["documentChanges"];
+  ASSERT_GE(operations.size(), 3u) << answer;
+  EXPECT_EQ(operations[0], (Json{{"kind", "create"}, {"uri", uri_of(project.absolute("rtl/stage.sv"))}}));
+  std::map<std::string, std::string> written;
+  for (std::size_t i = 1; i < operations.size(); ++i) {
+    const std::string file = operations[i]["textDocument"]["uri"].get<std::string>().substr(7);
+    written[file] = applied(written.contains(file) ? written[file] : read(file), operations[i]["edits"]);
+  }
+  EXPECT_EQ(operations[1]["textDocument"]["version"], 1) << "the open source file";
+  for (const auto& [file, text] : written) project.write(file, text);
+  EXPECT_THAT(read(project.absolute("rtl/stage.sv")), HasSubstr("module stage"));
+  EXPECT_THAT(read(project.absolute("rtl/regs.sv")), HasSubstr("stage "));
+  EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/regs.sv").code, 0);
+  EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/stage.sv").code, 0);
+}
+
+TEST_F(ServerExtract, AnEditorThatCannotCreateFilesGetsTheModuleInTheSameFile) {
+  start(Json::object());
+  client.request(1, "textDocument/codeAction",
+                 {{"textDocument", {{"uri", uri_of(project.absolute("rtl/regs.sv"))}}},
+                  {"range", {{"start", position(2, 0)}, {"end", position(3, 0)}}},
+                  {"context", {{"only", Json::array({"refactor.extract"})}}}});
+  const Json actions = client.response(1)["result"];
+  ASSERT_EQ(actions.size(), 1u) << actions;
+  EXPECT_EQ(actions[0]["command"]["arguments"][2], "regs_extracted");
+
+  const Json answer = extract("stage");
+  ASSERT_TRUE(answer["result"].contains("changes")) << answer;
+  const Json& edits = answer["result"]["changes"][uri_of(project.absolute("rtl/regs.sv"))];
+  const std::string text = applied(Regs, edits);
+  EXPECT_THAT(text, HasSubstr("module stage"));
+  EXPECT_THAT(text, HasSubstr("stage "));
+  project.write("rtl/regs.sv", text);
+  EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/regs.sv").code, 0);
+}
+
+// A file of the new module's name that declares something else is not overwritten.
+TEST_F(ServerExtract, AnExistingFileOfTheNewNameIsRefused) {
+  project.write("rtl/stage.sv", "package stage_pkg;\nendpackage\n");
+  start({{"workspace",
+          {{"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", Json::array({"create"})}}}}}});
+  const Json answer = extract("stage");
+  EXPECT_EQ(answer["error"]["code"], -32803) << answer;
+  EXPECT_THAT(answer["error"]["message"].get<std::string>(), HasSubstr("there is already a `")) << answer;
+  EXPECT_EQ(read(project.absolute("rtl/stage.sv")), "package stage_pkg;\nendpackage\n");
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,77 @@
+#include "tarvex_server/features/ports.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/path.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_server::features::ports {
+namespace {
+
+using vlog_refactor::FileEdits;
+
+FileEdits rename_at(const base::Path& path, std::uint32_t start, std::uint32_t end) {
+  return {path, {{.range = {start, end}, .new_text = "b"}}};
+}
+
+class EncodeEdit : public testing::Test {
+ protected:
+  support::TempDir dir{{"open.sv", "module a;\nendmodule\n"}, {"closed.sv", "\xEF\xBB\xBFmodule a;\nendmodule\n"}};
+  base::Path open_path{dir.absolute("open.sv")};
+  base::Path closed_path{dir.absolute("closed.sv")};
+  std::string open_uri = "file://" + dir.absolute("open.sv");
+  state::Workspace workspace;
+
+  void open(const std::string& text) {
+    state::Document document = state::Document::analysed(open_path, text, workspace.index());
+    document.version = 7;
+    workspace.install_document(open_uri, std::move(document));
+  }
+};
+
+// The closed file starts with a byte order mark, which the editor does not count: `a` is at column 7 of line 0.
+TEST_F(EncodeEdit, AddressesEachFileOnTheTextItWasPlannedOn) {
+  open("module a;\nendmodule\n");
+  const Sources sources{{closed_path, "\xEF\xBB\xBFmodule a;\nendmodule\n"}, {open_path, "module a;\nendmodule\n"}};
+  const std::vector<FileEdits> files{rename_at(closed_path, 10, 11), rename_at(open_path, 7, 8)};
+
+  const base::Result<WorkspaceEdit> versioned = encode_edit(workspace, files, sources, true);
+  ASSERT_TRUE(versioned) << versioned.error();
+  ASSERT_TRUE(versioned->versioned);
+  ASSERT_EQ(versioned->files.size(), 2u);
+  EXPECT_EQ(versioned->files[0].uri, "file://" + dir.absolute("closed.sv")) << "sorted by URI";
+  EXPECT_EQ(versioned->files[0].version, std::nullopt);
+  EXPECT_EQ(versioned->files[0].edits[0].range.start, (Utf16Position{0, 7}));
+  EXPECT_EQ(versioned->files[1].uri, open_uri);
+  EXPECT_EQ(versioned->files[1].version, 7);
+  EXPECT_EQ(versioned->files[1].edits[0].range.start, (Utf16Position{0, 7}));
+
+  const base::Result<WorkspaceEdit> plain = encode_edit(workspace, files, sources, false);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->versioned);
+}
+
+// The buffer changed after the refactoring read it: its edits would land in the wrong places.
+TEST_F(EncodeEdit, RefusesABufferThatNoLongerHoldsThePlannedText) {
+  open("// new first line\nmodule a;\nendmodule\n");
+  const Sources sources{{open_path, "module a;\nendmodule\n"}};
+  const std::vector<FileEdits> files{rename_at(open_path, 7, 8)};
+  const base::Result<WorkspaceEdit> encoded = encode_edit(workspace, files, sources, true);
+  ASSERT_FALSE(encoded);
+  EXPECT_EQ(encoded.error(), "tarvex could not address " + open_path.display() + " as a document; no edits were made.");
+}
+
+TEST(SameAction, ComparesTitlesWithoutTheirClosingCount) {
+  EXPECT_TRUE(same_action("tarvex: remove port `a` (updates 2 instantiations)",
+                          "tarvex: remove port `a` (updates 3 instantiations)"));
+  EXPECT_FALSE(same_action("tarvex: remove port `a` (no instantiation in scope)",
+                           "tarvex: remove port `b` (no instantiation in scope)"));
+  EXPECT_FALSE(same_action("tarvex: connect 2 missing ports", "tarvex: connect 3 missing ports"));
+}
+
+}  // namespace
+}  // namespace tarvex_server::features::ports
