@@ -68,7 +68,8 @@ void server_edit_after_its_deadline(benchmark::State& state) {
   multiply_project(served.workspace, state.range(0));
   const bench::Source& source = edited_source();
   const std::string uri = "file://" + source.path.bytes();
-  served.set_document(uri, source.text);
+  // The first publication takes the census of the index, which every later one keeps in step.
+  served.analyze_and_publish(uri, source.text);
   while (from_server.try_recv()) {
   }
 
