@@ -38,8 +38,22 @@ const bench::Source& edited_source() {
   return *best;
 }
 
+// Makes the project `times` as large: each indexed file comes back that many times in all, under other folders.
+void multiply_project(state::Workspace& workspace, std::int64_t times) {
+  std::vector<vlog_semantic::workspace::FileFacts> copies;
+  for (std::int64_t copy = 1; copy < times; ++copy) {
+    for (const vlog_semantic::workspace::FileFacts* facts : workspace.index().live_records()) {
+      vlog_semantic::workspace::FileFacts twin = *facts;
+      twin.path = base::Path(fmt::format("/copy{}{}", copy, facts->path.bytes()));
+      copies.push_back(std::move(twin));
+    }
+  }
+  workspace.absorb(std::move(copies), {});
+}
+
 // The server thread's work for one edit once its deadline has passed (analysing the buffer and publishing its
-// diagnostics, with the whole project indexed), against parsing, analysing and linting that file alone.
+// diagnostics, with the whole project indexed, then as many files again 4 and 8 times), against parsing,
+// analysing and linting that file alone.
 void server_edit_after_its_deadline(benchmark::State& state) {
   auto [to_client, from_server] = server::Channel<server::Message>::make();
   auto [to_server, from_client] = server::Channel<server::Message>::make();
@@ -51,9 +65,11 @@ void server_edit_after_its_deadline(benchmark::State& state) {
   settings.persist = false;
   served.apply_settings(settings);
   served.scan_series();
+  multiply_project(served.workspace, state.range(0));
   const bench::Source& source = edited_source();
   const std::string uri = "file://" + source.path.bytes();
-  served.set_document(uri, source.text);
+  // The first publication takes the census of the index, which every later one keeps in step.
+  served.analyze_and_publish(uri, source.text);
   while (from_server.try_recv()) {
   }
 
@@ -79,6 +95,6 @@ void server_edit_after_its_deadline(benchmark::State& state) {
   state.counters["edit_ms"] = server * 1e3 / static_cast<double>(state.iterations());
   state.counters["peak_mib"] = peak_mib();
 }
-BENCHMARK(server_edit_after_its_deadline)->Iterations(20);
+BENCHMARK(server_edit_after_its_deadline)->Arg(1)->Arg(4)->Arg(8)->Iterations(20);
 
 }  // namespace

@@ -16,11 +16,21 @@ bool holds(const FileFacts& facts, std::string_view word) {
 
 }  // namespace
 
+std::set<std::string, std::less<>> open_to_unknown_imports(const WorkspaceIndex& index) {
+  std::vector<vlog_semantic::inclusions::Source> sources;
+  for (const FileId file : index.live_files()) {
+    const FileFacts& facts = *index.facts_of(file);
+    sources.push_back({facts.path.file_name().value_or(""), &facts.inclusions});
+  }
+  return vlog_semantic::inclusions::open_to_unknown_imports(sources);
+}
+
 Census Census::of(const WorkspaceIndex& index) {
   Census census;
   for (const FileId file : index.live_files()) {
     for (const std::string& word : index.facts_of(file)->words) census.add(word);
   }
+  census.open_ = open_to_unknown_imports(index);
   return census;
 }
 
@@ -39,6 +49,8 @@ void Census::retally(std::span<const std::string> before, std::span<const std::s
     }
   }
 }
+
+void Census::refresh_reach(const WorkspaceIndex& index) { open_ = open_to_unknown_imports(index); }
 
 std::uint32_t Census::files_with(std::string_view word) const {
   const auto found = counts_.find(word);
@@ -60,15 +72,23 @@ void Census::drop(std::string_view word) {
   if (--found->second == 0) counts_.erase(found);
 }
 
+// What a file includes and imports changes seldom, so the files reached are found afresh when it does.
 bool update_counted(WorkspaceIndex& index, Census& census, FileFacts facts) {
   const FileFacts* before = index.facts_for(facts.path);
   census.retally(before ? std::span<const std::string>(before->words) : std::span<const std::string>(), facts.words);
-  return index.update_facts(std::move(facts));
+  const bool reach_changes = before ? before->inclusions != facts.inclusions : !facts.inclusions.empty();
+  const bool changed = index.update_facts(std::move(facts));
+  if (reach_changes) census.open_ = open_to_unknown_imports(index);
+  return changed;
 }
 
 void withdraw_counted(WorkspaceIndex& index, Census& census, const base::Path& path) {
-  if (const FileFacts* before = index.facts_for(path)) census.retally(before->words, {});
+  const FileFacts* before = index.facts_for(path);
+  if (!before) return index.withdraw(path);
+  census.retally(before->words, {});
+  const bool reach_changes = !before->inclusions.empty();
   index.withdraw(path);
+  if (reach_changes) census.open_ = open_to_unknown_imports(index);
 }
 
 bool IndexMentions::self_holds(std::string_view name) const {
@@ -99,6 +119,14 @@ std::optional<vlog_linter::ModuleInterface> IndexMentions::module_interface(std:
     if (definitions.front().kind == SymbolKind::Param) answer.parameters.push_back(member);
   }
   return answer;
+}
+
+bool IndexMentions::included_after_unknown_import() const {
+  const base::Path* path = self_ ? index_.path_of(*self_) : nullptr;
+  const std::optional<std::string_view> name = path ? path->file_name() : std::nullopt;
+  if (!name) return false;
+  if (census_) return census_->included_after_unknown_import(*name);
+  return open_to_unknown_imports(index_).contains(*name);
 }
 
 vlog_semantic::imports::Exports IndexMentions::package_exports(std::string_view name) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,8 +30,18 @@ class Census {
   void retally(std::span<const std::string> before, std::span<const std::string> after);
 
   std::uint32_t files_with(std::string_view word) const;
+  // Finds afresh which files the includes reach, after changes that `retally` was told of.
+  void refresh_reach(const WorkspaceIndex& index);
+  // Whether a file of that name is reached by the `include directives of a file that imports with `::*` a package
+  // no live file declares, or of a file so reached.
+  bool included_after_unknown_import(std::string_view file_name) const { return open_.contains(file_name); }
+
+  friend bool operator==(const Census&, const Census&) = default;
 
  private:
+  friend bool update_counted(WorkspaceIndex&, Census&, vlog_semantic::workspace::FileFacts);
+  friend void withdraw_counted(WorkspaceIndex&, Census&, const base::Path&);
+
   struct Hash : std::hash<std::string_view> {
     using is_transparent = void;
   };
@@ -39,7 +50,11 @@ class Census {
   void drop(std::string_view word);
 
   std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> counts_;
+  std::set<std::string, std::less<>> open_;  // file names
 };
+
+// The file names that `Census::included_after_unknown_import` accepts, found afresh.
+std::set<std::string, std::less<>> open_to_unknown_imports(const WorkspaceIndex& index);
 
 // Changes of one file that keep the census in step with the index: a census taken afresh counts every word of the
 // project, while these count only the file's own.
@@ -59,6 +74,8 @@ class IndexMentions final : public vlog_linter::MentionOracle {
   // The ports and overridable parameters of the one module or interface of that name, in name order.
   std::optional<vlog_linter::ModuleInterface> module_interface(std::string_view name) const override;
   vlog_semantic::imports::Exports package_exports(std::string_view name) const override;
+  // Without a census this looks at every live file.
+  bool included_after_unknown_import() const override;
 
   std::optional<FileId> self() const { return self_; }
 

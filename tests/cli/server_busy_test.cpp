@@ -1,5 +1,7 @@
 // A server busy with a large scan still answers: what waits for the index is answered once the open document's
 // neighbourhood is indexed, long before the scan ends, and a request cancelled meanwhile gets the cancellation.
+#include <regex>
+
 #include <gmock/gmock.h>
 
 #include "tests/cli/language_client.hpp"
@@ -63,6 +65,76 @@ TEST(ServerBusy, AnswersDuringAScanOfThousandsOfFiles) {
     }
   }
   EXPECT_EQ(answers, 2);
+  client.request(9, "shutdown", nullptr);
+  client.response(9);
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+}
+
+// The open document's folder is indexed first and published at once, so that what waited for it is answered from
+// it; the scan's trace then tells of that publication.
+TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
+  support::TempDir dir({{".git/HEAD", ""}, {"rtl/a/b/unit7.sv", "module unit7(input a);\nendmodule\n"}});
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "other" + std::to_string(i);
+    dir.write("other/" + std::to_string(i % 30) + "/" + name + ".sv", "module " + name + ";\nendmodule\n");
+  }
+  LanguageClient client({"--verbose"});
+  client.initialize({{"capabilities",
+                      {{"window", {{"workDoneProgress", true}}},
+                       {"workspace", {{"configuration", true}}},
+                       {"textDocument", {{"diagnostic", Json::object()}}}}},
+                     {"rootUri", file_uri(dir.absolute(""))},
+                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  const std::string uri = file_uri(dir.absolute("rtl/a/b/top.sv"));
+  const Json answer = {{"jsonrpc", "2.0"},
+                       {"id", configuration["id"]},
+                       {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}};
+  const Json open = {{"jsonrpc", "2.0"},
+                     {"method", "textDocument/didOpen"},
+                     {"params",
+                      {{"textDocument",
+                        {{"uri", uri},
+                         {"languageId", "systemverilog"},
+                         {"version", 1},
+                         {"text", "module top;\n  unit7 u(.b(1'b0));\nendmodule\n"}}}}}};
+  const Json pull = {{"jsonrpc", "2.0"},
+                     {"id", 2},
+                     {"method", "textDocument/diagnostic"},
+                     {"params", {{"textDocument", {{"uri", uri}}}}}};
+  client.write_raw(LanguageClient::frame(answer) + LanguageClient::frame(open) + LanguageClient::frame(pull));
+
+  const Json pulled = client.response(2);
+  ASSERT_EQ(pulled["result"]["kind"], "full");
+  std::vector<std::string> codes;
+  for (const Json& diagnostic : pulled["result"]["items"]) codes.push_back(diagnostic.value("code", ""));
+  EXPECT_THAT(codes, testing::Contains("unknown-port")) << "unit7 is known before the scan ends";
+  client.wait_for(
+      [](const Json& m) {
+        return m.value("method", "") == "window/logMessage" &&
+               m["params"]["message"].get<std::string>().starts_with("timing: scan 1 memory (whole): ");
+      },
+      "the last line of the scan's trace");
+  bool ended = false, answered_before_the_end = false;
+  std::vector<std::string> lines;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "$/progress" && message["params"]["value"]["kind"] == "end") ended = true;
+    if (message.contains("id") && message["id"] == 2 && !message.contains("method")) answered_before_the_end = !ended;
+    if (message.value("method", "") == "window/logMessage" && message["params"]["type"] == 4)
+      lines.push_back(message["params"]["message"]);
+  }
+  EXPECT_TRUE(answered_before_the_end);
+  const auto has = [&](const char* pattern) {
+    return std::ranges::any_of(lines,
+                               [&](const std::string& line) { return std::regex_search(line, std::regex(pattern)); });
+  };
+  EXPECT_TRUE(has(R"(^timing: scan started: 2 files \(the folder first\), interleaved$)"));
+  EXPECT_TRUE(has(R"(^timing: scan finished: 1502 files \(0 skipped, 0 from cache\) in \d+\.\d\d ms$)"));
+  EXPECT_TRUE(has(R"(^timing: scan 1 stages \(whole, 1502 files\): discovery=\d+\.\d\d .* publish_absorb=\d+\.\d\d )"));
+  EXPECT_TRUE(
+      has(R"(^timing: scan 1 counts \(whole\): read=1502 .* publishes=[1-9]\d* published=[1-9]\d* first_publish=)"));
+  EXPECT_TRUE(has(R"(^timing: scan 1 memory \(whole\): .* index_files=1502 )"));
   client.request(9, "shutdown", nullptr);
   client.response(9);
   client.notify("exit");

@@ -71,9 +71,37 @@ TEST(ServerEditing, EditsAreAnalysedAfterAPauseWithoutARequest) {
   client.notify(
       "textDocument/didOpen",
       {{"textDocument", {{"uri", uri}, {"languageId", "verilog"}, {"version", 1}, {"text", "module pause;\n"}}}});
-  EXPECT_EQ(client.diagnostics_for(uri).size(), 1u);  // no `endmodule`
+  EXPECT_EQ(client.diagnostics_for(uri).size(), 2u);  // no `endmodule`, and the unclosed `module`
   client.notify("textDocument/didChange", change(uri, 2, Json::array({{{"text", "module pause;\nendmodule\n"}}})));
   EXPECT_EQ(client.diagnostics_for(uri), Json::array());
+}
+
+// A file that does not parse shows its unclosed and stray keywords, at most twenty, the first ones; one that parses
+// shows none.
+TEST(ServerEditing, AFileThatDoesNotParseShowsItsUnmatchedKeywords) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  const auto open = [&](const std::string& uri, const std::string& text) {
+    client.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}});
+    std::vector<std::pair<int, std::string>> hints;
+    for (const Json& diagnostic : client.diagnostics_for(uri)) {
+      if (diagnostic["severity"] == 2 && !diagnostic.contains("code"))
+        hints.emplace_back(diagnostic["range"]["start"]["line"], diagnostic["message"]);
+    }
+    return hints;
+  };
+  EXPECT_THAT(open("file:///nowhere/broken.sv", "module m;\n  initial begin\n    x = 1;\nendmodule\nend\n"),
+              testing::ElementsAre(testing::Pair(1, "`begin` has no matching `end` — is an `end` missing?"),
+                                   testing::Pair(4, "`end` has no matching `begin`")));
+  EXPECT_THAT(open("file:///nowhere/fine.sv", "module m;\nendmodule\n"), testing::IsEmpty());
+
+  std::string many = "module m;\n  initial ;\n";
+  for (int line = 2; line < 32; ++line) many += "  function f" + std::to_string(line) + ";\n";
+  const auto hints = open("file:///nowhere/many.sv", many);
+  ASSERT_EQ(hints.size(), 20u);
+  EXPECT_EQ(hints.front().first, 0) << "the module opens first";
+  EXPECT_EQ(hints.back().first, 20);
 }
 
 }  // namespace

@@ -88,5 +88,33 @@ TEST(Census, KeptInStepWithTheIndexEqualsOneTakenAfresh) {
   EXPECT_EQ(census.files_with("b"), 0u);
 }
 
+// A class file included, also through another, by a package that imports one no file declares.
+TEST(IndexMentions, KnowsTheFilesThatAnUnknownImportReaches) {
+  WorkspaceIndex index({
+      facts("/p/p.sv", "package p;\n  import outside_pkg::*;\n  `include \"cov/cg.svh\"\nendpackage\n"),
+      facts("/p/cov/cg.svh", "class cg;\nendclass\n`include \"inner.svh\"\n"),
+      facts("/p/inner.svh", "class inner;\nendclass\n"),
+      facts("/p/q.sv", "package q;\n  import known_pkg::*;\n  `include \"q_cg.svh\"\nendpackage\n"),
+      facts("/p/q_cg.svh", "class q_cg;\nendclass\n"),
+      facts("/p/known.sv", "package known_pkg;\nendpackage\n"),
+  });
+  Census census = Census::of(index);
+  const auto reached = [&](const char* path, const Census* with) {
+    return IndexMentions(index, index.file_id(path), with).included_after_unknown_import();
+  };
+  for (const Census* with : {static_cast<const Census*>(nullptr), static_cast<const Census*>(&census)}) {
+    EXPECT_TRUE(reached("/p/cov/cg.svh", with));
+    EXPECT_TRUE(reached("/p/inner.svh", with)) << "through cg.svh";
+    EXPECT_FALSE(reached("/p/q_cg.svh", with)) << "the package is known";
+    EXPECT_FALSE(reached("/p/p.sv", with));
+  }
+  // The known package goes, and its importer's includes are open to anything; then the importer goes.
+  withdraw_counted(index, census, "/p/known.sv");
+  EXPECT_TRUE(reached("/p/q_cg.svh", &census));
+  update_counted(index, census, facts("/p/q.sv", "package q;\nendpackage\n"));
+  EXPECT_FALSE(reached("/p/q_cg.svh", &census));
+  EXPECT_TRUE(reached("/p/inner.svh", &census));
+}
+
 }  // namespace
 }  // namespace tarvex_project

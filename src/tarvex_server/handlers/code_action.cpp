@@ -50,7 +50,8 @@ std::vector<vlog_linter::Violation> fixable_findings(Server& server, const state
   const lint::ClientLint client = server::client_lint(server.settings);
   const std::optional<base::Path> spelling = lint::index_spelling(server.workspace, document);
   const lint::DocumentParts parts = lint::DocumentParts::of(document, spelling ? &*spelling : nullptr);
-  const lint::LintRun run = lint::LintRun::for_document(lint::Project::of(server.workspace, client), parts);
+  const lint::LintRun run =
+      lint::LintRun::for_document(lint::Project::of(server.workspace, client, &server.workspace.census()), parts);
   const lint::Findings findings = lint::found(parts, document.lint, run);
   // The fence regions cost a parse, so only a finding with a fix asks for them.
   if (std::ranges::none_of(*findings, [](const vlog_linter::Violation& v) { return v.fix.has_value(); })) return {};

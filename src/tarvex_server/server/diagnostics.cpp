@@ -1,5 +1,10 @@
 // The diagnostics of an open document, pushed to the editor unless the client pulls them.
+#include <algorithm>
+
+#include <fmt/format.h>
+
 #include "tarvex_server/features/lint.hpp"
+#include "tarvex_server/features/pairs.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/server.hpp"
 
@@ -7,6 +12,30 @@ namespace tarvex_server::server {
 namespace {
 
 Json position_json(Utf16Position position) { return Json{{"line", position.line}, {"character", position.character}}; }
+
+// A file that does not parse shows where its blocks fail to close, the first ones only.
+constexpr std::size_t KeywordHintLimit = 20;
+
+struct KeywordHint {
+  vlog_parser::TextRange range;
+  std::string message;
+};
+
+std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
+  const features::pairs::ScopeAnalysis scopes = features::pairs::analyze(tokens.tokens);
+  std::vector<KeywordHint> hints;
+  for (const features::pairs::Unmatched& opener : scopes.open_openers) {
+    const bool vowel = !opener.counterpart.empty() && std::string_view("aeiou").contains(opener.counterpart.front());
+    hints.push_back({opener.range, fmt::format("`{}` has no matching `{}` — is {} `{}` missing?", opener.keyword,
+                                               opener.counterpart, vowel ? "an" : "a", opener.counterpart)});
+  }
+  for (const features::pairs::Unmatched& closer : scopes.stray_closers) {
+    hints.push_back({closer.range, fmt::format("`{}` has no matching `{}`", closer.keyword, closer.counterpart)});
+  }
+  std::ranges::stable_sort(hints, {}, [](const KeywordHint& hint) { return hint.range.start; });
+  if (hints.size() > KeywordHintLimit) hints.resize(KeywordHintLimit);
+  return hints;
+}
 
 }  // namespace
 
@@ -35,7 +64,8 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
   const lint::ClientLint client = client_lint(settings);
   const std::optional<base::Path> spelling = lint::index_spelling(workspace, *document);
   const lint::DocumentParts parts = lint::DocumentParts::of(*document, spelling ? &*spelling : nullptr);
-  const lint::LintRun run = lint::LintRun::for_document(lint::Project::of(workspace, client), parts);
+  const lint::LintRun run =
+      lint::LintRun::for_document(lint::Project::of(workspace, client, &workspace.census()), parts);
   for (const std::string& problem : diagnostics_memo.unsaid(run.config_problems)) {
     log(2, features::lint_project::warning(problem));
   }
@@ -48,6 +78,14 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
              {"severity", 1},
              {"source", "tarvex"},
              {"message", problem.message}});
+  }
+  if (!document->parse_diagnostics.empty()) {
+    for (const KeywordHint& hint : keyword_hints(document->tokens)) {
+      diagnostics.push_back(Json{{"range", range_json(positions.range(hint.range.start, hint.range.end))},
+                                 {"severity", 2},
+                                 {"source", "tarvex"},
+                                 {"message", hint.message}});
+    }
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
   for (const vlog_linter::Violation& violation : *findings) {

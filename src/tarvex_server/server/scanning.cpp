@@ -1,6 +1,7 @@
 // Driving whole scans on the server thread: progress around them, the editor served between their steps, the
 // deferred answers after them, and the rescans that settings, saves and watched files ask for.
 #include <algorithm>
+#include <chrono>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,8 @@ namespace {
 
 // A scan this small is done in one go; a larger one serves the editor between its steps.
 constexpr std::size_t InterleaveAbove = 64;
+// Files indexed before a partial publication is worth its merge.
+constexpr std::size_t PublishAt = 512;
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
@@ -38,6 +41,7 @@ void Server::end_indexing(const std::optional<std::string>& token, std::uint64_t
 
 std::vector<std::string> Server::scan_once() {
   const Clock::time_point start = Clock::now();
+  const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
   const std::optional<std::string> token = begin_indexing();
   const IndexWatch watch(to_client, token, settings.log_files);
   const IndexWatch quiet = watch.without_token();
@@ -46,27 +50,29 @@ std::vector<std::string> Server::scan_once() {
   };
   auto seeing = watcher_of(watch);
   auto seeing_quietly = watcher_of(quiet);
-  state::Scan scan = state::begin_scan(workspace, seeing);
+  state::Scan scan = state::begin_scan(workspace, seeing, verbose);
 
   std::optional<bool> interleaved;
   const auto decide = [&] {
     if (interleaved || scan.walking) return;
-    interleaved = scan.work_list.size() > InterleaveAbove;
+    const bool folder_first = scan.pending.has_value();
+    interleaved = scan.work_list.size() > InterleaveAbove || folder_first;
     if (verbose) {
-      timing(fmt::format("scan started: {} file{}{}", scan.work_list.size(), plural(scan.work_list.size()),
-                         *interleaved ? ", interleaved" : ""));
+      timing(fmt::format("scan started: {} file{}{}{}", scan.work_list.size(), plural(scan.work_list.size()),
+                         folder_first ? " (the folder first)" : "", *interleaved ? ", interleaved" : ""));
     }
   };
   decide();
   while (true) {
-    const bool listed = !scan.walking;
+    // Progress is told only against a complete list of files.
+    const bool listed = !scan.walking && !scan.pending;
     const bool more =
         listed ? state::scan_step(workspace, scan, seeing) : state::scan_step(workspace, scan, seeing_quietly);
     decide();
     if (!more) break;
     if (interleaved && !*interleaved) continue;
     index_partial = scan.near_part_pending();
-    if (serve_between_steps()) {
+    if (serve_between_steps(scan)) {
       // Told to stop: the scan is dropped unfinished, and its progress never ends.
       return {};
     }
@@ -75,6 +81,7 @@ std::vector<std::string> Server::scan_once() {
       index_partial = scan.near_part_pending();
     }
   }
+  if (scan.trace.rescan_requested != 0) rescan_wanted = true;
   const std::uint64_t skipped = scan.skipped;
   const std::uint64_t cached = scan.cached;
   const std::size_t listed = scan.work_list.size();
@@ -84,18 +91,28 @@ std::vector<std::string> Server::scan_once() {
     timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
                        cached, milliseconds_since(start)));
   }
+  say_scan_trace(since_start);
   return problems;
 }
 
-bool Server::serve_between_steps() {
+void Server::say_scan_trace(double since_start) {
+  state::ScanTrace trace = std::exchange(workspace.scan_trace, {});
+  if (!trace.tracing) return;
+  trace.since_start = since_start;
+  for (const std::string& line : trace.lines()) timing(line);
+}
+
+bool Server::serve_between_steps(state::Scan& scan) {
   std::vector<Message> batch;
   const bool release = !rescanning && !rescan_wanted && !index_partial;
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
   std::vector<Message> arrived;
   for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
-  if (!released && arrived.empty()) return false;
-  if (released) {
+  // Publishing merges into the whole index, so it waits for a batch to serve and enough files to make it worth it.
+  const bool publish = released || ((!arrived.empty() || !deferred.empty()) && state::unpublished(scan) >= PublishAt);
+  if (publish) {
+    state::publish_partial(workspace, scan);
     for (Request& request : std::exchange(deferred, {})) batch.push_back(std::move(request));
   }
   batch.insert(batch.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
@@ -158,6 +175,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   }
   viewport.widening = true;
   const Clock::time_point start = Clock::now();
+  const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
   if (verbose) {
     std::string folders;
     for (const base::Path& dir : dirs) folders += (folders.empty() ? "" : ", ") + dir.display();
@@ -166,7 +184,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   const std::optional<std::string> token = begin_indexing();
   const IndexWatch watch(to_client, token, settings.log_files);
   auto seeing = [&watch](const state::IndexEvent& event) { watch.see(event); };
-  state::Scan scan = state::begin_widen(workspace, dirs, seeing);
+  state::Scan scan = state::begin_widen(workspace, dirs, seeing, verbose);
   const std::size_t listed = scan.work_list.size();
   while (state::scan_step(workspace, scan, seeing)) {
     std::vector<Message> arrived;
@@ -189,6 +207,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
     timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
                        cached, milliseconds_since(start)));
   }
+  say_scan_trace(since_start);
   viewport.widening = false;
   refresh_code_lenses();
   hierarchy_index_changed();

@@ -21,6 +21,7 @@
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/settings.hpp"
+#include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::server {
@@ -215,8 +216,11 @@ class Server {
   std::vector<std::string> scan_once();
   // Scans until no rescan is wanted; the problems of the last scan.
   std::vector<std::string> scan_series();
-  // Serves what arrived, and what waited for the open files' neighbourhood; true when the server must stop.
-  bool serve_between_steps();
+  // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
+  // when that is due; true when the server must stop.
+  bool serve_between_steps(state::Scan& scan);
+  // The three lines of the last traced scan, once; `since_start` is when the scan began, from the server's start.
+  void say_scan_trace(double since_start);
   void answer_what_was_deferred();
   void reindex();
   // Indexes the directories that opening a document added to the folder scope.

@@ -68,7 +68,7 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
     }
     Fresh fresh = analyse(workspace, indexed, *text);
     const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
-    const bool changed = workspace.index().update_facts(std::move(fresh.facts));
+    const bool changed = workspace.update_facts(std::move(fresh.facts));
     workspace.includes.update_held(indexed, *text);
     record_in_cache(workspace, indexed, *text);
     if (!changed) return Update::Unchanged;
@@ -84,7 +84,7 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
   if (!text || workspace.index().file_id(path)) return Update::NotTracked;
   NameDelta delta;
   delta.add(open->facts);
-  workspace.index().update_facts(std::move(open->facts));
+  workspace.update_facts(std::move(open->facts));
   workspace.forget_canonical_index();
   workspace.candidates.set_words(path, std::move(open->words));
   workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
@@ -102,7 +102,7 @@ void remove_one(Workspace& workspace, const base::Path& path) {
     delta.emplace();
     delta->add(*facts);
   }
-  workspace.index().withdraw(path);
+  workspace.withdraw(path);
   workspace.forget_canonical_index();
   workspace.candidates.set_words(path, {});
   if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);

@@ -200,7 +200,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   }
   trace.add(&ScanTrace::gone, from);
   from = trace.now();
-  index.absorb(std::move(scan.facts), removed);
+  workspace.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
   // A cache that no step needed is still as the last scan left it.
@@ -220,7 +220,7 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   WorkspaceIndex& index = workspace.index();
   ScanTrace& trace = scan.trace;
   auto from = trace.now();
-  index.absorb(std::move(scan.facts), scan.dropped);
+  workspace.absorb(std::move(scan.facts), scan.dropped);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
   from = trace.now();
@@ -622,6 +622,43 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   }
   step_file(workspace, scan, watcher);
   return true;
+}
+
+void publish_partial(Workspace& workspace, Scan& scan) {
+  if (scan.facts.empty()) return;
+  ScanTrace& trace = scan.trace;
+  std::vector<FileFacts> facts = std::exchange(scan.facts, {});
+  scan.facts_at.clear();
+  // The finish builds the candidates and the include graph from all that the scan found, so these are copies.
+  std::vector<std::pair<base::Path, Candidates::Words>> words;
+  Included pairs;
+  for (const FileFacts& each : facts) {
+    if (const auto found = scan.words.find(each.path); found != scan.words.end()) words.emplace_back(*found);
+    if (const auto found = scan.includes.find(each.path); found != scan.includes.end() && !found->second.empty())
+      pairs.emplace_back(*found);
+  }
+  const std::size_t published = facts.size();
+
+  auto from = trace.now();
+  workspace.absorb(std::move(facts), {});
+  workspace.forget_canonical_index();
+  trace.add(&ScanTrace::publish_absorb, from);
+  from = trace.now();
+  workspace.candidates.absorb(workspace.index(), std::move(words));
+  trace.add(&ScanTrace::publish_candidates, from);
+  from = trace.now();
+  std::vector<base::Path> known;
+  for (const FileFacts* record : workspace.index().live_records()) known.push_back(record->path);
+  workspace.includes.absorb_includes(scan.include_dirs, known, std::move(pairs));
+  trace.add(&ScanTrace::publish_includes, from);
+  from = trace.now();
+  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+  trace.add(&ScanTrace::publish_overlay, from);
+
+  if (trace.publishes++ == 0 && trace.start) {
+    trace.first_publish = milliseconds_between(*trace.start, ScanTrace::Clock::now());
+  }
+  trace.published += published;
 }
 
 std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {

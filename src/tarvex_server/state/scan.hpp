@@ -96,6 +96,11 @@ inline constexpr std::size_t DefaultWalkBudget = 512;
 Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing = false);
 // True while work is left. Never fails: what cannot be read only shrinks what is indexed.
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
+// What the scan indexed so far becomes the workspace's, so that answers use it before the scan ends: the index, the
+// completion candidates, the include graph and the open documents take the files indexed since the last time.
+void publish_partial(Workspace& workspace, Scan& scan);
+// The files indexed and not yet published.
+inline std::size_t unpublished(const Scan& scan) { return scan.facts.size(); }
 // Makes the scan's results the workspace's; returns the scope problems in the order met.
 std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
 

@@ -81,7 +81,10 @@ base::Path Workspace::raised(const base::Path& directory) const {
 std::vector<base::Path> Workspace::raised_dirs() const {
   std::vector<base::Path> raised_dirs;
   raised_dirs.reserve(opened.size());
-  for (const base::Path& directory : opened) raised_dirs.push_back(raised(directory));
+  for (const base::Path& directory : opened) {
+    // A document right in the root of the file system has no neighbourhood: walking it walks the whole machine.
+    if (!is_file_system_root(directory)) raised_dirs.push_back(raised(directory));
+  }
   sort_unique(raised_dirs);
   return raised_dirs;
 }

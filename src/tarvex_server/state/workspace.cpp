@@ -167,4 +167,40 @@ SharedView Workspace::file_view(const base::Path& path) const {
   return view;
 }
 
+void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed) {
+  bool reach_changes = false;
+  if (census_) {
+    // One word tally per changed file, where taking the census again would count every file.
+    for (const FileFacts& fresh : facts) {
+      const FileFacts* before = index_.facts_for(fresh.path);
+      census_->retally(before ? std::span<const std::string>(before->words) : std::span<const std::string>(),
+                       fresh.words);
+      reach_changes |= before ? before->inclusions != fresh.inclusions : !fresh.inclusions.empty();
+    }
+    for (const base::Path& path : removed) {
+      const FileFacts* before = index_.facts_for(path);
+      if (!before) continue;
+      census_->retally(before->words, {});
+      reach_changes |= !before->inclusions.empty();
+    }
+  }
+  index_.absorb(std::move(facts), removed);
+  if (reach_changes) census_->refresh_reach(index_);
+}
+
+bool Workspace::update_facts(FileFacts facts) {
+  return census_ ? tarvex_project::update_counted(index_, *census_, std::move(facts))
+                 : index_.update_facts(std::move(facts));
+}
+
+void Workspace::withdraw(const base::Path& path) {
+  if (census_) return tarvex_project::withdraw_counted(index_, *census_, path);
+  index_.withdraw(path);
+}
+
+const tarvex_project::Census& Workspace::census() const {
+  if (!census_) census_ = tarvex_project::Census::of(index_);
+  return *census_;
+}
+
 }  // namespace tarvex_server::state

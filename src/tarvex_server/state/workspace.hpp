@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "base/path.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_project/index_cache.hpp"
+#include "tarvex_project/mentions.hpp"
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
@@ -137,6 +139,13 @@ class Workspace {
 
   const WorkspaceIndex& index() const { return index_; }
   WorkspaceIndex& index() { return index_; }
+  // Changes of the index that keep the census in step. Any other change of it must `forget_census`.
+  void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed);
+  bool update_facts(FileFacts facts);
+  void withdraw(const base::Path& path);
+  // Of the index as it stands: taken when first asked for, then kept in step until forgotten.
+  const tarvex_project::Census& census() const;
+  void forget_census() { census_.reset(); }
   const Documents& documents() const { return documents_; }
   Documents& documents() { return documents_; }
 
@@ -169,6 +178,7 @@ class Workspace {
   std::optional<std::optional<base::Path>> pending_store_;
   Documents documents_;
   WorkspaceIndex index_;
+  mutable std::optional<tarvex_project::Census> census_;
   mutable FileViews views_;
   mutable std::optional<std::unordered_map<base::Path, base::Path>> canonical_index_;
   mutable std::map<std::string, std::optional<base::Path>, std::less<>> identities_;  // by URI

@@ -216,7 +216,8 @@ FileFacts FileFacts::from_analysis(base::Path path, const vlog_parser::TokenList
   FileFacts facts{.path = std::move(path),
                   .defines = vlog_parser::collect_defines(tokens).entries,
                   .words = owned(words::harvest(tokens)),
-                  .macro_words = owned(words::harvest_raw(tokens))};
+                  .macro_words = owned(words::harvest_raw(tokens)),
+                  .inclusions = inclusions::of(tokens)};
   Digester(file, model, facts).run();
   return facts;
 }

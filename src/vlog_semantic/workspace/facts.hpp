@@ -16,6 +16,7 @@
 #include "base/table.hpp"
 #include "vlog_parser/defines.hpp"
 #include "vlog_parser/line_index.hpp"
+#include "vlog_semantic/inclusions.hpp"
 #include "vlog_semantic/semantics.hpp"
 #include "vlog_semantic/workspace/lookup.hpp"
 
@@ -164,6 +165,7 @@ struct FileFacts {
   base::Table<LookupId, Lookup> lookups;  // of the external references, as a LookupSet orders them
   std::vector<std::string> words;         // ascending, without repeats
   std::vector<std::string> macro_words;   // those of `words` that stand in directives, attributes and macro uses
+  inclusions::Inclusions inclusions;
 
   // The digest of a file that is already parsed and analysed. `tokens` is empty when its text does not lex.
   static FileFacts from_analysis(base::Path path, const vlog_parser::TokenList& tokens,

@@ -53,6 +53,10 @@ class Writer {
     section("R", facts_.references, &Writer::reference);
     section("W", facts_.words, &Writer::text);
     section("MW", facts_.macro_words, &Writer::text);
+    field("IC");
+    list(facts_.inclusions.included, &Writer::text);
+    list(facts_.inclusions.imported, &Writer::text);
+    list(facts_.inclusions.declared, &Writer::text);
     return std::move(line_);
   }
 
@@ -196,6 +200,7 @@ class Reader {
         .lookups = std::move(lookups_).finish(),
         .words = section("W", &Reader::text),
         .macro_words = section("MW", &Reader::text),
+        .inclusions = inclusions(),
     };
     if (malformed_ || rest_) return std::nullopt;
     return facts;
@@ -247,6 +252,11 @@ class Reader {
   }
 
   bool surface() { return marker("h", "c"); }
+
+  inclusions::Inclusions inclusions() {
+    require(field() == "IC");
+    return {entries(num(), &Reader::text), entries(num(), &Reader::text), entries(num(), &Reader::text)};
+  }
 
   TextRange range() {
     const std::uint32_t start = num();

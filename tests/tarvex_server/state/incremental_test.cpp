@@ -103,6 +103,9 @@ TEST(Incremental, FileByFileEqualsAFreshScan) {
       text += text.starts_with("package") && unit == 0 ? "endpackage\n" : "endmodule\n";
     }
     if (pick(3) == 0) text += "`define " + names[pick(names.size())] + "_W 4\n";
+    if (pick(3) == 0) text += "package p" + std::to_string(pick(3)) + "; endpackage\n";
+    if (pick(3) == 0) text += "module m; import p" + std::to_string(pick(3)) + "::*; endmodule\n";
+    if (pick(3) == 0) text += "`include \"f" + std::to_string(pick(8)) + ".sv\"\n";
     return text;
   };
 
@@ -111,6 +114,7 @@ TEST(Incremental, FileByFileEqualsAFreshScan) {
   Workspace kept;
   over(kept, dir);
   scan_all(kept);
+  kept.census();  // kept in step from now on
   for (int round = 0; round < 60; ++round) {
     const std::string file = "p/f" + std::to_string(pick(8)) + ".sv";
     if (pick(6) == 0) {
@@ -131,7 +135,15 @@ TEST(Incremental, FileByFileEqualsAFreshScan) {
     ASSERT_EQ(kept.candidates.units(), fresh.candidates.units()) << "round " << round;
     ASSERT_EQ(kept.candidates.unit_names(), fresh.candidates.unit_names()) << "round " << round;
     ASSERT_EQ(kept.candidates.all_macros(), fresh.candidates.all_macros()) << "round " << round;
+    ASSERT_TRUE(kept.census() == fresh.census()) << "round " << round;
   }
+  // A scan changes the census as it changes the index.
+  for (int file = 0; file < 8; ++file) dir.write("p/f" + std::to_string(file) + ".sv", some_text());
+  scan_all(kept);
+  Workspace fresh;
+  over(fresh, dir);
+  scan_all(fresh);
+  EXPECT_TRUE(kept.census() == fresh.census());
 }
 
 }  // namespace

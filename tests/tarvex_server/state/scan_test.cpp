@@ -164,6 +164,10 @@ TEST(Scope, RaisedDirectoriesStopAtRootsAndNeverReachTheFileSystemRoot) {
     EXPECT_EQ(workspace.raised(base::Path(test.opened)), base::Path(test.raised)) << test.opened;
   workspace.roots.clear();
   EXPECT_EQ(workspace.raised(base::Path("/a/b/c")), base::Path("/a/b/c"));
+  // Without roots a document at `/x.sv` leaves nothing to walk but the other documents' folders.
+  workspace.opened = {base::Path("/"), base::Path("/d")};
+  EXPECT_EQ(workspace.raised_dirs(), std::vector<base::Path>{base::Path("/d")});
+  EXPECT_EQ(workspace.scope_dirs(), std::vector<base::Path>{base::Path("/d")});
 }
 
 TEST(Scope, WorkListPutsOpenFilesThenNearFilesFirst) {

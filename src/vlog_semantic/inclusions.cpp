@@ -1,0 +1,79 @@
+#include "vlog_semantic/inclusions.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "vlog_parser/defines.hpp"
+
+namespace vlog_semantic::inclusions {
+namespace {
+
+using vlog_parser::Kw;
+using vlog_parser::Sym;
+using vlog_parser::Token;
+using vlog_parser::TokenKind;
+
+// `dir/file.svh` of `include "dir/file.svh"` or `include <dir/file.svh>` gives `file.svh`; none for an `include of a
+// macro, or for any other directive.
+std::optional<std::string_view> included_file(std::string_view directive) {
+  if (vlog_parser::directive_word(directive) != "include") return std::nullopt;
+  std::string_view rest = directive.substr(directive.find("include") + std::string_view("include").size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  if (rest.empty() || (rest.front() != '"' && rest.front() != '<')) return std::nullopt;
+  const std::size_t close = rest.find(rest.front() == '"' ? '"' : '>', 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view path = rest.substr(1, close - 1);
+  return path.substr(path.find_last_of("/\\") + 1);
+}
+
+}  // namespace
+
+Inclusions of(const vlog_parser::TokenList& tokens) {
+  Inclusions found;
+  if (tokens.size() == 0) return found;
+  // Past the end stands the last token, which is the end of the text.
+  const auto ahead = [&](std::size_t at) -> const Token& { return tokens[std::min(at, tokens.size() - 1)]; };
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    const Token& token = tokens[at];
+    if (token.is(TokenKind::Directive)) {
+      if (const auto file = included_file(token.text())) found.included.emplace_back(*file);
+    } else if (token.is(Kw::Package)) {
+      const bool lifetime = ahead(at + 1).is(Kw::Automatic) || ahead(at + 1).is(Kw::Static);
+      if (const Token& name = ahead(at + (lifetime ? 2 : 1)); name.is(TokenKind::Ident))
+        found.declared.emplace_back(name.text());
+    } else if (token.is(TokenKind::Ident) && ahead(at + 1).is(Sym::ColonColon) && ahead(at + 2).is(Sym::Star)) {
+      found.imported.emplace_back(token.text());
+    }
+  }
+  return found;
+}
+
+std::set<std::string, std::less<>> open_to_unknown_imports(std::span<const Source> files) {
+  std::set<std::string_view> declared;
+  std::map<std::string_view, std::vector<std::size_t>> files_named;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    const std::vector<std::string>& packages = files[file].inclusions->declared;
+    declared.insert(packages.begin(), packages.end());
+    if (!files[file].file_name.empty()) files_named[files[file].file_name].push_back(file);
+  }
+  std::deque<std::size_t> open;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    const std::vector<std::string>& imported = files[file].inclusions->imported;
+    if (std::ranges::any_of(imported, [&](std::string_view package) { return !declared.contains(package); }))
+      open.push_back(file);
+  }
+  std::set<std::string, std::less<>> reached;
+  for (; !open.empty(); open.pop_front()) {
+    for (const std::string& name : files[open.front()].inclusions->included) {
+      if (!reached.insert(name).second) continue;
+      if (const auto named = files_named.find(name); named != files_named.end())
+        std::ranges::copy(named->second, std::back_inserter(open));
+    }
+  }
+  return reached;
+}
+
+}  // namespace vlog_semantic::inclusions
