@@ -100,6 +100,17 @@ void report_stages(benchmark::State& state, const vlog_refactor::trace::RenameTr
   state.counters["edits_ms"] = trace.edits.ms;
   state.counters["verify_ms"] = trace.verify.ms;
   state.counters["warnings_ms"] = trace.warnings.ms;
+  const auto& index = trace.index_group;
+  state.counters["index_kept_ms"] = index.lead.ms + index.kept.ms;
+  state.counters["index_other_ms"] = index.other.ms + index.reused.ms;
+  state.counters["index_merge_ms"] = index.merge.ms;
+  const auto& verify = trace.verify_group;
+  state.counters["verify_tokens_ms"] = verify.tokens.ms;
+  state.counters["verify_before_ms"] = verify.before.ms;
+  state.counters["verify_rebuild_ms"] = verify.rebuild.ms;
+  state.counters["verify_after_ms"] = verify.after.ms;
+  state.counters["verify_checks_ms"] = verify.checks.ms;
+  state.counters["watched"] = static_cast<double>(verify.watched);
   state.counters["edited"] = static_cast<double>(trace.edited);
 }
 

@@ -71,6 +71,59 @@ TEST(VerifyMove, KeepsCopiedFilesAndParsesAndMeaning) {
             "extracting `x` out of `m` would change what `w` means in m.sv; no edits were made.");
 }
 
+// An element of a header takes what it does not write from the one before it, so cutting an element out can
+// change the next one's direction or type without touching its name.
+TEST(VerifyMove, RefusesToChangeWhatAHeaderElementInherits) {
+  struct Case {
+    std::string text, cut, sentence;
+  };
+  const std::string changed =
+      "extracting `x` out of `m` would change what the declaration of `{}` means in m.sv; no "
+      "edits were made.";
+  const auto refused = [&](std::string_view name) {
+    std::string sentence = changed;
+    return sentence.replace(sentence.find("{}"), 2, name);
+  };
+  const Case cases[] = {
+      {"module m(input a, output [7:0] b, c); endmodule\n", ", output [7:0] b", refused("c")},
+      {"module m(input a, output [7:0] b, c); endmodule\n", "b, ", "ok"},
+      {"module m(input a, output logic b, c); endmodule\n", "output logic b, ", refused("c")},
+      {"module m #(parameter int A = 1, B = 2) (); endmodule\n", "parameter int A = 1, ", refused("B")},
+      {"module m #(parameter int A = 1, logic [3:0] B = 2) (); endmodule\n", "parameter int A = 1, ", "ok"},
+      {"module m(input a, input b, c); endmodule\n", "input b, ", "ok"},
+  };
+  for (const Case& c : cases) {
+    Fixture fixture{{"m.sv", c.text}};
+    const auto start = fixture.at(0, c.cut);
+    EXPECT_EQ(fixture.verify({{0, {edit(start, start + static_cast<std::uint32_t>(c.cut.size()), "")}}}), c.sentence)
+        << c.text << " without " << c.cut;
+  }
+}
+
+// Text that moves keeps what it reads: a header must not read a parameter the body declares later, and a moved
+// declaration must not leave its type's import behind. An unresolved name may move, but none may appear.
+TEST(VerifyMove, RefusesNamesThatTheEditsLeaveUnsettled) {
+  {
+    Fixture fixture{{"m.sv", "module m(a); parameter W = 8; input [W-1:0] a; endmodule\n"}};
+    const auto header = fixture.at(0, "(a)"), body = fixture.at(0, " input [W-1:0] a;");
+    EXPECT_EQ(fixture.verify({{0, {edit(header, header + 3, "(input [W-1:0] a)"), edit(body, body + 17, "")}}}),
+              "extracting `x` out of `m` would change what `W` means in m.sv; no edits were made.");
+  }
+  const std::string package = "package p; typedef logic [7:0] word_t; endpackage\n";
+  for (const std::string declaration : {"word_t w;", "ghost_t w;"}) {
+    Fixture fixture{{"m.sv", "module m; import p::*; " + declaration + " endmodule\n"},
+                    {"p.sv", package},
+                    {"x.sv", "module x; endmodule\n"}};
+    const auto start = fixture.at(0, declaration), end = start + static_cast<std::uint32_t>(declaration.size());
+    const auto into = fixture.at(2, "endmodule");
+    const std::vector<Moving> moving{{0, {start, end}, false}, {2, {}, false}};
+    EXPECT_EQ(fixture.verify({{0, {edit(start, end, "")}}, {2, {edit(into, into, declaration + " ")}}}, moving),
+              declaration == "word_t w;"
+                  ? "extracting `x` out of `m` would change what `word_t` means in x.sv; no edits were made."
+                  : "ok");
+  }
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

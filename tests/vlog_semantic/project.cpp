@@ -20,7 +20,7 @@ std::vector<FileFacts> digests(const std::map<std::string, AnalyzedFacts, std::l
 
 class Answers {
  public:
-  explicit Answers(const WorkspaceIndex& index) : index_(index) {}
+  Answers(const WorkspaceIndex& index, bool with_references) : index_(index), with_references_(with_references) {}
 
   std::string all() && {
     for (const FileId file : index_.live_files()) line("file {}", path(file));
@@ -90,6 +90,7 @@ class Answers {
   }
 
   void references(const Def& def) {
+    if (!with_references_) return;
     std::vector<std::string> sites;
     for (const ReferenceSite& site : index_.references_to(def))
       sites.push_back(fmt::format("{}:{}", path(site.file), site.range.start));
@@ -97,6 +98,7 @@ class Answers {
   }
 
   const WorkspaceIndex& index_;
+  bool with_references_ = true;
   std::string text_;
 };
 
@@ -133,6 +135,8 @@ std::string Project::target(std::string_view path, std::string_view word, int nt
   return fmt::format("{}", fmt::join(words, " "));
 }
 
-std::string answers(const WorkspaceIndex& index) { return Answers(index).all(); }
+std::string answers(const WorkspaceIndex& index) { return Answers(index, true).all(); }
+
+std::string lookups(const WorkspaceIndex& index) { return Answers(index, false).all(); }
 
 }  // namespace project

@@ -36,5 +36,7 @@ class Project {
 // Everything that an index answers, with files named by their paths, so that two indexes with different FileIds can
 // be compared.
 std::string answers(const vlog_semantic::workspace::WorkspaceIndex& index);
+// The same without the references, which an index made only for lookups does not resolve.
+std::string lookups(const vlog_semantic::workspace::WorkspaceIndex& index);
 
 }  // namespace project

@@ -80,6 +80,8 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
     std::mt19937 steps(seed);
     std::map<std::string, FileFacts> files;
     WorkspaceIndex index;
+    // Changed alike, and then changed further in a copy, which must leave it as it was.
+    WorkspaceIndex lookups = WorkspaceIndex::for_lookups({});
     for (int step = 0; step < 60; ++step) {
       std::string done;
       switch (std::uniform_int_distribution(0, 5)(steps)) {
@@ -87,6 +89,7 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
           const std::string path = sources.path();
           done = "withdraw " + path;
           index.withdraw(base::Path(path));
+          lookups.withdraw(base::Path(path));
           files.erase(path);
           break;
         }
@@ -102,6 +105,7 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
             files.insert_or_assign(path, batch.back());
           }
           done = fmt::format("absorb {} records, removing {}", batch.size(), gone);
+          lookups.absorb(batch, removed);
           index.absorb(std::move(batch), removed);
           break;
         }
@@ -110,12 +114,20 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
           FileFacts facts = facts_of(path, sources.text());
           done = "update " + path;
           files.insert_or_assign(path, facts);
+          lookups.update_facts(facts);
           index.update_facts(std::move(facts));
         }
       }
       ASSERT_EQ(project::answers(index), afresh(files)) << "seed " << seed << ", step " << step << ": " << done;
       const WorkspaceIndex copy = index;
       ASSERT_EQ(project::answers(copy), project::answers(index));
+      ASSERT_EQ(project::lookups(lookups), project::lookups(index)) << "seed " << seed << ", step " << step;
+      const std::string held = project::lookups(lookups);
+      WorkspaceIndex changed = lookups;
+      changed.update_facts(facts_of("rtl/f0.sv", sources.text()));
+      changed.update_facts(facts_of("rtl/new.sv", sources.text()));
+      ASSERT_EQ(project::lookups(lookups), held) << "seed " << seed << ", step " << step;
+      EXPECT_TRUE(lookups.postings().sites().empty());
     }
   }
 }

@@ -9,16 +9,24 @@ const vlog_semantic::Semantics* AfterState::analysis_of(const base::Path& path) 
   return found == by_path.end() ? nullptr : &analyses[found->second].second;
 }
 
+// The copy shares the digests of the scope's index, and a digest that replaces one of a known path touches only
+// that file's entries, so the cost follows the edits and not the project. Only files the index does not know yet
+// (a module written into a new file) cost a rebuild of the tables.
 AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> edited) {
-  std::vector<vlog_semantic::workspace::FileFacts> facts;
+  std::vector<vlog_semantic::workspace::FileFacts> fresh;
   AfterState after{.index = scope.index()};
   for (const EditedSource& source : edited) {
     auto analyzed = vlog_semantic::workspace::analyzed_facts(source.path, source.text);
-    facts.push_back(std::move(analyzed.facts));
     after.by_path.emplace(source.path, after.analyses.size());
     after.analyses.emplace_back(source.path, std::move(analyzed.model));
+    if (after.by_path.at(source.path) != after.analyses.size() - 1) continue;  // the first of a path counts
+    if (after.index.facts_for(source.path)) {
+      after.index.update_facts(std::move(analyzed.facts));
+    } else {
+      fresh.push_back(std::move(analyzed.facts));
+    }
   }
-  if (!facts.empty()) after.index.absorb(std::move(facts));
+  if (!fresh.empty()) after.index.absorb(std::move(fresh));
   return after;
 }
 

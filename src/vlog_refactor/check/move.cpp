@@ -7,8 +7,10 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/check/after.hpp"
+#include "vlog_refactor/check/heads.hpp"
 #include "vlog_refactor/check/implicit.hpp"
 #include "vlog_refactor/check/ledger.hpp"
+#include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/check/verify.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
@@ -103,6 +105,96 @@ base::Result<void> per_edit_balance(const ledger::Split& split, std::span<const 
   }
   return {};
 }
+
+// Where each edit's text stands in the new text, or what each edit replaces in the old one.
+std::vector<TextRange> edit_ranges(std::span<const TextEdit> edits, bool in_new_text) {
+  std::vector<TextRange> ranges;
+  std::int64_t delta = 0;
+  for (const TextEdit& edit : edits) {
+    if (in_new_text) {
+      const auto start = static_cast<std::uint32_t>(std::max<std::int64_t>(0, delta + edit.range.start));
+      ranges.push_back({start, static_cast<std::uint32_t>(start + edit.new_text.size())});
+    } else {
+      ranges.push_back(edit.range);
+    }
+    delta += std::int64_t(edit.new_text.size()) - (std::int64_t(edit.range.end) - edit.range.start);
+  }
+  return ranges;
+}
+
+// A header element that no edit touches keeps the direction and type it had: removing `b` from
+// `(input a, output [7:0] b, c)` must not leave `c` to inherit `input`.
+base::Result<void> heads_alike(const vlog_parser::ast::SourceFile& old_file, std::string_view old_text,
+                               const vlog_parser::ast::SourceFile& new_file, std::string_view new_text,
+                               std::span<const TextEdit> edits, const Shifts::View& shifts, std::string_view operation,
+                               std::string_view file) {
+  const RangeOverlaps edited(edit_ranges(edits, false)), written(edit_ranges(edits, true));
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> after;
+  for (Head& head : heads(new_file, new_text)) {
+    if (!written.any({head.start, head.end})) after.emplace(std::pair(head.start, head.end), std::move(head.head));
+  }
+  for (const Head& head : heads(old_file, old_text)) {
+    if (edited.any({head.start, head.end})) continue;
+    const TextRange moved = shifts.map({head.start, head.end});
+    const auto found = after.find({moved.start, moved.end});
+    if (found == after.end() || found->second == head.head) continue;
+    return base::fail(fmt::format("{} would change what the declaration of `{}` means in {}; no edits were made.",
+                                  operation, head.name, file));
+  }
+  return {};
+}
+
+// The names a text leaves unsettled: those that resolve to nothing, and parameters and types read before their
+// declaration. Moved text may take such a name from one file to another, but an edit must never make more of them:
+// a port type whose import stayed behind, or a header that reads a parameter the body declares.
+class LooseEnds {
+ public:
+  void add(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
+           int sign) {
+    for (const vlog_semantic::ReferenceId id : semantics.references.ids()) {
+      if (const auto name = loose(semantics, external, id)) counts_[std::string(*name)] += sign;
+    }
+  }
+
+  // The first name of the file that the edits leave unsettled more often than before.
+  std::optional<std::string> first_gained(const vlog_semantic::Semantics& semantics,
+                                          const vlog_semantic::workspace::ExternalResolutions& external) const {
+    for (const vlog_semantic::ReferenceId id : semantics.references.ids()) {
+      const auto name = loose(semantics, external, id);
+      if (!name) continue;
+      const auto found = counts_.find(*name);
+      if (found != counts_.end() && found->second > 0) return std::string(*name);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::optional<std::string_view> loose(const vlog_semantic::Semantics& semantics,
+                                               const vlog_semantic::workspace::ExternalResolutions& external,
+                                               vlog_semantic::ReferenceId id) {
+    using vlog_semantic::ResolutionKind;
+    using vlog_semantic::SymbolKind;
+    const auto& reference = semantics.references[id];
+    const auto& resolution = reference.resolution;
+    if (resolution.kind == ResolutionKind::Unresolved) return reference.name;
+    if (resolution.kind == ResolutionKind::External) {
+      const auto* target = external.get(id);
+      return !target || target->is_unresolved() ? std::optional(reference.name) : std::nullopt;
+    }
+    if (resolution.kind != ResolutionKind::Local || std::to_underlying(resolution.symbol) >= semantics.symbols.size()) {
+      return std::nullopt;
+    }
+    const auto& symbol = semantics.symbols[resolution.symbol];
+    const bool ordered = symbol.is_type || vlog_semantic::is_any_of(symbol.kind, SymbolKind::Param,
+                                                                    SymbolKind::Localparam, SymbolKind::Typedef);
+    const bool read_early = reference.role != vlog_semantic::Role::Declaration &&
+                            reference.role != vlog_semantic::Role::EndLabel &&
+                            reference.range.start < symbol.name_range.start;
+    return ordered && read_early ? std::optional(reference.name) : std::nullopt;
+  }
+
+  std::map<std::string, std::int64_t, std::less<>> counts_;
+};
 
 // A name can be connected without a reference: `.a` and `.*`. Removing the port or the signal such a connection
 // binds, or writing the connection out with another value, changes the design though no name changes its meaning.
@@ -211,6 +303,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     copied.push_back(std::move(copy));
   }
 
+  const Shifts shifts(scope.files(), edits, "");
   std::vector<Moved> moved;
   for (std::size_t k = 0; k < edits.size(); ++k) {
     const PositionEdits& entry = edits[k];
@@ -239,11 +332,13 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     } else {
       TRY(ledger::pieces_match(split, entry.edits, file, operation));
     }
-    const auto before = vlog_parser::parse_source_tolerant(old_text).diagnostics.size();
-    const auto after = vlog_parser::parse_source_tolerant(edited[k].text).diagnostics.size();
-    if (after > before) {
+    const auto before = vlog_parser::parse_source_tolerant(old_text);
+    const auto after = vlog_parser::parse_source_tolerant(edited[k].text);
+    if (after.diagnostics.size() > before.diagnostics.size()) {
       return base::fail(fmt::format("{} would leave {} unparseable; no edits were made.", operation, file));
     }
+    TRY(heads_alike(before.file, old_text, after.file, edited[k].text, entry.edits, shifts.view(scope.path(entry.file)),
+                    operation, file));
   }
 
   Counts transit;
@@ -276,27 +371,15 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
                     operation, key.kind, key.text, ledger::and_list(giving), ledger::times(count), where, rule));
   }
 
-  const Shifts shifts(scope.files(), edits, "");
   const auto watched_positions = watched_files(scope.files(), edits, watched);
   for (const std::size_t file : watched_positions) {
     if (!scope.analysis(file)) return base::fail(general);
   }
   const auto edit_ranges_of = [&](std::size_t file, bool in_new_text) {
-    std::vector<TextRange> ranges;
     const auto entry = std::ranges::find(edits, file, &PositionEdits::file);
-    if (entry == edits.end()) return ranges;
-    std::int64_t delta = 0;
-    for (const TextEdit& edit : entry->edits) {
-      if (in_new_text) {
-        const auto start = static_cast<std::uint32_t>(std::max<std::int64_t>(0, delta + edit.range.start));
-        ranges.push_back({start, static_cast<std::uint32_t>(start + edit.new_text.size())});
-      } else {
-        ranges.push_back(edit.range);
-      }
-      delta += std::int64_t(edit.new_text.size()) - (std::int64_t(edit.range.end) - edit.range.start);
-    }
-    return ranges;
+    return entry == edits.end() ? std::vector<TextRange>{} : edit_ranges(entry->edits, in_new_text);
   };
+
   std::vector<Print> before;
   for (const std::size_t file : watched_positions) {
     const scope::Analysis* analysis = scope.cached_analysis(file);
@@ -311,6 +394,23 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     if (const auto difference = Print::first_difference(before[k], *printed)) {
       return base::fail(fmt::format("{} would change what {} means in {}; no edits were made.", operation, *difference,
                                     scope.name_of(file)));
+    }
+  }
+  LooseEnds loose;
+  std::vector<vlog_semantic::workspace::ExternalResolutions> resolved;
+  for (const PositionEdits& entry : edits) {
+    const scope::Analysis* analysis = scope.cached_analysis(entry.file);
+    const auto* semantics = after.analysis_of(scope.path(entry.file));
+    if (!analysis || !semantics) return base::fail(general);
+    loose.add(analysis->semantics, analysis->external, -1);
+    resolved.push_back(vlog_semantic::workspace::resolve_external(*semantics, after.index));
+    loose.add(*semantics, resolved.back(), 1);
+  }
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const auto* semantics = after.analysis_of(scope.path(edits[k].file));
+    if (const auto name = loose.first_gained(*semantics, resolved[k])) {
+      return base::fail(fmt::format("{} would change what `{}` means in {}; no edits were made.", operation, *name,
+                                    scope.name_of(edits[k].file)));
     }
   }
   return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);

@@ -104,7 +104,7 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   }
   {
     const trace::Stage::Timer timer(stage.merge);
-    scope.index_ = WorkspaceIndex(std::move(building.facts));
+    scope.index_ = WorkspaceIndex::for_lookups(std::move(building.facts));
   }
   scope.file_ids_.reserve(count);
   for (const File& file : scope.files_) {

@@ -52,8 +52,8 @@ bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) 
 }  // namespace
 
 std::optional<FileId> WorkspaceIndex::position_of(const base::Path& path) const {
-  const auto at = std::ranges::partition_point(records_, [&](const Record& held) { return held.facts.path < path; });
-  if (at == records_.end() || at->facts.path != path) return std::nullopt;
+  const auto at = std::ranges::partition_point(records_, [&](const Record& held) { return held.facts->path < path; });
+  if (at == records_.end() || at->facts->path != path) return std::nullopt;
   return static_cast<FileId>(at - records_.begin());
 }
 
@@ -68,7 +68,7 @@ const FileFacts* WorkspaceIndex::facts_for(const base::Path& path) const {
 }
 
 const FileFacts* WorkspaceIndex::facts_of(FileId file) const {
-  return std::to_underlying(file) < records_.size() && !record(file).dead ? &record(file).facts : nullptr;
+  return std::to_underlying(file) < records_.size() && !record(file).dead ? record(file).facts.get() : nullptr;
 }
 
 std::vector<FileId> WorkspaceIndex::live_files() const {
@@ -87,14 +87,14 @@ const base::Path* WorkspaceIndex::path_of(FileId file) const {
 std::vector<base::Path> WorkspaceIndex::paths() const {
   std::vector<base::Path> paths;
   paths.reserve(records_.size());
-  for (const Record& held : records_) paths.push_back(held.facts.path);
+  for (const Record& held : records_) paths.push_back(held.facts->path);
   return paths;
 }
 
 std::vector<const FileFacts*> WorkspaceIndex::live_records() const {
   std::vector<const FileFacts*> records;
   for (const Record& held : records_) {
-    if (!held.dead) records.push_back(&held.facts);
+    if (!held.dead) records.push_back(held.facts.get());
   }
   return records;
 }
@@ -109,7 +109,7 @@ TableSizes WorkspaceIndex::table_sizes() const {
 
 std::vector<FileId> WorkspaceIndex::files_naming_in_macros(std::string_view name) const {
   std::vector<FileId> files = live_files();
-  std::erase_if(files, [&](FileId file) { return !std::ranges::binary_search(record(file).facts.macro_words, name); });
+  std::erase_if(files, [&](FileId file) { return !std::ranges::binary_search(record(file).facts->macro_words, name); });
   return files;
 }
 
@@ -150,7 +150,7 @@ std::vector<WorkspaceSymbol> WorkspaceIndex::hierarchical_declarations(std::stri
 std::vector<IndexedDefine> WorkspaceIndex::find_define(std::string_view name) const {
   std::vector<IndexedDefine> found;
   for (const auto [file, index] : list_at(tables_.defines, name)) {
-    found.push_back({file, &record(file).facts.defines[index]});
+    found.push_back({file, &record(file).facts->defines[index]});
   }
   return found;
 }

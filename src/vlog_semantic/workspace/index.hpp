@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -59,6 +60,10 @@ class WorkspaceIndex final : public imports::PackageExports {
   WorkspaceIndex() = default;
   // In any order. Of several records with one path the first counts.
   explicit WorkspaceIndex(std::vector<FileFacts> records);
+  // The same for a caller that only looks names up: no reference is resolved, so `references_to`, `postings` and
+  // `dependents` answer nothing, and a change costs only the tables of the files it touches. A copy shares the
+  // digests with the original, so that copying costs the tables and not the files.
+  static WorkspaceIndex for_lookups(std::vector<FileFacts> records);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
@@ -128,8 +133,9 @@ class WorkspaceIndex final : public imports::PackageExports {
   TableSizes table_sizes() const;
 
  private:
+  // A digest never changes once it is held: a change replaces it, so copies of the index can share it.
   struct Record {
-    FileFacts facts;
+    std::shared_ptr<const FileFacts> facts;
     bool dead = false;  // withdrawn; its facts are empty
   };
 
@@ -138,7 +144,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   // Also finds a dead one.
   std::optional<FileId> position_of(const base::Path& path) const;
 
-  void rebuild(std::vector<FileFacts> records);
+  void rebuild(std::vector<std::shared_ptr<const FileFacts>> records);
   void replace_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
@@ -147,6 +153,7 @@ class WorkspaceIndex final : public imports::PackageExports {
 
   std::vector<Record> records_;      // strictly ascending by path
   std::size_t reference_count_ = 0;  // of all records
+  bool lookups_only_ = false;
   NameTables tables_;
   Postings postings_;
   Dependents dependents_;

@@ -1,5 +1,6 @@
 // Building the index, and keeping it current as files change.
 #include <iterator>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -81,7 +82,25 @@ PerKind<NameSet> changed_names(const FileFacts& before, const FileFacts& after, 
 
 }  // namespace
 
-WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records) { rebuild(std::move(records)); }
+namespace {
+
+std::vector<std::shared_ptr<const FileFacts>> held(std::vector<FileFacts> records) {
+  std::vector<std::shared_ptr<const FileFacts>> shared;
+  shared.reserve(records.size());
+  for (FileFacts& facts : records) shared.push_back(std::make_shared<const FileFacts>(std::move(facts)));
+  return shared;
+}
+
+}  // namespace
+
+WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records) { rebuild(held(std::move(records))); }
+
+WorkspaceIndex WorkspaceIndex::for_lookups(std::vector<FileFacts> records) {
+  WorkspaceIndex index;
+  index.lookups_only_ = true;
+  index.rebuild(held(std::move(records)));
+  return index;
+}
 
 void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
   for (const base::Path& path : removed) {
@@ -89,10 +108,11 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   }
   // The rebuild keeps the first record of a path, so the newest go in front.
   std::ranges::reverse(records);
-  for (Record& held : records_) {
-    if (!held.dead) records.push_back(std::move(held.facts));
+  auto batch = held(std::move(records));
+  for (Record& record : records_) {
+    if (!record.dead) batch.push_back(std::move(record.facts));
   }
-  rebuild(std::move(records));
+  rebuild(std::move(batch));
 }
 
 bool WorkspaceIndex::update_facts(FileFacts facts) {
@@ -104,7 +124,7 @@ bool WorkspaceIndex::update_facts(FileFacts facts) {
     return true;
   }
   const bool revived = std::exchange(record(*file).dead, false);
-  if (!revived && record(*file).facts == facts) return false;
+  if (!revived && *record(*file).facts == facts) return false;
   replace_facts(*file, std::move(facts));
   return true;
 }
@@ -116,35 +136,40 @@ void WorkspaceIndex::withdraw(const base::Path& path) {
   record(*file).dead = true;
 }
 
-void WorkspaceIndex::rebuild(std::vector<FileFacts> records) {
+void WorkspaceIndex::rebuild(std::vector<std::shared_ptr<const FileFacts>> records) {
+  const bool lookups_only = lookups_only_;
   *this = WorkspaceIndex();
-  index_order(records, &FileFacts::path);
+  lookups_only_ = lookups_only;
+  const auto path_of = [](const std::shared_ptr<const FileFacts>& facts) -> const base::Path& { return facts->path; };
+  index_order(records, path_of);
   records_.reserve(records.size());
-  for (FileFacts& facts : records) {
-    tables_.append(static_cast<FileId>(records_.size()), facts);
-    reference_count_ += facts.references.size();
+  for (auto& facts : records) {
+    tables_.append(static_cast<FileId>(records_.size()), *facts);
+    reference_count_ += facts->references.size();
     records_.push_back({.facts = std::move(facts)});
   }
+  if (lookups_only_) return;
   for (const FileId file : live_files()) resolve(file);
 }
 
 void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {
-  const std::set<FileId> stale = files_to_resolve_again(file, facts);
-  unresolve(stale);
+  std::set<FileId> stale;
+  if (!lookups_only_) stale = files_to_resolve_again(file, facts);
+  if (!stale.empty()) unresolve(stale);
 
-  FileFacts& held = record(file).facts;
-  tables_.remove(file, held);
-  reference_count_ -= held.references.size();
-  held = std::move(facts);
-  tables_.insert(file, held);
-  reference_count_ += held.references.size();
+  Record& held = record(file);
+  tables_.remove(file, *held.facts);
+  reference_count_ -= held.facts->references.size();
+  held.facts = std::make_shared<const FileFacts>(std::move(facts));
+  tables_.insert(file, *held.facts);
+  reference_count_ += held.facts->references.size();
 
   for (const FileId reader : stale) resolve(reader);
 }
 
 // When `facts` replace those of the file: itself, and all that read a name whose entries will differ.
 std::set<FileId> WorkspaceIndex::files_to_resolve_again(FileId file, const FileFacts& facts) const {
-  const PerKind<NameSet> changed = changed_names(record(file).facts, facts, file, tables_);
+  const PerKind<NameSet> changed = changed_names(*record(file).facts, facts, file, tables_);
   std::set<FileId> files{file};
   for (const DependencyKind kind : DependencyKinds) {
     for (const std::string& name : changed[kind]) {
@@ -166,7 +191,7 @@ void WorkspaceIndex::unresolve(const std::set<FileId>& files) {
   std::size_t share = 0;
   for (const FileId file : files) {
     flags[std::to_underlying(file)] = true;
-    share += record(file).facts.references.size();
+    share += record(file).facts->references.size();
   }
   const auto is_stale = [&](FileId file) -> bool { return flags[std::to_underlying(file)]; };
 
@@ -186,7 +211,7 @@ void WorkspaceIndex::unresolve(const std::set<FileId>& files) {
 }
 
 FilePostings WorkspaceIndex::postings_of(FileId file) const {
-  const FileFacts& facts = record(file).facts;
+  const FileFacts& facts = *record(file).facts;
   base::Table<LookupId, Defs> answers;
   for (const Lookup& lookup : facts.lookups) answers.add(resolve_fact(*this, lookup));
 

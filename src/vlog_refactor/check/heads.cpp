@@ -1,0 +1,108 @@
+#include "vlog_refactor/check/heads.hpp"
+
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+
+namespace vlog_refactor::check {
+
+namespace ast = vlog_parser::ast;
+
+namespace {
+
+constexpr int MaxDepth = 512;
+
+// The written text of a type without its white space, so that layout alone is no difference.
+std::string type_text(const ast::DataType& type, std::string_view text) {
+  std::string written;
+  if (type.is_implicit() || type.range.end > text.size() || type.range.start > type.range.end) return written;
+  for (const char c : text.substr(type.range.start, type.range.end - type.range.start)) {
+    if (!base::is_space(c)) written.push_back(c);
+  }
+  return written;
+}
+
+struct Walk {
+  std::string_view text;
+  std::vector<Head> found;
+
+  void add(const ast::Name& name, std::string head) {
+    found.push_back({name.range.start, name.range.end, std::string(name.text), std::move(head)});
+  }
+
+  // An element that writes no direction, net kind or type takes all three from the one before it; one that writes
+  // a type but no direction takes only the direction. An element kept as raw text leaves the next one unknown.
+  void ports(const ast::PortList& list) {
+    if (list.kind != ast::PortListKind::Ansi) return;
+    std::optional<std::pair<vlog_parser::Kw, std::string>> previous;  // direction, and the rest of the head
+    bool known = true;
+    for (const auto& element : list.ansi) {
+      if (element.raw) {
+        known = false, previous.reset();
+        continue;
+      }
+      const ast::AnsiPort& port = element.value;
+      std::pair<vlog_parser::Kw, std::string> head;
+      if (port.direction == vlog_parser::Kw::None && port.net_type == vlog_parser::Kw::None &&
+          port.data_type.is_implicit() && previous) {
+        head = *previous;
+      } else {
+        const vlog_parser::Kw direction = port.direction != vlog_parser::Kw::None ? port.direction
+                                          : previous                              ? previous->first
+                                                                                  : vlog_parser::Kw::None;
+        head = {direction, fmt::format("{} {}", std::to_underlying(port.net_type), type_text(port.data_type, text))};
+      }
+      add(port.name, known ? fmt::format("{} {}", std::to_underlying(head.first), head.second) : "?");
+      previous = std::move(head);
+      known = true;
+    }
+  }
+
+  void params(const ast::ParamPortList* list) {
+    if (!list) return;
+    std::optional<std::string> previous;
+    bool known = true;
+    for (const auto& element : list->params) {
+      if (element.raw) {
+        known = false, previous.reset();
+        continue;
+      }
+      const ast::ParamPort& param = element.value;
+      std::string head;
+      if (param.keyword == vlog_parser::Kw::None && !param.is_type && param.data_type.is_implicit() && previous) {
+        head = *previous;
+      } else {
+        head = fmt::format("{} {}", param.is_type ? "type" : "value", type_text(param.data_type, text));
+      }
+      add(param.name, known ? head : "?");
+      previous = std::move(head);
+      known = true;
+    }
+  }
+
+  void items(ast::List<ast::Item> items, int depth) {
+    if (depth > MaxDepth) return;
+    for (const ast::Item& item : items) {
+      if (const auto* module = item.get_if<ast::ModuleDecl>()) {
+        params(module->params);
+        ports(module->ports);
+        this->items(module->items, depth + 1);
+      } else if (const auto* package = item.get_if<ast::PackageDecl>()) {
+        this->items(package->items, depth + 1);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<Head> heads(const ast::SourceFile& file, std::string_view text) {
+  Walk walk{.text = text};
+  walk.items(file.items, 0);
+  return std::move(walk.found);
+}
+
+}  // namespace vlog_refactor::check

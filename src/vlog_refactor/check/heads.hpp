@@ -1,0 +1,24 @@
+// What each element of a header's port and parameter lists declares besides its name: its direction, net kind and
+// type, as written or as taken from the element before it. An edit of the list around an element can change what
+// the element inherits without touching its name, so both verifications of moved text compare these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vlog_parser/ast/source_file.hpp"
+
+namespace vlog_refactor::check {
+
+struct Head {
+  std::uint32_t start = 0, end = 0;  // the element's name
+  std::string name;
+  std::string head;  // comparable only with another head of this function
+};
+
+// In text order.
+std::vector<Head> heads(const vlog_parser::ast::SourceFile& file, std::string_view text);
+
+}  // namespace vlog_refactor::check
