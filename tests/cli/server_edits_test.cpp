@@ -255,6 +255,20 @@ TEST_F(ServerEdits, PortCommandsWorkOnClosedFilesAndRefuseBadArguments) {
   EXPECT_TRUE(parses());
 }
 
+// The instantiating file is open: the edit is planned on its buffer, and every instantiation gets the connection.
+TEST_F(ServerEdits, AddingAPortByNameWithItsInstantiationsOpen) {
+  start(Json::object());
+  open("rtl/top.sv");
+  const Json added = ask("workspace/executeCommand",
+                         {{"command", "tarvex.addPort"},
+                          {"arguments", Json::array({uri("rtl/leaf.sv"), "leaf", "input logic valid_in"})}});
+  ASSERT_TRUE(added["result"].contains("changes")) << added;
+  apply(added["result"]);
+  EXPECT_THAT(read(project.absolute("rtl/leaf.sv")), HasSubstr("input logic valid_in"));
+  EXPECT_THAT(read(project.absolute("rtl/top.sv")), HasSubstr(".valid_in("));
+  EXPECT_TRUE(parses());
+}
+
 TEST_F(ServerEdits, CommandsAreDeliveredWithApplyEditAndImportsAreOrganized) {
   start({{"workspace", {{"applyEdit", true}}}});
   open("rtl/user.sv");
@@ -385,6 +399,77 @@ TEST_F(ServerExtract, AnExistingFileOfTheNewNameIsRefused) {
   EXPECT_EQ(answer["error"]["code"], -32803) << answer;
   EXPECT_THAT(answer["error"]["message"].get<std::string>(), HasSubstr("there is already a `")) << answer;
   EXPECT_EQ(read(project.absolute("rtl/stage.sv")), "package stage_pkg;\nendpackage\n");
+}
+
+// The editor asks before it renames: the include directives that would break are spelled anew, and once the edits
+// are applied and the files moved each directive reaches its header again.
+class ServerFileRenames : public testing::Test {
+ protected:
+  Project project{
+      {"tarvex.toml", "filelist = \"files.f\"\n"},
+      {"files.f", "+incdir+inc\nrtl/core.sv\n"},
+      {"rtl/core.sv", "`include \"hdr/defs.svh\"\n`include \"a.svh\"\n`include <g.svh>\nmodule core; endmodule\n"},
+      {"rtl/hdr/defs.svh", "`define W 8\n"},
+      {"rtl/a.svh", "`define A 1\n"},
+      {"inc/g.svh", "`define G 1\n"}};
+  LanguageClient client;
+  int next_id = 2;
+
+  std::string uri(const std::string& file) { return uri_of(project.absolute(file)); }
+
+  // Asks, applies what comes back, moves the file and tells the server; the answer, for a look at it.
+  Json rename(const std::string& from, const std::string& to) {
+    const Json files = Json::array({{{"oldUri", uri(from)}, {"newUri", uri(to)}}});
+    const int id = next_id++;
+    client.request(id, "workspace/willRenameFiles", {{"files", files}});
+    const Json answer = client.response(id);
+    if (answer["result"].is_object()) {
+      for (const auto& [file_uri, edits] : answer["result"]["changes"].items()) {
+        const std::string path = file_uri.substr(std::string("file://").size());
+        project.write(path, applied(read(path), edits));
+      }
+    }
+    std::filesystem::create_directories(std::filesystem::path(project.absolute(to)).parent_path());
+    std::filesystem::rename(project.absolute(from), project.absolute(to));
+    client.notify("workspace/didRenameFiles", {{"files", files}});
+    return answer;
+  }
+
+  // The quoted directives of core.sv, each with whether it reaches a file from core.sv's directory.
+  std::vector<std::pair<std::string, bool>> quoted_includes() {
+    std::vector<std::pair<std::string, bool>> found;
+    std::istringstream lines(read(project.absolute("rtl/core.sv")));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("`include \"")) continue;
+      const std::string name = line.substr(10, line.rfind('"') - 10);
+      found.emplace_back(name, std::filesystem::is_regular_file(project.absolute("rtl/" + name)));
+    }
+    return found;
+  }
+};
+
+TEST_F(ServerFileRenames, MovedHeadersDirectoriesAndARecasedNameKeepTheirIncludes) {
+  client.initialize({{"capabilities", Json::object()}, {"rootUri", uri_of(project.absolute(""))}});
+
+  Json answer = rename("rtl/hdr", "rtl/headers");
+  ASSERT_TRUE(answer["result"].is_object()) << answer;
+  EXPECT_EQ(quoted_includes(),
+            (std::vector<std::pair<std::string, bool>>{{"headers/defs.svh", true}, {"a.svh", true}}));
+
+  answer = rename("rtl/headers/defs.svh", "rtl/defs.svh");
+  ASSERT_TRUE(answer["result"].is_object()) << answer;
+  EXPECT_EQ(quoted_includes(), (std::vector<std::pair<std::string, bool>>{{"defs.svh", true}, {"a.svh", true}}));
+
+  answer = rename("rtl/a.svh", "rtl/A.svh");
+  ASSERT_TRUE(answer["result"].is_object()) << answer;
+  EXPECT_EQ(quoted_includes(), (std::vector<std::pair<std::string, bool>>{{"defs.svh", true}, {"A.svh", true}}));
+
+  // Out of every include directory, an angle-bracket directive cannot follow: a warning, and no edit.
+  answer = rename("inc/g.svh", "elsewhere/g.svh");
+  EXPECT_TRUE(answer["result"].is_null()) << answer;
+  EXPECT_THAT(client.notification("window/showMessage")["params"]["message"].get<std::string>(),
+              HasSubstr(":3: `include <g.svh> still names the old location"));
+  EXPECT_THAT(read(project.absolute("rtl/core.sv")), HasSubstr("`include <g.svh>\n"));
 }
 
 }  // namespace

@@ -51,5 +51,42 @@ TEST(ServerVerbose, TimesNotificationsFlushesAndRequests) {
   EXPECT_TRUE(timing_lines(quiet).empty());
 }
 
+// The request group of the trace counts the lint actions built and tells whether the fence regions were computed or
+// taken from the document's memo.
+TEST(ServerVerbose, CodeActionsTraceTheirLintWork) {
+  LanguageClient client({"--verbose"});
+  client.initialize({{"capabilities", Json::object()}});
+  const std::string uri = "file:///nowhere/spaced.sv";
+  client.notify("textDocument/didOpen", {{"textDocument",
+                                          {{"uri", uri},
+                                           {"languageId", "systemverilog"},
+                                           {"version", 1},
+                                           {"text", "module spaced;\n  wire a;  \nendmodule\n"}}}});
+  const Json at{{"line", 1}, {"character", 9}};
+  for (const int id : {2, 3}) {
+    client.request(id, "textDocument/codeAction",
+                   {{"textDocument", {{"uri", uri}}},
+                    {"range", {{"start", at}, {"end", at}}},
+                    {"context", {{"only", Json::array({"quickfix", "source.fixAll.tarvex"})}}}});
+    const Json answer = client.response(id);
+    ASSERT_EQ(answer["result"].size(), 2u) << answer;
+  }
+  std::vector<std::string> actions;
+  for (const std::string& line : timing_lines(client)) {
+    if (line.starts_with("timing: codeaction method=textDocument/codeAction ")) {
+      actions.push_back(line.substr(line.find(" action{")));
+    }
+  }
+  ASSERT_EQ(actions.size(), 2u) << testing::PrintToString(timing_lines(client));
+  const auto traced = [](const std::string& line, const char* fences) {
+    const std::regex pattern(std::string(R"( action\{config=.* fence=\d+\.\d\dms serialize=\d+\.\d\dms passes=1 )") +
+                             R"(rules=\d+ violations=\d+ actions=2 waivers=0 toml=false fences=)" + fences +
+                             R"( snapshot=\w+\})");
+    return std::regex_match(line, pattern);
+  };
+  EXPECT_TRUE(traced(actions[0], "computed")) << actions[0];
+  EXPECT_TRUE(traced(actions[1], "memo")) << actions[1];
+}
+
 }  // namespace
 }  // namespace cli

@@ -1,9 +1,12 @@
 #include "tarvex_server/handlers/code_action.hpp"
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "tarvex_server/features/code_action.hpp"
 #include "tarvex_server/features/lint.hpp"
+#include "tarvex_server/features/lint_trace.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
@@ -55,7 +58,13 @@ std::vector<vlog_linter::Violation> fixable_findings(Server& server, const state
   const lint::Findings findings = lint::found(parts, document.lint, run);
   // The fence regions cost a parse, so only a finding with a fix asks for them.
   if (std::ranges::none_of(*findings, [](const vlog_linter::Violation& v) { return v.fix.has_value(); })) return {};
-  return vlog_fixer::outside_fences(document.fences(), *findings);
+  if (!features::lint_trace::armed()) return vlog_fixer::outside_fences(document.fences(), *findings);
+  const auto start = std::chrono::steady_clock::now();
+  const bool memo = document.has_fences();
+  const std::vector<vlog_formatter::fence::Region>& fences = document.fences();
+  features::lint_trace::current().fence += features::lint_trace::elapsed_ms(start);
+  features::lint_trace::saw_fences(memo ? features::lint_trace::Fences::Memo : features::lint_trace::Fences::Computed);
+  return vlog_fixer::outside_fences(fences, *findings);
 }
 
 void add_lint_actions(Server& server, const std::string& uri, const state::Document& document,
@@ -70,10 +79,17 @@ void add_lint_actions(Server& server, const std::string& uri, const state::Docum
   };
   const EditorRange range{{params.range.start.line, params.range.start.character},
                           {params.range.end.line, params.range.end.character}};
+  const bool traced = features::lint_trace::armed();
+  const auto start = traced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+  const std::size_t before = actions.size();
   for (const code_action_feature::Action& action :
        code_action_feature::code_actions(document, range, kinds, findings, diagnostic_range)) {
     actions.push_back(action_json(uri, action));
   }
+  if (!traced) return;
+  features::lint_trace::Group& group = features::lint_trace::current();
+  group.serialize += features::lint_trace::elapsed_ms(start);
+  group.actions += actions.size() - before;
 }
 
 // The kinds of `only` that select a group: the group's own kind and every kind it belongs to.

@@ -200,6 +200,8 @@ namespace tarvex_server::server {
 
 Response Server::answer_request(Request request) {
   flush_dirty();
+  // What the request lints from here on belongs to the request group of its trace, not to the flush's.
+  features::lint_trace::set_in_flush(false);
   sync_document_versions();
   return answer_flushed(*this, std::move(request));
 }

@@ -62,6 +62,8 @@ class Document {
   std::string_view text() const { return text_->text; }
   // The format-off regions, computed on first demand.
   const std::vector<vlog_formatter::fence::Region>& fences() const;
+  // Whether `fences` answers from its memo.
+  bool has_fences() const { return fences_ != nullptr; }
   // The keyword pairs of the tokens, matched on first demand and then kept for this version of the text.
   const pairs::ScopeAnalysis& keyword_pairs() const;
 
