@@ -96,6 +96,16 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
                                {"source", std::string(decltype(shown)::Source)},
                                {"message", shown.message}});
   }
+  // While a connection is being typed, what begins inside its entry is held back.
+  if (const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && edit->entry) {
+    const auto [start, end] = *edit->entry;
+    std::erase_if(diagnostics, [&](const Json& diagnostic) {
+      const Json& at = diagnostic.at("range").at("start");
+      const std::uint32_t offset =
+          positions.offset(at.at("line").get<std::uint32_t>(), at.at("character").get<std::uint32_t>());
+      return start <= offset && offset <= end;
+    });
+  }
   return diagnostics;
 }
 

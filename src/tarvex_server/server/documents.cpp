@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/features/signature.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/sync.hpp"
 #include "tarvex_server/server/uri.hpp"
@@ -13,6 +14,85 @@ namespace tarvex_server::server {
 namespace {
 
 using DirtyEntry = std::pair<std::string, std::string>;
+using vlog_parser::Token;
+using vlog_parser::TokenKind;
+
+// The one-character symbol a token is, or 0.
+char symbol_of(const Token& token) {
+  const std::string_view text = token.text();
+  return token.is(TokenKind::Symbol) && text.size() == 1 ? text[0] : '\0';
+}
+
+// Whether, from the token after `open`, the list holds a named connection before it closes or a statement ends.
+bool holds_a_named_connection(std::span<const Token> tokens, std::size_t open) {
+  if (open + 1 >= tokens.size() || tokens[open + 1].is(TokenKind::Eof)) return false;
+  std::uint32_t depth = 0;
+  switch (symbol_of(tokens[open + 1])) {
+    case ')':
+    case ']':
+    case ';':
+    case '}':
+      return false;
+    case '(':
+    case '[':
+    case '{':
+      depth = 1;
+      break;
+    case '.':
+      return true;
+    default:
+      break;
+  }
+  for (std::size_t at = open + 2; at + 1 < tokens.size(); ++at) {
+    const Token& token = tokens[at];
+    if (token.is(TokenKind::Eof)) return false;
+    switch (symbol_of(token)) {
+      case '(':
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ')':
+      case ']':
+      case '}':
+        if (depth == 0) return false;
+        --depth;
+        break;
+      case ';':
+        return false;
+      case '.': {
+        const Token& before = tokens[at - 1];
+        if (token.line != before.line) return true;
+        if (depth == 0 && (symbol_of(before) == ',' || before.is(TokenKind::Attribute))) return true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// The bounds of the named-connection entry that the edit at `at` lies in, when it lies in one of an instance's.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> port_entry(const state::Document& document, std::uint32_t at) {
+  const std::span<const Token> tokens = document.tokens;
+  const std::optional<features::signature::EnclosingList> list = features::signature::enclosing_list(tokens, at);
+  if (!list) return std::nullopt;
+  const std::size_t open = list->open;
+  const auto caret = static_cast<std::size_t>(
+      std::ranges::partition_point(tokens, [&](const Token& token) { return token.range.start < at; }) -
+      tokens.begin());
+  if (caret < open + 1) return std::nullopt;
+  for (std::size_t between = open + 1; between < caret; ++between) {
+    if (symbol_of(tokens[between]) == ';') return std::nullopt;
+  }
+  if (!holds_a_named_connection(tokens, open)) return std::nullopt;
+  if (state::port_grace::in_a_declaration_header(tokens.first(open))) return std::nullopt;
+  const state::port_grace::EntryStart start = state::port_grace::entry_start(tokens, open, caret);
+  const std::uint32_t line = document.line_index.line_col(at).line;
+  const std::uint32_t end = state::port_grace::entry_end(tokens.subspan(caret), start.depth, at, line);
+  return std::pair{start.start, std::max(start.start, end)};
+}
 
 const Json* member(const Json& value, std::string_view key) {
   if (!value.is_object()) return nullptr;
@@ -167,10 +247,23 @@ void Server::flush_dirty() {
 
 void Server::analyze_and_publish(const std::string& uri, std::string text) {
   set_document(uri, std::move(text));
+  if (state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && !edit->entry) {
+    const state::Document* document = workspace.document(uri);
+    edit->entry = document ? port_entry(*document, edit->at) : std::nullopt;
+    if (!edit->entry) workspace.port_grace.forget(uri);
+  }
   const Clock::time_point start = Clock::now();
   publish(uri);
   if (request_trace.armed)
     request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Server::release_port_entries() {
+  const std::vector<std::string> released = workspace.port_grace.take_due(Clock::now());
+  if (released.empty()) return;
+  ++diagnostics_generation;
+  for (const std::string& uri : released) publish(uri);
+  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request("workspace/diagnostic/refresh");
 }
 
 void Server::handle_notification(const Notification& notification) {
@@ -188,6 +281,7 @@ void Server::handle_notification(const Notification& notification) {
     std::optional<OpenParams> open = decode_open(params);
     if (!open) return;
     const std::vector<base::Path> before = workspace.scope_dirs();
+    workspace.port_grace.forget(open->uri);
     set_document(open->uri, std::move(open->text));
     record_document_version(open->uri, open->version);
     if (scanning) index_partial = opened_mid_scan = true;
@@ -215,19 +309,24 @@ void Server::handle_notification(const Notification& notification) {
                                   : document                  ? document->text()
                                                               : std::string_view();
     Applied applied = apply_changes_at(base, change->changes);
+    workspace.port_grace.edited(change->uri, applied.end_of_last_edit, Clock::now());
     mark_dirty(std::move(change->uri), std::move(applied.text));
   } else if (method == "textDocument/didSave") {
     const Json* item = member(params, "textDocument");
     auto uri = document_uri(params);
     if (!item || !uri) return;
+    // Saving ends the grace: what is held back appears at once.
+    bool republish = workspace.port_grace.find(*uri) != nullptr;
+    workspace.port_grace.forget(*uri);
     if (auto text = text_member(params, "text")) {
       const state::Document* document = workspace.document(*uri);
       if (!document || document->text() != *text) {
         set_document(*uri, std::move(*text));
         sync_document_versions();
-        publish(*uri);
+        republish = true;
       }
     }
+    if (republish) publish(*uri);
     const std::optional<base::Path> path = uri_to_path(*uri);
     if (!path || !reindex_one(*path)) reindex();
   } else if (method == "workspace/didChangeConfiguration") {
@@ -243,6 +342,7 @@ void Server::handle_notification(const Notification& notification) {
     if (!uri) return;
     versions.erase(*uri);
     config_warned.erase(*uri);
+    workspace.port_grace.forget(*uri);
     token_answers.erase(*uri);
     viewport.ranges_while_holding.erase(*uri);
     viewport.full_while_holding.erase(*uri);

@@ -192,6 +192,8 @@ class Server {
   void set_document(std::string uri, std::string text);
   void flush_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
+  // Publishes again the documents whose port-list grace has run out.
+  void release_port_entries();
 
   // Settings.
   // Reads the settings of an object whose member `tarvex` holds them, and applies them.

@@ -130,14 +130,22 @@ base::Result<void> main_loop(Server& server) {
     } else if (!server.held.empty()) {
       outcome = server.process_batch(std::exchange(server.held, {}));
     } else {
+      server.release_port_entries();
       server.check_token_staleness();
-      // Edited documents are analysed once the editor has been quiet this long.
+      // Edited documents are analysed once the editor has been quiet this long; held connection entries are
+      // released when their grace runs out.
+      std::optional<Clock::time_point> deadline = server.workspace.port_grace.next_due();
+      if (!server.dirty.empty()) {
+        const Clock::time_point quiet = Clock::now() + Debounce;
+        if (!deadline || quiet < *deadline) deadline = quiet;
+      }
       base::Result<Message, protocol::RecvTimeoutError> first =
-          server.dirty.empty() ? wait_without_limit(server.queue) : server.queue.recv_until(Clock::now() + Debounce);
+          deadline ? server.queue.recv_until(*deadline) : wait_without_limit(server.queue);
       if (!first && first.error() == protocol::RecvTimeoutError::Closed) return {};
       if (!first) {
         server.flush_dirty();
         server.sync_document_versions();
+        server.release_port_entries();
         continue;
       }
       outcome = server.process_batch(burst(std::move(*first), server.queue));
