@@ -52,10 +52,12 @@ TEST(ServerLargeFile, ANetlistOpensUnparsedAndAThresholdOfZeroAnalysesIt) {
   const Json diagnostics = client.diagnostics_for(uri);
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics[0]["severity"], 1);
-  client.request(7, "textDocument/rename",
-                 {{"textDocument", {{"uri", uri}}}, {"position", position["position"]}, {"newName", "m"}});
-  const Json routed = client.response(7);  // routed as usual again
-  EXPECT_FALSE(routed.contains("error") && routed["error"]["message"] == refused["error"]["message"]) << routed;
+  // Routed as usual again: the colours that the fast path declined come from the analysis. (A rename would be
+  // routed too, but verifying one of a net spelled half a million times is no quick check.)
+  client.request(7, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}});
+  const Json routed = client.response(7);
+  EXPECT_FALSE(routed.contains("error")) << routed["error"];
+  EXPECT_FALSE(routed["result"]["data"].empty());
 }
 
 }  // namespace
