@@ -142,7 +142,9 @@ std::vector<Location> nav::definition(const Workspace& workspace, std::string_vi
   if (!document) return {};
   if (std::optional<Location> include = include_target(workspace, *document, offset)) return {std::move(*include)};
   if (const vlog_parser::Token* token = macro_use_at(*document, offset)) {
-    if (const auto name = hover::macro_name(token->text())) {
+    // A macro's arguments are part of its use's token; a name among them is not the macro.
+    const auto name = hover::macro_name(token->text());
+    if (name && offset <= token->range.start + name->size()) {
       std::vector<Location> found = macro_definition(workspace, uri, *document, *name);
       if (!found.empty()) return found;
     }

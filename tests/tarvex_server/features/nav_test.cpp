@@ -14,8 +14,10 @@ namespace tarvex_server::features {
 namespace {
 
 using state::Document;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Not;
 
 TEST(CaretTest, MovesOntoTheNameItTouches) {
   struct Case {
@@ -138,6 +140,21 @@ TEST_F(NavTest, DefinitionOfMacrosTakesTheNewestDefine) {
   // Not defined in the document and reached by no include: every indexed define.
   EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "`OTHER", 0, 2))),
               ElementsAre("defs.svh:0:8-13", "more.svh:0:8-13"));
+}
+
+TEST_F(NavTest, DefinitionInAMacrosArgumentsIsNotTheMacro) {
+  const std::string text =
+      "`define CHECK(name, cond) initial name: assert (cond);\n"
+      "module m #(parameter int Len = 4);\n"
+      "  `CHECK(LenAtLeastTwo, Len >= 2)\n"
+      "endmodule\n";
+  open("m.sv", text);
+  for (const int shift : {0, 1, 5}) {  // the backtick, the name's first and last letters
+    EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "`CHECK(Len", 0, shift))),
+                ElementsAre("m.sv:0:8-13"));
+  }
+  EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "Len >=", 0, 1))), Not(Contains("m.sv:0:8-13")));
+  EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "LenAtLeastTwo"))), IsEmpty());
 }
 
 TEST_F(NavTest, DefinitionOfAnIncludedMacroAndOfTheIncludeItself) {
