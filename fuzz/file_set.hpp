@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/path.hpp"
+#include "base/result.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
 namespace fuzz {
@@ -36,6 +41,22 @@ inline std::vector<vlog_refactor::scope::Source> files_of(std::string_view text)
     if (text.empty()) break;
   }
   return files;
+}
+
+// The text of `source` after `edits`, which must be in order and inside it, and must parse at least as well.
+inline std::string edited_parsing_as_well(const vlog_refactor::scope::Source& source,
+                                          std::span<const vlog_refactor::TextEdit> edits) {
+  std::uint32_t cursor = 0;
+  for (const vlog_refactor::TextEdit& edit : edits) {
+    base::ensure(
+        edit.range.start >= cursor && edit.range.start <= edit.range.end && edit.range.end <= source.text.size(),
+        "edits out of order or outside their file");
+    cursor = edit.range.end;
+  }
+  std::string edited = vlog_refactor::apply(source.text, edits);
+  const auto before = vlog_parser::parse_source_tolerant(source.text).diagnostics.size();
+  base::ensure(vlog_parser::parse_source_tolerant(edited).diagnostics.size() <= before, "an edit parses worse");
+  return edited;
 }
 
 }  // namespace fuzz

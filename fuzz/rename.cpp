@@ -66,16 +66,7 @@ void fuzz_one(std::string_view text) {
   }
   for (const auto& file : result->edits) {
     const auto source = std::ranges::find(files, file.path, &scope::Source::path);
-    std::uint32_t cursor = 0;
-    for (const TextEdit& edit : file.edits) {
-      base::ensure(
-          edit.range.start >= cursor && edit.range.start <= edit.range.end && edit.range.end <= source->text.size(),
-          "edits out of order or outside their file");
-      cursor = edit.range.end;
-    }
-    const std::string edited = vlog_refactor::apply(source->text, file.edits);
-    const auto before = vlog_parser::parse_source_tolerant(source->text).diagnostics.size();
-    base::ensure(vlog_parser::parse_source_tolerant(edited).diagnostics.size() <= before, "an edit parses worse");
+    const std::string edited = fuzz::edited_parsing_as_well(*source, file.edits);
     ensure_only_respelled(source->text, edited, old_name, new_name);
   }
 }

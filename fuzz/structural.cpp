@@ -44,17 +44,7 @@ void judge(std::span<const scope::Source> files, const base::Result<RefactorEdit
   for (const FileEdits& file : result->edits) {
     const auto source = std::ranges::find(files, file.path, &scope::Source::path);
     base::ensure(source != files.end(), "an edit for a file that was not given");
-    std::uint32_t cursor = 0;
-    for (const TextEdit& edit : file.edits) {
-      base::ensure(
-          edit.range.start >= cursor && edit.range.start <= edit.range.end && edit.range.end <= source->text.size(),
-          "edits out of order or outside their file");
-      cursor = edit.range.end;
-    }
-    const std::string edited = vlog_refactor::apply(source->text, file.edits);
-    const auto before = vlog_parser::parse_source_tolerant(source->text).diagnostics.size();
-    base::ensure(vlog_parser::parse_source_tolerant(edited).diagnostics.size() <= before, "an edit parses worse");
-    const auto after = comments_of(edited);
+    const auto after = comments_of(fuzz::edited_parsing_as_well(*source, file.edits));
     for (const auto& [comment, count] : comments_of(source->text)) {
       const auto found = after.find(comment);
       base::ensure(found != after.end() && found->second >= count, "an edit lost a comment");

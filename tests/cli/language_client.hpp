@@ -120,6 +120,21 @@ class LanguageClient {
     return wait_for([&](const Json& m) { return m.contains("id") && m["id"] == id && !m.contains("method"); },
                     "the response");
   }
+  // The result of a request that must succeed, under the next free id.
+  Json ask(const std::string& method, const Json& params) {
+    const int id = next_id_++;
+    request(id, method, params);
+    const Json answer = response(id);
+    EXPECT_FALSE(answer.contains("error")) << answer.dump();
+    return answer["result"];
+  }
+  // Shutdown and exit as an editor ends a session; the server must end with status 0.
+  void shut_down() {
+    request(99, "shutdown", nullptr);
+    response(99);
+    notify("exit");
+    EXPECT_EQ(exit_code(), 0);
+  }
   Json notification(const std::string& method) {
     return wait_for([&](const Json& m) { return m.value("method", "") == method && !m.contains("id"); },
                     method.c_str());
@@ -241,8 +256,13 @@ class LanguageClient {
   std::deque<Json> messages_;
   std::vector<bool> taken_;
   bool ended_ = false, garbage_ = false, errors_done_ = false;
+  int next_id_ = 10;
   std::string errors_text_;
 };
+
+inline Json position_params(const std::string& uri, int line, int character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
 
 inline std::string file_uri(const std::string& absolute) {
   std::string uri = "file://";

@@ -36,10 +36,6 @@ struct Project : support::TempDir {
   std::string uri(const std::string& relative) const { return file_uri(absolute(relative)); }
 };
 
-Json position_params(const std::string& uri, int line, int character) {
-  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
-}
-
 std::string file_of(const Json& uri) {
   const std::string text = uri;
   return text.substr(text.rfind('/') + 1);
@@ -49,7 +45,6 @@ class ServerAssist : public testing::Test {
  protected:
   Project project;
   LanguageClient client;
-  int next_id = 10;
 
   void SetUp() override {
     client.initialize({{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
@@ -60,25 +55,14 @@ class ServerAssist : public testing::Test {
         "the end of the scan");
     open("rtl/top.sv", Top);
   }
-  void TearDown() override {
-    client.request(99, "shutdown", nullptr);
-    client.response(99);
-    client.notify("exit");
-    EXPECT_EQ(client.exit_code(), 0);
-  }
+  void TearDown() override { client.shut_down(); }
 
   void open(const std::string& file, const std::string& text) {
     client.notify("textDocument/didOpen",
                   {{"textDocument",
                     {{"uri", project.uri(file)}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}});
   }
-  Json ask(const std::string& method, const Json& params) {
-    const int id = next_id++;
-    client.request(id, method, params);
-    const Json answer = client.response(id);
-    EXPECT_FALSE(answer.contains("error")) << answer.dump();
-    return answer["result"];
-  }
+  Json ask(const std::string& method, const Json& params) { return client.ask(method, params); }
   Json document(const std::string& file) const { return {{"uri", project.uri(file)}}; }
 };
 

@@ -42,10 +42,6 @@ struct Project : support::TempDir {
   std::string uri(const std::string& relative) const { return file_uri(absolute(relative)); }
 };
 
-Json position_params(const std::string& uri, int line, int character) {
-  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
-}
-
 // "file:line:start-end" of each location.
 std::vector<std::string> places(const Json& locations) {
   std::vector<std::string> found;
@@ -63,7 +59,6 @@ class ServerNavigation : public testing::Test {
  protected:
   Project project;
   LanguageClient client;
-  int next_id = 10;
 
   void SetUp() override {
     client.initialize(
@@ -82,20 +77,9 @@ class ServerNavigation : public testing::Test {
         {{"textDocument",
           {{"uri", project.uri("rtl/top.sv")}, {"languageId", "systemverilog"}, {"version", 1}, {"text", Top}}}});
   }
-  void TearDown() override {
-    client.request(99, "shutdown", nullptr);
-    client.response(99);
-    client.notify("exit");
-    EXPECT_EQ(client.exit_code(), 0);
-  }
+  void TearDown() override { client.shut_down(); }
 
-  Json ask(const std::string& method, const Json& params) {
-    const int id = next_id++;
-    client.request(id, method, params);
-    const Json answer = client.response(id);
-    EXPECT_FALSE(answer.contains("error")) << answer.dump();
-    return answer["result"];
-  }
+  Json ask(const std::string& method, const Json& params) { return client.ask(method, params); }
   Json at(const std::string& method, int line, int character) {
     return ask(method, position_params(project.uri("rtl/top.sv"), line, character));
   }

@@ -58,7 +58,6 @@ class ServerTyping : public testing::Test {
  protected:
   Project project;
   LanguageClient client;
-  int next_id = 10;
   int version = 1;
 
   void SetUp() override {
@@ -76,20 +75,9 @@ class ServerTyping : public testing::Test {
         [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
         "the end of the scan");
   }
-  void TearDown() override {
-    client.request(99, "shutdown", nullptr);
-    client.response(99);
-    client.notify("exit");
-    EXPECT_EQ(client.exit_code(), 0);
-  }
+  void TearDown() override { client.shut_down(); }
 
-  Json ask(const std::string& method, const Json& params) {
-    const int id = next_id++;
-    client.request(id, method, params);
-    const Json answer = client.response(id);
-    EXPECT_FALSE(answer.contains("error")) << answer.dump();
-    return answer["result"];
-  }
+  Json ask(const std::string& method, const Json& params) { return client.ask(method, params); }
   // Opens (or replaces) the buffer of rtl/top.sv and asks at the caret.
   Json at(const std::string& method, const Marked& marked, Json extra = Json::object()) {
     client.notify("textDocument/didOpen", {{"textDocument",
