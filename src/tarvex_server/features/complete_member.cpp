@@ -11,14 +11,11 @@
 namespace tarvex_server::features::completion::member {
 namespace {
 
+using vlog_parser::Sym;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
 using vlog_semantic::ScopeId;
 using vlog_semantic::SymbolKind;
-
-bool is_one(const Token& token, char c) {
-  return token.is(TokenKind::Symbol) && token.text().size() == 1 && token.text()[0] == c;
-}
 
 enum class Insert : std::uint8_t { Plain, Entry, EntrySnippet };
 
@@ -57,8 +54,8 @@ std::optional<Members> connection_members(const state::Workspace& workspace, con
   if (!list || list->open >= tokens.size()) return std::nullopt;
   std::int64_t nested = 0;
   for (std::size_t at = list->open + 1; at < tokens.size() && tokens[at].range.start < word.start; ++at) {
-    if (is_one(tokens[at], '(')) ++nested;
-    if (is_one(tokens[at], ')')) --nested;
+    if (tokens[at].is(Sym::LParen)) ++nested;
+    if (tokens[at].is(Sym::RParen)) --nested;
   }
   if (nested != 0) return std::nullopt;
 
@@ -66,9 +63,9 @@ std::optional<Members> connection_members(const state::Workspace& workspace, con
   std::int64_t depth = 0;
   for (std::size_t at = list->open + 1; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
-    if (is_one(token, '(')) ++depth;
-    if (is_one(token, ')') && depth-- == 0) break;
-    if (depth == 0 && is_one(token, '.') && token.range.start + 1 != word.start && at + 1 < tokens.size() &&
+    if (token.is(Sym::LParen)) ++depth;
+    if (token.is(Sym::RParen) && depth-- == 0) break;
+    if (depth == 0 && token.is(Sym::Dot) && token.range.start + 1 != word.start && at + 1 < tokens.size() &&
         tokens[at + 1].is(TokenKind::Ident))
       connected.insert(tokens[at + 1].text());
   }

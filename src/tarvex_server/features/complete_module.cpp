@@ -9,15 +9,12 @@
 namespace tarvex_server::features::completion::module {
 namespace {
 
+using vlog_parser::Sym;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
 using vlog_semantic::workspace::Def;
 
 constexpr std::array<std::size_t, 3> Windows{256, 2048, 16384};
-
-bool is_one(const Token& token, char c) {
-  return token.is(TokenKind::Symbol) && token.text().size() == 1 && token.text()[0] == c;
-}
 
 bool is_instantiable(const Def& def) { return def.is_instantiable(); }
 
@@ -25,8 +22,8 @@ bool is_instantiable(const Def& def) { return def.is_instantiable(); }
 std::optional<std::size_t> past_group(std::span<const Token> tokens, std::size_t at) {
   std::size_t depth = 0;
   for (; at < tokens.size(); ++at) {
-    if (is_one(tokens[at], '(')) ++depth;
-    if (is_one(tokens[at], ')') && --depth == 0) return at + 1;
+    if (tokens[at].is(Sym::LParen)) ++depth;
+    if (tokens[at].is(Sym::RParen) && --depth == 0) return at + 1;
   }
   return std::nullopt;
 }
@@ -37,13 +34,13 @@ std::optional<std::uint32_t> header_end(std::span<const Token> tokens) {
   bool params = false, ports = false;
   while (at < tokens.size()) {
     const Token& token = tokens[at];
-    if (is_one(token, ';')) return token.range.end;
-    if (!params && !ports && is_one(token, '#') && at + 1 < tokens.size() && is_one(tokens[at + 1], '(')) {
+    if (token.is(Sym::Semi)) return token.range.end;
+    if (!params && !ports && token.is(Sym::Hash) && at + 1 < tokens.size() && tokens[at + 1].is(Sym::LParen)) {
       const std::optional<std::size_t> past = past_group(tokens, at + 1);
       if (!past) return std::nullopt;
       at = *past;
       params = true;
-    } else if (!ports && is_one(token, '(')) {
+    } else if (!ports && token.is(Sym::LParen)) {
       const std::optional<std::size_t> past = past_group(tokens, at);
       if (!past) return std::nullopt;
       at = *past;
@@ -51,7 +48,7 @@ std::optional<std::uint32_t> header_end(std::span<const Token> tokens) {
     } else if (token.is(vlog_parser::Kw::Static) || token.is(vlog_parser::Kw::Automatic)) {
       ++at;
     } else if (token.is(vlog_parser::Kw::Import)) {
-      while (at < tokens.size() && !is_one(tokens[at], ';')) ++at;
+      while (at < tokens.size() && !tokens[at].is(Sym::Semi)) ++at;
       ++at;
     } else {
       return std::nullopt;

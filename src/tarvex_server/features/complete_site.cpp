@@ -8,13 +8,10 @@
 namespace tarvex_server::features::completion::site {
 namespace {
 
+using vlog_parser::Sym;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
 using vlog_semantic::SymbolKind;
-
-bool is_one(const Token& token, char c) {
-  return token.is(TokenKind::Symbol) && token.text().size() == 1 && token.text()[0] == c;
-}
 
 bool any_of_words(std::string_view word, std::span<const std::string_view> words) {
   return std::ranges::find(words, word) != words.end();
@@ -32,8 +29,8 @@ bool parentheses_balanced(const state::Document& document, std::span<const Enclo
   std::int64_t count = 0;
   for (std::size_t at = state::first_token_from(tokens, scopes.front().range.end); at < tokens.size(); ++at) {
     if (tokens[at].range.start >= offset) break;
-    if (is_one(tokens[at], '(')) ++count;
-    if (is_one(tokens[at], ')')) --count;
+    if (tokens[at].is(Sym::LParen)) ++count;
+    if (tokens[at].is(Sym::RParen)) --count;
   }
   return count == 0;
 }

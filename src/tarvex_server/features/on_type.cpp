@@ -9,17 +9,15 @@
 namespace tarvex_server::features::on_type {
 namespace {
 
+using vlog_parser::Sym;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
 
-bool is_one(const Token& token, char c) {
-  return token.is(TokenKind::Symbol) && token.text().size() == 1 && token.text()[0] == c;
-}
 bool is_keyword(const Token* token, std::string_view word) {
   return token && token->is(TokenKind::Keyword) && token->text() == word;
 }
-bool is_open(const Token& token) { return is_one(token, '(') || is_one(token, '[') || is_one(token, '{'); }
-bool is_close(const Token& token) { return is_one(token, ')') || is_one(token, ']') || is_one(token, '}'); }
+bool is_open(const Token& token) { return token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace); }
+bool is_close(const Token& token) { return token.is(Sym::RParen) || token.is(Sym::RBracket) || token.is(Sym::RBrace); }
 bool is_any(std::string_view word, std::initializer_list<std::string_view> words) {
   return std::ranges::find(words, word) != words.end();
 }
@@ -363,12 +361,12 @@ std::string owner_indent(const state::Document& document, std::size_t index) {
       earliest = at;
       continue;
     }
-    if (is_one(token, ')')) {
+    if (token.is(Sym::RParen)) {
       std::size_t depth = 0;
       std::optional<std::size_t> open;
       for (std::size_t back = at + 1; back-- > 0;) {
-        if (is_one(tokens[back], ')')) ++depth;
-        if (is_one(tokens[back], '(') && --depth == 0) {
+        if (tokens[back].is(Sym::RParen)) ++depth;
+        if (tokens[back].is(Sym::LParen) && --depth == 0) {
           open = back;
           break;
         }
@@ -378,8 +376,8 @@ std::string owner_indent(const state::Document& document, std::size_t index) {
       at = *open;
       continue;
     }
-    const bool timing = is_one(token, '#') || is_one(token, '@') ||
-                        (at > 0 && (is_one(tokens[at - 1], '#') || is_one(tokens[at - 1], '@')));
+    const bool timing = token.is(Sym::Hash) || token.is(Sym::At) ||
+                        (at > 0 && (tokens[at - 1].is(Sym::Hash) || tokens[at - 1].is(Sym::At)));
     if (timing) {
       earliest = at;
     } else if (is_header_keyword(token)) {
@@ -442,7 +440,7 @@ std::optional<std::vector<Edit>> close_begin(const state::Document& document, st
   if (before == 0) return std::nullopt;
   const std::size_t last = before - 1;
   std::size_t begin = last;
-  if (tokens[last].is(TokenKind::Ident) && last >= 2 && is_one(tokens[last - 1], ':')) begin = last - 2;
+  if (tokens[last].is(TokenKind::Ident) && last >= 2 && tokens[last - 1].is(Sym::Colon)) begin = last - 2;
   if (!is_keyword(&tokens[begin], "begin")) return std::nullopt;
   if (line_of(document, tokens[begin].range.start) + 1 != line ||
       line_of(document, tokens[last].range.start) + 1 != line)

@@ -5,12 +5,9 @@
 namespace tarvex_server::features::signature {
 namespace {
 
+using vlog_parser::Sym;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
-
-bool is_one(const Token& token, char c) {
-  return token.is(TokenKind::Symbol) && token.text().size() == 1 && token.text()[0] == c;
-}
 
 bool is_name(const Token& token) { return token.is(TokenKind::Ident) && !token.is_macro(); }
 
@@ -28,8 +25,8 @@ std::uint32_t utf16_size(std::string_view text) {
 std::optional<std::size_t> group_open(std::span<const Token> tokens, std::size_t close) {
   std::size_t depth = 0;
   for (std::size_t at = close + 1; at-- > 0;) {
-    if (is_one(tokens[at], ')')) ++depth;
-    if (is_one(tokens[at], '(') && --depth == 0) return at;
+    if (tokens[at].is(Sym::RParen)) ++depth;
+    if (tokens[at].is(Sym::LParen) && --depth == 0) return at;
   }
   return std::nullopt;
 }
@@ -43,19 +40,19 @@ std::optional<std::uint32_t> active_entry(std::span<const Token> tokens, std::si
   std::optional<std::string_view> last;
   for (std::size_t at = open + 1; at < tokens.size() && tokens[at].range.start < offset; ++at) {
     const Token& token = tokens[at];
-    if (is_one(token, '(') || is_one(token, '[') || is_one(token, '{')) {
+    if (token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace)) {
       ++depth;
-    } else if (is_one(token, ')') || is_one(token, ']') || is_one(token, '}')) {
+    } else if (token.is(Sym::RParen) || token.is(Sym::RBracket) || token.is(Sym::RBrace)) {
       if (--depth < 0) break;
-    } else if (depth == 0 && is_one(token, ',')) {
+    } else if (depth == 0 && token.is(Sym::Comma)) {
       ++commas;
-    } else if (depth == 0 && is_one(token, '.') && at + 1 < tokens.size() && tokens[at + 1].range.start < offset) {
+    } else if (depth == 0 && token.is(Sym::Dot) && at + 1 < tokens.size() && tokens[at + 1].range.start < offset) {
       const Token& next = tokens[at + 1];
       if (is_name(next)) {
         named = true;
         last = next.text();
         ++at;
-      } else if (is_one(next, '*')) {
+      } else if (next.is(Sym::Star)) {
         named = true;
         last.reset();
         ++at;
@@ -78,8 +75,8 @@ std::optional<std::uint32_t> active_entry(std::span<const Token> tokens, std::si
 std::optional<EnclosingList> enclosing_list(std::span<const Token> tokens, std::uint32_t offset) {
   std::vector<std::size_t> open;
   for (std::size_t at = 0; at < tokens.size() && tokens[at].range.start < offset; ++at) {
-    if (is_one(tokens[at], '(')) open.push_back(at);
-    if (is_one(tokens[at], ')') && !open.empty()) open.pop_back();
+    if (tokens[at].is(Sym::LParen)) open.push_back(at);
+    if (tokens[at].is(Sym::RParen) && !open.empty()) open.pop_back();
   }
   for (auto paren = open.rbegin(); paren != open.rend(); ++paren) {
     const std::size_t at = *paren;
@@ -88,13 +85,13 @@ std::optional<EnclosingList> enclosing_list(std::span<const Token> tokens, std::
     const Token& q = tokens[at - 2];
     if (is_name(p)) {
       const Token* module = &q;
-      if (is_one(q, ')')) {
+      if (q.is(Sym::RParen)) {
         const std::optional<std::size_t> group = group_open(tokens, at - 2);
-        if (!group || *group < 2 || !is_one(tokens[*group - 1], '#')) continue;
+        if (!group || *group < 2 || !tokens[*group - 1].is(Sym::Hash)) continue;
         module = &tokens[*group - 2];
       }
       if (is_name(*module)) return EnclosingList{.module = module->text(), .open = at, .port_list = true};
-    } else if (is_one(p, '#') && is_name(q)) {
+    } else if (p.is(Sym::Hash) && is_name(q)) {
       return EnclosingList{.module = q.text(), .open = at, .port_list = false};
     }
   }
