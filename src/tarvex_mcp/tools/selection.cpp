@@ -47,22 +47,25 @@ base::Result<std::string> rooted_pattern(const project::Project& project, std::s
   const base::Path pattern(text);
   if (!pattern.is_absolute()) return glob::normalize_relative_glob(text, pattern);
   const std::vector<base::PathComponent> components = pattern.components();
+  // The part before the first wildcard may be spelt through a link; it is resolved once, for every root.
+  std::string leading;
+  std::size_t wildcard = 0;
+  for (; wildcard < components.size() && components[wildcard].text.find_first_of("*?") == std::string_view::npos;
+       ++wildcard) {
+    if (!leading.empty() && leading.back() != '/') leading += '/';
+    leading += components[wildcard].text;
+  }
+  const std::optional<base::Path> canonical = os::canonical(base::Path(leading));
   for (const base::Path& root : project.roots) {
     if (const std::optional<base::Path> below = pattern.strip_prefix(root)) {
       return glob::normalize_relative_glob(text, *below);
     }
-    // The part before the first wildcard may be spelt through a link.
-    std::string leading;
-    std::size_t i = 0;
-    for (; i < components.size() && components[i].text.find_first_of("*?") == std::string_view::npos; ++i) {
-      if (!leading.empty() && leading.back() != '/') leading += '/';
-      leading += components[i].text;
-    }
-    const std::optional<base::Path> canonical = os::canonical(base::Path(leading));
     const std::optional<base::Path> below = canonical ? canonical->strip_prefix(root) : std::nullopt;
     if (!below) continue;
     base::Path rest = *below;
-    for (; i < components.size(); ++i) rest = rest.join(base::Path(std::string(components[i].text)));
+    for (std::size_t i = wildcard; i < components.size(); ++i) {
+      rest = rest.join(base::Path(std::string(components[i].text)));
+    }
     return glob::normalize_relative_glob(text, rest);
   }
   return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
