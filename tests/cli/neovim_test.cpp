@@ -13,23 +13,35 @@ namespace {
 
 using testing::HasSubstr;
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The configuration README.md gives for Neovim is the one this test starts the server with.
+TEST(Neovim, ReadmeShowsTheConfigurationTheTestUses) {
+  const std::string configuration = read_file(TARVEX_CLIENTS_DIR "/init.lua");
+  ASSERT_FALSE(configuration.empty());
+  EXPECT_THAT(read_file(TARVEX_README), HasSubstr("```lua\n" + configuration + "```\n"));
+}
+
 TEST(Neovim, SeesAnErrorAndSeesItCleared) {
   support::TempDir dir;
   const std::string result = dir.absolute("result");
   const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
-                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' EXAMPLE_FILE='" TARVEX_EXAMPLES_DIR
+                              "' PATH='" TARVEX_BIN_DIR ":'\"$PATH\" EXAMPLE_FILE='" TARVEX_EXAMPLES_DIR
                               "/rtl/byte_fifo.sv' RESULT_FILE='" +
                               result +
-                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
-                              "/neovim.lua' </dev/null >/dev/null 2>&1";
+                              "' nvim --headless --clean -u '" TARVEX_CLIENTS_DIR
+                              "/init.lua' -c 'luafile " TARVEX_CLIENTS_DIR "/neovim.lua' </dev/null >/dev/null 2>&1";
   const int status = std::system(command.c_str());
-  std::ifstream in(result);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_THAT(text.str(), HasSubstr("saw an error\nerror: "));
-  EXPECT_THAT(text.str(), HasSubstr("saw the error cleared\nsaw the fifo's ports offered\nport clk sorts as 0clk\n"
-                                    "saw the server stopped\n"));
+  const std::string text = read_file(result);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_THAT(text, HasSubstr("saw an error\nerror: "));
+  EXPECT_THAT(text, HasSubstr("saw the error cleared\nsaw the same server attached to the second buffer\n"
+                              "saw the fifo's ports offered\nport clk sorts as 0clk\nsaw the server stopped\n"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 -- Neovim's own client drives the server: a file of the examples is opened, broken in the buffer, and mended; then
 -- completion in another file of the examples offers the ports of the module that it instantiates.
 -- It writes one line per step to RESULT_FILE and quits with status 0 when every step saw what it waited for.
-local server = os.getenv("TARVEX_SERVER")
+-- The server is started by init.lua, the configuration that README.md shows, with `tarvex-server` on the PATH.
 local file = os.getenv("EXAMPLE_FILE")
 local result_file = os.getenv("RESULT_FILE")
 local lines = {}
@@ -30,12 +30,11 @@ end
 
 vim.cmd("edit " .. vim.fn.fnameescape(file))
 local buffer = vim.api.nvim_get_current_buf()
-local client = vim.lsp.start_client({
-  name = "tarvex",
-  cmd = { server },
-  root_dir = vim.fn.fnamemodify(file, ":p:h:h"),
-})
-vim.lsp.buf_attach_client(buffer, client)
+local client = nil
+if not wait_for("the server started for the buffer", function()
+  for id, _ in pairs(vim.lsp.buf_get_clients(buffer)) do client = id end
+  return client ~= nil
+end) then return end
 
 if not wait_for("the first diagnostics", function()
   return vim.lsp.get_client_by_id(client).initialized and #errors(buffer) == 0
@@ -54,7 +53,9 @@ if not wait_for("the error cleared", function() return #errors(buffer) == 0 end)
 -- A new instance of the fifo in the UART: completion after `(.` lists the fifo's ports, read from the project.
 vim.cmd("edit " .. vim.fn.fnameescape(vim.fn.fnamemodify(file, ":p:h") .. "/uart.sv"))
 local uart = vim.api.nvim_get_current_buf()
-vim.lsp.buf_attach_client(uart, client)
+if not wait_for("the same server attached to the second buffer", function()
+  return vim.lsp.buf_get_clients(uart)[client] ~= nil
+end) then return end
 local ends = vim.api.nvim_buf_line_count(uart) - 1
 while not vim.api.nvim_buf_get_lines(uart, ends, ends + 1, false)[1]:match("^endmodule") do ends = ends - 1 end
 vim.api.nvim_buf_set_lines(uart, ends, ends, false, { "  byte_fifo u_probe (." })
