@@ -218,25 +218,28 @@ class Printer {
  public:
   explicit Printer(const Page& page) : line_length_(page.line_length), writer_(page) {}
 
-  // Without recursion: a sequence is as deep as it is long.
+  // Without recursion: a sequence is as deep as it is long. The innermost container is the top of the stack, and
+  // one whose last child is entered makes room for that child, so the stack holds only unfinished containers.
   std::string print(const Doc& root) && {
-    Frame frame{.rest = {&root, 1}};
-    std::vector<Frame> suspended;
-    while (true) {
-      while (frame.rest.empty()) {
-        if (suspended.empty()) return std::move(writer_).finish();
-        frame = suspended.back();
-        suspended.pop_back();
+    std::vector<Frame> stack{Frame{.rest = {&root, 1}}};
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.rest.empty()) {
+        stack.pop_back();
+        continue;
       }
       const Doc& doc = frame.rest.front();
       frame.rest = frame.rest.subspan(1);
       if (doc.kind() < Kind::Concat) {
         write(doc, frame);
-        continue;
+      } else if (frame.rest.empty()) {
+        frame = enter(doc, frame);
+      } else {
+        const Frame inner = enter(doc, frame);
+        stack.push_back(inner);
       }
-      if (!frame.rest.empty()) suspended.push_back(frame);
-      frame = enter(doc, frame);
     }
+    return std::move(writer_).finish();
   }
 
  private:

@@ -56,6 +56,9 @@ TEST(Format, CommentsAndDirectivesSwallowNothing) {
       {"module m;\n`define A \\\n\nendmodule", "module m;\n  `define A \\\n\nendmodule\n"},
       {"m u (.a(\n`ifdef A\nx\n`endif\n));", "m u (\n  .a(\n    `ifdef A\nx\n`endif\n  )\n);\n"},
       {"m u (\n`PORTS // x\n, .a);", "m u (\n  `PORTS // x\n  ,\n  .a\n);\n"},
+      // Comments that trail an opener are read as one; on their own line they would read back as two.
+      {"task t ( /* a */  /* b */ input s);\nendtask", "task t(\n  /* a */\n  /* b */\n  input s\n);\nendtask\n"},
+      {"m u ( /* a */ /* b */ // c\n.a);", "m u (\n  /* a */\n  /* b */\n  // c\n  .a\n);\n"},
       // Read on, the string would take in the lines up to the next quote.
       {"`include a.svh\"\n  `include \"b.svh\"", "lex error: 1:15: unterminated string literal"},
       {"wire a;\n`define M \\\n  x(\"a) \\\n  y\n  `define N \"b\"", "lex error: 3:5: unterminated string literal"},

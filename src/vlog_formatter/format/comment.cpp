@@ -76,8 +76,25 @@ Doc Fmt::gap_run(CommentSpan comments, const Doc& separator) const {
 // Here and only here a comment may open a region, or lie in one.
 Doc Fmt::own_line_comment(const Comment& comment) const {
   const fence::Region* region = fence::region_at(kept_.regions, comment.range.start);
-  if (!region) return raw(comment);
+  if (!region) return own_lines(comment);
   return region->start == comment.range.start ? region_text(*region) : None;
+}
+
+// The comments that trailed a token reach here joined: `( /* a */ /* b */ x` moves them to a line of their own, where
+// they would read back as two comments, each of which takes a line. So each gets its line now. The parts of a joined
+// text that spans lines keep their line, since where the later ones began is no longer known.
+Doc Fmt::own_lines(const Comment& comment) const {
+  std::string_view text = comment.text;
+  if (!text.starts_with("/*") || text.contains('\n')) return raw(comment);
+  Doc doc;
+  while (text.starts_with("/*")) {
+    const std::size_t end = text.find("*/", 2);
+    if (end == std::string_view::npos || end + 2 == text.size()) break;
+    append(doc, Doc::comment(text.substr(0, end + 2)), Hard);
+    text = base::trim_start(text.substr(end + 2));
+  }
+  if (doc.empty()) return raw(comment);
+  return concat(doc, ends_its_line(text) ? Doc::line_comment(text) : Doc::comment(text));
 }
 
 // Each on a line of its own. A blank line after a comment stays: it tells a licence or a banner from the comment of

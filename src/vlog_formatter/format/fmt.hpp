@@ -110,6 +110,7 @@ class Fmt : DocBuilder {
   }
   Doc gap_run(CommentSpan comments, const Doc& separator) const;
   Doc own_line_comment(const Comment& comment) const;
+  Doc own_lines(const Comment& comment) const;
   Doc leading_comments(CommentSpan comments, ast::List<ast::RawText> attributes = {}) const;
   Doc leading_from(const ast::Meta& meta) const {
     return ast::all_empty(meta.leading_comments, meta.attributes)
