@@ -267,8 +267,9 @@ bool inherits(const ast::ListElem<ast::AnsiPort>& next, std::optional<std::strin
   const ast::AnsiPort& port = next.value;
   if (port.direction != vlog_parser::Kw::None) return false;
   const ast::DataType& type = port.data_type;
-  const bool writes_type = !type.name.text.empty() || type.params || type.enum_type || type.struct_type ||
-                           type.signing != vlog_parser::Kw::None || type.virtual_interface != ast::VirtualInterface::No;
+  const bool writes_type = !type.name.text.empty() || type.keyword != vlog_parser::Kw::None || type.params ||
+                           type.enum_type || type.struct_type || type.signing != vlog_parser::Kw::None ||
+                           type.virtual_interface != ast::VirtualInterface::No;
   if (writes_type) {
     // An interface port names its own interface and takes nothing from its neighbour.
     if (type.name.text.contains('.')) return false;
