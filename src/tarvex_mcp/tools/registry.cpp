@@ -11,6 +11,7 @@
 #include "tarvex_mcp/tools/format.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
+#include "tarvex_mcp/tools/port.hpp"
 #include "tarvex_mcp/tools/read.hpp"
 
 namespace tarvex_mcp::tools {
@@ -75,6 +76,16 @@ const std::vector<Tool>& tools() {
                          "files or none. Then lists warnings and the places still spelling the old name.",
           .arguments = {{string(), "name", true}, {string(), "new_name", true}, {string(), "file"}},
           .handler = edit::rename,
+          .walk = true,
+          .kind = ToolKind::Edit,
+      },
+      {
+          .name = "port",
+          .description = "Adds the ANSI port `add` (such as \"input logic en\") to `module`, right after the port "
+                         "`after` when given, or removes the port `remove`, with its connection in every "
+                         "instantiation; all files or none. Then lists warnings and the places still spelling it.",
+          .arguments = {{string(), "module", true}, {string(), "add"}, {string(), "after"}, {string(), "remove"}},
+          .handler = port::port,
           .walk = true,
           .kind = ToolKind::Edit,
       },

@@ -249,8 +249,9 @@ base::Result<Disconnections> disconnections_in(std::string_view text, std::strin
 
 namespace vlog_refactor::ports {
 
-base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset) {
-  scope::Scope scope = scope::Scope::build(sources);
+base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset,
+                              scope::KnownFacts* known) {
+  scope::Scope scope = scope::Scope::build(sources, known);
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const remove::PortAt at =

@@ -25,7 +25,9 @@ struct Removal {
   std::size_t count = 0;
 };
 
-base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset);
+// `known` may hold the digests of files that did not change.
+base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset,
+                              scope::KnownFacts* known = nullptr);
 base::Result<RefactorEdit> remove_port(std::span<const scope::Source> sources, const base::Path& path,
                                        std::uint32_t offset);
 

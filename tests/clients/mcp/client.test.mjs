@@ -40,7 +40,7 @@ assert.match(client.getInstructions(), /^tarvex-mcp reads the SystemVerilog on d
 
 const { tools } = await client.listTools();
 const reading = ["hierarchy", "find", "outline", "read", "check"];
-const writing = ["rename", "format"];
+const writing = ["rename", "port", "format"];
 assert.deepEqual(tools.map((tool) => tool.name).sort(), [...reading, ...writing].sort());
 for (const tool of tools) {
   assert.equal(tool.inputSchema.type, "object");
@@ -123,6 +123,18 @@ assert.match(readFile("rtl/uart_tx.sv"), /input +logic clk_i,/);
 assert.match((await text("find", { name: "uart_tx.clk_i" })).text, /^port clk_i rtl\/uart_tx\.sv:\d+\n/);
 const twice = await text("rename", { name: "uart_tx.clk", new_name: "clk_i" });
 assert.equal(twice.error, true);
+
+// A port placed after `rst_n`, aligned in the header; the instance has no `en` to connect, so it says so.
+const added = await text("port", { module: "uart_tx", add: "input logic en", after: "rst_n" });
+assert.equal(added.error, false, added.text);
+assert.match(added.text, /^added port en in module uart_tx: 1 instantiation in 1 file\nwarning: no signal named `en`/);
+assert.match(readFile("rtl/uart_tx.sv"), /\n  input  logic rst_n,\n  input  logic en,\n  input  logic valid,\n/);
+assert.match(readFile("rtl/uart.sv"), /\.clk_i\(clk\), \.rst_n,\n\.en\(\/\* TODO: connect \*\/\),\n\.valid/);
+const used = await text("port", { module: "uart_tx", remove: "valid" });
+assert.equal(used.error, true);
+assert.match(used.text, /^`valid` is still used inside `uart_tx` at rtl\/uart_tx\.sv:\d+/);
+const unknown = await text("port", { module: "uart_tx", remove: "nothing" });
+assert.equal(unknown.text, "`uart_tx` has no port `nothing` (its ports: clk_i, rst_n, en, valid, ready, data, tx).");
 
 const before = readFile("rtl/uart.sv");
 const formatted = await text("format", { files: "rtl" });
