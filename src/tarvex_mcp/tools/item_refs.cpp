@@ -61,6 +61,9 @@ struct Uses {
   }
 };
 
+// Where occurrences of one name start, by file.
+using Known = std::set<std::pair<base::Path, std::uint32_t>>;
+
 const source::WholeSet::Text* text_of(Texts texts, const base::Path& path) {
   const auto found = std::ranges::find(texts, path, &source::WholeSet::Text::path);
   return found == texts.end() ? nullptr : &*found;
@@ -108,7 +111,7 @@ struct Scan {
   }
 
   // The resolved uses of the symbol, in other files and in this one; the occurrences already known are noted.
-  void references(SymbolId id, std::vector<std::pair<base::Path, TextRange>>& known) {
+  void references(SymbolId id, Known& known) {
     const vlog_semantic::Semantics& semantics = analysis.semantics;
     const vlog_semantic::Symbol& symbol = semantics.symbols[id];
     const std::string_view name = symbol.name;
@@ -116,20 +119,23 @@ struct Scan {
 
     const std::optional<SymbolId> own = semantics.symbol_at(symbol.name_range.start);
     std::vector<TextRange> local;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> in_local;
+    const auto add_local = [&](const TextRange& range) {
+      if (in_local.emplace(range.start, range.end).second) local.push_back(range);
+    };
     for (const vlog_semantic::Reference& reference : semantics.references) {
       if (reference.name != name) continue;
-      known.emplace_back(path, reference.range);
+      known.emplace(path, reference.range.start);
       if (!outside(reference.range)) continue;
       const vlog_semantic::Resolution& resolution = reference.resolution;
-      if (!resolution.is_local() || (own && resolution.symbol == *own)) local.push_back(reference.range);
+      if (!resolution.is_local() || (own && resolution.symbol == *own)) add_local(reference.range);
     }
     // `.n` binds the signal n of the instantiating module by its name alone.
     each_instantiation(deletion.siblings, deletion.region, [&](const ast::Instantiation& instantiation) {
       for (const ast::Instance& instance : instantiation.instances) {
         for (const ast::Connection& connection : ast::parsed(instance.connections)) {
-          if (connection.name.text == name && connection.value == nullptr && outside(connection.name.range) &&
-              std::ranges::find(local, connection.name.range) == local.end()) {
-            local.push_back(connection.name.range);
+          if (connection.name.text == name && connection.value == nullptr && outside(connection.name.range)) {
+            add_local(connection.name.range);
           }
         }
       }
@@ -141,11 +147,11 @@ struct Scan {
       uses.add(fmt::format("the uses of `{}` cannot all be listed ({})", name, message));
     } else {
       for (const auto& [file, range] : std::get<0>(result)) {
-        known.emplace_back(file, range);
+        known.emplace(file, range.start);
         if (file != path) {
           uses.add(site(file, range.start, name));
-        } else if (outside(range) && std::ranges::find(local, range) == local.end()) {
-          local.push_back(range);
+        } else if (outside(range)) {
+          add_local(range);
         }
       }
     }
@@ -157,47 +163,54 @@ struct Scan {
 
   // Names no analysis resolves: macro arguments, define bodies, and in the item's home also a bare name that no
   // model ties to anything (text kept verbatim, a name declared in an including file).
-  void textual(std::string_view name, const std::vector<std::pair<base::Path, TextRange>>& known) {
+  void textual(std::string_view name, const Known& known) {
     for (const source::WholeSet::Text& text : set.texts) {
       if (!source::word_in(text.text, name)) continue;
       const bool here = text.path == path;
-      std::shared_ptr<const Analysis> other;
-      if (!here) {
-        other = Analysis::of(text.text);
-        if (other->tokens.tokens.empty()) {
-          uses.add(fmt::format("possible use in {} (it does not lex) `{}`", project.relative(text.path), name));
-          continue;
-        }
+      const bool home = in_home(text.path);
+      // Only the item's home needs another file's model; elsewhere its tokens and defines tell the macro uses.
+      std::shared_ptr<const Analysis> modelled;
+      std::optional<vlog_parser::TokenList> lexed;
+      if (!here && home) {
+        modelled = Analysis::of(text.text);
+      } else if (!here) {
+        if (auto tokens = vlog_parser::tokenize(text.text)) lexed = std::move(*tokens);
       }
-      const Analysis& file = here ? analysis : *other;
-      const auto is_known = [&](std::uint32_t start) {
-        return std::ranges::any_of(
-            known, [&](const auto& entry) { return entry.first == text.path && entry.second.start == start; });
-      };
+      if (!here && (home ? modelled->tokens.tokens.empty() : !lexed)) {
+        uses.add(fmt::format("possible use in {} (it does not lex) `{}`", project.relative(text.path), name));
+        continue;
+      }
+      const Analysis* model = here ? &analysis : modelled.get();
+      const vlog_parser::TokenList& tokens = model != nullptr ? model->tokens : *lexed;
+      const vlog_parser::DefineTable defines =
+          model != nullptr ? vlog_parser::DefineTable{} : vlog_parser::collect_defines(tokens);
+      const vlog_parser::DefineTable& file_defines = model != nullptr ? model->defines : defines;
+      const auto is_known = [&](std::uint32_t start) { return known.contains({text.path, start}); };
       std::vector<std::uint32_t> positions;
       std::vector<std::uint32_t> bare;
       const vlog_parser::Token* previous = nullptr;
-      for (const vlog_parser::Token& token : file.tokens) {
+      for (const vlog_parser::Token& token : tokens) {
         const bool looked_at =
             !here || token.range.end <= deletion.region.first || token.range.start >= deletion.region.second;
+        const bool after_path =
+            previous != nullptr && (previous->is(vlog_parser::Sym::Dot) || previous->is(vlog_parser::Sym::ColonColon));
         if (looked_at) {
           if (token.is_macro()) {
             call_arguments(token.text(), token.range.start, name, positions);
-          } else if (token.kind == vlog_parser::TokenKind::Directive && defines_use(file, token, name)) {
+          } else if (token.kind == vlog_parser::TokenKind::Directive && defines_use(file_defines, token, name)) {
             positions.push_back(token.range.start);
-          } else if (token.kind == vlog_parser::TokenKind::Ident && token.text() == name &&
-                     (previous == nullptr || !previous->is(vlog_parser::Sym::Dot)) && in_home(text.path) &&
-                     untied(file, here, token.range.start) && !is_known(token.range.start)) {
+          } else if (home && token.kind == vlog_parser::TokenKind::Ident && token.text() == name && !after_path &&
+                     untied(*model, here, token.range.start) && !is_known(token.range.start)) {
             bare.push_back(token.range.start);
           }
         }
         previous = &token;
       }
-      const vlog_parser::LineIndex& lines = file.line_index;
+      const vlog_parser::LineIndex lines(model != nullptr || positions.empty() ? std::string_view() : text.text);
       for (const std::uint32_t at : positions) {
         if (is_known(at)) continue;
-        uses.add(fmt::format("possible use (macro) at {}:{} `{}`", project.relative(text.path), lines.line_col(at).line,
-                             name));
+        const std::uint32_t line = (model != nullptr ? model->line_index : lines).line_col(at).line;
+        uses.add(fmt::format("possible use (macro) at {}:{} `{}`", project.relative(text.path), line, name));
       }
       for (const std::uint32_t at : bare) uses.add(site(text.path, at, name));
     }
@@ -212,12 +225,14 @@ struct Scan {
     return !here && !reference->resolution.is_local();
   }
 
-  static bool defines_use(const Analysis& file, const vlog_parser::Token& token, std::string_view name) {
-    for (const vlog_parser::Define& define : file.defines.entries) {
-      if (define.kind != vlog_parser::DefineKind::Define || define.range.start < token.range.start ||
-          define.range.start >= token.range.end) {
-        continue;
-      }
+  static bool defines_use(const vlog_parser::DefineTable& defines, const vlog_parser::Token& token,
+                          std::string_view name) {
+    // The entries are in source order, so those of one directive token are found by bisection.
+    const auto first = std::ranges::lower_bound(defines.entries, token.range.start, {},
+                                                [](const vlog_parser::Define& d) { return d.range.start; });
+    for (const vlog_parser::Define& define : std::ranges::subrange(first, defines.entries.end())) {
+      if (define.range.start >= token.range.end) break;
+      if (define.kind != vlog_parser::DefineKind::Define) continue;
       if (define.params && std::ranges::any_of(*define.params, [&](const std::string& param) {
             return base::trim(std::string_view(param).substr(0, param.find('='))) == name;
           })) {
@@ -353,7 +368,7 @@ base::Result<std::vector<std::string>> check(project::Project& project, const ba
     }
     scan.star_uses(stars, symbol.name);
     if (!searched(id)) continue;
-    std::vector<std::pair<base::Path, TextRange>> known;
+    Known known;
     scan.references(id, known);
     scan.textual(symbol.name, known);
   }
