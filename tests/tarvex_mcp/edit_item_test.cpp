@@ -220,6 +220,14 @@ TEST_F(Edits, ReplaceKeepsTheCommentsAndTheNames) {
   EXPECT_FALSE(answer.error);
   EXPECT_EQ(answer.text, "unchanged declaration n counter.sv:3\n");
 
+  answer = edit(R"({"file": "counter.sv", "op": "replace", "item": "n", "text": "// q plus one\nlogic [3:0]   n;"})");
+  EXPECT_EQ(answer.text, "replaced declaration n counter.sv:3\n");
+  EXPECT_THAT(file("counter.sv"), HasSubstr("(input clk, output logic [3:0] q);\n  // q plus one\nlogic [3:0]   n;\n"))
+      << "a text that starts with a comment takes the place of the item's own";
+  answer =
+      edit(R"({"file": "counter.sv", "op": "replace", "item": "n", "text": "// the next value\n  logic [3:0]   n;"})");
+  EXPECT_EQ(answer.text, "replaced declaration n counter.sv:3\n");
+
   answer = edit(R"({"file": "counter.sv", "op": "replace", "item": "n", "text": "// renamed\nlogic [3:0] m;"})");
   EXPECT_TRUE(answer.error);
   EXPECT_EQ(answer.text,
@@ -267,6 +275,8 @@ TEST_F(Edits, InsertionsTakeBlankLinesAndTheFilesLineBreaks) {
        "its own; edit the enclosing item (`port` for ports); nothing written."},
       {R"({"file": "counter.sv", "op": "insert_after", "item": "n", "text": "`ifdef X\nwire z;"})",
        "the new text holds a `ifdef` whose other half is outside it (in `counter.sv`); nothing written."},
+      {R"({"file": "fenced.sv", "op": "delete", "item": "b"})",
+       "`b` lies inside a `// tarvex: off` fence, which no tarvex tool edits; nothing written."},
       {R"({"file": "fenced.sv", "op": "insert_before", "item": "a", "text": "wire z;"})",
        "the insertion point lies inside a `// tarvex: off` fence, which no tarvex tool edits; nothing written."},
   };
