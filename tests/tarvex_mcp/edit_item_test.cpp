@@ -333,6 +333,13 @@ class Uses : public EditItem {
                    "  specify\n"
                    "    (clk => g) = 1;\n"
                    "  endspecify\n"
+                   "  wire sp;\n"
+                   "  assign q2 =\n"
+                   "`ifdef A\n"
+                   "    sp;\n"
+                   "`else\n"
+                   "    1'b0;\n"
+                   "`endif\n"
                    "endmodule\n"
                    "module leaf (input clk);\nendmodule\n"},
                   {"sub.sv", "module sub (input v, input s);\nendmodule\n"},
@@ -349,6 +356,7 @@ TEST_F(Uses, EachKindOfUseIsNamed) {
       {"k", "still referenced: possible use (macro) at calls.sv:2 `k`; nothing written."},
       {"t", "still referenced: possible use (macro) at top.sv:10 `t`; nothing written."},
       {"g", "still referenced: top.sv:12:13 `g`; nothing written."},
+      {"sp", "still referenced: top.sv:17:5 `sp`; nothing written."},
   };
   for (const auto& c : cases) {
     const std::string file = std::string(c.item) == "W" ? "defs.svh" : "top.sv";
