@@ -334,6 +334,7 @@ base::Result<std::vector<std::string>> check(project::Project& project, const ba
 
   const vlog_semantic::Semantics& semantics = analysis.semantics;
   std::vector<std::string_view> names;
+  names.reserve(owned.size());
   for (const SymbolId id : owned) names.push_back(semantics.symbols[id].name);
   Scan scan{.project = project, .path = path, .analysis = analysis, .deletion = deletion, .set = set};
   if (const auto mention = source::WholeSet::mentioning(set.set_aside, names)) {

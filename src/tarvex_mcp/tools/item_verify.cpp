@@ -188,6 +188,7 @@ std::optional<std::string> same_macros(const Analysis& old, const Analysis& edit
 std::optional<std::string> no_new_duplicates(const Analysis& old, const Analysis& edited) {
   const auto names = [](const Analysis& analysis) {
     std::vector<std::string_view> out;
+    out.reserve(analysis.semantics.duplicates.size());
     for (const vlog_semantic::Duplicate& duplicate : analysis.semantics.duplicates) out.push_back(duplicate.name);
     std::ranges::sort(out);
     return out;
