@@ -83,6 +83,14 @@ struct Scan {
   std::string site(const base::Path& file, std::uint32_t offset, std::string_view name) const {
     return fmt::format("{} `{}`", position(project.roots, set.texts, file, offset), name);
   }
+  // A use at a place; the place is only worked out when the use will be listed.
+  void add_site(const base::Path& file, std::uint32_t offset, std::string_view name) {
+    if (uses.listed.size() < MaxListed) {
+      uses.add(site(file, offset, name));
+    } else {
+      ++uses.total;
+    }
+  }
 
   bool outside(const TextRange& range) const { return !within(range, deletion.region); }
 
@@ -149,14 +157,14 @@ struct Scan {
       for (const auto& [file, range] : std::get<0>(result)) {
         known.emplace(file, range.start);
         if (file != path) {
-          uses.add(site(file, range.start, name));
+          add_site(file, range.start, name);
         } else if (outside(range)) {
           add_local(range);
         }
       }
     }
     std::ranges::stable_sort(local, {}, &TextRange::start);
-    for (const TextRange& range : local) uses.add(site(path, range.start, name));
+    for (const TextRange& range : local) add_site(path, range.start, name);
   }
 
   bool in_home(const base::Path& file) const { return !homes || std::ranges::find(*homes, file) != homes->end(); }
@@ -212,7 +220,7 @@ struct Scan {
         const std::uint32_t line = (model != nullptr ? model->line_index : lines).line_col(at).line;
         uses.add(fmt::format("possible use (macro) at {}:{} `{}`", project.relative(text.path), line, name));
       }
-      for (const std::uint32_t at : bare) uses.add(site(text.path, at, name));
+      for (const std::uint32_t at : bare) add_site(text.path, at, name);
     }
   }
 
