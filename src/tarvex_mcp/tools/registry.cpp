@@ -7,6 +7,7 @@
 
 #include "tarvex_mcp/tools/diagnostics.hpp"
 #include "tarvex_mcp/tools/edit.hpp"
+#include "tarvex_mcp/tools/edit_item.hpp"
 #include "tarvex_mcp/tools/find.hpp"
 #include "tarvex_mcp/tools/format.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
@@ -86,6 +87,23 @@ const std::vector<Tool>& tools() {
                          "instantiation; all files or none. Then lists warnings and the places still spelling it.",
           .arguments = {{string(), "module", true}, {string(), "add"}, {string(), "after"}, {string(), "remove"}},
           .handler = port::port,
+          .walk = true,
+          .kind = ToolKind::Edit,
+      },
+      {
+          .name = "edit_item",
+          .description = "Edits one item of `file` as text: `replace` it by `text` of the same kind declaring the "
+                         "same names, `insert_before`/`insert_after` it (or `end`, end@UNIT: before the unit's end "
+                         "keyword), or `delete` it when nothing uses it. `item`: name, kind:name, name@LINE, "
+                         "always@LINE. Every edit is checked to stay inside the item; nothing is half written.",
+          .arguments = {{string(), "file", true},
+                        {{.kind = ArgType::Kind::Enum,
+                          .allowed = {"replace", "insert_before", "insert_after", "delete"}},
+                         "op",
+                         true},
+                        {string(), "item", true},
+                        {string(), "text"}},
+          .handler = item::edit_item,
           .walk = true,
           .kind = ToolKind::Edit,
       },

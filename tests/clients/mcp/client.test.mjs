@@ -40,7 +40,7 @@ assert.match(client.getInstructions(), /^tarvex-mcp reads the SystemVerilog on d
 
 const { tools } = await client.listTools();
 const reading = ["hierarchy", "find", "outline", "read", "check"];
-const writing = ["rename", "port", "format"];
+const writing = ["rename", "port", "edit_item", "format"];
 assert.deepEqual(tools.map((tool) => tool.name).sort(), [...reading, ...writing].sort());
 for (const tool of tools) {
   assert.equal(tool.inputSchema.type, "object");
@@ -113,6 +113,31 @@ await assert.rejects(client.readResource({ uri: "tarvex://file/%2E%2E%2Fx.sv/out
 
 const unitResource = await client.readResource({ uri: "tarvex://unit/uart" });
 assert.equal(unitResource.contents[0].text, (await text("outline", { unit: "uart" })).text);
+
+// One item replaced, one inserted at the end of its module and deleted again, one deletion refused while used.
+const fifo = readFile("rtl/byte_fifo.sv");
+const replaced = await text("edit_item", {
+  file: "rtl/byte_fifo.sv",
+  op: "replace",
+  item: "slots",
+  text: "logic [7:0] slots [2**AddrBits];",
+});
+assert.equal(replaced.text, "replaced declaration slots rtl/byte_fifo.sv:11\n");
+assert.equal(readFile("rtl/byte_fifo.sv"), fifo.replace("logic [7:0] slots[2**AddrBits];", "logic [7:0] slots [2**AddrBits];"));
+const inserted = await text("edit_item", {
+  file: "rtl/byte_fifo.sv",
+  op: "insert_before",
+  item: "end@byte_fifo",
+  text: "    wire spare;\n",
+});
+assert.equal(inserted.text, "inserted declaration spare rtl/byte_fifo.sv:30\n");
+assert.match(readFile("rtl/byte_fifo.sv"), /<=in_data;\n\n    wire spare;\nendmodule\n$/);
+assert.equal((await text("edit_item", { file: "rtl/byte_fifo.sv", op: "delete", item: "spare" })).text,
+  "deleted declaration spare rtl/byte_fifo.sv:30\n");
+const used = await text("edit_item", { file: "rtl/byte_fifo.sv", op: "delete", item: "head" });
+assert.equal(used.error, true);
+assert.match(used.text, /^still referenced: rtl\/byte_fifo\.sv:14:\d+ `head`; .*; nothing written\.$/);
+assert.match(readFile("rtl/byte_fifo.sv"), /<=in_data;\n\nendmodule\n$/);
 
 // A port connected by `.clk` elsewhere: the connection is written out under the old name.
 const renamed = await text("rename", { name: "uart_tx.clk", new_name: "clk_i" });
