@@ -28,7 +28,10 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
   text << in.rdbuf();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
   EXPECT_THAT(text.str(), HasSubstr("saw an error\nerror: "));
-  EXPECT_THAT(text.str(), HasSubstr("saw the error cleared\nsaw the fifo's ports offered\nport clk sorts as 0clk\n"
+  EXPECT_THAT(text.str(), HasSubstr("saw the error cleared\nsaw the fifo's ports offered\nport clk sorts as 0clk\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the fifo's declaration\ndefinition at byte_fifo.sv:2:7\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the fifo's references\nreferences byte_fifo.sv:2 uart.sv:8 uart.sv:"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the fifo's hover\nhover **module** — declared in `byte_fifo.sv:2`\n"
                                     "saw the server stopped\n"));
 }
 
