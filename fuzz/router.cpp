@@ -1,10 +1,15 @@
 // Any bytes are read as frames from an editor and served by the server core, batch by batch, over a small project
-// of open documents: nothing may crash, and every request read is answered exactly once.
+// of open documents; then every method is asked once over a document made of the same bytes. Nothing may crash,
+// and every request is answered exactly once.
+#include "tarvex_server/server/router.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "base/result.hpp"
@@ -35,6 +40,58 @@ constexpr const char* Project[][2] = {
     {"file:///p/child.sv", "module child(input a);\nendmodule\n"},
     {"file:///p/top.sv", "module top;\n  child u(.b(1'b0));\nendmodule\n"},
 };
+
+// Methods that change files on disk, which the document here has none of.
+constexpr std::string_view Writers[] = {"workspace/executeCommand", "workspace/willRenameFiles"};
+
+// The input's own bytes as a small document: at most 512, every byte that is not ASCII read as a question mark.
+std::string document_of(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes.first(std::min<std::size_t>(bytes.size(), 512)))
+    text.push_back(byte < 0x80 ? static_cast<char>(byte) : '?');
+  return text;
+}
+
+// Every method of the table once, each at a place that the input picks, over a document opened from the input:
+// the parameters hold what any method reads, so that each gets past its decoding.
+std::vector<server::Message> every_method(std::span<const std::uint8_t> bytes, std::multiset<std::string>& requests) {
+  const std::string uri = "file:///p/every.sv";
+  std::vector<server::Message> batch;
+  batch.push_back(server::Notification{
+      "textDocument/didOpen",
+      json::Json{{"textDocument",
+                  {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", document_of(bytes)}}}}});
+  const auto byte = [&](std::size_t at) -> std::uint32_t { return bytes.empty() ? 0 : bytes[at % bytes.size()]; };
+  std::size_t at = 0;
+  for (const server::Route& route : server::routes()) {
+    if (std::ranges::find(Writers, route.method) != std::end(Writers)) continue;
+    const json::Json position = {{"line", byte(at++) % 8}, {"character", byte(at++) % 48}};
+    const json::Json range = {{"start", position}, {"end", {{"line", byte(at++) % 8}, {"character", byte(at++) % 48}}}};
+    const json::Json item = {{"name", "every"},
+                             {"kind", 2},
+                             {"uri", uri},
+                             {"range", range},
+                             {"selectionRange", {{"start", position}, {"end", position}}}};
+    json::Json params = {
+        {"textDocument", {{"uri", uri}}},
+        {"position", position},
+        {"range", range},
+        {"ranges", json::Json::array({range})},
+        {"item", item},
+        {"context", {{"includeDeclaration", true}, {"diagnostics", json::Json::array()}, {"triggerKind", 1}}},
+        {"ch", std::string(1, "\n;d"[byte(at++) % 3])},
+        {"options", {{"tabSize", 2}, {"insertSpaces", true}}},
+        {"newName", "renamed"},
+        {"query", "e"},
+        {"previousResultId", "1"},
+        {"previousResultIds", json::Json::array()},
+        {"reason", 1}};
+    const server::RequestId id(std::string("every ") + std::string(route.method));
+    requests.insert(server::id_key(id));
+    batch.push_back(server::Request{id, std::string(route.method), std::move(params)});
+  }
+  return batch;
+}
 
 }  // namespace
 
@@ -90,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_move_iterator(messages.begin() + static_cast<std::ptrdiff_t>(at + take)));
     at += take;
     const server::BatchOutcome outcome = server.process_batch(std::move(batch));
+    stopped = !outcome || *outcome;
+  }
+  if (!stopped) {
+    const server::BatchOutcome outcome = server.process_batch(every_method(std::span(data, size), requests));
     stopped = !outcome || *outcome;
   }
   while (!stopped && (!server.aside.empty() || !server.held.empty())) {

@@ -71,6 +71,57 @@ TEST(ServerBusy, AnswersDuringAScanOfThousandsOfFiles) {
   EXPECT_EQ(client.exit_code(), 0);
 }
 
+// A definition into a file that the scan reaches last finds nothing while the front is indexed; it waits, and is
+// answered with the right place once that file is in the index.
+TEST(ServerBusy, ADefinitionIntoAFileNotYetIndexedWaitsForIt) {
+  support::TempDir dir({{".git/HEAD", ""}, {"zz/last.sv", "\xEF\xBB\xBFmodule last(input a);\nendmodule\n"}});
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "unit" + std::to_string(i);
+    dir.write("rtl/" + std::to_string(i % 30) + "/" + name + ".sv", "module " + name + ";\nendmodule\n");
+  }
+  LanguageClient client;
+  client.initialize(
+      {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
+       {"rootUri", file_uri(dir.absolute(""))},
+       {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  const std::string uri = file_uri(dir.absolute("top/top.sv"));
+  const Json answer = {{"jsonrpc", "2.0"},
+                       {"id", configuration["id"]},
+                       {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}};
+  const Json open = {{"jsonrpc", "2.0"},
+                     {"method", "textDocument/didOpen"},
+                     {"params",
+                      {{"textDocument",
+                        {{"uri", uri},
+                         {"languageId", "systemverilog"},
+                         {"version", 1},
+                         {"text", "module top;\n  last u(.a(1'b0));\nendmodule\n"}}}}}};
+  const Json definition = {
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "textDocument/definition"},
+      {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 4}}}}}};
+  client.write_raw(LanguageClient::frame(answer) + LanguageClient::frame(open) + LanguageClient::frame(definition));
+
+  const Json found = client.response(2)["result"];
+  ASSERT_EQ(found.size(), 1U) << found;
+  EXPECT_EQ(found[0]["uri"], file_uri(dir.absolute("zz/last.sv")));
+  bool ended = false, answered_after_the_end = false;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "$/progress" && message["params"]["value"]["kind"] == "end") ended = true;
+    if (message.contains("id") && message["id"] == 2 && !message.contains("method")) answered_after_the_end = ended;
+  }
+  EXPECT_TRUE(answered_after_the_end) << "the file is indexed last";
+  // The byte order mark takes no column.
+  EXPECT_EQ(found[0]["range"],
+            Json({{"start", {{"line", 0}, {"character", 7}}}, {"end", {{"line", 0}, {"character", 11}}}}));
+  client.request(9, "shutdown", nullptr);
+  client.response(9);
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+}
+
 // The open document's folder is indexed first and published at once, so that what waited for it is answered from
 // it; the scan's trace then tells of that publication.
 TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
 
+#include "base/utf8.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -54,6 +56,52 @@ std::vector<IncomingCall> callers_in(std::span<const InstantiationEdge* const> e
   return calls;
 }
 
+// The files that declare modules, each read and parsed at most once while one answer is built.
+class DeclaringFiles {
+ public:
+  struct Parsed {
+    std::string text;
+    vlog_parser::TolerantParse parse;
+    vlog_parser::LineIndex lines;
+
+    explicit Parsed(std::string read)
+        : text(std::move(read)), parse(vlog_parser::parse_source_tolerant(text)), lines(text) {}
+  };
+
+  explicit DeclaringFiles(const state::Workspace& workspace) : workspace_(workspace) {}
+
+  // None when the file cannot be read.
+  const Parsed* parsed(const base::Path& path) {
+    auto [at, fresh] = files_.try_emplace(path);
+    if (fresh) {
+      if (base::Result<std::string> text = workspace_.text_of(path)) at->second = std::make_unique<Parsed>(*text);
+    }
+    return at->second.get();
+  }
+
+  std::vector<Item> declarations_of(std::string_view name) {
+    std::vector<Item> items;
+    for (const vlog_semantic::workspace::Def& def : workspace_.index().units(name)) {
+      if (!vlog_semantic::is_any_of(def.kind, SymbolKind::Module, SymbolKind::Interface)) continue;
+      std::optional<std::pair<base::Path, std::string>> file = usable(workspace_, def.file);
+      if (!file) continue;
+      const Parsed* declaring = parsed(file->first);
+      if (!declaring) continue;
+      const std::optional<UnitDecl> unit = find_module(declaring->parse.file.items, name, def.name_range);
+      if (!unit) continue;
+      if (std::optional<Item> item = item_of(std::move(file->second), {declaring->text, &declaring->lines},
+                                             unit->decl->name.text, unit->decl->name.range, unit->range)) {
+        items.push_back(std::move(*item));
+      }
+    }
+    return items;
+  }
+
+ private:
+  const state::Workspace& workspace_;
+  std::map<base::Path, std::unique_ptr<const Parsed>> files_;
+};
+
 // The sites of the whole document, in walk order.
 std::vector<Site> sites_of(const state::Document& document) {
   return vlog_semantic::instantiations::walk(document.source.items);
@@ -63,6 +111,11 @@ std::vector<Site> sites_of(const state::Document& document) {
 
 Utf16Position TextView::at(std::uint32_t offset) const {
   return vlog_semantic::workspace::editor_position(*lines, text, offset);
+}
+
+std::uint32_t TextView::offset(OffsetOf offset_of, Utf16Position position) const {
+  if (position.line == 0 && text.starts_with(base::ByteOrderMark)) ++position.character;
+  return offset_of(text, *lines, position);
 }
 
 std::optional<Item> item_of(std::string uri, TextView view, std::string_view name, TextRange name_range,
@@ -89,23 +142,7 @@ std::optional<UnitDecl> find_module(ast::List<ast::Item> items, std::string_view
 }
 
 std::vector<Item> declarations_of(const state::Workspace& workspace, std::string_view name) {
-  std::vector<Item> items;
-  for (const vlog_semantic::workspace::Def& def : workspace.index().units(name)) {
-    if (!vlog_semantic::is_any_of(def.kind, SymbolKind::Module, SymbolKind::Interface)) continue;
-    std::optional<std::pair<base::Path, std::string>> file = usable(workspace, def.file);
-    if (!file) continue;
-    base::Result<std::string> text = workspace.text_of(file->first);
-    if (!text) continue;
-    const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(*text);
-    const std::optional<UnitDecl> unit = find_module(parse.file.items, name, def.name_range);
-    if (!unit) continue;
-    const vlog_parser::LineIndex lines(*text);
-    if (std::optional<Item> item = item_of(std::move(file->second), {*text, &lines}, unit->decl->name.text,
-                                           unit->decl->name.range, unit->range)) {
-      items.push_back(std::move(*item));
-    }
-  }
-  return items;
+  return DeclaringFiles(workspace).declarations_of(name);
 }
 
 std::vector<std::vector<IncomingCall>> callers_of_each(const state::Workspace& workspace,
@@ -149,8 +186,9 @@ std::vector<OutgoingCall> outgoing(const state::Workspace& workspace, const Item
   if (!text) return {};
   const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(*text);
   const vlog_parser::LineIndex lines(*text);
-  const std::uint32_t start = offset_of(*text, lines, item.selection.start);
-  const std::uint32_t end = std::max(start, offset_of(*text, lines, item.selection.end));
+  const TextView view{*text, &lines};
+  const std::uint32_t start = view.offset(offset_of, item.selection.start);
+  const std::uint32_t end = std::max(start, view.offset(offset_of, item.selection.end));
   const std::optional<UnitDecl> unit = find_module(parse.file.items, item.name, TextRange{start, end});
   if (!unit) return {};
   // A generated netlist instantiates thousands of cells: group by a map, in order of first appearance.
@@ -163,10 +201,11 @@ std::vector<OutgoingCall> outgoing(const state::Workspace& workspace, const Item
     if (fresh) groups.push_back({name.text, {}});
     groups[at->second].second.push_back(name.range);
   }
-  const TextView view{*text, &lines};
   std::vector<OutgoingCall> calls;
+  // A package of cells declares many of the callees: its file is parsed once for all of them.
+  DeclaringFiles declaring(workspace);
   for (const auto& [name, sites] : groups) {
-    std::vector<Item> declared = declarations_of(workspace, name);
+    std::vector<Item> declared = declaring.declarations_of(name);
     if (declared.size() != 1) continue;
     OutgoingCall call{.to = std::move(declared.front()), .ranges = {}};
     for (const TextRange& site : sites) call.ranges.push_back({view.at(site.start), view.at(site.end)});

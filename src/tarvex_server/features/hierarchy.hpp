@@ -20,17 +20,19 @@ namespace tarvex_server::features::hierarchy {
 using vlog_parser::TextRange;
 using vlog_parser::Utf16Position;
 
+// An editor position back to a byte offset of a text.
+using OffsetOf = base::FunctionRef<std::uint32_t(std::string_view text, const vlog_parser::LineIndex& lines,
+                                                 Utf16Position position)>;
+
 // The text of one file with its line index; offsets go to the editor through it, past a byte order mark.
 struct TextView {
   std::string_view text;
   const vlog_parser::LineIndex* lines = nullptr;
 
   Utf16Position at(std::uint32_t offset) const;
+  // The way back from `at`: a position on the first line lies after the byte order mark the editor did not count.
+  std::uint32_t offset(OffsetOf offset_of, Utf16Position position) const;
 };
-
-// An editor position back to a byte offset of a text.
-using OffsetOf = base::FunctionRef<std::uint32_t(std::string_view text, const vlog_parser::LineIndex& lines,
-                                                 Utf16Position position)>;
 
 struct ProtocolRange {
   Utf16Position start;

@@ -261,8 +261,7 @@ std::optional<Target> target(const state::Workspace& workspace, const Item& item
                                 [&](SymbolId id) { return semantics.symbols[id].name_range.start == offset; });
   };
   auto chosen = starting_at(data.offset);
-  if (chosen == candidates.end())
-    chosen = starting_at(offset_of(document.text(), document.line_index, item.selection.start));
+  if (chosen == candidates.end()) chosen = starting_at(view_of(document).offset(offset_of, item.selection.start));
   if (chosen != candidates.end()) return Target{std::move(*analysis), *chosen};
   std::optional<SymbolId> by_name;
   std::size_t matches = 0;

@@ -38,8 +38,9 @@ std::optional<Item> indexed_class(const state::Workspace& workspace, const vlog_
 
 std::optional<ClassSite> class_of_item(const state::Document& document, const Item& item,
                                        hierarchy::OffsetOf offset_of) {
-  const std::uint32_t start = offset_of(document.text(), document.line_index, item.selection.start);
-  const std::uint32_t end = std::max(start, offset_of(document.text(), document.line_index, item.selection.end));
+  const hierarchy::TextView view{document.text(), &document.line_index};
+  const std::uint32_t start = view.offset(offset_of, item.selection.start);
+  const std::uint32_t end = std::max(start, view.offset(offset_of, item.selection.end));
   return find_class(document.source.items, item.name, TextRange{start, end});
 }
 

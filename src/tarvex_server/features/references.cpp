@@ -1,9 +1,11 @@
 // The references answer: the index's postings for files that are not open, every open buffer searched afresh, and
 // the document's own occurrences whenever the index cannot vouch for the whole answer.
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <variant>
 
+#include "base/os/files.hpp"
 #include "tarvex_server/features/nav.hpp"
 #include "vlog_semantic/workspace/external.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -136,10 +138,14 @@ std::vector<Location> nav::references(const Workspace& workspace, std::string_vi
   if (!target || workspace.index().references_are_ambiguous(target->def)) return local();
 
   std::vector<Hit> hits;
+  // Whether a file is open costs its canonical path: ask once per file, not once per posting.
+  std::map<FileId, bool> closed;
   for (const auto& site : workspace.index().references_to(target->def)) {
     const base::Path* path = workspace.index().path_of(site.file);
     if (!path) return local();
-    if (!workspace.open_document_for_path(*path)) hits.push_back({*path, site.range});
+    const auto [known, fresh] = closed.try_emplace(site.file);
+    if (fresh) known->second = !workspace.open_document_for_path(*path);
+    if (known->second) hits.push_back({*path, site.range});
   }
   std::optional<std::vector<Hit>> in_buffers = open_hits(workspace, *target);
   if (!in_buffers) return local();
@@ -198,7 +204,8 @@ std::vector<Location> nav::locations(const Workspace& workspace, std::vector<Hit
     const bool from_declaring = declaring && declaring->path == file.front().path;
     std::string read;
     if (!from_declaring) {
-      auto text = workspace.text_of(file.front().path);
+      // Not open, so the disk holds its current text.
+      auto text = base::os::read_text(file.front().path);
       if (!text) continue;
       read = std::move(*text);
     }

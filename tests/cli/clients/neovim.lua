@@ -1,5 +1,6 @@
 -- Neovim's own client drives the server: a file of the examples is opened, broken in the buffer, and mended; then
--- completion in another file of the examples offers the ports of the module that it instantiates.
+-- completion in another file of the examples offers the ports of the module that it instantiates, and the name of
+-- that module leads to its declaration, its references and its hover.
 -- It writes one line per step to RESULT_FILE and quits with status 0 when every step saw what it waited for.
 -- The server is started by init.lua, the configuration that README.md shows, with `tarvex-server` on the PATH.
 local file = os.getenv("EXAMPLE_FILE")
@@ -74,6 +75,45 @@ local function offered()
 end
 if not wait_for("the fifo's ports offered", offered) then return end
 table.insert(lines, "port clk sorts as " .. labels["clk"])
+
+-- Where the UART instantiates the fifo: the definition Neovim jumps to, the references it lists and the first line
+-- of the hover it shows.
+local uart_window = vim.api.nvim_get_current_win()
+vim.api.nvim_win_set_cursor(uart_window, { 8, 3 })
+vim.lsp.buf.definition()
+if not wait_for("the fifo's declaration", function() return vim.fn.expand("%:t") == "byte_fifo.sv" end) then
+  return
+end
+local row, column = unpack(vim.api.nvim_win_get_cursor(0))
+table.insert(lines, "definition at " .. vim.fn.expand("%:t") .. ":" .. row .. ":" .. column)
+
+vim.cmd("buffer " .. uart)
+vim.api.nvim_win_set_cursor(0, { 8, 3 })
+vim.fn.setqflist({})
+vim.lsp.buf.references()
+if not wait_for("the fifo's references", function() return #vim.fn.getqflist() > 0 end) then return end
+local places = {}
+for _, entry in ipairs(vim.fn.getqflist()) do
+  table.insert(places, vim.fn.fnamemodify(vim.api.nvim_buf_get_name(entry.bufnr), ":t") .. ":" .. entry.lnum)
+end
+table.insert(lines, "references " .. table.concat(places, " "))
+vim.cmd("cclose")
+
+local shown
+local function hovered()
+  local answers = vim.lsp.buf_request_sync(uart, "textDocument/hover", {
+    textDocument = { uri = vim.uri_from_bufnr(uart) },
+    position = { line = 7, character = 3 },
+  }, 5000) or {}
+  for _, answer in pairs(answers) do
+    if answer.result then
+      shown = vim.lsp.util.trim_empty_lines(vim.lsp.util.convert_input_to_markdown_lines(answer.result.contents))
+    end
+  end
+  return shown ~= nil and #shown > 0
+end
+if not wait_for("the fifo's hover", hovered) then return end
+table.insert(lines, "hover " .. shown[1])
 
 vim.lsp.stop_client(client)
 if not wait_for("the server stopped", function() return vim.lsp.get_client_by_id(client) == nil end) then return end

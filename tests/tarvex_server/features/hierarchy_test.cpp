@@ -14,6 +14,7 @@
 #include "tarvex_server/features/lens.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/tokens.hpp"
+#include "tarvex_server/server/positions.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
@@ -234,6 +235,31 @@ TEST_F(HierarchyTest, TypeHierarchyFollowsExtendsAndImplements) {
   EXPECT_THAT(base("b.sv"), ElementsAre("c@c.sv:1:6 5", "d@c.sv:4:6 5"));
   EXPECT_THAT(base("q.sv"), ElementsAre("c@c.sv:1:6 5", "d@c.sv:4:6 5"));
   EXPECT_THAT(names(type_hierarchy::subtypes(workspace, c)), IsEmpty());
+}
+
+// Items of closed files are counted as the editor counts them, without the byte order mark; when one comes back,
+// its first-line positions must name the same declaration, also where two share a name.
+TEST_F(HierarchyTest, ClosedFilesWithAByteOrderMarkFindTheirItemsAgain) {
+  index("twice.sv", "\xEF\xBB\xBFmodule m; endmodule module m; a u(); endmodule\n");
+  index("classes.sv",
+        "\xEF\xBB\xBFpackage p; class k; endclass class c extends k; endclass endpackage "
+        "package q; class j; endclass class c extends j; endclass endpackage\n");
+  const auto offset_of = [](std::string_view text, const vlog_parser::LineIndex& lines, vlog_parser::Utf16Position at) {
+    return server::Positions(text, lines).offset(at);
+  };
+  const std::vector<hierarchy::Item> modules = hierarchy::declarations_of(workspace, "m");
+  ASSERT_EQ(modules.size(), 2U);
+  EXPECT_EQ(shown(modules[1]), "twice.sv:0:27");
+  const auto callees = hierarchy::outgoing(workspace, modules[1], offset_of);
+  ASSERT_EQ(callees.size(), 1U);
+  EXPECT_EQ(shown(callees[0].to), "a.sv:0:7");
+  EXPECT_EQ(callees[0].ranges.at(0).start.character, 30U);
+
+  const hierarchy::Item second_c{.name = "c", .kind = 5, .uri = uri("classes.sv"), .selection = {{0, 103}, {0, 104}}};
+  const auto bases = type_hierarchy::supertypes(workspace, second_c, offset_of);
+  ASSERT_EQ(bases.size(), 1U);
+  EXPECT_EQ(bases[0].name, "j");
+  EXPECT_EQ(shown(bases[0]), "classes.sv:0:85");
 }
 
 TEST_F(HierarchyTest, CallsOfTasksAndFunctions) {

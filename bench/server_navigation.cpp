@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "bench/bench.hpp"
+#include "tarvex_server/features/hover.hpp"
+#include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/server/server.hpp"
+
+namespace {
+
+using namespace tarvex_server;
+
+double seconds_of(auto work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+using Ends = decltype(server::Channel<server::Message>::make());
+
+// A server that has scanned the project below the benchmark's directory.
+struct Scanned {
+  Ends client = server::Channel<server::Message>::make();
+  Ends back = server::Channel<server::Message>::make();
+  Ends held = server::Channel<server::Message>::make();
+  server::Server served{server::Connection{client.first, back.second}, held.second,
+                        server::Handover{.roots = {bench::root()}}};
+
+  Scanned() {
+    server::ClientSettings settings;
+    settings.scope_is_workspace = true;
+    settings.max_file_size = 0;
+    settings.persist = false;
+    served.apply_settings(settings);
+    served.scan_series();
+  }
+};
+
+// The source read: the one with the most lines up to 5,000.
+const bench::Source& read_source() {
+  const bench::Source* best = &bench::sources().front();
+  std::size_t best_lines = 0;
+  for (const bench::Source& source : bench::sources()) {
+    const auto lines = static_cast<std::size_t>(std::ranges::count(source.text, '\n'));
+    if (lines > best_lines && lines <= 5000) {
+      best = &source;
+      best_lines = lines;
+    }
+  }
+  return *best;
+}
+
+// Hover and definition at identifier positions of an open document in an indexed project, each against parsing
+// and analysing that file alone. The document is analysed once, as the main loop does after an edit.
+void server_navigation(benchmark::State& state) {
+  Scanned scanned;
+  server::Server& served = scanned.served;
+  const bench::Source& source = read_source();
+  const std::string uri = *features::locate::uri_of(source.path);
+  served.set_document(uri, source.text);
+  const state::Document& document = *served.workspace.document(uri);
+
+  std::vector<std::uint32_t> carets;
+  for (const vlog_parser::Token& token : document.tokens.tokens) {
+    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(token.range.end - 1);
+  }
+  std::mt19937 random(14);
+  std::ranges::shuffle(carets, random);
+  carets.resize(std::min<std::size_t>(carets.size(), 200));
+
+  double alone = 0, hover = 0, definition = 0;
+  std::size_t cards = 0, found = 0;
+  for (auto _ : state) {
+    alone += seconds_of([&] {
+      state::Workspace empty;
+      benchmark::DoNotOptimize(state::Document::analysed(source.path, source.text, empty.index()));
+    });
+    hover += seconds_of([&] {
+      for (const std::uint32_t caret : carets)
+        cards += features::hover::hover_at(served.workspace, uri, caret).has_value();
+    });
+    definition += seconds_of([&] {
+      for (const std::uint32_t caret : carets)
+        found += !features::nav::definition(served.workspace, uri, caret).empty();
+    });
+  }
+  const double requests = static_cast<double>(carets.size());
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["project_files"] = static_cast<double>(served.workspace.index().live_files().size());
+  state.counters["file_lines"] = static_cast<double>(std::ranges::count(source.text, '\n'));
+  state.counters["hover_x_alone"] = hover / requests / alone;
+  state.counters["definition_x_alone"] = definition / requests / alone;
+  state.counters["hovers"] = static_cast<double>(cards) / rounds;
+  state.counters["definitions"] = static_cast<double>(found) / rounds;
+}
+BENCHMARK(server_navigation)->Iterations(3);
+
+// The module whose references lie in the most files, with the number of those files.
+std::optional<std::pair<vlog_semantic::workspace::Def, std::size_t>> most_used_module(
+    const state::Workspace& workspace) {
+  std::optional<std::pair<vlog_semantic::workspace::Def, std::size_t>> best;
+  for (const auto& named : workspace.index().instantiable_units()) {
+    const auto defs = workspace.index().units(named.name);
+    if (defs.size() != 1) continue;
+    std::set<vlog_semantic::workspace::FileId> using_files;
+    for (const auto& site : workspace.index().references_to(defs.front())) using_files.insert(site.file);
+    if (!best || using_files.size() > best->second) best = std::pair(defs.front(), using_files.size());
+  }
+  return best;
+}
+
+// The references of the module used in the most files, asked at its declaration, against looking up its postings
+// and reading the files they lie in.
+void server_references(benchmark::State& state) {
+  Scanned scanned;
+  server::Server& served = scanned.served;
+  const auto most_used = most_used_module(served.workspace);
+  if (!most_used) {
+    state.SkipWithError("the project declares no module");
+    return;
+  }
+  const vlog_semantic::workspace::Def* module = &most_used->first;
+  const base::Path declaring = *served.workspace.index().path_of(module->file);
+  const std::string uri = *features::locate::uri_of(declaring);
+  served.set_document(uri, *served.workspace.text_of(declaring));
+
+  double baseline = 0, references = 0;
+  std::size_t answered = 0;
+  for (auto _ : state) {
+    baseline += seconds_of([&] {
+      std::set<vlog_semantic::workspace::FileId> using_files;
+      for (const auto& site : served.workspace.index().references_to(*module)) using_files.insert(site.file);
+      for (const auto file : using_files) {
+        if (const base::Path* path = served.workspace.index().path_of(file))
+          benchmark::DoNotOptimize(served.workspace.text_of(*path));
+      }
+    });
+    references += seconds_of(
+        [&] { answered = features::nav::references(served.workspace, uri, module->name_range.start, true).size(); });
+  }
+  state.counters["using_files"] = static_cast<double>(most_used->second);
+  state.counters["references"] = static_cast<double>(answered);
+  state.counters["references_x_postings_and_reads"] = references / baseline;
+}
+BENCHMARK(server_references)->Iterations(3);
+
+}  // namespace
