@@ -26,6 +26,8 @@ struct Removal {
 };
 
 base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset);
+// On a scope the caller built, which several operations at one place may share.
+base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 base::Result<RefactorEdit> remove_port(std::span<const scope::Source> sources, const base::Path& path,
                                        std::uint32_t offset);
 
