@@ -85,6 +85,20 @@ TEST(InlineModule, Refusals) {
     EXPECT_EQ(inlined(c.child, c.top, "u", c.other).text, "refused: " + std::string(c.refusal));
 }
 
+// Only a port the body names needs a connection to stand in for it; one written only in the header goes with it.
+TEST(InlineModule, APortTheBodyNeverNamesMayStayUnconnected) {
+  const std::string child = "module child (input a, input unused, output y);\n  assign y = a;\nendmodule\n";
+  EXPECT_EQ(inlined(child, "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n").text,
+            "module top;\n  wire x, z;\n  assign z = x;\nendmodule\n");
+  EXPECT_EQ(inlined(child, "module top;\n  wire x, z;\n  child u(.a(x), .unused(), .y(z));\nendmodule\n").text,
+            "module top;\n  wire x, z;\n  assign z = x;\nendmodule\n");
+  // A shorthand connection of an inner instance names the port too.
+  const std::string passing = "module child (input a, input en, output y);\n  leaf l(.a, .en, .y);\nendmodule\n";
+  EXPECT_EQ(inlined(passing, "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n").text,
+            "refused: `.en` is left unconnected, and `child`'s body uses `en` as a name of its own; connect it to a "
+            "wire first.");
+}
+
 TEST(InlineModule, ParameterTypesFollowEachElement) {
   const std::string child =
       "module child #(parameter int A = 1, logic [3:0] B = 2) (input a, output y);\n  assign y = a;\nendmodule\n";

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/features/rename.hpp"
 #include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/uri.hpp"
@@ -198,24 +199,30 @@ std::vector<Action> code_actions_for(const state::Workspace& workspace, std::str
   const vlog_refactor::scope::Source* own = source_for(sources, path);
   if (!own || refactor_ports::port_action_modules(own->text, offset).empty()) return {};
 
+  // The four refactorings share one scope: the files are digested once, from the cached records where their
+  // texts are unchanged, and the document's model is made once for all of them.
+  rename::Known known(workspace);
+  vlog_refactor::trace::IndexGroup stage;
+  vlog_refactor::scope::Scope scope = vlog_refactor::scope::Scope::assemble(sources, path, &known, stage, {});
+
   std::vector<Action> actions;
   const auto add = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     base::Result<WorkspaceEdit> encoded = encode_edit(workspace, edit.edits, sources, versioned);
     if (encoded) actions.push_back({std::move(title), std::move(*encoded)});
   };
-  if (auto removal = refactor_ports::removal(sources, path, offset)) {
+  if (auto removal = refactor_ports::removal(scope, path, offset)) {
     add(fmt::format("tarvex: remove port `{}` ({})", removal->port, refactor_ports::sites_phrase(removal->count)),
         removal->edit);
   }
-  if (auto connect = refactor_ports::propagate_ports(sources, path, offset)) {
+  if (auto connect = refactor_ports::propagate_ports(scope, path, offset)) {
     const std::size_t count = edit_count(*connect);
     add(fmt::format("tarvex: connect {} missing port{}", count, refactor_ports::plural(count)), *connect);
   }
-  if (auto expansion = refactor_ports::expansion(sources, path, offset)) {
+  if (auto expansion = refactor_ports::expansion(scope, path, offset)) {
     add(fmt::format("tarvex: expand .* ({} connection{})", expansion->count, refactor_ports::plural(expansion->count)),
         expansion->edit);
   }
-  if (auto conversion = refactor_ports::conversion(sources, path, offset)) {
+  if (auto conversion = refactor_ports::conversion(scope, path, offset)) {
     add(fmt::format("tarvex: convert ports to ANSI ({} port{})", conversion->count,
                     refactor_ports::plural(conversion->count)),
         conversion->edit);

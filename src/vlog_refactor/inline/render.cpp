@@ -76,6 +76,16 @@ bool inside(const vlog_semantic::Semantics& semantics, ScopeId scope, ScopeId ou
   return false;
 }
 
+// Whether any name of the module's body means the port, an implicit `.port` of an inner instance included.
+bool used_in_body(const vlog_semantic::Semantics& semantics, const source::Source& source, SymbolId port) {
+  const std::string_view name = semantics.symbols[port].name;
+  const bool referenced = std::ranges::any_of(semantics.references, [&](const vlog_semantic::Reference& reference) {
+    return reference.resolution.is_local() && reference.resolution.symbol == port;
+  });
+  return referenced ||
+         std::ranges::any_of(source.implicit, [&](const TextEdit& implicit) { return implicit.new_text == name; });
+}
+
 // The comment and string stretches of the declaring file, so that re-indenting leaves their inner lines alone.
 std::vector<TextRange> opaque_ranges(const vlog_parser::TokenList& tokens) {
   std::vector<TextRange> ranges;
@@ -211,6 +221,8 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
     }
     const site::Binding* binding = binding_of(site, symbol.name);
     if (!binding || std::holds_alternative<site::Unconnected>(binding->value)) {
+      // A port the body never names has nothing to be replaced by, and goes away with the header.
+      if (!used_in_body(semantics, source, id)) continue;
       return base::fail(fmt::format(
           "`.{0}` is left unconnected, and `{1}`'s body uses `{0}` as a name of its own; connect it to a wire first.",
           symbol.name, module));

@@ -284,6 +284,10 @@ namespace vlog_refactor::ports {
 base::Result<Conversion> conversion(std::span<const scope::Source> sources, const base::Path& path,
                                     std::uint32_t offset) {
   scope::Scope scope = scope::Scope::build(sources);
+  return conversion(scope, path, offset);
+}
+
+base::Result<Conversion> conversion(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);

@@ -27,6 +27,8 @@ struct Conversion {
 
 base::Result<Conversion> conversion(std::span<const scope::Source> sources, const base::Path& path,
                                     std::uint32_t offset);
+// On a scope the caller built, which several operations at one place may share.
+base::Result<Conversion> conversion(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 base::Result<RefactorEdit> convert_to_ansi(std::span<const scope::Source> sources, const base::Path& path,
                                            std::uint32_t offset);
 

@@ -24,6 +24,8 @@ struct Expansion {
 };
 
 base::Result<Expansion> expansion(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset);
+// On a scope the caller built, which several operations at one place may share.
+base::Result<Expansion> expansion(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 base::Result<RefactorEdit> expand_wildcard(std::span<const scope::Source> sources, const base::Path& path,
                                            std::uint32_t offset);
 

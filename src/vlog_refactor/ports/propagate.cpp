@@ -66,6 +66,10 @@ namespace ast = vlog_parser::ast;
 base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> sources, const base::Path& path,
                                            std::uint32_t offset) {
   scope::Scope scope = scope::Scope::build(sources);
+  return propagate_ports(scope, path, offset);
+}
+
+base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);

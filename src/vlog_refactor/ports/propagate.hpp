@@ -19,6 +19,8 @@ namespace vlog_refactor::ports {
 
 base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> sources, const base::Path& path,
                                            std::uint32_t offset);
+// On a scope the caller built, which several operations at one place may share.
+base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 
 }  // namespace vlog_refactor::ports
 

@@ -252,6 +252,10 @@ namespace vlog_refactor::ports {
 base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset,
                               scope::KnownFacts* known) {
   scope::Scope scope = scope::Scope::build(sources, known);
+  return removal(scope, path, offset);
+}
+
+base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const remove::PortAt at =

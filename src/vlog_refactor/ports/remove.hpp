@@ -28,6 +28,8 @@ struct Removal {
 // `known` may hold the digests of files that did not change.
 base::Result<Removal> removal(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset,
                               scope::KnownFacts* known = nullptr);
+// On a scope the caller built, which several operations at one place may share.
+base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 base::Result<RefactorEdit> remove_port(std::span<const scope::Source> sources, const base::Path& path,
                                        std::uint32_t offset);
 

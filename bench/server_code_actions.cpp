@@ -1,0 +1,96 @@
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench.hpp"
+#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/server/server.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/ports/find.hpp"
+
+namespace {
+
+using namespace tarvex_server;
+
+double seconds_of(auto work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Caret {
+  const bench::Source* source = nullptr;
+  std::uint32_t offset = 0;
+};
+
+// The largest parsing source with a named instance of an indexed module: the caret goes on that instance's name,
+// where the port actions have the most to plan.
+Caret instance_caret(const state::Workspace& workspace) {
+  Caret best;
+  for (const bench::Source& source : bench::sources()) {
+    if (best.source && source.text.size() <= best.source->text.size()) continue;
+    if (source.text.size() > (256 << 10)) continue;
+    const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(source.text);
+    if (!parse.diagnostics.empty()) continue;
+    for (const auto& [instantiation, in_bind] : vlog_refactor::ports::find::collect_instantiations(parse.file.items)) {
+      if (in_bind || workspace.index().units(instantiation->module_name.text).empty()) continue;
+      for (const vlog_parser::ast::Instance& instance : instantiation->instances) {
+        if (instance.ordered || instance.name.text.empty()) continue;
+        best = {&source, instance.name.range.start};
+        break;
+      }
+      if (best.source == &source) break;
+    }
+  }
+  return best;
+}
+
+// The port actions offered with their edits at a caret on an instance, against analysing the file alone once.
+void server_port_actions_at_a_caret(benchmark::State& state) {
+  auto [to_client, from_server] = server::Channel<server::Message>::make();
+  auto [to_server, from_client] = server::Channel<server::Message>::make();
+  auto [to_queue, queue] = server::Channel<server::Message>::make();
+  server::Server served(server::Connection{to_client, from_client}, queue, server::Handover{.roots = {bench::root()}});
+  server::ClientSettings settings;
+  settings.scope_is_workspace = true;
+  settings.max_file_size = 0;
+  // The index cache is on, as by default, so that unchanged files are not analysed again; it lives in a folder of
+  // its own for this run.
+  char folder[] = "/tmp/tarvex-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder for the index cache");
+    return;
+  }
+  settings.cache_path = folder;
+  served.apply_settings(settings);
+  served.scan_series();
+  const Caret caret = instance_caret(served.workspace);
+  if (!caret.source) {
+    state.SkipWithError("no source below the directory has a named instance of an indexed module");
+    return;
+  }
+  const std::string uri = "file://" + caret.source->path.bytes();
+  served.analyze_and_publish(uri, caret.source->text);
+  while (from_server.try_recv()) {
+  }
+
+  double alone = 0, actions = 0;
+  std::size_t offered = 0;
+  for (auto _ : state) {
+    alone += seconds_of([&] {
+      benchmark::DoNotOptimize(
+          state::Document::analysed(caret.source->path, caret.source->text, served.workspace.index()));
+    });
+    actions += seconds_of(
+        [&] { offered = features::ports::code_actions_for(served.workspace, uri, caret.offset, false).size(); });
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["file_kib"] = static_cast<double>(caret.source->text.size()) / 1024.0;
+  state.counters["actions"] = static_cast<double>(offered);
+  state.counters["x_analysis"] = actions / alone;
+  state.counters["actions_ms"] = actions * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(server_port_actions_at_a_caret)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
