@@ -23,6 +23,9 @@ class StagedWrite {
 
   base::Result<void> commit();
 
+  const base::Path& target() const { return target_; }
+  const base::Path& temporary() const { return temporary_; }
+
  private:
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 

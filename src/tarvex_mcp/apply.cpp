@@ -7,9 +7,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_core/atomic.hpp"
+#include "tarvex_mcp/journal.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 
 namespace tarvex_mcp::apply {
@@ -119,19 +121,38 @@ std::string listed(const std::vector<std::string>& paths) {
   return paths.empty() ? "nothing" : fmt::format("{}", fmt::join(paths, ", "));
 }
 
+base::Result<journal::Journal> journal_for(std::span<const base::Path> roots, std::span<const Target> targets) {
+  std::vector<journal::Target> named;
+  named.reserve(targets.size());
+  for (const Target& target : targets) {
+    const Change& change = *target.change;
+    named.push_back(
+        {.path = target.path, .hash = change.create ? std::nullopt : std::optional(base::fnv1a(change.before))});
+  }
+  return journal::Journal::begin(roots, named);
+}
+
 // Every new text waits in a temporary file beside its target before any target is replaced, so that a full disk,
 // a directory that refuses new files or a name too long for its temporary file stops the write while nothing has
-// changed. Only a failed rename can then leave the set half written.
+// changed. Only a failed rename can then leave the set half written; the journal finishes a write that the end of
+// the process cut short at the next start.
 base::Result<void> write_all(std::span<const base::Path> roots, std::span<const Target> targets) {
+  if (targets.empty()) return {};
+  const auto refused = [&](const base::Path& path, const std::string& error) {
+    return base::fail(fmt::format("written 0 of {}: nothing; failed on `{}`: {}", targets.size(),
+                                  project::relative(roots, path), error));
+  };
+  base::Result<journal::Journal> journal = journal_for(roots, targets);
+  if (!journal) return refused(targets[0].path, journal.error());
   std::vector<tarvex_core::StagedWrite> staged;
   staged.reserve(targets.size());
   for (const Target& target : targets) {
     base::Result<tarvex_core::StagedWrite> stage = tarvex_core::StagedWrite::stage(target.path, target.change->after);
-    if (!stage) {
-      return base::fail(fmt::format("written 0 of {}: nothing; failed on `{}`: {}", targets.size(),
-                                    project::relative(roots, target.path), stage.error()));
-    }
+    if (!stage) return refused(target.path, stage.error());
     staged.push_back(std::move(*stage));
+  }
+  if (const base::Result<void> committed = journal->commit(staged); !committed) {
+    return refused(journal->path(), committed.error());
   }
   std::vector<std::string> written;
   for (std::size_t i = 0; i < targets.size(); ++i) {

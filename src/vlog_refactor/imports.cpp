@@ -1,9 +1,11 @@
 #include "vlog_refactor/imports.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -26,7 +28,28 @@ struct HiddenUses {
   std::vector<Path> exports;
   bool wildcard = false;
   std::vector<std::string_view> verbatim;
+  // The words of the verbatim texts, so that the thousands of names a package may export are each looked up
+  // once instead of searched for in every text.
+  std::set<std::string_view> verbatim_words;
+
+  bool spelled(std::string_view name) const {
+    if (!name.empty() && std::ranges::all_of(name, base::is_word_char)) return verbatim_words.contains(name);
+    // An escaped name holds other characters, and stands in the text as it is.
+    return std::ranges::any_of(verbatim, [&](std::string_view text) { return rename::contains_word(text, name); });
+  }
 };
+
+void add_words(std::string_view text, std::set<std::string_view>& words) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (!base::is_word_char(text[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && base::is_word_char(text[at])) ++at;
+    words.insert(text.substr(start, at - start));
+  }
+}
 
 HiddenUses hidden_uses(ast::List<ast::Item> items) {
   HiddenUses uses;
@@ -42,6 +65,7 @@ HiddenUses hidden_uses(ast::List<ast::Item> items) {
       uses.verbatim.push_back(error->text.text);
     }
   }
+  for (const std::string_view text : uses.verbatim) add_words(text, uses.verbatim_words);
   ports::find::walk_instantiations(items, [&](const ast::Instantiation& instantiation, bool) {
     for (const ast::Instance& instance : instantiation.instances) {
       if (instance.ordered) continue;
@@ -69,12 +93,7 @@ bool hidden_use(const HiddenUses& uses, const PackageExports& index, const Path&
     names = exports.names;
   }
   names.push_back(path.package);
-  for (const std::string_view text : uses.verbatim) {
-    for (const std::string& name : names) {
-      if (rename::contains_word(text, name)) return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(names, [&](const std::string& name) { return uses.spelled(name); });
 }
 
 std::string without_semicolons(std::string_view text) {

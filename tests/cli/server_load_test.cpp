@@ -1,5 +1,11 @@
 // Ten thousand requests of mixed kinds, interleaved with edits, cancellations and watched-file events: every
 // request is answered exactly once and in a valid form, and no edit is lost.
+//
+// One round runs by default. TARVEX_LOAD_SECONDS=N runs rounds of new random sequences for at least N seconds,
+// to soak the server, for instance under the sanitizers.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -30,7 +36,13 @@ Json pull(LanguageClient& client, int id, const std::string& uri) {
   return client.response(id)["result"]["items"];
 }
 
-TEST(ServerLoad, EveryRequestIsAnsweredOnceAndNoEditIsLost) {
+// The seconds asked for in TARVEX_LOAD_SECONDS, else none: one round.
+std::chrono::seconds soak_time() {
+  const char* text = std::getenv("TARVEX_LOAD_SECONDS");
+  return std::chrono::seconds(text == nullptr ? 0 : std::strtol(text, nullptr, 10));
+}
+
+void run_round(unsigned seed) {
   support::TempDir dir({{".git/HEAD", ""}});
   for (int i = 0; i < 40; ++i) {
     dir.write("rtl/leaf" + std::to_string(i) + ".sv", "module leaf" + std::to_string(i) + "(input a);\nendmodule\n");
@@ -47,7 +59,7 @@ TEST(ServerLoad, EveryRequestIsAnsweredOnceAndNoEditIsLost) {
       "textDocument/didOpen",
       {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", buffer.text()}}}});
 
-  std::mt19937 random(12345);
+  std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const std::vector<std::string> methods = {
       "textDocument/hover",          "textDocument/definition", "textDocument/foldingRange",
@@ -131,6 +143,16 @@ TEST(ServerLoad, EveryRequestIsAnsweredOnceAndNoEditIsLost) {
       "textDocument/didOpen",
       {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", buffer.text()}}}});
   EXPECT_EQ(pull(fresh, 1, uri), last);
+}
+
+TEST(ServerLoad, EveryRequestIsAnsweredOnceAndNoEditIsLost) {
+  const auto until = std::chrono::steady_clock::now() + soak_time();
+  unsigned seed = 12345;
+  do {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    run_round(seed++);
+  } while (!testing::Test::HasFailure() && std::chrono::steady_clock::now() < until);
+  if (seed - 12345 > 1) std::cerr << "ran " << seed - 12345 << " rounds\n";
 }
 
 }  // namespace

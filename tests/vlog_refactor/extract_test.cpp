@@ -155,6 +155,12 @@ TEST(ExtractModule, Refusals) {
        "always", "r;",
        "the selection reads `u_sub.r` through the design hierarchy, and a hierarchical path does not survive being "
        "moved into another module; tarvex made no edits."},
+      // `$` belongs to a name, so the path still starts at the instance.
+      {"module top (input clk, output reg q);\n  localparam int k$1 = 0;\n  sub u_sub [1:0] ();\n"
+       "  always @(posedge clk) q <= u_sub[k$1].r;\nendmodule\n",
+       "always", "r;",
+       "the selection reads `u_sub.r` through the design hierarchy, and a hierarchical path does not survive being "
+       "moved into another module; tarvex made no edits."},
       {"module top (input a, output y);\n  logic [7:0] mem [0:3];\n  assign y = mem[0][a];\nendmodule\n", "assign", ";",
        "`mem` crosses the selection's boundary and `top` declares it with an unpacked dimension; tarvex does not "
        "turn one into a port this round."},

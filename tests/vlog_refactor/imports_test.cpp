@@ -56,6 +56,9 @@ TEST(OrganizeImports, KeepsImportsThatNoReferenceRecords) {
   for (const std::string_view text : kept) {
     EXPECT_EQ(organized(text), "refused: these imports are already sorted, and every one of them is used.") << text;
   }
+  // Verbatim text uses a name only as a whole word.
+  EXPECT_EQ(organized("module m;\n  import p::*;\n  specify\n    specparam t = w2 + $v;\n  endspecify\nendmodule\n"),
+            "module m;\n  specify\n    specparam t = w2 + $v;\n  endspecify\nendmodule\n");
 }
 
 TEST(OrganizeImports, PackagesNamedAtTheCursor) {

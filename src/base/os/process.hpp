@@ -33,5 +33,7 @@ void survive_failed_writes();
 
 std::optional<std::string> environment_variable(std::string_view name);
 std::uint32_t process_id();
+// Whether a process of that id runs now; an id that cannot be asked about counts as running.
+bool process_running(std::uint32_t id);
 
 }  // namespace base::os

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -43,5 +44,10 @@ std::optional<std::string> environment_variable(std::string_view name) {
 }
 
 std::uint32_t process_id() { return getpid(); }
+
+bool process_running(std::uint32_t id) {
+  // A process of another user answers EPERM; one that has ended, ESRCH.
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
 
 }  // namespace base::os

@@ -56,4 +56,12 @@ std::optional<std::string> environment_variable(std::string_view name) {
 
 std::uint32_t process_id() { return GetCurrentProcessId(); }
 
+bool process_running(std::uint32_t id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
 }  // namespace base::os

@@ -10,6 +10,7 @@
 #include "tarvex_server/features/complete_site.hpp"
 #include "tarvex_server/features/complete_templates.hpp"
 #include "tarvex_server/features/on_type.hpp"
+#include "vlog_parser/vocabulary.hpp"
 
 namespace tarvex_server::features::inline_ {
 namespace {
@@ -192,9 +193,7 @@ constexpr std::array<std::string_view, 124> VerilogKeywords{"always",
                                                             "xnor",
                                                             "xor"};
 
-bool is_sv_keyword(std::string_view word) {
-  return std::ranges::find(completion::keywords(), word) != completion::keywords().end();
-}
+bool is_sv_keyword(std::string_view word) { return vlog_parser::is_keyword(word); }
 bool is_verilog_keyword(std::string_view word) {
   return std::ranges::find(VerilogKeywords, word) != VerilogKeywords.end();
 }
@@ -333,7 +332,7 @@ std::optional<std::string_view> best_keyword(std::string_view word, bool system_
     if (acceptable(candidate)) return candidate;
   }
   std::optional<std::string_view> best;
-  for (const std::string_view candidate : completion::keywords()) {
+  for (const std::string_view candidate : vlog_parser::reserved_words()) {
     if (!acceptable(candidate)) continue;
     if (!best || candidate.size() < best->size() || (candidate.size() == best->size() && candidate < *best))
       best = candidate;

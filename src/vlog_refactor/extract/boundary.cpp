@@ -65,12 +65,6 @@ std::string unmovable(std::string_view name, std::string_view module, SymbolKind
       name, phrase, module);
 }
 
-bool is_ident_char(std::string_view text, std::size_t at) {
-  const unsigned char c = static_cast<unsigned char>(text[at]);
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         c >= 0x80;
-}
-
 std::size_t skip_blanks_back(std::string_view text, std::size_t at) {
   while (at > 0 && base::is_space(text[at - 1])) --at;
   return at;
@@ -82,7 +76,7 @@ std::optional<std::pair<std::size_t, std::string_view>> dotted_word_before(std::
   if (at == 0 || text[at - 1] != '.') return std::nullopt;
   const std::size_t end = skip_blanks_back(text, at - 1);
   std::size_t start = end;
-  while (start > 0 && is_ident_char(text, start - 1)) --start;
+  while (start > 0 && base::is_word_char(text[start - 1])) --start;
   if (start == end) return std::nullopt;
   return std::pair(start, text.substr(start, end - start));
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "vlog_linter/lvalues.hpp"
 #include "vlog_parser/walk.hpp"
 #include "vlog_refactor/extract/render.hpp"
@@ -108,12 +109,7 @@ class Cover {
   std::vector<std::uint32_t> furthest_;
 };
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool path_char(char c) { return c == '.' || c == ':' || c == '[' || c == ']' || is_word_char(c); }
+bool path_char(char c) { return c == '.' || c == ':' || c == '[' || c == ']' || base::is_word_char(c); }
 
 // Text the model does not read, where it stands.
 class Hidden final : public ast::Visitor {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "vlog_refactor/instantiate.hpp"
 
 namespace vlog_refactor::extract::render {
@@ -10,8 +11,7 @@ using vlog_parser::Kw;
 
 namespace {
 
-bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9') || c == '$'; }
+bool is_word_start(char c) { return base::is_letter(c) || c == '_'; }
 
 std::string_view piece(std::string_view text, TextRange range) {
   if (range.start > range.end || range.end > text.size()) return {};
@@ -55,12 +55,12 @@ base::Result<std::string> type_text(std::string_view module, std::string_view na
 std::vector<std::string> words(std::string_view text) {
   std::vector<std::string> found;
   for (std::size_t at = 0; at < text.size();) {
-    if (!is_word_char(text[at])) {
+    if (!base::is_word_char(text[at])) {
       ++at;
       continue;
     }
     const std::size_t start = at;
-    while (at < text.size() && is_word_char(text[at])) ++at;
+    while (at < text.size() && base::is_word_char(text[at])) ++at;
     const bool after_tick = start > 0 && text[start - 1] == '\'';
     if (is_word_start(text[start]) && !after_tick) found.emplace_back(text.substr(start, at - start));
   }

@@ -1,5 +1,6 @@
 #include "tarvex_server/features/complete.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tarvex_server/features/complete_word.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "vlog_parser/vocabulary.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::features::completion {
@@ -35,6 +37,15 @@ struct Marked {
 
 Document analysed(const std::string& text, std::optional<base::Path> path = std::nullopt) {
   return Document::analysed(std::move(path), text, vlog_semantic::workspace::WorkspaceIndex());
+}
+
+// The offered list keeps its own order; a reserved word added to the lexer must be offered as well.
+TEST(KeywordsTest, EveryReservedWordIsOfferedOnce) {
+  std::vector<std::string_view> offered(keywords().begin(), keywords().end());
+  std::vector<std::string_view> reserved(vlog_parser::reserved_words().begin(), vlog_parser::reserved_words().end());
+  std::ranges::sort(offered);
+  std::ranges::sort(reserved);
+  EXPECT_EQ(offered, reserved);
 }
 
 TEST(ItemsTest, CapsKeepTheFirstAndMarkTheAnswerIncomplete) {

@@ -1,0 +1,72 @@
+// What the fault tests share: the tracer as the programs' runner, and the files of a project as a value.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.hpp"
+
+namespace faults {
+
+// Sets environment variables for the programs the test starts, and removes them again.
+class Environment {
+ public:
+  Environment(std::initializer_list<std::pair<std::string, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      setenv(name.c_str(), value.c_str(), 1);
+      names_.push_back(name);
+    }
+  }
+  Environment(const Environment&) = delete;
+  ~Environment() {
+    for (const std::string& name : names_) unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// The programs start through the tracer, which kills them at moment `at` of those that touch `match`.
+inline Environment killed_at(long at, const std::string& match, bool torn = false) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT", std::to_string(at)},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_TORN", torn ? "1" : "0"}});
+}
+
+// Or count those moments into `file` and let them run.
+inline Environment counted(const std::string& match, const std::string& file) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT}, {"KILL_AT_MATCH", match}, {"KILL_AT_COUNT", file}});
+}
+
+// Every regular file below the directory with its bytes, by relative path; `skipped` names are left out.
+using Files = std::map<std::string, std::string>;
+
+inline Files files_of(const support::TempDir& dir, const std::set<std::string>& skipped = {}) {
+  Files files;
+  const std::filesystem::path root = dir.absolute("");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
+    if (!skipped.contains(relative)) files[relative] = dir.read(relative);
+  }
+  return files;
+}
+
+// `count` distinct moments of 1..`last`, in order, the same for the same seed.
+inline std::vector<long> moments(long last, std::size_t count, unsigned seed) {
+  std::vector<long> all;
+  for (long moment = 1; moment <= last; ++moment) all.push_back(moment);
+  std::mt19937 random(seed);
+  std::shuffle(all.begin(), all.end(), random);
+  all.resize(std::min(all.size(), count));
+  std::ranges::sort(all);
+  return all;
+}
+
+}  // namespace faults

@@ -1,0 +1,102 @@
+// The language server killed while it appends to its index cache, a write cut in half included: the next start
+// reads what the cache holds, and answers as a server that never had a cache.
+#include <fstream>
+
+#include <gmock/gmock.h>
+
+#include "tests/cli/language_client.hpp"
+#include "tests/faults/faults.hpp"
+
+namespace faults {
+namespace {
+
+using cli::Json;
+using cli::LanguageClient;
+
+const char* const Child = "module child(input a);\nendmodule\n";
+const char* const Top = "module top;\n  wire w;\n  child u(.b(w));\nendmodule\n";
+
+struct Project : support::TempDir {
+  Project() : support::TempDir({{".git/HEAD", ""}, {"rtl/child.sv", Child}, {"rtl/top.sv", Top}}) {
+    for (int i = 0; i < 6; ++i) {
+      write("rtl/leaf" + std::to_string(i) + ".sv", "module leaf" + std::to_string(i) + "(input x);\nendmodule\n");
+    }
+  }
+  std::string uri(const std::string& relative) const { return cli::file_uri(absolute(relative)); }
+};
+
+// Starts a server that indexes the whole project and keeps its cache in `storage`.
+void start(LanguageClient& client, const Project& project, const std::string& storage) {
+  client.initialize(
+      {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
+       {"rootUri", project.uri("")},
+       {"initializationOptions", {{"storagePath", storage}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+}
+
+void wait_for_scan(LanguageClient& client) {
+  client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the scan");
+}
+
+// What the user sees of the project: the open file's findings, where its instance leads and what a leaf offers.
+Json answers(const Project& project, const std::string& storage) {
+  LanguageClient client;
+  start(client, project, storage);
+  wait_for_scan(client);
+  const std::string top = project.uri("rtl/top.sv");
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", top}, {"languageId", "systemverilog"}, {"version", 1}, {"text", Top}}}});
+  Json seen = {{"diagnostics", client.diagnostics_for(top)}};
+  const Json at_child = {{"textDocument", {{"uri", top}}}, {"position", {{"line", 2}, {"character", 3}}}};
+  seen["definition"] = client.ask("textDocument/definition", at_child);
+  seen["references"] = client.ask("textDocument/references", {{"textDocument", {{"uri", top}}},
+                                                              {"position", {{"line", 2}, {"character", 3}}},
+                                                              {"context", {{"includeDeclaration", true}}}});
+  client.shut_down();
+  return seen;
+}
+
+TEST(ServerCache, AKillDuringAnAppendCostsOnlyTime) {
+  Project project;
+  long total = 0;
+  {
+    const Environment tracing = counted(project.absolute("first"), project.absolute("count"));
+    LanguageClient client;
+    start(client, project, project.absolute("first"));
+    wait_for_scan(client);
+    client.shut_down();
+    EXPECT_EQ(client.exit_code(), 0);
+    std::ifstream(project.absolute("count")) >> total;
+  }
+  ASSERT_GE(total, 5);
+
+  // A cache made before the child gained its port, killed in each of its writes, and then the port added.
+  const std::string grown = "module child(input a, input b);\nendmodule\n";
+  std::vector<std::string> storages;
+  for (const long moment : moments(total, 8, 12)) {
+    const std::string storage = project.absolute("killed" + std::to_string(moment));
+    project.write("rtl/child.sv", Child);
+    const Environment tracing = killed_at(moment, storage, true);
+    LanguageClient client;
+    start(client, project, storage);
+    EXPECT_EQ(client.exit_code(), 128 + SIGKILL) << "moment " << moment << " of " << total;
+    storages.push_back(storage);
+  }
+  for (const std::string& child : {std::string(Child), grown}) {
+    project.write("rtl/child.sv", child);
+    const Json fresh = answers(project, project.absolute("fresh" + std::to_string(child.size())));
+    EXPECT_FALSE(fresh["diagnostics"].empty() && child == Child) << fresh.dump();
+    for (const std::string& storage : storages) {
+      SCOPED_TRACE(storage);
+      EXPECT_EQ(answers(project, storage), fresh);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace faults
