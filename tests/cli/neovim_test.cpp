@@ -39,24 +39,13 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
   const int status = std::system(command.c_str());
   const std::string text = read_file(result);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-  EXPECT_THAT(text, HasSubstr("saw an error
-error: "));
-  EXPECT_THAT(text, HasSubstr("saw the error cleared
-saw the same server attached to the second buffer
-"
-                              "saw the fifo's ports offered
-port clk sorts as 0clk
-"));
-  EXPECT_THAT(text, HasSubstr("saw the fifo's declaration
-definition at byte_fifo.sv:2:7
-"));
-  EXPECT_THAT(text, HasSubstr("saw the fifo's references
-references byte_fifo.sv:2 uart.sv:8 uart.sv:"));
-  EXPECT_THAT(text, HasSubstr("saw the fifo's hover
-hover **module** — declared in `byte_fifo.sv:2`
-"
-                              "saw the server stopped
-"));
+  EXPECT_THAT(text, HasSubstr("saw an error\nerror: "));
+  EXPECT_THAT(text, HasSubstr("saw the error cleared\nsaw the same server attached to the second buffer\n"
+                              "saw the fifo's ports offered\nport clk sorts as 0clk\n"));
+  EXPECT_THAT(text, HasSubstr("saw the fifo's declaration\ndefinition at byte_fifo.sv:2:7\n"));
+  EXPECT_THAT(text, HasSubstr("saw the fifo's references\nreferences byte_fifo.sv:2 uart.sv:8 uart.sv:"));
+  EXPECT_THAT(text, HasSubstr("saw the fifo's hover\nhover **module** — declared in `byte_fifo.sv:2`\n"
+                              "saw the server stopped\n"));
 }
 
 }  // namespace
