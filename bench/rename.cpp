@@ -25,19 +25,25 @@ struct Case {
   std::string name;
 };
 
+// As the servers hold them: the digests in an index of their own, which a scope over the same files reads in place.
 class Known final : public vlog_refactor::scope::KnownFacts {
  public:
-  explicit Known(const Case& c) : case_(c) {
+  explicit Known(const Case& c) : case_(c), index_(c.digests) {
     for (std::size_t i = 0; i < c.sources.size(); ++i) by_path_.emplace(c.sources[i].path, i);
   }
   std::optional<FileFacts> facts_for(const base::Path& path, std::string_view text) override {
+    if (!indexed_from(path, text)) return std::nullopt;
+    return case_.digests[by_path_.at(path)];
+  }
+  const vlog_semantic::workspace::WorkspaceIndex* held_index() override { return &index_; }
+  bool indexed_from(const base::Path& path, std::string_view text) override {
     const auto found = by_path_.find(path);
-    if (found == by_path_.end() || case_.sources[found->second].text != text) return std::nullopt;
-    return case_.digests[found->second];
+    return found != by_path_.end() && case_.sources[found->second].text == text;
   }
 
  private:
   const Case& case_;
+  vlog_semantic::workspace::WorkspaceIndex index_;
   std::map<base::Path, std::size_t> by_path_;
 };
 

@@ -69,6 +69,61 @@ TEST(Scope, DropsKnownFactsOfAnotherPath) {
   EXPECT_EQ(scope.index().units("a").size(), 1u);
 }
 
+// Holds an index of its own, made from the texts it was given.
+struct Holding final : KnownFacts {
+  explicit Holding(std::span<const Source> indexed) : texts(indexed.begin(), indexed.end()) {
+    std::vector<FileFacts> digests;
+    for (const Source& source : indexed)
+      digests.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
+    index = WorkspaceIndex(std::move(digests));
+  }
+  std::optional<FileFacts> facts_for(const base::Path& path, std::string_view text) override {
+    if (!indexed_from(path, text)) return std::nullopt;
+    return *index.facts_for(path);
+  }
+  const WorkspaceIndex* held_index() override { return &index; }
+  bool indexed_from(const base::Path& path, std::string_view text) override {
+    return std::ranges::any_of(texts, [&](const Source& source) { return source.path == path && source.text == text; });
+  }
+  std::vector<Source> texts;
+  WorkspaceIndex index;
+};
+
+TEST(Scope, ReadsTheCallersIndexInPlaceOnlyWhenItHoldsExactlyItsFiles) {
+  const auto project = sources({{"a.sv", "module a; wire w; endmodule"}, {"b.sv", "module b; a u(); endmodule"}});
+  struct Case {
+    const char* what;
+    std::vector<Source> given;
+    bool borrowed;
+  };
+  const Case cases[] = {
+      {"the same files", project, true},
+      {"an edited text", sources({{"a.sv", "module c; endmodule"}, {"b.sv", "module b; a u(); endmodule"}}), false},
+      {"a file less", sources({{"b.sv", "module b; a u(); endmodule"}}), false},
+      {"a file more",
+       sources({{"a.sv", "module a; wire w; endmodule"},
+                {"b.sv", "module b; a u(); endmodule"},
+                {"c.sv", "module c; endmodule"}}),
+       false},
+  };
+  for (const Case& c : cases) {
+    Holding known(project);
+    trace::IndexGroup stage;
+    const Words words = [](const vlog_semantic::Semantics*) { return std::vector<std::string>{"a"}; };
+    Scope scope = Scope::assemble(c.given, "a.sv", &known, stage, words);
+    EXPECT_EQ(scope.borrows_index(), c.borrowed) << c.what;
+    EXPECT_EQ(&scope.index() == &known.index, c.borrowed) << c.what;
+    // Either way the index answers for the texts given, and the files that spell a word keep their models.
+    const auto declaring_c =
+        std::ranges::count_if(c.given, [](const Source& s) { return s.text.contains("module c"); });
+    EXPECT_EQ(scope.index().units("c").size(), static_cast<std::size_t>(declaring_c)) << c.what;
+    EXPECT_EQ(scope.index().live_count(), c.given.size()) << c.what;
+    const auto before = vlog_parser::stats::parses();
+    for (std::size_t file = 0; file < scope.size(); ++file) ASSERT_NE(scope.analysis(file), nullptr);
+    EXPECT_EQ(vlog_parser::stats::parses() - before, c.given.size() == 3 ? 1u : 0u) << c.what;
+  }
+}
+
 TEST(CheckNewName, RefusesWhatIsNoIdentifier) {
   EXPECT_EQ(rename::check_new_name("").error(), "a new name cannot be empty.");
   EXPECT_EQ(rename::check_new_name("module").error(), "`module` is a Verilog keyword.");

@@ -128,6 +128,14 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
       changed.update_facts(facts_of("rtl/new.sv", sources.text()));
       ASSERT_EQ(project::lookups(lookups), held) << "seed " << seed << ", step " << step;
       EXPECT_TRUE(lookups.postings().sites().empty());
+      // A lookups-only copy of the full index: the same lookups, and its changes stay its own.
+      const std::string answers = project::answers(index);
+      WorkspaceIndex trial = index.lookups_copy();
+      ASSERT_EQ(project::lookups(trial), project::lookups(index)) << "seed " << seed << ", step " << step;
+      trial.update_facts(facts_of("rtl/f0.sv", sources.text()));
+      trial.update_facts(facts_of("rtl/new.sv", sources.text()));
+      ASSERT_EQ(project::answers(index), answers) << "seed " << seed << ", step " << step;
+      EXPECT_TRUE(trial.postings().sites().empty());
     }
   }
 }

@@ -229,11 +229,15 @@ base::Result<std::shared_ptr<const analysis::Analysis>> Project::analysis(const 
 }
 
 std::optional<FileFacts> Project::facts_for(const base::Path& path, std::string_view text) {
-  const auto stamp = stamps.find(path);
-  if (stamp == stamps.end() || base::fnv1a(text) != stamp->second.hash) return std::nullopt;
+  if (!indexed_from(path, text)) return std::nullopt;
   const FileFacts* facts = index.facts_for(path);
   if (facts == nullptr) return std::nullopt;
   return *facts;
+}
+
+bool Project::indexed_from(const base::Path& path, std::string_view text) {
+  const auto stamp = stamps.find(path);
+  return stamp != stamps.end() && base::fnv1a(text) == stamp->second.hash;
 }
 
 }  // namespace tarvex_mcp::project

@@ -60,6 +60,9 @@ class Project final : public vlog_refactor::scope::KnownFacts {
 
   // The index's digest of the file, when `text` is exactly what was indexed.
   std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override;
+  // The index itself, for a scope over exactly the indexed files: its digests are not copied.
+  const vlog_semantic::workspace::WorkspaceIndex* held_index() override { return &index; }
+  bool indexed_from(const base::Path& path, std::string_view text) override;
 
   // Writes `index-cache-mcp`; none without a cache directory, or when the file holds exactly what it would write.
   std::optional<base::Result<SavedCache>> save_cache() const;

@@ -9,12 +9,13 @@ const vlog_semantic::Semantics* AfterState::analysis_of(const base::Path& path) 
   return found == by_path.end() ? nullptr : &analyses[found->second].second;
 }
 
-// The copy shares the digests of the scope's index, and a digest that replaces one of a known path touches only
+// The copy shares the digests of the scope's index and leaves its resolved references behind (a caller's own
+// index has them), and a digest that replaces one of a known path touches only
 // that file's entries, so the cost follows the edits and not the project. Only files the index does not know yet
 // (a module written into a new file) cost a rebuild of the tables.
 AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> edited) {
   std::vector<vlog_semantic::workspace::FileFacts> fresh;
-  AfterState after{.index = scope.index()};
+  AfterState after{.index = scope.index().lookups_copy()};
   for (const EditedSource& source : edited) {
     auto analyzed = vlog_semantic::workspace::analyzed_facts(source.path, source.text);
     after.by_path.emplace(source.path, after.analyses.size());

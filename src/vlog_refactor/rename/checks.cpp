@@ -122,7 +122,7 @@ base::Result<Target> Scope::declaration(std::size_t file, SymbolId symbol, vlog_
   }
   const auto& declared = semantics.symbols[symbol];
   if (declared.name_range.empty()) return base::fail(rename::not_spelled(declared.name));
-  TRY(rename::unit_is_unique(semantics, index_, symbol));
+  TRY(rename::unit_is_unique(semantics, *index_, symbol));
   return Target{.name = std::string(declared.name), .file = file, .at = at, .symbol = symbol};
 }
 

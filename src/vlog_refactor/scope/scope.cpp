@@ -18,20 +18,26 @@ struct Building {
   std::vector<std::optional<Semantics>> kept;
   trace::IndexGroup& stage;
   KnownFacts* known = nullptr;
+  // The caller's index holds every file as it is given: only models are made, and no digest is collected.
+  bool borrowing = false;
 
   void take(std::size_t position, const base::Path& path, std::string_view text, Role role) {
     std::optional<FileFacts> reused;
-    {
+    if (!borrowing) {
       const trace::Stage::Timer timer(stage.reused);
       if (known) reused = known->facts_for(path, text);
       if (reused && !(reused->path == path)) reused.reset();
     }
     if (role == Role::Kept) ++stage.kept_files, stage.kept_bytes += text.size();
     if (role == Role::Other) ++stage.other_files, stage.other_bytes += text.size();
-    if (reused) ++stage.reused_files, stage.reused_bytes += text.size();
+    if (reused || borrowing) ++stage.reused_files, stage.reused_bytes += text.size();
 
     trace::Stage& slot = role == Role::Lead ? stage.lead : role == Role::Kept ? stage.kept : stage.other;
     const trace::Stage::Timer timer(slot);
+    if (borrowing) {
+      if (role != Role::Other) kept[position] = vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
+      return;
+    }
     std::optional<Semantics> model;
     if (!reused) {
       auto analyzed = analyzed_facts(path, text);
@@ -49,12 +55,40 @@ std::vector<File> in_index_order(std::span<const Source> sources) {
   std::vector<File> files;
   files.reserve(sources.size());
   for (const Source& source : sources) files.push_back({&source.path, source.text});
-  vlog_semantic::workspace::index_order(files, [](const File& file) -> const base::Path& { return *file.path; });
+  const auto path_of = [](const File& file) -> const base::Path& { return *file.path; };
+  // Both servers hand over their files in path order already; a check spares the sort's comparisons.
+  if (std::ranges::is_sorted(files, {}, path_of)) {
+    files.erase(std::ranges::unique(files, {}, path_of).begin(), files.end());
+  } else {
+    vlog_semantic::workspace::index_order(files, path_of);
+  }
   return files;
+}
+
+// The caller's index, when it holds exactly these files, each indexed from the text given here; with the file's
+// id in it for each file.
+const WorkspaceIndex* held_for(std::span<const File> files, KnownFacts* known,
+                               std::vector<std::optional<FileId>>& ids) {
+  const WorkspaceIndex* held = known ? known->held_index() : nullptr;
+  if (!held || held->live_count() != files.size()) return nullptr;
+  ids.reserve(files.size());
+  for (const File& file : files) {
+    ids.push_back(held->file_id(*file.path));
+    if (!ids.back() || !known->indexed_from(*file.path, file.text)) {
+      ids.clear();
+      return nullptr;
+    }
+  }
+  return held;
 }
 
 bool contains_any(std::string_view text, std::span<const std::string> words) {
   return std::ranges::any_of(words, [&](const std::string& word) { return text.contains(word); });
+}
+
+bool spells_any(const FileFacts& facts, std::span<const std::string> words) {
+  return std::ranges::any_of(
+      words, [&](const std::string& word) { return std::ranges::binary_search(facts.words, word, std::less<>()); });
 }
 
 }  // namespace
@@ -88,7 +122,12 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   scope.files_ = in_index_order(sources);
   const std::size_t count = scope.files_.size();
   Building building{.kept = std::vector<std::optional<Semantics>>(count), .stage = stage, .known = known};
-  building.facts.reserve(count);
+  {
+    const trace::Stage::Timer timer(stage.reused);
+    scope.index_ = held_for(scope.files_, known, scope.file_ids_);
+  }
+  building.borrowing = scope.index_ != nullptr;
+  if (!building.borrowing) building.facts.reserve(count);
 
   std::optional<std::size_t> lead_position;
   if (!lead.empty()) lead_position = scope.index_of(lead);
@@ -99,18 +138,24 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   if (words) wanted = words(lead_position && building.kept[*lead_position] ? &*building.kept[*lead_position] : nullptr);
   for (std::size_t position = 0; position < count; ++position) {
     if (position == lead_position) continue;
-    const Role role = contains_any(scope.text(position), wanted) ? Role::Kept : Role::Other;
+    // A held digest lists the file's words, which spares a search of its text; a name that only stands inside
+    // a longer word then goes without a kept model, which costs at most a lazy analysis.
+    const bool wanted_here = building.borrowing
+                                 ? spells_any(*scope.index_->facts_of(*scope.file_ids_[position]), wanted)
+                                 : contains_any(scope.text(position), wanted);
+    const Role role = wanted_here ? Role::Kept : Role::Other;
     building.take(position, scope.path(position), scope.text(position), role);
   }
-  {
+  if (!building.borrowing) {
     const trace::Stage::Timer timer(stage.merge);
-    scope.index_ = WorkspaceIndex::for_lookups(std::move(building.facts));
+    scope.owned_ = std::make_unique<const WorkspaceIndex>(WorkspaceIndex::for_lookups(std::move(building.facts)));
+    scope.index_ = scope.owned_.get();
   }
-  scope.file_ids_.reserve(count);
-  for (const File& file : scope.files_) {
-    scope.file_ids_.push_back(scope.index_.file_id(*file.path));
-    scope.base_names_.count(*file.path);
+  if (!building.borrowing) {
+    scope.file_ids_.reserve(count);
+    for (const File& file : scope.files_) scope.file_ids_.push_back(scope.index_->file_id(*file.path));
   }
+  for (const File& file : scope.files_) scope.base_names_.count(*file.path);
   scope.analyses_.resize(count);
   scope.kept_ = std::move(building.kept);
   return scope;
@@ -127,7 +172,7 @@ Analysis* Scope::analysis(std::size_t position) {
                             ? std::move(*kept_[position])
                             : vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text(position)).file);
   kept_[position].reset();
-  auto external = vlog_semantic::workspace::resolve_external(semantics, index_);
+  auto external = vlog_semantic::workspace::resolve_external(semantics, *index_);
   analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});
   return analyses_[position].get();
 }
@@ -144,7 +189,7 @@ std::optional<std::size_t> Scope::index_of(const base::Path& path) const {
 }
 
 std::optional<std::size_t> Scope::position_of(FileId file) const {
-  const FileFacts* facts = index_.facts_of(file);
+  const FileFacts* facts = index_->facts_of(file);
   return facts ? index_of(facts->path) : std::nullopt;
 }
 

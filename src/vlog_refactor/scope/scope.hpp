@@ -36,9 +36,20 @@ struct Source {
 
 // Digests the caller already holds. One that is returned must have been computed from exactly this text for
 // exactly this path; the scope checks the path itself.
+//
+// A caller that keeps its digests in an index of its own may also hand over that index. When it holds exactly the
+// scope's files, each indexed from the text the scope is given, the scope reads it in place: no digest is copied
+// and no table is built, so the cost of a scope follows the files it analyses and not the project.
 class KnownFacts {
  public:
   virtual std::optional<FileFacts> facts_for(const base::Path& path, std::string_view text) = 0;
+  // It must stay unchanged while the scope lives.
+  virtual const WorkspaceIndex* held_index() { return nullptr; }
+  // Whether the held index's digest of the path was computed from exactly this text.
+  virtual bool indexed_from(const base::Path& path, std::string_view text) {
+    (void)path, (void)text;
+    return false;
+  }
 
  protected:
   ~KnownFacts() = default;
@@ -90,7 +101,9 @@ class Scope {
   std::span<const File> files() const { return files_; }
   const base::Path& path(std::size_t position) const { return *files_[position].path; }
   std::string_view text(std::size_t position) const { return files_[position].text; }
-  const WorkspaceIndex& index() const { return index_; }
+  const WorkspaceIndex& index() const { return *index_; }
+  // Whether the index is the caller's own, read in place.
+  bool borrows_index() const { return !owned_; }
   std::optional<FileId> file_id(std::size_t position) const { return file_ids_[position]; }
   const BaseNames& base_names() const { return base_names_; }
   // The message name of a file position; "?" past the end.
@@ -112,7 +125,8 @@ class Scope {
   Scope() = default;
 
   std::vector<File> files_;
-  WorkspaceIndex index_;
+  std::unique_ptr<const WorkspaceIndex> owned_;  // none when the index is the caller's
+  const WorkspaceIndex* index_ = nullptr;
   std::vector<std::optional<FileId>> file_ids_;
   std::vector<std::unique_ptr<Analysis>> analyses_;
   std::vector<std::optional<Semantics>> kept_;

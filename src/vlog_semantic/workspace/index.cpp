@@ -79,6 +79,10 @@ std::vector<FileId> WorkspaceIndex::live_files() const {
   return files;
 }
 
+std::size_t WorkspaceIndex::live_count() const {
+  return static_cast<std::size_t>(std::ranges::count(records_, false, &Record::dead));
+}
+
 const base::Path* WorkspaceIndex::path_of(FileId file) const {
   const FileFacts* facts = facts_of(file);
   return facts ? &facts->path : nullptr;

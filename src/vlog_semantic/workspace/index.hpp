@@ -64,6 +64,9 @@ class WorkspaceIndex final : public imports::PackageExports {
   // `dependents` answer nothing, and a change costs only the tables of the files it touches. A copy shares the
   // digests with the original, so that copying costs the tables and not the files.
   static WorkspaceIndex for_lookups(std::vector<FileFacts> records);
+  // A copy of this index that only looks names up: it shares the digests and copies the name tables, but none of
+  // the resolved references, so a full index is copied at the price of a lookups-only one.
+  WorkspaceIndex lookups_copy() const;
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
@@ -89,6 +92,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   std::vector<const FileFacts*> live_records() const;
   // How many paths it holds, dead ones included.
   std::size_t path_count() const { return records_.size(); }
+  std::size_t live_count() const;
 
   // Declarations. `units`, `member` and `members_of` note what they read for a dependency recording.
 

@@ -102,6 +102,15 @@ WorkspaceIndex WorkspaceIndex::for_lookups(std::vector<FileFacts> records) {
   return index;
 }
 
+WorkspaceIndex WorkspaceIndex::lookups_copy() const {
+  WorkspaceIndex copy;
+  copy.records_ = records_;
+  copy.reference_count_ = reference_count_;
+  copy.lookups_only_ = true;
+  copy.tables_ = tables_;
+  return copy;
+}
+
 void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
   for (const base::Path& path : removed) {
     if (const auto file = position_of(path)) record(*file).dead = true;
