@@ -108,6 +108,8 @@ TEST(Slot, AnAlignedPortTakesTheColumnsOfItsNeighbour) {
       "    input  wire        ready_i,\n"
       "    input              bare_i,\n"
       "    (* keep *) input   marked_i,\n"
+      "                wire   nodir_i,\n"
+      "    input /* é */ logic wide_i,\n"
       "    output logic [1:0] q_o\n"
       ");\nendmodule\n");
   const auto line_after = [&](std::string_view after, std::string_view declaration) {
@@ -123,6 +125,9 @@ TEST(Slot, AnAlignedPortTakesTheColumnsOfItsNeighbour) {
   // No type column to follow, an attribute before the keyword, the last port.
   EXPECT_EQ(line_after("bare_i", "output logic v_o"), "    output logic       v_o,");
   EXPECT_EQ(line_after("marked_i", "output  logic   v_o"), "    output logic v_o,");
+  EXPECT_EQ(line_after("nodir_i", "output  logic   v_o"), "                output logic v_o,");
+  // Columns count characters: the comment's é is one.
+  EXPECT_EQ(line_after("wide_i", "output logic v_o"), "    output logic        v_o,");
   EXPECT_EQ(line_after("q_o", "output logic v_o"), "    output logic       v_o");
 }
 

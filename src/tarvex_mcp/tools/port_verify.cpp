@@ -91,7 +91,7 @@ std::optional<std::string> check_ports(const Parsed& engine, const Parsed& place
   std::vector<Port> expected = engine.ports();
   const auto added = std::ranges::find(expected, placement.new_port, &Port::name);
   if (added == expected.end()) return std::string("the engine's result has no new port");
-  const Port moved = *added;
+  Port moved = std::move(*added);
   expected.erase(added);
   const auto after = std::ranges::find(expected, placement.after, &Port::name);
   const std::size_t at = after == expected.end() ? 0 : static_cast<std::size_t>(after - expected.begin()) + 1;

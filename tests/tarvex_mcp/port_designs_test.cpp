@@ -1,0 +1,168 @@
+// When TARVEX_DESIGNS names the reference designs and yosys is installed: ten inputs added through the tool `port`
+// to modules of picorv32 and of five ethernet modules' hierarchies, half of them placed after a chosen port, leave
+// yosys's netlists of the tops as they were once the new inputs, which nothing drives, are taken out of them. The
+// designs are not part of the repository, so CI skips this.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/os/files.hpp"
+#include "tarvex_mcp/project/project.hpp"
+#include "tarvex_mcp/tools/port.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/ports/find.hpp"
+
+namespace tarvex_mcp::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string read(const fs::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+// One file read alone: the modules it instantiates from other files stay cells of their own.
+std::string netlist(const fs::path& design, const std::string& file) {
+  const support::TempDir out;
+  const std::string script = "read_verilog -sv " + file + "; proc; write_verilog -noattr " + out.absolute("out.v");
+  if (run("cd '" + design.string() + "' && yosys -q -p '" + script + "'") != 0) return "yosys failed";
+  return read(out.absolute("out.v"));
+}
+
+// The netlist's lines in order, without the added inputs, without the names yosys makes after source lines, which
+// any edit above them moves, and without the comma that ends every connection but the last.
+std::vector<std::string> lines_of(std::string netlist) {
+  static const std::regex InHeader(",\\s*tarvex_probe_[0-9]+\\b|\\btarvex_probe_[0-9]+\\s*,\\s*");
+  static const std::regex Declared("^\\s*(input|wire)\\s+tarvex_probe_[0-9]+;\\s*$");
+  static const std::regex Unconnected("^\\s*\\.tarvex_probe_[0-9]+\\(\\s*\\),?\\s*$");
+  static const std::regex Made("\\$[^ ]*\\.s?v:[0-9.-]+\\$[0-9]+|_[0-9]+_");
+  // yosys wraps a long header, so where it breaks depends on the ports before.
+  for (std::size_t at = netlist.find("module "); at != std::string::npos; at = netlist.find("\nmodule ", at + 1)) {
+    const std::size_t end = netlist.find(");", at);
+    if (end == std::string::npos) break;
+    std::string header = netlist.substr(at, end - at);
+    std::erase(header, '\n');
+    netlist.replace(at, end - at, header);
+  }
+  netlist = std::regex_replace(netlist, InHeader, "");
+  std::vector<std::string> lines;
+  std::istringstream in(netlist);
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_match(line, Declared) || std::regex_match(line, Unconnected)) continue;
+    std::string text = std::regex_replace(line, Made, "$N");
+    if (text.ends_with(',')) text.pop_back();
+    lines.push_back(text);
+  }
+  std::ranges::sort(lines);
+  return lines;
+}
+
+struct Tally {
+  int added = 0, placed = 0, refused = 0;
+};
+
+// The modules a file declares and those it instantiates that the project declares, with their files.
+std::map<std::string, std::string> modules_of(project::Project& project, const fs::path& design,
+                                              const std::string& file) {
+  std::map<std::string, std::string> modules;
+  const auto parse = vlog_parser::parse_source_tolerant(read(design / file));
+  std::vector<std::string> names;
+  for (const vlog_parser::ast::Item& item : parse.file.items) {
+    if (const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>()) names.emplace_back(module->name.text);
+  }
+  vlog_refactor::ports::find::walk_instantiations(
+      parse.file.items, [&](const auto& instantiation, bool) { names.emplace_back(instantiation.module_name.text); });
+  for (const std::string& name : names) {
+    if (const auto path = vlog_refactor::instantiate::module_definition(project.index, name)) {
+      modules[name] = project.relative(*path);
+    }
+  }
+  return modules;
+}
+
+Tally judge(const fs::path& source, const std::vector<std::string>& files, const std::vector<std::string>& judged,
+            std::mt19937& random, int& probe) {
+  const support::TempDir work;
+  // yosys needs no file-wide directives.
+  static const std::regex FileWide("^[ \t]*`(timescale|resetall|default_nettype)\\b[^\n]*", std::regex::multiline);
+  for (const std::string& file : files) {
+    work.write("design/" + file, std::regex_replace(read(source / file), FileWide, ""));
+  }
+  const fs::path design = work.absolute("design");
+  std::string log;
+  project::Project project =
+      project::Project::load({.roots = {*base::os::canonical(base::Path(design.string()))}}, log);
+
+  std::map<std::string, std::string> candidates;
+  std::set<std::string> checked(judged.begin(), judged.end());
+  for (const std::string& file : judged) {
+    for (const auto& [module, declaring] : modules_of(project, design, file)) {
+      candidates[module] = declaring;
+      checked.insert(declaring);
+    }
+  }
+  std::map<std::string, std::vector<std::string>> before;
+  for (const std::string& file : checked) before[file] = lines_of(netlist(design, file));
+  const std::vector<std::pair<std::string, std::string>> modules(candidates.begin(), candidates.end());
+
+  Tally tally;
+  for (int call = 0; call < 5; ++call) {
+    const auto& [module, declaring] = modules[random() % modules.size()];
+    json::Json arguments = {{"module", module}, {"add", "input wire tarvex_probe_" + std::to_string(probe++)}};
+    if (call % 2 == 1) {
+      const auto parse = vlog_parser::parse_source_tolerant(read(design / declaring));
+      const auto found = vlog_refactor::ports::find::find_module(parse.file.items, module);
+      const auto ports = vlog_refactor::ports::find::declared_ports(found->declaration->ports);
+      if (!ports.empty()) arguments["after"] = ports[random() % ports.size()].name;
+    }
+    project.walked = false;
+    const Answer answer = port::port(project, arguments);
+    std::printf("  %s\n    %s%s", json::write(arguments).c_str(), answer.text.c_str(), answer.error ? "\n" : "");
+    if (answer.error) {
+      ++tally.refused;
+    } else {
+      ++(arguments.contains("after") ? tally.placed : tally.added);
+    }
+  }
+  for (const std::string& file : checked) {
+    EXPECT_EQ(lines_of(netlist(design, file)), before[file]) << file;
+  }
+  return tally;
+}
+
+TEST(PortDesigns, AddedInputsLeaveTheNetlistsAlike) {
+  const char* root = std::getenv("TARVEX_DESIGNS");
+  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  std::mt19937 random(17);
+  int probe = 0;
+  const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v"}, {"picorv32.v"}, random, probe);
+  std::vector<std::string> rtl;
+  for (const auto& entry : fs::directory_iterator(fs::path(root) / "verilog-ethernet" / "rtl")) {
+    if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(rtl);
+  const Tally ethernet = judge(
+      fs::path(root) / "verilog-ethernet" / "rtl", rtl,
+      {"eth_mac_1g.v", "eth_phy_10g_rx_frame_sync.v", "ip_eth_rx.v", "eth_axis_rx.v", "arp_eth_tx.v"}, random, probe);
+  for (const auto& [name, tally] : {std::pair("picorv32", pico), std::pair("verilog-ethernet", ethernet)}) {
+    std::printf("%s: added %d at the end, %d after a port, refused %d\n", name, tally.added, tally.placed,
+                tally.refused);
+  }
+  EXPECT_GT(pico.added + pico.placed + ethernet.added + ethernet.placed, 5);
+}
+
+}  // namespace
+}  // namespace tarvex_mcp::tools
