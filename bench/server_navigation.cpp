@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
-#include <optional>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -23,21 +24,26 @@ double seconds_of(auto work) {
 
 using Ends = decltype(server::Channel<server::Message>::make());
 
-// A server that has scanned the project below the benchmark's directory.
+// A server that has scanned the project below the benchmark's directory, and below the extra roots.
 struct Scanned {
   Ends client = server::Channel<server::Message>::make();
   Ends back = server::Channel<server::Message>::make();
   Ends held = server::Channel<server::Message>::make();
-  server::Server served{server::Connection{client.first, back.second}, held.second,
-                        server::Handover{.roots = {bench::root()}}};
+  server::Server served;
 
-  Scanned() {
+  explicit Scanned(std::vector<base::Path> extra = {})
+      : served(server::Connection{client.first, back.second}, held.second, server::Handover{.roots = roots(extra)}) {
     server::ClientSettings settings;
     settings.scope_is_workspace = true;
     settings.max_file_size = 0;
     settings.persist = false;
     served.apply_settings(settings);
     served.scan_series();
+  }
+
+  static std::vector<base::Path> roots(std::vector<base::Path> extra) {
+    extra.insert(extra.begin(), bench::root());
+    return extra;
   }
 };
 
@@ -100,50 +106,57 @@ void server_navigation(benchmark::State& state) {
 }
 BENCHMARK(server_navigation)->Iterations(3);
 
-// The module whose references lie in the most files, with the number of those files.
-std::optional<std::pair<vlog_semantic::workspace::Def, std::size_t>> most_used_module(
-    const state::Workspace& workspace) {
-  std::optional<std::pair<vlog_semantic::workspace::Def, std::size_t>> best;
-  for (const auto& named : workspace.index().instantiable_units()) {
-    const auto defs = workspace.index().units(named.name);
-    if (defs.size() != 1) continue;
-    std::set<vlog_semantic::workspace::FileId> using_files;
-    for (const auto& site : workspace.index().references_to(defs.front())) using_files.insert(site.file);
-    if (!best || using_files.size() > best->second) best = std::pair(defs.front(), using_files.size());
+constexpr int Users = 300;
+
+// A folder beside the project: a cell, and 300 files that each instantiate it twice.
+base::Path users_folder() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvex-bench-references";
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+  };
+  write("shared_cell.sv", "module shared_cell(input logic a, output logic y);\n  assign y = a;\nendmodule\n");
+  for (int user = 0; user < Users; ++user) {
+    const std::string name = "user" + std::to_string(user);
+    write(name + ".sv", "module " + name + "(input logic a, output logic y, z);\n  shared_cell u1(.a(a), .y(y));\n" +
+                            "  shared_cell u2(.a(y), .y(z));\nendmodule\n");
   }
-  return best;
+  return base::Path(folder.string());
 }
 
-// The references of the module used in the most files, asked at its declaration, against looking up its postings
-// and reading the files they lie in.
+// The references of a module used in 300 files, asked at its declaration, against looking up its postings and
+// reading the files they lie in.
 void server_references(benchmark::State& state) {
-  Scanned scanned;
+  const base::Path folder = users_folder();
+  Scanned scanned({folder});
   server::Server& served = scanned.served;
-  const auto most_used = most_used_module(served.workspace);
-  if (!most_used) {
-    state.SkipWithError("the project declares no module");
+  const vlog_semantic::workspace::Defs defs = served.workspace.index().units("shared_cell");
+  if (defs.size() != 1) {
+    state.SkipWithError("the shared cell is not indexed once");
     return;
   }
-  const vlog_semantic::workspace::Def* module = &most_used->first;
-  const base::Path declaring = *served.workspace.index().path_of(module->file);
+  const vlog_semantic::workspace::Def& module = defs.front();
+  const base::Path declaring = *served.workspace.index().path_of(module.file);
   const std::string uri = *features::locate::uri_of(declaring);
   served.set_document(uri, *served.workspace.text_of(declaring));
 
+  std::set<vlog_semantic::workspace::FileId> using_files;
   double baseline = 0, references = 0;
   std::size_t answered = 0;
   for (auto _ : state) {
     baseline += seconds_of([&] {
-      std::set<vlog_semantic::workspace::FileId> using_files;
-      for (const auto& site : served.workspace.index().references_to(*module)) using_files.insert(site.file);
+      using_files.clear();
+      for (const auto& site : served.workspace.index().references_to(module)) using_files.insert(site.file);
       for (const auto file : using_files) {
         if (const base::Path* path = served.workspace.index().path_of(file))
           benchmark::DoNotOptimize(served.workspace.text_of(*path));
       }
     });
     references += seconds_of(
-        [&] { answered = features::nav::references(served.workspace, uri, module->name_range.start, true).size(); });
+        [&] { answered = features::nav::references(served.workspace, uri, module.name_range.start, true).size(); });
   }
-  state.counters["using_files"] = static_cast<double>(most_used->second);
+  state.counters["project_files"] = static_cast<double>(served.workspace.index().live_files().size());
+  state.counters["using_files"] = static_cast<double>(using_files.size());
   state.counters["references"] = static_cast<double>(answered);
   state.counters["references_x_postings_and_reads"] = references / baseline;
 }

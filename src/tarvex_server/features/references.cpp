@@ -1,7 +1,9 @@
 // The references answer: the index's postings for files that are not open, every open buffer searched afresh, and
 // the document's own occurrences whenever the index cannot vouch for the whole answer.
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -20,6 +22,27 @@ using vlog_semantic::ReferenceId;
 using vlog_semantic::Semantics;
 using vlog_semantic::SymbolId;
 using vlog_semantic::workspace::FileId;
+
+// Whether a file is open costs its canonical path: each file is asked once for one answer.
+class OpenFiles {
+ public:
+  explicit OpenFiles(const Workspace& workspace) : workspace_(workspace) {}
+
+  const Document* document_for(const base::Path& path) {
+    const auto [known, fresh] = documents_.try_emplace(path.bytes());
+    if (fresh) {
+      if (const auto open = workspace_.open_document_for_path(path)) known->second = open->document;
+    }
+    return known->second;
+  }
+
+ private:
+  const Workspace& workspace_;
+  std::unordered_map<std::string, const Document*> documents_;  // by the path's bytes; null: not open
+};
+
+std::vector<Location> located(OpenFiles& open, const std::vector<nav::Hit>& hits, std::string_view name,
+                              const nav::DeclaringFile* declaring);
 
 // What a references request is about, when the index can answer for it.
 struct IndexedTarget {
@@ -138,14 +161,11 @@ std::vector<Location> nav::references(const Workspace& workspace, std::string_vi
   if (!target || workspace.index().references_are_ambiguous(target->def)) return local();
 
   std::vector<Hit> hits;
-  // Whether a file is open costs its canonical path: ask once per file, not once per posting.
-  std::map<FileId, bool> closed;
+  OpenFiles open(workspace);
   for (const auto& site : workspace.index().references_to(target->def)) {
     const base::Path* path = workspace.index().path_of(site.file);
     if (!path) return local();
-    const auto [known, fresh] = closed.try_emplace(site.file);
-    if (fresh) known->second = !workspace.open_document_for_path(*path);
-    if (known->second) hits.push_back({*path, site.range});
+    if (!open.document_for(*path)) hits.push_back({*path, site.range});
   }
   std::optional<std::vector<Hit>> in_buffers = open_hits(workspace, *target);
   if (!in_buffers) return local();
@@ -175,49 +195,82 @@ std::vector<Location> nav::references(const Workspace& workspace, std::string_vi
     }
     if (declaration) hits.push_back({target->declaring, *declaration});
   }
-  return locations(workspace, std::move(hits), target->name, declaring ? &*declaring : nullptr);
+  return located(open, hits, target->name, declaring ? &*declaring : nullptr);
 }
 
 std::vector<Location> nav::locations(const Workspace& workspace, std::vector<Hit> hits, std::string_view name,
                                      const DeclaringFile* declaring) {
-  std::erase_if(hits, [](const Hit& hit) { return hit.range.empty(); });
-  const auto key = [](const Hit& hit) { return std::tie(hit.path, hit.range.start, hit.range.end); };
-  std::ranges::stable_sort(hits, [&](const Hit& a, const Hit& b) { return key(a) < key(b); });
-  hits.erase(std::ranges::unique(hits, [&](const Hit& a, const Hit& b) { return key(a) == key(b); }).begin(),
-             hits.end());
+  OpenFiles open(workspace);
+  return located(open, hits, name, declaring);
+}
 
+namespace {
+
+// The hits of each file, files and ranges in order, empty and repeated ones dropped. Paths compare component by
+// component, which costs: the few distinct ones are ranked once, then the hits by rank.
+std::vector<std::vector<const nav::Hit*>> by_file(const std::vector<nav::Hit>& hits) {
+  std::unordered_map<std::string_view, std::uint32_t> rank_of;  // by the path's bytes
+  std::vector<const base::Path*> distinct;
+  for (const nav::Hit& hit : hits) {
+    if (rank_of.try_emplace(hit.path.bytes(), 0).second) distinct.push_back(&hit.path);
+  }
+  std::ranges::sort(distinct, [](const base::Path* a, const base::Path* b) { return *a < *b; });
+  for (std::uint32_t at = 0, rank = 0; at < distinct.size(); ++at) {
+    if (at > 0 && !(*distinct[at - 1] == *distinct[at])) ++rank;
+    rank_of[distinct[at]->bytes()] = rank;
+  }
+  struct Keyed {
+    std::uint32_t rank, start, end;
+    const nav::Hit* hit;
+  };
+  std::vector<Keyed> keyed;
+  for (const nav::Hit& hit : hits) {
+    if (!hit.range.empty()) keyed.push_back({rank_of.at(hit.path.bytes()), hit.range.start, hit.range.end, &hit});
+  }
+  const auto place = [](const Keyed& hit) { return std::tie(hit.rank, hit.start, hit.end); };
+  std::ranges::stable_sort(keyed, {}, place);
+  keyed.erase(std::ranges::unique(keyed, {}, place).begin(), keyed.end());
+  std::vector<std::vector<const nav::Hit*>> files;
+  for (std::size_t at = 0; at < keyed.size(); ++at) {
+    if (at == 0 || keyed[at].rank != keyed[at - 1].rank) files.emplace_back();
+    files.back().push_back(keyed[at].hit);
+  }
+  return files;
+}
+
+std::vector<Location> located(OpenFiles& open, const std::vector<nav::Hit>& hits, std::string_view name,
+                              const nav::DeclaringFile* declaring) {
   std::vector<Location> found;
-  for (auto run = hits.begin(); run != hits.end();) {
-    const auto run_end = std::find_if(run, hits.end(), [&](const Hit& hit) { return !(hit.path == run->path); });
-    const std::span<const Hit> file(run, run_end);
-    run = run_end;
-    const std::optional<std::string> uri = locate::uri_of(file.front().path);
+  for (const std::vector<const nav::Hit*>& file : by_file(hits)) {
+    const std::optional<std::string> uri = locate::uri_of(file.front()->path);
     if (!uri) continue;
-    if (const auto open = workspace.open_document_for_path(file.front().path)) {
-      const Document& document = *open->document;
-      for (const Hit& hit : file) {
-        found.push_back({*uri, document.line_index.utf16_position(document.text(), hit.range.start),
-                         document.line_index.utf16_position(document.text(), hit.range.end)});
+    if (const Document* buffer = open.document_for(file.front()->path)) {
+      const Document& document = *buffer;
+      for (const nav::Hit* hit : file) {
+        found.push_back({*uri, document.line_index.utf16_position(document.text(), hit->range.start),
+                         document.line_index.utf16_position(document.text(), hit->range.end)});
       }
       continue;
     }
-    const bool from_declaring = declaring && declaring->path == file.front().path;
+    const bool from_declaring = declaring && declaring->path == file.front()->path;
     std::string read;
     if (!from_declaring) {
       // Not open, so the disk holds its current text.
-      auto text = base::os::read_text(file.front().path);
+      auto text = base::os::read_text(file.front()->path);
       if (!text) continue;
       read = std::move(*text);
     }
     const std::string_view text = from_declaring ? std::string_view(declaring->text) : std::string_view(read);
     const vlog_parser::LineIndex lines(text);
-    for (const Hit& hit : file) {
-      if (!name.empty() && !hover::spells_exactly(text, hit.range.start, hit.range.end, name)) continue;
-      found.push_back({*uri, vlog_semantic::workspace::editor_position(lines, text, hit.range.start),
-                       vlog_semantic::workspace::editor_position(lines, text, hit.range.end)});
+    for (const nav::Hit* hit : file) {
+      if (!name.empty() && !hover::spells_exactly(text, hit->range.start, hit->range.end, name)) continue;
+      found.push_back({*uri, vlog_semantic::workspace::editor_position(lines, text, hit->range.start),
+                       vlog_semantic::workspace::editor_position(lines, text, hit->range.end)});
     }
   }
   return found;
 }
+
+}  // namespace
 
 }  // namespace tarvex_server::features

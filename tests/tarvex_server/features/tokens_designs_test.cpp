@@ -1,5 +1,6 @@
 // Whole designs, when TARVEX_DESIGNS names a directory of them: the colours of every file decode, never overlap,
-// paint every identifier, and a delta applied to an old answer equals the fresh one. CI has no designs and skips.
+// paint every identifier, and a delta applied to an old answer equals the fresh one; its folds nest. CI has no
+// designs and skips.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.hpp"
+#include "tarvex_server/features/folding.hpp"
 #include "tarvex_server/features/hierarchy.hpp"
 #include "tarvex_server/features/hierarchy_snapshot.hpp"
 #include "tarvex_server/features/tokens.hpp"
@@ -71,7 +73,7 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
     std::vector<vlog_semantic::workspace::FileFacts> facts;
     for (const auto& [path, text] : files) facts.push_back(vlog_semantic::workspace::analyzed_facts(path, text).facts);
     const vlog_semantic::workspace::WorkspaceIndex index(std::move(facts));
-    std::size_t painted = 0, identifiers = 0, deltas = 0;
+    std::size_t painted = 0, identifiers = 0, deltas = 0, folded = 0;
     for (const auto& [path, text] : files) {
       const state::Document document = state::Document::analysed(path, text, index);
       const Answer full = semantic_tokens(document);
@@ -92,6 +94,20 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
                                                         [](const Absolute& t) { return std::pair(t.line, t.start); });
         EXPECT_TRUE(covered) << path.bytes() << ":" << at.line + 1 << ": " << token.text() << " is not painted";
       }
+      // Folds nest: each one that starts inside another ends inside it too.
+      std::vector<folding::Fold> folds = folding::folding_ranges(document);
+      std::ranges::sort(folds, {},
+                        [](const folding::Fold& fold) { return std::pair(fold.start_line, ~fold.end_line); });
+      std::vector<folding::Fold> open;
+      for (const folding::Fold& fold : folds) {
+        EXPECT_LE(fold.start_line, fold.end_line) << path.bytes() << ":" << fold.start_line + 1;
+        while (!open.empty() && open.back().end_line < fold.start_line) open.pop_back();
+        EXPECT_TRUE(open.empty() || fold.end_line <= open.back().end_line)
+            << path.bytes() << ": the fold of lines " << fold.start_line + 1 << "-" << fold.end_line + 1
+            << " crosses the one of lines " << open.back().start_line + 1 << "-" << open.back().end_line + 1;
+        open.push_back(fold);
+      }
+      folded += folds.size();
       // An edit above everything moves every later token: the delta must still rebuild the fresh answer.
       const std::string edited = "// edited\nwire tarvex_probe;\n" + text;
       const Answer fresh = semantic_tokens(state::Document::analysed(path, edited, index));
@@ -99,7 +115,8 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
       ++deltas;
     }
     std::cout << design.path().filename().string() << ": " << files.size() << " files, " << painted
-              << " tokens painted, " << identifiers << " identifiers covered, " << deltas << " deltas applied\n";
+              << " tokens painted, " << identifiers << " identifiers covered, " << deltas << " deltas applied, "
+              << folded << " nested folds\n";
   }
 }
 
