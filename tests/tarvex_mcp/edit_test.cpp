@@ -122,6 +122,28 @@ TEST_F(Rename, AllFilesOrNone) {
   }
 }
 
+class Telling : public Tool {
+ protected:
+  Telling()
+      : Tool({{"sub.sv", "module sub (input p);\nendmodule\n"},
+              {"top.sv",
+               "module top;\n  wire w;\n  sub u (.p(w));\n  wire a = nowhere.p;\n  wire b = nowhere.p | 1;\n"
+               "  // p here\nendmodule\n"},
+              {"other.sv", "module other;\n  // p and sub\nendmodule\n"}}) {}
+};
+
+// The lines a path warning names are not listed again; a port's leftovers count only in the files it can reach,
+// a module's in every file.
+TEST_F(Telling, LeftoversBesideTheWarnings) {
+  EXPECT_EQ(rename(R"({"name": "sub.p", "new_name": "d"})").text,
+            "renamed 2 sites in 2 files\n"
+            "warning: top.sv:4,5: a hierarchical path through `p` was not resolved to any declaration, so it was "
+            "left unchanged; check whether it reaches the renamed one.\n"
+            "unresolved:\n  top.sv:6\n");
+  EXPECT_EQ(rename(R"({"name": "sub", "new_name": "leaf"})").text,
+            "renamed 2 sites in 2 files\nunresolved:\n  other.sv:2\n");
+}
+
 TEST(WrittenRanges, WhereTheNewTextsLieAfterTheEdits) {
   vlog_refactor::RefactorEdit edit{
       .edits = {{.path = "/p/a.sv", .edits = {{{10, 13}, "count_q"}, {{0, 3}, "c"}, {{20, 20}, "xy"}}}}};

@@ -1,0 +1,202 @@
+// When TARVEX_DESIGNS names the reference designs and yosys is installed: random declarations of picorv32 and of five
+// ethernet modules, renamed one after the other through the program's tool `rename`, leave yosys's netlist of every
+// file they touched as it was once the new names are mapped back. A refusal leaves every byte. The new name is the
+// old one and a "0", which yosys sorts right behind the old one, so that it walks names in the same order. The
+// designs are not part of the repository, so CI skips this.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <ranges>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.hpp"
+#include "tests/tarvex_mcp/session.hpp"
+
+namespace tarvex_mcp {
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::string& command) { return std::system((command + " >/dev/null").c_str()); }
+
+std::string read(const fs::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+// One file read alone: the modules it instantiates from other files stay cells of their own.
+std::string netlist(const fs::path& design, const std::string& file) {
+  const support::TempDir out;
+  const std::string script = "read_verilog -sv " + file + "; proc; write_verilog -noattr " + out.absolute("out.v");
+  if (run("cd '" + design.string() + "' && yosys -q -p '" + script + "' 2>'" + out.absolute("err") + "'") != 0) {
+    return "yosys failed: " + read(out.absolute("err"));
+  }
+  return read(out.absolute("out.v"));
+}
+
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// Every whole-word `from` in `text` spelled `to`.
+std::string replace_word(const std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + from.size())) {
+    const std::size_t end = at + from.size();
+    if ((at > 0 && is_name_char(text[at - 1])) || (end < text.size() && is_name_char(text[end]))) continue;
+    out.append(text, done, at - done).append(to);
+    done = end;
+  }
+  return out.append(text, done);
+}
+
+bool spells(const std::string& text, const std::string& word) { return replace_word(text, word, "") != text; }
+
+// The netlist's lines in order, without the names yosys makes after source lines and columns, which a longer name
+// moves, and without the comma that ends every connection but the last. yosys wraps a long header, so where it breaks
+// depends on the length of the names before: a header becomes one line.
+std::vector<std::string> lines_of(std::string netlist) {
+  static const std::regex Made("\\$[^ ]*\\.s?v:[0-9.-]+\\$[0-9]+|_[0-9]+_");
+  static const std::regex Blanks("\\s+");
+  for (std::size_t at = netlist.find("module "); at != std::string::npos; at = netlist.find("\nmodule ", at + 1)) {
+    const std::size_t end = netlist.find(");", at);
+    if (end == std::string::npos) break;
+    netlist.replace(at, end - at, std::regex_replace(netlist.substr(at, end - at), Blanks, " "));
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(netlist);
+  for (std::string line; std::getline(in, line);) {
+    std::string text = std::regex_replace(line, Made, "$N");
+    if (text.ends_with(',')) text.pop_back();
+    lines.push_back(text);
+  }
+  std::ranges::sort(lines);
+  return lines;
+}
+
+struct Declared {
+  std::string name, unit;  // the unit is empty for a unit itself
+};
+
+// The declarations of an `outline` answer: lines of indentation, a kind word, the name, two blanks and a line or a
+// range of lines. The range starts where the declaration does, which may be above its name's line, so the unit
+// picks the declaration instead.
+std::vector<Declared> declarations(const std::string& outline) {
+  static const std::regex Entry("^( *)[a-z_]+ ([A-Za-z_][A-Za-z0-9_$]*)  [0-9]");
+  std::vector<Declared> found;
+  std::string unit;
+  std::istringstream in(outline);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, Entry)) continue;
+    if (match[1].length() == 0) unit = match[2];
+    found.push_back({match[2], match[1].length() == 0 ? "" : unit});
+  }
+  return found;
+}
+
+struct Tally {
+  int renamed = 0, warned = 0, refused = 0;
+  std::map<std::string, int> refusals;
+};
+
+Tally judge(const fs::path& source, const std::vector<std::string>& files, const std::vector<std::string>& judged,
+            std::mt19937& random) {
+  const support::TempDir work;
+  for (const std::string& file : files) {
+    work.write("design/" + file, read(source / file));
+    work.write("original/" + file, read(source / file));
+  }
+  const fs::path design = work.absolute("design");
+  const auto texts = [&] {
+    std::map<std::string, std::string> all;
+    for (const std::string& file : files) all[file] = read(design / file);
+    return all;
+  };
+  const std::map<std::string, std::string> original = texts();
+
+  pipes::Session session({"--root", design.string()}, work.absolute("err"));
+  std::vector<std::pair<std::string, std::string>> renamed;  // old, new
+  std::set<std::string> taken;
+  Tally tally;
+  for (int attempt = 0; tally.renamed + tally.warned + tally.refused < 30 && attempt < 300; ++attempt) {
+    const std::string& file = judged[random() % judged.size()];
+    const std::vector<Declared> found = declarations(session.call("outline", {{"file", file}}));
+    if (found.empty()) continue;
+    const Declared& pick = found[random() % found.size()];
+    const std::string fresh = pick.name + "0";
+    // The mapping back must be one to one: the new name is spelled nowhere yet, and no name is renamed twice.
+    const std::map<std::string, std::string> now = texts();
+    if (taken.contains(pick.name) ||
+        std::ranges::any_of(now, [&](const auto& entry) { return spells(entry.second, fresh); })) {
+      continue;
+    }
+    const std::string qualifier = pick.unit.empty() ? "" : pick.unit + ".";
+    const std::string answer =
+        session.call("rename", {{"name", qualifier + pick.name}, {"new_name", fresh}, {"file", file}});
+    std::printf("  %s %s%s -> %s\n    %s\n", file.c_str(), qualifier.c_str(), pick.name.c_str(), fresh.c_str(),
+                answer.c_str());
+    if (answer.starts_with("error: ")) {
+      ++tally.refused;
+      ++tally.refusals[answer];
+      EXPECT_EQ(texts(), now) << "a refusal changed a file: " << answer;
+      continue;
+    }
+    EXPECT_TRUE(answer.starts_with("renamed ")) << answer;
+    // Text the program does not preprocess (a macro's body or arguments) keeps the old name, as the answer warns;
+    // renaming back must then give the design as it was.
+    if (answer.contains("\nwarning: ") || answer.contains("\nunresolved:")) {
+      ++tally.warned;
+      const std::string back =
+          session.call("rename", {{"name", qualifier + fresh}, {"new_name", pick.name}, {"file", file}});
+      EXPECT_TRUE(back.starts_with("renamed ")) << back;
+      continue;
+    }
+    ++tally.renamed;
+    taken.insert(fresh);
+    renamed.emplace_back(pick.name, fresh);
+  }
+
+  const std::map<std::string, std::string> after = texts();
+  for (const std::string& file : files) {
+    if (after.at(file) == original.at(file)) continue;
+    std::string mapped = netlist(design, file);
+    for (const auto& [old_name, new_name] : std::views::reverse(renamed)) {
+      mapped = replace_word(mapped, new_name, old_name);
+    }
+    EXPECT_EQ(lines_of(mapped), lines_of(netlist(work.absolute("original"), file))) << file << " after the renames";
+  }
+  return tally;
+}
+
+TEST(RenameDesigns, RenamesLeaveTheNetlistsAlike) {
+  const char* root = std::getenv("TARVEX_DESIGNS");
+  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  if (run("command -v yosys 2>&1") != 0) GTEST_SKIP() << "yosys is not installed";
+  std::mt19937 random(17);
+  const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v"}, {"picorv32.v"}, random);
+  std::vector<std::string> rtl;
+  for (const auto& entry : fs::directory_iterator(fs::path(root) / "verilog-ethernet" / "rtl")) {
+    if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(rtl);
+  const Tally ethernet =
+      judge(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
+            {"eth_mac_1g.v", "eth_phy_10g_rx_frame_sync.v", "ip_eth_rx.v", "eth_axis_rx.v", "arp_eth_tx.v"}, random);
+  for (const auto& [name, tally] : {std::pair("picorv32", pico), std::pair("verilog-ethernet", ethernet)}) {
+    std::printf("%s: renamed %d, renamed with warnings and back %d, refused %d\n", name, tally.renamed, tally.warned,
+                tally.refused);
+    for (const auto& [sentence, count] : tally.refusals) std::printf("    %3d  %s\n", count, sentence.c_str());
+  }
+  EXPECT_GT(pico.renamed, 20);
+  EXPECT_GT(ethernet.renamed, 20);
+}
+
+}  // namespace
+}  // namespace tarvex_mcp
