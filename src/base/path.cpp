@@ -54,6 +54,9 @@ class ComponentReader {
  public:
   explicit ComponentReader(const Path& path)
       : bytes_(path.bytes()), flavor_(path.flavor()), prefix_(prefix_of(path)), root_pending_(has_root(path)) {}
+  // The components that start at `offset`, which is just after a separator that follows the prefix.
+  ComponentReader(const Path& path, std::size_t offset)
+      : bytes_(path.bytes()), flavor_(path.flavor()), root_pending_(false), offset_(offset) {}
 
   std::optional<PathComponent> next() {
     if (offset_ < prefix_.size()) return take(Kind::Prefix, prefix_.size());
@@ -169,9 +172,33 @@ Path Path::normalize() const {
   return {text.empty() ? "." : std::move(text), flavor_};
 }
 
+namespace {
+
+// Where two paths of one flavor may first differ by components: just after the last separator of the bytes they
+// share, since those bytes give both the same components. Zero when that separator could belong to a prefix.
+std::size_t shared_components_end(const Path& left, const Path& right) {
+  const std::string_view a = left.bytes(), b = right.bytes();
+  const std::size_t differ = std::ranges::mismatch(a, b).in1 - a.begin();
+  std::size_t end = differ;
+  while (end > 0 && !is_separator(a[end - 1], left.flavor())) --end;
+  if (left.flavor() == Flavor::Windows && (prefix_of(left).size() >= end || prefix_of(right).size() >= end)) return 0;
+  return end;
+}
+
+}  // namespace
+
 std::weak_ordering Path::operator<=>(const Path& other) const {
-  if (flavor_ == other.flavor_ && bytes_ == other.bytes_) return std::weak_ordering::equivalent;
-  for (ComponentReader own(*this), others(other);;) {
+  if (flavor_ != other.flavor_) return compare_from(other, 0);
+  if (bytes_ == other.bytes_) return std::weak_ordering::equivalent;
+  // Sorting a project compares paths that share most of their directories; those are not read again.
+  return compare_from(other, shared_components_end(*this, other));
+}
+
+std::weak_ordering Path::compare_from(const Path& other, std::size_t offset) const {
+  const auto reader = [offset](const Path& path) {
+    return offset == 0 ? ComponentReader(path) : ComponentReader(path, offset);
+  };
+  for (ComponentReader own = reader(*this), others = reader(other);;) {
     const auto left = own.next();
     const auto right = others.next();
     if (!left || !right) return left.has_value() <=> right.has_value();

@@ -68,6 +68,9 @@ class Path {
   std::size_t hash() const;
 
  private:
+  // From byte `offset` of both, where their components before it are alike.
+  std::weak_ordering compare_from(const Path& other, std::size_t offset) const;
+
   std::string bytes_;
   Flavor flavor_ = HostFlavor;
 };

@@ -45,8 +45,8 @@ TEST(Path, JoinsWithoutTidying) {
 
 TEST(Path, ComparesAndHashesByComponents) {
   const std::pair<Path, Path> equal[] = {
-      {"a//b/", "a/./b"},
-      {{R"(\\host\share)", Windows}, {"//host/share/", Windows}},
+      {"a//b/", "a/./b"},    {{R"(\\host\share)", Windows}, {"//host/share/", Windows}}, {"/p/q/a//b/", "/p/q/a/./b"},
+      {"/p/q/b", "/p/q/b/"}, {{R"(c:\d\a\b)", Windows}, {"c:/d/a/./b", Windows}},
   };
   for (const auto& [left, right] : equal) {
     EXPECT_TRUE(left == right) << left.bytes();
@@ -56,6 +56,20 @@ TEST(Path, ComparesAndHashesByComponents) {
 
   const Path sorted[] = {"", "/z", "./z", "../z", "Z.sv", "a", "a/b.sv", "a.sv", "é.sv"};
   for (std::size_t i = 1; i < std::size(sorted); ++i) EXPECT_TRUE(sorted[i - 1] < sorted[i]) << sorted[i].bytes();
+
+  // Paths that share leading bytes still sort by components: a separator sorts below every name byte.
+  const std::pair<Path, Path> ordered[] = {
+      {"/w/p/b/c.sv", "/w/p/b-c.sv"},
+      {"/w/p/ab", "/w/p/b"},
+      {"/w/p/.a", "/w/p/a"},
+      {{"//host/a/x", Windows}, {"//host/b/x", Windows}},
+      {{R"(\\host\share\a\z)", Windows}, {"//host/share/a-z", Windows}},
+      {{"c:/d/a/z", Windows}, {"c:/d/a-z", Windows}},
+  };
+  for (const auto& [left, right] : ordered) {
+    EXPECT_TRUE(left < right) << left.bytes() << " " << right.bytes();
+    EXPECT_FALSE(right < left) << left.bytes() << " " << right.bytes();
+  }
 }
 
 TEST(Path, KnowsItsParts) {

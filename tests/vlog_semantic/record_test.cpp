@@ -59,7 +59,7 @@ std::string line_of(const std::vector<std::string>& fields) { return base::join(
 
 TEST(Record, IsWrittenAsStored) {
   const std::string stored = stored_example();
-  ASSERT_EQ(fields_of(stored).size(), 98u);
+  ASSERT_EQ(fields_of(stored).size(), 101u);
   EXPECT_EQ(encode(example()), stored);
   EXPECT_EQ(decode(stored), example());
   EXPECT_EQ(record_path(stored), base::Path("rtl\\top.sv"));
@@ -67,7 +67,7 @@ TEST(Record, IsWrittenAsStored) {
 
 TEST(Record, OfAnEmptyDigestHasEverySection) {
   EXPECT_EQ(encode(FileFacts{.path = base::Path("a\tb")}),
-            "a\\tb\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tR\t0\tW\t0\tMW\t0\tIC\t0\t0\t0");
+            "a\\tb\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tL\t0\tR\t0\tW\t0\tMW\t0\tIC\t0\t0\t0");
   EXPECT_EQ(record_path("a\\tb\tD"), base::Path("a\tb"));
   EXPECT_EQ(record_path("a\\xb\tD"), std::nullopt);
 }
@@ -90,6 +90,22 @@ TEST(Record, KeepsTheIncludesAndImports) {
   const std::optional<std::string> line = encode(facts);
   ASSERT_TRUE(line);
   EXPECT_THAT(*line, testing::EndsWith("\tIC\t2\tcg.svh\tcg.svh\t1\tuvm_pkg\t2\tp\tq"));
+  EXPECT_EQ(decode(*line), facts);
+}
+
+// A netlist asks the same question for every port of every cell: the line holds it once.
+TEST(Record, WritesEachLookupOnce) {
+  FileFacts facts{.path = base::Path("n.v")};
+  const LookupId cell = facts.lookups.add({.name = "INV", .candidates = {"INV"}});
+  const LookupId pin = facts.lookups.add({.name = "A", .candidates = {"INV::A"}, .hierarchical = true});
+  for (std::uint32_t at = 0; at < 3; ++at) {
+    facts.references.push_back(ExternalReference{.lookup = cell, .range = {10 * at, 10 * at + 3}});
+    facts.references.push_back(ExternalReference{.lookup = pin, .range = {10 * at + 5, 10 * at + 6}});
+  }
+  const std::optional<std::string> line = encode(facts);
+  ASSERT_TRUE(line);
+  EXPECT_THAT(*line, testing::HasSubstr(
+                         "\tL\t2\tINV\t\t1\tINV\tc\tA\t\t1\tINV::A\th\tR\t6\te\t0\t0\t3\te\t1\t5\t6\te\t0\t10\t13\t"));
   EXPECT_EQ(decode(*line), facts);
 }
 
@@ -118,9 +134,10 @@ struct Damage {
 TEST(Record, ThatIsDamagedAnywhereDecodesToNothing) {
   const std::vector<std::string> stored = fields_of(stored_example());
   const Damage damages[] = {
-      {2, "-5"},  {2, "+"},     {2, ""},     {2, "4294967296"}, {2, " 1"},  {14, "Module"},     {14, "enum"},
-      {0, "a\\"}, {3, "D"},     {5, "x"},    {24, "t"},         {11, "u"},  {33, "MW"},         {66, "E"},
-      {69, "L"},  {75, "f\\q"}, {77, "999"}, {81, "W"},         {80, "-1"}, {80, "4294967296"},
+      {2, "-5"},  {2, "+"},     {2, ""},     {2, "4294967296"}, {2, " 1"}, {14, "Module"}, {14, "enum"},
+      {0, "a\\"}, {3, "D"},     {5, "x"},    {24, "t"},         {11, "u"}, {33, "MW"},     {66, "E"},
+      {76, "L"},  {69, "f\\q"}, {71, "999"}, {73, "x"},         {84, "W"}, {83, "-1"},     {83, "4294967296"},
+      {82, "1"},  {82, "-"},
   };
   for (const Damage& damage : damages) {
     std::vector<std::string> fields = stored;

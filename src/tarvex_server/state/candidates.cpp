@@ -61,12 +61,19 @@ UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceS
     if (symbol.container || !is_instantiable(symbol.def->kind)) continue;
     if (tables.names.empty() || tables.names.back() != symbol.name) tables.names.emplace_back(symbol.name);
   }
-  for (const WorkspaceSymbol& symbol : symbols) {
-    tables.candidates.push_back({std::string(symbol.name), detail_of(index, symbol), symbol.def->kind});
+  // Sorted and thinned out before the candidates are made, so that only those kept get their detail.
+  std::vector<const WorkspaceSymbol*> kept;
+  kept.reserve(symbols.size());
+  for (const WorkspaceSymbol& symbol : symbols) kept.push_back(&symbol);
+  sort_by_name(kept, [](const WorkspaceSymbol* symbol) { return symbol->name; });
+  const auto same = [](const WorkspaceSymbol* a, const WorkspaceSymbol* b) {
+    return a->name == b->name && a->def->kind == b->def->kind;
+  };
+  kept.erase(std::ranges::unique(kept, same).begin(), kept.end());
+  tables.candidates.reserve(kept.size());
+  for (const WorkspaceSymbol* symbol : kept) {
+    tables.candidates.push_back({std::string(symbol->name), detail_of(index, *symbol), symbol->def->kind});
   }
-  sort_by_name(tables.candidates, &Candidate::label);
-  const auto same = [](const Candidate& a, const Candidate& b) { return a.label == b.label && a.kind == b.kind; };
-  tables.candidates.erase(std::ranges::unique(tables.candidates, same).begin(), tables.candidates.end());
   return tables;
 }
 

@@ -1,11 +1,11 @@
 #include "vlog_semantic/workspace/record.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <limits>
 #include <utility>
 
-#include "base/text.hpp"
 #include "base/utf8.hpp"
 
 namespace vlog_semantic::workspace {
@@ -38,6 +38,19 @@ std::optional<std::string> unescape(std::string_view field) {
   return text;
 }
 
+// A count or an offset: decimal digits, which a `+` may lead; none when it is anything else or above 32 bits.
+std::optional<std::uint32_t> decimal(std::string_view digits) {
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 class Writer {
  public:
   explicit Writer(const FileFacts& facts) : facts_(facts) {}
@@ -50,6 +63,7 @@ class Writer {
     section("I", facts_.instantiations, &Writer::instantiation);
     section("S", facts_.inheritance, &Writer::inheritance);
     section("RX", facts_.reexports, &Writer::reexport);
+    section("L", facts_.lookups, &Writer::lookup);
     section("R", facts_.references, &Writer::reference);
     section("W", facts_.words, &Writer::text);
     section("MW", facts_.macro_words, &Writer::text);
@@ -70,14 +84,14 @@ class Writer {
     field({digits, std::to_chars(digits, std::end(digits), value).ptr});
   }
 
-  template <class T, class Write>
-  void list(const std::vector<T>& entries, Write write) {
+  template <class Entries, class Write>
+  void list(const Entries& entries, Write write) {
     num(entries.size());
-    for (const T& entry : entries) (this->*write)(entry);
+    for (const auto& entry : entries) (this->*write)(entry);
   }
 
-  template <class T, class Write>
-  void section(std::string_view tag, const std::vector<T>& entries, Write write) {
+  template <class Entries, class Write>
+  void section(std::string_view tag, const Entries& entries, Write write) {
     field(tag);
     list(entries, write);
   }
@@ -160,6 +174,13 @@ class Writer {
     text(value.reexport.name);
   }
 
+  void lookup(const Lookup& value) {
+    text(value.name);
+    text(value.qualifier);
+    list(value.candidates, &Writer::text);
+    surface(value.hierarchical);
+  }
+
   void reference(const ReferenceFact& value) {
     if (const auto* local = std::get_if<LocalReference>(&value)) {
       field("l");
@@ -168,12 +189,8 @@ class Writer {
       return;
     }
     const auto& external = std::get<ExternalReference>(value);
-    const Lookup& lookup = facts_.lookups[external.lookup];
     field("e");
-    text(lookup.name);
-    text(lookup.qualifier);
-    list(lookup.candidates, &Writer::text);
-    surface(lookup.hierarchical);
+    num(std::to_underlying(external.lookup));
     range(external.range);
   }
 
@@ -196,8 +213,8 @@ class Reader {
         .instantiations = section("I", &Reader::instantiation),
         .inheritance = section("S", &Reader::inheritance),
         .reexports = section("RX", &Reader::reexport),
-        .references = section("R", &Reader::reference),
-        .lookups = std::move(lookups_).finish(),
+        .references = references(),
+        .lookups = std::move(lookups_),
         .words = section("W", &Reader::text),
         .macro_words = section("MW", &Reader::text),
         .inclusions = inclusions(),
@@ -217,16 +234,16 @@ class Reader {
 
   std::string_view field() {
     require(rest_.has_value());
-    return malformed_ ? std::string_view() : base::take_piece(rest_, "\t");
+    if (malformed_) return {};
+    const std::size_t end = rest_->find('\t');
+    const std::string_view piece = rest_->substr(0, end);
+    rest_ = end == std::string_view::npos ? std::nullopt : std::optional(rest_->substr(end + 1));
+    return piece;
   }
 
   std::string text() { return required(unescape(field())); }
 
-  std::uint32_t number_in(std::string_view digits) {
-    const std::uint64_t value = required(base::parse_unsigned(digits));
-    require(value <= std::numeric_limits<std::uint32_t>::max());
-    return value;
-  }
+  std::uint32_t number_in(std::string_view digits) { return required(decimal(digits)); }
 
   std::uint32_t num() { return number_in(field()); }
 
@@ -237,10 +254,11 @@ class Reader {
     return found == yes;
   }
 
-  // The count may be a lie, so nothing is reserved by it.
+  // The count may be a lie, so what is reserved is bounded by the length of the rest of the line.
   template <class T>
   std::vector<T> entries(std::uint32_t count, T (Reader::*read)()) {
     std::vector<T> list;
+    list.reserve(std::min<std::size_t>(count, rest_ ? rest_->size() / 2 + 1 : 0));
     while (list.size() < count && !malformed_) list.push_back((this->*read)());
     return list;
   }
@@ -306,15 +324,24 @@ class Reader {
 
   ReexportFact reexport() { return {text(), {text(), text()}}; }
 
+  Lookup lookup() { return {text(), text(), entries(num(), &Reader::text), surface()}; }
+
+  // The lookups come first, so that each external reference can be checked against them.
+  std::vector<ReferenceFact> references() {
+    lookups_ = base::Table<LookupId, Lookup>(section("L", &Reader::lookup));
+    return section("R", &Reader::reference);
+  }
+
   ReferenceFact reference() {
     if (marker("l", "e")) return LocalReference{range(), range()};
-    const Lookup lookup{text(), text(), entries(num(), &Reader::text), surface()};
-    return ExternalReference{lookups_.add(lookup), range()};
+    const LookupId lookup{num()};
+    require(lookups_.contains(lookup));
+    return ExternalReference{lookup, range()};
   }
 
   std::optional<std::string_view> rest_;  // absent after the last field
   bool malformed_ = false;
-  LookupSet lookups_;
+  base::Table<LookupId, Lookup> lookups_;
 };
 
 }  // namespace
