@@ -21,7 +21,8 @@ double seconds_of(auto work) {
 
 struct Caret {
   const bench::Source* source = nullptr;
-  std::uint32_t offset = 0;
+  std::uint32_t offset = 0;  // on the instance's name
+  std::uint32_t body = 0;    // in the module's body just after the instance, where no port action starts
 };
 
 // The largest parsing source with a named instance of an indexed module: the caret goes on that instance's name,
@@ -33,12 +34,17 @@ Caret instance_caret(const state::Workspace& workspace) {
     if (source.text.size() > (256 << 10)) continue;
     const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(source.text);
     if (!parse.diagnostics.empty()) continue;
-    for (const auto& [instantiation, in_bind] : vlog_refactor::ports::find::collect_instantiations(parse.file.items)) {
-      if (in_bind || workspace.index().units(instantiation->module_name.text).empty()) continue;
-      for (const vlog_parser::ast::Instance& instance : instantiation->instances) {
-        if (instance.ordered || instance.name.text.empty()) continue;
-        best = {&source, instance.name.range.start};
-        break;
+    for (const vlog_parser::ast::Item& item : parse.file.items) {
+      const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
+      if (!module) continue;
+      for (const auto& [instantiation, in_bind] : vlog_refactor::ports::find::collect_instantiations(module->items)) {
+        if (in_bind || workspace.index().units(instantiation->module_name.text).empty()) continue;
+        for (const vlog_parser::ast::Instance& instance : instantiation->instances) {
+          if (instance.ordered || instance.name.text.empty()) continue;
+          best = {&source, instance.name.range.start, instance.range.end + 1};
+          break;
+        }
+        if (best.source == &source) break;
       }
       if (best.source == &source) break;
     }
@@ -46,7 +52,8 @@ Caret instance_caret(const state::Workspace& workspace) {
   return best;
 }
 
-// The port actions offered with their edits at a caret on an instance, against analysing the file alone once.
+// The port actions offered with their edits at a caret on an instance (0) or in the body of the module around it
+// (1), against analysing the file alone once.
 void server_port_actions_at_a_caret(benchmark::State& state) {
   auto [to_client, from_server] = server::Channel<server::Message>::make();
   auto [to_server, from_client] = server::Channel<server::Message>::make();
@@ -75,6 +82,7 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
   while (from_server.try_recv()) {
   }
 
+  const std::uint32_t offset = state.range(0) == 0 ? caret.offset : caret.body;
   double alone = 0, actions = 0;
   std::size_t offered = 0;
   for (auto _ : state) {
@@ -82,8 +90,8 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
       benchmark::DoNotOptimize(
           state::Document::analysed(caret.source->path, caret.source->text, served.workspace.index()));
     });
-    actions += seconds_of(
-        [&] { offered = features::ports::code_actions_for(served.workspace, uri, caret.offset, false).size(); });
+    actions +=
+        seconds_of([&] { offered = features::ports::code_actions_for(served.workspace, uri, offset, false).size(); });
   }
   std::filesystem::remove_all(folder);
   state.counters["file_kib"] = static_cast<double>(caret.source->text.size()) / 1024.0;
@@ -91,6 +99,6 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
   state.counters["x_analysis"] = actions / alone;
   state.counters["actions_ms"] = actions * 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(server_port_actions_at_a_caret)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(server_port_actions_at_a_caret)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

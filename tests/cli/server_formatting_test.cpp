@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -258,6 +260,10 @@ TEST_F(ServerFormatting, ANetlistOnTheLargeFilePathIsNotFormatted) {
             "fast path");
 }
 
+std::string lines_command(int first, int last) {
+  return "tarvex --stdout --no-cache --lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   std::ostringstream text;
@@ -265,44 +271,159 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Every source file of the designs below TARVEX_DESIGNS, when it names a directory: what the server answers to a
-// whole-document format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by
-// the server. The designs are not part of the repository, so CI skips this.
-TEST(ServerFormattingDesigns, EveryFileFormatsAsOnTheCommandLine) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root || !std::filesystem::is_directory(root)) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
-  const std::filesystem::path designs = root;
+// The source files below a directory, in path order.
+std::vector<std::filesystem::path> source_files(const std::filesystem::path& directory) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(designs)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
     const std::string extension = entry.path().extension();
     if (entry.is_regular_file() &&
         (extension == ".v" || extension == ".vh" || extension == ".sv" || extension == ".svh"))
       files.push_back(entry.path());
   }
   std::ranges::sort(files);
+  return files;
+}
 
-  Project scratch;
-  LanguageClient client;
-  client.initialize({{"capabilities", Json::object()}});
-  client.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvex", {{"largeFile", {{"threshold", 0}}}}}}}});
-  int id = 10, agreed = 0, refused = 0;
-  for (const std::filesystem::path& file : files) {
-    const std::string text = read_file(file);
+// A client for formatting files opened by their own paths; the large-file path is off, so that every file is
+// formatted as the command line formats it.
+class DesignClient {
+ public:
+  DesignClient() {
+    client_.initialize({{"capabilities", Json::object()}});
+    client_.notify("workspace/didChangeConfiguration",
+                   {{"settings", {{"tarvex", {{"largeFile", {{"threshold", 0}}}}}}}});
+  }
+
+  // The text the answer leaves, given what was open.
+  std::string formatted(const std::filesystem::path& file, const std::string& text, const std::string& method,
+                        Json params) {
     const std::string uri = uri_of(file.string());
-    open(client, uri, text);
-    client.request(id, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", options(2)}});
-    const Json answer = client.response(id++)["result"];
+    open(client_, uri, text);
+    params["textDocument"] = {{"uri", uri}};
+    params["options"] = options(2);
+    client_.request(id_, method, params);
+    const Json answer = client_.response(id_++)["result"];
+    client_.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+    if (answer.empty()) return text;
+    EXPECT_EQ(answer[0]["range"]["start"], Json({{"line", 0}, {"character", 0}})) << file;
+    return answer[0]["newText"].get<std::string>();
+  }
+
+ private:
+  LanguageClient client_;
+  int id_ = 10;
+};
+
+const char* designs_root() {
+  const char* root = std::getenv("TARVEX_DESIGNS");
+  return root && std::filesystem::is_directory(root) ? root : nullptr;
+}
+
+// Every source file of the designs below TARVEX_DESIGNS, when it names a directory: what the server answers to a
+// whole-document format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by
+// the server. The designs are not part of the repository, so CI skips this.
+TEST(ServerFormattingDesigns, EveryFileFormatsAsOnTheCommandLine) {
+  const char* root = designs_root();
+  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  Project scratch;
+  DesignClient client;
+  int agreed = 0, refused = 0;
+  for (const std::filesystem::path& file : source_files(root)) {
+    const std::string text = read_file(file);
+    const std::string answer = client.formatted(file, text, "textDocument/formatting", Json::object());
     const Outcome cli = scratch.run("tarvex --stdout --no-cache '" + file.string() + "'");
     if (cli.code == 0) {
-      EXPECT_EQ(answer.empty() ? text : answer[0]["newText"].get<std::string>(), cli.out) << file;
+      EXPECT_EQ(answer, cli.out) << file;
       ++agreed;
     } else {
-      EXPECT_EQ(answer, Json::array()) << file;
+      EXPECT_EQ(answer, text) << file;
       ++refused;
     }
-    client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
   }
   std::cout << "formatted alike: " << agreed << " files; refused by both: " << refused << " files\n";
+}
+
+// The 1-based lines of `before` that hold the bytes `after` changes: from the line of the first differing byte to
+// the line of the last one. Equal texts have none.
+std::optional<std::pair<int, int>> changed_lines(const std::string& before, const std::string& after) {
+  if (before == after) return std::nullopt;
+  const std::size_t common = std::min(before.size(), after.size());
+  std::size_t prefix = 0;
+  while (prefix < common && before[prefix] == after[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < common - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+  const auto line_of = [&](std::size_t offset) {
+    return 1 + static_cast<int>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  };
+  const std::size_t end = before.size() - suffix;
+  return std::pair(line_of(prefix), line_of(end > prefix ? end - 1 : prefix));
+}
+
+// The line of "parse error: 53:2: ..." in what the command line printed.
+std::optional<int> parse_error_line(const std::string& printed) {
+  const std::size_t at = printed.find("parse error: ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::atoi(printed.c_str() + at + 13);
+}
+
+// In each design, 20 random files each get a random selection of up to 20 lines. `tarvex --lines` re-renders the
+// whole module items those lines meet, the server the smallest constructs they cover (items or statements), so the
+// server's answer is either what the command line writes or a change that lies inside the lines the command line
+// changes; every other byte stays. A selection the command line refuses changes nothing in the server either, unless
+// the refusal is a syntax error outside it.
+TEST(ServerFormattingDesigns, RandomSelectionsChangeNoMoreThanTheCommandLine) {
+  const char* root = designs_root();
+  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  Project scratch;
+  DesignClient client;
+  std::vector<std::filesystem::path> designs;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    if (entry.is_directory()) designs.push_back(entry.path());
+  }
+  std::ranges::sort(designs);
+  std::mt19937 generator(16);
+  for (const std::filesystem::path& design : designs) {
+    const std::vector<std::filesystem::path> files = source_files(design);
+    if (files.empty()) continue;
+    int alike = 0, finer = 0, unchanged = 0, beside_errors = 0, refused = 0;
+    for (int pick = 0; pick < 20; ++pick) {
+      const std::filesystem::path& file = files[generator() % files.size()];
+      const std::string text = read_file(file);
+      const int lines = static_cast<int>(std::ranges::count(text, '\n')) + 1;
+      const int first = 1 + static_cast<int>(generator() % lines);
+      const int last = std::min(lines, first + static_cast<int>(generator() % 20));
+      const std::string where = file.string() + " lines " + std::to_string(first) + "-" + std::to_string(last);
+      // From the start of the first line to the start of the line after the last, which the last line ends at.
+      const std::string answer =
+          client.formatted(file, text, "textDocument/rangeFormatting", {{"range", range(first - 1, 0, last, 0)}});
+      const Outcome cli = scratch.run(lines_command(first, last) + " '" + file.string() + "'");
+      if (cli.code != 0) {
+        // The server formats a selection beside a syntax error elsewhere, where the command line refuses the file.
+        const std::optional<int> error = parse_error_line(cli.err);
+        if (error && (*error < first || *error > last) && answer != text) {
+          ++beside_errors;
+        } else {
+          EXPECT_EQ(answer, text) << where << ": " << cli.err;
+          ++refused;
+        }
+      } else if (answer == cli.out) {
+        ++alike;
+      } else if (answer == text) {
+        ++unchanged;
+      } else {
+        const auto server_lines = changed_lines(text, answer);
+        const auto cli_lines = changed_lines(text, cli.out);
+        ASSERT_TRUE(server_lines) << where;
+        ASSERT_TRUE(cli_lines) << where << ": the command line changes nothing there";
+        EXPECT_LE(cli_lines->first, server_lines->first) << where;
+        EXPECT_GE(cli_lines->second, server_lines->second) << where;
+        ++finer;
+      }
+    }
+    std::cout << design.filename().string() << ": " << alike << " selections as on the command line, " << finer
+              << " changed within its lines, " << unchanged << " left as they were, " << beside_errors
+              << " formatted beside a syntax error the command line refuses, " << refused << " refused by both\n";
+  }
 }
 
 }  // namespace
