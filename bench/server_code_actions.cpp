@@ -25,8 +25,8 @@ struct Caret {
   std::uint32_t body = 0;    // in the module's body just after the instance, where no port action starts
 };
 
-// The largest parsing source with a named instance of an indexed module: the caret goes on that instance's name,
-// where the port actions have the most to plan.
+// The largest parsing source with a named instance of a module indexed once: the caret goes on that instance's
+// name, where the port actions have the most to plan.
 Caret instance_caret(const state::Workspace& workspace) {
   Caret best;
   for (const bench::Source& source : bench::sources()) {
@@ -38,7 +38,7 @@ Caret instance_caret(const state::Workspace& workspace) {
       const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
       if (!module) continue;
       for (const auto& [instantiation, in_bind] : vlog_refactor::ports::find::collect_instantiations(module->items)) {
-        if (in_bind || workspace.index().units(instantiation->module_name.text).empty()) continue;
+        if (in_bind || workspace.index().units(instantiation->module_name.text).size() != 1) continue;
         for (const vlog_parser::ast::Instance& instance : instantiation->instances) {
           if (instance.ordered || instance.name.text.empty()) continue;
           best = {&source, instance.name.range.start, instance.range.end + 1};
@@ -83,7 +83,7 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
   }
 
   const std::uint32_t offset = state.range(0) == 0 ? caret.offset : caret.body;
-  double alone = 0, actions = 0;
+  double alone = 0, actions = 0, offers = 0;
   std::size_t offered = 0;
   for (auto _ : state) {
     alone += seconds_of([&] {
@@ -92,11 +92,17 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
     });
     actions +=
         seconds_of([&] { offered = features::ports::code_actions_for(served.workspace, uri, offset, false).size(); });
+    // A client that resolves edits later is offered titles only.
+    offers += seconds_of([&] {
+      benchmark::DoNotOptimize(
+          features::ports::offered_titles(served.workspace, *served.workspace.document(uri), offset));
+    });
   }
   std::filesystem::remove_all(folder);
   state.counters["file_kib"] = static_cast<double>(caret.source->text.size()) / 1024.0;
   state.counters["actions"] = static_cast<double>(offered);
   state.counters["x_analysis"] = actions / alone;
+  state.counters["offers_x_analysis"] = offers / alone;
   state.counters["actions_ms"] = actions * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(server_port_actions_at_a_caret)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
