@@ -54,6 +54,13 @@ class Arena {
     return reinterpret_cast<T*>(std::exchange(next_, next_ + size));
   }
 
+  // Takes back the end of the latest allocation, from `end` on, for the next one.
+  template <class T>
+  void shrink_latest(T* end) {
+    const std::size_t used = reinterpret_cast<std::uintptr_t>(end) & (Alignment - 1);
+    next_ = reinterpret_cast<std::byte*>(end) + (used == 0 ? 0 : Alignment - used);
+  }
+
   std::size_t bytes_reserved() const { return reserved_; }
 
  private:

@@ -34,17 +34,9 @@ Doc Doc::raw(std::string_view line) {
 
 Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
 
+// One pass: room for every part, of which the empty ones give theirs back.
 Doc DocBuilder::pack(Doc::Kind kind, std::initializer_list<Doc> parts) const {
-  std::uint32_t count = 0;
-  const Doc* last = &None;
-  for (const Doc& part : parts) {
-    if (part.empty()) continue;
-    ++count;
-    last = &part;
-  }
-  if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) return *last;
-
-  Doc* const children = arena_.allocate<Doc>(count);
+  Doc* const children = arena_.allocate<Doc>(parts.size());
   Doc* next = children;
   std::size_t width = 0;
   std::size_t lead = 0;
@@ -56,6 +48,13 @@ Doc DocBuilder::pack(Doc::Kind kind, std::initializer_list<Doc> parts) const {
     width += part.width_;
     flags |= part.flags_;
   }
+  const auto count = static_cast<std::uint32_t>(next - children);
+  if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) {
+    const Doc only = count == 0 ? None : *children;
+    arena_.shrink_latest(children);
+    return only;
+  }
+  arena_.shrink_latest(next);
   if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
     lead = width;
     flags &= ~Doc::Stop;

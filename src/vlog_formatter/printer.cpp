@@ -173,15 +173,20 @@ class Writer {
     while (out_.size() > untouchable_ && base::is_blank(out_.back())) out_.pop_back();
   }
 
+  // Every line passes here, so the usual line feed and the empty prefix take the short way.
   void end_line() {
     trim_line();
-    out_ += page_.line_break;
+    if (page_.line_break.size() == 1) {
+      out_.push_back(page_.line_break.front());
+    } else {
+      out_ += page_.line_break;
+    }
     line_start_ = out_.size();
   }
 
   void start_line(std::size_t spaces) {
-    out_ += page_.prefix;
-    out_.append(spaces, ' ');
+    if (!page_.prefix.empty()) out_ += page_.prefix;
+    if (spaces > 0) out_.append(spaces, ' ');
     column_ = prefix_width_ + spaces;
   }
 
