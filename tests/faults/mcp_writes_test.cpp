@@ -96,6 +96,7 @@ Files sources_of(const support::TempDir& dir) {
 }
 
 TEST(McpWrites, AKillAtAnyMomentLeavesTheFilesOfOneAnswer) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::vector<Files> states = answers();
   for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i], states[i - 1]) << "call " << i;
 
@@ -144,6 +145,7 @@ TEST(McpWrites, AKillAtAnyMomentLeavesTheFilesOfOneAnswer) {
 
 // A file saved after the crash and before the restart keeps what was saved; the rest of the write is finished.
 TEST(McpWrites, ARestartKeepsAFileSavedSinceTheCrash) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string rename =
       Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
   long moments_of_leaf = 0;
