@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "tests/support/temp_dir.hpp"
 
 namespace faults {
@@ -42,6 +44,12 @@ inline Environment killed_at(long at, const std::string& match, bool torn = fals
 // Or count those moments into `file` and let them run.
 inline Environment counted(const std::string& match, const std::string& file) {
   return Environment({{"TARVEX_RUNNER", KILL_AT}, {"KILL_AT_MATCH", match}, {"KILL_AT_COUNT", file}});
+}
+
+// Whether the tracer may trace here: some containers forbid it.
+inline bool tracing_allowed() {
+  const int status = std::system((std::string("'") + KILL_AT + "' /bin/true").c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Every regular file below the directory with its bytes, by relative path; `skipped` names are left out.

@@ -96,6 +96,7 @@ Files sources_of(const support::TempDir& dir) {
 }
 
 TEST(McpWrites, AKillAtAnyMomentLeavesTheFilesOfOneAnswer) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::vector<Files> states = answers();
   for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i], states[i - 1]) << "call " << i;
 
@@ -140,6 +141,36 @@ TEST(McpWrites, AKillAtAnyMomentLeavesTheFilesOfOneAnswer) {
     EXPECT_TRUE(recovered == states[answered] || recovered == states[answered + 1]) << restart.err;
     EXPECT_THAT(leftovers(dir), testing::IsEmpty());
   }
+}
+
+// A file saved after the crash and before the restart keeps what was saved; the rest of the write is finished.
+TEST(McpWrites, ARestartKeepsAFileSavedSinceTheCrash) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string rename =
+      Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
+  long moments_of_leaf = 0;
+  {
+    support::TempDir dir(Project);
+    const Environment tracing = counted("/rtl/.leaf.sv.", dir.absolute(".count"));
+    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 0);
+    std::ifstream(dir.absolute(".count")) >> moments_of_leaf;
+  }
+  // The last moment of the first file's temporary is its rename: every new text is staged by then.
+  ASSERT_GE(moments_of_leaf, 2);
+  support::TempDir dir(Project);
+  {
+    const Environment tracing = killed_at(moments_of_leaf, "/rtl/.leaf.sv.");
+    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
+  }
+  EXPECT_THAT(dir.read("rtl/leaf.sv"), HasSubstr("module leaf "));
+  dir.write("rtl/mid.sv", "module mid (input a, output b);\n  leaf u (.p(a), .r(b)); // saved\nendmodule\n");
+  const tarvex_mcp::pipes::Outcome restart = tarvex_mcp::pipes::run(dir, root_argument(dir), Initialize + "\n");
+  EXPECT_THAT(restart.err, HasSubstr("left `rtl/mid.sv` as it is"));
+  EXPECT_EQ(dir.read("rtl/mid.sv"), "module mid (input a, output b);\n  leaf u (.p(a), .r(b)); // saved\nendmodule\n");
+  EXPECT_THAT(dir.read("rtl/leaf.sv"), HasSubstr("module cell "));
+  EXPECT_THAT(dir.read("rtl/top.sv"), HasSubstr(" cell l "));
+  EXPECT_THAT(dir.read("sub/other.sv"), HasSubstr(" cell k "));
+  EXPECT_THAT(leftovers(dir), testing::IsEmpty());
 }
 
 // The program with standard input from `input`, both outputs into the directory, and the child's own limits.

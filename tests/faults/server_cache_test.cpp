@@ -62,6 +62,7 @@ Json answers(const Project& project, const std::string& storage) {
 }
 
 TEST(ServerCache, AKillDuringAnAppendCostsOnlyTime) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   Project project;
   long total = 0;
   {

@@ -148,7 +148,8 @@ class WorkspaceIndex final : public imports::PackageExports {
   // Also finds a dead one.
   std::optional<FileId> position_of(const base::Path& path) const;
 
-  void rebuild(std::vector<std::shared_ptr<const FileFacts>> records);
+  // A fresh index of the records; `lookups_only` as `for_lookups` has it.
+  static WorkspaceIndex built(std::vector<std::shared_ptr<const FileFacts>> records, bool lookups_only);
   void replace_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);

@@ -93,13 +93,11 @@ std::vector<std::shared_ptr<const FileFacts>> held(std::vector<FileFacts> record
 
 }  // namespace
 
-WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records) { rebuild(held(std::move(records))); }
+WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records)
+    : WorkspaceIndex(built(held(std::move(records)), false)) {}
 
 WorkspaceIndex WorkspaceIndex::for_lookups(std::vector<FileFacts> records) {
-  WorkspaceIndex index;
-  index.lookups_only_ = true;
-  index.rebuild(held(std::move(records)));
-  return index;
+  return built(held(std::move(records)), true);
 }
 
 WorkspaceIndex WorkspaceIndex::lookups_copy() const {
@@ -121,7 +119,7 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   for (Record& record : records_) {
     if (!record.dead) batch.push_back(std::move(record.facts));
   }
-  rebuild(std::move(batch));
+  *this = built(std::move(batch), lookups_only_);
 }
 
 bool WorkspaceIndex::update_facts(FileFacts facts) {
@@ -145,20 +143,20 @@ void WorkspaceIndex::withdraw(const base::Path& path) {
   record(*file).dead = true;
 }
 
-void WorkspaceIndex::rebuild(std::vector<std::shared_ptr<const FileFacts>> records) {
-  const bool lookups_only = lookups_only_;
-  *this = WorkspaceIndex();
-  lookups_only_ = lookups_only;
+WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const FileFacts>> records, bool lookups_only) {
+  WorkspaceIndex index;
+  index.lookups_only_ = lookups_only;
   const auto path_of = [](const std::shared_ptr<const FileFacts>& facts) -> const base::Path& { return facts->path; };
   index_order(records, path_of);
-  records_.reserve(records.size());
+  index.records_.reserve(records.size());
   for (auto& facts : records) {
-    tables_.append(static_cast<FileId>(records_.size()), *facts);
-    reference_count_ += facts->references.size();
-    records_.push_back({.facts = std::move(facts)});
+    index.tables_.append(static_cast<FileId>(index.records_.size()), *facts);
+    index.reference_count_ += facts->references.size();
+    index.records_.push_back({.facts = std::move(facts)});
   }
-  if (lookups_only_) return;
-  for (const FileId file : live_files()) resolve(file);
+  if (lookups_only) return index;
+  for (const FileId file : index.live_files()) index.resolve(file);
+  return index;
 }
 
 void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {

@@ -9,7 +9,7 @@
 //   KILL_AT_MATCH=TEXT only files whose path holds TEXT count; none: every file
 //   KILL_AT_TORN=1     when moment N is a write, half its bytes are written before the kill
 //   KILL_AT_COUNT=FILE the number of moments seen is written there at the end
-// The exit code is the program's, or 128 + the signal that ended it.
+// The exit code is the program's, or 128 + the signal that ended it; 125 when tracing is not allowed here.
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   const pid_t child = fork();
   if (child < 0) return 125;
   if (child == 0) {
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     raise(SIGSTOP);
     execv(argv[1], argv + 1);
     _exit(127);
