@@ -134,9 +134,9 @@ assert.equal(inserted.text, "inserted declaration spare rtl/byte_fifo.sv:30\n");
 assert.match(readFile("rtl/byte_fifo.sv"), /<=in_data;\n\n    wire spare;\nendmodule\n$/);
 assert.equal((await text("edit_item", { file: "rtl/byte_fifo.sv", op: "delete", item: "spare" })).text,
   "deleted declaration spare rtl/byte_fifo.sv:30\n");
-const used = await text("edit_item", { file: "rtl/byte_fifo.sv", op: "delete", item: "head" });
-assert.equal(used.error, true);
-assert.match(used.text, /^still referenced: rtl\/byte_fifo\.sv:14:\d+ `head`; .*; nothing written\.$/);
+const stillUsed = await text("edit_item", { file: "rtl/byte_fifo.sv", op: "delete", item: "head" });
+assert.equal(stillUsed.error, true);
+assert.match(stillUsed.text, /^still referenced: rtl\/byte_fifo\.sv:14:\d+ `head`; .*; nothing written\.$/);
 assert.match(readFile("rtl/byte_fifo.sv"), /<=in_data;\n\nendmodule\n$/);
 
 // A port connected by `.clk` elsewhere: the connection is written out under the old name.
