@@ -124,6 +124,18 @@ TEST(VerifyMove, RefusesNamesThatTheEditsLeaveUnsettled) {
   }
 }
 
+// A list element and its comma may stand in different conditional arms; what the edits leave must parse as a
+// list under every arm, not only with all of them read at once.
+TEST(VerifyMove, RefusesAListThatParsesOnlyWithBothArms) {
+  const std::string header = "module m(input a,\n`ifdef X\n  input b,\n`endif\n  input c);\nendmodule\n";
+  Fixture fixture{{"m.sv", header}};
+  const auto comma = fixture.at(0, ",\n`endif"), last = fixture.at(0, "  input c");
+  EXPECT_EQ(fixture.verify({{0, {edit(comma, comma + 1, ""), edit(last, last + 9, "")}}}),
+            "extracting `x` out of `m` would leave m.sv unparseable where `X` is not defined; no edits were made.");
+  const auto first = fixture.at(0, "input a,\n");
+  EXPECT_EQ(fixture.verify({{0, {edit(first, first + 9, "")}}}), "ok");
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

@@ -1,12 +1,14 @@
 // The verification of edits that move or restructure text: the last step of every structural refactoring.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/check/after.hpp"
+#include "vlog_refactor/check/arms.hpp"
 #include "vlog_refactor/check/heads.hpp"
 #include "vlog_refactor/check/implicit.hpp"
 #include "vlog_refactor/check/ledger.hpp"
@@ -140,6 +142,61 @@ base::Result<void> heads_alike(const vlog_parser::ast::SourceFile& old_file, std
     if (found == after.end() || found->second == head.head) continue;
     return base::fail(fmt::format("{} would change what the declaration of `{}` means in {}; no edits were made.",
                                   operation, head.name, file));
+  }
+  return {};
+}
+
+// Where a list reads an empty element: `, )`, `( ,` and `, ,`. A positional connection list may leave a port
+// open so, which is why only gaps that appear under one choice of the directives and not in the whole text count.
+std::int64_t gaps(std::string_view text) {
+  const auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) return 0;
+  std::int64_t found = 0;
+  for (std::size_t k = 1; k < tokens->size(); ++k) {
+    const vlog_parser::Token &left = (*tokens)[k - 1], &right = (*tokens)[k];
+    if ((left.is(vlog_parser::Sym::Comma) || left.is(vlog_parser::Sym::LParen)) &&
+        (right.is(vlog_parser::Sym::Comma) || right.is(vlog_parser::Sym::RParen)) &&
+        !(left.is(vlog_parser::Sym::LParen) && right.is(vlog_parser::Sym::RParen))) {
+      ++found;
+    }
+  }
+  return found;
+}
+
+// Under every choice of its conditional directives the file parses after the edits as well as before, and its
+// lists gain no empty element that the whole text does not gain. Each name is tried alone defined and alone
+// undefined, and all of them together.
+base::Result<void> arms_parse(std::string_view old_text, std::string_view new_text, std::string_view operation,
+                              std::string_view file) {
+  const auto old_tokens = vlog_parser::tokenize(old_text);
+  const auto new_tokens = vlog_parser::tokenize(new_text);
+  if (!old_tokens || !new_tokens) return {};
+  std::vector<std::string> names = conditions(*new_tokens);
+  for (std::string& name : conditions(*old_tokens)) names.push_back(std::move(name));
+  std::ranges::sort(names);
+  names.erase(std::ranges::unique(names).begin(), names.end());
+  if (names.empty()) return {};
+  using Defined = std::set<std::string, std::less<>>;
+  std::vector<std::pair<Defined, std::string>> choices;
+  const bool alone = names.size() == 1;
+  for (const std::string& name : names) {
+    const std::string only =
+        alone ? fmt::format("where `{}` is defined", name) : fmt::format("where only `{}` is defined", name);
+    choices.push_back({Defined{name}, only});
+    Defined others(names.begin(), names.end());
+    others.erase(name);
+    choices.push_back({std::move(others), alone ? fmt::format("where `{}` is not defined", name)
+                                                : fmt::format("where all but `{}` are defined", name)});
+  }
+  if (!alone) choices.push_back({Defined(names.begin(), names.end()), "where all of its conditions are defined"});
+  const std::int64_t whole = gaps(new_text) - gaps(old_text);
+  for (const auto& [defined, where] : choices) {
+    const std::string before = configured(*old_tokens, defined), after = configured(*new_tokens, defined);
+    if (vlog_parser::parse_source_tolerant(after).diagnostics.size() >
+            vlog_parser::parse_source_tolerant(before).diagnostics.size() ||
+        gaps(after) - gaps(before) > whole) {
+      return base::fail(fmt::format("{} would leave {} unparseable {}; no edits were made.", operation, file, where));
+    }
   }
   return {};
 }
@@ -337,6 +394,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     if (after.diagnostics.size() > before.diagnostics.size()) {
       return base::fail(fmt::format("{} would leave {} unparseable; no edits were made.", operation, file));
     }
+    TRY(arms_parse(old_text, edited[k].text, operation, file));
     TRY(heads_alike(before.file, old_text, after.file, edited[k].text, entry.edits, shifts.view(scope.path(entry.file)),
                     operation, file));
   }
