@@ -136,6 +136,38 @@ TEST(VerifyMove, RefusesAListThatParsesOnlyWithBothArms) {
   EXPECT_EQ(fixture.verify({{0, {edit(first, first + 9, "")}}}), "ok");
 }
 
+// Macro arguments and verbatim text give the model no reference, so a move that carries or copies them must
+// still land every name they spell on a declaration of its own.
+TEST(VerifyMove, RefusesNamesInMacroArgumentsThatLandOnNothing) {
+  const std::string block = "always @(posedge clk) `FF(q, d)\n";
+  struct Case {
+    std::string header, instance, sentence;
+  };
+  const Case cases[] = {
+      {"module x(input clk, input d, output reg q);\n", "x u(.clk(clk), .d(d), .q(q));\n", "ok"},
+      {"module x(input clk);\n", "x u(.clk(clk));\n",
+       "extracting `x` out of `m` would carry `q` into x.sv in a macro's arguments or verbatim text, where it names "
+       "nothing; no edits were made."},
+  };
+  for (const Case& c : cases) {
+    Fixture fixture{{"m.sv", "module m(input clk, input d, output reg q);\n" + block + "endmodule\n"}, {"x.sv", ""}};
+    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+    EXPECT_EQ(fixture.verify({{0, {edit(start, end, c.instance)}}, {1, {edit(0, 0, c.header + block + "endmodule\n")}}},
+                             moving),
+              c.sentence)
+        << c.header;
+  }
+  Fixture inlined{{"child.sv", "module child(input a, output y);\n  `BUF(y, a)\nendmodule\n"},
+                  {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+  const auto instance = inlined.at(1, "child u"), instance_end = inlined.at(1, "\nendmodule");
+  const std::vector<Moving> moving{{1, {}, false},
+                                   {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
+  EXPECT_EQ(inlined.verify({{1, {edit(instance, instance_end, "`BUF(y, a)")}}}, moving),
+            "extracting `x` out of `m` would copy `y` into top.sv in a macro's arguments or verbatim text, which "
+            "tarvex cannot rewrite; no edits were made.");
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

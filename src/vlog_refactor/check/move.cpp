@@ -12,6 +12,7 @@
 #include "vlog_refactor/check/heads.hpp"
 #include "vlog_refactor/check/implicit.hpp"
 #include "vlog_refactor/check/ledger.hpp"
+#include "vlog_refactor/check/opaque.hpp"
 #include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/check/verify.hpp"
 #include "vlog_refactor/rename/sites.hpp"
@@ -253,6 +254,56 @@ class LooseEnds {
   std::map<std::string, std::int64_t, std::less<>> counts_;
 };
 
+// The names that macro arguments or verbatim text spell in the text a move takes, which no reference stands for.
+// Text copied out of a module (an inlined body) spells names that all must be replaced where it lands; text carried
+// out of a module spells names declared outside it that must cross, so each must name something where it lands.
+base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                     std::span<const EditedSource> edited, std::span<const Moving> moving,
+                                     const AfterState& after, std::string_view operation) {
+  std::set<std::string, std::less<>> replaced, crossing;
+  for (const Moving& entry : moving) {
+    if (entry.range.empty() || entry.file >= scope.size()) continue;
+    const auto tokens = vlog_parser::tokenize(scope.text(entry.file));
+    const scope::Analysis* analysis = scope.analysis(entry.file);
+    if (!tokens || !analysis) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(scope.text(entry.file));
+    for (const OpaqueWord& word : opaque_words(*tokens, parse.file, std::span(&entry.range, 1))) {
+      const auto declaration = rename::sites::nearest(analysis->semantics, word.offset, word.name);
+      if (!declaration) continue;
+      const TextRange declared = analysis->semantics.symbols[*declaration].name_range;
+      if (entry.copy_only && inside(declared, entry.range)) replaced.emplace(word.name);
+      if (!entry.copy_only && !inside(declared, entry.range)) crossing.emplace(word.name);
+    }
+  }
+  if (replaced.empty() && crossing.empty()) return {};
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::string_view text = edited[static_cast<std::size_t>(found - edits.begin())].text;
+    const auto tokens = vlog_parser::tokenize(text);
+    const auto* semantics = after.analysis_of(scope.path(entry.file));
+    if (!tokens || !semantics) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    const std::string file = scope.name_of(entry.file);
+    for (const OpaqueWord& word : opaque_words(*tokens, parse.file, edit_ranges(found->edits, true))) {
+      if (replaced.contains(word.name)) {
+        return base::fail(fmt::format(
+            "{} would copy `{}` into {} in a macro's arguments or verbatim text, which tarvex cannot rewrite; no "
+            "edits were made.",
+            operation, word.name, file));
+      }
+      if (crossing.contains(word.name) && !rename::sites::nearest(*semantics, word.offset, word.name)) {
+        return base::fail(fmt::format(
+            "{} would carry `{}` into {} in a macro's arguments or verbatim text, where it names nothing; no edits "
+            "were made.",
+            operation, word.name, file));
+      }
+    }
+  }
+  return {};
+}
+
 // A name can be connected without a reference: `.a` and `.*`. Removing the port or the signal such a connection
 // binds, or writing the connection out with another value, changes the design though no name changes its meaning.
 // Only instances whose name no edit touches are compared, since the others have no place to compare by.
@@ -471,6 +522,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
                                     scope.name_of(edits[k].file)));
     }
   }
+  TRY(opaque_names_land(scope, edits, edited, moving, after, operation));
   return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
 }
 
