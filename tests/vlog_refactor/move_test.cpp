@@ -168,6 +168,20 @@ TEST(VerifyMove, RefusesNamesInMacroArgumentsThatLandOnNothing) {
             "tarvex cannot rewrite; no edits were made.");
 }
 
+// An inlined body reads the parameters its instance overrides, so the text that replaces the instance must keep
+// each override's value, not the body's default.
+TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {
+  Fixture fixture{{"child.sv", "module child #(parameter W = 8) (input [W-1:0] a);\nendmodule\n"},
+                  {"top.sv", "module top;\n  wire [15:0] x;\n  child #(.W(16)) u(.a(x));\nendmodule\n"}};
+  const auto start = fixture.at(1, "child #"), end = fixture.at(1, "\nendmodule");
+  const std::vector<Moving> moving{{1, {}, false},
+                                   {0, {0, static_cast<std::uint32_t>(fixture.scope.text(0).size())}, true}};
+  EXPECT_EQ(fixture.verify({{1, {edit(start, end, "localparam u_W = 16;")}}}, moving), "ok");
+  EXPECT_EQ(fixture.verify({{1, {edit(start, end, "localparam u_W = 8;")}}}, moving),
+            "extracting `x` out of `m` would drop the value `16` that `u` gives the parameter `W` in top.sv; no edits "
+            "were made.");
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

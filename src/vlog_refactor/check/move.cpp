@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/check/after.hpp"
@@ -15,6 +16,7 @@
 #include "vlog_refactor/check/opaque.hpp"
 #include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/check/verify.hpp"
+#include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::check {
@@ -304,6 +306,70 @@ base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const Positi
   return {};
 }
 
+std::string without_space(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (!base::is_space(c)) kept.push_back(c);
+  }
+  return kept;
+}
+
+// An inlined body takes the parameter values that its instance gives: the text written where `child #(.W(16)) u`
+// stood must still say `16`, or the body silently reads its default.
+base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                  std::span<const Moving> moving, std::string_view operation) {
+  namespace ast = vlog_parser::ast;
+  std::map<std::string, std::vector<std::string>, std::less<>> copied;  // module name -> its parameters in order
+  for (const Moving& entry : moving) {
+    if (!entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(scope.text(entry.file));
+    for (const ast::Item& item : parse.file.items) {
+      const auto* module = item.get_if<ast::ModuleDecl>();
+      if (!module || !inside(item.range, entry.range)) continue;
+      std::vector<std::string>& names = copied[std::string(module->name.text)];
+      if (module->params) {
+        for (const auto& element : module->params->params)
+          names.emplace_back(element.raw ? "" : element.value.name.text);
+      }
+    }
+  }
+  if (copied.empty()) return {};
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::string_view text = scope.text(entry.file);
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    for (const auto& [instantiation, in_bind] : ports::find::collect_instantiations(parse.file.items)) {
+      const auto module = copied.find(instantiation->module_name.text);
+      if (module == copied.end() || !instantiation->params) continue;
+      for (const ast::Instance& instance : instantiation->instances) {
+        const auto replacing = std::ranges::find_if(found->edits, [&](const TextEdit& edit) {
+          return !edit.range.empty() && inside(instance.range, edit.range);
+        });
+        if (replacing == found->edits.end()) continue;
+        const std::string written = without_space(replacing->new_text);
+        std::size_t position = 0;
+        for (const auto& element : instantiation->params->connections) {
+          const std::size_t index = position++;
+          if (element.raw || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
+          const ast::Connection& connection = element.value;
+          const TextRange range = connection.value->range;
+          const std::string value = without_space(text.substr(range.start, range.end - range.start));
+          if (value.empty() || written.contains(value)) continue;
+          const std::string_view parameter = !connection.is_positional()     ? connection.name.text
+                                             : index < module->second.size() ? module->second[index]
+                                                                             : std::string_view();
+          return base::fail(
+              fmt::format("{} would drop the value `{}` that `{}` gives the parameter `{}` in {}; no edits were made.",
+                          operation, value, instance.name.text, parameter, scope.name_of(entry.file)));
+        }
+      }
+    }
+  }
+  return {};
+}
+
 // A name can be connected without a reference: `.a` and `.*`. Removing the port or the signal such a connection
 // binds, or writing the connection out with another value, changes the design though no name changes its meaning.
 // Only instances whose name no edit touches are compared, since the others have no place to compare by.
@@ -523,6 +589,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     }
   }
   TRY(opaque_names_land(scope, edits, edited, moving, after, operation));
+  TRY(overrides_kept(scope, edits, moving, operation));
   return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
 }
 
