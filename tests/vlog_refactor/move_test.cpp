@@ -182,6 +182,31 @@ TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {
             "were made.");
 }
 
+// A signal that becomes a port of an extracted module keeps its type: `b` of `input logic [7:0] a, b` is eight
+// bits wide though it writes no type of its own.
+TEST(VerifyMove, RefusesAPortThatLosesItsTypeAsItCrosses) {
+  const std::string block = "always_ff @(posedge clk) y <= a + b;\n";
+  const std::string header = "(input clk, input logic [7:0] a, b, output logic [7:0] y);\n";
+  const std::string lost =
+      "extracting `x` out of `m` would declare `b` in x.sv with another type than it has in m.sv; no edits were "
+      "made.";
+  const std::pair<std::string, std::string> cases[] = {
+      {header, "ok"},
+      {"(input clk, input logic [7:0] a, input b, output logic [7:0] y);\n", lost},
+      {"(input clk, input logic [7:0] a, input logic b, output logic [7:0] y);\n", lost},
+  };
+  for (const auto& [written, sentence] : cases) {
+    Fixture fixture{{"m.sv", "module m" + header + block + "endmodule\n"}, {"x.sv", ""}};
+    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+    EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .a(a), .b(b), .y(y));\n")}},
+                              {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
+                             moving),
+              sentence)
+        << written;
+  }
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

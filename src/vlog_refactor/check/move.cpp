@@ -370,6 +370,48 @@ base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionE
   return {};
 }
 
+// A signal carried across into a port of the receiving module keeps its type, as written or inherited in the
+// header of the module the text leaves: `b` of `input logic [7:0] a, b` stays eight bits wide.
+base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                       std::span<const EditedSource> edited, std::span<const Moving> moving,
+                                       std::string_view operation) {
+  std::map<std::string, std::string, std::less<>> types;
+  std::string giving;
+  for (const Moving& entry : moving) {
+    if (entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
+    const std::string_view text = scope.text(entry.file);
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    for (const vlog_parser::ast::Item& item : parse.file.items) {
+      if (!item.is<vlog_parser::ast::ModuleDecl>() || !inside(entry.range, item.range)) continue;
+      for (Head& head : heads(parse.file, text)) {
+        if (head.type && item.range.start <= head.start && head.end <= item.range.end) {
+          types.emplace(std::move(head.name), std::move(*head.type));
+        }
+      }
+    }
+    giving = scope.name_of(entry.file);
+  }
+  if (types.empty()) return {};
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::string_view text = edited[static_cast<std::size_t>(found - edits.begin())].text;
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    const RangeOverlaps written(edit_ranges(found->edits, true));
+    for (const Head& head : heads(parse.file, text)) {
+      const auto type = types.find(head.name);
+      if (!head.type || type == types.end() || *head.type == type->second || !written.any({head.start, head.end})) {
+        continue;
+      }
+      return base::fail(
+          fmt::format("{} would declare `{}` in {} with another type than it has in {}; no edits were made.", operation,
+                      head.name, scope.name_of(entry.file), giving));
+    }
+  }
+  return {};
+}
+
 // A name can be connected without a reference: `.a` and `.*`. Removing the port or the signal such a connection
 // binds, or writing the connection out with another value, changes the design though no name changes its meaning.
 // Only instances whose name no edit touches are compared, since the others have no place to compare by.
@@ -590,6 +632,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
   }
   TRY(opaque_names_land(scope, edits, edited, moving, after, operation));
   TRY(overrides_kept(scope, edits, moving, operation));
+  TRY(crossing_types_kept(scope, edits, edited, moving, operation));
   return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
 }
 
