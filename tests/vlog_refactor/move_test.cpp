@@ -124,6 +124,89 @@ TEST(VerifyMove, RefusesNamesThatTheEditsLeaveUnsettled) {
   }
 }
 
+// A list element and its comma may stand in different conditional arms; what the edits leave must parse as a
+// list under every arm, not only with all of them read at once.
+TEST(VerifyMove, RefusesAListThatParsesOnlyWithBothArms) {
+  const std::string header = "module m(input a,\n`ifdef X\n  input b,\n`endif\n  input c);\nendmodule\n";
+  Fixture fixture{{"m.sv", header}};
+  const auto comma = fixture.at(0, ",\n`endif"), last = fixture.at(0, "  input c");
+  EXPECT_EQ(fixture.verify({{0, {edit(comma, comma + 1, ""), edit(last, last + 9, "")}}}),
+            "extracting `x` out of `m` would leave m.sv unparseable where `X` is not defined; no edits were made.");
+  const auto first = fixture.at(0, "input a,\n");
+  EXPECT_EQ(fixture.verify({{0, {edit(first, first + 9, "")}}}), "ok");
+}
+
+// Macro arguments and verbatim text give the model no reference, so a move that carries or copies them must
+// still land every name they spell on a declaration of its own.
+TEST(VerifyMove, RefusesNamesInMacroArgumentsThatLandOnNothing) {
+  const std::string block = "always @(posedge clk) `FF(q, d)\n";
+  struct Case {
+    std::string header, instance, sentence;
+  };
+  const Case cases[] = {
+      {"module x(input clk, input d, output reg q);\n", "x u(.clk(clk), .d(d), .q(q));\n", "ok"},
+      {"module x(input clk);\n", "x u(.clk(clk));\n",
+       "extracting `x` out of `m` would carry `q` into x.sv in a macro's arguments or verbatim text, where it names "
+       "nothing; no edits were made."},
+  };
+  for (const Case& c : cases) {
+    Fixture fixture{{"m.sv", "module m(input clk, input d, output reg q);\n" + block + "endmodule\n"}, {"x.sv", ""}};
+    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+    EXPECT_EQ(fixture.verify({{0, {edit(start, end, c.instance)}}, {1, {edit(0, 0, c.header + block + "endmodule\n")}}},
+                             moving),
+              c.sentence)
+        << c.header;
+  }
+  Fixture inlined{{"child.sv", "module child(input a, output y);\n  `BUF(y, a)\nendmodule\n"},
+                  {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+  const auto instance = inlined.at(1, "child u"), instance_end = inlined.at(1, "\nendmodule");
+  const std::vector<Moving> moving{{1, {}, false},
+                                   {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
+  EXPECT_EQ(inlined.verify({{1, {edit(instance, instance_end, "`BUF(y, a)")}}}, moving),
+            "extracting `x` out of `m` would copy `y` into top.sv in a macro's arguments or verbatim text, which "
+            "tarvex cannot rewrite; no edits were made.");
+}
+
+// An inlined body reads the parameters its instance overrides, so the text that replaces the instance must keep
+// each override's value, not the body's default.
+TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {
+  Fixture fixture{{"child.sv", "module child #(parameter W = 8) (input [W-1:0] a);\nendmodule\n"},
+                  {"top.sv", "module top;\n  wire [15:0] x;\n  child #(.W(16)) u(.a(x));\nendmodule\n"}};
+  const auto start = fixture.at(1, "child #"), end = fixture.at(1, "\nendmodule");
+  const std::vector<Moving> moving{{1, {}, false},
+                                   {0, {0, static_cast<std::uint32_t>(fixture.scope.text(0).size())}, true}};
+  EXPECT_EQ(fixture.verify({{1, {edit(start, end, "localparam u_W = 16;")}}}, moving), "ok");
+  EXPECT_EQ(fixture.verify({{1, {edit(start, end, "localparam u_W = 8;")}}}, moving),
+            "extracting `x` out of `m` would drop the value `16` that `u` gives the parameter `W` in top.sv; no edits "
+            "were made.");
+}
+
+// A signal that becomes a port of an extracted module keeps its type: `b` of `input logic [7:0] a, b` is eight
+// bits wide though it writes no type of its own.
+TEST(VerifyMove, RefusesAPortThatLosesItsTypeAsItCrosses) {
+  const std::string block = "always_ff @(posedge clk) y <= a + b;\n";
+  const std::string header = "(input clk, input logic [7:0] a, b, output logic [7:0] y);\n";
+  const std::string lost =
+      "extracting `x` out of `m` would declare `b` in x.sv with another type than it has in m.sv; no edits were "
+      "made.";
+  const std::pair<std::string, std::string> cases[] = {
+      {header, "ok"},
+      {"(input clk, input logic [7:0] a, input b, output logic [7:0] y);\n", lost},
+      {"(input clk, input logic [7:0] a, input logic b, output logic [7:0] y);\n", lost},
+  };
+  for (const auto& [written, sentence] : cases) {
+    Fixture fixture{{"m.sv", "module m" + header + block + "endmodule\n"}, {"x.sv", ""}};
+    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+    EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .a(a), .b(b), .y(y));\n")}},
+                              {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
+                             moving),
+              sentence)
+        << written;
+  }
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

@@ -25,12 +25,22 @@ std::string type_text(const ast::DataType& type, std::string_view text) {
   return written;
 }
 
+// `logic [7:0]` and `reg [7:0]` are the type that `[7:0]` leaves implicit.
+std::string plain_type(std::string written) {
+  for (const std::string_view word : {"logic", "reg"}) {
+    if (written.starts_with(word) && (written.size() == word.size() || !base::is_word_char(written[word.size()]))) {
+      return written.substr(word.size());
+    }
+  }
+  return written;
+}
+
 struct Walk {
   std::string_view text;
   std::vector<Head> found;
 
-  void add(const ast::Name& name, std::string head) {
-    found.push_back({name.range.start, name.range.end, std::string(name.text), std::move(head)});
+  void add(const ast::Name& name, std::string head, std::optional<std::string> type) {
+    found.push_back({name.range.start, name.range.end, std::string(name.text), std::move(head), std::move(type)});
   }
 
   // An element that writes no direction, net kind or type takes all three from the one before it; one that writes
@@ -38,6 +48,7 @@ struct Walk {
   void ports(const ast::PortList& list) {
     if (list.kind != ast::PortListKind::Ansi) return;
     std::optional<std::pair<vlog_parser::Kw, std::string>> previous;  // direction, and the rest of the head
+    std::string previous_type;
     bool known = true;
     for (const auto& element : list.ansi) {
       if (element.raw) {
@@ -46,17 +57,22 @@ struct Walk {
       }
       const ast::AnsiPort& port = element.value;
       std::pair<vlog_parser::Kw, std::string> head;
+      std::string type;
       if (port.direction == vlog_parser::Kw::None && port.net_type == vlog_parser::Kw::None &&
           port.data_type.is_implicit() && previous) {
         head = *previous;
+        type = previous_type;
       } else {
+        type = plain_type(type_text(port.data_type, text));
         const vlog_parser::Kw direction = port.direction != vlog_parser::Kw::None ? port.direction
                                           : previous                              ? previous->first
                                                                                   : vlog_parser::Kw::None;
         head = {direction, fmt::format("{} {}", std::to_underlying(port.net_type), type_text(port.data_type, text))};
       }
-      add(port.name, known ? fmt::format("{} {}", std::to_underlying(head.first), head.second) : "?");
+      add(port.name, known ? fmt::format("{} {}", std::to_underlying(head.first), head.second) : "?",
+          known ? std::optional(type) : std::nullopt);
       previous = std::move(head);
+      previous_type = std::move(type);
       known = true;
     }
   }
@@ -77,7 +93,7 @@ struct Walk {
       } else {
         head = fmt::format("{} {}", param.is_type ? "type" : "value", type_text(param.data_type, text));
       }
-      add(param.name, known ? head : "?");
+      add(param.name, known ? head : "?", std::nullopt);
       previous = std::move(head);
       known = true;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ struct Head {
   std::uint32_t start = 0, end = 0;  // the element's name
   std::string name;
   std::string head;  // comparable only with another head of this function
+  // The type alone, as written or inherited, without white space and without a leading `logic` or `reg`, which an
+  // implicit type means too; empty when an element before it is kept as text.
+  std::optional<std::string> type;
 };
 
 // In text order.

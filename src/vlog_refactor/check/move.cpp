@@ -1,17 +1,22 @@
 // The verification of edits that move or restructure text: the last step of every structural refactoring.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/check/after.hpp"
+#include "vlog_refactor/check/arms.hpp"
 #include "vlog_refactor/check/heads.hpp"
 #include "vlog_refactor/check/implicit.hpp"
 #include "vlog_refactor/check/ledger.hpp"
+#include "vlog_refactor/check/opaque.hpp"
 #include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/check/verify.hpp"
+#include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::check {
@@ -144,6 +149,61 @@ base::Result<void> heads_alike(const vlog_parser::ast::SourceFile& old_file, std
   return {};
 }
 
+// Where a list reads an empty element: `, )`, `( ,` and `, ,`. A positional connection list may leave a port
+// open so, which is why only gaps that appear under one choice of the directives and not in the whole text count.
+std::int64_t gaps(std::string_view text) {
+  const auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) return 0;
+  std::int64_t found = 0;
+  for (std::size_t k = 1; k < tokens->size(); ++k) {
+    const vlog_parser::Token &left = (*tokens)[k - 1], &right = (*tokens)[k];
+    if ((left.is(vlog_parser::Sym::Comma) || left.is(vlog_parser::Sym::LParen)) &&
+        (right.is(vlog_parser::Sym::Comma) || right.is(vlog_parser::Sym::RParen)) &&
+        !(left.is(vlog_parser::Sym::LParen) && right.is(vlog_parser::Sym::RParen))) {
+      ++found;
+    }
+  }
+  return found;
+}
+
+// Under every choice of its conditional directives the file parses after the edits as well as before, and its
+// lists gain no empty element that the whole text does not gain. Each name is tried alone defined and alone
+// undefined, and all of them together.
+base::Result<void> arms_parse(std::string_view old_text, std::string_view new_text, std::string_view operation,
+                              std::string_view file) {
+  const auto old_tokens = vlog_parser::tokenize(old_text);
+  const auto new_tokens = vlog_parser::tokenize(new_text);
+  if (!old_tokens || !new_tokens) return {};
+  std::vector<std::string> names = conditions(*new_tokens);
+  for (std::string& name : conditions(*old_tokens)) names.push_back(std::move(name));
+  std::ranges::sort(names);
+  names.erase(std::ranges::unique(names).begin(), names.end());
+  if (names.empty()) return {};
+  using Defined = std::set<std::string, std::less<>>;
+  std::vector<std::pair<Defined, std::string>> choices;
+  const bool alone = names.size() == 1;
+  for (const std::string& name : names) {
+    const std::string only =
+        alone ? fmt::format("where `{}` is defined", name) : fmt::format("where only `{}` is defined", name);
+    choices.push_back({Defined{name}, only});
+    Defined others(names.begin(), names.end());
+    others.erase(name);
+    choices.push_back({std::move(others), alone ? fmt::format("where `{}` is not defined", name)
+                                                : fmt::format("where all but `{}` are defined", name)});
+  }
+  if (!alone) choices.push_back({Defined(names.begin(), names.end()), "where all of its conditions are defined"});
+  const std::int64_t whole = gaps(new_text) - gaps(old_text);
+  for (const auto& [defined, where] : choices) {
+    const std::string before = configured(*old_tokens, defined), after = configured(*new_tokens, defined);
+    if (vlog_parser::parse_source_tolerant(after).diagnostics.size() >
+            vlog_parser::parse_source_tolerant(before).diagnostics.size() ||
+        gaps(after) - gaps(before) > whole) {
+      return base::fail(fmt::format("{} would leave {} unparseable {}; no edits were made.", operation, file, where));
+    }
+  }
+  return {};
+}
+
 // The names a text leaves unsettled: those that resolve to nothing, and parameters and types read before their
 // declaration. Moved text may take such a name from one file to another, but an edit must never make more of them:
 // a port type whose import stayed behind, or a header that reads a parameter the body declares.
@@ -195,6 +255,162 @@ class LooseEnds {
 
   std::map<std::string, std::int64_t, std::less<>> counts_;
 };
+
+// The names that macro arguments or verbatim text spell in the text a move takes, which no reference stands for.
+// Text copied out of a module (an inlined body) spells names that all must be replaced where it lands; text carried
+// out of a module spells names declared outside it that must cross, so each must name something where it lands.
+base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                     std::span<const EditedSource> edited, std::span<const Moving> moving,
+                                     const AfterState& after, std::string_view operation) {
+  std::set<std::string, std::less<>> replaced, crossing;
+  for (const Moving& entry : moving) {
+    if (entry.range.empty() || entry.file >= scope.size()) continue;
+    const auto tokens = vlog_parser::tokenize(scope.text(entry.file));
+    const scope::Analysis* analysis = scope.analysis(entry.file);
+    if (!tokens || !analysis) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(scope.text(entry.file));
+    for (const OpaqueWord& word : opaque_words(*tokens, parse.file, std::span(&entry.range, 1))) {
+      const auto declaration = rename::sites::nearest(analysis->semantics, word.offset, word.name);
+      if (!declaration) continue;
+      const TextRange declared = analysis->semantics.symbols[*declaration].name_range;
+      if (entry.copy_only && inside(declared, entry.range)) replaced.emplace(word.name);
+      if (!entry.copy_only && !inside(declared, entry.range)) crossing.emplace(word.name);
+    }
+  }
+  if (replaced.empty() && crossing.empty()) return {};
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::string_view text = edited[static_cast<std::size_t>(found - edits.begin())].text;
+    const auto tokens = vlog_parser::tokenize(text);
+    const auto* semantics = after.analysis_of(scope.path(entry.file));
+    if (!tokens || !semantics) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    const std::string file = scope.name_of(entry.file);
+    for (const OpaqueWord& word : opaque_words(*tokens, parse.file, edit_ranges(found->edits, true))) {
+      if (replaced.contains(word.name)) {
+        return base::fail(fmt::format(
+            "{} would copy `{}` into {} in a macro's arguments or verbatim text, which tarvex cannot rewrite; no "
+            "edits were made.",
+            operation, word.name, file));
+      }
+      if (crossing.contains(word.name) && !rename::sites::nearest(*semantics, word.offset, word.name)) {
+        return base::fail(fmt::format(
+            "{} would carry `{}` into {} in a macro's arguments or verbatim text, where it names nothing; no edits "
+            "were made.",
+            operation, word.name, file));
+      }
+    }
+  }
+  return {};
+}
+
+std::string without_space(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (!base::is_space(c)) kept.push_back(c);
+  }
+  return kept;
+}
+
+// An inlined body takes the parameter values that its instance gives: the text written where `child #(.W(16)) u`
+// stood must still say `16`, or the body silently reads its default.
+base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                  std::span<const Moving> moving, std::string_view operation) {
+  namespace ast = vlog_parser::ast;
+  std::map<std::string, std::vector<std::string>, std::less<>> copied;  // module name -> its parameters in order
+  for (const Moving& entry : moving) {
+    if (!entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(scope.text(entry.file));
+    for (const ast::Item& item : parse.file.items) {
+      const auto* module = item.get_if<ast::ModuleDecl>();
+      if (!module || !inside(item.range, entry.range)) continue;
+      std::vector<std::string>& names = copied[std::string(module->name.text)];
+      if (module->params) {
+        for (const auto& element : module->params->params)
+          names.emplace_back(element.raw ? "" : element.value.name.text);
+      }
+    }
+  }
+  if (copied.empty()) return {};
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::string_view text = scope.text(entry.file);
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    for (const auto& [instantiation, in_bind] : ports::find::collect_instantiations(parse.file.items)) {
+      const auto module = copied.find(instantiation->module_name.text);
+      if (module == copied.end() || !instantiation->params) continue;
+      for (const ast::Instance& instance : instantiation->instances) {
+        const auto replacing = std::ranges::find_if(found->edits, [&](const TextEdit& edit) {
+          return !edit.range.empty() && inside(instance.range, edit.range);
+        });
+        if (replacing == found->edits.end()) continue;
+        const std::string written = without_space(replacing->new_text);
+        std::size_t position = 0;
+        for (const auto& element : instantiation->params->connections) {
+          const std::size_t index = position++;
+          if (element.raw || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
+          const ast::Connection& connection = element.value;
+          const TextRange range = connection.value->range;
+          const std::string value = without_space(text.substr(range.start, range.end - range.start));
+          if (value.empty() || written.contains(value)) continue;
+          const std::string_view parameter = !connection.is_positional()     ? connection.name.text
+                                             : index < module->second.size() ? module->second[index]
+                                                                             : std::string_view();
+          return base::fail(
+              fmt::format("{} would drop the value `{}` that `{}` gives the parameter `{}` in {}; no edits were made.",
+                          operation, value, instance.name.text, parameter, scope.name_of(entry.file)));
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// A signal carried across into a port of the receiving module keeps its type, as written or inherited in the
+// header of the module the text leaves: `b` of `input logic [7:0] a, b` stays eight bits wide.
+base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                       std::span<const EditedSource> edited, std::span<const Moving> moving,
+                                       std::string_view operation) {
+  std::map<std::string, std::string, std::less<>> types;
+  std::string giving;
+  for (const Moving& entry : moving) {
+    if (entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
+    const std::string_view text = scope.text(entry.file);
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    for (const vlog_parser::ast::Item& item : parse.file.items) {
+      if (!item.is<vlog_parser::ast::ModuleDecl>() || !inside(entry.range, item.range)) continue;
+      for (Head& head : heads(parse.file, text)) {
+        if (head.type && item.range.start <= head.start && head.end <= item.range.end) {
+          types.emplace(std::move(head.name), std::move(*head.type));
+        }
+      }
+    }
+    giving = scope.name_of(entry.file);
+  }
+  if (types.empty()) return {};
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::string_view text = edited[static_cast<std::size_t>(found - edits.begin())].text;
+    const auto parse = vlog_parser::parse_source_tolerant(text);
+    const RangeOverlaps written(edit_ranges(found->edits, true));
+    for (const Head& head : heads(parse.file, text)) {
+      const auto type = types.find(head.name);
+      if (!head.type || type == types.end() || *head.type == type->second || !written.any({head.start, head.end})) {
+        continue;
+      }
+      return base::fail(
+          fmt::format("{} would declare `{}` in {} with another type than it has in {}; no edits were made.", operation,
+                      head.name, scope.name_of(entry.file), giving));
+    }
+  }
+  return {};
+}
 
 // A name can be connected without a reference: `.a` and `.*`. Removing the port or the signal such a connection
 // binds, or writing the connection out with another value, changes the design though no name changes its meaning.
@@ -337,6 +553,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     if (after.diagnostics.size() > before.diagnostics.size()) {
       return base::fail(fmt::format("{} would leave {} unparseable; no edits were made.", operation, file));
     }
+    TRY(arms_parse(old_text, edited[k].text, operation, file));
     TRY(heads_alike(before.file, old_text, after.file, edited[k].text, entry.edits, shifts.view(scope.path(entry.file)),
                     operation, file));
   }
@@ -413,6 +630,9 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
                                     scope.name_of(edits[k].file)));
     }
   }
+  TRY(opaque_names_land(scope, edits, edited, moving, after, operation));
+  TRY(overrides_kept(scope, edits, moving, operation));
+  TRY(crossing_types_kept(scope, edits, edited, moving, operation));
   return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
 }
 
