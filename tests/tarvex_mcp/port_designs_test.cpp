@@ -15,6 +15,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/port.hpp"
+#include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/instantiate.hpp"
@@ -25,47 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+using support::read_bytes;
 
-std::string read(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
-
-// One file read alone: the modules it instantiates from other files stay cells of their own.
-std::string netlist(const fs::path& design, const std::string& file) {
-  const support::TempDir out;
-  const std::string script = "read_verilog -sv " + file + "; proc; write_verilog -noattr " + out.absolute("out.v");
-  if (run("cd '" + design.string() + "' && yosys -q -p '" + script + "'") != 0) return "yosys failed";
-  return read(out.absolute("out.v"));
-}
-
-// The netlist's lines in order, without the added inputs, without the names yosys makes after source lines, which
-// any edit above them moves, and without the comma that ends every connection but the last.
-std::vector<std::string> lines_of(std::string netlist) {
+// The netlist's lines without the added inputs, which nothing drives.
+std::vector<std::string> lines_of(const std::string& netlist) {
   static const std::regex InHeader(",\\s*tarvex_probe_[0-9]+\\b|\\btarvex_probe_[0-9]+\\s*,\\s*");
   static const std::regex Declared("^\\s*(input|wire)\\s+tarvex_probe_[0-9]+;\\s*$");
   static const std::regex Unconnected("^\\s*\\.tarvex_probe_[0-9]+\\(\\s*\\),?\\s*$");
-  static const std::regex Made("\\$[^ ]*\\.s?v:[0-9.-]+\\$[0-9]+|_[0-9]+_");
-  // yosys wraps a long header, so where it breaks depends on the ports before.
-  for (std::size_t at = netlist.find("module "); at != std::string::npos; at = netlist.find("\nmodule ", at + 1)) {
-    const std::size_t end = netlist.find(");", at);
-    if (end == std::string::npos) break;
-    std::string header = netlist.substr(at, end - at);
-    std::erase(header, '\n');
-    netlist.replace(at, end - at, header);
-  }
-  netlist = std::regex_replace(netlist, InHeader, "");
-  std::vector<std::string> lines;
-  std::istringstream in(netlist);
-  for (std::string line; std::getline(in, line);) {
-    if (std::regex_match(line, Declared) || std::regex_match(line, Unconnected)) continue;
-    std::string text = std::regex_replace(line, Made, "$N");
-    if (text.ends_with(',')) text.pop_back();
-    lines.push_back(text);
-  }
-  std::ranges::sort(lines);
+  std::vector<std::string> lines = support::netlist_lines(std::regex_replace(netlist, InHeader, ""));
+  std::erase_if(lines, [](const std::string& line) {
+    return std::regex_match(line, Declared) || std::regex_match(line, Unconnected);
+  });
   return lines;
 }
 
@@ -77,7 +48,7 @@ struct Tally {
 std::map<std::string, std::string> modules_of(project::Project& project, const fs::path& design,
                                               const std::string& file) {
   std::map<std::string, std::string> modules;
-  const auto parse = vlog_parser::parse_source_tolerant(read(design / file));
+  const auto parse = vlog_parser::parse_source_tolerant(read_bytes(design / file));
   std::vector<std::string> names;
   for (const vlog_parser::ast::Item& item : parse.file.items) {
     if (const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>()) names.emplace_back(module->name.text);
@@ -98,7 +69,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
   // yosys needs no file-wide directives.
   static const std::regex FileWide("^[ \t]*`(timescale|resetall|default_nettype)\\b[^\n]*", std::regex::multiline);
   for (const std::string& file : files) {
-    work.write("design/" + file, std::regex_replace(read(source / file), FileWide, ""));
+    work.write("design/" + file, std::regex_replace(read_bytes(source / file), FileWide, ""));
   }
   const fs::path design = work.absolute("design");
   std::string log;
@@ -114,7 +85,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
     }
   }
   std::map<std::string, std::vector<std::string>> before;
-  for (const std::string& file : checked) before[file] = lines_of(netlist(design, file));
+  for (const std::string& file : checked) before[file] = lines_of(support::netlist_of_file(design, file));
   const std::vector<std::pair<std::string, std::string>> modules(candidates.begin(), candidates.end());
 
   Tally tally;
@@ -122,7 +93,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
     const auto& [module, declaring] = modules[random() % modules.size()];
     json::Json arguments = {{"module", module}, {"add", "input wire tarvex_probe_" + std::to_string(probe++)}};
     if (call % 2 == 1) {
-      const auto parse = vlog_parser::parse_source_tolerant(read(design / declaring));
+      const auto parse = vlog_parser::parse_source_tolerant(read_bytes(design / declaring));
       const auto found = vlog_refactor::ports::find::find_module(parse.file.items, module);
       const auto ports = vlog_refactor::ports::find::declared_ports(found->declaration->ports);
       if (!ports.empty()) arguments["after"] = ports[random() % ports.size()].name;
@@ -137,7 +108,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
     }
   }
   for (const std::string& file : checked) {
-    EXPECT_EQ(lines_of(netlist(design, file)), before[file]) << file;
+    EXPECT_EQ(lines_of(support::netlist_of_file(design, file)), before[file]) << file;
   }
   return tally;
 }
@@ -145,7 +116,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
 TEST(PortDesigns, AddedInputsLeaveTheNetlistsAlike) {
   const char* root = std::getenv("TARVEX_DESIGNS");
   if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
-  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  if (!support::has_yosys()) GTEST_SKIP() << "yosys is not installed";
   std::mt19937 random(17);
   int probe = 0;
   const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v"}, {"picorv32.v"}, random, probe);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/tarvex_mcp/session.hpp"
 
@@ -23,23 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::string& command) { return std::system((command + " >/dev/null").c_str()); }
-
-std::string read(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
-
-// One file read alone: the modules it instantiates from other files stay cells of their own.
-std::string netlist(const fs::path& design, const std::string& file) {
-  const support::TempDir out;
-  const std::string script = "read_verilog -sv " + file + "; proc; write_verilog -noattr " + out.absolute("out.v");
-  if (run("cd '" + design.string() + "' && yosys -q -p '" + script + "' 2>'" + out.absolute("err") + "'") != 0) {
-    return "yosys failed: " + read(out.absolute("err"));
-  }
-  return read(out.absolute("out.v"));
-}
+using support::netlist_lines;
+using support::read_bytes;
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
@@ -57,28 +43,6 @@ std::string replace_word(const std::string& text, const std::string& from, const
 }
 
 bool spells(const std::string& text, const std::string& word) { return replace_word(text, word, "") != text; }
-
-// The netlist's lines in order, without the names yosys makes after source lines and columns, which a longer name
-// moves, and without the comma that ends every connection but the last. yosys wraps a long header, so where it breaks
-// depends on the length of the names before: a header becomes one line.
-std::vector<std::string> lines_of(std::string netlist) {
-  static const std::regex Made("\\$[^ ]*\\.s?v:[0-9.-]+\\$[0-9]+|_[0-9]+_");
-  static const std::regex Blanks("\\s+");
-  for (std::size_t at = netlist.find("module "); at != std::string::npos; at = netlist.find("\nmodule ", at + 1)) {
-    const std::size_t end = netlist.find(");", at);
-    if (end == std::string::npos) break;
-    netlist.replace(at, end - at, std::regex_replace(netlist.substr(at, end - at), Blanks, " "));
-  }
-  std::vector<std::string> lines;
-  std::istringstream in(netlist);
-  for (std::string line; std::getline(in, line);) {
-    std::string text = std::regex_replace(line, Made, "$N");
-    if (text.ends_with(',')) text.pop_back();
-    lines.push_back(text);
-  }
-  std::ranges::sort(lines);
-  return lines;
-}
 
 struct Declared {
   std::string name, unit;  // the unit is empty for a unit itself
@@ -110,13 +74,13 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
             std::mt19937& random) {
   const support::TempDir work;
   for (const std::string& file : files) {
-    work.write("design/" + file, read(source / file));
-    work.write("original/" + file, read(source / file));
+    work.write("design/" + file, read_bytes(source / file));
+    work.write("original/" + file, read_bytes(source / file));
   }
   const fs::path design = work.absolute("design");
   const auto texts = [&] {
     std::map<std::string, std::string> all;
-    for (const std::string& file : files) all[file] = read(design / file);
+    for (const std::string& file : files) all[file] = read_bytes(design / file);
     return all;
   };
   const std::map<std::string, std::string> original = texts();
@@ -166,11 +130,12 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
   const std::map<std::string, std::string> after = texts();
   for (const std::string& file : files) {
     if (after.at(file) == original.at(file)) continue;
-    std::string mapped = netlist(design, file);
+    std::string mapped = support::netlist_of_file(design, file);
     for (const auto& [old_name, new_name] : std::views::reverse(renamed)) {
       mapped = replace_word(mapped, new_name, old_name);
     }
-    EXPECT_EQ(lines_of(mapped), lines_of(netlist(work.absolute("original"), file))) << file << " after the renames";
+    EXPECT_EQ(netlist_lines(mapped), netlist_lines(support::netlist_of_file(work.absolute("original"), file)))
+        << file << " after the renames";
   }
   return tally;
 }
@@ -178,7 +143,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
 TEST(RenameDesigns, RenamesLeaveTheNetlistsAlike) {
   const char* root = std::getenv("TARVEX_DESIGNS");
   if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
-  if (run("command -v yosys 2>&1") != 0) GTEST_SKIP() << "yosys is not installed";
+  if (!support::has_yosys()) GTEST_SKIP() << "yosys is not installed";
   std::mt19937 random(17);
   const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v"}, {"picorv32.v"}, random);
   std::vector<std::string> rtl;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/extract/extract.hpp"
@@ -26,28 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace ast = vlog_parser::ast;
 
-std::string read(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
+using support::read_bytes;
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-// yosys names the cells and wires it makes after their source line and a counter, which any edit above them moves;
-// and it ends every connection but the last with a comma. The lines of a netlist in text order, without those.
-std::vector<std::string> lines_of(const std::string& netlist) {
-  static const std::regex Made("\\$[^ ]*\\.s?v:[0-9.-]+\\$[0-9]+|_[0-9]+_");
-  std::vector<std::string> lines;
-  std::istringstream in(netlist);
-  for (std::string line; std::getline(in, line);) {
-    std::string text = std::regex_replace(line, Made, "$N");
-    if (text.ends_with(',')) text.pop_back();
-    lines.push_back(text);
-  }
-  std::ranges::sort(lines);
-  return lines;
-}
 
 struct Counts {
   int done = 0, refused = 0;
@@ -66,7 +48,7 @@ class Design {
   Design(const fs::path& root, const std::vector<std::string>& files) {
     static const std::regex FileWide("^[ \t]*`(timescale|resetall|default_nettype)\\b[^\n]*", std::regex::multiline);
     for (const std::string& file : files) {
-      sources_.push_back({base::Path(file), std::regex_replace(read(root / file), FileWide, "")});
+      sources_.push_back({base::Path(file), std::regex_replace(read_bytes(root / file), FileWide, "")});
     }
   }
 
@@ -97,7 +79,7 @@ class Design {
     const std::string script = "read_verilog -sv" + files + "; hierarchy -top " + top + "; proc;" +
                                (flatten ? " flatten;" : "") + " write_verilog -noattr out.v";
     if (run("yosys -q -p '" + script + "'") != 0) return "yosys failed";
-    return read(work.absolute("out.v"));
+    return read_bytes(work.absolute("out.v"));
   }
 
  private:
@@ -222,7 +204,7 @@ void judge(const fs::path& root, const std::vector<std::string>& files, const st
   const Design original(root, files);
   Design design = original;
   std::map<std::string, std::vector<std::string>> before;
-  for (const Judged& j : judged) before[j.module] = lines_of(original.netlist(j.module));
+  for (const Judged& j : judged) before[j.module] = support::netlist_lines(original.netlist(j.module));
 
   Counts converted, expanded, extracted, inlined;
   std::set<std::string> judged_files;
@@ -239,7 +221,8 @@ void judge(const fs::path& root, const std::vector<std::string>& files, const st
   print("extract an always block", extracted);
   print("inline it again", inlined);
   for (const Judged& j : judged) {
-    EXPECT_EQ(lines_of(design.netlist(j.module)), before[j.module]) << j.module << " after the refactorings";
+    EXPECT_EQ(support::netlist_lines(design.netlist(j.module)), before[j.module])
+        << j.module << " after the refactorings";
   }
 
   // Inlining an instance gives the flattened original.
@@ -308,7 +291,7 @@ TEST(StructuralJudges, ConversionAndExpansionKeepTheNetlist) {
   EXPECT_EQ(converted.done, 1) << (converted.sentences.empty() ? "" : converted.sentences.begin()->first);
   EXPECT_EQ(expanded.done, 1);
   EXPECT_FALSE(design.source("top.v").text.contains(".*")) << design.source("top.v").text;
-  EXPECT_EQ(lines_of(design.netlist("top")), lines_of(original.netlist("top")));
+  EXPECT_EQ(support::netlist_lines(design.netlist("top")), support::netlist_lines(original.netlist("top")));
 }
 
 TEST(StructuralJudges, NetlistsStayAlike) {
