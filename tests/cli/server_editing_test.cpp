@@ -76,6 +76,67 @@ TEST(ServerEditing, EditsAreAnalysedAfterAPauseWithoutARequest) {
   EXPECT_EQ(client.diagnostics_for(uri), Json::array());
 }
 
+// While a named connection is being typed, what begins inside its entry waits for a pause in typing or a save;
+// the errors of the other entries show at once.
+TEST(ServerEditing, TheConnectionBeingTypedIsHeldBackUntilAPauseOrASave) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  const std::string uri = "file:///nowhere/top.sv";
+  // `.b` runs from column 15 to its comma at 23; `.c` begins at 25.
+  client.notify("textDocument/didOpen", {{"textDocument",
+                                          {{"uri", uri},
+                                           {"languageId", "systemverilog"},
+                                           {"version", 1},
+                                           {"text", "module top;\n  sub u (.a(x), .b(y +), .c(z +));\nendmodule\n"}}}});
+  const Json opened = client.diagnostics_for(uri);  // an opened text is not being typed: all of it shows
+  Json outside_b = Json::array();
+  for (const Json& diagnostic : opened) {
+    const Json& start = diagnostic["range"]["start"];
+    if (start["line"] != 1 || start["character"] < 15 || start["character"] > 23) outside_b.push_back(diagnostic);
+  }
+  ASSERT_FALSE(outside_b.empty()) << opened;
+  ASSERT_LT(outside_b.size(), opened.size()) << opened;
+
+  // The findings moved right by blanks typed before `y`.
+  const auto moved = [](Json diagnostics, int by) {
+    for (Json& diagnostic : diagnostics) {
+      for (const char* end : {"start", "end"})
+        diagnostic["range"][end]["character"] = diagnostic["range"][end]["character"].get<int>() + by;
+    }
+    return diagnostics;
+  };
+  const auto blank_before_y = [&](int version) {
+    return LanguageClient::frame(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didChange"},
+         {"params", change(uri, version, Json::array({{{"range", range(1, 19, 1, 19)}, {"text", " "}}}))}});
+  };
+  client.write_raw(blank_before_y(2));
+  EXPECT_EQ(client.diagnostics_for(uri), moved(outside_b, 1)) << "only what lies outside `.b`";
+  // With no further message, the pause releases the rest.
+  EXPECT_EQ(client.diagnostics_for(uri), moved(opened, 1));
+
+  // Another keystroke in `.b` holds them back again; a save in the same write shows them before anything else is
+  // answered, with no wait for the pause.
+  client.write_raw(
+      blank_before_y(3) +
+      LanguageClient::frame(
+          {{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}}) +
+      LanguageClient::frame(
+          {{"jsonrpc", "2.0"}, {"id", 10}, {"method", "textDocument/colorPresentation"}, {"params", Json::object()}}));
+  client.response(10);
+  std::vector<Json> published;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "textDocument/publishDiagnostics" && message["params"]["uri"] == uri)
+      published.push_back(message["params"]["diagnostics"]);
+  }
+  // The open, typing, the pause, typing, then the save (which reads the file again and may publish once more).
+  ASSERT_GE(published.size(), 5u);
+  EXPECT_EQ(published[3], moved(outside_b, 2));
+  for (std::size_t n = 4; n < published.size(); ++n) EXPECT_EQ(published[n], moved(opened, 2)) << n;
+  client.shut_down();
+}
+
 // A file that does not parse shows its unclosed and stray keywords, at most twenty, the first ones; one that parses
 // shows none.
 TEST(ServerEditing, AFileThatDoesNotParseShowsItsUnmatchedKeywords) {
