@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -15,35 +16,53 @@
 
 namespace faults {
 
-// Sets environment variables for the programs the test starts, and removes them again.
+// Sets environment variables for the programs the test starts, and puts back what they were.
 class Environment {
  public:
   Environment(std::initializer_list<std::pair<std::string, std::string>> values) {
     for (const auto& [name, value] : values) {
+      const char* before = std::getenv(name.c_str());
+      previous_.push_back({name, before ? std::optional<std::string>(before) : std::nullopt});
       setenv(name.c_str(), value.c_str(), 1);
-      names_.push_back(name);
     }
   }
   Environment(const Environment&) = delete;
   ~Environment() {
-    for (const std::string& name : names_) unsetenv(name.c_str());
+    for (const auto& [name, value] : previous_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
   }
 
  private:
-  std::vector<std::string> names_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> previous_;
 };
+
+// A sanitized program's leak check cannot run under a tracer and would fail its exit, so a traced program goes
+// without it; every other check of the sanitizers stays.
+inline std::string untraced_leak_check() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return (options && *options ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
+}
 
 // The programs start through the tracer, which kills them at moment `at` of those that touch `match`.
 inline Environment killed_at(long at, const std::string& match, bool torn = false) {
   return Environment({{"TARVEX_RUNNER", KILL_AT},
                       {"KILL_AT", std::to_string(at)},
                       {"KILL_AT_MATCH", match},
-                      {"KILL_AT_TORN", torn ? "1" : "0"}});
+                      {"KILL_AT_TORN", torn ? "1" : "0"},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
 }
 
 // Or count those moments into `file` and let them run.
 inline Environment counted(const std::string& match, const std::string& file) {
-  return Environment({{"TARVEX_RUNNER", KILL_AT}, {"KILL_AT_MATCH", match}, {"KILL_AT_COUNT", file}});
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_COUNT", file},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
 }
 
 // Whether the tracer may trace here: some containers forbid it.
