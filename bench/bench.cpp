@@ -1,6 +1,7 @@
 #include "bench/bench.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -93,6 +94,25 @@ base::Result<void> prepare(const char* directory) {
 std::span<const Source> sources() { return all_sources; }
 
 const base::Path& root() { return source_root; }
+
+const Source& largest_source(std::size_t max_lines) {
+  const Source* best = &sources().front();
+  std::size_t best_lines = 0;
+  for (const Source& source : sources()) {
+    const auto lines = static_cast<std::size_t>(std::ranges::count(source.text, '\n'));
+    if (lines > best_lines && lines <= max_lines) {
+      best = &source;
+      best_lines = lines;
+    }
+  }
+  return *best;
+}
+
+double seconds_of(base::FunctionRef<void()> work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void measure(benchmark::State& state, std::span<const std::string_view> texts, base::FunctionRef<void()> work) {
   const std::clock_t start = std::clock();

@@ -22,6 +22,11 @@ struct Source {
 std::span<const Source> sources();
 // The directory they were found below.
 const base::Path& root();
+// The source with the most lines, among those of at most `max_lines`.
+const Source& largest_source(std::size_t max_lines);
+
+// The wall-clock seconds that `work` takes.
+double seconds_of(base::FunctionRef<void()> work);
 
 // Repeats `work`, which gets through `texts` each time, and reports two figures in CPU time: `MB/s`, and `x_gzip`,
 // how many times as long it takes as `gzip -6` takes for the same bytes. gzip is timed right after the work, so that

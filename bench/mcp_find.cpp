@@ -12,12 +12,6 @@ namespace {
 using vlog_semantic::workspace::FileId;
 using vlog_semantic::workspace::WorkspaceIndex;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 struct Target {
   std::string name;
   std::vector<FileId> files;  // that use it
@@ -53,14 +47,14 @@ void mcp_later_find(benchmark::State& state) {
 
   double find = 0, facts = 0, refresh = 0;
   for (auto _ : state) {
-    find += seconds_of([&] { benchmark::DoNotOptimize(tarvex_mcp::tools::find::find(project, arguments)); });
-    facts += seconds_of([&] {
+    find += bench::seconds_of([&] { benchmark::DoNotOptimize(tarvex_mcp::tools::find::find(project, arguments)); });
+    facts += bench::seconds_of([&] {
       for (const base::Path& path : paths) {
         const std::string text = base::os::read_text(path).value_or("");
         benchmark::DoNotOptimize(vlog_semantic::workspace::analyzed_facts(path, text));
       }
     });
-    refresh += seconds_of([&] { benchmark::DoNotOptimize(project.refresh(true)); });
+    refresh += bench::seconds_of([&] { benchmark::DoNotOptimize(project.refresh(true)); });
   }
   state.SetLabel(target.name);
   state.counters["files"] = static_cast<double>(paths.size());

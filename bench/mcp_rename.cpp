@@ -24,12 +24,6 @@ using vlog_semantic::workspace::WorkspaceIndex;
 constexpr std::size_t ProjectFiles = 1633;
 constexpr std::size_t Spellers = 100;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A module of some forty lines, which spells the package parameter when `spells`.
 std::string module_text(std::size_t n, bool spells) {
   const std::string width = spells ? "bench_pkg::BENCH_W" : "8";
@@ -106,7 +100,7 @@ void mcp_rename_against_library(benchmark::State& state) {
   std::size_t written = 0;
   bool renamed = false;  // the project on disk spells the new name
   for (auto _ : state) {
-    library += seconds_of([&] {
+    library += bench::seconds_of([&] {
       vlog_refactor::trace::RenameTrace trace;
       auto edit =
           vlog_refactor::rename::renaming(made.sources, made.package, made.offset, "BENCH_WIDTH", &known, trace);
@@ -120,7 +114,7 @@ void mcp_rename_against_library(benchmark::State& state) {
     });
     const json::Json arguments{{"name", renamed ? "BENCH_WIDTH" : "BENCH_W"},
                                {"new_name", renamed ? "BENCH_W" : "BENCH_WIDTH"}};
-    tool += seconds_of([&] {
+    tool += bench::seconds_of([&] {
       project.refresh(true);
       const auto answer = tarvex_mcp::tools::edit::rename(project, arguments);
       if (answer.error || !answer.text.starts_with("renamed")) state.SkipWithError(answer.text.c_str());

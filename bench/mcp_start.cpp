@@ -14,12 +14,6 @@ namespace {
 
 using vlog_semantic::workspace::WorkspaceIndex;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The agent's first call: the project loaded, from the cache in `cache` when there is one, and the design's tops.
 std::string first_call(const base::Path& cache, bool save) {
   std::string log;
@@ -50,7 +44,7 @@ void mcp_first_call_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, own = 0, editor = 0;
   std::string editor_log;
   for (auto _ : state) {
-    libraries += seconds_of([] {
+    libraries += bench::seconds_of([] {
       std::vector<vlog_semantic::workspace::FileFacts> records;
       for (const bench::Source& source : bench::sources()) {
         records.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
@@ -61,11 +55,11 @@ void mcp_first_call_and_cached_start(benchmark::State& state) {
     const base::Path editor_cache(fmt::format("/tmp/tarvex-bench-editor-{}", base::os::process_id()));
     std::filesystem::remove_all(own_cache.bytes());
     std::filesystem::remove_all(editor_cache.bytes());
-    first += seconds_of([&] { first_call(own_cache, false); });
+    first += bench::seconds_of([&] { first_call(own_cache, false); });
     first_call(own_cache, true);
-    own += seconds_of([&] { first_call(own_cache, false); });
+    own += bench::seconds_of([&] { first_call(own_cache, false); });
     editor_scan(editor_cache);
-    editor += seconds_of([&] { editor_log = first_call(editor_cache, false); });
+    editor += bench::seconds_of([&] { editor_log = first_call(editor_cache, false); });
     std::filesystem::remove_all(own_cache.bytes());
     std::filesystem::remove_all(editor_cache.bytes());
   }

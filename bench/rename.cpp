@@ -87,12 +87,6 @@ std::optional<Case> package_parameter(std::size_t copies) {
   return c;
 }
 
-double seconds_of(base::FunctionRef<void()> work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 vlog_refactor::trace::RenameTrace rename_once(const Case& c, vlog_refactor::scope::KnownFacts* known) {
   vlog_refactor::trace::RenameTrace trace;
   const auto result = vlog_refactor::rename::renaming(c.sources, c.path, c.offset, "tvx_renamed", known, trace);
@@ -128,8 +122,8 @@ void rename_package_parameter_known(benchmark::State& state) {
   double rename = 0, floor = 0;
   vlog_refactor::trace::RenameTrace trace;
   for (auto _ : state) {
-    rename += seconds_of([&] { trace = rename_once(*c, &known); });
-    floor += seconds_of([&] {
+    rename += bench::seconds_of([&] { trace = rename_once(*c, &known); });
+    floor += bench::seconds_of([&] {
       for (const Source& source : c->sources) {
         if (source.text.contains(c->name)) {
           benchmark::DoNotOptimize(vlog_semantic::workspace::analyzed_facts(source.path, source.text));
@@ -149,8 +143,8 @@ void rename_package_parameter_unknown(benchmark::State& state) {
   double rename = 0, floor = 0;
   vlog_refactor::trace::RenameTrace trace;
   for (auto _ : state) {
-    rename += seconds_of([&] { trace = rename_once(*c, nullptr); });
-    floor += seconds_of([&] {
+    rename += bench::seconds_of([&] { trace = rename_once(*c, nullptr); });
+    floor += bench::seconds_of([&] {
       std::vector<FileFacts> digests;
       for (const Source& source : c->sources) {
         digests.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);

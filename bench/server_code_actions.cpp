@@ -13,12 +13,6 @@ namespace {
 
 using namespace tarvex_server;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 struct Caret {
   const bench::Source* source = nullptr;
   std::uint32_t offset = 0;  // on the instance's name
@@ -86,14 +80,14 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
   double alone = 0, actions = 0, offers = 0;
   std::size_t offered = 0;
   for (auto _ : state) {
-    alone += seconds_of([&] {
+    alone += bench::seconds_of([&] {
       benchmark::DoNotOptimize(
           state::Document::analysed(caret.source->path, caret.source->text, served.workspace.index()));
     });
-    actions +=
-        seconds_of([&] { offered = features::ports::code_actions_for(served.workspace, uri, offset, false).size(); });
+    actions += bench::seconds_of(
+        [&] { offered = features::ports::code_actions_for(served.workspace, uri, offset, false).size(); });
     // A client that resolves edits later is offered titles only.
-    offers += seconds_of([&] {
+    offers += bench::seconds_of([&] {
       benchmark::DoNotOptimize(
           features::ports::offered_titles(served.workspace, *served.workspace.document(uri), offset));
     });

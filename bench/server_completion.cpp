@@ -13,26 +13,6 @@ namespace {
 
 using namespace tarvex_server;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The source typed in: the one with the most lines up to 5,000 that parses without a diagnostic.
-const bench::Source& typed_source() {
-  const bench::Source* best = &bench::sources().front();
-  std::size_t best_lines = 0;
-  for (const bench::Source& source : bench::sources()) {
-    const auto lines = static_cast<std::size_t>(std::ranges::count(source.text, '\n'));
-    if (lines > best_lines && lines <= 5000) {
-      best = &source;
-      best_lines = lines;
-    }
-  }
-  return *best;
-}
-
 // Completion, signature help and the indentation after Enter at identifier positions of an open document in an
 // indexed project, each against parsing and analysing that file alone. The document's analysis is done once, as
 // the server's main loop does after an edit; the requests only read it.
@@ -47,7 +27,7 @@ void server_typing_help(benchmark::State& state) {
   settings.persist = false;
   served.apply_settings(settings);
   served.scan_series();
-  const bench::Source& source = typed_source();
+  const bench::Source& source = bench::largest_source(5000);
   const std::string uri = "file://" + source.path.bytes();
   served.set_document(uri, source.text);
   const state::Document& document = *served.workspace.document(uri);
@@ -63,21 +43,21 @@ void server_typing_help(benchmark::State& state) {
   double alone = 0, complete = 0, signature = 0, on_type = 0;
   std::size_t answered = 0;
   for (auto _ : state) {
-    alone += seconds_of([&] {
+    alone += bench::seconds_of([&] {
       state::Workspace empty;
       benchmark::DoNotOptimize(state::Document::analysed(source.path, source.text, empty.index()));
     });
-    complete += seconds_of([&] {
+    complete += bench::seconds_of([&] {
       for (const std::uint32_t caret : carets) {
         const auto list = features::completion::complete(served.workspace, document, caret, {.snippets = true});
         answered += list.has_value();
       }
     });
-    signature += seconds_of([&] {
+    signature += bench::seconds_of([&] {
       for (const std::uint32_t caret : carets)
         benchmark::DoNotOptimize(features::signature::help(served.workspace, document, caret));
     });
-    on_type += seconds_of([&] {
+    on_type += bench::seconds_of([&] {
       for (const std::uint32_t caret : carets) benchmark::DoNotOptimize(features::on_type::level_at(document, caret));
     });
   }

@@ -13,12 +13,6 @@ namespace {
 
 using namespace tarvex_server;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The high-water mark of this process's resident memory, in MiB, as the kernel tells it.
 double peak_mib() {
   std::ifstream status("/proc/self/status");
@@ -77,7 +71,7 @@ void server_edit_after_its_deadline(benchmark::State& state) {
   std::string text = source.text;
   for (auto _ : state) {
     text += ' ';
-    alone += seconds_of([&] {
+    alone += bench::seconds_of([&] {
       state::Workspace empty;
       const state::Document document = state::Document::analysed(source.path, text, empty.index());
       const features::lint::ClientLint client;
@@ -85,7 +79,7 @@ void server_edit_after_its_deadline(benchmark::State& state) {
       const auto run = features::lint::LintRun::for_document(features::lint::Project::of(empty, client), parts);
       benchmark::DoNotOptimize(features::lint::found(parts, document.lint, run));
     });
-    server += seconds_of([&] { served.analyze_and_publish(uri, text); });
+    server += bench::seconds_of([&] { served.analyze_and_publish(uri, text); });
     while (from_server.try_recv()) {
     }
   }

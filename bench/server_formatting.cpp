@@ -20,12 +20,6 @@ std::string untidy_file() {
   return text;
 }
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A whole-document formatting request without its JSON, as a multiple of the formatter library alone on the same
 // text, measured side by side in each iteration.
 void server_whole_document_format(benchmark::State& state) {
@@ -35,8 +29,8 @@ void server_whole_document_format(benchmark::State& state) {
   tarvex_server::features::auto_style::AutoStyles styles;
   double library = 0, request = 0;
   for (auto _ : state) {
-    library += seconds_of([&] { benchmark::DoNotOptimize(vlog_formatter::format_text(text, {})); });
-    request += seconds_of([&] {
+    library += bench::seconds_of([&] { benchmark::DoNotOptimize(vlog_formatter::format_text(text, {})); });
+    request += bench::seconds_of([&] {
       const auto settings = tarvex_server::features::format::settings_for(base::Path("/tmp/bench.sv"), {}, {2, true});
       benchmark::DoNotOptimize(styles.format_document("file:///tmp/bench.sv", document, settings.config));
     });

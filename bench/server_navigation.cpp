@@ -16,12 +16,6 @@ namespace {
 
 using namespace tarvex_server;
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 using Ends = decltype(server::Channel<server::Message>::make());
 
 // A server that has scanned the project below the benchmark's directory, and below the extra roots.
@@ -47,26 +41,12 @@ struct Scanned {
   }
 };
 
-// The source read: the one with the most lines up to 5,000.
-const bench::Source& read_source() {
-  const bench::Source* best = &bench::sources().front();
-  std::size_t best_lines = 0;
-  for (const bench::Source& source : bench::sources()) {
-    const auto lines = static_cast<std::size_t>(std::ranges::count(source.text, '\n'));
-    if (lines > best_lines && lines <= 5000) {
-      best = &source;
-      best_lines = lines;
-    }
-  }
-  return *best;
-}
-
 // Hover and definition at identifier positions of an open document in an indexed project, each against parsing
 // and analysing that file alone. The document is analysed once, as the main loop does after an edit.
 void server_navigation(benchmark::State& state) {
   Scanned scanned;
   server::Server& served = scanned.served;
-  const bench::Source& source = read_source();
+  const bench::Source& source = bench::largest_source(5000);
   const std::string uri = *features::locate::uri_of(source.path);
   served.set_document(uri, source.text);
   const state::Document& document = *served.workspace.document(uri);
@@ -82,15 +62,15 @@ void server_navigation(benchmark::State& state) {
   double alone = 0, hover = 0, definition = 0;
   std::size_t cards = 0, found = 0;
   for (auto _ : state) {
-    alone += seconds_of([&] {
+    alone += bench::seconds_of([&] {
       state::Workspace empty;
       benchmark::DoNotOptimize(state::Document::analysed(source.path, source.text, empty.index()));
     });
-    hover += seconds_of([&] {
+    hover += bench::seconds_of([&] {
       for (const std::uint32_t caret : carets)
         cards += features::hover::hover_at(served.workspace, uri, caret).has_value();
     });
-    definition += seconds_of([&] {
+    definition += bench::seconds_of([&] {
       for (const std::uint32_t caret : carets)
         found += !features::nav::definition(served.workspace, uri, caret).empty();
     });
@@ -144,7 +124,7 @@ void server_references(benchmark::State& state) {
   double baseline = 0, references = 0;
   std::size_t answered = 0;
   for (auto _ : state) {
-    baseline += seconds_of([&] {
+    baseline += bench::seconds_of([&] {
       using_files.clear();
       for (const auto& site : served.workspace.index().references_to(module)) using_files.insert(site.file);
       for (const auto file : using_files) {
@@ -152,7 +132,7 @@ void server_references(benchmark::State& state) {
           benchmark::DoNotOptimize(served.workspace.text_of(*path));
       }
     });
-    references += seconds_of(
+    references += bench::seconds_of(
         [&] { answered = features::nav::references(served.workspace, uri, module.name_range.start, true).size(); });
   }
   state.counters["project_files"] = static_cast<double>(served.workspace.index().live_files().size());

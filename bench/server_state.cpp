@@ -31,19 +31,13 @@ tarvex_server::state::ScanTrace scan_project(const base::Path& cache) {
   return workspace.scan_trace;
 }
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The first scan and a start from the cache, each as a multiple of what the libraries need to parse, analyse and
 // index the same sources, measured side by side in each iteration.
 void server_first_scan_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, cached = 0;
   tarvex_server::state::ScanTrace trace;
   for (auto _ : state) {
-    libraries += seconds_of([] {
+    libraries += bench::seconds_of([] {
       std::vector<FileFacts> records;
       for (const bench::Source& source : bench::sources()) {
         records.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
@@ -52,8 +46,8 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
     });
     const base::Path cache(fmt::format("/tmp/tarvex-bench-cache-{}", base::os::process_id()));
     std::filesystem::remove_all(cache.bytes());
-    first += seconds_of([&] { scan_project(cache); });
-    cached += seconds_of([&] { trace = scan_project(cache); });
+    first += bench::seconds_of([&] { scan_project(cache); });
+    cached += bench::seconds_of([&] { trace = scan_project(cache); });
     std::filesystem::remove_all(cache.bytes());
   }
   state.counters["files"] = static_cast<double>(trace.index_files);

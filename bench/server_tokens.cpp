@@ -24,12 +24,6 @@ std::string design_file() {
   return text;
 }
 
-double seconds_of(auto work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The colours of a whole document, and of one screen of it, as multiples of parsing and analysing that file alone,
 // measured side by side in each iteration.
 void server_semantic_tokens(benchmark::State& state) {
@@ -38,10 +32,11 @@ void server_semantic_tokens(benchmark::State& state) {
   const tarvex_server::state::Document document = tarvex_server::state::Document::analysed(std::nullopt, text, index);
   double analysis = 0, full = 0, screen = 0;
   for (auto _ : state) {
-    analysis += seconds_of(
+    analysis += bench::seconds_of(
         [&] { benchmark::DoNotOptimize(tarvex_server::state::Document::analysed(std::nullopt, text, index)); });
-    full += seconds_of([&] { benchmark::DoNotOptimize(tarvex_server::features::tokens::semantic_tokens(document)); });
-    screen += seconds_of([&] {
+    full += bench::seconds_of(
+        [&] { benchmark::DoNotOptimize(tarvex_server::features::tokens::semantic_tokens(document)); });
+    screen += bench::seconds_of([&] {
       benchmark::DoNotOptimize(tarvex_server::features::tokens::range_answer(document, {{2500, 0}, {2560, 0}}));
     });
   }
