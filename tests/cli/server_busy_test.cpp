@@ -10,6 +10,13 @@
 namespace cli {
 namespace {
 
+// The answer to the server's first configuration request that makes the whole workspace its scope.
+Json workspace_scope(const Json& configuration) {
+  return {{"jsonrpc", "2.0"},
+          {"id", configuration["id"]},
+          {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}};
+}
+
 TEST(ServerBusy, AnswersDuringAScanOfThousandsOfFiles) {
   support::TempDir dir({{".git/HEAD", ""}});
   for (int i = 0; i < 1500; ++i) {
@@ -25,9 +32,7 @@ TEST(ServerBusy, AnswersDuringAScanOfThousandsOfFiles) {
                      {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("rtl/top.sv"));
-  const Json answer = {{"jsonrpc", "2.0"},
-                       {"id", configuration["id"]},
-                       {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}};
+  const Json answer = workspace_scope(configuration);
   const Json open = {{"jsonrpc", "2.0"},
                      {"method", "textDocument/didOpen"},
                      {"params",
@@ -86,9 +91,7 @@ TEST(ServerBusy, ADefinitionIntoAFileNotYetIndexedWaitsForIt) {
        {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("top/top.sv"));
-  const Json answer = {{"jsonrpc", "2.0"},
-                       {"id", configuration["id"]},
-                       {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}};
+  const Json answer = workspace_scope(configuration);
   const Json open = {{"jsonrpc", "2.0"},
                      {"method", "textDocument/didOpen"},
                      {"params",
@@ -139,9 +142,7 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
                      {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("rtl/a/b/top.sv"));
-  const Json answer = {{"jsonrpc", "2.0"},
-                       {"id", configuration["id"]},
-                       {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}};
+  const Json answer = workspace_scope(configuration);
   const Json open = {{"jsonrpc", "2.0"},
                      {"method", "textDocument/didOpen"},
                      {"params",
