@@ -34,3 +34,18 @@ TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) {
 
 }  // namespace
 }  // namespace cli
+
+namespace cli {
+namespace {
+
+// Every other advertised request, once each over a project on disk, each answer checked against the library's types.
+TEST(NodeClient, AnswersEveryAdvertisedRequestInItsShape) {
+  ASSERT_TRUE(std::filesystem::exists(TARVEX_CLIENTS_DIR "/node/node_modules/vscode-languageserver-protocol"))
+      << "run `npm ci` in " TARVEX_CLIENTS_DIR "/node, as `./dev test` does";
+  const int status = std::system("node '" TARVEX_CLIENTS_DIR "/node/requests.mjs' '" TARVEX_BIN_DIR
+                                 "/tarvex-server' </dev/null >/dev/null");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace cli

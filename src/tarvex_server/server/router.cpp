@@ -12,6 +12,7 @@
 #include "tarvex_server/handlers/hierarchy.hpp"
 #include "tarvex_server/handlers/highlight.hpp"
 #include "tarvex_server/handlers/hover.hpp"
+#include "tarvex_server/handlers/links.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/handlers/on_type.hpp"
 #include "tarvex_server/handlers/rename.hpp"
@@ -24,7 +25,7 @@
 namespace tarvex_server::server {
 namespace {
 
-// A method whose handler is none is answered as unhandled: the editor then knows that nothing can answer it.
+// Every method the capabilities offer, with its handler; a method not here is answered as unhandled.
 constexpr std::array Routes = {
     Route{"textDocument/formatting", typed<handlers::FormattingParams, handlers::formatting>},
     Route{"textDocument/rangeFormatting", typed<handlers::RangeFormattingParams, handlers::range_formatting>},
@@ -38,7 +39,7 @@ constexpr std::array Routes = {
           handlers::same_file::type_definition},
     Route{"textDocument/linkedEditingRange", typed<handlers::PositionParams, handlers::linked_editing_range>,
           handlers::same_file::always},
-    Route{"textDocument/documentLink"},
+    Route{"textDocument/documentLink", typed<handlers::DocumentSymbolParams, handlers::document_link>},
     Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>,
           handlers::same_file::references},
     Route{"textDocument/documentHighlight", typed<handlers::PositionParams, handlers::document_highlight>,

@@ -40,7 +40,7 @@ using FromBuffer = bool (*)(const state::Document& document, const Json& params)
 
 struct Route {
   std::string_view method;
-  Handler handler = nullptr;         // none until the feature that answers the method exists
+  Handler handler = nullptr;
   FromBuffer from_buffer = nullptr;  // none: never answered ahead
 };
 

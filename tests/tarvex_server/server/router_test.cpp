@@ -25,7 +25,7 @@ TEST(Router, MethodsAreMatchedWholeAndByCase) {
   }
 }
 
-// Every request method that the capabilities offer has a row, and no row is there twice.
+// Every request method that the capabilities offer has a row with its handler, and no row is there twice.
 TEST(Router, EveryAdvertisedMethodHasARow) {
   for (const char* method : {"textDocument/formatting",
                              "textDocument/rangeFormatting",
@@ -67,7 +67,9 @@ TEST(Router, EveryAdvertisedMethodHasARow) {
                              "workspace/symbol",
                              "tarvex/scopePairs",
                              "tarvex/moduleHierarchy"}) {
-    EXPECT_NE(find_route(method), nullptr) << method;
+    const Route* route = find_route(method);
+    ASSERT_NE(route, nullptr) << method;
+    EXPECT_TRUE(route->handler) << method;
   }
   std::set<std::string_view> methods;
   for (const Route& route : routes()) EXPECT_TRUE(methods.insert(route.method).second) << route.method;

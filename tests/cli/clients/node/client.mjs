@@ -1,7 +1,7 @@
 // The protocol library of VS Code's client drives the server through its life cycle, document sync,
 // diagnostics, the editor-assistance requests and the typing help (completion, signature help, on-type formatting,
-// inline completion), checking each answer's shape against the library's types. Usage: node client.mjs SERVER. Exits
-// with 0 when every step saw what it waited for.
+// inline completion), checking each answer's shape against the library's types; requests.mjs asks the rest.
+// Usage: node client.mjs SERVER. Exits with 0 when every step saw what it waited for.
 import { spawn } from 'node:child_process';
 import {
   createProtocolConnection,

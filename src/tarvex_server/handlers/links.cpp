@@ -1,0 +1,20 @@
+#include "tarvex_server/handlers/links.hpp"
+
+#include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/state/includes.hpp"
+
+namespace tarvex_server::handlers {
+
+server::Outcome document_link(server::Server& server, const DocumentSymbolParams& params) {
+  server::Json answer = server::Json::array();
+  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+  if (!document) return answer;
+  namespace includes = state::includes;
+  const auto found = includes::resolved(server.workspace, *document, includes::scan(document->text()));
+  for (const includes::DocumentLink& link : includes::document_links(*document, found)) {
+    answer.push_back({{"range", range_json(link.start, link.end)}, {"target", link.target}, {"tooltip", link.tooltip}});
+  }
+  return answer;
+}
+
+}  // namespace tarvex_server::handlers
