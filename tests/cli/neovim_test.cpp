@@ -54,7 +54,7 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
 namespace cli {
 namespace {
 
-// A rename reaches the closed file that declares the module, and a quick fix changes the buffer.
+// A rename reaches the closed file that declares the module, and a quick fix and a format change the buffer.
 TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
   support::TempDir dir({{"rtl/leaf.sv", "module leaf(input logic a);\nendmodule\n"},
                         {"rtl/top.sv",
@@ -74,6 +74,7 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
   EXPECT_THAT(text.str(), HasSubstr("saw the module renamed in both files\n"));
   EXPECT_THAT(text.str(), HasSubstr("title: tarvex: "));
   EXPECT_THAT(text.str(), HasSubstr("saw the blanks removed\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the buffer formatted as the command line does\n"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
--- Neovim's own client renames a module across the project and applies a quick fix, each edit applied by Neovim
--- itself. PROJECT_DIR holds rtl/leaf.sv and rtl/top.sv; one line per step goes to RESULT_FILE, and the status is 0
--- when every step saw what it waited for.
+-- Neovim's own client renames a module across the project, applies a quick fix and formats a buffer, each edit
+-- applied by Neovim itself. PROJECT_DIR holds rtl/leaf.sv and rtl/top.sv; one line per step goes to RESULT_FILE,
+-- and the status is 0 when every step saw what it waited for.
 local server = os.getenv("TARVEX_SERVER")
 local project = os.getenv("PROJECT_DIR")
 local result_file = os.getenv("RESULT_FILE")
@@ -64,6 +64,15 @@ table.insert(lines, "title: " .. fix.title)
 vim.lsp.util.apply_workspace_edit(fix.edit, "utf-16")
 if not check("the blanks removed",
   vim.api.nvim_buf_get_lines(buffer, 3, 4, false)[1] == "  logic spare_wire;") then return end
+
+-- A badly spaced instance: Neovim's own formatting request leaves the buffer as the command line formats it.
+vim.api.nvim_buf_set_lines(buffer, 2, 3, false, { "  cell    u2 ( .a( a ) ) ;" })
+local function buffer_text() return table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, false), "\n") .. "\n" end
+local tarvex = server:gsub("tarvex%-server$", "tarvex")
+local expected = vim.fn.system({ tarvex, "--stdin-filename", project .. "/rtl/top.sv", "-" }, buffer_text())
+if not check("the command line's format", vim.v.shell_error == 0 and expected ~= buffer_text()) then return end
+if vim.lsp.buf.format then vim.lsp.buf.format({ timeout_ms = 30000 }) else vim.lsp.buf.formatting_sync(nil, 30000) end
+if not check("the buffer formatted as the command line does", buffer_text() == expected) then return end
 
 vim.lsp.stop_client(client)
 vim.wait(30000, function() return vim.lsp.get_client_by_id(client) == nil end, 10)
