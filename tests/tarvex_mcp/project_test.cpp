@@ -171,6 +171,25 @@ TEST(Stamp, ClockSteppedBack) {
                   .clock_stepped_back({0, now.instant + std::chrono::seconds(1)}));
 }
 
+// Only a file that spells `endprogram` can hold a program, wherever the word stands.
+TEST(Stamp, NotesWhetherTheTextSpellsEndprogram) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"program p;\nendprogram", true},
+      {"endprogram", true},
+      {"module m; endmodule // eendprogramm\n", true},
+      {"module m; endmodule // endprogra\n", false},
+      {"module m; endmodule // end program endprogrAm\n", false},
+      {"", false},
+  };
+  const support::TempDir dir({{"a.sv", ""}});
+  for (const auto& [text, spelled] : cases) {
+    dir.write("a.sv", std::string(text));
+    const base::Result<files::Source> source = files::read_source(base::Path(dir.absolute("a.sv")));
+    ASSERT_TRUE(source) << text;
+    EXPECT_EQ(source->stamp.endprogram, spelled) << text;
+  }
+}
+
 TEST(Analyses, SharedWhileTheContentIsTheSame) {
   support::TempDir dir({{"a.sv", "module a;\nendmodule\n"}});
   std::string log;
