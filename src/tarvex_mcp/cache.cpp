@@ -10,9 +10,11 @@
 namespace tarvex_mcp::cache {
 
 std::size_t Records::read(const base::Path& file, Source source, std::string& log) {
-  const base::Result<std::string> bytes = base::os::read_bytes(file);
+  base::Result<std::string> bytes = base::os::read_bytes(file);
   if (!bytes) return 0;
-  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(*bytes);
+  // The records are views into the file's bytes, which stay until the table goes.
+  const std::string& kept = files_.emplace_back(*std::move(bytes));
+  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(kept);
   if (lines.empty()) return 0;
   if (lines.front() != tarvex_project::cache_file::header()) {
     log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
@@ -28,7 +30,7 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
     const bool also_own = !added && entry->second.in_own_file && entry->second.record == line->record;
     entry->second = Entry{
         .source = source,
-        .record = std::string(line->record),
+        .record = line->record,
         .in_own_file = source == Source::Own || also_own,
     };
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,9 +36,11 @@ class Records {
  private:
   struct Entry {
     Source source;
-    std::string record;  // still in its one-line form
+    std::string_view record;  // still in its one-line form, in `files_`
     bool in_own_file = false;
   };
+
+  std::deque<std::string> files_;  // the bytes of each file read, which never move
 
   // Ordered, so that paths equal component by component fall together.
   std::map<std::pair<base::Path, std::uint64_t>, Entry> entries_;
