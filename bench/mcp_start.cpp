@@ -1,5 +1,6 @@
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/core.h>
 
@@ -15,13 +16,12 @@ namespace {
 using vlog_semantic::workspace::WorkspaceIndex;
 
 // The agent's first call: the project loaded, from the cache in `cache` when there is one, and the design's tops.
-std::string first_call(const base::Path& cache, bool save) {
-  std::string log;
+// The project is handed back, so that its teardown, which no first call pays for, is not timed.
+tarvex_mcp::project::Project first_call(const base::Path& cache, std::string& log) {
   tarvex_mcp::project::Project project =
       tarvex_mcp::project::Project::load({.roots = {bench::root()}, .index_cache = cache}, log);
   benchmark::DoNotOptimize(tarvex_mcp::tools::hierarchy::hierarchy(project, json::Json::object()));
-  if (save) static_cast<void>(project.save_cache());
-  return log;
+  return project;
 }
 
 // The language server's scan of the same project, which leaves its cache in `cache`.
@@ -44,22 +44,30 @@ void mcp_first_call_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, own = 0, editor = 0;
   std::string editor_log;
   for (auto _ : state) {
-    libraries += bench::seconds_of([] {
+    std::optional<WorkspaceIndex> index;
+    libraries += bench::seconds_of([&] {
       std::vector<vlog_semantic::workspace::FileFacts> records;
       for (const bench::Source& source : bench::sources()) {
         records.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
       }
-      benchmark::DoNotOptimize(WorkspaceIndex(std::move(records)));
+      index.emplace(std::move(records));
     });
+    index.reset();
     const base::Path own_cache(fmt::format("/tmp/tarvex-bench-mcp-{}", base::os::process_id()));
     const base::Path editor_cache(fmt::format("/tmp/tarvex-bench-editor-{}", base::os::process_id()));
     std::filesystem::remove_all(own_cache.bytes());
     std::filesystem::remove_all(editor_cache.bytes());
-    first += bench::seconds_of([&] { first_call(own_cache, false); });
-    first_call(own_cache, true);
-    own += bench::seconds_of([&] { first_call(own_cache, false); });
+    std::optional<tarvex_mcp::project::Project> project;
+    std::string log;
+    first += bench::seconds_of([&] { project.emplace(first_call(own_cache, log)); });
+    static_cast<void>(project->save_cache());
+    project.reset();
+    own += bench::seconds_of([&] { project.emplace(first_call(own_cache, log)); });
+    project.reset();
     editor_scan(editor_cache);
-    editor += bench::seconds_of([&] { editor_log = first_call(editor_cache, false); });
+    editor_log.clear();
+    editor += bench::seconds_of([&] { project.emplace(first_call(editor_cache, editor_log)); });
+    project.reset();
     std::filesystem::remove_all(own_cache.bytes());
     std::filesystem::remove_all(editor_cache.bytes());
   }

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <fmt/core.h>
 
@@ -16,9 +17,8 @@ using tarvex_server::state::Workspace;
 using vlog_semantic::workspace::WorkspaceIndex;
 
 // One whole scan of the project below the bench's directory, as the server runs it on its one thread, with its
-// index cache in `cache`.
-tarvex_server::state::ScanTrace scan_project(const base::Path& cache) {
-  Workspace workspace;
+// index cache in `cache`. The state is the caller's, so that its teardown, which no start pays for, is not timed.
+void scan_project(Workspace& workspace, const base::Path& cache) {
   workspace.roots = {bench::root()};
   workspace.settings.scope_is_workspace = true;
   workspace.settings.max_file_size = 0;  // every file, as the libraries' figure takes them
@@ -28,7 +28,6 @@ tarvex_server::state::ScanTrace scan_project(const base::Path& cache) {
   while (tarvex_server::state::scan_step(workspace, scan, ignore)) {
   }
   tarvex_server::state::finish_scan(workspace, std::move(scan));
-  return workspace.scan_trace;
 }
 
 // The first scan and a start from the cache, each as a multiple of what the libraries need to parse, analyse and
@@ -37,17 +36,23 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, cached = 0;
   tarvex_server::state::ScanTrace trace;
   for (auto _ : state) {
-    libraries += bench::seconds_of([] {
+    std::optional<WorkspaceIndex> index;
+    libraries += bench::seconds_of([&] {
       std::vector<FileFacts> records;
       for (const bench::Source& source : bench::sources()) {
         records.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
       }
-      benchmark::DoNotOptimize(WorkspaceIndex(std::move(records)));
+      index.emplace(std::move(records));
     });
+    index.reset();
     const base::Path cache(fmt::format("/tmp/tarvex-bench-cache-{}", base::os::process_id()));
     std::filesystem::remove_all(cache.bytes());
-    first += bench::seconds_of([&] { scan_project(cache); });
-    cached += bench::seconds_of([&] { trace = scan_project(cache); });
+    std::optional<Workspace> workspace;
+    first += bench::seconds_of([&] { scan_project(workspace.emplace(), cache); });
+    workspace.reset();
+    cached += bench::seconds_of([&] { scan_project(workspace.emplace(), cache); });
+    trace = workspace->scan_trace;
+    workspace.reset();
     std::filesystem::remove_all(cache.bytes());
   }
   state.counters["files"] = static_cast<double>(trace.index_files);

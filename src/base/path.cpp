@@ -1,6 +1,7 @@
 #include "base/path.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/ascii.hpp"
 #include "base/hash.hpp"
@@ -174,11 +175,24 @@ Path Path::normalize() const {
 
 namespace {
 
-// Where two paths of one flavor may first differ by components: just after the last separator of the bytes they
-// share, since those bytes give both the same components. Zero when that separator could belong to a prefix.
-std::size_t shared_components_end(const Path& left, const Path& right) {
-  const std::string_view a = left.bytes(), b = right.bytes();
-  const std::size_t differ = std::ranges::mismatch(a, b).in1 - a.begin();
+// The first byte at which two paths differ.
+std::size_t mismatch_of(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t at = 0;
+  for (std::uint64_t left = 0, right = 0; at + sizeof left <= common; at += sizeof left) {
+    std::memcpy(&left, a.data() + at, sizeof left);
+    std::memcpy(&right, b.data() + at, sizeof right);
+    if (left != right) break;
+  }
+  while (at < common && a[at] == b[at]) ++at;
+  return at;
+}
+
+// Where two paths of one flavor that first differ at byte `differ` may first differ by components: just after the
+// last separator of the bytes they share, since those bytes give both the same components. Zero when that separator
+// could belong to a prefix.
+std::size_t shared_components_end(const Path& left, const Path& right, std::size_t differ) {
+  const std::string_view a = left.bytes();
   std::size_t end = differ;
   while (end > 0 && !is_separator(a[end - 1], left.flavor())) --end;
   if (left.flavor() == Flavor::Windows && (prefix_of(left).size() >= end || prefix_of(right).size() >= end)) return 0;
@@ -189,9 +203,20 @@ std::size_t shared_components_end(const Path& left, const Path& right) {
 
 std::weak_ordering Path::operator<=>(const Path& other) const {
   if (flavor_ != other.flavor_) return compare_from(other, 0);
-  if (bytes_ == other.bytes_) return std::weak_ordering::equivalent;
+  const std::string_view a = bytes_, b = other.bytes_;
+  const std::size_t differ = mismatch_of(a, b);
+  if (differ == a.size() && differ == b.size()) return std::weak_ordering::equivalent;
   // Sorting a project compares paths that share most of their directories; those are not read again.
-  return compare_from(other, shared_components_end(*this, other));
+  const std::size_t shared = shared_components_end(*this, other, differ);
+  // Mostly the paths part inside a name that both continue, and its differing byte decides. A piece that starts
+  // with a dot may be `.` or `..`, which are no names.
+  const auto inside_a_name = [&](std::string_view bytes) {
+    return differ < bytes.size() && !is_separator(bytes[differ], flavor_) && bytes[shared] != '.';
+  };
+  if (shared > 0 && inside_a_name(a) && inside_a_name(b)) {
+    return static_cast<unsigned char>(a[differ]) <=> static_cast<unsigned char>(b[differ]);
+  }
+  return compare_from(other, shared);
 }
 
 std::weak_ordering Path::compare_from(const Path& other, std::size_t offset) const {

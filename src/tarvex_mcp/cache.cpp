@@ -10,9 +10,11 @@
 namespace tarvex_mcp::cache {
 
 std::size_t Records::read(const base::Path& file, Source source, std::string& log) {
-  const base::Result<std::string> bytes = base::os::read_bytes(file);
+  base::Result<std::string> bytes = base::os::read_bytes(file);
   if (!bytes) return 0;
-  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(*bytes);
+  // The records are views into the file's bytes, which stay until the table goes.
+  const std::string& kept = files_.emplace_back(*std::move(bytes));
+  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(kept);
   if (lines.empty()) return 0;
   if (lines.front() != tarvex_project::cache_file::header()) {
     log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
@@ -24,21 +26,25 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
     std::optional<tarvex_project::cache_file::Line> line = tarvex_project::cache_file::parse_line(lines[i]);
     if (!line) continue;
     ++valid;
-    entries_.insert_or_assign({std::move(line->path), line->content_hash},
-                              Entry{.source = source, .record = std::string(line->record)});
+    auto [entry, added] = entries_.try_emplace({std::move(line->path), line->content_hash});
+    const bool also_own = !added && entry->second.in_own_file && entry->second.record == line->record;
+    entry->second = Entry{
+        .source = source,
+        .record = line->record,
+        .in_own_file = source == Source::Own || also_own,
+    };
   }
   return valid;
 }
 
-std::optional<std::pair<vlog_semantic::workspace::FileFacts, Source>> Records::take(const base::Path& path,
-                                                                                    std::uint64_t content_hash) {
+std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content_hash) {
   const auto found = entries_.find({path, content_hash});
   if (found == entries_.end()) return std::nullopt;
   const Entry entry = std::move(found->second);
   entries_.erase(found);
   std::optional<vlog_semantic::workspace::FileFacts> facts = vlog_semantic::workspace::decode(entry.record);
   if (!facts || !(facts->path == path)) return std::nullopt;
-  return std::pair(std::move(*facts), entry.source);
+  return Taken{.facts = std::move(*facts), .source = entry.source, .in_own_file = entry.in_own_file};
 }
 
 }  // namespace tarvex_mcp::cache

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/path.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -18,20 +18,29 @@ inline constexpr std::string_view OwnFileName = "index-cache-mcp";
 
 enum class Source : std::uint8_t { Editor = 0, Own = 1 };
 
+struct Taken {
+  vlog_semantic::workspace::FileFacts facts;
+  Source source;
+  // `index-cache-mcp` holds this record too, though the editor's line of the same content won.
+  bool in_own_file = false;
+};
+
 class Records {
  public:
   // Adds the valid lines of one cache file; a later line of the same path and content wins. A file with another
   // header is left out whole, and what to tell about it is appended to `log`. The number of valid lines.
   std::size_t read(const base::Path& file, Source source, std::string& log);
   // The facts of that path as made from content of that hash, removed from the table.
-  std::optional<std::pair<vlog_semantic::workspace::FileFacts, Source>> take(const base::Path& path,
-                                                                             std::uint64_t content_hash);
+  std::optional<Taken> take(const base::Path& path, std::uint64_t content_hash);
 
  private:
   struct Entry {
     Source source;
-    std::string record;  // still in its one-line form
+    std::string_view record;  // still in its one-line form, in `files_`
+    bool in_own_file = false;
   };
+
+  std::deque<std::string> files_;  // the bytes of each file read, which never move
 
   // Ordered, so that paths equal component by component fall together.
   std::map<std::pair<base::Path, std::uint64_t>, Entry> entries_;

@@ -85,11 +85,15 @@ void IndexCache::read_file() {
         ++counters_.rejected;
         continue;
       }
-      if (previous && !(*previous < line->path)) counters_.sorted = false;
-      auto [entry, added] = map_.insert_or_assign(std::move(line->path),
-                                                  index_cache::Entry{std::string(line->record), line->content_hash});
-      ++(added ? counters_.entries : counters_.superseded);
-      previous = &entry->first;
+      const bool ascending = !previous || *previous < line->path;
+      if (!ascending) counters_.sorted = false;
+      // A compacted file is sorted, so each path goes at the end of the map without a search.
+      const std::size_t held = map_.size();
+      index_cache::Entry entry{std::string(line->record), line->content_hash};
+      const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
+                                    : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
+      ++(map_.size() > held ? counters_.entries : counters_.superseded);
+      previous = &placed->first;
     }
   }
   // A writer that came in between makes the stamp worthless.

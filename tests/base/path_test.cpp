@@ -62,6 +62,12 @@ TEST(Path, ComparesAndHashesByComponents) {
       {"/w/p/b/c.sv", "/w/p/b-c.sv"},
       {"/w/p/ab", "/w/p/b"},
       {"/w/p/.a", "/w/p/a"},
+      // Where they part, a piece that is no name is read as a component.
+      {"/w/p/a", "/w/p/./b"},
+      {"/w/p/../z", "/w/p/a"},
+      {"/w/p/a", "/w/p//b"},
+      {"/w/p/a/b.sv", "/w/p/a.sv"},
+      {{"c:/d/x\\a", Windows}, {"c:/d/x/b", Windows}},
       {{"//host/a/x", Windows}, {"//host/b/x", Windows}},
       {{R"(\\host\share\a\z)", Windows}, {"//host/share/a-z", Windows}},
       {{"c:/d/a/z", Windows}, {"c:/d/a-z", Windows}},

@@ -171,6 +171,25 @@ TEST(Stamp, ClockSteppedBack) {
                   .clock_stepped_back({0, now.instant + std::chrono::seconds(1)}));
 }
 
+// Only a file that spells `endprogram` can hold a program, wherever the word stands.
+TEST(Stamp, NotesWhetherTheTextSpellsEndprogram) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"program p;\nendprogram", true},
+      {"endprogram", true},
+      {"module m; endmodule // eendprogramm\n", true},
+      {"module m; endmodule // endprogra\n", false},
+      {"module m; endmodule // end program endprogrAm\n", false},
+      {"", false},
+  };
+  const support::TempDir dir({{"a.sv", ""}});
+  for (const auto& [text, spelled] : cases) {
+    dir.write("a.sv", std::string(text));
+    const base::Result<files::Source> source = files::read_source(base::Path(dir.absolute("a.sv")));
+    ASSERT_TRUE(source) << text;
+    EXPECT_EQ(source->stamp.endprogram, spelled) << text;
+  }
+}
+
 TEST(Analyses, SharedWhileTheContentIsTheSame) {
   support::TempDir dir({{"a.sv", "module a;\nendmodule\n"}});
   std::string log;
@@ -258,6 +277,38 @@ TEST(Cache, ASecondLoadTakesTheRecordsOfTheFirst) {
   EXPECT_THAT(log, HasSubstr("tarvex-mcp: ignoring the index cache " + dir.absolute("cache/index-cache") +
                              ": not written by tarvex 0.67.0\n"));
   EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 1 from its own)\n"));
+}
+
+// The own file is rewritten only when it would change, also when the editor's lines of the same content win.
+TEST(Cache, BesideTheEditorsTheOwnFileIsKeptWhileItHoldsEveryRecord) {
+  const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; endmodule\n"}});
+  Options options = options_for(dir);
+  options.index_cache = base::Path(dir.absolute("cache"));
+  std::string log;
+  const auto first = Project::load(options, log).save_cache();
+  ASSERT_TRUE(first && *first);
+  fs::copy_file(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
+  const std::string own = dir.read("cache/index-cache-mcp");
+
+  log.clear();
+  const Project both = Project::load(options, log);
+  EXPECT_THAT(log, HasSubstr(" (2 from the editor's cache, 0 from its own)\n"));
+  EXPECT_FALSE(both.save_cache());
+
+  // The own file lacks a line that the editor's has.
+  dir.write("cache/index-cache-mcp", own.substr(0, own.rfind('\n', own.size() - 2) + 1));
+  log.clear();
+  const auto refilled = Project::load(options, log).save_cache();
+  ASSERT_TRUE(refilled && *refilled);
+  EXPECT_EQ(dir.read("cache/index-cache-mcp"), own);
+
+  // A changed file's record is in neither.
+  dir.write("b.sv", "module b2; endmodule\n");
+  log.clear();
+  const auto changed = Project::load(options, log).save_cache();
+  EXPECT_THAT(log, HasSubstr(" (1 from the editor's cache, 0 from its own)\n"));
+  ASSERT_TRUE(changed && *changed);
+  EXPECT_THAT(dir.read("cache/index-cache-mcp"), HasSubstr("\tb2\t"));
 }
 
 TEST(Cache, TheWriterFollowsNoPlantedLink) {

@@ -126,6 +126,17 @@ TEST(Record, ReadsNumbersAndRangesLeniently) {
   EXPECT_EQ(read->members[0].decl.second_range, (TextRange{0, 5}));
 }
 
+TEST(Record, KeepsTextsOfAnyCharacters) {
+  FileFacts facts = example();
+  facts.path = base::Path("r\u00e9gles/\ttop\\.sv");
+  facts.units[0].name = "\\t\u00ff ";
+  facts.words = {"W", "a", "define", "f", "top", "\u03bb\\", "\u4e2d"};
+  const std::optional<std::string> line = encode(facts);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(decode(*line), facts);
+  EXPECT_EQ(record_path(*line), facts.path);
+}
+
 struct Damage {
   std::size_t field = 0;
   std::string_view text;
@@ -133,11 +144,14 @@ struct Damage {
 
 TEST(Record, ThatIsDamagedAnywhereDecodesToNothing) {
   const std::vector<std::string> stored = fields_of(stored_example());
+  // The last four are bytes that are no UTF-8, in plain and escaped texts and in a number.
   const Damage damages[] = {
-      {2, "-5"},  {2, "+"},     {2, ""},     {2, "4294967296"}, {2, " 1"}, {14, "Module"}, {14, "enum"},
-      {0, "a\\"}, {3, "D"},     {5, "x"},    {24, "t"},         {11, "u"}, {33, "MW"},     {66, "E"},
-      {76, "L"},  {69, "f\\q"}, {71, "999"}, {73, "x"},         {84, "W"}, {83, "-1"},     {83, "4294967296"},
-      {82, "1"},  {82, "-"},
+      {2, "-5"},          {2, "+"},          {2, ""},    {2, "4294967296"}, {2, " 1"},
+      {14, "Module"},     {14, "enum"},      {0, "a\\"}, {3, "D"},          {5, "x"},
+      {24, "t"},          {11, "u"},         {33, "MW"}, {66, "E"},         {76, "L"},
+      {69, "f\\q"},       {71, "999"},       {73, "x"},  {84, "W"},         {83, "-1"},
+      {83, "4294967296"}, {82, "1"},         {82, "-"},  {0, "rtl\xff.sv"}, {0, "a\\t\xc3"},
+      {88, "\xe2\x82"},   {77, "2\xc2\xb9"},
   };
   for (const Damage& damage : damages) {
     std::vector<std::string> fields = stored;

@@ -1,6 +1,7 @@
 #include "tarvex_mcp/project/files.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "base/hash.hpp"
@@ -18,6 +19,7 @@ namespace {
 namespace os = base::os;
 
 constexpr Ticks TicksPerSecond = 10'000'000;
+constexpr std::string_view Endprogram = "endprogram";
 
 std::optional<base::Path> configured_filelist(std::span<const base::Path> roots) {
   tarvex_core::Discovery discovery;
@@ -124,7 +126,9 @@ base::Result<Source> read_source(const base::Path& path) {
                           .read_wall = now.wall,
                           .read_at = now.instant,
                           .stable_since = now.instant}};
-  source.stamp.endprogram = source.text.find("endprogram") != std::string::npos;
+  // Verilog text is full of `e`, which a search for the first letter would stop at again and again.
+  const std::boyer_moore_horspool_searcher endprogram(Endprogram.begin(), Endprogram.end());
+  source.stamp.endprogram = std::search(source.text.begin(), source.text.end(), endprogram) != source.text.end();
   return source;
 }
 

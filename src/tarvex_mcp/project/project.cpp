@@ -83,6 +83,7 @@ Project Project::load(const Options& options, std::string& log) {
   }
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;
+  std::uint64_t in_own_file = 0;
   std::vector<FileFacts> digests;
   for (const base::Path& path : project.files.files) {
     base::Result<files::Source> source = files::read_source(path);
@@ -90,16 +91,18 @@ Project Project::load(const Options& options, std::string& log) {
       project.unreadable.push_back({path, source.error()});
       continue;
     }
-    if (auto taken = records.take(path, source->stamp.hash)) {
-      ++(taken->second == cache::Source::Editor ? from_editor : from_own);
-      digests.push_back(std::move(taken->first));
+    if (std::optional<cache::Taken> taken = records.take(path, source->stamp.hash)) {
+      ++(taken->source == cache::Source::Editor ? from_editor : from_own);
+      in_own_file += taken->in_own_file;
+      digests.push_back(std::move(taken->facts));
     } else {
       digests.push_back(facts_of(path, source->text));
     }
     project.stamps.insert_or_assign(path, source->stamp);
   }
   project.index = vlog_semantic::workspace::WorkspaceIndex(std::move(digests));
-  project.cache_current = project.index_cache && from_own == project.stamps.size() && own_lines == from_own;
+  // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite.
+  project.cache_current = project.index_cache && in_own_file == project.stamps.size() && own_lines == in_own_file;
   const Instant t1 = std::chrono::steady_clock::now();
   project.last_walk = t1;
   project.walked = true;

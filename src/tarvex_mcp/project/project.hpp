@@ -77,7 +77,7 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   analysis::Analyses analyses;
   files::Instant last_walk;
   bool walked = false;  // the files were discovered during the current call
-  // Every indexed file was taken from `index-cache-mcp`, which held nothing else, and no file changed since.
+  // Every indexed file's record stands in `index-cache-mcp`, which held nothing else, and no file changed since.
   bool cache_current = false;
 };
 

@@ -1,6 +1,7 @@
 #include "vlog_semantic/workspace/record.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <limits>
@@ -37,6 +38,15 @@ std::optional<std::string> unescape(std::string_view field) {
   text += field;
   return text;
 }
+
+// The bytes at which a field stops being plain ASCII text without escapes: its end, an escape, or a byte of a
+// multi-byte character.
+constexpr std::array<bool, 256> StopsPlainRun = [] {
+  std::array<bool, 256> stops{};
+  stops['\t'] = stops['\\'] = true;
+  for (std::size_t byte = 0x80; byte < stops.size(); ++byte) stops[byte] = true;
+  return stops;
+}();
 
 // A count or an offset: decimal digits, which a `+` may lead; none when it is anything else or above 32 bits.
 std::optional<std::uint32_t> decimal(std::string_view digits) {
@@ -202,7 +212,7 @@ class Writer {
 // Where one initialiser makes several reads, its braces keep them in order.
 class Reader {
  public:
-  explicit Reader(std::string_view line) : rest_(line) {}
+  explicit Reader(std::string_view line) : line_(line) {}
 
   std::optional<FileFacts> record() && {
     FileFacts facts{
@@ -219,7 +229,7 @@ class Reader {
         .macro_words = section("MW", &Reader::text),
         .inclusions = inclusions(),
     };
-    if (malformed_ || rest_) return std::nullopt;
+    if (malformed_ || next_ != std::string_view::npos) return std::nullopt;
     return facts;
   }
 
@@ -232,20 +242,52 @@ class Reader {
     return std::move(value).value_or(T{});
   }
 
-  std::string_view field() {
-    require(rest_.has_value());
+  // A field's bytes, and whether they are ASCII without escapes, which most are and which need no second look.
+  struct Field {
+    std::string_view bytes;
+    bool plain = true;
+  };
+
+  Field take_field() {
+    require(next_ != std::string_view::npos);
     if (malformed_) return {};
-    const std::size_t end = rest_->find('\t');
-    const std::string_view piece = rest_->substr(0, end);
-    rest_ = end == std::string_view::npos ? std::nullopt : std::optional(rest_->substr(end + 1));
-    return piece;
+    const std::size_t start = next_;
+    std::size_t end = start;
+    while (end < line_.size() && !StopsPlainRun[static_cast<unsigned char>(line_[end])]) ++end;
+    const bool plain = end == line_.size() || line_[end] == '\t';
+    if (!plain) end = std::min(line_.find('\t', end), line_.size());
+    next_ = end == line_.size() ? std::string_view::npos : end + 1;
+    return {line_.substr(start, end - start), plain};
   }
 
-  std::string text() { return required(unescape(field())); }
+  std::string_view field() { return take_field().bytes; }
+
+  // A tab cannot stand inside a multi-byte character, so a line is valid UTF-8 when each of its fields is; the fields
+  // that are no text hold ASCII or are refused.
+  std::string text() {
+    const Field piece = take_field();
+    if (piece.plain) return std::string(piece.bytes);
+    require(base::is_valid_utf8(piece.bytes));
+    return malformed_ ? std::string() : required(unescape(piece.bytes));
+  }
 
   std::uint32_t number_in(std::string_view digits) { return required(decimal(digits)); }
 
-  std::uint32_t num() { return number_in(field()); }
+  // The most frequent field, read in one pass as `decimal` reads it.
+  std::uint32_t num() {
+    require(next_ != std::string_view::npos);
+    if (malformed_) return 0;
+    std::size_t at = next_ + (next_ < line_.size() && line_[next_] == '+');
+    const std::size_t digits = at;
+    std::uint64_t value = 0;
+    for (; at < line_.size() && line_[at] >= '0' && line_[at] <= '9'; ++at) {
+      value = value * 10 + static_cast<std::uint64_t>(line_[at] - '0');
+      if (value > std::numeric_limits<std::uint32_t>::max()) break;
+    }
+    require(at > digits && (at == line_.size() || line_[at] == '\t'));
+    next_ = at >= line_.size() ? std::string_view::npos : at + 1;
+    return malformed_ ? 0 : static_cast<std::uint32_t>(value);
+  }
 
   // Whether it is the first of the two.
   bool marker(std::string_view yes, std::string_view no) {
@@ -258,7 +300,8 @@ class Reader {
   template <class T>
   std::vector<T> entries(std::uint32_t count, T (Reader::*read)()) {
     std::vector<T> list;
-    list.reserve(std::min<std::size_t>(count, rest_ ? rest_->size() / 2 + 1 : 0));
+    const std::size_t rest = next_ == std::string_view::npos ? 0 : line_.size() - next_;
+    list.reserve(std::min<std::size_t>(count, rest / 2 + 1));
     while (list.size() < count && !malformed_) list.push_back((this->*read)());
     return list;
   }
@@ -339,7 +382,8 @@ class Reader {
     return ExternalReference{lookup, range()};
   }
 
-  std::optional<std::string_view> rest_;  // absent after the last field
+  std::string_view line_;
+  std::size_t next_ = 0;  // where the next field starts; npos after the last one
   bool malformed_ = false;
   base::Table<LookupId, Lookup> lookups_;
 };
@@ -351,10 +395,7 @@ std::optional<std::string> encode(const FileFacts& facts) {
   return Writer(facts).record();
 }
 
-std::optional<FileFacts> decode(std::string_view line) {
-  if (!base::is_valid_utf8(line)) return std::nullopt;
-  return Reader(line).record();
-}
+std::optional<FileFacts> decode(std::string_view line) { return Reader(line).record(); }
 
 std::optional<base::Path> record_path(std::string_view line) { return unescape(line.substr(0, line.find('\t'))); }
 

@@ -19,9 +19,16 @@ void for_each_entry(NameTables& tables, FileId file, const FileFacts& facts, con
   for (const Decl& unit : facts.units) {
     visit(tables.units, unit.name, [&] { return def_of(file, unit); });
   }
+  // The members of one owner stand together, so its table is looked up once for them all.
+  const MemberFact* previous = nullptr;
+  NameTable<Def>* owned = nullptr;
   for (const MemberFact& member : facts.members) {
     const Decl& decl = member.decl;
-    visit(slot(member_table(tables, decl), member.owner), decl.name, [&] { return def_of(file, decl); });
+    if (!previous || previous->owner != member.owner || previous->decl.hierarchical != decl.hierarchical) {
+      owned = &slot(member_table(tables, decl), member.owner);
+    }
+    previous = &member;
+    visit(*owned, decl.name, [&] { return def_of(file, decl); });
     visit(tables.owners, decl.name, [&] { return NameEntry{file, member.owner}; });
   }
   for (const InstantiationFact& fact : facts.instantiations) {
