@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Run tarvex-server on real designs as an editor would, and compare what it publishes with a fresh server's.
 
-usage: server_designs.py TARVEX_SERVER DIR [EDITS] [SEED]
+usage: server_designs.py TARVEX_SERVER DIR [EDITS] [SEED] [EVERY]
 
 `tarvex` is taken from the folder of TARVEX_SERVER.
 
-The server indexes DIR (its only workspace folder, scope "workspace", cache in a temporary directory), then EDITS
-random edits (default 200) are typed into random source files one character at a time, waiting for the published
-diagnostics after each word. At the end a second server, started afresh with the edited texts open, must publish
-the same diagnostics for every edited file, and for each edited file that parses, its lint findings must be those
-that `tarvex check` reports for the same texts in a copy of DIR (lines and rules). Prints the indexing time, the file count and the verdict.
+The server indexes DIR (its only workspace folder, scope "workspace", cache in a temporary directory) and must
+report every source file below it as indexed. Then EDITS random edits (default 200) are typed into random source
+files one character at a time; after each word the test pauses until the server has published and then been quiet
+for a while (longer than the hold on a connection being typed). After each edit, what the server last published for
+every open document must equal what `tarvex check` finds in a copy of DIR holding the same texts: the lint findings
+(line and rule) and the first syntax error (line and message). After every EVERY-th edit (default 10) and after the
+last, a server started afresh on DIR with the edited texts open must publish the same diagnostics for every open
+document. Prints the indexing time, the counts and the verdict.
 """
 import json
 import os
+import re
 import queue
 import random
 import shutil
@@ -42,6 +46,7 @@ class Server:
         self.messages = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
         self.kept = []
+        self.published = {}  # uri -> (count, the last diagnostics)
         self.next_id = 1
         caps = {"workspace": {"configuration": True}, "window": {"workDoneProgress": True}}
         self.request("initialize", {"capabilities": caps, "rootUri": uri_of(root),
@@ -78,22 +83,44 @@ class Server:
     def notify(self, method, params):
         self.send({"jsonrpc": "2.0", "method": method, "params": params})
 
+    def _take(self, timeout):
+        message = self.messages.get(timeout=timeout)
+        if message is None:
+            raise SystemExit("the server ended")
+        if message.get("method") == "textDocument/publishDiagnostics":
+            uri = message["params"]["uri"]
+            count, _ = self.published.get(uri, (0, None))
+            self.published[uri] = (count + 1, message["params"]["diagnostics"])
+        return message
+
     def wait(self, matches, limit=600):
         for i, message in enumerate(self.kept):
             if matches(message):
                 return self.kept.pop(i)
         deadline = time.monotonic() + limit
         while True:
-            message = self.messages.get(timeout=max(0.1, deadline - time.monotonic()))
-            if message is None:
-                raise SystemExit("the server ended")
+            message = self._take(max(0.1, deadline - time.monotonic()))
             if matches(message):
                 return message
-            self.kept.append(message)
+            if message.get("method") != "textDocument/publishDiagnostics":
+                self.kept.append(message)
 
-    def diagnostics(self, uri):
-        return self.wait(lambda m: m.get("method") == "textDocument/publishDiagnostics"
-                         and m["params"]["uri"] == uri)["params"]["diagnostics"]
+    def published_count(self, uri):
+        return self.published.get(uri, (0, None))[0]
+
+    def settle(self, uri, before, quiet):
+        """Waits for a publication of `uri` after the `before`-th, then for `quiet` seconds without a message."""
+        deadline = time.monotonic() + 600
+        while self.published_count(uri) <= before:
+            self._take(max(0.1, deadline - time.monotonic()))
+        while True:
+            try:
+                self._take(quiet)
+            except queue.Empty:
+                return
+
+    def last(self, uri):
+        return self.published[uri][1]
 
     def stop(self):
         self.request("shutdown", None)
@@ -101,18 +128,77 @@ class Server:
         return self.process.wait(timeout=60)
 
 
+# The server's hold on a connection being typed lasts 500 ms after the last keystroke.
+QUIET = 0.8
+ERROR = re.compile(r"^error: (.*): (?:parse|lex) error: (\d+):(\d+): (.*)$")
+
+
+def check(tarvex, copy):
+    """What `tarvex check` finds below `copy`: by resolved path, the (line, rule) of each finding and the first
+    syntax error as (line, message)."""
+    ran = subprocess.run([str(tarvex), "check", "--output-format", "json", str(copy)], capture_output=True, text=True,
+                         cwd=copy)
+    findings, errors = {}, {}
+    for finding in json.loads(ran.stdout[:ran.stdout.rindex("]") + 1]):
+        name = str((copy / finding["filename"]).resolve())
+        findings.setdefault(name, []).append((finding["location"]["line"], finding["rule"]))
+    for line in ran.stderr.splitlines():
+        if match := ERROR.match(line):
+            errors[str((copy / match[1]).resolve())] = (int(match[2]), match[4])
+    return findings, errors
+
+
+def served(diagnostics):
+    """The server's diagnostics in the command line's terms: findings, and the first syntax error."""
+    findings = sorted((d["range"]["start"]["line"] + 1, d["code"]) for d in diagnostics if "code" in d)
+    errors = [(d["range"]["start"]["line"] + 1, d["message"]) for d in diagnostics
+              if "code" not in d and d["severity"] == 1]
+    return findings, errors[0] if errors else None
+
+
+def fresh_differences(program, root, storage, texts, last):
+    """The open documents whose diagnostics differ from those of a server started afresh with the same texts."""
+    fresh = Server(program, root, storage)
+    fresh.wait(lambda m: m.get("method") == "$/progress" and m["params"]["value"]["kind"] == "end")
+    for uri, text in texts.items():
+        fresh.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "systemverilog", "version": 1, "text": text}})
+    for uri in texts:
+        fresh.settle(uri, 0, 0.05)
+    fresh.settle(next(iter(texts)), 0, QUIET)
+    differing = [uri for uri in texts if fresh.last(uri) != last[uri]]
+    if fresh.stop() != 0:
+        differing.append("the fresh server's exit status")
+    return differing
+
+
 def main():
     program, root = sys.argv[1], Path(sys.argv[2]).resolve()
     edits = int(sys.argv[3]) if len(sys.argv) > 3 else 200
     rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
-    files = sorted(p for p in root.rglob("*") if p.suffix in SUFFIXES and p.is_file() and p.stat().st_size < 200_000)
+    every = int(sys.argv[5]) if len(sys.argv) > 5 else 10
+    sources = sorted(p for p in root.rglob("*") if p.suffix in SUFFIXES and p.is_file())
+    files = [p for p in sources if p.stat().st_size < 200_000]
+    tarvex = Path(program).resolve().with_name("tarvex")
+    differing = []
     with tempfile.TemporaryDirectory() as storage:
+        copy = Path(storage) / "copy"
+        shutil.copytree(root, copy, symlinks=True)
         started = time.monotonic()
         server = Server(program, root, Path(storage) / "a")
-        end = server.wait(lambda m: m.get("method") == "$/progress" and m["params"]["value"]["kind"] == "end")
+        progress = 0
+        while True:
+            message = server.wait(lambda m: m.get("method") == "$/progress")
+            progress += 1
+            if message["params"]["value"]["kind"] == "end":
+                break
         indexed = time.monotonic() - started
-        texts, versions, last = {}, {}, {}
-        for _ in range(edits):
+        summary = message["params"]["value"]["message"]
+        if not summary.startswith(f"{len(sources)} files indexed"):
+            differing.append(f"indexed: {summary}, of {len(sources)} source files")
+        texts, versions, last, told = {}, {}, {}, {}
+        cli_compared = fresh_compared = 0
+        for edit in range(edits):
             path = rng.choice(files)
             uri = uri_of(path)
             if uri not in texts:
@@ -121,14 +207,16 @@ def main():
                 except UnicodeDecodeError:
                     continue
                 versions[uri] = 1
+                before = server.published_count(uri)
                 server.notify("textDocument/didOpen", {"textDocument": {
                     "uri": uri, "languageId": "systemverilog", "version": 1, "text": texts[uri]}})
-                last[uri] = server.diagnostics(uri)
+                server.settle(uri, before, 0.05)
             lines = texts[uri].split("\n")
             line = rng.randrange(len(lines))
             column = rng.randrange(len(lines[line]) + 1)
             if any(ord(c) > 127 for c in lines[line][:column]):
                 continue
+            before = server.published_count(uri)
             for character in rng.choice(["wire w;", " x", ";", "(", "end", "begin", "  "]):
                 lines[line] = lines[line][:column] + character + lines[line][column:]
                 versions[uri] += 1
@@ -138,51 +226,37 @@ def main():
                     "contentChanges": [{"range": {"start": position, "end": position}, "text": character}]})
                 column += 1
             texts[uri] = "\n".join(lines)
-            # The pause after a word: the diagnostics of the new text.
-            last[uri] = server.diagnostics(uri)
+            # The pause after a word: the diagnostics of the new text, and of the documents it changes.
+            server.settle(uri, before, QUIET)
+            for open_uri in texts:
+                last[open_uri] = server.last(open_uri)
+            (copy / Path(uri_path(uri)).relative_to(root)).write_text(texts[uri])
+            findings, errors = check(tarvex, copy)
+            for open_uri in texts:
+                copied = str((copy / Path(uri_path(open_uri)).relative_to(root)).resolve())
+                mine, error = served(last[open_uri])
+                difference = None
+                if mine != sorted(findings.get(copied, [])) or error != errors.get(copied):
+                    only_server = sorted(set(mine) - set(findings.get(copied, [])))
+                    only_cli = sorted(set(findings.get(copied, [])) - set(mine))
+                    difference = (f"{open_uri} against the command line: server only {only_server} {error}, "
+                                  f"command line only {only_cli} {errors.get(copied)}")
+                    # Told once until it changes.
+                    if told.get(open_uri) != difference:
+                        differing.append(f"after edit {edit + 1}: {difference}")
+                told[open_uri] = difference
+                cli_compared += 1
+            if (edit + 1) % every == 0 or edit + 1 == edits:
+                for open_uri in fresh_differences(program, root, Path(storage) / "b", texts, last):
+                    differing.append(f"after edit {edit + 1}: {open_uri} against a fresh server")
+                fresh_compared += len(texts)
         first_status = server.stop()
-
-        fresh = Server(program, root, Path(storage) / "b")
-        fresh.wait(lambda m: m.get("method") == "$/progress" and m["params"]["value"]["kind"] == "end")
-        differing = []
-        for uri, text in texts.items():
-            fresh.notify("textDocument/didOpen", {"textDocument": {
-                "uri": uri, "languageId": "systemverilog", "version": 1, "text": text}})
-            if fresh.diagnostics(uri) != last[uri]:
-                differing.append(f"{uri} (against a fresh server)")
-        second_status = fresh.stop()
-
-        copy = Path(storage) / "copy"
-        shutil.copytree(root, copy, symlinks=True)
-        for uri, text in texts.items():
-            (copy / Path(uri_path(uri)).relative_to(root)).write_text(text)
-        tarvex = Path(program).with_name("tarvex")
-        report = subprocess.run([str(tarvex), "check", "--output-format", "json", str(copy)], capture_output=True,
-                                text=True).stdout
-        found = json.loads(report[:report.rindex("]") + 1]) if "]" in report else []
-        by_file = {}
-        for finding in found:
-            name = Path(finding["filename"])
-            if not name.is_absolute():
-                name = Path.cwd() / name
-            by_file.setdefault(str(name.resolve()), []).append((finding["location"]["line"], finding["rule"]))
-        compared = 0
-        for uri in texts:
-            if any("code" not in d for d in last[uri]):
-                continue  # the command line lints no file that does not parse
-            compared += 1
-            served = sorted((d["range"]["start"]["line"] + 1, d["code"]) for d in last[uri])
-            copied = str((copy / Path(uri_path(uri)).relative_to(root)).resolve())
-            if served != sorted(by_file.get(copied, [])):
-                only_server = sorted(set(served) - set(by_file.get(copied, [])))
-                only_cli = sorted(set(by_file.get(copied, [])) - set(served))
-                differing.append(f"{uri} (against the command line: server only {only_server}, "
-                                 f"command line only {only_cli})")
-    print(f"{root.name}: {end['params']['value']['message']} in {indexed:.2f} s; {edits} edits in {len(texts)} files, "
-          f"{compared} of them compared with the command line")
-    for uri in differing:
-        print(f"  differs: {uri}")
-    ok = not differing and first_status == 0 and second_status == 0
+    print(f"{root.name}: {summary} ({len(sources)} source files, {progress} progress reports) in {indexed:.2f} s; "
+          f"{edits} edits in {len(texts)} files; {cli_compared} publications compared with the command line, "
+          f"{fresh_compared} with a fresh server")
+    for difference in differing:
+        print(f"  differs: {difference}")
+    ok = not differing and first_status == 0
     print("PASS" if ok else "FAIL")
     sys.exit(0 if ok else 1)
 

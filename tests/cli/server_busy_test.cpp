@@ -125,6 +125,66 @@ TEST(ServerBusy, ADefinitionIntoAFileNotYetIndexedWaitsForIt) {
   EXPECT_EQ(client.exit_code(), 0);
 }
 
+// A rename held while the scan runs is answered on the text it was asked about: an edit sent after it, in a later
+// write, waits behind it instead of moving the name away.
+TEST(ServerBusy, AnEditWaitsBehindARenameHeldDuringAScan) {
+  support::TempDir dir({{".git/HEAD", ""}});
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "unit" + std::to_string(i);
+    dir.write("rtl/" + std::to_string(i % 30) + "/" + name + ".sv", "module " + name + ";\nendmodule\n");
+  }
+  LanguageClient client;
+  client.initialize({{"capabilities",
+                      {{"window", {{"workDoneProgress", true}}},
+                       {"workspace", {{"configuration", true}, {"workspaceEdit", {{"documentChanges", true}}}}}}},
+                     {"rootUri", file_uri(dir.absolute(""))},
+                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  const std::string uri = file_uri(dir.absolute("top/top.sv"));
+  const Json open = {{"jsonrpc", "2.0"},
+                     {"method", "textDocument/didOpen"},
+                     {"params",
+                      {{"textDocument",
+                        {{"uri", uri},
+                         {"languageId", "systemverilog"},
+                         {"version", 1},
+                         {"text", "module top;\n  wire x;\n  assign x = 1'b0;\nendmodule\n"}}}}}};
+  const Json rename = {
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "textDocument/rename"},
+      {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}}}};
+  const Json top_of_file = {{"line", 0}, {"character", 0}};
+  const Json change = {
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/didChange"},
+      {"params",
+       {{"textDocument", {{"uri", uri}, {"version", 2}}},
+        {"contentChanges",
+         Json::array({{{"range", {{"start", top_of_file}, {"end", top_of_file}}}, {"text", "// moved\n"}}})}}}};
+  client.write_raw(LanguageClient::frame(workspace_scope(configuration)) + LanguageClient::frame(open) +
+                   LanguageClient::frame(rename));
+  client.write_raw(LanguageClient::frame(change));
+
+  const Json renamed = client.response(2)["result"];
+  const auto at = [](int line, int character) {
+    return Json{{"start", {{"line", line}, {"character", character}}},
+                {"end", {{"line", line}, {"character", character + 1}}}};
+  };
+  ASSERT_EQ(renamed["documentChanges"].size(), 1u) << renamed;
+  const Json& edit = renamed["documentChanges"][0];
+  EXPECT_EQ(edit["textDocument"]["version"], 1);
+  EXPECT_EQ(edit["edits"],
+            Json::array({{{"range", at(1, 7)}, {"newText", "y"}}, {{"range", at(2, 9)}, {"newText", "y"}}}));
+  bool ended = false, answered_after_the_end = false;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "$/progress" && message["params"]["value"]["kind"] == "end") ended = true;
+    if (message.contains("id") && message["id"] == 2 && !message.contains("method")) answered_after_the_end = ended;
+  }
+  EXPECT_TRUE(answered_after_the_end) << "the rename was held by the scan";
+  client.shut_down();
+}
+
 // The open document's folder is indexed first and published at once, so that what waited for it is answered from
 // it; the scan's trace then tells of that publication.
 TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/cli/language_client.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace cli {
 namespace {
@@ -58,6 +59,53 @@ TEST(ServerLargeFile, ANetlistOpensUnparsedAndAThresholdOfZeroAnalysesIt) {
   const Json routed = client.response(7);
   EXPECT_FALSE(routed.contains("error")) << routed["error"];
   EXPECT_FALSE(routed["result"]["data"].empty());
+}
+
+// A rename's edits are made from the texts the index has; a buffer on the fast path that differs from its file would
+// get edits planned on the disk text, so the rename is refused instead.
+TEST(ServerLargeFile, ARenameIsRefusedWhenAnEditedFileIsAFastPathBufferWithUnsavedText) {
+  const std::string top = "module top;\n  child u(.a(1));\nendmodule\n";
+  support::TempDir dir({{".git/HEAD", ""}, {"child.sv", "module child(input a);\nendmodule\n"}, {"top.sv", top}});
+  LanguageClient client;
+  client.initialize({{"capabilities",
+                      {{"window", {{"workDoneProgress", true}}},
+                       {"workspace", {{"configuration", true}, {"workspaceEdit", {{"documentChanges", true}}}}}}},
+                     {"rootUri", file_uri(dir.absolute(""))},
+                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}, {"maxFileSize", 0}}},
+                                        {"largeFile", {{"threshold", 60}}}}})}});
+  client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of progress");
+  const auto open = [&](const std::string& name, const std::string& text) {
+    client.notify(
+        "textDocument/didOpen",
+        {{"textDocument",
+          {{"uri", file_uri(dir.absolute(name))}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}});
+  };
+  open("top.sv", "// an unsaved line\n" + top + "// " + std::string(40, 'x') + "\n");
+  open("child.sv", "module child(input a);\nendmodule\n");
+  const Json rename = {{"textDocument", {{"uri", file_uri(dir.absolute("child.sv"))}}},
+                       {"position", {{"line", 0}, {"character", 8}}},
+                       {"newName", "kid"}};
+  client.request(2, "textDocument/rename", rename);
+  const Json refused = client.response(2);
+  EXPECT_EQ(refused["error"]["code"], -32803);
+  EXPECT_EQ(refused["error"]["message"],
+            "tarvex: tarvex could not address " + dir.absolute("top.sv") + " as a document; no edits were made.");
+
+  // With the buffer equal to its file again, the rename goes through both files.
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", file_uri(dir.absolute("top.sv"))}, {"version", 2}}},
+                 {"contentChanges", Json::array({{{"text", top}}})}});
+  client.request(3, "textDocument/rename", rename);
+  const Json renamed = client.response(3);
+  ASSERT_TRUE(renamed.contains("result")) << renamed;
+  EXPECT_EQ(renamed["result"]["documentChanges"].size(), 2u);
+  client.shut_down();
 }
 
 }  // namespace

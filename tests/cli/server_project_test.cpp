@@ -2,6 +2,7 @@
 // cross-file findings of the open documents.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -55,7 +56,7 @@ struct Project : support::TempDir {
 };
 
 // Starts a server on the project with the scope "workspace" and waits for the end of its first scan.
-std::string start(LanguageClient& client, const Project& project) {
+std::string start(LanguageClient& client, const Project& project, bool log_files = false) {
   const Json capabilities = {
       {"window", {{"workDoneProgress", true}}},
       {"workspace", {{"configuration", true}, {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
@@ -63,7 +64,7 @@ std::string start(LanguageClient& client, const Project& project) {
   const Json configuration = client.server_request("workspace/configuration");
   client.send({{"jsonrpc", "2.0"},
                {"id", configuration["id"]},
-               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+               {"result", Json::array({{{"index", {{"scope", "workspace"}, {"logFiles", log_files}}}}})}});
   return client.wait_for(
       [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
       "the end of progress")["params"]["value"]["message"];
@@ -95,6 +96,59 @@ TEST(ServerProject, ARestartTakesEveryFileFromTheCacheWithTheSameDiagnostics) {
   stop(client);
 }
 
+// The cache decides per file: one file edited on disk and one damaged line cost two analyses, the rest is taken from
+// the cache; a cache written by another version is read as empty.
+TEST(ServerProject, TheCacheIsTrustedLineByLineAndAForeignHeaderStartsAfresh) {
+  Project project;
+  {
+    LanguageClient client;
+    EXPECT_EQ(start(client, project), "5 files indexed");
+    stop(client);
+  }
+  const std::string cache = project.storage + "/index-cache";
+  ASSERT_TRUE(std::filesystem::is_regular_file(cache));
+  const auto rewrite_cache = [&](const std::function<void(std::vector<std::string>&)>& change) {
+    std::ifstream in(cache, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    change(lines);
+    std::ofstream out(cache, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+  };
+  const auto analysed = [](LanguageClient& client) {
+    std::vector<std::string> files;
+    for (const Json& message : client.seen()) {
+      if (message.value("method", "") != "window/logMessage") continue;
+      const std::string text = message["params"]["message"];
+      if (text.starts_with("indexing: ")) files.push_back(text.substr(text.rfind('/') + 1));
+    }
+    std::ranges::sort(files);
+    return files;
+  };
+
+  project.write("link/rtl/leaf1.sv", "module leaf1(input a);\nendmodule\n");
+  rewrite_cache([](std::vector<std::string>& lines) {
+    const auto line = std::ranges::find_if(lines, [](const std::string& l) { return l.contains("leaf2.sv"); });
+    ASSERT_NE(line, lines.end());
+    (*line)[line->size() / 2] ^= 1;
+  });
+  {
+    LanguageClient client;
+    EXPECT_EQ(start(client, project, true), "5 files indexed, 3 from cache");
+    EXPECT_EQ(analysed(client), (std::vector<std::string>{"leaf1.sv", "leaf2.sv"}));
+    const std::string top = project.uri("rtl/top.sv");
+    client.notify("textDocument/didOpen", open_params(top, Top));
+    EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+    stop(client);
+  }
+
+  rewrite_cache([](std::vector<std::string>& lines) { lines.front() = "tarvex-index-cache\t1\t1\t0.0.1"; });
+  LanguageClient client;
+  EXPECT_EQ(start(client, project, true), "5 files indexed");
+  EXPECT_EQ(analysed(client).size(), 5u);
+  stop(client);
+}
+
 // An unsaved buffer wins over its file for the whole project while it is open; closing it returns to the disk.
 TEST(ServerProject, ABufferWinsOverItsFileUntilItIsClosed) {
   Project project;
@@ -118,6 +172,32 @@ TEST(ServerProject, ABufferWinsOverItsFileUntilItIsClosed) {
   Json diagnostics;
   for (int i = 0; i < 2; ++i) diagnostics = client.diagnostics_for(top);
   EXPECT_THAT(codes(diagnostics), Not(Contains("unknown-port")));
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", child}}}});
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  stop(client);
+}
+
+// Typed after the scan, an unsaved edit reaches the other open documents' findings at once, as it would if the file
+// had been saved.
+TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
+  Project project;
+  LanguageClient client;
+  EXPECT_EQ(start(client, project), "5 files indexed");
+  const std::string child = project.uri("rtl/child.sv");
+  const std::string top = project.uri("rtl/top.sv");
+  client.notify("textDocument/didOpen", open_params(top, Top));
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  client.notify("textDocument/didOpen", open_params(child, Child));
+  client.diagnostics_for(child);
+
+  const Json at = {{"line", 0}, {"character", 20}};
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", child}, {"version", 2}}},
+                 {"contentChanges", Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", ", input b"}}})}});
+  client.diagnostics_for(child);
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+
+  // Closed unsaved, the file's own text counts again.
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", child}}}});
   EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
   stop(client);

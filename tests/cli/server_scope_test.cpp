@@ -48,10 +48,74 @@ TEST(ServerScope, TheFolderScopeWidensAndHoldsToIgnoreFilesAndLinks) {
   open(client, file_uri(dir.absolute("p/q/r/far.sv")), "module far;\nendmodule\n");
   EXPECT_EQ(end_of(client, "tarvex-index-2")["message"], "4 files indexed");
 
+  // One just below the root of the file system widens by its own folder, never by the whole machine.
+  open(client, "file:///tarvex-nowhere/lone.sv", "module lone;\nendmodule\n");
+  EXPECT_EQ(end_of(client, "tarvex-index-3")["message"], "5 files indexed");
+
   client.request(9, "shutdown", nullptr);
   client.response(9);
   client.notify("exit");
   EXPECT_EQ(client.exit_code(), 0);
+}
+
+// Starts a workspace-scope server on `dir` with the document open before the settings arrive, and gives the
+// settings; answers the message that ends the first scan.
+Json first_scan(LanguageClient& client, const support::TempDir& dir, const std::string& uri, const std::string& text,
+                Json settings) {
+  client.initialize(
+      {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
+       {"rootUri", file_uri(dir.absolute(""))},
+       {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  open(client, uri, text);
+  settings["index"] = {{"scope", "workspace"}};
+  client.send({{"jsonrpc", "2.0"}, {"id", configuration["id"]}, {"result", Json::array({settings})}});
+  return end_of(client, "tarvex-index-0");
+}
+
+std::vector<std::string> codes(const Json& diagnostics) {
+  std::vector<std::string> found;
+  for (const Json& diagnostic : diagnostics) found.push_back(diagnostic.value("code", diagnostic["message"]));
+  return found;
+}
+
+// With a filelist in force even the very first scan, with a document open three folders down, indexes only the
+// listed files and resolves includes through its `+incdir+`; an unreadable one is told, and the workspace is
+// indexed instead, without what `exclude` leaves out.
+TEST(ServerScope, AFilelistDecidesTheFirstScanAndAnUnreadableOneIsTold) {
+  const char* const Top = "`include \"defs.svh\"\nmodule top;\n  child u(.b(`W));\nendmodule\n";
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"project.f", "+incdir+inc\nrtl/deep/er/top.sv\nrtl/child.sv\n"},
+                        {"inc/defs.svh", "`define W 1'b0\n"},
+                        {"rtl/deep/er/top.sv", Top},
+                        {"rtl/child.sv", "module child(input a);\nendmodule\n"},
+                        {"rtl/deep/er/unlisted.sv", "module unlisted;\nendmodule\n"},
+                        {"gen/generated.sv", "module generated;\nendmodule\n"}});
+  const std::string top = file_uri(dir.absolute("rtl/deep/er/top.sv"));
+  {
+    LanguageClient client;
+    EXPECT_EQ(first_scan(client, dir, top, Top, {{"filelist", "project.f"}})["message"], "2 files indexed");
+    // The last publication after the scan: the child is known, the macro comes through the include directory.
+    client.request(5, "textDocument/colorPresentation");
+    client.response(5);
+    Json diagnostics;
+    for (const Json& message : client.seen()) {
+      if (message.value("method", "") == "textDocument/publishDiagnostics")
+        diagnostics = message["params"]["diagnostics"];
+    }
+    EXPECT_EQ(codes(diagnostics), std::vector<std::string>{"unknown-port"});
+    client.shut_down();
+  }
+  std::filesystem::remove_all(dir.absolute(".git/cache"));
+  LanguageClient client;
+  const Json end = first_scan(client, dir, top, Top, {{"filelist", "missing.f"}, {"exclude", Json::array({"gen"})}});
+  EXPECT_EQ(end["message"], "4 files indexed");
+  const Json told = client.notification("window/showMessage");
+  EXPECT_EQ(told["params"]["type"], 2);
+  EXPECT_THAT(told["params"]["message"].get<std::string>(),
+              testing::AllOf(testing::StartsWith("tarvex: "), testing::HasSubstr("missing.f"),
+                             testing::EndsWith(" — indexing the workspace instead")));
+  client.shut_down();
 }
 
 }  // namespace

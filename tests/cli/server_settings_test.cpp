@@ -41,14 +41,17 @@ TEST(ServerSettings, EachChangeDoesOnlyWhatItMust) {
   client.server_request("client/registerCapability");
 
   const std::string uri = file_uri(dir.absolute("rtl/wrong_name.sv"));
-  client.notify("textDocument/didOpen", {{"textDocument",
-                                          {{"uri", uri},
-                                           {"languageId", "systemverilog"},
-                                           {"version", 1},
-                                           {"text", "module m;\n  wire a;  \nendmodule\n"}}}});
+  client.notify(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", uri},
+         {"languageId", "systemverilog"},
+         {"version", 1},
+         {"text", "module m;\n  wire a;  \n  wire a_name_long_enough_for_forty_columns_at_most;\nendmodule\n"}}}});
   const Json opened = client.diagnostics_for(uri);
   EXPECT_THAT(codes(opened), Contains("module-filename"));
   EXPECT_THAT(codes(opened), Contains("no-trailing-whitespace"));
+  EXPECT_THAT(codes(opened), Not(Contains("line-length")));
   const int scans = count(client, "window/workDoneProgress/create");
 
   // A rule switched off republishes without a scan.
@@ -56,7 +59,7 @@ TEST(ServerSettings, EachChangeDoesOnlyWhatItMust) {
   EXPECT_THAT(codes(client.diagnostics_for(uri)), Not(Contains("module-filename")));
   // So does the line length, which the lint run reads as well.
   push(client, {{"lineLength", 40}, {"lint", {{"rules", {{"module-filename", "off"}}}}}});
-  client.diagnostics_for(uri);
+  EXPECT_THAT(codes(client.diagnostics_for(uri)), Contains("line-length"));
   client.request(5, "textDocument/colorPresentation");
   client.response(5);
   EXPECT_EQ(count(client, "window/workDoneProgress/create"), scans);
@@ -76,6 +79,45 @@ TEST(ServerSettings, EachChangeDoesOnlyWhatItMust) {
   EXPECT_EQ(registration["params"]["registrations"][0]["id"], "tarvex-watched-files-1");
   EXPECT_EQ(registration["params"]["registrations"][0]["registerOptions"]["watchers"][1]["globPattern"],
             dir.absolute("project.f"));
+}
+
+// The project file, the client's settings and waiver files of both select the findings of a document, and the
+// project file's line length wins over the client's.
+TEST(ServerSettings, TheProjectFileClientSettingsAndWaiverFilesSelectTheFindings) {
+  const std::string long_line = "  // " + std::string(65, 'x') + "\n";
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"tarvex.toml", "line-length = 60\n[lint]\nignore = [\"no-tabs\"]\nwaivers = [\"w.txt\"]\n"},
+                        {"w.txt", "waive --rule=no-trailing-whitespace\n"},
+                        {"client.txt", "waive --rule=line-length --location=a.sv\n"}});
+  LanguageClient client;
+  client.initialize({{"capabilities", {{"workspace", {{"configuration", true}}}}},
+                     {"rootUri", file_uri(dir.absolute(""))},
+                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"}, {"id", configuration["id"]}, {"result", Json::array({{{"lineLength", 100}}})}});
+  const std::string uri = file_uri(dir.absolute("a.sv"));
+  client.notify("textDocument/didOpen", {{"textDocument",
+                                          {{"uri", uri},
+                                           {"languageId", "systemverilog"},
+                                           {"version", 1},
+                                           {"text", "module m;\n\twire a;  \n" + long_line + "endmodule\n"}}}});
+  const auto findings = [&] {
+    std::vector<std::pair<int, std::string>> found;
+    for (const Json& diagnostic : client.diagnostics_for(uri)) {
+      found.emplace_back(diagnostic["range"]["start"]["line"], diagnostic.value("code", ""));
+    }
+    std::ranges::sort(found);
+    return found;
+  };
+  using Found = std::vector<std::pair<int, std::string>>;
+  // The project ignores `no-tabs` and waives trailing blanks; its 60 columns win over the client's 100.
+  EXPECT_EQ(findings(), (Found{{0, "module-filename"}, {2, "line-length"}}));
+
+  // A client's ignore list replaces the project's; its waiver file adds to the project's.
+  push(client, {{"lineLength", 100},
+                {"lint", {{"ignore", Json::array({"module-filename"})}, {"waivers", Json::array({"client.txt"})}}}});
+  EXPECT_EQ(findings(), (Found{{1, "no-tabs"}}));
+  client.shut_down();
 }
 
 TEST(ServerSettings, APullClientGetsNoPushesAndUnchangedOnlyWhenNothingChanged) {

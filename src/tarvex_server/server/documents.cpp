@@ -233,7 +233,15 @@ void Server::flush_dirty() {
   if (dirty.empty()) return;
   const Clock::time_point start = Clock::now();
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
-  for (auto& [uri, text] : taken) analyze_and_publish(uri, std::move(text));
+  // Every buffer is indexed before any is published, since each may change what the others find.
+  bool index_changed = false;
+  for (auto& [uri, text] : taken) index_changed |= analyze(uri, std::move(text));
+  std::vector<std::string> published;
+  for (const auto& [uri, text] : taken) {
+    publish_timed(uri);
+    published.push_back(uri);
+  }
+  if (index_changed) republish_others(published);
   if (request_trace.armed) {
     request_trace.flush_wall += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     request_trace.buffers += taken.size();
@@ -246,16 +254,35 @@ void Server::flush_dirty() {
 }
 
 void Server::analyze_and_publish(const std::string& uri, std::string text) {
+  const bool index_changed = analyze(uri, std::move(text));
+  publish_timed(uri);
+  if (index_changed) republish_others(std::span(&uri, 1));
+}
+
+bool Server::analyze(const std::string& uri, std::string text) {
   set_document(uri, std::move(text));
+  const state::Document* document = workspace.document(uri);
   if (state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && !edit->entry) {
-    const state::Document* document = workspace.document(uri);
     edit->entry = document ? port_entry(*document, edit->at) : std::nullopt;
     if (!edit->entry) workspace.port_grace.forget(uri);
   }
+  // A scan takes the buffers itself; saving or closing puts the file's own text back.
+  if (scanning || staging || !document || !document->path || document->large) return false;
+  return state::index_buffer(workspace, *document->path) == state::Update::Changed;
+}
+
+void Server::publish_timed(const std::string& uri) {
   const Clock::time_point start = Clock::now();
   publish(uri);
   if (request_trace.armed)
     request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Server::republish_others(std::span<const std::string> published) {
+  ++diagnostics_generation;
+  for (const std::string& uri : workspace.open_uris()) {
+    if (std::ranges::find(published, uri) == published.end()) publish(uri);
+  }
 }
 
 void Server::release_port_entries() {
@@ -282,12 +309,13 @@ void Server::handle_notification(const Notification& notification) {
     if (!open) return;
     const std::vector<base::Path> before = workspace.scope_dirs();
     workspace.port_grace.forget(open->uri);
-    set_document(open->uri, std::move(open->text));
+    const bool index_changed = analyze(open->uri, std::move(open->text));
     record_document_version(open->uri, open->version);
     if (scanning) index_partial = opened_mid_scan = true;
     const std::vector<base::Path> after = workspace.scope_dirs();
     if (after == before) {
       publish(open->uri);
+      if (index_changed) republish_others(std::span(&open->uri, 1));
     } else if (std::ranges::any_of(
                    before, [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
       reindex();

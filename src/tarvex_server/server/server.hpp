@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -192,6 +193,12 @@ class Server {
   void set_document(std::string uri, std::string text);
   void flush_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
+  // Installs the new text and indexes the buffer in place of its file; true when the index changed, so that the
+  // other open documents are due to be published again.
+  bool analyze(const std::string& uri, std::string text);
+  void publish_timed(const std::string& uri);
+  // Publishes every open document but those named, after a buffer changed the index.
+  void republish_others(std::span<const std::string> published);
   // Publishes again the documents whose port-list grace has run out.
   void release_port_entries();
 

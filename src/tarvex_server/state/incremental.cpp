@@ -53,29 +53,40 @@ void record_in_cache(Workspace& workspace, const base::Path& path, std::string_v
   if (facts) workspace.cache.record(*facts, text);
 }
 
+// The indexed file's facts, words and include directives taken from `text`, and from `fresh`, its analysis.
+Update reindex_text(Workspace& workspace, const base::Path& indexed, std::string_view text, Fresh fresh) {
+  const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
+  const bool changed = workspace.update_facts(std::move(fresh.facts));
+  workspace.includes.update_held(indexed, text);
+  if (!changed) return Update::Unchanged;
+  workspace.candidates.set_words(indexed, std::move(fresh.words));
+  if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
+  refresh_documents(workspace);
+  return Update::Changed;
+}
+
+// The live file of the index that `path` names, as the index spells it.
+std::optional<base::Path> indexed_spelling(const Workspace& workspace, const base::Path& path) {
+  const std::optional<FileId> file = workspace.index_file_id(path);
+  const base::Path* spelled = file ? workspace.index().path_of(*file) : nullptr;
+  return spelled ? std::optional<base::Path>(*spelled) : std::nullopt;
+}
+
 }  // namespace
 
 Update update_one_file(Workspace& workspace, const base::Path& path) {
-  if (const std::optional<FileId> file = workspace.index_file_id(path)) {
-    const base::Path* spelled = workspace.index().path_of(*file);
-    if (!spelled) return Update::NotTracked;
-    const base::Path indexed = *spelled;
-    workspace.forget_view(indexed);
-    const std::optional<std::string> text = workspace.current_text(indexed);
+  if (workspace.index_file_id(path)) {
+    const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
+    if (!indexed) return Update::NotTracked;
+    workspace.forget_view(*indexed);
+    const std::optional<std::string> text = workspace.current_text(*indexed);
     if (!text) {
-      remove_one(workspace, indexed);
+      remove_one(workspace, *indexed);
       return Update::Changed;
     }
-    Fresh fresh = analyse(workspace, indexed, *text);
-    const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
-    const bool changed = workspace.update_facts(std::move(fresh.facts));
-    workspace.includes.update_held(indexed, *text);
-    record_in_cache(workspace, indexed, *text);
-    if (!changed) return Update::Unchanged;
-    workspace.candidates.set_words(indexed, std::move(fresh.words));
-    if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
-    refresh_documents(workspace);
-    return Update::Changed;
+    const Update update = reindex_text(workspace, *indexed, *text, analyse(workspace, *indexed, *text));
+    record_in_cache(workspace, *indexed, *text);
+    return update;
   }
 
   std::optional<BufferAnalysis> open = workspace.analysis_of(path);
@@ -94,6 +105,16 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
   record_in_cache(workspace, path, *text);
   refresh_documents(workspace);
   return Update::Changed;
+}
+
+Update index_buffer(Workspace& workspace, const base::Path& path) {
+  const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
+  if (!indexed) return Update::NotTracked;
+  const std::optional<OpenDocument> open = workspace.open_document_for_path(*indexed);
+  std::optional<BufferAnalysis> analysis = workspace.analysis_of(*indexed);
+  if (!open || !analysis) return Update::NotTracked;
+  return reindex_text(workspace, *indexed, open->document->text(),
+                      {std::move(analysis->facts), std::move(analysis->words)});
 }
 
 void remove_one(Workspace& workspace, const base::Path& path) {

@@ -16,6 +16,10 @@ enum class Update : std::uint8_t {
 
 // Reads the file again (its buffer when open) and indexes it. A file on disk that is not open joins only by a scan.
 Update update_one_file(Workspace& workspace, const base::Path& path);
+// Indexes an open document's buffer in place of its file, which the index must already hold, so that what is typed
+// reaches the findings of the other documents before it is saved. Nothing goes into the cache: the buffer is not
+// what the disk holds, and saving or closing indexes the file again.
+Update index_buffer(Workspace& workspace, const base::Path& path);
 // Takes the file out of the index, its words and its include directives. Never fails.
 void remove_one(Workspace& workspace, const base::Path& path);
 // Whether closing the document under the URI while a whole scan runs changes what that scan must index: the scan
