@@ -220,6 +220,17 @@ TEST(KnownFacts, OnlyForTheIndexedText) {
   EXPECT_EQ(*facts, *project.index.facts_for(a));
   EXPECT_FALSE(project.facts_for(a, "module b; endmodule\n"));
   EXPECT_FALSE(project.facts_for(base::Path(dir.absolute("b.sv")), ""));
+
+  // What one call analysed stands in for a scope's analysis of that very text only.
+  CallFacts call(project);
+  call.keep(a, analysis::Analysis::of("module a; wire w; endmodule\n"));
+  const std::optional<vlog_semantic::Semantics> model = call.model_for(a, "module a; wire w; endmodule\n");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->symbols.size(), 2u);
+  EXPECT_FALSE(call.model_for(a, "module a; wire v; endmodule\n"));
+  EXPECT_FALSE(call.model_for(base::Path(dir.absolute("b.sv")), "module a; wire w; endmodule\n"));
+  EXPECT_EQ(call.facts_for(a, "module a; endmodule\n"), facts);
+  EXPECT_EQ(call.held_index(), &project.index);
 }
 
 TEST(Cache, ASecondLoadTakesTheRecordsOfTheFirst) {

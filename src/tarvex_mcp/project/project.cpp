@@ -240,4 +240,19 @@ bool Project::indexed_from(const base::Path& path, std::string_view text) {
   return stamp != stamps.end() && base::fnv1a(text) == stamp->second.hash;
 }
 
+void CallFacts::keep(const base::Path& path, std::shared_ptr<const analysis::Analysis> analysis) {
+  made_.insert_or_assign(path, std::move(analysis));
+}
+
+const analysis::Analysis* CallFacts::made(const base::Path& path, std::string_view text) const {
+  const auto found = made_.find(path);
+  return found != made_.end() && found->second->text == text ? found->second.get() : nullptr;
+}
+
+std::optional<vlog_semantic::Semantics> CallFacts::model_for(const base::Path& path, std::string_view text) {
+  const analysis::Analysis* analysis = made(path, text);
+  if (analysis == nullptr) return std::nullopt;
+  return analysis->semantics;
+}
+
 }  // namespace tarvex_mcp::project

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,30 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   bool walked = false;  // the files were discovered during the current call
   // Every indexed file was taken from `index-cache-mcp`, which held nothing else, and no file changed since.
   bool cache_current = false;
+};
+
+// The project's digests, and the analyses that one tool call has made so far: a scope the call builds later takes
+// their models instead of analysing the same texts again. It lives for that one call.
+class CallFacts final : public vlog_refactor::scope::KnownFacts {
+ public:
+  explicit CallFacts(Project& project) : project_(project) {}
+
+  void keep(const base::Path& path, std::shared_ptr<const analysis::Analysis> analysis);
+  // The kept analysis of the path, when it was made from exactly this text.
+  const analysis::Analysis* made(const base::Path& path, std::string_view text) const;
+
+  std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override {
+    return project_.facts_for(path, text);
+  }
+  const vlog_semantic::workspace::WorkspaceIndex* held_index() override { return project_.held_index(); }
+  bool indexed_from(const base::Path& path, std::string_view text) override {
+    return project_.indexed_from(path, text);
+  }
+  std::optional<vlog_semantic::Semantics> model_for(const base::Path& path, std::string_view text) override;
+
+ private:
+  Project& project_;
+  std::map<base::Path, std::shared_ptr<const analysis::Analysis>> made_;
 };
 
 }  // namespace tarvex_mcp::project
