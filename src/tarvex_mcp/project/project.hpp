@@ -82,15 +82,16 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   bool cache_current = false;
 };
 
-// The project's digests, and the analyses that one tool call has made so far: a scope the call builds later takes
-// their models instead of analysing the same texts again. It lives for that one call.
+// The project's digests, and what later steps of one tool call need of the analyses it has made so far: a scope
+// the call builds takes their models instead of analysing the same texts again, and lines are counted once. Tokens
+// and trees are not kept, so a call over many files holds little more than their texts.
 class CallFacts final : public vlog_refactor::scope::KnownFacts {
  public:
   explicit CallFacts(Project& project) : project_(project) {}
 
-  void keep(const base::Path& path, std::shared_ptr<const analysis::Analysis> analysis);
-  // The kept analysis of the path, when it was made from exactly this text.
-  const analysis::Analysis* made(const base::Path& path, std::string_view text) const;
+  void keep(const base::Path& path, const analysis::Analysis& analysis);
+  // The line index of the kept analysis of the path, when it was made from exactly this text.
+  const vlog_parser::LineIndex* lines_of(const base::Path& path, std::string_view text) const;
 
   std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override {
     return project_.facts_for(path, text);
@@ -99,11 +100,19 @@ class CallFacts final : public vlog_refactor::scope::KnownFacts {
   bool indexed_from(const base::Path& path, std::string_view text) override {
     return project_.indexed_from(path, text);
   }
+  // Handed over once: a second scope of the call analyses the text itself.
   std::optional<vlog_semantic::Semantics> model_for(const base::Path& path, std::string_view text) override;
 
  private:
+  struct Made {
+    std::string text;
+    std::optional<vlog_semantic::Semantics> semantics;
+    vlog_parser::LineIndex lines;
+  };
+  Made* made(const base::Path& path, std::string_view text);
+
   Project& project_;
-  std::map<base::Path, std::shared_ptr<const analysis::Analysis>> made_;
+  std::map<base::Path, Made> made_;
 };
 
 }  // namespace tarvex_mcp::project

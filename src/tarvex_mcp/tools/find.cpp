@@ -120,8 +120,8 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
       if (text == nullptr || !(text->path == path)) {
         text = text_of(set, path);
         if (text == nullptr) continue;
-        const project::analysis::Analysis* made = call.made(path, text->text);
-        line_index = made != nullptr ? &made->line_index : &own_lines.emplace(text->text);
+        line_index = call.lines_of(path, text->text);
+        if (line_index == nullptr) line_index = &own_lines.emplace(text->text);
         shown = project.relative(path);
         const auto found = entry_of.find(path);
         if (found != entry_of.end()) {

@@ -82,10 +82,12 @@ bool ends_macro_path(std::span<const Token> tokens, std::size_t index) {
   return false;
 }
 
-// `lexed` is none when the text does not lex.
-std::vector<Spelling> spellings_in(std::string_view text, const vlog_parser::TokenList* lexed, std::string_view name) {
+}  // namespace
+
+std::vector<Spelling> spellings(std::string_view text, std::string_view name) {
   std::vector<Spelling> found;
-  if (lexed == nullptr) {
+  const base::Result<vlog_parser::TokenList, vlog_parser::LexError> lexed = vlog_parser::tokenize(text);
+  if (!lexed) {
     occurrences(text, 0, name, "text", found);
     return found;
   }
@@ -116,13 +118,6 @@ std::vector<Spelling> spellings_in(std::string_view text, const vlog_parser::Tok
   return found;
 }
 
-}  // namespace
-
-std::vector<Spelling> spellings(std::string_view text, std::string_view name) {
-  const base::Result<vlog_parser::TokenList, vlog_parser::LexError> lexed = vlog_parser::tokenize(text);
-  return spellings_in(text, lexed ? &*lexed : nullptr, name);
-}
-
 std::size_t shared_components(const base::Path& a, const base::Path& b) {
   const std::vector<base::PathComponent> left = a.components();
   const std::vector<base::PathComponent> right = b.components();
@@ -148,17 +143,13 @@ Mentions find(std::span<const base::Path> roots, const Search& search) {
     const auto uses = std::ranges::find(search.uses, file.path, &Uses::path);
     const bool has_uses = uses != search.uses.end();
     const bool dots_only = search.homes && std::ranges::find(*search.homes, file.path) == search.homes->end();
-    // An analysis the call already made of this text has lexed it and counted its lines.
-    const project::analysis::Analysis* made = search.made != nullptr ? search.made->made(file.path, text) : nullptr;
+    const vlog_parser::LineIndex* counted = search.made != nullptr ? search.made->lines_of(file.path, text) : nullptr;
     std::optional<vlog_parser::LineIndex> own_lines;
-    const vlog_parser::LineIndex& lines = made != nullptr ? made->line_index : own_lines.emplace(text);
+    const vlog_parser::LineIndex& lines = counted != nullptr ? *counted : own_lines.emplace(text);
     const std::string shown = project::relative(roots, file.path);
     const std::size_t nearness = shared_components(file.path, search.declaring);
     std::optional<std::uint32_t> last_line;
-    const std::vector<Spelling> found =
-        made != nullptr ? spellings_in(text, made->tokens.tokens.empty() ? nullptr : &made->tokens, search.name)
-                        : spellings(text, search.name);
-    for (const Spelling& spelling : found) {
+    for (const Spelling& spelling : spellings(text, search.name)) {
       if (dots_only && (!base::is_char_boundary(text, spelling.offset) ||
                         !vlog_refactor::rename::after_dot(text.substr(0, spelling.offset)))) {
         continue;

@@ -196,7 +196,7 @@ std::vector<Local> declared(project::Project& project, const Query& query, proje
     if (!text) continue;
     const std::shared_ptr<const project::analysis::Analysis> analysis =
         project::analysis::Analysis::of(std::move(*text));
-    if (call != nullptr) call->keep(path, analysis);
+    if (call != nullptr) call->keep(path, *analysis);
     for (const vlog_semantic::Symbol& symbol : analysis->semantics.symbols) {
       const bool matches =
           query.containing ? lowered(symbol.name).find(query.text) != std::string::npos : symbol.name == query.text;
