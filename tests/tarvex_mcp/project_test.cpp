@@ -239,6 +239,22 @@ TEST(KnownFacts, OnlyForTheIndexedText) {
   EXPECT_EQ(*facts, *project.index.facts_for(a));
   EXPECT_FALSE(project.facts_for(a, "module b; endmodule\n"));
   EXPECT_FALSE(project.facts_for(base::Path(dir.absolute("b.sv")), ""));
+
+  // What one call analysed stands in for a scope's analysis of that very text only, and once.
+  CallFacts call(project);
+  const std::string text = "module a;\n  wire w;\nendmodule\n";
+  call.keep(a, *analysis::Analysis::of(text));
+  EXPECT_FALSE(call.model_for(a, "module a;\n  wire v;\nendmodule\n"));
+  EXPECT_FALSE(call.model_for(base::Path(dir.absolute("b.sv")), text));
+  EXPECT_FALSE(call.lines_of(a, "module a; endmodule\n"));
+  const std::optional<vlog_semantic::Semantics> model = call.model_for(a, text);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->symbols.size(), 2u);
+  EXPECT_FALSE(call.model_for(a, text));
+  ASSERT_TRUE(call.lines_of(a, text));
+  EXPECT_THAT(call.lines_of(a, text)->line_starts(), ElementsAre(0u, 10u, 20u, 30u));
+  EXPECT_EQ(call.facts_for(a, "module a; endmodule\n"), facts);
+  EXPECT_EQ(call.held_index(), &project.index);
 }
 
 TEST(Cache, ASecondLoadTakesTheRecordsOfTheFirst) {

@@ -126,6 +126,22 @@ TEST_F(Read, FindWithUsesAndUnresolvedMentions) {
   EXPECT_EQ(tmp.text, "var tmp rtl/core.sv:3\n  rtl/core.sv:6,8\nvar tmp rtl/core.sv:4\n");
 }
 
+TEST_F(Read, FindListsUsesOfTheFirstFiveDeclarations) {
+  std::string many;
+  for (int i = 0; i < 7; ++i) many += "module m" + std::to_string(i) + ";\n  logic v;\n  assign v = 1'b0;\nendmodule\n";
+  dir_.write("rtl/many.sv", many);
+  const Answer answer = find::find(project(), *json::parse(R"({"name": "v", "refs": true})"));
+  EXPECT_EQ(answer.text,
+            "var v rtl/many.sv:2\n  rtl/many.sv:3\n"
+            "var v rtl/many.sv:6\n  rtl/many.sv:7\n"
+            "var v rtl/many.sv:10\n  rtl/many.sv:11\n"
+            "var v rtl/many.sv:14\n  rtl/many.sv:15\n"
+            "var v rtl/many.sv:18\n  rtl/many.sv:19\n"
+            "var v rtl/many.sv:22\n"
+            "var v rtl/many.sv:26\n"
+            "uses listed for 5 of 7 declarations\n");
+}
+
 TEST_F(Read, DeclarationsByName) {
   std::vector<std::string> found;
   for (const names::Declaration& declaration : names::declarations(project(), "WIDTH")) {

@@ -243,4 +243,26 @@ bool Project::indexed_from(const base::Path& path, std::string_view text) {
   return stamp != stamps.end() && base::fnv1a(text) == stamp->second.hash;
 }
 
+void CallFacts::keep(const base::Path& path, const analysis::Analysis& analysis) {
+  made_.insert_or_assign(path, Made{analysis.text, analysis.semantics, analysis.line_index});
+}
+
+CallFacts::Made* CallFacts::made(const base::Path& path, std::string_view text) {
+  const auto found = made_.find(path);
+  return found != made_.end() && found->second.text == text ? &found->second : nullptr;
+}
+
+const vlog_parser::LineIndex* CallFacts::lines_of(const base::Path& path, std::string_view text) const {
+  const auto found = made_.find(path);
+  return found != made_.end() && found->second.text == text ? &found->second.lines : nullptr;
+}
+
+std::optional<vlog_semantic::Semantics> CallFacts::model_for(const base::Path& path, std::string_view text) {
+  Made* kept = made(path, text);
+  if (kept == nullptr || !kept->semantics) return std::nullopt;
+  std::optional<vlog_semantic::Semantics> model = std::move(kept->semantics);
+  kept->semantics.reset();
+  return model;
+}
+
 }  // namespace tarvex_mcp::project

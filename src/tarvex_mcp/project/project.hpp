@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,39 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   bool walked = false;  // the files were discovered during the current call
   // Every indexed file's record stands in `index-cache-mcp`, which held nothing else, and no file changed since.
   bool cache_current = false;
+};
+
+// The project's digests, and what later steps of one tool call need of the analyses it has made so far: a scope
+// the call builds takes their models instead of analysing the same texts again, and lines are counted once. Tokens
+// and trees are not kept, so a call over many files holds little more than their texts.
+class CallFacts final : public vlog_refactor::scope::KnownFacts {
+ public:
+  explicit CallFacts(Project& project) : project_(project) {}
+
+  void keep(const base::Path& path, const analysis::Analysis& analysis);
+  // The line index of the kept analysis of the path, when it was made from exactly this text.
+  const vlog_parser::LineIndex* lines_of(const base::Path& path, std::string_view text) const;
+
+  std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override {
+    return project_.facts_for(path, text);
+  }
+  const vlog_semantic::workspace::WorkspaceIndex* held_index() override { return project_.held_index(); }
+  bool indexed_from(const base::Path& path, std::string_view text) override {
+    return project_.indexed_from(path, text);
+  }
+  // Handed over once: a second scope of the call analyses the text itself.
+  std::optional<vlog_semantic::Semantics> model_for(const base::Path& path, std::string_view text) override;
+
+ private:
+  struct Made {
+    std::string text;
+    std::optional<vlog_semantic::Semantics> semantics;
+    vlog_parser::LineIndex lines;
+  };
+  Made* made(const base::Path& path, std::string_view text);
+
+  Project& project_;
+  std::map<base::Path, Made> made_;
 };
 
 }  // namespace tarvex_mcp::project

@@ -1,6 +1,7 @@
 #include "tarvex_mcp/tools/find.hpp"
 
 #include <algorithm>
+#include <map>
 #include <variant>
 
 #include <fmt/format.h>
@@ -78,8 +79,8 @@ std::optional<MemberScope> member_scope(const source::WholeSet& set,
   return scope;
 }
 
-std::vector<std::string> with_uses(project::Project& project, const std::vector<names::Declaration>& declarations,
-                                   std::string_view name) {
+std::vector<std::string> with_uses(project::Project& project, project::CallFacts& call,
+                                   const std::vector<names::Declaration>& declarations, std::string_view name) {
   if (!project.walked) project.refresh(true);
   const auto [unit, member] = names::qualified(name);
   const source::WholeSet set = source::WholeSet::read(project);
@@ -90,9 +91,10 @@ std::vector<std::string> with_uses(project::Project& project, const std::vector<
       targets.push_back({declaration.path, declaration.offset});
   }
   const std::vector<vlog_refactor::references::Uses> results =
-      vlog_refactor::references::find_references_batch_with(set.texts, targets, &project);
+      vlog_refactor::references::find_references_batch_with(set.texts, targets, &call);
 
   std::vector<mentions::Uses> uses;
+  std::map<base::Path, std::size_t> entry_of;  // position in `uses`
   std::vector<std::string> lines;
   std::size_t handled = 0;
   std::size_t non_macro = 0;
@@ -108,21 +110,31 @@ std::vector<std::string> with_uses(project::Project& project, const std::vector<
       continue;
     }
     std::vector<render::Site> sites;
-    std::optional<vlog_parser::LineIndex> line_index;
-    const base::Path* indexed = nullptr;
+    std::optional<vlog_parser::LineIndex> own_lines;
+    const vlog_parser::LineIndex* line_index = nullptr;
+    // The uses come in path order: each file's text, lines and entry are looked up once.
+    const source::WholeSet::Text* text = nullptr;
+    std::string shown;
+    mentions::Uses* entry = nullptr;
     for (const auto& [path, range] : std::get<0>(result)) {
-      const source::WholeSet::Text* text = text_of(set, path);
-      if (text == nullptr) continue;
-      if (indexed == nullptr || !(*indexed == path)) {
-        line_index.emplace(text->text);
-        indexed = &text->path;
+      if (text == nullptr || !(text->path == path)) {
+        text = text_of(set, path);
+        if (text == nullptr) continue;
+        line_index = call.lines_of(path, text->text);
+        if (line_index == nullptr) line_index = &own_lines.emplace(text->text);
+        shown = project.relative(path);
+        const auto found = entry_of.find(path);
+        if (found != entry_of.end()) {
+          entry = &uses[found->second];
+        } else {
+          entry_of.emplace(path, uses.size());
+          entry = &uses.emplace_back(mentions::Uses{path, {}});
+        }
       }
       const std::span<const std::uint32_t> starts = line_index->line_starts();
       const std::uint32_t offset = std::min<std::uint32_t>(range.start, text->text.size());
-      sites.push_back({project.relative(path),
-                       static_cast<std::uint32_t>(std::ranges::upper_bound(starts, offset) - starts.begin())});
-      const auto entry = std::ranges::find(uses, path, &mentions::Uses::path);
-      (entry == uses.end() ? uses.emplace_back(mentions::Uses{path, {}}) : *entry).ranges.push_back(range);
+      sites.push_back({shown, static_cast<std::uint32_t>(std::ranges::upper_bound(starts, offset) - starts.begin())});
+      entry->ranges.push_back(range);
     }
     for (const std::string& group : render::by_file(sites)) lines.push_back("  " + group);
   }
@@ -141,7 +153,8 @@ std::vector<std::string> with_uses(project::Project& project, const std::vector<
                                                                   .uses = uses,
                                                                   .homes = homes,
                                                                   .qualifier = qualifier,
-                                                                  .declaring = declarations.front().path});
+                                                                  .declaring = declarations.front().path,
+                                                                  .made = &call});
   std::ranges::move(found.block(), std::back_inserter(lines));
   if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
     render::warnings(lines, std::vector<std::string>{*warning});
@@ -158,12 +171,16 @@ Answer find(project::Project& project, const json::Json& arguments) {
   // A macro may be asked for as it is used, with its backtick.
   while (name.starts_with('`')) name.remove_prefix(1);
   if (name.empty()) return {.error = true, .text = "`name` is empty."};
-  const std::vector<names::Declaration> declarations = names::declarations_walking(project, name);
-  if (declarations.empty()) return {.error = true, .text = names::no_declaration(project, name)};
   const json::Json* refs = json::member(arguments, "refs");
+  const bool with_refs = refs != nullptr && refs->is_boolean() && refs->get<bool>();
+  // The files analysed for their declarations are those the uses are searched in.
+  project::CallFacts call(project);
+  const std::vector<names::Declaration> declarations =
+      names::declarations_walking(project, name, with_refs ? &call : nullptr);
+  if (declarations.empty()) return {.error = true, .text = names::no_declaration(project, name)};
   std::vector<std::string> lines;
-  if (refs != nullptr && refs->is_boolean() && refs->get<bool>()) {
-    lines = with_uses(project, declarations, name);
+  if (with_refs) {
+    lines = with_uses(project, call, declarations, name);
   } else {
     const std::string_view member = names::qualified(name).second;
     for (const names::Declaration& declaration : declarations) lines.push_back(declaration_line(declaration, member));

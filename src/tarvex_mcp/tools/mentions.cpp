@@ -143,7 +143,9 @@ Mentions find(std::span<const base::Path> roots, const Search& search) {
     const auto uses = std::ranges::find(search.uses, file.path, &Uses::path);
     const bool has_uses = uses != search.uses.end();
     const bool dots_only = search.homes && std::ranges::find(*search.homes, file.path) == search.homes->end();
-    const vlog_parser::LineIndex lines(text);
+    const vlog_parser::LineIndex* counted = search.made != nullptr ? search.made->lines_of(file.path, text) : nullptr;
+    std::optional<vlog_parser::LineIndex> own_lines;
+    const vlog_parser::LineIndex& lines = counted != nullptr ? *counted : own_lines.emplace(text);
     const std::string shown = project::relative(roots, file.path);
     const std::size_t nearness = shared_components(file.path, search.declaring);
     std::optional<std::uint32_t> last_line;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/source.hpp"
 #include "vlog_parser/span.hpp"
 
@@ -47,6 +48,7 @@ struct Search {
   std::optional<std::string_view> qualifier;         // a line holding it is more telling
   base::Path declaring;
   std::span<const std::pair<std::string, std::uint32_t>> reported;  // (file, line) told in another way
+  const project::CallFacts* made = nullptr;                         // analyses of the texts already made
 };
 
 std::vector<Spelling> spellings(std::string_view text, std::string_view name);

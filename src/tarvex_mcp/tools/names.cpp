@@ -112,7 +112,7 @@ bool contains_any_case(std::string_view text, std::string_view part) {
          std::ranges::search(text, part, [](char a, char b) { return lower(a) == lower(b); }).begin() != text.end();
 }
 
-std::vector<Declaration> declarations(project::Project& project, std::string_view name) {
+std::vector<Declaration> declarations(project::Project& project, std::string_view name, project::CallFacts* call) {
   const auto [unit, member] = qualified(name);
   const WorkspaceIndex& index = project.index;
   source::Texts texts;
@@ -135,7 +135,7 @@ std::vector<Declaration> declarations(project::Project& project, std::string_vie
   }
   std::set<std::pair<base::Path, std::uint32_t>> places;
   for (const Declaration& declaration : found) places.insert({declaration.path, declaration.offset});
-  for (Local& local : declared(project, {.text = std::string(member)})) {
+  for (Local& local : declared(project, {.text = std::string(member)}, call)) {
     if (unit && local.unit != *unit) continue;
     if (places.contains({local.path, local.offset})) continue;
     found.push_back({.path = local.path,
@@ -170,16 +170,17 @@ std::vector<Declaration> declarations(project::Project& project, std::string_vie
   return found;
 }
 
-std::vector<Declaration> declarations_walking(project::Project& project, std::string_view name) {
-  std::vector<Declaration> found = declarations(project, name);
+std::vector<Declaration> declarations_walking(project::Project& project, std::string_view name,
+                                              project::CallFacts* call) {
+  std::vector<Declaration> found = declarations(project, name, call);
   if (found.empty() && !project.walked) {
     project.refresh(true);
-    found = declarations(project, name);
+    found = declarations(project, name, call);
   }
   return found;
 }
 
-std::vector<Local> declared(project::Project& project, const Query& query) {
+std::vector<Local> declared(project::Project& project, const Query& query, project::CallFacts* call) {
   std::vector<Local> found;
   for (const auto& [path, stamp] : project.stamps) {
     const vlog_semantic::workspace::FileFacts* facts = project.index.facts_for(path);
@@ -195,6 +196,7 @@ std::vector<Local> declared(project::Project& project, const Query& query) {
     if (!text) continue;
     const std::shared_ptr<const project::analysis::Analysis> analysis =
         project::analysis::Analysis::of(std::move(*text));
+    if (call != nullptr) call->keep(path, *analysis);
     for (const vlog_semantic::Symbol& symbol : analysis->semantics.symbols) {
       const bool matches =
           query.containing ? lowered(symbol.name).find(query.text) != std::string::npos : symbol.name == query.text;

@@ -44,12 +44,15 @@ std::string_view kind_word(vlog_semantic::SymbolKind kind);
 std::pair<std::optional<std::string_view>, std::string_view> qualified(std::string_view name);
 bool contains_any_case(std::string_view text, std::string_view part);
 
-std::vector<Declaration> declarations(project::Project& project, std::string_view name);
+// The analyses made on the way are kept in `call` when one is given.
+std::vector<Declaration> declarations(project::Project& project, std::string_view name,
+                                      project::CallFacts* call = nullptr);
 // The same, walking the roots once when nothing is found and no walk happened during this call.
-std::vector<Declaration> declarations_walking(project::Project& project, std::string_view name);
+std::vector<Declaration> declarations_walking(project::Project& project, std::string_view name,
+                                              project::CallFacts* call = nullptr);
 // "no declaration named `x`; similar: ...".
 std::string no_declaration(project::Project& project, std::string_view name);
-std::vector<Local> declared(project::Project& project, const Query& query);
+std::vector<Local> declared(project::Project& project, const Query& query, project::CallFacts* call = nullptr);
 
 // At most 10 module and interface names that hold `name` in any case, in name order.
 std::vector<std::string> similar_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name);

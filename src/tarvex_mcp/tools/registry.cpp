@@ -72,9 +72,8 @@ const std::vector<Tool>& tools() {
       },
       {
           .name = "rename",
-          .description = "Renames the declaration `name` (unit.name, name@LINE; `file` to choose among several) to "
-                         "`new_name` in every file, writing out the connections that relied on the old name; all "
-                         "files or none. Then lists warnings and the places still spelling the old name.",
+          .description = "Rename declaration `name` (or unit.name) to `new_name` with every resolved use (.name/.* "
+                         "written out); `file` and name@LINE pick among declarations. Lists unresolved mentions.",
           .arguments = {{string(), "name", true}, {string(), "new_name", true}, {string(), "file"}},
           .handler = edit::rename,
           .walk = true,
@@ -82,9 +81,8 @@ const std::vector<Tool>& tools() {
       },
       {
           .name = "port",
-          .description = "Adds the ANSI port `add` (such as \"input logic en\") to `module`, right after the port "
-                         "`after` when given, or removes the port `remove`, with its connection in every "
-                         "instantiation; all files or none. Then lists warnings and the places still spelling it.",
+          .description = "On `module`, `add` an ANSI port declaration (after port `after`, else last) connected in "
+                         "every instantiation, or `remove` a port and its connections (refused while used).",
           .arguments = {{string(), "module", true}, {string(), "add"}, {string(), "after"}, {string(), "remove"}},
           .handler = port::port,
           .walk = true,
@@ -92,10 +90,8 @@ const std::vector<Tool>& tools() {
       },
       {
           .name = "edit_item",
-          .description = "Edits one item of `file` as text: `replace` it by `text` of the same kind declaring the "
-                         "same names, `insert_before`/`insert_after` it (or `end`, end@UNIT: before the unit's end "
-                         "keyword), or `delete` it when nothing uses it. `item`: name, kind:name, name@LINE, "
-                         "always@LINE. Every edit is checked to stay inside the item; nothing is half written.",
+          .description = "One item of `file` (selector as read): `op` replace it by `text` (same kind and names), "
+                         "insert `text` before/after it (item `end`/`end@UNIT`: a unit's end), or delete it if unused.",
           .arguments = {{string(), "file", true},
                         {{.kind = ArgType::Kind::Enum,
                           .allowed = {"replace", "insert_before", "insert_after", "delete"}},
@@ -109,9 +105,8 @@ const std::vector<Tool>& tools() {
       },
       {
           .name = "format",
-          .description = "Formats `files` (a path, a directory or a glob such as rtl/**/*.sv) under the "
-                         "tarvex.toml that governs each; `fix: true` applies the safe lint fixes first. Files that "
-                         "cannot be formatted are named; the others are written together.",
+          .description = "Format `files` (a path, directory or glob like `rtl/**/*.sv`) as tarvex format; `fix: true` "
+                         "applies safe lint fixes first. A file the formatter refuses is named and left alone.",
           .arguments = {{string(), "files", true}, {boolean(), "fix"}},
           .handler = format::format,
           .kind = ToolKind::Format,

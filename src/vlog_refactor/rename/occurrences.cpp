@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 #include "vlog_refactor/rename/checks.hpp"
 #include "vlog_refactor/rename/connections.hpp"
+#include "vlog_refactor/rename/words.hpp"
 
 namespace vlog_refactor::rename {
 
@@ -21,7 +22,8 @@ base::Result<std::vector<Occurrences>> collect_occurrences(scope::Scope& scope, 
 
   std::vector<Occurrences> found;
   for (std::size_t position = 0; position < scope.size(); ++position) {
-    if (!scope.text(position).contains(target.name)) continue;
+    // A reference spells the name as a whole word; a file that holds it only inside longer words needs no model.
+    if (!contains_word(scope.text(position), target.name)) continue;
     const scope::Analysis* analysis = scope.analysis(position);
     if (!analysis) continue;
     Occurrences entry{.file = position};

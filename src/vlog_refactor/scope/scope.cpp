@@ -12,6 +12,14 @@ namespace {
 
 using vlog_semantic::workspace::analyzed_facts;
 
+// The caller's model of the text when it has one, else a fresh analysis.
+Semantics model_of(KnownFacts* known, const base::Path& path, std::string_view text) {
+  if (known) {
+    if (std::optional<Semantics> model = known->model_for(path, text)) return std::move(*model);
+  }
+  return vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
+}
+
 // The state while a scope is assembled: the digests in the order they were taken, and the models worth keeping.
 struct Building {
   std::vector<FileFacts> facts;
@@ -35,7 +43,7 @@ struct Building {
     trace::Stage& slot = role == Role::Lead ? stage.lead : role == Role::Kept ? stage.kept : stage.other;
     const trace::Stage::Timer timer(slot);
     if (borrowing) {
-      if (role != Role::Other) kept[position] = vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
+      if (role != Role::Other) kept[position] = model_of(known, path, text);
       return;
     }
     std::optional<Semantics> model;
@@ -44,7 +52,7 @@ struct Building {
       reused = std::move(analyzed.facts);
       model = std::move(analyzed.model);
     } else if (role != Role::Other) {
-      model = vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
+      model = model_of(known, path, text);
     }
     facts.push_back(std::move(*reused));
     if (role != Role::Other) kept[position] = std::move(model);
@@ -119,6 +127,7 @@ Scope Scope::build(std::span<const Source> sources, KnownFacts* known) {
 Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
                       trace::IndexGroup& stage, const Words& words) {
   Scope scope;
+  scope.known_ = known;
   scope.files_ = in_index_order(sources);
   const std::size_t count = scope.files_.size();
   Building building{.kept = std::vector<std::optional<Semantics>>(count), .stage = stage, .known = known};
@@ -168,9 +177,8 @@ std::string Scope::name_of(std::size_t position) const {
 Analysis* Scope::analysis(std::size_t position) {
   if (position >= size()) return nullptr;
   if (analyses_[position]) return analyses_[position].get();
-  Semantics semantics = kept_[position]
-                            ? std::move(*kept_[position])
-                            : vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text(position)).file);
+  Semantics semantics =
+      kept_[position] ? std::move(*kept_[position]) : model_of(known_, path(position), text(position));
   kept_[position].reset();
   auto external = vlog_semantic::workspace::resolve_external(semantics, *index_);
   analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});

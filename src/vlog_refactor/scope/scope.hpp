@@ -50,6 +50,12 @@ class KnownFacts {
     (void)path, (void)text;
     return false;
   }
+  // A model the caller already made of exactly this text, which spares the scope an analysis of its own. A scope
+  // asks while it lives, so a caller that answers must outlive it.
+  virtual std::optional<Semantics> model_for(const base::Path& path, std::string_view text) {
+    (void)path, (void)text;
+    return std::nullopt;
+  }
 
  protected:
   ~KnownFacts() = default;
@@ -130,6 +136,7 @@ class Scope {
   std::vector<std::optional<FileId>> file_ids_;
   std::vector<std::unique_ptr<Analysis>> analyses_;
   std::vector<std::optional<Semantics>> kept_;
+  KnownFacts* known_ = nullptr;
   BaseNames base_names_;
 };
 
