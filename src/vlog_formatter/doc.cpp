@@ -11,6 +11,9 @@ std::uint32_t narrowed(std::size_t width) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(width, std::numeric_limits<std::uint32_t>::max()));
 }
 
+// The pads of aligned columns are mostly short, and share one run of blanks.
+constexpr std::string_view Blanks = "                                                                ";
+
 }  // namespace
 
 Doc Doc::text(std::string_view text) {
@@ -82,7 +85,7 @@ Doc DocBuilder::words(std::initializer_list<Doc> parts) const {
 }
 
 Doc DocBuilder::spaces(std::size_t count) const {
-  if (count <= 1) return count == 1 ? Doc(" ") : None;
+  if (count <= Blanks.size()) return Doc::ascii(Blanks.substr(0, count));
   char* const text = arena_.allocate<char>(narrowed(count));
   return Doc::ascii({text, std::fill_n(text, narrowed(count), ' ')});
 }

@@ -235,6 +235,9 @@ class Printer {
       }
       const Doc& doc = frame.rest.front();
       frame.rest = frame.rest.subspan(1);
+      // A large document is far bigger than the caches, and each of its parts is read once: asking for the next
+      // sibling's children or characters while this one is written hides most of the wait for them.
+      if (!frame.rest.empty()) __builtin_prefetch(frame.rest.front().children().data());
       if (doc.kind() < Kind::Concat) {
         write(doc, frame);
       } else if (frame.rest.empty()) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/function_ref.hpp"
 #include "vlog_formatter/align.hpp"
@@ -522,9 +523,12 @@ std::span<const Row> Fmt::hand_aligned(ast::List<Member> members, const Table& t
 template <class T, class RowOf>
 Doc Fmt::aligned_list(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListDirective> directives,
                       const Table& table, Level level, ListLayout layout, const RowOf& row_of) const {
-  const std::span<Row> rows(arena().allocate<Row>(elements.size()), elements.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    Row& row = *new (&rows[i]) Row(elements[i].raw ? Row{} : row_of(elements[i]));
+  // Only the documents of the rows outlive the list, so the rows themselves take no room in the arena: an instance's
+  // connections would hold more there than their documents do.
+  std::vector<Row> rows;
+  rows.reserve(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    Row& row = rows.emplace_back(elements[i].raw ? Row{} : row_of(elements[i]));
     row.trail = elements[i].value.comma;
     row.starts_group = !elements[i].meta.leading_comments.empty();
   }
