@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/os/files.hpp"
-#include "vlog_linter/context.hpp"
 #include "vlog_linter/interfaces.hpp"
 #include "vlog_parser/lexer.hpp"
+#include "vlog_parser/parser.hpp"
 #include "vlog_semantic/inclusions.hpp"
 #include "vlog_semantic/words.hpp"
 
@@ -30,17 +30,14 @@ std::vector<std::string> owned(std::span<const std::string_view> words) { return
 Entry entry_of(const Job& job, Census::Wants wants) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return {};
-  if (!wants.interfaces && !wants.exports) {
-    const auto tokens = vlog_parser::tokenize(*text);
-    if (!tokens) return {};
-    return {.words = owned(vlog_semantic::words::harvest(*tokens)),
-            .inclusions = wants.includes ? inclusions::of(*tokens) : inclusions::Inclusions{}};
-  }
-  const vlog_linter::ParsedSource source = vlog_linter::ParsedSource::parse(*text);
-  Entry entry{.words = owned(vlog_semantic::words::harvest(source.tokens))};
-  if (wants.interfaces) entry.units = interfaces::module_interfaces(source.tree);
-  if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, source.tree, source.tokens);
-  if (wants.includes) entry.inclusions = inclusions::of(source.tokens);
+  const auto tokens = vlog_parser::tokenize(*text);
+  if (!tokens) return {};
+  Entry entry{.words = owned(vlog_semantic::words::harvest(*tokens))};
+  if (wants.includes) entry.inclusions = inclusions::of(*tokens);
+  if (!wants.interfaces && !wants.exports) return entry;
+  const vlog_parser::ast::SourceFile tree = vlog_parser::parse_tolerant(*tokens).file;
+  if (wants.interfaces) entry.units = interfaces::module_interfaces(tree);
+  if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, tree, *tokens);
   return entry;
 }
 
@@ -50,8 +47,15 @@ Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
   const std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
 
   Census census;
+  census.words_of_.reserve(entries.size());
   for (const Entry& entry : entries) {
-    for (const std::string& word : entry.words) ++census.words_[word];
+    std::vector<std::string_view>& own = census.words_of_.emplace_back();
+    own.reserve(entry.words.size());
+    for (const std::string& word : entry.words) {
+      auto& [spelling, files] = *census.words_.try_emplace(word, 0).first;
+      ++files;
+      own.push_back(spelling);
+    }
     // A unit that two files declare alike is still known; one that they declare differently is not.
     for (const auto& [name, interface] : entry.units) {
       const auto [known, added] = census.interfaces_.try_emplace(name, interface);

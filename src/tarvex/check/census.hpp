@@ -30,6 +30,9 @@ class Census {
 
   // In how many files the word stands, inside macro uses and directives too.
   std::uint32_t files_with(std::string_view word) const;
+  // The words of the file of that job as the census read it, ascending: what its lint takes for its own, so that
+  // a text that `--fix` changed, or that changed on disk since, is still not counted as a file elsewhere.
+  std::span<const std::string_view> words_of(std::size_t job) const { return words_of_[job]; }
   // None when no file declares the unit, or two declare it differently, or its header cannot be read whole.
   std::optional<vlog_linter::ModuleInterface> interface_of(std::string_view unit) const;
   vlog_semantic::imports::Exports exports_of(std::string_view package) const;
@@ -45,6 +48,7 @@ class Census {
   using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
   Map<std::uint32_t> words_;
+  std::vector<std::vector<std::string_view>> words_of_;  // into the keys of `words_`, which never move
   Map<std::optional<vlog_linter::ModuleInterface>> interfaces_;
   Map<std::optional<std::vector<std::string>>> exports_;        // none when declared twice or passing on other names
   std::set<std::string, std::less<>> open_to_unknown_imports_;  // file names
