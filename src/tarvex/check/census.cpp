@@ -19,13 +19,25 @@ using vlog_semantic::imports::ExportsKind;
 
 // What one file tells. Its texts are its own, since the file's tokens do not outlive the entry's making.
 struct Entry {
-  std::vector<std::string> words;
+  Census::Words words;
   std::vector<interfaces::ModuleEntry> units;
   std::vector<interfaces::PackageEntry> packages;
   inclusions::Inclusions inclusions;
 };
 
-std::vector<std::string> owned(std::span<const std::string_view> words) { return {words.begin(), words.end()}; }
+Census::Words owned(std::span<const std::string_view> words) {
+  std::size_t size = 0;
+  for (const std::string_view word : words) size += word.size();
+  Census::Words owned;
+  owned.letters.resize(size);
+  owned.sorted.reserve(words.size());
+  char* next = owned.letters.data();
+  for (const std::string_view word : words) {
+    owned.sorted.emplace_back(next, word.size());
+    next = std::ranges::copy(word, next).out;
+  }
+  return owned;
+}
 
 Entry entry_of(const Job& job, Census::Wants wants) {
   const base::Result<std::string> text = base::os::read_text(job.path);
@@ -44,18 +56,13 @@ Entry entry_of(const Job& job, Census::Wants wants) {
 }  // namespace
 
 Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
-  const std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
+  std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
 
   Census census;
   census.words_of_.reserve(entries.size());
-  for (const Entry& entry : entries) {
-    std::vector<std::string_view>& own = census.words_of_.emplace_back();
-    own.reserve(entry.words.size());
-    for (const std::string& word : entry.words) {
-      auto& [spelling, files] = *census.words_.try_emplace(word, 0).first;
-      ++files;
-      own.push_back(spelling);
-    }
+  for (Entry& entry : entries) {
+    for (const std::string_view word : entry.words.sorted) ++census.words_[word];
+    census.words_of_.push_back(std::move(entry.words));
     // A unit that two files declare alike is still known; one that they declare differently is not.
     for (const auto& [name, interface] : entry.units) {
       const auto [known, added] = census.interfaces_.try_emplace(name, interface);

@@ -109,7 +109,9 @@ class Plan {
                           .waivers = waivers_,
                           .census = census_ ? &*census_ : nullptr,
                           .own_words = census_ ? census_->words_of(i) : std::span<const std::string_view>()};
-      return lint_file(job, lint, policy);
+      Report report = lint_file(job, lint, policy);
+      report.print(options_.json);
+      return report;
     });
   }
 
