@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/os/files.hpp"
-#include "vlog_linter/context.hpp"
 #include "vlog_linter/interfaces.hpp"
 #include "vlog_parser/lexer.hpp"
+#include "vlog_parser/parser.hpp"
 #include "vlog_semantic/inclusions.hpp"
 #include "vlog_semantic/words.hpp"
 
@@ -19,39 +19,50 @@ using vlog_semantic::imports::ExportsKind;
 
 // What one file tells. Its texts are its own, since the file's tokens do not outlive the entry's making.
 struct Entry {
-  std::vector<std::string> words;
+  Census::Words words;
   std::vector<interfaces::ModuleEntry> units;
   std::vector<interfaces::PackageEntry> packages;
   inclusions::Inclusions inclusions;
 };
 
-std::vector<std::string> owned(std::span<const std::string_view> words) { return {words.begin(), words.end()}; }
+Census::Words owned(std::span<const std::string_view> words) {
+  std::size_t size = 0;
+  for (const std::string_view word : words) size += word.size();
+  Census::Words owned;
+  owned.letters.resize(size);
+  owned.sorted.reserve(words.size());
+  char* next = owned.letters.data();
+  for (const std::string_view word : words) {
+    owned.sorted.emplace_back(next, word.size());
+    next = std::ranges::copy(word, next).out;
+  }
+  return owned;
+}
 
 Entry entry_of(const Job& job, Census::Wants wants) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return {};
-  if (!wants.interfaces && !wants.exports) {
-    const auto tokens = vlog_parser::tokenize(*text);
-    if (!tokens) return {};
-    return {.words = owned(vlog_semantic::words::harvest(*tokens)),
-            .inclusions = wants.includes ? inclusions::of(*tokens) : inclusions::Inclusions{}};
-  }
-  const vlog_linter::ParsedSource source = vlog_linter::ParsedSource::parse(*text);
-  Entry entry{.words = owned(vlog_semantic::words::harvest(source.tokens))};
-  if (wants.interfaces) entry.units = interfaces::module_interfaces(source.tree);
-  if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, source.tree, source.tokens);
-  if (wants.includes) entry.inclusions = inclusions::of(source.tokens);
+  const auto tokens = vlog_parser::tokenize(*text);
+  if (!tokens) return {};
+  Entry entry{.words = owned(vlog_semantic::words::harvest(*tokens))};
+  if (wants.includes) entry.inclusions = inclusions::of(*tokens);
+  if (!wants.interfaces && !wants.exports) return entry;
+  const vlog_parser::ast::SourceFile tree = vlog_parser::parse_tolerant(*tokens).file;
+  if (wants.interfaces) entry.units = interfaces::module_interfaces(tree);
+  if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, tree, *tokens);
   return entry;
 }
 
 }  // namespace
 
 Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
-  const std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
+  std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
 
   Census census;
-  for (const Entry& entry : entries) {
-    for (const std::string& word : entry.words) ++census.words_[word];
+  census.words_of_.reserve(entries.size());
+  for (Entry& entry : entries) {
+    for (const std::string_view word : entry.words.sorted) ++census.words_[word];
+    census.words_of_.push_back(std::move(entry.words));
     // A unit that two files declare alike is still known; one that they declare differently is not.
     for (const auto& [name, interface] : entry.units) {
       const auto [known, added] = census.interfaces_.try_emplace(name, interface);

@@ -19,17 +19,33 @@ namespace tarvex {
 // Read once before any file is linted, and never updated, not even by `--fix`.
 class Census {
  public:
+  // A file's words, ascending, in one buffer that moves with them.
+  struct Words {
+    std::vector<char> letters;
+    std::vector<std::string_view> sorted;  // into `letters`
+  };
+
   struct Wants {
     bool interfaces = false;  // of modules, interfaces and programs
     bool exports = false;     // of packages
     bool includes = false;    // which files include which, after which imports
   };
 
+  // Its map of words views the words it holds, so it moves but is never copied.
+  Census() = default;
+  Census(Census&&) = default;
+  Census& operator=(Census&&) = default;
+  Census(const Census&) = delete;
+  Census& operator=(const Census&) = delete;
+
   // A file that cannot be read, or does not lex, tells nothing. An exception leaves by the pool.
   static Census of(std::span<const Job> jobs, const Pool& pool, Wants wants);
 
   // In how many files the word stands, inside macro uses and directives too.
   std::uint32_t files_with(std::string_view word) const;
+  // The words of the file of that job as the census read it, ascending: what its lint takes for its own, so that
+  // a text that `--fix` changed, or that changed on disk since, is still not counted as a file elsewhere.
+  std::span<const std::string_view> words_of(std::size_t job) const { return words_of_[job].sorted; }
   // None when no file declares the unit, or two declare it differently, or its header cannot be read whole.
   std::optional<vlog_linter::ModuleInterface> interface_of(std::string_view unit) const;
   vlog_semantic::imports::Exports exports_of(std::string_view package) const;
@@ -44,7 +60,8 @@ class Census {
   template <class Value>
   using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
-  Map<std::uint32_t> words_;
+  std::vector<Words> words_of_;                                // for each job
+  std::unordered_map<std::string_view, std::uint32_t> words_;  // into `words_of_`
   Map<std::optional<vlog_linter::ModuleInterface>> interfaces_;
   Map<std::optional<std::vector<std::string>>> exports_;        // none when declared twice or passing on other names
   std::set<std::string, std::less<>> open_to_unknown_imports_;  // file names

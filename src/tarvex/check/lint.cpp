@@ -7,7 +7,6 @@
 #include "tarvex_core/atomic.hpp"
 #include "vlog_fixer/fix.hpp"
 #include "vlog_parser/parser.hpp"
-#include "vlog_semantic/words.hpp"
 
 namespace tarvex {
 namespace {
@@ -18,6 +17,7 @@ using vlog_linter::ParsedSource;
 // What became of the text: the findings that are left in it, and the text itself when `--fix` changed it.
 struct Linted {
   LintResult lint;
+  vlog_parser::LineIndex lines;  // of the text that is left
   std::optional<std::string> syntax_error;
   std::optional<std::string> fixed_text;
   std::size_t fixed = 0;
@@ -34,25 +34,29 @@ std::optional<std::string> syntax_error(const ParsedSource& source) {
 }
 
 base::Result<Linted> lint_text(std::string_view text, const TextLint& lint, FixPolicy policy) {
-  const ParsedSource source = ParsedSource::parse(text);
-  if (!policy.fix) return Linted{.lint = lint(source), .syntax_error = syntax_error(source)};
+  ParsedSource source = ParsedSource::parse(text);
+  if (!policy.fix) {
+    return Linted{.lint = lint(source), .lines = std::move(source.lines), .syntax_error = syntax_error(source)};
+  }
 
   const auto up_to = policy.unsafe ? vlog_linter::Applicability::Unsafe : vlog_linter::Applicability::Safe;
   vlog_fixer::FixedText fixed = TRY(vlog_fixer::fix_text(source, lint, up_to));
-  Linted linted{.lint = std::move(fixed.lint), .fixed = fixed.fixed};
+  Linted linted{.lint = std::move(fixed.lint), .lines = std::move(source.lines), .fixed = fixed.fixed};
   if (fixed.text == text) {
     linted.syntax_error = syntax_error(source);
   } else {
     // The fixes may have mended a parse error, though never made one.
-    linted.syntax_error = syntax_error(ParsedSource::parse(fixed.text));
+    ParsedSource fixed_source = ParsedSource::parse(fixed.text);
+    linted.syntax_error = syntax_error(fixed_source);
+    linted.lines = std::move(fixed_source.lines);
     linted.fixed_text = std::move(fixed.text);
   }
   return linted;
 }
 
-Report report_of(std::string name, std::string_view text, Linted linted) {
+Report report_of(std::string name, Linted linted) {
   Report report{.name = std::move(name),
-                .lines = vlog_parser::LineIndex(text),
+                .lines = std::move(linted.lines),
                 .violations = std::move(linted.lint.violations),
                 .waivers_used = std::move(linted.lint.waivers_used),
                 .fixed = linted.fixed};
@@ -63,12 +67,8 @@ Report report_of(std::string name, std::string_view text, Linted linted) {
 }  // namespace
 
 LintResult TextLint::operator()(const ParsedSource& source) const {
-  std::vector<std::string_view> own_words;
   std::optional<Elsewhere> elsewhere;
-  if (census) {
-    own_words = vlog_semantic::words::harvest(source.tokens);
-    elsewhere.emplace(*census, own_words, path ? path->file_name().value_or("") : "");
-  }
+  if (census) elsewhere.emplace(*census, own_words, path ? path->file_name().value_or("") : "");
   const vlog_linter::LintSettings lint_settings{
       .path = path,
       .options = &ruleset.options,
@@ -89,16 +89,16 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   if (!*outcome) return Report::failed(name, fmt::format("{}: {}", name, outcome->error()));
 
   Linted& linted = **outcome;
-  if (!linted.fixed_text) return report_of(std::move(name), *text, std::move(linted));
-  if (const base::Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text); !written) {
-    return Report::failed(name, fmt::format("{}: {}", name, written.error()));
+  if (linted.fixed_text) {
+    if (const base::Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text); !written) {
+      return Report::failed(name, fmt::format("{}: {}", name, written.error()));
+    }
   }
-  const std::string fixed_text = *std::move(linted.fixed_text);
-  return report_of(std::move(name), fixed_text, std::move(linted));
+  return report_of(std::move(name), std::move(linted));
 }
 
 Report lint_stdin(std::string name, std::string_view text, const TextLint& lint) {
-  return report_of(std::move(name), text, *lint_text(text, lint, {}));
+  return report_of(std::move(name), *lint_text(text, lint, {}));
 }
 
 }  // namespace tarvex

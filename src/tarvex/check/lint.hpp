@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@ struct TextLint {
   const Settings& settings;
   const Ruleset& ruleset;
   const vlog_linter::ExternalWaivers& waivers;
-  const Census* census;  // null unless the run looks beyond each file
+  const Census* census;                              // null unless the run looks beyond each file
+  std::span<const std::string_view> own_words = {};  // of the file, as the census read them
 
   vlog_linter::LintResult operator()(const vlog_linter::ParsedSource& source) const;
 };

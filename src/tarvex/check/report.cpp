@@ -11,9 +11,9 @@ namespace {
 using vlog_linter::Violation;
 using vlog_parser::LineCol;
 
-std::string text_line(const Report& report, const Violation& violation) {
+void append_text_line(std::string& out, const Report& report, const Violation& violation) {
   const LineCol at = report.lines.line_col(violation.range.start);
-  return fmt::format("{}:{}:{}: {}: {} [{}]\n", report.name, at.line, at.col, word_of(violation.severity),
+  out += fmt::format("{}:{}:{}: {}: {} [{}]\n", report.name, at.line, at.col, word_of(violation.severity),
                      violation.message, violation.rule);
 }
 
@@ -39,19 +39,23 @@ std::string json_object(const Report& report, const Violation& violation) {
                      violation.range.end, json_fix(violation.fix));
 }
 
-void print_findings(bool json, std::span<const Report> reports, Console& console) {
-  std::vector<std::string> objects;
-  std::string lines;
-  for (const Report& report : reports) {
-    for (const Violation& violation : report.violations) {
-      if (json) {
-        objects.push_back(json_object(report, violation));
-      } else {
-        lines += text_line(report, violation);
-      }
-    }
+void print_findings(bool json, std::span<Report> reports, Console& console) {
+  std::size_t size = 0;
+  for (Report& report : reports) {
+    // A report with findings has printed something.
+    if (report.printed.empty()) report.print(json);
+    size += report.printed.size() + 1;
   }
-  console.print(json ? fmt::format("[{}]\n", base::join(objects, ",")) : lines);
+  std::string out;
+  out.reserve(size + 2);
+  if (json) out += '[';
+  for (const Report& report : reports) {
+    if (report.printed.empty()) continue;
+    if (json && out.size() > 1) out += ',';
+    out += report.printed;
+  }
+  if (json) out += "]\n";
+  console.print(out);
 }
 
 }  // namespace
@@ -60,7 +64,19 @@ Report Report::failed(std::string name, std::string error) {
   return {.name = std::move(name), .error = std::move(error)};
 }
 
-ExitCode finish(bool json, std::span<const Report> reports, Console& console) {
+void Report::print(bool json) {
+  printed.clear();
+  for (const Violation& violation : violations) {
+    if (!json) {
+      append_text_line(printed, *this, violation);
+      continue;
+    }
+    if (!printed.empty()) printed += ',';
+    printed += json_object(*this, violation);
+  }
+}
+
+ExitCode finish(bool json, std::span<Report> reports, Console& console) {
   std::size_t violations = 0, fixed = 0, failed = 0;
   for (const Report& report : reports) {
     violations += report.violations.size();

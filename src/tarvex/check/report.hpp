@@ -23,13 +23,18 @@ struct Report {
   vlog_linter::WaiverUse waivers_used;
   std::optional<std::string> error;  // why the file could not be checked completely
   std::size_t fixed = 0;
+  // The findings as the run prints them, once `print` made them: text lines, or JSON objects joined by commas.
+  std::string printed;
 
   // A file of which nothing is known.
   static Report failed(std::string name, std::string error);
+
+  // So that the worker which linted the file prints its findings, and not the one thread that tells them all.
+  void print(bool json);
 };
 
 // Prints the findings of all reports in their order, then their errors and a summary. The exit code counts only
 // what is left: fixed findings are no longer in the reports.
-ExitCode finish(bool json, std::span<const Report> reports, Console& console);
+ExitCode finish(bool json, std::span<Report> reports, Console& console);
 
 }  // namespace tarvex

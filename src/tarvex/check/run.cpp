@@ -103,8 +103,15 @@ class Plan {
     const FixPolicy policy{.fix = options_.fix, .unsafe = options_.unsafe_fixes};
     return pool.map([&](std::size_t i) {
       const Job& job = jobs_[i];
-      const TextLint lint{&job.path, job.settings, *ruleset_of_[i], waivers_, census_ ? &*census_ : nullptr};
-      return lint_file(job, lint, policy);
+      const TextLint lint{.path = &job.path,
+                          .settings = job.settings,
+                          .ruleset = *ruleset_of_[i],
+                          .waivers = waivers_,
+                          .census = census_ ? &*census_ : nullptr,
+                          .own_words = census_ ? census_->words_of(i) : std::span<const std::string_view>()};
+      Report report = lint_file(job, lint, policy);
+      report.print(options_.json);
+      return report;
     });
   }
 
