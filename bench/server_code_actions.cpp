@@ -47,7 +47,7 @@ Caret instance_caret(const state::Workspace& workspace) {
 }
 
 // The port actions offered with their edits at a caret on an instance (0) or in the body of the module around it
-// (1), against analysing the file alone once.
+// (1), right after the document was analysed and again at the same version, against analysing the file alone once.
 void server_port_actions_at_a_caret(benchmark::State& state) {
   auto [to_client, from_server] = server::Channel<server::Message>::make();
   auto [to_server, from_client] = server::Channel<server::Message>::make();
@@ -77,15 +77,22 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
   }
 
   const std::uint32_t offset = state.range(0) == 0 ? caret.offset : caret.body;
-  double alone = 0, actions = 0, offers = 0;
+  double alone = 0, actions = 0, again = 0, offers = 0;
   std::size_t offered = 0;
   for (auto _ : state) {
     alone += bench::seconds_of([&] {
       benchmark::DoNotOptimize(
           state::Document::analysed(caret.source->path, caret.source->text, served.workspace.index()));
     });
+    // The first request after an edit finds nothing made for this version of the document; the next one, as the
+    // caret moves on, finds what the first kept.
+    served.analyze_and_publish(uri, caret.source->text);
+    while (from_server.try_recv()) {
+    }
     actions += bench::seconds_of(
         [&] { offered = features::ports::code_actions_for(served.workspace, uri, offset, false).size(); });
+    again += bench::seconds_of(
+        [&] { benchmark::DoNotOptimize(features::ports::code_actions_for(served.workspace, uri, offset, false)); });
     // A client that resolves edits later is offered titles only.
     offers += bench::seconds_of([&] {
       benchmark::DoNotOptimize(
@@ -96,6 +103,7 @@ void server_port_actions_at_a_caret(benchmark::State& state) {
   state.counters["file_kib"] = static_cast<double>(caret.source->text.size()) / 1024.0;
   state.counters["actions"] = static_cast<double>(offered);
   state.counters["x_analysis"] = actions / alone;
+  state.counters["again_x_analysis"] = again / alone;
   state.counters["offers_x_analysis"] = offers / alone;
   state.counters["actions_ms"] = actions * 1e3 / static_cast<double>(state.iterations());
 }
