@@ -276,10 +276,17 @@ std::vector<std::string> offered_titles(const state::Workspace& workspace, const
     if (text) sources.push_back({*declaring, std::move(*text)});
   }
 
-  // The offers read the cursor's file as a parse of their own; the document's model is reused when there is one.
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(document.text());
+  // The offers read the document's tree and model; on the large-file path, where it has neither, a parse of their
+  // own.
+  std::optional<vlog_parser::TolerantParse> own;
   std::optional<vlog_semantic::Semantics> fresh;
-  if (document.large) fresh = vlog_semantic::analyze(parse.file);
+  if (document.large) {
+    own = vlog_parser::parse_source_tolerant(document.text());
+    fresh = vlog_semantic::analyze(own->file);
+  }
+  const refactor_ports::offer::Parsed parse =
+      own ? refactor_ports::offer::Parsed{&own->file, own->diagnostics}
+          : refactor_ports::offer::Parsed{&document.source, document.parse_diagnostics};
   std::vector<refactor_ports::offer::PortOffer> offers =
       refactor_ports::offer::port_offers_in(sources, path, parse, fresh ? *fresh : document.semantics, offset);
   std::vector<std::string> titles;
