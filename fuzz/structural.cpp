@@ -114,7 +114,8 @@ void fuzz_one(std::string_view text) {
 
   const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(files.front().text);
   const vlog_semantic::Semantics semantics = vlog_semantic::analyze(parse.file);
-  for (const auto& offer : ports::offer::port_offers_in(files, path, parse, semantics, offset)) {
+  const ports::offer::Parsed tree{&parse.file, parse.diagnostics};
+  for (const auto& offer : ports::offer::port_offers_in(files, path, tree, semantics, offset)) {
     base::ensure(offer.title.starts_with("tarvex: "), "an offer without its title");
   }
   if (const auto name = ports::enclosing_module(files.front().text, offset)) {

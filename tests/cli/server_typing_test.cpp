@@ -135,6 +135,17 @@ TEST_F(ServerTyping, CompletionInBrokenText) {
   EXPECT_LE(capped["items"].size(), 768u);
 }
 
+// A modport that names a clocking block opens no scope of its own, so a module later in the file still gets
+// module-item templates; inside a clocking block that is really open, there are none.
+TEST_F(ServerTyping, AClockingBlockNamedInAModportLeavesModuleItemsOffered) {
+  const std::string modport = "interface bus;\n  modport m (clocking cb);\nendinterface\n";
+  const Json after_modport = at("textDocument/completion", Marked(modport + "module top;\n  alw|\nendmodule\n"));
+  EXPECT_NE(sort_text(after_modport, "always_comb begin/end"), "(absent)");
+  const Json in_clocking =
+      at("textDocument/completion", Marked("module top;\n  clocking cb @(posedge clk);\n  alw|\nendmodule\n"));
+  EXPECT_EQ(sort_text(in_clocking, "always_comb begin/end"), "(absent)");
+}
+
 TEST_F(ServerTyping, EnterIndentsAndClosesBlocks) {
   EXPECT_EQ(typed_enter("module top;\n  always_ff @(posedge clk) begin\n|\nendmodule\n"),
             "module top;\n  always_ff @(posedge clk) begin\n    \n  end\nendmodule\n");

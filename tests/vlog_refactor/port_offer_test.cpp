@@ -11,8 +11,9 @@ using testing::Project;
 
 std::vector<std::string> titles(const Project& project, std::string_view word, int nth = 0) {
   const std::string_view text = project.text("t.sv");
-  const Parsed parse = vlog_parser::parse_source_tolerant(text);
-  const vlog_semantic::Semantics semantics = vlog_semantic::analyze(parse.file);
+  const vlog_parser::TolerantParse whole = vlog_parser::parse_source_tolerant(text);
+  const Parsed parse{&whole.file, whole.diagnostics};
+  const vlog_semantic::Semantics semantics = vlog_semantic::analyze(whole.file);
   std::vector<std::string> found;
   for (const PortOffer& offer :
        port_offers_in(project.sources, base::Path("t.sv"), parse, semantics, project.at("t.sv", word, nth))) {

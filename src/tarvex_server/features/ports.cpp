@@ -97,6 +97,26 @@ bool declared_more_than_once(const state::Workspace& workspace, const std::strin
   return count > 1;
 }
 
+// The digests a scope takes: the open document's from its own analysis, which the index may not hold yet while the
+// user types, the others from the index cache.
+class KnownAtCaret final : public vlog_refactor::scope::KnownFacts {
+ public:
+  KnownAtCaret(const state::Workspace& workspace, const base::Path& path, const state::Document& document)
+      : cached_(workspace), path_(path), document_(document) {}
+
+  std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override {
+    if (!document_.large && path == path_ && text == document_.text()) {
+      return document_.facts(path);
+    }
+    return cached_.facts_for(path, text);
+  }
+
+ private:
+  rename::Known cached_;
+  const base::Path& path_;
+  const state::Document& document_;
+};
+
 }  // namespace
 
 Sources refactor_sources(std::vector<state::Source> sources) {
@@ -197,13 +217,20 @@ std::vector<Action> code_actions_for(const state::Workspace& workspace, std::str
   if (modules.empty()) return {};
   const Sources sources = refactor_sources(state::module_sources_reaching(workspace, path, modules, {}));
   const vlog_refactor::scope::Source* own = source_for(sources, path);
-  if (!own || refactor_ports::port_action_modules(own->text, offset).empty()) return {};
+  if (!own) return {};
+  // On the large-file path the document holds the tree of an empty text.
+  const bool as_open = !document->large && own->text == document->text();
+  if (!as_open && refactor_ports::port_action_modules(own->text, offset).empty()) return {};
 
   // The four refactorings share one scope: the files are digested once, from the cached records where their
-  // texts are unchanged, and the document's model is made once for all of them.
-  rename::Known known(workspace);
+  // texts are unchanged, and each file is parsed at most once. The document's tree and model are lent to it when
+  // they were made from the text the refactorings read.
+  KnownAtCaret known(workspace, path, *document);
   vlog_refactor::trace::IndexGroup stage;
-  vlog_refactor::scope::Scope scope = vlog_refactor::scope::Scope::assemble(sources, path, &known, stage, {});
+  const vlog_refactor::scope::Lent lent{.tree = {&document->source, document->parse_diagnostics},
+                                        .semantics = &document->semantics};
+  vlog_refactor::scope::Scope scope =
+      vlog_refactor::scope::Scope::assemble(sources, path, &known, stage, {}, as_open ? &lent : nullptr);
 
   std::vector<Action> actions;
   const auto add = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
@@ -249,10 +276,17 @@ std::vector<std::string> offered_titles(const state::Workspace& workspace, const
     if (text) sources.push_back({*declaring, std::move(*text)});
   }
 
-  // The offers read the cursor's file as a parse of their own; the document's model is reused when there is one.
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(document.text());
+  // The offers read the document's tree and model; on the large-file path, where it has neither, a parse of their
+  // own.
+  std::optional<vlog_parser::TolerantParse> own;
   std::optional<vlog_semantic::Semantics> fresh;
-  if (document.large) fresh = vlog_semantic::analyze(parse.file);
+  if (document.large) {
+    own = vlog_parser::parse_source_tolerant(document.text());
+    fresh = vlog_semantic::analyze(own->file);
+  }
+  const refactor_ports::offer::Parsed parse =
+      own ? refactor_ports::offer::Parsed{&own->file, own->diagnostics}
+          : refactor_ports::offer::Parsed{&document.source, document.parse_diagnostics};
   std::vector<refactor_ports::offer::PortOffer> offers =
       refactor_ports::offer::port_offers_in(sources, path, parse, fresh ? *fresh : document.semantics, offset);
   std::vector<std::string> titles;

@@ -113,6 +113,14 @@ const pairs::ScopeAnalysis& Document::keyword_pairs() const {
   return *keyword_pairs_;
 }
 
+const vlog_semantic::workspace::FileFacts& Document::facts(const base::Path& path) const {
+  if (!facts_ || !(facts_->path == path)) {
+    facts_ = std::make_shared<const vlog_semantic::workspace::FileFacts>(
+        vlog_semantic::workspace::FileFacts::from_analysis(path, tokens, source, semantics));
+  }
+  return *facts_;
+}
+
 const std::vector<vlog_formatter::fence::Region>& Document::fences() const {
   if (!fences_) {
     fences_ = std::make_shared<const std::vector<vlog_formatter::fence::Region>>(

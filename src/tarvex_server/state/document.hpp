@@ -22,6 +22,7 @@
 #include "vlog_parser/parser.hpp"
 #include "vlog_semantic/semantics.hpp"
 #include "vlog_semantic/workspace/external.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
 namespace tarvex_server::state {
@@ -66,6 +67,9 @@ class Document {
   bool has_fences() const { return fences_ != nullptr; }
   // The keyword pairs of the tokens, matched on first demand and then kept for this version of the text.
   const pairs::ScopeAnalysis& keyword_pairs() const;
+  // The digest of this text under the path, as the index takes it: made on first demand, then kept for this version
+  // of the text while the path stays the same.
+  const vlog_semantic::workspace::FileFacts& facts(const base::Path& path) const;
 
   std::optional<base::Path> path;  // none for a URI that is no file: such a document is never found by path
   vlog_parser::LineIndex line_index;
@@ -88,6 +92,7 @@ class Document {
   std::shared_ptr<const vlog_parser::SourceText> text_;
   mutable std::shared_ptr<const std::vector<vlog_formatter::fence::Region>> fences_;
   mutable std::shared_ptr<const pairs::ScopeAnalysis> keyword_pairs_;
+  mutable std::shared_ptr<const vlog_semantic::workspace::FileFacts> facts_;
 };
 
 // The number of tokens that start before the offset: the first that starts at or after it.

@@ -103,8 +103,7 @@ std::optional<BufferAnalysis> Workspace::analysis_of(const base::Path& path) con
   const std::optional<OpenDocument> open = open_document_for_path(path);
   if (!open || open->document->large) return std::nullopt;
   const Document& document = *open->document;
-  BufferAnalysis analysis{.facts =
-                              FileFacts::from_analysis(path, document.tokens, document.source, document.semantics)};
+  BufferAnalysis analysis{.facts = document.facts(path)};
   // The digest's words are those of the tokens already.
   analysis.words = analysis.facts.words;
   return analysis;

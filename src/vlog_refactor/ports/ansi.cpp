@@ -291,11 +291,11 @@ base::Result<Conversion> conversion(scope::Scope& scope, const base::Path& path,
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  const scope::Tree parse = scope.tree(*file);
   std::optional<std::string> name;
-  find::module_at(parse.file.items, offset, name);
+  find::module_at(parse.file->items, offset, name);
   if (!name) return base::fail(std::string("there is no module declaration at this position."));
-  const auto found = find::find_module(parse.file.items, *name);
+  const auto found = find::find_module(parse.file->items, *name);
   if (!found) return base::fail(fmt::format("tarvex can no longer find the declaration of `{}`.", *name));
   const auto ports = TRY(ansi::convert_header(scope.name_of(*file), parse.diagnostics, *found->declaration));
   const find::LocatedModule located = TRY(find::locate_module(scope, find::Named{*name}));
@@ -305,7 +305,7 @@ base::Result<Conversion> conversion(scope::Scope& scope, const base::Path& path,
   }
   Plan plan;
   plan.add(*file, TRY(ansi::convert_edits(text, scope.path(*file), *found->declaration, ports)));
-  plan.expected.emplace_back(*file, shape(text, *name));
+  plan.expected.emplace_back(*file, shape_of(parse.file->items, *name));
   plan.count = ports.size();
   const std::string description = fmt::format("converting `{}`'s ports to ANSI", *name);
   Finished finished = TRY(finish(scope, std::move(plan), *name, description));

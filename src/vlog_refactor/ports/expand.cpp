@@ -147,22 +147,22 @@ base::Result<Expansion> expansion(scope::Scope& scope, const base::Path& path, s
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  const scope::Tree parse = scope.tree(*file);
   const std::string file_name = scope.name_of(*file);
   if (!parse.diagnostics.empty()) {
     return base::fail(fmt::format("{} does not parse ({} at line {}), so tarvex will not expand a `.*` in it.",
                                   file_name, parse.diagnostics.front().message, parse.diagnostics.front().line));
   }
-  const expand::WildcardAt wildcard = TRY(expand::wildcard_at(parse.file.items, offset));
+  const expand::WildcardAt wildcard = TRY(expand::wildcard_at(parse.file->items, offset));
   const ast::Instance& instance = *wildcard.at.instance;
   if (!instance.directives.empty()) {
     return base::fail(expand::directives_refusal(instance.name.text, "connection list"));
   }
   const find::LocatedModule located =
       TRY(find::locate_module(scope, find::Named{std::string(wildcard.at.instantiation->module_name.text)}));
-  const vlog_parser::TolerantParse declaring = vlog_parser::parse_source_tolerant(scope.text(located.file));
+  const scope::Tree declaring = scope.tree(located.file);
   const std::vector<std::string> bound = TRY(expand::unconnected_in(scope.name_of(located.file), declaring.diagnostics,
-                                                                    declaring.file.items, located.name, instance));
+                                                                    declaring.file->items, located.name, instance));
   if (bound.empty()) {
     return base::fail(fmt::format("`{}` already connects every port `{}` declares, so its `.*` binds nothing.",
                                   instance.name.text, located.name));

@@ -84,7 +84,7 @@ base::Result<LocatedModule> locate_module(const scope::Scope& scope, const Modul
     const auto file = scope.index_of(at->path);
     if (!file) return base::fail(not_in_scope(at->path));
     std::optional<std::string> found;
-    module_at(vlog_parser::parse_source_tolerant(scope.text(*file)).file.items, at->offset, found);
+    module_at(scope.tree(*file).file->items, at->offset, found);
     if (!found) return base::fail(std::string("there is no module declaration at this position."));
     name = std::move(*found);
   } else {

@@ -17,8 +17,8 @@ namespace vlog_refactor::ports {
 namespace ast = vlog_parser::ast;
 
 std::vector<std::string> port_action_modules(std::string_view text, std::uint32_t offset) {
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-  return port_action_modules_in(parse.file.items, offset);
+  const vlog_parser::TolerantParse whole = vlog_parser::parse_source_tolerant(text);
+  return port_action_modules_in(whole.file.items, offset);
 }
 
 std::vector<std::string> port_action_modules_in(ast::List<ast::Item> items, std::uint32_t offset) {
@@ -75,10 +75,10 @@ std::size_t count_declarations(ast::List<ast::Item> items, std::string_view modu
 
 std::optional<PortOffer> remove_offer(Files& files, const Parsed& parse, const vlog_semantic::Semantics& semantics,
                                       std::uint32_t offset) {
-  const auto at = remove::port_at(parse.file.items, offset);
+  const auto at = remove::port_at(parse.file->items, offset);
   if (!at) return std::nullopt;
-  if (files.declaring(parse.file.items, at->module).where != 0) return std::nullopt;
-  const auto found = find::find_module(parse.file.items, at->module);
+  if (files.declaring(parse.file->items, at->module).where != 0) return std::nullopt;
+  const auto found = find::find_module(parse.file->items, at->module);
   if (!found) return std::nullopt;
   const std::vector<find::DeclaredPort> declared = find::declared_ports(found->declaration->ports);
   const auto port = std::ranges::find(declared, at->port, &find::DeclaredPort::name);
@@ -87,10 +87,10 @@ std::optional<PortOffer> remove_offer(Files& files, const Parsed& parse, const v
   const auto header = remove::header_removal(text, *found->declaration, declared, port - declared.begin(), at->port);
   if (!header) return std::nullopt;
   const auto may_bind = [&](std::string_view module) {
-    const Files::Declaring declaring = files.declaring(parse.file.items, module);
+    const Files::Declaring declaring = files.declaring(parse.file->items, module);
     if (declaring.where == 2) return true;
     const Parsed* home = declaring.where == 0 ? &parse : files.parsed(declaring.file);
-    const auto inner = home ? find::find_module(home->file.items, module) : std::nullopt;
+    const auto inner = home ? find::find_module(home->file->items, module) : std::nullopt;
     if (!inner) return true;
     const std::vector<find::DeclaredPort> ports = find::declared_ports(inner->declaration->ports);
     return std::ranges::any_of(ports, [&](const find::DeclaredPort& p) { return p.name == at->port; });
@@ -106,7 +106,7 @@ std::optional<PortOffer> remove_offer(Files& files, const Parsed& parse, const v
     const Parsed* parsed = file == files.cursor() ? &parse : files.parsed(file);
     if (!parsed) return std::nullopt;
     std::vector<std::string> dropped;
-    const auto cut = remove::disconnections_in(files.text(file), files.name(file), parsed->file.items, at->module,
+    const auto cut = remove::disconnections_in(files.text(file), files.name(file), parsed->file->items, at->module,
                                                at->port, dropped);
     if (!cut) return std::nullopt;
     instances += cut->count;
@@ -119,16 +119,16 @@ std::optional<PortOffer> remove_offer(Files& files, const Parsed& parse, const v
 
 std::optional<PortOffer> connect_offer(Files& files, const Parsed& parse, const vlog_semantic::Semantics& semantics,
                                        std::uint32_t offset) {
-  const auto at = propagate::instance_at(parse.file.items, offset, "connect");
+  const auto at = propagate::instance_at(parse.file->items, offset, "connect");
   if (!at) return std::nullopt;
   const std::string_view module = at->instantiation->module_name.text;
-  const Files::Declaring declaring = files.declaring(parse.file.items, module);
+  const Files::Declaring declaring = files.declaring(parse.file->items, module);
   if (declaring.where == 2) return std::nullopt;
   const ast::Instance& instance = *at->instance;
   if (instance.ordered || list::has_wildcard(instance)) return std::nullopt;
   const Parsed* home = declaring.where == 0 ? &parse : files.parsed(declaring.file);
   if (!home) return std::nullopt;
-  const auto found = find::find_module(home->file.items, module);
+  const auto found = find::find_module(home->file->items, module);
   if (!found) return std::nullopt;
   const std::vector<std::string> missing = propagate::missing_ports(*found->declaration, instance);
   if (missing.empty()) return std::nullopt;
@@ -156,17 +156,17 @@ std::optional<PortOffer> connect_offer(Files& files, const Parsed& parse, const 
 
 std::optional<PortOffer> expand_offer(Files& files, const Parsed& parse, std::uint32_t offset) {
   if (!parse.diagnostics.empty()) return std::nullopt;
-  const auto wildcard = expand::wildcard_at(parse.file.items, offset);
+  const auto wildcard = expand::wildcard_at(parse.file->items, offset);
   if (!wildcard) return std::nullopt;
   const ast::Instance& instance = *wildcard->at.instance;
   if (!instance.directives.empty()) return std::nullopt;
   const std::string_view module = wildcard->at.instantiation->module_name.text;
-  const Files::Declaring declaring = files.declaring(parse.file.items, module);
+  const Files::Declaring declaring = files.declaring(parse.file->items, module);
   if (declaring.where == 2) return std::nullopt;
   const Parsed* home = declaring.where == 0 ? &parse : files.parsed(declaring.file);
   if (!home) return std::nullopt;
   const std::string name = scope::display(files.path(declaring.where == 0 ? files.cursor() : declaring.file));
-  const auto bound = expand::unconnected_in(name, home->diagnostics, home->file.items, module, instance);
+  const auto bound = expand::unconnected_in(name, home->diagnostics, home->file->items, module, instance);
   if (!bound || bound->empty()) return std::nullopt;
   const std::string_view text = files.text(files.cursor());
   const std::vector<TextRange> spans = list::connection_spans(instance);
@@ -179,14 +179,14 @@ std::optional<PortOffer> expand_offer(Files& files, const Parsed& parse, std::ui
 
 std::optional<PortOffer> convert_offer(Files& files, const Parsed& parse, std::uint32_t offset) {
   std::optional<std::string> name;
-  find::module_at(parse.file.items, offset, name);
+  find::module_at(parse.file->items, offset, name);
   if (!name) return std::nullopt;
-  const auto found = find::find_module(parse.file.items, *name);
+  const auto found = find::find_module(parse.file->items, *name);
   if (!found) return std::nullopt;
   const base::Path& path = files.path(files.cursor());
   const auto ports = ansi::convert_header(scope::display(path), parse.diagnostics, *found->declaration);
   if (!ports) return std::nullopt;
-  if (files.declaring(parse.file.items, *name).where != 0) return std::nullopt;
+  if (files.declaring(parse.file->items, *name).where != 0) return std::nullopt;
   auto edits = ansi::convert_edits(files.text(files.cursor()), path, *found->declaration, *ports);
   if (!edits) return std::nullopt;
   std::vector<PositionEdits> plan{{files.cursor(), std::move(*edits)}};
@@ -204,6 +204,7 @@ Files::Files(std::span<const scope::Source> sources, const base::Path& cursor) {
       std::ranges::unique(sources_, [](const scope::Source* a, const scope::Source* b) { return a->path == b->path; });
   sources_.erase(first, last);
   slots_.resize(sources_.size());
+  views_.resize(sources_.size());
   for (const scope::Source* source : sources_) names_.count(source->path);
   const auto at = std::ranges::lower_bound(sources_, cursor, {}, [](const scope::Source* s) { return s->path; });
   if (at != sources_.end() && (*at)->path == cursor) cursor_ = at - sources_.begin();
@@ -217,7 +218,7 @@ Files::Declaring Files::declaring(ast::List<ast::Item> cursor_items, std::string
     if (cursor_ && file == *cursor_) {
       count = count_declarations(cursor_items, module);
     } else if (text(file).contains(module)) {
-      if (const Parsed* parse = parsed(file)) count = count_declarations(parse->file.items, module);
+      if (const Parsed* parse = parsed(file)) count = count_declarations(parse->file->items, module);
     }
     if (count > 0) {
       answer.file = file;
@@ -231,8 +232,11 @@ Files::Declaring Files::declaring(ast::List<ast::Item> cursor_items, std::string
 
 const Parsed* Files::parsed(std::size_t file) {
   if (file >= slots_.size()) return nullptr;
-  if (!slots_[file]) slots_[file] = vlog_parser::parse_source_tolerant(text(file));
-  return &*slots_[file];
+  if (!slots_[file]) {
+    slots_[file] = vlog_parser::parse_source_tolerant(text(file));
+    views_[file] = {&slots_[file]->file, slots_[file]->diagnostics};
+  }
+  return &views_[file];
 }
 
 bool settled(std::span<PositionEdits> edits) {
@@ -244,7 +248,7 @@ std::vector<PortOffer> port_offers_in(std::span<const scope::Source> sources, co
                                       const Parsed& parse, const vlog_semantic::Semantics& semantics,
                                       std::uint32_t offset) {
   if (std::ranges::none_of(sources, [&](const scope::Source& source) { return source.path == path; })) return {};
-  if (port_action_modules_in(parse.file.items, offset).empty()) return {};
+  if (port_action_modules_in(parse.file->items, offset).empty()) return {};
   Files files(sources, path);
   if (!files.has_cursor()) return {};
   std::vector<PortOffer> offers;

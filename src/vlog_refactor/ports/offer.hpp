@@ -45,7 +45,8 @@ struct PortOffer {
   friend bool operator==(const PortOffer&, const PortOffer&) = default;
 };
 
-using Parsed = vlog_parser::TolerantParse;
+// A file's tree: the caller's for the cursor's file, one parsed here for the others.
+using Parsed = scope::Tree;
 
 // The project as one offer call sees it: every file parsed at most once, and only when an offer needs it.
 class Files {
@@ -70,7 +71,8 @@ class Files {
 
  private:
   std::vector<const scope::Source*> sources_;
-  std::vector<std::optional<Parsed>> slots_;
+  std::vector<std::optional<vlog_parser::TolerantParse>> slots_;  // sized once, so that views keep their addresses
+  std::vector<Parsed> views_;
   scope::BaseNames names_;
   std::optional<std::size_t> cursor_;
 };

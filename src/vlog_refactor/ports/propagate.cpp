@@ -73,8 +73,7 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-  const propagate::InstanceAt at = TRY(propagate::instance_at(parse.file.items, offset, "connect"));
+  const propagate::InstanceAt at = TRY(propagate::instance_at(scope.tree(*file).file->items, offset, "connect"));
   const ast::Instance& instance = *at.instance;
   const std::string module_type(at.instantiation->module_name.text);
   const find::LocatedModule located = TRY(find::locate_module(scope, find::Named{module_type}));
@@ -86,8 +85,7 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
     return base::fail(fmt::format("`{}` connects `{}`'s ports by position; tarvex propagates named connections only.",
                                   instance.name.text, module_type));
   }
-  const vlog_parser::TolerantParse declaring = vlog_parser::parse_source_tolerant(scope.text(located.file));
-  const auto found = find::find_module(declaring.file.items, located.name);
+  const auto found = find::find_module(scope.tree(located.file).file->items, located.name);
   if (!found) return base::fail(fmt::format("tarvex can no longer find the declaration of `{}`.", located.name));
   const std::vector<std::string> missing = propagate::missing_ports(*found->declaration, instance);
   if (missing.empty()) {

@@ -174,8 +174,7 @@ std::vector<std::string> body_uses_in(std::string_view text, const vlog_semantic
 bool may_bind_in(scope::Scope& scope, std::string_view module, std::string_view port) {
   const auto located = find::locate_module(scope, find::Named{std::string(module)});
   if (!located) return true;
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(scope.text(located->file));
-  const auto found = find::find_module(parse.file.items, located->name);
+  const auto found = find::find_module(scope.tree(located->file).file->items, located->name);
   if (!found) return true;
   const std::vector<find::DeclaredPort> declared = find::declared_ports(found->declaration->ports);
   return std::ranges::any_of(declared, [&](const find::DeclaredPort& p) { return p.name == port; });
@@ -258,8 +257,7 @@ base::Result<Removal> removal(std::span<const scope::Source> sources, const base
 base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
-  const remove::PortAt at =
-      TRY(remove::port_at(vlog_parser::parse_source_tolerant(scope.text(*file)).file.items, offset));
+  const remove::PortAt at = TRY(remove::port_at(scope.tree(*file).file->items, offset));
   const find::LocatedModule located = TRY(find::locate_module(scope, find::Named{at.module}));
   if (located.file != *file) {
     return base::fail(fmt::format(
@@ -267,8 +265,7 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
         at.module));
   }
   const std::string_view text = scope.text(*file);
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-  const auto found = find::find_module(parse.file.items, at.module);
+  const auto found = find::find_module(scope.tree(*file).file->items, at.module);
   if (!found) return base::fail(fmt::format("tarvex can no longer find the declaration of `{}`.", at.module));
   const std::vector<find::DeclaredPort> declared = find::declared_ports(found->declaration->ports);
   const auto port = std::ranges::find(declared, at.port, &find::DeclaredPort::name);
@@ -292,9 +289,12 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
   for (std::size_t position = 0; position < scope.size(); ++position) {
     const std::string_view position_text = scope.text(position);
     if (!position_text.contains(at.module)) continue;
-    const vlog_parser::TolerantParse position_parse = vlog_parser::parse_source_tolerant(position_text);
+    // Of the other files that may instantiate the module, none keeps its tree: there may be hundreds.
+    std::optional<vlog_parser::TolerantParse> parsed;
+    if (position != *file) parsed = vlog_parser::parse_source_tolerant(position_text);
     remove::Disconnections cut = TRY(remove::disconnections_in(
-        position_text, scope.name_of(position), position_parse.file.items, at.module, at.port, plan.warnings));
+        position_text, scope.name_of(position), parsed ? parsed->file.items : scope.tree(position).file->items,
+        at.module, at.port, plan.warnings));
     plan.count += cut.count;
     plan.add(position, std::move(cut.edits));
   }

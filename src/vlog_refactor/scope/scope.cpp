@@ -29,7 +29,8 @@ struct Building {
   // The caller's index holds every file as it is given: only models are made, and no digest is collected.
   bool borrowing = false;
 
-  void take(std::size_t position, const base::Path& path, std::string_view text, Role role) {
+  void take(std::size_t position, const base::Path& path, std::string_view text, Role role,
+            const Lent* lent = nullptr) {
     std::optional<FileFacts> reused;
     if (!borrowing) {
       const trace::Stage::Timer timer(stage.reused);
@@ -42,8 +43,11 @@ struct Building {
 
     trace::Stage& slot = role == Role::Lead ? stage.lead : role == Role::Kept ? stage.kept : stage.other;
     const trace::Stage::Timer timer(slot);
+    const auto made = [&] {
+      return lent ? *lent->semantics : model_of(known, path, text);
+    };
     if (borrowing) {
-      if (role != Role::Other) kept[position] = model_of(known, path, text);
+      if (role != Role::Other) kept[position] = made();
       return;
     }
     std::optional<Semantics> model;
@@ -52,7 +56,7 @@ struct Building {
       reused = std::move(analyzed.facts);
       model = std::move(analyzed.model);
     } else if (role != Role::Other) {
-      model = model_of(known, path, text);
+      model = made();
     }
     facts.push_back(std::move(*reused));
     if (role != Role::Other) kept[position] = std::move(model);
@@ -125,7 +129,7 @@ Scope Scope::build(std::span<const Source> sources, KnownFacts* known) {
 }
 
 Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
-                      trace::IndexGroup& stage, const Words& words) {
+                      trace::IndexGroup& stage, const Words& words, const Lent* lent) {
   Scope scope;
   scope.known_ = known;
   scope.files_ = in_index_order(sources);
@@ -141,7 +145,13 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   std::optional<std::size_t> lead_position;
   if (!lead.empty()) lead_position = scope.index_of(lead);
   if (lead_position) {
-    building.take(*lead_position, scope.path(*lead_position), scope.text(*lead_position), Role::Lead);
+    if (lent && lent->tree.file && lent->semantics) {
+      scope.lent_position_ = lead_position;
+      scope.lent_tree_ = lent->tree;
+    } else {
+      lent = nullptr;
+    }
+    building.take(*lead_position, scope.path(*lead_position), scope.text(*lead_position), Role::Lead, lent);
   }
   std::vector<std::string> wanted;
   if (words) wanted = words(lead_position && building.kept[*lead_position] ? &*building.kept[*lead_position] : nullptr);
@@ -166,6 +176,7 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   }
   for (const File& file : scope.files_) scope.base_names_.count(*file.path);
   scope.analyses_.resize(count);
+  scope.parses_.resize(count);
   scope.kept_ = std::move(building.kept);
   return scope;
 }
@@ -177,12 +188,26 @@ std::string Scope::name_of(std::size_t position) const {
 Analysis* Scope::analysis(std::size_t position) {
   if (position >= size()) return nullptr;
   if (analyses_[position]) return analyses_[position].get();
-  Semantics semantics =
-      kept_[position] ? std::move(*kept_[position]) : model_of(known_, path(position), text(position));
+  // A tree made for another question is reused; otherwise the caller's model, or a parse that lives only as long as
+  // the analysis takes.
+  Semantics semantics = kept_[position] ? std::move(*kept_[position])
+                        : position == lent_position_ || parses_[position]
+                            ? vlog_semantic::analyze(*tree(position).file)
+                            : model_of(known_, path(position), text(position));
   kept_[position].reset();
   auto external = vlog_semantic::workspace::resolve_external(semantics, *index_);
   analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});
   return analyses_[position].get();
+}
+
+Tree Scope::tree(std::size_t position) const {
+  if (position >= size()) return {};
+  if (position == lent_position_) return lent_tree_;
+  if (!parses_[position]) {
+    parses_[position] =
+        std::make_unique<vlog_parser::TolerantParse>(vlog_parser::parse_source_tolerant(text(position)));
+  }
+  return {&parses_[position]->file, parses_[position]->diagnostics};
 }
 
 const Analysis* Scope::cached_analysis(std::size_t position) const {

@@ -15,6 +15,7 @@
 
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "vlog_parser/parser.hpp"
 #include "vlog_refactor/rename/target.hpp"
 #include "vlog_refactor/trace.hpp"
 #include "vlog_semantic/workspace/external.hpp"
@@ -86,6 +87,19 @@ struct File {
   std::string_view text;
 };
 
+// A file's tree with the diagnostics of its tolerant parse.
+struct Tree {
+  const vlog_parser::ast::SourceFile* file = nullptr;
+  std::span<const vlog_parser::ParseDiagnostic> diagnostics;
+};
+
+// What a caller that has already parsed and analysed the lead file lends the scope, so that the file is neither
+// parsed nor analysed again. Both come from exactly the lead's text, and the tree stays alive while the scope lives.
+struct Lent {
+  Tree tree;
+  const Semantics* semantics = nullptr;
+};
+
 // Why a file is taken while a scope is assembled.
 enum class Role : std::uint8_t { Lead, Kept, Other };
 
@@ -97,7 +111,7 @@ class Scope {
   // Every file only for the index; timings are dropped.
   static Scope build(std::span<const Source> sources, KnownFacts* known = nullptr);
   static Scope assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
-                        trace::IndexGroup& stage, const Words& words);
+                        trace::IndexGroup& stage, const Words& words, const Lent* lent = nullptr);
 
   Scope(Scope&&) = default;
   Scope& operator=(Scope&&) = default;
@@ -117,6 +131,8 @@ class Scope {
 
   // None only for a position that is not a scope file. The result keeps its address while more are made.
   Analysis* analysis(std::size_t position);
+  // The file's tree, parsed when first asked for, or the lent one; its address stays while more are parsed.
+  Tree tree(std::size_t position) const;
   // Already made, without making it.
   const Analysis* cached_analysis(std::size_t position) const;
   std::optional<std::size_t> index_of(const base::Path& path) const;
@@ -137,6 +153,9 @@ class Scope {
   std::vector<std::unique_ptr<Analysis>> analyses_;
   std::vector<std::optional<Semantics>> kept_;
   KnownFacts* known_ = nullptr;
+  mutable std::vector<std::unique_ptr<vlog_parser::TolerantParse>> parses_;  // a memo
+  std::optional<std::size_t> lent_position_;
+  Tree lent_tree_;
   BaseNames base_names_;
 };
 

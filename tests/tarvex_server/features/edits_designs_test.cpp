@@ -1,14 +1,17 @@
 // Whole designs, when TARVEX_DESIGNS names a directory of them: renames at random identifiers and the port actions
 // offered at random modules, each answered as the editor would get it and applied to the project. Every edit must
-// apply, every edited file must parse at least as well as before, and a rename may change no token but the renamed
-// name. The counts and the refusals, by sentence, are printed. The designs are not part of the repository, so CI
-// skips this.
+// apply, every edited file must parse at least as well as before, a rename may change no token but the renamed
+// name, and a port action only the tokens its kind plans. The counts and the refusals, by sentence, are printed. The
+// designs are not part of the repository, so CI skips this.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -97,30 +100,42 @@ struct Tally {
   }
 };
 
+// One edit of a file, as offsets into the text it was planned on.
+struct Span {
+  std::uint32_t start = 0, end = 0;
+  std::string text;
+};
+
+struct Edited {
+  std::string before, after;
+  std::vector<Span> spans;  // ascending
+};
+
 // The texts after the edit, by URI: each file's edits applied from the end, with positions read on the text the
 // edit was planned on (the open buffer or the disk).
-std::map<std::string, std::pair<std::string, std::string>> applied(const Json& edit) {
-  std::map<std::string, std::pair<std::string, std::string>> texts;
+std::map<std::string, Edited> applied(const Json& edit) {
+  std::map<std::string, Edited> texts;
   const auto apply = [&](const std::string& uri, const Json& edits) {
     const std::string before = read(base::Path(uri.substr(7)));
     const vlog_parser::LineIndex lines(before);
     const server::Positions positions(before, lines);
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> spans;
+    std::vector<Span> spans;
     for (const Json& one : edits) {
-      spans.emplace_back(positions.offset(one["range"]["start"]["line"], one["range"]["start"]["character"]),
-                         positions.offset(one["range"]["end"]["line"], one["range"]["end"]["character"]),
-                         one["newText"].get<std::string>());
+      spans.push_back({positions.offset(one["range"]["start"]["line"], one["range"]["start"]["character"]),
+                       positions.offset(one["range"]["end"]["line"], one["range"]["end"]["character"]),
+                       one["newText"].get<std::string>()});
     }
-    std::ranges::sort(spans, std::greater{});
+    std::ranges::stable_sort(spans, {}, [](const Span& span) { return std::pair(span.start, span.end); });
     std::string after = before;
     std::uint32_t limit = static_cast<std::uint32_t>(after.size());
-    for (const auto& [start, end, text] : spans) {
-      EXPECT_LE(start, end) << uri;
-      EXPECT_LE(end, limit) << uri << ": edits overlap";
-      after.replace(start, end - start, text);
-      limit = start;
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+      EXPECT_LE(span->start, span->end) << uri;
+      EXPECT_LE(span->end, limit) << uri << ": edits overlap";
+      if (span->start > span->end || span->end > limit) break;
+      after.replace(span->start, span->end - span->start, span->text);
+      limit = span->start;
     }
-    texts[uri] = {before, std::move(after)};
+    texts[uri] = {before, std::move(after), std::move(spans)};
   };
   if (edit.contains("changes")) {
     for (const auto& [uri, edits] : edit["changes"].items()) apply(uri, edits);
@@ -173,6 +188,205 @@ std::string unplanned_token(const std::vector<std::string>& was, const std::vect
     return was[i] + " became " + is[j] + ": " + context;
   }
   return j == is.size() ? "" : "more text after the end: " + is[j];
+}
+
+// What one group of edits did to the tokens they touch, without the tokens it kept at either end.
+struct Hunk {
+  std::vector<std::string> removed, inserted;
+};
+
+// The hunks of a file's edits, and a description of the first token outside every edit that changed, if any.
+struct TokenChanges {
+  std::vector<Hunk> hunks;
+  std::string outside;
+};
+
+TokenChanges token_changes(const Edited& edited) {
+  TokenChanges changes;
+  const auto before = vlog_parser::tokenize(edited.before);
+  const auto after = vlog_parser::tokenize(edited.after);
+  if (!before || !after) {
+    changes.outside = before ? "the edited text does not lex" : "";
+    return changes;
+  }
+  const std::span<const vlog_parser::Token> was = before->tokens, is = after->tokens;
+  // A group is the before tokens that its edits overlap or touch, and the before bytes it spans.
+  struct Group {
+    std::size_t first = 0, last = 0;  // token range, half open
+    std::uint32_t start = 0, end = 0;
+    std::int64_t shift_before = 0, shift_after = 0;  // how far after-offsets moved at its start and end
+  };
+  std::vector<Group> groups;
+  std::int64_t shift = 0;
+  for (const Span& span : edited.spans) {
+    std::size_t first = 0;
+    while (first < was.size() && was[first].range.end < span.start) ++first;
+    std::size_t last = first;
+    while (last < was.size() && was[last].range.start <= span.end) ++last;
+    const std::uint32_t start = std::min(span.start, first < last ? was[first].range.start : span.start);
+    const std::uint32_t end = std::max(span.end, first < last ? was[last - 1].range.end : span.end);
+    const std::int64_t moved = static_cast<std::int64_t>(span.text.size()) - (span.end - span.start);
+    if (!groups.empty() && (first < groups.back().last || start <= groups.back().end)) {
+      Group& group = groups.back();
+      group.first = std::min(group.first, first), group.last = std::max(group.last, last);
+      group.end = std::max(group.end, end);
+      group.shift_after += moved;
+    } else {
+      groups.push_back({first, last, start, end, shift, shift + moved});
+    }
+    shift += moved;
+  }
+  std::size_t i = 0, j = 0;
+  const auto outside = [&](std::size_t until_was, std::int64_t until_is) {
+    for (; i < until_was; ++i, ++j) {
+      if (j >= is.size() || is[j].range.start >= until_is || was[i].text() != is[j].text()) {
+        changes.outside = std::string(was[i].text()) + " at " + std::to_string(was[i].range.start) + " became " +
+                          (j < is.size() ? std::string(is[j].text()) : "the end");
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const Group& group : groups) {
+    if (!outside(group.first, group.start + group.shift_before)) return changes;
+    Hunk hunk;
+    for (; i < group.last; ++i) hunk.removed.emplace_back(was[i].text());
+    for (; j < is.size() && is[j].range.start < group.end + group.shift_after; ++j) {
+      hunk.inserted.emplace_back(is[j].text());
+    }
+    while (!hunk.removed.empty() && !hunk.inserted.empty() && hunk.removed.front() == hunk.inserted.front()) {
+      hunk.removed.erase(hunk.removed.begin()), hunk.inserted.erase(hunk.inserted.begin());
+    }
+    while (!hunk.removed.empty() && !hunk.inserted.empty() && hunk.removed.back() == hunk.inserted.back()) {
+      hunk.removed.pop_back(), hunk.inserted.pop_back();
+    }
+    if (!hunk.removed.empty() || !hunk.inserted.empty()) changes.hunks.push_back(std::move(hunk));
+  }
+  if (!outside(was.size(), std::numeric_limits<std::int64_t>::max())) return changes;
+  if (j != is.size()) changes.outside = "more text after the end: " + std::string(is[j].text());
+  return changes;
+}
+
+std::string joined(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (const std::string& token : tokens) out += (out.empty() ? "" : " ") + token;
+  return out;
+}
+
+bool is_name(const std::string& token) {
+  return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_' || token[0] == '\\');
+}
+
+// Whether the tokens, commas aside, are connections `.name(name)` or `.name()`; counts them.
+std::optional<std::size_t> connections(const std::vector<std::string>& tokens) {
+  std::vector<std::string> kept;
+  std::ranges::copy_if(tokens, std::back_inserter(kept), [](const std::string& token) { return token != ","; });
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < kept.size(); ++count) {
+    if (at + 3 < kept.size() && kept[at] == "." && is_name(kept[at + 1]) && kept[at + 2] == "(" &&
+        kept[at + 3] == ")") {
+      at += 4;
+    } else if (at + 4 < kept.size() && kept[at] == "." && is_name(kept[at + 1]) && kept[at + 2] == "(" &&
+               kept[at + 3] == kept[at + 1] && kept[at + 4] == ")") {
+      at += 5;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return count;
+}
+
+// Whether every bracket the tokens open they also close, in order.
+bool balanced(const std::vector<std::string>& tokens) {
+  std::string open;
+  for (const std::string& token : tokens) {
+    if (token == "(" || token == "[" || token == "{") {
+      open += token;
+    } else if (token == ")" || token == "]" || token == "}") {
+      const char match = token == ")" ? '(' : token == "]" ? '[' : '{';
+      if (open.empty() || open.back() != match) return false;
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+// Whether `part` is a subsequence of `whole`; what is left of `whole` when it is.
+std::optional<std::vector<std::string>> without(const std::vector<std::string>& whole,
+                                                const std::vector<std::string>& part) {
+  std::vector<std::string> left;
+  std::size_t at = 0;
+  for (const std::string& token : whole) {
+    if (at < part.size() && token == part[at]) {
+      ++at;
+    } else {
+      left.push_back(token);
+    }
+  }
+  if (at != part.size()) return std::nullopt;
+  return left;
+}
+
+// Why a hunk of a port action goes beyond what the action plans, or empty. A removal only deletes, and what it
+// deletes names the port (or is a lone separator); a connection or an expansion writes `.name(name)` elements,
+// the expansion in place of `.*`; a conversion to ANSI moves declarations into the header, so it may drop only a
+// repeated declaration of what it keeps.
+std::string unplanned_hunk(const std::string& title, const Hunk& hunk, std::size_t& written) {
+  const std::string seen = "[" + joined(hunk.removed) + "] became [" + joined(hunk.inserted) + "]";
+  const auto separators = [](const std::vector<std::string>& tokens) {
+    return std::ranges::all_of(tokens, [](const std::string& t) { return t == "," || t == ";"; });
+  };
+  if (title.starts_with("tarvex: remove port `")) {
+    const std::string port = title.substr(21, title.find('`', 21) - 21);
+    const auto left = without(hunk.removed, hunk.inserted);
+    if (!left || !balanced(*left) || (std::ranges::find(*left, port) == left->end() && !separators(*left))) return seen;
+    return "";
+  }
+  if (title.starts_with("tarvex: connect ") || title.starts_with("tarvex: expand .*")) {
+    const bool expands = title.starts_with("tarvex: expand");
+    const auto wildcard = [](const std::string& t) { return t == "." || t == "*" || t == ","; };
+    if (expands ? !std::ranges::all_of(hunk.removed, wildcard) : !separators(hunk.removed)) return seen;
+    // `.*` becoming `.a(a), .b(b)` keeps its dot, which the hunk leaves out.
+    std::vector<std::string> dotted{"."};
+    dotted.insert(dotted.end(), hunk.inserted.begin(), hunk.inserted.end());
+    std::optional<std::size_t> count = connections(hunk.inserted);
+    if (!count && expands) count = connections(dotted);
+    if (!count) return seen;
+    written += *count;
+    return "";
+  }
+  if (title.starts_with("tarvex: convert ports to ANSI")) {
+    std::map<std::string, int> balance;
+    for (const std::string& token : hunk.removed) ++balance[token];
+    for (const std::string& token : hunk.inserted) --balance[token];
+    for (const auto& [token, count] : balance) {
+      if (token == "," || token == ";" || count == 0) continue;
+      // The header adds nothing of its own; what goes beyond it is a second declaration of a kept name or a type.
+      const bool repeated = std::ranges::find(hunk.inserted, token) != hunk.inserted.end() || token == "wire" ||
+                            token == "reg" || token == "logic" || token == "var";
+      if (count < 0 || !repeated) return seen + " (" + token + ")";
+    }
+    return "";
+  }
+  return "an action of no known kind: " + title;
+}
+
+// The first change of the action's edit to a file that the action does not plan, or empty.
+std::string unplanned_change(const std::string& title, const Edited& edited, std::size_t& written) {
+  const TokenChanges changes = token_changes(edited);
+  if (!changes.outside.empty()) return changes.outside;
+  for (const Hunk& hunk : changes.hunks) {
+    if (std::string why = unplanned_hunk(title, hunk, written); !why.empty()) return why;
+  }
+  return "";
+}
+
+// The number in a title's parenthesis or after "connect": how many elements it plans to write.
+std::optional<std::size_t> planned_count(const std::string& title) {
+  static const std::regex Count("(connect|expand \\.\\* \\()([0-9]+)");
+  std::smatch match;
+  if (!std::regex_search(title, match, Count)) return std::nullopt;
+  return std::stoul(match[2]);
 }
 
 std::vector<base::Path> design_files(const std::vector<base::Path>& roots) {
@@ -244,7 +458,7 @@ TEST(EditsDesigns, RenamesAtRandomIdentifiersChangeOnlyTheName) {
       }
       const std::string where = file.bytes() + " at " + std::to_string(offset) + ": " + old_name;
       for (const auto& [edited, texts] : applied(*answer)) {
-        const auto& [before, after] = texts;
+        const auto& [before, after, spans] = texts;
         EXPECT_LE(parse_errors(after), parse_errors(before)) << where << " in " << edited;
         EXPECT_EQ(unplanned_token(token_texts(before), token_texts(after), old_name, new_name), "")
             << where << " in " << edited;
@@ -273,7 +487,7 @@ std::vector<std::uint32_t> module_carets(const vlog_parser::ast::ModuleDecl& mod
   return carets;
 }
 
-TEST(EditsDesigns, PortActionsAtRandomModulesApplyAndParse) {
+TEST(EditsDesigns, PortActionsAtRandomModulesChangeOnlyWhatTheyPlan) {
   const auto all = projects();
   if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS names no directory with ibex, or axi and common_cells";
   for (const std::vector<base::Path>& roots : all) {
@@ -320,10 +534,16 @@ TEST(EditsDesigns, PortActionsAtRandomModulesApplyAndParse) {
              features::ports::code_actions_for(served.server.workspace, uri, caret, false)) {
           ++offered[sentence_of(action.title)];
           const Json edit = handlers::workspace_edit_json(action.edit);
+          std::size_t written = 0;
           for (const auto& [edited, texts] : applied(edit)) {
-            EXPECT_LE(parse_errors(texts.second), parse_errors(texts.first))
-                << action.title << " at " << file.bytes() << ":" << caret << " in " << edited;
+            const std::string where =
+                action.title + " at " + file.bytes() + ":" + std::to_string(caret) + " in " + edited;
+            EXPECT_LE(parse_errors(texts.after), parse_errors(texts.before)) << where;
+            EXPECT_EQ(unplanned_change(action.title, texts, written), "") << where;
             ++tally.files;
+          }
+          if (const std::optional<std::size_t> count = planned_count(action.title)) {
+            EXPECT_EQ(written, *count) << action.title << " at " << file.bytes() << ":" << caret;
           }
           ++tally.applied;
         }
