@@ -43,9 +43,7 @@ struct Building {
 
     trace::Stage& slot = role == Role::Lead ? stage.lead : role == Role::Kept ? stage.kept : stage.other;
     const trace::Stage::Timer timer(slot);
-    const auto made = [&] {
-      return lent ? *lent->semantics : model_of(known, path, text);
-    };
+    const auto made = [&] { return lent ? *lent->semantics : model_of(known, path, text); };
     if (borrowing) {
       if (role != Role::Other) kept[position] = made();
       return;
