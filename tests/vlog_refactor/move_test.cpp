@@ -207,6 +207,37 @@ TEST(VerifyMove, RefusesAPortThatLosesItsTypeAsItCrosses) {
   }
 }
 
+// The same where the body declares them: each declarator of `input logic [7:0] a, b;` or `wire [7:0] a, b;` has
+// the declaration's type.
+TEST(VerifyMove, RefusesASignalDeclaredInTheBodyThatLosesItsTypeAsItCrosses) {
+  const std::string block = "always_ff @(posedge clk) y <= a + b;\n";
+  const std::string givers[] = {
+      "module m(clk, a, b, y);\n  input clk;\n  input logic [7:0] a, b;\n  output logic [7:0] y;\n",
+      "module m(clk, a, b, y);\n  input clk;\n  input a, b;\n  wire [7:0] a;\n  wire [7:0] b;\n  output [7:0] y;\n"
+      "  reg [7:0] y;\n",
+      "module m(input clk, output logic [7:0] y);\n  wire [7:0] a, b;\n",
+  };
+  const std::string lost =
+      "extracting `x` out of `m` would declare `b` in x.sv with another type than it has in m.sv; no edits were "
+      "made.";
+  const std::pair<std::string, std::string> headers[] = {
+      {"(input clk, input logic [7:0] a, b, output logic [7:0] y);\n", "ok"},
+      {"(input clk, input logic [7:0] a, input b, output logic [7:0] y);\n", lost},
+  };
+  for (const std::string& giver : givers) {
+    for (const auto& [written, sentence] : headers) {
+      Fixture fixture{{"m.sv", giver + block + "endmodule\n"}, {"x.sv", ""}};
+      const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+      const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+      EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .a(a), .b(b), .y(y));\n")}},
+                                {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
+                               moving),
+                sentence)
+          << giver << written;
+    }
+  }
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

@@ -388,6 +388,10 @@ base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const Posi
           types.emplace(std::move(head.name), std::move(*head.type));
         }
       }
+      // A name the header declares keeps the header's type.
+      for (Head& head : body_types(*item.get_if<vlog_parser::ast::ModuleDecl>(), text)) {
+        types.emplace(std::move(head.name), std::move(*head.type));
+      }
     }
     giving = scope.name_of(entry.file);
   }
