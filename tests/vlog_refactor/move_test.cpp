@@ -207,6 +207,68 @@ TEST(VerifyMove, RefusesAPortThatLosesItsTypeAsItCrosses) {
   }
 }
 
+// The same where the body declares them: each declarator of `input logic [7:0] a, b;` or `wire [7:0] a, b;` has
+// the declaration's type.
+TEST(VerifyMove, RefusesASignalDeclaredInTheBodyThatLosesItsTypeAsItCrosses) {
+  const std::string block = "always_ff @(posedge clk) y <= a + b;\n";
+  const std::string givers[] = {
+      "module m(clk, a, b, y);\n  input clk;\n  input logic [7:0] a, b;\n  output logic [7:0] y;\n",
+      "module m(clk, a, b, y);\n  input clk;\n  input a, b;\n  wire [7:0] a;\n  wire [7:0] b;\n  output [7:0] y;\n"
+      "  reg [7:0] y;\n",
+      "module m(input clk, output logic [7:0] y);\n  wire [7:0] a, b;\n",
+  };
+  const std::string lost =
+      "extracting `x` out of `m` would declare `b` in x.sv with another type than it has in m.sv; no edits were "
+      "made.";
+  const std::pair<std::string, std::string> headers[] = {
+      {"(input clk, input logic [7:0] a, b, output logic [7:0] y);\n", "ok"},
+      {"(input clk, input logic [7:0] a, input b, output logic [7:0] y);\n", lost},
+  };
+  for (const std::string& giver : givers) {
+    for (const auto& [written, sentence] : headers) {
+      Fixture fixture{{"m.sv", giver + block + "endmodule\n"}, {"x.sv", ""}};
+      const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+      const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+      EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .a(a), .b(b), .y(y));\n")}},
+                                {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
+                               moving),
+                sentence)
+          << giver << written;
+    }
+  }
+}
+
+// What the moved text writes stays writable: a signal written through a part, `s[0] <= 1`, does not become an input
+// of the new module, and an inlined procedure does not come to write a net of the parent.
+TEST(VerifyMove, RefusesMovedWritesThatLandOnAnInputOrANet) {
+  const std::string block = "always_ff @(posedge clk) s[0] <= 1'b1;\n";
+  const std::string extracted = "extracting `x` out of `m` would write the input `s` in x.sv; no edits were made.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"(input clk, output logic [1:0] s);\n", "ok"},
+      {"(input clk, input logic [1:0] s);\n", extracted},
+      {"(input clk, logic [1:0] s);\n", extracted},
+      {"(clk, s);\n  input clk;\n  input [1:0] s;\n", extracted},
+      {"(input clk, output [1:0] s);\n  wire [1:0] s;\n", "ok"},
+  };
+  for (const auto& [written, sentence] : cases) {
+    Fixture fixture{{"m.sv", "module m(input clk);\n  logic [1:0] s;\n" + block + "endmodule\n"}, {"x.sv", ""}};
+    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+    EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .s(s));\n")}},
+                              {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
+                             moving),
+              sentence)
+        << written;
+  }
+  Fixture inlined{{"child.sv", "module child(input a, output reg y);\n  always @(a) y = a;\nendmodule\n"},
+                  {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+  const auto start = inlined.at(1, "child u"), end = inlined.at(1, "\nendmodule");
+  const std::vector<Moving> moving{{1, {}, false},
+                                   {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
+  EXPECT_EQ(inlined.verify({{1, {edit(start, end, "always @(x) z = x;")}}}, moving),
+            "extracting `x` out of `m` would write the net `z` from a procedure in top.sv; no edits were made.");
+}
+
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
   Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};

@@ -5,6 +5,7 @@
 
 #include "vlog_refactor/check/implicit.hpp"
 #include "vlog_refactor/check/ledger.hpp"
+#include "vlog_refactor/check/print.hpp"
 
 namespace vlog_refactor::check {
 namespace {
@@ -94,6 +95,32 @@ TEST(VerifyRename, RefusesAnImplicitConnectionThatWouldBindElsewhere) {
   EXPECT_EQ(result.error(),
             "renaming `a` to `b` would change what an implicit connection of `u1` binds in top.sv; the rename was "
             "abandoned.");
+}
+
+// A file is watched when its text spells a name as a whole word; the scope's digests spare the search of files
+// whose code cannot, so comments and strings alone do not count, while escaped names and texts that do not lex are
+// searched as the text says.
+TEST(WatchedFiles, AreThoseWhoseCodeMaySpellAName) {
+  Fixture fixture{{"a.sv", "module a; wire b; endmodule\n"},
+                  {"comment.sv", "module c; // b\nendmodule\n"},
+                  {"define.sv", "`define D (b + 1)\n"},
+                  {"escaped.sv", "module e; wire \\b ; endmodule\n"},
+                  {"longer.sv", "module l; wire bb; endmodule\n"},
+                  {"string.sv", "module s; initial $display(\"b\"); endmodule\n"},
+                  {"unlexed.sv", "module u; wire b; /* b"}};
+  const std::string_view names[] = {"b", "x"};
+  std::vector<std::string> watched;
+  for (const std::size_t file : watched_files(fixture.scope, {}, names)) {
+    watched.push_back(fixture.scope.path(file).bytes());
+  }
+  EXPECT_THAT(watched, testing::ElementsAre("a.sv", "define.sv", "escaped.sv", "unlexed.sv"));
+  // Every file the text search alone takes, but for the comment and the string.
+  std::vector<std::string> by_text;
+  for (const std::size_t file : watched_files(fixture.scope.files(), {}, names)) {
+    by_text.push_back(fixture.scope.path(file).bytes());
+  }
+  EXPECT_THAT(by_text,
+              testing::ElementsAre("a.sv", "comment.sv", "define.sv", "escaped.sv", "string.sv", "unlexed.sv"));
 }
 
 TEST(Ledger, CountsEveryCommentAnEditTouches) {

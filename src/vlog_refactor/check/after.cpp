@@ -17,7 +17,8 @@ AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> 
   std::vector<vlog_semantic::workspace::FileFacts> fresh;
   AfterState after{.index = scope.index().lookups_copy()};
   for (const EditedSource& source : edited) {
-    auto analyzed = vlog_semantic::workspace::analyzed_facts(source.path, source.text);
+    auto analyzed = source.tokens ? vlog_semantic::workspace::analyzed_facts(source.path, *source.tokens)
+                                  : vlog_semantic::workspace::analyzed_facts(source.path, source.text);
     after.by_path.emplace(source.path, after.analyses.size());
     after.analyses.emplace_back(source.path, std::move(analyzed.model));
     if (after.by_path.at(source.path) != after.analyses.size() - 1) continue;  // the first of a path counts

@@ -16,6 +16,7 @@ namespace vlog_refactor::check {
 struct EditedSource {
   base::Path path;
   std::string text;
+  std::optional<vlog_parser::TokenList> tokens;  // of `text`, when a check has lexed it already
 };
 
 struct AfterState {

@@ -1,5 +1,6 @@
 #include "vlog_refactor/check/heads.hpp"
 
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -113,7 +114,41 @@ struct Walk {
   }
 };
 
+void declared(std::map<std::string_view, std::vector<std::string>>& types, const ast::Name& name,
+              const ast::DataType& type, std::string_view text) {
+  types[name.text].push_back(plain_type(type_text(type, text)));
+}
+
 }  // namespace
+
+std::vector<Head> body_types(const ast::ModuleDecl& module, std::string_view text) {
+  std::map<std::string_view, std::vector<std::string>> ports, data;
+  for (const ast::Item& item : module.items) {
+    if (const auto* decl = item.get_if<ast::PortDecl>()) {
+      for (const ast::Declarator& declarator : decl->declarators) declared(ports, declarator.name, decl->ty, text);
+    } else if (const auto* decl = item.get_if<ast::DataDecl>()) {
+      for (const ast::Declarator& declarator : decl->declarators) declared(data, declarator.name, decl->ty, text);
+    }
+  }
+  std::vector<Head> found;
+  const auto add = [&](std::string_view name, const std::string& type) {
+    found.push_back({.name = std::string(name), .type = type});
+  };
+  for (const auto& [name, types] : ports) {
+    const auto other = data.find(name);
+    if (types.size() == 1 && !types.front().empty()) {
+      add(name, types.front());
+    } else if (types.size() == 1 && other != data.end() && other->second.size() == 1) {
+      add(name, other->second.front());
+    } else if (types.size() == 1 && other == data.end()) {
+      add(name, types.front());
+    }
+  }
+  for (const auto& [name, types] : data) {
+    if (!ports.contains(name) && types.size() == 1) add(name, types.front());
+  }
+  return found;
+}
 
 std::vector<Head> heads(const ast::SourceFile& file, std::string_view text) {
   Walk walk{.text = text};

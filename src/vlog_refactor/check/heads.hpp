@@ -25,4 +25,10 @@ struct Head {
 // In text order.
 std::vector<Head> heads(const vlog_parser::ast::SourceFile& file, std::string_view text);
 
+// The types that a module's own body declarations give their names, every declarator taking its declaration's:
+// `b` of `input logic [7:0] a, b;` and of `wire [7:0] a, b;` is eight bits wide. A port's body declaration holds
+// over the net or variable declaration of its name unless it writes no type; names declared twice otherwise have
+// none. Only `type` is set.
+std::vector<Head> body_types(const vlog_parser::ast::ModuleDecl& module, std::string_view text);
+
 }  // namespace vlog_refactor::check

@@ -16,6 +16,7 @@
 #include "vlog_refactor/check/opaque.hpp"
 #include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/check/verify.hpp"
+#include "vlog_refactor/check/writes.hpp"
 #include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
@@ -388,6 +389,10 @@ base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const Posi
           types.emplace(std::move(head.name), std::move(*head.type));
         }
       }
+      // A name the header declares keeps the header's type.
+      for (Head& head : body_types(*item.get_if<vlog_parser::ast::ModuleDecl>(), text)) {
+        types.emplace(std::move(head.name), std::move(*head.type));
+      }
     }
     giving = scope.name_of(entry.file);
   }
@@ -407,6 +412,27 @@ base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const Posi
       return base::fail(
           fmt::format("{} would declare `{}` in {} with another type than it has in {}; no edits were made.", operation,
                       head.name, scope.name_of(entry.file), giving));
+    }
+  }
+  return {};
+}
+
+// The files that receive moved text write only what may be written there.
+base::Result<void> writes_land(scope::Scope& scope, std::span<const PositionEdits> edits,
+                               std::span<const EditedSource> edited, std::span<const Moving> moving,
+                               const AfterState& after, std::string_view operation) {
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const EditedSource& source = edited[static_cast<std::size_t>(found - edits.begin())];
+    const auto* semantics = after.analysis_of(source.path);
+    if (!semantics) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(source.text);
+    if (const auto phrase =
+            unwritable_write(scope, parse.file, *semantics, RangeOverlaps(edit_ranges(found->edits, true)))) {
+      return base::fail(
+          fmt::format("{} would {} in {}; no edits were made.", operation, *phrase, scope.name_of(entry.file)));
     }
   }
   return {};
@@ -633,6 +659,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
   TRY(opaque_names_land(scope, edits, edited, moving, after, operation));
   TRY(overrides_kept(scope, edits, moving, operation));
   TRY(crossing_types_kept(scope, edits, edited, moving, operation));
+  TRY(writes_land(scope, edits, edited, moving, after, operation));
   return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
 }
 

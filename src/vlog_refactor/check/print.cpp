@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/function_ref.hpp"
 #include "vlog_refactor/check/overlaps.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
@@ -32,8 +33,11 @@ std::string indexed_path(const vlog_semantic::workspace::WorkspaceIndex& index, 
   return facts ? facts->path.bytes() : std::string("?");
 }
 
-std::vector<std::size_t> watched_files(std::span<const scope::File> files, std::span<const PositionEdits> edits,
-                                       std::span<const std::string_view> names) {
+namespace {
+
+std::vector<std::size_t> watched_where(std::span<const scope::File> files, std::span<const PositionEdits> edits,
+                                       std::span<const std::string_view> names,
+                                       base::FunctionRef<bool(std::size_t)> may_spell) {
   std::vector<std::size_t> watched;
   std::vector<bool> taken(files.size());
   for (const PositionEdits& entry : edits) {
@@ -41,13 +45,26 @@ std::vector<std::size_t> watched_files(std::span<const scope::File> files, std::
     if (entry.file < files.size()) taken[entry.file] = true;
   }
   for (std::size_t position = 0; position < files.size(); ++position) {
-    if (taken[position]) continue;
+    if (taken[position] || !may_spell(position)) continue;
     const bool spells = std::ranges::any_of(
         names, [&](std::string_view name) { return rename::contains_word(files[position].text, name); });
     if (spells) watched.push_back(position);
   }
   std::ranges::sort(watched);
   return watched;
+}
+
+}  // namespace
+
+std::vector<std::size_t> watched_files(std::span<const scope::File> files, std::span<const PositionEdits> edits,
+                                       std::span<const std::string_view> names) {
+  return watched_where(files, edits, names, [](std::size_t) { return true; });
+}
+
+std::vector<std::size_t> watched_files(const scope::Scope& scope, std::span<const PositionEdits> edits,
+                                       std::span<const std::string_view> names) {
+  return watched_where(scope.files(), edits, names,
+                       [&](std::size_t position) { return scope.may_spell(position, names); });
 }
 
 namespace {
@@ -121,6 +138,23 @@ class Anchoring {
   std::map<vlog_semantic::workspace::FileId, std::pair<std::string, std::optional<Shifts::View>>> files_;
 };
 
+// Stable by (start, end). The model lists its entries nearly in that order already; when they are not, each entry is
+// moved once, where a sort in place would move its strings and anchors at every step.
+template <typename Entry>
+void sort_by_place(std::vector<Entry>& entries) {
+  const auto by_place = [](const Entry& a, const Entry& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  };
+  if (std::ranges::is_sorted(entries, by_place)) return;
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) { return by_place(entries[a], entries[b]); });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
 }  // namespace
 
 Anchor anchor_of(const vlog_semantic::Semantics& semantics,
@@ -142,9 +176,9 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
   for (std::uint32_t id = 0; id < semantics.symbols.size(); ++id) {
     const auto& symbol = semantics.symbols[vlog_semantic::SymbolId{id}];
     if (left_out[id] || skip.any(symbol.name_range)) continue;
-    const TextRange moved = shifts.map(path, symbol.name_range);
+    const TextRange moved = own.map(symbol.name_range);
     result.declarations.push_back(
-        {moved.start, moved.end, std::string(shifts.name(path, symbol.name_range, symbol.name)), symbol.kind});
+        {moved.start, moved.end, std::string(own.name(symbol.name_range, symbol.name)), symbol.kind});
   }
   result.names.reserve(semantics.references.size());
   for (std::uint32_t id = 0; id < semantics.references.size(); ++id) {
@@ -155,11 +189,8 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
     result.names.push_back(
         {moved.start, moved.end, std::string(own.name(reference.range, reference.name)), anchoring.of(reference_id)});
   }
-  const auto by_place = [](const auto& a, const auto& b) {
-    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-  };
-  std::ranges::stable_sort(result.declarations, by_place);
-  std::ranges::stable_sort(result.names, by_place);
+  sort_by_place(result.declarations);
+  sort_by_place(result.names);
   return result;
 }
 

@@ -61,6 +61,11 @@ struct Print {
 std::vector<std::size_t> watched_files(std::span<const scope::File> files, std::span<const PositionEdits> edits,
                                        std::span<const std::string_view> names);
 
+// The same over a scope, whose digests spare the search of files that spell neither name in their code: a name that
+// stands only in a file's comments and strings cannot change what the file means.
+std::vector<std::size_t> watched_files(const scope::Scope& scope, std::span<const PositionEdits> edits,
+                                       std::span<const std::string_view> names);
+
 Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::workspace::ExternalResolutions& external,
             const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts,
             std::span<const TextRange> excluded);

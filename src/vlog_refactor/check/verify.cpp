@@ -41,15 +41,14 @@ std::vector<TextRange> inserted_ranges(std::span<const TextEdit> edits) {
   return ranges;
 }
 
-// An edited file whose edits are all replacements: token for token, the old stream respelled in place.
-base::Result<void> compare_tokens(std::string_view old_text, std::string_view new_text, std::span<const TextEdit> edits,
-                                  std::string_view new_name, std::string_view file) {
+// An edited file whose edits are all replacements: token for token, the old stream respelled in place. Either
+// list is none when its text does not lex.
+base::Result<void> compare_tokens(const vlog_parser::TokenList* before, const vlog_parser::TokenList* after,
+                                  std::span<const TextEdit> edits, std::string_view new_name, std::string_view file) {
   const auto wrap = [&](std::string phrase) {
     return base::fail(fmt::format("the rename would change {} in {}; no edits were made.", phrase, file));
   };
   const auto shifts = Shift::of(edits);
-  const auto before = vlog_parser::tokenize(old_text);
-  const auto after = vlog_parser::tokenize(new_text);
   if (!before || !after) {
     return base::fail(fmt::format("{} would no longer lex after the rename; no edits were made.", file));
   }
@@ -91,15 +90,20 @@ base::Result<void> compare_tokens(std::string_view old_text, std::string_view ne
   return {};
 }
 
+vlog_parser::TolerantParse parsed(const EditedSource& source) {
+  return source.tokens ? vlog_parser::parse_tolerant(*source.tokens) : vlog_parser::parse_source_tolerant(source.text);
+}
+
 // An edited file with insertions: each edit a respelling or one of the connection texts a rename writes.
-base::Result<void> check_rewrites(std::string_view old_text, std::string_view new_text, std::span<const TextEdit> edits,
+base::Result<void> check_rewrites(std::string_view old_text, const vlog_parser::TokenList* tokens,
+                                  const EditedSource& edited, std::span<const TextEdit> edits,
                                   std::string_view old_name, std::string_view new_name, std::string_view file) {
+  const std::string_view new_text = edited.text;
   const auto wrap = [&](std::string phrase) {
     return base::fail(fmt::format("the rename would {} in {}; no edits were made.", phrase, file));
   };
-  const auto tokens = vlog_parser::tokenize(old_text);
   if (!tokens) return wrap("edit a file tarvex cannot lex");
-  const auto old_parse = vlog_parser::parse_source_tolerant(old_text);
+  const auto old_parse = vlog_parser::parse_tolerant(*tokens);
   std::vector<std::uint32_t> name_ends;
   std::vector<implicit::Slot> slots;
   for (const auto& site : rename::sites::sites(old_parse.file.items)) {
@@ -172,7 +176,7 @@ base::Result<void> check_rewrites(std::string_view old_text, std::string_view ne
   }
   const auto split = TRY(ledger::Split::read(old_text, new_text, edits, file, "the rename"));
   TRY(ledger::pieces_match(split, edits, file, "the rename"));
-  const auto new_parse = vlog_parser::parse_source_tolerant(new_text);
+  const auto new_parse = parsed(edited);
   if (new_parse.diagnostics.size() > old_parse.diagnostics.size()) {
     return wrap("leave a connection list that does not parse");
   }
@@ -208,15 +212,23 @@ base::Result<void> verify(scope::Scope& scope, std::span<const PositionEdits> ed
     const trace::Stage::Timer timer(trace.tokens);
     const PositionEdits& entry = edits[k];
     const std::string file = scope.name_of(entry.file);
+    // The scope has lexed the files it analysed; the edited texts are lexed once, here, for the rebuild too.
+    std::optional<vlog_parser::TokenList> lexed;
+    const vlog_parser::TokenList* before = scope.tokens(entry.file);
+    if (!before) {
+      if (auto tokens = vlog_parser::tokenize(scope.text(entry.file))) lexed = std::move(*tokens);
+      before = lexed ? &*lexed : nullptr;
+    }
+    if (auto tokens = vlog_parser::tokenize(edited[k].text)) edited[k].tokens = std::move(*tokens);
     if (has_insertion(entry.edits)) {
-      TRY(check_rewrites(scope.text(entry.file), edited[k].text, entry.edits, old_name, new_name, file));
+      TRY(check_rewrites(scope.text(entry.file), before, edited[k], entry.edits, old_name, new_name, file));
     } else {
-      TRY(compare_tokens(scope.text(entry.file), edited[k].text, entry.edits, new_name, file));
+      TRY(compare_tokens(before, edited[k].tokens ? &*edited[k].tokens : nullptr, entry.edits, new_name, file));
     }
   }
 
   const std::string_view names[] = {old_name, new_name};
-  const auto watched = watched_files(scope.files(), edits, names);
+  const auto watched = watched_files(scope, edits, names);
   trace.watched = watched.size();
   trace.watched_bytes = 0;
   for (const std::size_t file : watched) trace.watched_bytes += file < scope.size() ? scope.text(file).size() : 0;
@@ -266,14 +278,16 @@ base::Result<void> verify(scope::Scope& scope, std::span<const PositionEdits> ed
       if (!rename::sites::may_connect_implicitly(scope.text(file), names)) continue;
     }
     const base::Path& path = scope.path(file);
-    const auto old_parse = vlog_parser::parse_source_tolerant(scope.text(file));
+    const auto* old_tokens = scope.tokens(file);
+    const auto old_parse =
+        old_tokens ? vlog_parser::parse_tolerant(*old_tokens) : vlog_parser::parse_source_tolerant(scope.text(file));
     const implicit::BindingView before_view{
         &old_parse.file, &analysis->semantics, &analysis->external, &scope.index(), &path, &shifts};
     const auto before_list = implicit::bindings(before_view, old_name, new_name);
     std::vector<implicit::Binding> after_list;
     if (entry) {
       const auto k_edited = static_cast<std::size_t>(entry - edits.data());
-      const auto new_parse = vlog_parser::parse_source_tolerant(edited[k_edited].text);
+      const auto new_parse = parsed(edited[k_edited]);
       const auto* semantics = after.analysis_of(path);
       if (!semantics) return doubt();
       const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);

@@ -1,6 +1,7 @@
 #include "vlog_refactor/rename/home.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/utf8.hpp"
 #include "vlog_refactor/rename/words.hpp"
@@ -38,8 +39,7 @@ std::vector<std::optional<std::string_view>> include_paths(std::string_view text
   return paths;
 }
 
-bool ends_with_components(const base::Path& path, const base::Path& tail) {
-  const auto whole = path.components(), end = tail.components();
+bool ends_with_components(std::span<const base::PathComponent> whole, std::span<const base::PathComponent> end) {
   if (end.size() > whole.size()) return false;
   for (std::size_t i = 0; i < end.size(); ++i) {
     const auto& a = whole[whole.size() - end.size() + i];
@@ -56,6 +56,12 @@ Graph Graph::of(std::span<const scope::File> files) {
   for (std::size_t position = 0; position < files.size(); ++position) {
     if (const auto name = files[position].path->file_name()) by_name[*name].push_back(position);
   }
+  // Each file's components once, however many includes name it.
+  std::vector<std::optional<std::vector<base::PathComponent>>> components(files.size());
+  const auto components_of = [&](std::size_t position) -> const std::vector<base::PathComponent>& {
+    if (!components[position]) components[position] = files[position].path->components();
+    return *components[position];
+  };
   Graph graph;
   for (std::size_t j = 0; j < files.size(); ++j) {
     if (!files[j].text.contains(Directive)) continue;
@@ -72,8 +78,9 @@ Graph Graph::of(std::span<const scope::File> files) {
         continue;
       }
       std::vector<std::size_t> targets;
+      const auto tail = include.components();
       for (const std::size_t candidate : candidates->second) {
-        if (ends_with_components(*files[candidate].path, include)) targets.push_back(candidate);
+        if (ends_with_components(components_of(candidate), tail)) targets.push_back(candidate);
       }
       if (targets.empty()) targets = candidates->second;
       for (const std::size_t target : targets) {

@@ -27,6 +27,8 @@ const vlog_parser::LineIndex& FileScan::lines_of(std::string_view text) {
 }
 
 const vlog_parser::TokenList* FileScan::tokens_of(std::string_view text) {
+  asked = true;
+  if (lent) return lent;
   if (std::holds_alternative<std::monostate>(tokens)) {
     auto lexed = vlog_parser::tokenize(text);
     if (lexed) {
@@ -240,12 +242,12 @@ class Pass {
     scoping_ = scoped::Scoping::make(scope_, target_, edited);
     std::map<std::size_t, FileScan> kept_scans;
     for (std::size_t file = 0; file < scope_.size(); ++file) {
-      FileScan scan;
+      FileScan scan{.lent = scope_.tokens(file)};
       trace_.defines.measure([&] { defines(file, scan); });
       trace_.macro_uses.measure([&] { macro_uses(file, scan); });
       trace_.sva.measure([&] { assertions(file, scan); });
       trace_.unfinished.measure([&] { unresolved(file, scan); });
-      if (!std::holds_alternative<std::monostate>(scan.tokens)) ++trace_.scanned;
+      if (scan.asked) ++trace_.scanned;
       if (std::ranges::find(edited, file) != edited.end()) kept_scans.emplace(file, std::move(scan));
     }
     std::vector<std::string> result;
@@ -260,7 +262,7 @@ class Pass {
     for (const PositionEdits& entry : edits_) {
       trace_.unaccounted.measure([&] {
         auto found = kept_scans.find(entry.file);
-        FileScan fresh;
+        FileScan fresh{.lent = scope_.tokens(entry.file)};
         unaccounted(entry, found != kept_scans.end() ? found->second : fresh, result);
       });
     }

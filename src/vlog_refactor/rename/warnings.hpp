@@ -41,6 +41,8 @@ struct ArgumentSite {
 struct FileScan {
   std::optional<vlog_parser::LineIndex> lines;
   std::variant<std::monostate, bool, vlog_parser::TokenList> tokens;  // not lexed yet; failed; the tokens
+  const vlog_parser::TokenList* lent = nullptr;                       // of the same text, lexed by the scope
+  bool asked = false;                                                 // whether the tokens were asked for
 
   const vlog_parser::LineIndex& lines_of(std::string_view text);
   const vlog_parser::TokenList* tokens_of(std::string_view text);

@@ -12,18 +12,33 @@ namespace {
 
 using vlog_semantic::workspace::analyzed_facts;
 
-// The caller's model of the text when it has one, else a fresh analysis.
-Semantics model_of(KnownFacts* known, const base::Path& path, std::string_view text) {
+// A file's model, with its tokens when it lexes: the checks of a refactoring read the same text again and take
+// them instead of lexing it anew.
+struct Read {
+  Semantics model;
+  std::optional<vlog_parser::TokenList> tokens;
+};
+
+Read read(std::string_view text) {
+  auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) return {vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file), std::nullopt};
+  Semantics model = vlog_semantic::analyze(vlog_parser::parse_tolerant(*tokens).file);
+  return {std::move(model), std::move(*tokens)};
+}
+
+// The caller's model of the text when it has one (without tokens), else a fresh read.
+Read model_of(KnownFacts* known, const base::Path& path, std::string_view text) {
   if (known) {
-    if (std::optional<Semantics> model = known->model_for(path, text)) return std::move(*model);
+    if (std::optional<Semantics> model = known->model_for(path, text)) return {std::move(*model), std::nullopt};
   }
-  return vlog_semantic::analyze(vlog_parser::parse_source_tolerant(text).file);
+  return read(text);
 }
 
 // The state while a scope is assembled: the digests in the order they were taken, and the models worth keeping.
 struct Building {
   std::vector<FileFacts> facts;
   std::vector<std::optional<Semantics>> kept;
+  std::vector<std::optional<vlog_parser::TokenList>>& tokens;
   trace::IndexGroup& stage;
   KnownFacts* known = nullptr;
   // The caller's index holds every file as it is given: only models are made, and no digest is collected.
@@ -43,21 +58,29 @@ struct Building {
 
     trace::Stage& slot = role == Role::Lead ? stage.lead : role == Role::Kept ? stage.kept : stage.other;
     const trace::Stage::Timer timer(slot);
-    const auto made = [&] { return lent ? *lent->semantics : model_of(known, path, text); };
-    if (borrowing) {
-      if (role != Role::Other) kept[position] = made();
+    const auto made = [&]() -> Read {
+      return lent ? Read{*lent->semantics, std::nullopt} : model_of(known, path, text);
+    };
+    if (reused || borrowing) {
+      if (role != Role::Other) keep(position, made());
+      if (reused) facts.push_back(std::move(*reused));
       return;
     }
-    std::optional<Semantics> model;
-    if (!reused) {
+    auto lexed = vlog_parser::tokenize(text);
+    if (!lexed) {
       auto analyzed = analyzed_facts(path, text);
-      reused = std::move(analyzed.facts);
-      model = std::move(analyzed.model);
-    } else if (role != Role::Other) {
-      model = made();
+      facts.push_back(std::move(analyzed.facts));
+      if (role != Role::Other) kept[position] = std::move(analyzed.model);
+      return;
     }
-    facts.push_back(std::move(*reused));
-    if (role != Role::Other) kept[position] = std::move(model);
+    auto analyzed = analyzed_facts(path, *lexed);
+    facts.push_back(std::move(analyzed.facts));
+    if (role != Role::Other) keep(position, {std::move(analyzed.model), std::move(*lexed)});
+  }
+
+  void keep(std::size_t position, Read read) {
+    kept[position] = std::move(read.model);
+    tokens[position] = std::move(read.tokens);
   }
 };
 
@@ -82,8 +105,14 @@ const WorkspaceIndex* held_for(std::span<const File> files, KnownFacts* known,
   const WorkspaceIndex* held = known ? known->held_index() : nullptr;
   if (!held || held->live_count() != files.size()) return nullptr;
   ids.reserve(files.size());
-  for (const File& file : files) {
-    ids.push_back(held->file_id(*file.path));
+  // Both lists are in index order, so the index's live files pair with the scope's one by one; a path spelled
+  // otherwise is looked up.
+  const std::vector<FileId> live = held->live_files();
+  for (std::size_t position = 0; position < files.size(); ++position) {
+    const File& file = files[position];
+    const base::Path* paired = position < live.size() ? held->path_of(live[position]) : nullptr;
+    ids.push_back(paired && paired->bytes() == file.path->bytes() ? std::optional(live[position])
+                                                                  : held->file_id(*file.path));
     if (!ids.back() || !known->indexed_from(*file.path, file.text)) {
       ids.clear();
       return nullptr;
@@ -132,7 +161,9 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   scope.known_ = known;
   scope.files_ = in_index_order(sources);
   const std::size_t count = scope.files_.size();
-  Building building{.kept = std::vector<std::optional<Semantics>>(count), .stage = stage, .known = known};
+  scope.tokens_.resize(count);
+  Building building{
+      .kept = std::vector<std::optional<Semantics>>(count), .tokens = scope.tokens_, .stage = stage, .known = known};
   {
     const trace::Stage::Timer timer(stage.reused);
     scope.index_ = held_for(scope.files_, known, scope.file_ids_);
@@ -179,6 +210,18 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
   return scope;
 }
 
+bool Scope::may_spell(std::size_t position, std::span<const std::string_view> words) const {
+  const std::optional<FileId> id = position < size() ? file_ids_[position] : std::nullopt;
+  const FileFacts* facts = id ? index_->facts_of(*id) : nullptr;
+  // A text that does not lex has a digest without words.
+  if (!facts || facts->words.empty()) return true;
+  // `\name ` is the name itself, and the digest keeps it with its backslash.
+  const auto escaped = std::ranges::lower_bound(facts->words, std::string_view("\\"), std::less<>());
+  if (escaped != facts->words.end() && escaped->starts_with('\\')) return true;
+  return std::ranges::any_of(
+      words, [&](std::string_view word) { return std::ranges::binary_search(facts->words, word, std::less<>()); });
+}
+
 std::string Scope::name_of(std::size_t position) const {
   return position < size() ? base_names_.name(path(position)) : "?";
 }
@@ -186,13 +229,19 @@ std::string Scope::name_of(std::size_t position) const {
 Analysis* Scope::analysis(std::size_t position) {
   if (position >= size()) return nullptr;
   if (analyses_[position]) return analyses_[position].get();
-  // A tree made for another question is reused; otherwise the caller's model, or a parse that lives only as long as
-  // the analysis takes.
-  Semantics semantics = kept_[position] ? std::move(*kept_[position])
-                        : position == lent_position_ || parses_[position]
-                            ? vlog_semantic::analyze(*tree(position).file)
-                            : model_of(known_, path(position), text(position));
-  kept_[position].reset();
+  // A tree made for another question is reused; otherwise the caller's model, or a read whose parse lives only as
+  // long as the analysis takes.
+  Semantics semantics;
+  if (kept_[position]) {
+    semantics = std::move(*kept_[position]);
+    kept_[position].reset();
+  } else if (position == lent_position_ || parses_[position]) {
+    semantics = vlog_semantic::analyze(*tree(position).file);
+  } else {
+    Read fresh = model_of(known_, path(position), text(position));
+    semantics = std::move(fresh.model);
+    tokens_[position] = std::move(fresh.tokens);
+  }
   auto external = vlog_semantic::workspace::resolve_external(semantics, *index_);
   analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});
   return analyses_[position].get();
@@ -206,6 +255,10 @@ Tree Scope::tree(std::size_t position) const {
         std::make_unique<vlog_parser::TolerantParse>(vlog_parser::parse_source_tolerant(text(position)));
   }
   return {&parses_[position]->file, parses_[position]->diagnostics};
+}
+
+const vlog_parser::TokenList* Scope::tokens(std::size_t position) const {
+  return position < size() && tokens_[position] ? &*tokens_[position] : nullptr;
 }
 
 const Analysis* Scope::cached_analysis(std::size_t position) const {

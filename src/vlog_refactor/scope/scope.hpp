@@ -15,6 +15,7 @@
 
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/rename/target.hpp"
 #include "vlog_refactor/trace.hpp"
@@ -135,6 +136,13 @@ class Scope {
   Tree tree(std::size_t position) const;
   // Already made, without making it.
   const Analysis* cached_analysis(std::size_t position) const;
+  // False only when the file cannot spell any of the words as a name: its digest lists the words of its code and
+  // directives, so a word that stands only in comments and strings, or not at all, is never searched for in its
+  // text. A file without a digest, or with escaped names, may spell any word.
+  bool may_spell(std::size_t position, std::span<const std::string_view> words) const;
+  // The tokens of a file the scope has analysed, or is keeping a model of; none for any other file and for a text
+  // that does not lex.
+  const vlog_parser::TokenList* tokens(std::size_t position) const;
   std::optional<std::size_t> index_of(const base::Path& path) const;
   // The scope file of a live indexed file.
   std::optional<std::size_t> position_of(FileId file) const;
@@ -156,6 +164,7 @@ class Scope {
   mutable std::vector<std::unique_ptr<vlog_parser::TolerantParse>> parses_;  // a memo
   std::optional<std::size_t> lent_position_;
   Tree lent_tree_;
+  std::vector<std::optional<vlog_parser::TokenList>> tokens_;  // never resized after assembly
   BaseNames base_names_;
 };
 

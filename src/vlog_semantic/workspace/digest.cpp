@@ -225,9 +225,13 @@ FileFacts FileFacts::from_analysis(base::Path path, const vlog_parser::TokenList
 AnalyzedFacts analyzed_facts(base::Path path, std::string_view text) {
   const auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return {.facts = {.path = std::move(path)}, .model = analyze(vlog_parser::error_file(text))};
-  const ast::SourceFile file = vlog_parser::parse_tolerant(*tokens).file;
+  return analyzed_facts(std::move(path), *tokens);
+}
+
+AnalyzedFacts analyzed_facts(base::Path path, const vlog_parser::TokenList& tokens) {
+  const ast::SourceFile file = vlog_parser::parse_tolerant(tokens).file;
   Semantics model = analyze(file);
-  return {.facts = FileFacts::from_analysis(std::move(path), *tokens, file, model), .model = std::move(model)};
+  return {.facts = FileFacts::from_analysis(std::move(path), tokens, file, model), .model = std::move(model)};
 }
 
 }  // namespace vlog_semantic::workspace

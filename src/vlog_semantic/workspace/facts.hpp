@@ -187,5 +187,7 @@ struct AnalyzedFacts {
 
 // Never fails: a text that does not lex has no facts, and one that parses in part has those of that part.
 AnalyzedFacts analyzed_facts(base::Path path, std::string_view text);
+// The same from the text's tokens, for a caller that has lexed it already.
+AnalyzedFacts analyzed_facts(base::Path path, const vlog_parser::TokenList& tokens);
 
 }  // namespace vlog_semantic::workspace
