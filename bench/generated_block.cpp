@@ -1,7 +1,11 @@
 // The generated register block, once and eight times in one file, through what each program does with a file, and
-// the default rules over the sources below the directory.
+// the default rules over the sources below the directory. For the block also the memory at its peak and the system
+// time.
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bench/bench.hpp"
 #include "bench/register_block.hpp"
@@ -20,6 +24,33 @@ const std::string& block(std::int64_t copies) {
   return copies == 1 ? once : eight;
 }
 
+// A figure of /proc/self/status, in bytes.
+double status_bytes(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) * 1024;
+  }
+  return 0;
+}
+
+double cpu_seconds(timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+// Runs `work` once more, for the memory it takes at its peak beyond what the process held before, in bytes for each
+// byte of `text`, and the share of its time that the system spent on it, mostly in giving it fresh pages.
+void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
+  const double resident = status_bytes("VmRSS:");
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  work();
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  const double system = cpu_seconds(after.ru_stime) - cpu_seconds(before.ru_stime);
+  const double user = cpu_seconds(after.ru_utime) - cpu_seconds(before.ru_utime);
+  state.counters["peak_per_byte"] = (status_bytes("VmHWM:") - resident) / static_cast<double>(text.size());
+  state.counters["system_share"] = system / (system + user);
+}
+
 void parse_block(benchmark::State& state) {
   const std::string& text = block(state.range(0));
   const std::string_view texts[] = {text};
@@ -34,7 +65,9 @@ void format_and_verify_block(benchmark::State& state) {
     return state.SkipWithError(refused.error().to_string().c_str());
   }
   const std::string_view texts[] = {text};
-  bench::measure(state, texts, [&] { benchmark::DoNotOptimize(format_text(text, vlog_formatter::Config{})); });
+  const auto work = [&] { benchmark::DoNotOptimize(format_text(text, vlog_formatter::Config{})); };
+  bench::measure(state, texts, work);
+  report_memory(state, text, work);
 }
 BENCHMARK(format_and_verify_block)->Arg(1)->Arg(8);
 
@@ -47,7 +80,9 @@ void lint_block(benchmark::State& state) {
   const std::string& text = block(state.range(0));
   const auto rules = *vlog_linter::select_rules({}, {}, Sight::OneFile);
   const std::string_view texts[] = {text};
-  bench::measure(state, texts, [&] { benchmark::DoNotOptimize(lint(text, rules)); });
+  const auto work = [&] { benchmark::DoNotOptimize(lint(text, rules)); };
+  bench::measure(state, texts, work);
+  report_memory(state, text, work);
 }
 BENCHMARK(lint_block)->Arg(1)->Arg(8);
 

@@ -21,10 +21,21 @@ Arena::~Arena() {
 void Arena::grow(std::size_t at_least) {
   const std::size_t size = std::max(sizeof(Block) + at_least, std::clamp(reserved_, SmallestBlock, LargestBlock));
   auto* const memory = static_cast<std::byte*>(::operator new(size));
-  newest_ = new (memory) Block{newest_};
+  newest_ = new (memory) Block{newest_, memory + size};
   next_ = memory + sizeof(Block);
   end_ = memory + size;
   reserved_ += size;
+}
+
+void Arena::rewind(Mark mark) {
+  while (newest_ != mark.block) {
+    Block* const block = newest_;
+    newest_ = block->previous;
+    reserved_ -= static_cast<std::size_t>(block->end - reinterpret_cast<std::byte*>(block));
+    ::operator delete(block);
+  }
+  next_ = mark.next;
+  end_ = newest_ ? newest_->end : nullptr;
 }
 
 void Arena::swap(Arena& other) noexcept {

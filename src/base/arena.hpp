@@ -63,11 +63,20 @@ class Arena {
 
   std::size_t bytes_reserved() const { return reserved_; }
 
+  // Where the next allocation would go. Rewinding to it frees what was allocated since, at once.
+  struct Mark {
+    const void* block = nullptr;
+    std::byte* next = nullptr;
+  };
+  Mark mark() const { return {newest_, next_}; }
+  void rewind(Mark mark);
+
  private:
   static constexpr std::size_t Alignment = 8;
 
   struct Block {
     Block* previous;
+    std::byte* end;
   };
 
   void grow(std::size_t at_least);

@@ -76,6 +76,12 @@ Doc DocBuilder::anchored(std::span<const Doc> lines) {
   return doc;
 }
 
+Doc DocBuilder::streamed(DocSource& source) {
+  Doc doc(Doc::Kind::Streamed, {}, 0, 0, Doc::Breaks);
+  doc.data_ = &source;
+  return doc;
+}
+
 Doc DocBuilder::words(std::initializer_list<Doc> parts) const {
   Doc doc;
   for (const Doc& part : parts) {

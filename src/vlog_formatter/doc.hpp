@@ -21,6 +21,8 @@ constexpr std::size_t saturating_mul(std::size_t a, std::size_t b) {
   return b != 0 && a > Unbounded / b ? Unbounded : a * b;
 }
 
+class DocSource;
+
 // A small value that borrows its text, or its children from a DocBuilder. It carries its measures, so no question about
 // a document walks it.
 class Doc {
@@ -37,9 +39,10 @@ class Doc {
     BlankLine,
     Anchored,  // one child for each line; the later ones start where the first did
     Concat,
-    Indent,  // its line breaks go one level deeper
-    Group,   // flat when it fits; otherwise its own lines break
-    Flat,    // never breaks
+    Indent,    // its line breaks go one level deeper
+    Group,     // flat when it fits; otherwise its own lines break
+    Flat,      // never breaks
+    Streamed,  // its children come from a `DocSource` while it is printed
   };
 
   // Nothing at all.
@@ -71,6 +74,9 @@ class Doc {
   constexpr bool empty() const { return size_ == 0 && kind_ == Kind::Text; }
   std::string_view chars() const { return {static_cast<const char*>(data_), size_}; }
   std::span<const Doc> children() const { return {static_cast<const Doc*>(data_), size_}; }
+  DocSource* source() const {
+    return kind_ == Kind::Streamed ? static_cast<DocSource*>(const_cast<void*>(data_)) : nullptr;
+  }
 
   // When printed flat.
   std::size_t width() const { return width_; }
@@ -109,6 +115,19 @@ class Doc {
   std::uint32_t lead_ = 0;
   Kind kind_ = Kind::Text;
   std::uint8_t flags_ = 0;
+};
+
+// The rest of a long sequence, made part by part while it is printed, so that the documents of a whole file are never
+// held at once. It begins with a forced line break, so it is forced itself; its width is never asked.
+class DocSource {
+ public:
+  // The next part, or nothing at the end. It lives until the next call.
+  virtual std::span<const Doc> next() = 0;
+  // Whether nothing follows the part last given.
+  virtual bool done() const = 0;
+
+ protected:
+  ~DocSource() = default;
 };
 
 inline constexpr Doc None;
@@ -166,6 +185,8 @@ class DocBuilder {
   Doc spaces(std::size_t count) const;
   // `lines` must live in the arena.
   static Doc anchored(std::span<const Doc> lines);
+  // `source` must outlive the printing.
+  static Doc streamed(DocSource& source);
 
  protected:
   base::Arena& arena() const { return arena_; }

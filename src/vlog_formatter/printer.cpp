@@ -207,6 +207,7 @@ struct Frame {
   std::size_t level = 0;
   std::size_t tail = 0;  // the width of what follows the container, up to the first stop
   bool flat = false;
+  DocSource* source = nullptr;  // where the later children come from; each part it gives begins with a stop
 
   // The tail of the child that was just taken. Only children with a stop ask, so no sibling is measured twice.
   std::size_t tail_of_child() const {
@@ -215,7 +216,7 @@ struct Frame {
       width += sibling.lead();
       if (sibling.has_stop()) return width;
     }
-    return width + tail;
+    return source && !source->done() ? width : width + tail;
   }
 };
 
@@ -230,7 +231,8 @@ class Printer {
     while (!stack.empty()) {
       Frame& frame = stack.back();
       if (frame.rest.empty()) {
-        stack.pop_back();
+        if (frame.source) frame.rest = frame.source->next();
+        if (frame.rest.empty()) stack.pop_back();
         continue;
       }
       const Doc& doc = frame.rest.front();
@@ -240,7 +242,7 @@ class Printer {
       if (!frame.rest.empty()) __builtin_prefetch(frame.rest.front().children().data());
       if (doc.kind() < Kind::Concat) {
         write(doc, frame);
-      } else if (frame.rest.empty()) {
+      } else if (frame.rest.empty() && !frame.source) {
         frame = enter(doc, frame);
       } else {
         const Frame inner = enter(doc, frame);
@@ -251,8 +253,13 @@ class Printer {
   }
 
  private:
-  Frame enter(const Doc& doc, const Frame& outer) const {
-    Frame frame{.rest = doc.children(), .level = outer.level + (doc.kind() == Kind::Indent), .flat = true};
+  // Once for every container: a call of its own would cost more than what it does.
+  [[gnu::always_inline]] Frame enter(const Doc& doc, const Frame& outer) const {
+    // A streamed document has no children of its own, only a source.
+    Frame frame{.rest = doc.children(),
+                .level = outer.level + (doc.kind() == Kind::Indent),
+                .flat = true,
+                .source = doc.source()};
     if (outer.flat || doc.kind() == Kind::Flat || !doc.has_stop()) return frame;
     frame.tail = outer.tail_of_child();
     frame.flat = doc.kind() == Kind::Group && !doc.forced() &&
@@ -286,6 +293,7 @@ class Printer {
       case Kind::Indent:
       case Kind::Group:
       case Kind::Flat:
+      case Kind::Streamed:
         return;
     }
   }

@@ -124,6 +124,30 @@ TEST(Format, GroupsOfAlignedRows) {
   });
 }
 
+// A body is printed member by member while it is laid out, except in a file that keeps text as written, where it is
+// laid out whole. At every line length, a member that only just fits, one that follows another on its line, a run of
+// lined-up parameters and nested bodies come out alike both ways.
+TEST(Format, BodiesPrintedWhileLaidOutPrintAsLaidOutWhole) {
+  const std::string body =
+      "module m #(parameter A = 1) (input a);\n"
+      "  wire a;;\n"
+      "  assign y = a + bcdefgh;\n"
+      "  parameter P  = 1;\n"
+      "  parameter QQ = 2;\n"
+      "  // a note\n"
+      "\n"
+      "  sub #(.W(1)) u (.a(x), .bb(yyyyyyyy));\n"
+      "  generate if (c) begin wire g; wire h; end endgenerate\n"
+      "  always_comb begin x = 1; y = 2; end\n"
+      "endmodule\n"
+      "module n; wire b; endmodule\n";
+  const std::string kept = "// tarvex: off\nwire   kept ;\n// tarvex: on\n";
+  for (std::size_t line_length = 8; line_length <= 48; ++line_length) {
+    const Config config{.line_length = line_length};
+    EXPECT_EQ(shown(format_text(body + kept, config)), shown(format_text(body, config)) + kept) << line_length;
+  }
+}
+
 TEST(Format, UvmUtilsBlocks) {
   const std::string_view input = "`uvm_object_utils_begin(t)\n`uvm_field_int(a)\n`uvm_object_utils_end\nint a;\n";
   expect_all({

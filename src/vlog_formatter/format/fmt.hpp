@@ -181,6 +181,18 @@ class Fmt : DocBuilder {
                    Level level, ListLayout layout, const RowOf& row_of) const;
 
   // sequence.cpp
+  // What is left of a body while it is laid out member by member.
+  struct ItemRun {
+    ast::List<ast::Item> rest;
+    Level level = 0;
+    const ast::Item* previous = nullptr;  // the last that printed anything
+    std::span<const Row> params;          // those of the run of parameter declarations still to come
+  };
+  class ItemSource;
+  bool may_stream(ast::List<ast::Item> items) const;
+  bool ends_part_before(const ItemRun& run, const ast::Item& item) const;
+  Doc item_part(ItemRun& run) const;
+  Doc param_or_item(const ast::Item& item, const ast::Item* end, std::span<const Row>& params, Level level) const;
   bool region_at_end() const;
   bool ends_as_written() const;
   Doc region_text(const fence::Region& region) const;

@@ -1,5 +1,6 @@
 // Files, and the runs of members that make up a body: what separates them, and what is kept as written.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/text.hpp"
@@ -143,7 +144,79 @@ std::span<const Row> Fmt::aligned_params(ast::List<ast::Item> items, Level level
   return rows;
 }
 
+// The members of a body after its first part, laid out one part at a time while they are printed.
+class Fmt::ItemSource final : public DocSource {
+ public:
+  ItemSource(const Fmt& fmt, ItemRun run) : fmt_(fmt), run_(run) {}
+
+  std::span<const Doc> next() override {
+    if (run_.rest.empty()) return {};
+    // The part before this one has been printed, and nothing else points into what it took.
+    if (mark_) {
+      fmt_.arena().rewind(*mark_);
+    } else {
+      mark_ = fmt_.arena().mark();
+    }
+    part_ = fmt_.item_part(run_);
+    return {&part_, 1};
+  }
+
+  bool done() const override { return run_.rest.empty(); }
+
+ private:
+  const Fmt& fmt_;
+  ItemRun run_;
+  std::optional<base::Arena::Mark> mark_;
+  Doc part_;
+};
+
+// Kept text and the `_utils_begin` nesting look at more than one member, so a body with them is laid out whole.
+bool Fmt::may_stream(ast::List<ast::Item> items) const {
+  if (!kept_.regions.empty() || !kept_.splits.empty() || !kept_.gaps.empty()) return false;
+  return !config_.uvm_utils_indent ||
+         std::ranges::none_of(items, [](const ast::Item& item) { return at_utils_macro(item, "_begin"); });
+}
+
+// A part ends before a member that starts a line of its own, so that the next part begins with a line break, and
+// never inside a run of parameter declarations, whose columns are lined up together.
+bool Fmt::ends_part_before(const ItemRun& run, const ast::Item& item) const {
+  return run.params.empty() && run.previous && run.previous->range.end <= item.range.start &&
+         source_.slice(run.previous->range.end, item.range.start).contains('\n');
+}
+
+// The members up to where the next part may begin, each after its separator.
+Doc Fmt::item_part(ItemRun& run) const {
+  Doc doc;
+  while (!run.rest.empty()) {
+    const ast::Item& item = run.rest.front();
+    if (!doc.empty() && ends_part_before(run, item)) break;
+    run.rest = run.rest.subspan(1);
+    const Doc docs = param_or_item(item, run.rest.data() + run.rest.size(), run.params, run.level);
+    if (docs.empty()) continue;
+    append(doc, !run.previous || follows_on_line(item, *run.previous) ? None : separator(item.meta), docs);
+    run.previous = &item;
+  }
+  return doc;
+}
+
+// A parameter declaration takes its row from those of the run it belongs to, which it makes when it begins one.
+Doc Fmt::param_or_item(const ast::Item& item, const ast::Item* end, std::span<const Row>& params, Level level) const {
+  if (!item.is<ast::ParamDecl>()) return item_docs(item, level);
+  if (params.empty()) params = aligned_params({&item, end}, level);
+  const Row& row = params.front();
+  params = params.subspan(1);
+  return member(item.meta, item.range.start, [&] { return concat(render_row(row, DeclarationTable, *this), ";"); });
+}
+
+// A long body is printed while it is laid out, so that its documents stay few and close at hand.
 Doc Fmt::item_seq(ast::List<ast::Item> items, Level level) const {
+  if (may_stream(items)) {
+    ItemRun run{.rest = items, .level = level};
+    const Doc first = item_part(run);
+    if (run.rest.empty()) return first;
+    return concat(first, streamed(*arena().make(ItemSource(*this, run))));
+  }
+
   Doc doc;
   std::vector<Doc> outside_utils;  // what precedes each `_utils_begin` that is still open
   const auto close_utils = [&] {
@@ -154,15 +227,7 @@ Doc Fmt::item_seq(ast::List<ast::Item> items, Level level) const {
   std::span<const Row> params;
   const ast::Item* previous = nullptr;
   for (const ast::Item& item : items) {
-    Doc docs;
-    if (item.is<ast::ParamDecl>()) {
-      if (params.empty()) params = aligned_params({&item, items.data() + items.size()}, level);
-      docs = member(item.meta, item.range.start,
-                    [&] { return concat(render_row(params.front(), DeclarationTable, *this), ";"); });
-      params = params.subspan(1);
-    } else {
-      docs = item_docs(item, level);
-    }
+    const Doc docs = param_or_item(item, items.data() + items.size(), params, level);
 
     if (!outside_utils.empty() && at_utils_macro(item, "_end")) close_utils();
     if (!docs.empty()) {
