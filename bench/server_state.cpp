@@ -38,7 +38,7 @@ tarvex_server::state::ScanTrace scan_project(Workspace& workspace, const base::P
 // index the same sources, measured side by side in each iteration.
 void server_first_scan_and_cached_start(benchmark::State& state) {
   double libraries = 0, first = 0, cached = 0, publishing = 0;
-  tarvex_server::state::ScanTrace trace, published;
+  tarvex_server::state::ScanTrace trace, published, fresh_trace;
   for (auto _ : state) {
     std::optional<WorkspaceIndex> index;
     libraries += bench::seconds_of([&] {
@@ -52,7 +52,7 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
     std::filesystem::remove_all(cache.bytes());
     // Until the end of its progress: the server goes on with what the scan built, so it is not taken down here.
     Workspace fresh, restarted, busy;
-    first += bench::seconds_of([&] { scan_project(fresh, cache); });
+    first += bench::seconds_of([&] { fresh_trace = scan_project(fresh, cache); });
     cached += bench::seconds_of([&] { trace = scan_project(restarted, cache); });
     std::filesystem::remove_all(cache.bytes());
     publishing += bench::seconds_of([&] { published = scan_project(busy, cache, true); });
@@ -66,6 +66,14 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
   state.counters["cached_absorb_ms"] = trace.absorb;
   state.counters["cached_candidates_ms"] = trace.candidates;
   state.counters["cached_total_ms"] = trace.total;
+  // Where a first scan spends its time beyond the libraries' work (parse, absorb), in milliseconds of the last one.
+  const auto ms = [](std::uint64_t ns) { return static_cast<double>(ns) / 1e6; };
+  state.counters["first_parse_ms"] = fresh_trace.parse;
+  state.counters["first_absorb_ms"] = fresh_trace.absorb;
+  state.counters["first_cache_write_ms"] =
+      ms(fresh_trace.cache.encode_ns + fresh_trace.cache.store_write_ns + fresh_trace.cache.compact_ns);
+  state.counters["first_candidates_ms"] = fresh_trace.candidates;
+  state.counters["first_total_ms"] = fresh_trace.total;
   state.counters["first_x_libraries"] = first / libraries;
   state.counters["cached_x_first"] = cached / first;
   // A first scan that publishes what it has every 512 files, as one for a busy editor does.
