@@ -84,3 +84,33 @@ void netlist_of_instances(benchmark::State& state) {
 BENCHMARK(netlist_of_instances)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Complexity(benchmark::oN);
 
 }  // namespace
+namespace {
+
+// A scan publishes what it has indexed so far, 512 files at a time, first the folder of an open file from the middle
+// of the project and then the rest in path order: the batches together against building the index once.
+void absorb_a_scans_publications(benchmark::State& state) {
+  std::vector<FileFacts> records = all_digests();
+  std::ranges::sort(records, {}, &FileFacts::path);
+  const std::optional<base::Path> folder = records[records.size() / 2].path.parent();
+  std::ranges::stable_partition(records, [&](const FileFacts& facts) { return facts.path.starts_with(*folder); });
+  double batches = 0, once = 0;
+  for (auto _ : state) {
+    std::vector<std::vector<FileFacts>> published;
+    for (std::size_t at = 0; at < records.size(); at += 512) {
+      published.emplace_back(records.begin() + static_cast<std::ptrdiff_t>(at),
+                             records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), at + 512)));
+    }
+    std::vector<FileFacts> all = records;
+    batches += bench::seconds_of([&] {
+      WorkspaceIndex index;
+      for (std::vector<FileFacts>& batch : published) index.absorb(std::move(batch));
+      benchmark::DoNotOptimize(index);
+    });
+    once += bench::seconds_of([&] { benchmark::DoNotOptimize(WorkspaceIndex(std::move(all))); });
+  }
+  state.counters["publications"] = static_cast<double>((records.size() + 511) / 512);
+  state.counters["x_one_build"] = batches / once;
+}
+BENCHMARK(absorb_a_scans_publications)->Iterations(4);
+
+}  // namespace

@@ -96,10 +96,11 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
         case 1: {
           std::vector<FileFacts> batch;
           std::vector<base::Path> removed;
-          const std::string gone = sources.path();
-          removed.emplace_back(gone);
+          // Without a removal the batch is folded in place, new paths among the held ones.
+          const std::string gone = steps() % 2 ? sources.path() : "";
+          if (!gone.empty()) removed.emplace_back(gone);
           files.erase(gone);
-          for (int count = std::uniform_int_distribution(0, 2)(steps); count >= 0; --count) {
+          for (int count = std::uniform_int_distribution(0, 3)(steps); count >= 0; --count) {
             const std::string path = sources.path();
             batch.push_back(facts_of(path, sources.text()));
             files.insert_or_assign(path, batch.back());

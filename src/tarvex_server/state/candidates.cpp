@@ -125,6 +125,12 @@ std::vector<std::string> insertable(std::vector<std::string> words) {
   return words;
 }
 
+void NameDelta::add(const vlog_semantic::workspace::FileFacts& facts) {
+  const vlog_semantic::workspace::DeclaredNames names = facts.declared_names();
+  symbols.insert(names.symbols.begin(), names.symbols.end());
+  macros.insert(names.macros.begin(), names.macros.end());
+}
+
 }  // namespace candidates
 
 Query::Query(std::string_view typed) : mask_(candidates::mask_of(typed)) {
@@ -192,6 +198,14 @@ void Candidates::absorb(const vlog_semantic::workspace::WorkspaceIndex& index,
   for (auto& [path, words] : files) count_words(path, std::move(words), changes);
   merge_words(changes);
   take_index_tables(index);
+}
+
+void Candidates::absorb(const vlog_semantic::workspace::WorkspaceIndex& index,
+                        std::vector<std::pair<base::Path, Words>> files, const candidates::NameDelta& changed) {
+  Changes changes;
+  for (auto& [path, words] : files) count_words(path, std::move(words), changes);
+  merge_words(changes);
+  refresh_names(index, changed.symbols, changed.macros);
 }
 
 void Candidates::set_words(const base::Path& path, Words words) {

@@ -47,6 +47,15 @@ Macro macro_of(const vlog_parser::Define& define);
 // Without the escaped identifiers, which completion never inserts.
 std::vector<std::string> insertable(std::vector<std::string> words);
 
+// The unit, member and macro names whose candidates may change with a file's facts: what its old and its new facts
+// declare.
+struct NameDelta {
+  std::set<std::string> symbols;
+  std::set<std::string> macros;
+
+  void add(const vlog_semantic::workspace::FileFacts& facts);
+};
+
 }  // namespace candidates
 
 // A fuzzy match of typed text against a label.
@@ -79,6 +88,9 @@ class Candidates {
                                std::map<base::Path, Words> words);
   // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.
   void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files);
+  // The same when the index changed only in the names of `changed`: only those are read again.
+  void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files,
+              const candidates::NameDelta& changed);
   // Replaces one file's words; none removes them.
   void set_words(const base::Path& path, Words words);
   void take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index);

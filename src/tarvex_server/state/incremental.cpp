@@ -22,17 +22,7 @@ Fresh analyse(const Workspace& workspace, const base::Path& path, std::string_vi
   return {std::move(facts), std::move(words)};
 }
 
-// The unit, member and macro names whose candidates may have changed.
-struct NameDelta {
-  std::set<std::string> symbols;
-  std::set<std::string> macros;
-
-  void add(const FileFacts& facts) {
-    const vlog_semantic::workspace::DeclaredNames names = facts.declared_names();
-    symbols.insert(names.symbols.begin(), names.symbols.end());
-    macros.insert(names.macros.begin(), names.macros.end());
-  }
-};
+using candidates::NameDelta;
 
 // None when the file declares what it declared before: then no candidate but its words changes.
 std::optional<NameDelta> name_delta(const FileFacts* before, const FileFacts& after) {

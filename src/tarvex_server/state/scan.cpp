@@ -638,13 +638,24 @@ void publish_partial(Workspace& workspace, Scan& scan) {
       pairs.emplace_back(*found);
   }
   const std::size_t published = facts.size();
-
+  // Rebuilding the unit and macro tables at each publication would make a scan quadratic; the published files'
+  // names, as they were and as they are, are all that can have changed.
   auto from = trace.now();
+  candidates::NameDelta changed;
+  for (const FileFacts& each : facts) {
+    const FileFacts* before = workspace.index().facts_for(each.path);
+    if (before && before->declares_the_same(each)) continue;
+    if (before) changed.add(*before);
+    changed.add(each);
+  }
+  trace.add(&ScanTrace::publish_candidates, from);
+
+  from = trace.now();
   workspace.absorb(std::move(facts), {});
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::publish_absorb, from);
   from = trace.now();
-  workspace.candidates.absorb(workspace.index(), std::move(words));
+  workspace.candidates.absorb(workspace.index(), std::move(words), changed);
   trace.add(&ScanTrace::publish_candidates, from);
   from = trace.now();
   std::vector<base::Path> known;

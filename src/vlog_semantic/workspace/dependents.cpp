@@ -65,4 +65,12 @@ void Dependents::remove_all(base::FunctionRef<bool(FileId)> is_removed) {
   }
 }
 
+void Dependents::renumber(std::span<const FileId> moved_to) {
+  for (auto& readers : readers_.values) {
+    for (auto& [name, files] : readers) {
+      for (FileId& file : files) file = moved_to[std::to_underlying(file)];
+    }
+  }
+}
+
 }  // namespace vlog_semantic::workspace

@@ -54,6 +54,8 @@ class Dependents {
   void remove(FileId file, const Reads& reads);
   // Visits every name.
   void remove_all(base::FunctionRef<bool(FileId)> is_removed);
+  // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
+  void renumber(std::span<const FileId> moved_to);
 
   friend bool operator==(const Dependents&, const Dependents&) = default;
 

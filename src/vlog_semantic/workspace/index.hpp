@@ -150,6 +150,9 @@ class WorkspaceIndex final : public imports::PackageExports {
 
   // A fresh index of the records; `lookups_only` as `for_lookups` has it.
   static WorkspaceIndex built(std::vector<std::shared_ptr<const FileFacts>> records, bool lookups_only);
+  // `absorb` without a rebuild; false, and nothing done, when a rebuild must drop dead records. The records are in
+  // path order, one per path.
+  bool absorb_in_place(std::vector<FileFacts>& records);
   void replace_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);

@@ -57,4 +57,27 @@ void Postings::remove_ambiguities(base::FunctionRef<bool(FileId)> is_removed) {
   std::erase_if(ambiguous_by_file_, [&](const auto& entry) { return is_removed(entry.first); });
 }
 
+void Postings::renumber(std::span<const FileId> moved_to) {
+  const auto moved = [&](FileId file) { return moved_to[std::to_underlying(file)]; };
+  const auto key = [&](DefinitionKey definition) {
+    return DefinitionKey{moved(definition.file), definition.name_range};
+  };
+  // The order of the keys stays, so each goes in at the end.
+  SiteTable sites;
+  for (auto& [definition, list] : sites_) {
+    for (ReferenceSite& site : list) site.file = moved(site.file);
+    sites.emplace_hint(sites.end(), key(definition), std::move(list));
+  }
+  sites_ = std::move(sites);
+  std::map<DefinitionKey, std::uint32_t> ambiguous;
+  for (const auto& [definition, count] : ambiguous_) ambiguous.emplace_hint(ambiguous.end(), key(definition), count);
+  ambiguous_ = std::move(ambiguous);
+  std::map<FileId, std::vector<DefinitionKey>> by_file;
+  for (auto& [file, candidates] : ambiguous_by_file_) {
+    for (DefinitionKey& candidate : candidates) candidate = key(candidate);
+    by_file.emplace_hint(by_file.end(), moved(file), std::move(candidates));
+  }
+  ambiguous_by_file_ = std::move(by_file);
+}
+
 }  // namespace vlog_semantic::workspace

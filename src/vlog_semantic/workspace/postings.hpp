@@ -53,6 +53,8 @@ class Postings {
   // Both take out all that the files added. The first is told which definitions they refer to; the second visits all.
   void remove(base::FunctionRef<bool(FileId)> is_removed, std::vector<DefinitionKey> referred_to);
   void remove_all(base::FunctionRef<bool(FileId)> is_removed);
+  // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
+  void renumber(std::span<const FileId> moved_to);
 
   friend bool operator==(const Postings&, const Postings&) = default;
 

@@ -1,6 +1,7 @@
 #include "vlog_semantic/workspace/tables.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace vlog_semantic::workspace {
 namespace {
@@ -88,6 +89,23 @@ void NameTables::remove(FileId file, const FileFacts& facts) {
     auto& table = member_table(*this, decl);
     if (const auto found = table.find(owner); found != table.end() && found->second.empty()) table.erase(found);
   }
+}
+
+void NameTables::renumber(std::span<const FileId> moved_to) {
+  const auto in = [&](auto& table) {
+    for (auto& [key, list] : table) {
+      for (auto& entry : list) entry.file = moved_to[std::to_underlying(entry.file)];
+    }
+  };
+  in(units);
+  for (auto& [owner, table] : members) in(table);
+  for (auto& [owner, table] : hier_members) in(table);
+  in(owners);
+  in(instantiations);
+  in(inheritance);
+  in(bases);
+  in(reexports);
+  in(defines);
 }
 
 }  // namespace vlog_semantic::workspace

@@ -77,6 +77,8 @@ struct NameTables {
   void insert(FileId file, const FileFacts& facts);
   // `facts` are those that the file was added with.
   void remove(FileId file, const FileFacts& facts);
+  // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
+  void renumber(std::span<const FileId> moved_to);
 
   friend bool operator==(const NameTables&, const NameTables&) = default;
 };

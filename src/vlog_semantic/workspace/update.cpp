@@ -110,16 +110,89 @@ WorkspaceIndex WorkspaceIndex::lookups_copy() const {
 }
 
 void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
+  // The newest record of a path counts, so the newest go in front of the ones they hide.
+  std::ranges::reverse(records);
+  index_order(records, &FileFacts::path);
+  if (removed.empty() && absorb_in_place(records)) return;
   for (const base::Path& path : removed) {
     if (const auto file = position_of(path)) record(*file).dead = true;
   }
-  // The rebuild keeps the first record of a path, so the newest go in front.
-  std::ranges::reverse(records);
   auto batch = held(std::move(records));
   for (Record& record : records_) {
     if (!record.dead) batch.push_back(std::move(record.facts));
   }
   *this = built(std::move(batch), lookups_only_);
+}
+
+// A scan publishes what it has indexed so far, batch after batch; rebuilding at each would make a first scan
+// quadratic. Without dead records a rebuild only moves the held files up past the new ones, so their tables,
+// postings and readers are renumbered instead, and only the held files that read a name a new one declares are
+// resolved again, with the new ones.
+bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
+  if (std::ranges::any_of(records_, &Record::dead)) return false;
+  std::vector<FileFacts> fresh;
+  for (FileFacts& facts : records) {
+    if (position_of(facts.path)) {
+      update_facts(std::move(facts));
+    } else {
+      fresh.push_back(std::move(facts));
+    }
+  }
+  if (fresh.empty()) return true;
+
+  std::set<FileId> stale;
+  if (!lookups_only_) {
+    const FileFacts none;
+    for (const FileFacts& added : fresh) {
+      // Where the file goes among the held ones, as `changed_names` compares it with their FileIds.
+      const auto before = static_cast<FileId>(
+          std::ranges::partition_point(records_, [&](const Record& held) { return held.facts->path < added.path; }) -
+          records_.begin());
+      const PerKind<NameSet> declared = changed_names(none, added, before, tables_);
+      for (const DependencyKind kind : DependencyKinds) {
+        for (const std::string& name : declared[kind]) {
+          const auto readers = dependents_.readers_of(kind, name);
+          stale.insert(readers.begin(), readers.end());
+        }
+      }
+    }
+    if (!stale.empty()) unresolve(stale);
+  }
+
+  std::vector<FileId> moved_to(records_.size());
+  std::vector<FileId> added;
+  std::vector<Record> merged;
+  merged.reserve(records_.size() + fresh.size());
+  for (std::size_t held = 0, next = 0; held < records_.size() || next < fresh.size();) {
+    const auto file = static_cast<FileId>(merged.size());
+    if (next < fresh.size() && (held == records_.size() || fresh[next].path < records_[held].facts->path)) {
+      added.push_back(file);
+      merged.push_back({.facts = std::make_shared<const FileFacts>(std::move(fresh[next++]))});
+    } else {
+      moved_to[held] = file;
+      merged.push_back(std::move(records_[held++]));
+    }
+  }
+  records_ = std::move(merged);
+  if (std::to_underlying(added.front()) != moved_to.size()) {
+    tables_.renumber(moved_to);
+    postings_.renumber(moved_to);
+    dependents_.renumber(moved_to);
+  }
+  for (const FileId file : added) {
+    // A file after all the held ones goes at the end of every list it joins.
+    if (moved_to.empty() || file > moved_to.back()) {
+      tables_.append(file, *record(file).facts);
+    } else {
+      tables_.insert(file, *record(file).facts);
+    }
+    reference_count_ += record(file).facts->references.size();
+  }
+  if (lookups_only_) return true;
+  std::set<FileId> to_resolve(added.begin(), added.end());
+  for (const FileId file : stale) to_resolve.insert(moved_to[std::to_underlying(file)]);
+  for (const FileId file : to_resolve) resolve(file);
+  return true;
 }
 
 bool WorkspaceIndex::update_facts(FileFacts facts) {

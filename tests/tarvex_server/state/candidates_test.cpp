@@ -100,5 +100,33 @@ TEST(Candidates, RefreshingNamesEqualsARebuild) {
   EXPECT_EQ(store.unit_masks(), rebuilt.unit_masks());
 }
 
+// A scan's publication: a new file that declares a name held already, and a held file that declares other names.
+TEST(Candidates, AbsorbingAPublicationEqualsARebuild) {
+  WorkspaceIndex index =
+      index_of({{"/p/b.sv", "module bus; endmodule\n`define W 1\n"}, {"/p/c.sv", "module core; endmodule\n"}});
+  Candidates store =
+      Candidates::from_words(index, {{base::Path("/p/b.sv"), {"bus"}}, {base::Path("/p/c.sv"), {"core"}}});
+  std::vector<vlog_semantic::workspace::FileFacts> published = {
+      analyzed_facts(base::Path("/p/a.sv"), "module bus; endmodule\n`define W(x) x\n").facts,
+      analyzed_facts(base::Path("/p/c.sv"), "interface core2; endinterface\n").facts,
+  };
+  candidates::NameDelta changed;
+  changed.add(*index.facts_for(base::Path("/p/c.sv")));
+  for (const auto& facts : published) changed.add(facts);
+  index.absorb(std::move(published));
+  store.absorb(index, {{base::Path("/p/a.sv"), {"bus", "x"}}, {base::Path("/p/c.sv"), {"core2"}}}, changed);
+
+  const Candidates rebuilt = Candidates::from_words(
+      index,
+      {{base::Path("/p/a.sv"), {"bus", "x"}}, {base::Path("/p/b.sv"), {"bus"}}, {base::Path("/p/c.sv"), {"core2"}}});
+  EXPECT_EQ(store.units(), rebuilt.units());
+  EXPECT_EQ(store.unit_names(), rebuilt.unit_names());
+  EXPECT_EQ(store.all_macros(), rebuilt.all_macros());
+  EXPECT_EQ(store.unit_masks(), rebuilt.unit_masks());
+  EXPECT_EQ(store.words(), rebuilt.words());
+  ASSERT_EQ(store.macros("W").size(), 1u);
+  EXPECT_EQ(store.macros("W")[0].detail, "`define W(x)");  // the first in path order, now a.sv's
+}
+
 }  // namespace
 }  // namespace tarvex_server::state
