@@ -293,6 +293,56 @@ TEST_F(ServerEdits, CommandsAreDeliveredWithApplyEditAndImportsAreOrganized) {
   EXPECT_EQ(closed["error"]["message"], "tarvex: tarvex can only organize the imports of an open file.");
 }
 
+// An instantiation is written only at module-item level where the line is blank up to the caret, indented from that
+// line by the `indent` setting's default; every instantiation of a module is listed, the first one shown.
+TEST_F(ServerEdits, AnInstantiationIsWrittenAndInstantiationsAreShown) {
+  project.write("rtl/shell.sv",
+                "module shell(input logic clk);\n  logic q;\n  \n  always_comb begin\n\n  end\nendmodule\n");
+  start({{"window", {{"showDocument", {{"support", true}}}}}});
+  open("rtl/shell.sv");
+  const auto command = [&](const std::string& name, const Json& arguments) {
+    return ask("workspace/executeCommand", {{"command", name}, {"arguments", arguments}});
+  };
+  const auto instantiate = [&](const Json& at, const std::string& module) {
+    return command("tarvex.instantiate", Json::array({uri("rtl/shell.sv"), at, module}));
+  };
+  EXPECT_EQ(instantiate(position(1, 4), "leaf")["error"]["message"],
+            "tarvex: An instantiation cannot be written at 1:4.");
+  EXPECT_EQ(instantiate(position(4, 4), "leaf")["error"]["message"],
+            "tarvex: An instantiation cannot be written at 4:4.");
+  EXPECT_EQ(instantiate(position(2, 2), "nosuch")["error"]["message"],
+            "tarvex: tarvex does not know a module called `nosuch`.");
+  EXPECT_EQ(command("tarvex.instantiate", Json::array({uri("rtl/top.sv"), position(0, 0), "leaf"}))["error"]["message"],
+            "tarvex: tarvex.instantiate can only write into a buffer tarvex has been sent.");
+
+  const Json written = instantiate(position(2, 2), "leaf");
+  ASSERT_TRUE(written["result"].contains("changes")) << written;
+  const Json& edits = written["result"]["changes"][uri("rtl/shell.sv")];
+  ASSERT_EQ(edits.size(), 1u) << written;
+  EXPECT_EQ(edits[0]["range"], Json({{"start", position(2, 2)}, {"end", position(2, 2)}}));
+  const std::string text = edits[0]["newText"];
+  EXPECT_EQ(text, "leaf u_leaf (\n    .clk(clk),\n    .spare(spare),\n    .q(q)\n  );");
+  apply(written["result"]);
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri("rtl/shell.sv")}}}});
+  EXPECT_TRUE(parses());
+
+  EXPECT_EQ(command("tarvex.showInstantiations", Json::array({""}))["error"]["message"],
+            "tarvex: tarvex.showInstantiations wants a module name as its first argument.");
+  EXPECT_EQ(command("tarvex.showInstantiations", Json::array({"top"}))["result"], Json::array());
+
+  client.request(next_id, "workspace/executeCommand",
+                 {{"command", "tarvex.showInstantiations"}, {"arguments", Json::array({"leaf"})}});
+  const Json shown = client.server_request("window/showDocument");
+  const Json listed = client.response(next_id++)["result"];
+  ASSERT_EQ(listed.size(), 3u) << listed;
+  EXPECT_EQ(listed[0]["uri"], uri("rtl/shell.sv"));
+  EXPECT_EQ(listed[1]["uri"], uri("rtl/top.sv"));
+  EXPECT_EQ(listed[2]["uri"], uri("rtl/top.sv"));
+  EXPECT_EQ(listed[1]["range"]["start"]["line"], 1);
+  EXPECT_EQ(listed[2]["range"]["start"]["line"], 2);
+  EXPECT_EQ(shown["params"], Json({{"uri", listed[0]["uri"]}, {"takeFocus", true}, {"selection", listed[0]["range"]}}));
+}
+
 TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
   start(Json::object());
   open("rtl/top.sv");

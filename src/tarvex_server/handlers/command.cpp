@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/features/complete_module.hpp"
+#include "tarvex_server/features/complete_site.hpp"
 #include "tarvex_server/features/extract_edit.hpp"
-#include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/features/hierarchy.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
@@ -208,42 +210,6 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   return report_and_deliver(server, params.command, edit->warnings, *encoded);
 }
 
-// Among the indexed files that declare the module, the one nearest the document: most leading path components
-// shared, then fewest components, then the least path.
-std::optional<base::Path> nearest_definition(const state::Workspace& workspace, std::string_view module,
-                                             const std::optional<base::Path>& near) {
-  const auto components = [](const base::Path& path) { return path.components(); };
-  const std::vector<base::PathComponent> here = near ? components(*near) : std::vector<base::PathComponent>{};
-  std::optional<std::tuple<std::size_t, std::size_t, base::Path>> best;
-  for (const auto& def : workspace.index().units(module)) {
-    if (def.kind != vlog_semantic::SymbolKind::Module && def.kind != vlog_semantic::SymbolKind::Interface) continue;
-    const base::Path* path = workspace.index().path_of(def.file);
-    if (!path) continue;
-    const std::vector<base::PathComponent> parts = components(*path);
-    std::size_t shared = 0;
-    while (shared < parts.size() && shared < here.size() && parts[shared].kind == here[shared].kind &&
-           parts[shared].text == here[shared].text) {
-      ++shared;
-    }
-    const std::tuple candidate{std::numeric_limits<std::size_t>::max() - shared, parts.size(), *path};
-    if (!best || candidate < *best) best = candidate;
-  }
-  if (!best) return std::nullopt;
-  return std::get<2>(*best);
-}
-
-// A blank line up to the offset, directly in a module's body.
-bool at_instantiation_site(const state::Document& document, std::uint32_t offset) {
-  const std::string_view text = document.text();
-  const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-  const std::size_t from = line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1;
-  if (text.substr(from, offset - from).find_first_not_of(" \t") != std::string_view::npos) return false;
-  const std::optional<std::string> module = vlog_refactor::ports::enclosing_module(text, offset);
-  if (!module) return false;
-  const auto body = document.semantics.instantiable_scope(*module);
-  return body && document.semantics.scope_at(offset) == body;
-}
-
 Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
@@ -254,10 +220,12 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   const state::Document* document = server.workspace.document(*uri);
   if (!document) return refuse(fmt::format("{} can only write into a buffer tarvex has been sent.", params.command));
   const std::uint32_t offset = offset_in(*document, *position);
-  if (!at_instantiation_site(*document, offset)) {
+  if (!features::completion::site::at_instantiation_site(*document, offset)) {
     return refuse(fmt::format("An instantiation cannot be written at {}:{}.", position->line, position->character));
   }
-  const std::optional<base::Path> declaring = nearest_definition(server.workspace, *module, document->path);
+  const vlog_semantic::workspace::WorkspaceIndex& index = server.workspace.index();
+  const std::optional<base::Path> declaring =
+      features::completion::module::nearest_definition(index, *module, document->path);
   if (!declaring) return refuse(fmt::format("tarvex does not know a module called `{}`.", *module));
   std::string text;
   if (const state::SharedView view = server.workspace.file_view(*declaring)) {
@@ -267,15 +235,11 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   } else {
     return refuse(fmt::format("tarvex cannot read {}.", declaring->display()));
   }
-  base::Result<vlog_refactor::instantiate::InstantiationPlan> plan = vlog_refactor::instantiate::instantiation_plan(
-      *module, text, vlog_refactor::instantiate::Site{&document->semantics, 0});
+  base::Result<vlog_refactor::instantiate::InstantiationPlan> plan = features::completion::module::plan_for(
+      index, *module, text, vlog_refactor::instantiate::Site{&document->semantics, 0});
   if (!plan) return refuse_on(plan);
-  const std::string_view buffer = document->text();
-  const std::size_t line_start = buffer.rfind('\n', offset == 0 ? 0 : offset - 1);
-  const std::size_t from = line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1;
-  const vlog_refactor::instantiate::Layout layout{
-      .indent = std::string(buffer.substr(from, offset - from)),
-      .unit = std::string(server.settings.indent ? *server.settings.indent : 2, ' ')};
+  const vlog_refactor::instantiate::Layout layout =
+      features::completion::site::layout_at(server.settings.indent, document->text(), offset);
   const Json at{{"line", position->line}, {"character", position->character}};
   Json edit{
       {"changes",
@@ -289,15 +253,12 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
     return refuse(fmt::format("{} wants a module name as its first argument.", params.command));
   }
   Json locations = Json::array();
-  for (const auto& edge : server.workspace.index().instantiations(*module)) {
-    const base::Path* path = server.workspace.index().path_of(edge.file);
-    if (!path) continue;
-    for (const auto& instance : edge.instances) {
-      const std::optional<features::Location> location =
-          features::locate::location(server.workspace, *path, instance.range.start, instance.range.end);
-      if (!location) continue;
-      locations.push_back(
-          Json{{"uri", location->uri}, {"range", server::range_json({location->start, location->end})}});
+  const std::array names{*module};
+  const std::vector<std::vector<features::hierarchy::IncomingCall>> calls =
+      features::hierarchy::callers_of_each(server.workspace, names);
+  for (const features::hierarchy::IncomingCall& call : calls[0]) {
+    for (const features::hierarchy::ProtocolRange& range : call.ranges) {
+      locations.push_back(Json{{"uri", call.from.uri}, {"range", server::range_json({range.start, range.end})}});
     }
   }
   if (!locations.empty() && server.flags.show_document) {
