@@ -231,7 +231,7 @@ TEST_F(ServerEdits, RemovingAPortEagerAndResolvedGivesEqualText) {
             "tarvex: this code action carries no tarvex port refactoring to resolve.");
 }
 
-TEST_F(ServerEdits, PortCommandsWorkOnClosedFilesAndRefuseBadArguments) {
+TEST_F(ServerEdits, CommandsRefuseBadArgumentsAndPortCommandsWorkOnClosedFiles) {
   start(Json::object());
   const auto command = [&](const std::string& name, const Json& arguments) {
     return ask("workspace/executeCommand", {{"command", name}, {"arguments", arguments}});
@@ -246,6 +246,26 @@ TEST_F(ServerEdits, PortCommandsWorkOnClosedFilesAndRefuseBadArguments) {
             "tarvex: tarvex can only refactor inside a saved file.");
   EXPECT_EQ(command("tarvex.addPort", Json::array({uri("rtl/leaf.sv"), 42, "input logic en"}))["error"]["message"],
             "tarvex: tarvex.addPort wants a module name or a position as its second argument.");
+
+  // Each argument is read as its own kind: a position is no range, a range no position, a number no text.
+  const Json whole{{"start", position(0, 0)}, {"end", position(1, 0)}};
+  const std::vector<std::pair<Json, std::string>> refused{
+      {{{"command", "tarvex.extractModule"}, {"arguments", {uri("rtl/top.sv"), position(1, 2), "part"}}},
+       "tarvex.extractModule wants a range as argument 2."},
+      {{{"command", "tarvex.extractModule"}, {"arguments", {uri("rtl/top.sv"), whole, 42}}},
+       "tarvex.extractModule wants a name for the new module as argument 3."},
+      {{{"command", "tarvex.inlineModule"}, {"arguments", {42}}},
+       "tarvex.inlineModule wants a document URI as argument 1."},
+      {{{"command", "tarvex.inlineModule"}, {"arguments", {uri("rtl/top.sv"), whole}}},
+       "tarvex.inlineModule wants a position as argument 2."},
+      {{{"command", "tarvex.instantiate"}, {"arguments", {uri("rtl/top.sv"), position(0, 0), {{"name", "leaf"}}}}},
+       "tarvex.instantiate wants a module name as its third argument."},
+      {{{"command", "tarvex.showInstantiations"}, {"arguments", {position(0, 0)}}},
+       "tarvex.showInstantiations wants a module name as its first argument."},
+  };
+  for (const auto& [params, sentence] : refused) {
+    EXPECT_EQ(ask("workspace/executeCommand", params)["error"]["message"], "tarvex: " + sentence) << params;
+  }
 
   // Without `workspace/applyEdit` the edit is the result; the file is not open, so it is planned from the disk.
   const Json added = command("tarvex.addPort", Json::array({uri("rtl/leaf.sv"), "leaf", "input logic en"}));

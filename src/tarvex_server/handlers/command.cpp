@@ -45,26 +45,10 @@ Outcome refuse_on(const base::Result<T>& result) {
   return refuse(result.error());
 }
 
-const Json* argument(const ExecuteCommandParams& params, std::size_t number) {
-  return number < params.arguments.size() ? &params.arguments[number] : nullptr;
-}
-
-std::optional<std::string> string_argument(const ExecuteCommandParams& params, std::size_t number) {
-  const Json* value = argument(params, number);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-std::optional<std::string> uri_argument(const ExecuteCommandParams& params) {
-  std::optional<std::string> text = string_argument(params, 0);
-  if (!text || !protocol::Uri::parse(*text)) return std::nullopt;
-  return text;
-}
+std::optional<std::string> uri_argument(const ExecuteCommandParams& params) { return params.uri(0); }
 
 std::optional<Utf16Position> position_argument(const ExecuteCommandParams& params, std::size_t number) {
-  const Json* value = argument(params, number);
-  if (!value) return std::nullopt;
-  base::Result<protocol::Position> position = protocol::codec::read<protocol::Position>(*value);
+  const std::optional<protocol::Position> position = params.position(number);
   if (!position) return std::nullopt;
   return Utf16Position{position->line, position->character};
 }
@@ -105,11 +89,11 @@ Outcome port_command(Server& server, const ExecuteCommandParams& params, PortRef
 Outcome add_port(Server& server, const ExecuteCommandParams& params) {
   base::Result<ports::Target> target = port_target(server, params);
   if (!target) return refuse_on(target);
-  const std::optional<std::string> declaration = string_argument(params, 2);
+  const std::optional<std::string> declaration = params.text(2);
   if (!declaration) return refuse(fmt::format("{} wants a port declaration as its third argument.", params.command));
   ports::Sources sources;
   vlog_refactor::ports::find::ModuleTarget module;
-  if (const std::optional<std::string> name = string_argument(params, 1)) {
+  if (const std::optional<std::string> name = params.text(1)) {
     sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, target->path, {*name}, {}));
     module = vlog_refactor::ports::find::Named{*name};
   } else if (const std::optional<Utf16Position> position = position_argument(params, 1)) {
@@ -173,11 +157,9 @@ Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
 Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(wants(params.command, "a document URI", 1));
-  const Json* range_value = argument(params, 1);
-  base::Result<protocol::Range> range = range_value ? protocol::codec::read<protocol::Range>(*range_value)
-                                                    : base::Result<protocol::Range>(base::fail(std::string()));
+  const std::optional<protocol::Range> range = params.range(1);
   if (!range) return refuse(wants(params.command, "a range", 2));
-  const std::optional<std::string> name = string_argument(params, 2);
+  const std::optional<std::string> name = params.text(2);
   if (!name) return refuse(wants(params.command, "a name for the new module", 3));
   const state::Document* document = server.workspace.document(*uri);
   if (!document) return refuse("tarvex can only extract from an open file.");
@@ -215,7 +197,7 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants_position(params.command));
-  const std::optional<std::string> module = string_argument(params, 2);
+  const std::optional<std::string> module = params.text(2);
   if (!module) return refuse(fmt::format("{} wants a module name as its third argument.", params.command));
   const state::Document* document = server.workspace.document(*uri);
   if (!document) return refuse(fmt::format("{} can only write into a buffer tarvex has been sent.", params.command));
@@ -248,7 +230,7 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
 }
 
 Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) {
-  const std::optional<std::string> module = string_argument(params, 0);
+  const std::optional<std::string> module = params.text(0);
   if (!module || module->empty()) {
     return refuse(fmt::format("{} wants a module name as its first argument.", params.command));
   }
@@ -294,16 +276,48 @@ constexpr std::array Commands = {
     Command{"tarvex.showInstantiations", show_instantiations},
 };
 
+CommandArgument read_argument(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (base::Result<protocol::Position> position = protocol::codec::read<protocol::Position>(value)) return *position;
+  if (base::Result<protocol::Range> range = protocol::codec::read<protocol::Range>(value)) return *range;
+  return std::monostate();
+}
+
+template <class T>
+std::optional<T> argument_of(const std::vector<CommandArgument>& arguments, std::size_t at) {
+  if (at >= arguments.size()) return std::nullopt;
+  const T* value = std::get_if<T>(&arguments[at]);
+  return value ? std::optional<T>(*value) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> ExecuteCommandParams::text(std::size_t at) const {
+  return argument_of<std::string>(arguments, at);
+}
+
+std::optional<std::string> ExecuteCommandParams::uri(std::size_t at) const {
+  std::optional<std::string> value = text(at);
+  if (!value || !protocol::Uri::parse(*value)) return std::nullopt;
+  return value;
+}
+
+std::optional<protocol::Position> ExecuteCommandParams::position(std::size_t at) const {
+  return argument_of<protocol::Position>(arguments, at);
+}
+
+std::optional<protocol::Range> ExecuteCommandParams::range(std::size_t at) const {
+  return argument_of<protocol::Range>(arguments, at);
+}
 
 base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& params) {
   if (!params.is_object() || !params.contains("command") || !params["command"].is_string()) {
     return base::fail(std::string("ExecuteCommandParams wants a string `command`"));
   }
-  ExecuteCommandParams decoded{params["command"].get<std::string>()};
+  ExecuteCommandParams decoded{params["command"].get<std::string>(), {}};
   if (const auto arguments = params.find("arguments"); arguments != params.end() && !arguments->is_null()) {
     if (!arguments->is_array()) return base::fail(std::string("ExecuteCommandParams wants `arguments` as an array"));
-    decoded.arguments = *arguments;
+    for (const Json& argument : *arguments) decoded.arguments.push_back(read_argument(argument));
   }
   return decoded;
 }
