@@ -231,6 +231,40 @@ TEST_F(ServerEdits, RemovingAPortEagerAndResolvedGivesEqualText) {
             "tarvex: this code action carries no tarvex port refactoring to resolve.");
 }
 
+// What comes back to be resolved: an import action is organized afresh with its data kept, an action that carries
+// its edit is answered as sent, and an offer the document no longer backs, or of the wrong shape, is refused.
+TEST_F(ServerEdits, ImportAndCarriedActionsResolveAndStaleOffersAreRefused) {
+  start({{"textDocument", {{"codeAction", {{"resolveSupport", {{"properties", Json::array({"edit"})}}}}}}}});
+  open("rtl/user.sv");
+  const Json offered = actions_at("rtl/user.sv", position(1, 4), Json::array({"source.organizeImports"}));
+  ASSERT_EQ(offered.size(), 1u) << offered;
+  ASSERT_FALSE(offered[0].contains("edit")) << offered;
+  const Json resolved = ask("codeAction/resolve", offered[0])["result"];
+  EXPECT_EQ(resolved["title"], "tarvex: organize imports (removes 1, sorts 2)");
+  EXPECT_EQ(resolved["data"], offered[0]["data"]);
+  apply(resolved["edit"]);
+  EXPECT_EQ(read(project.absolute("rtl/user.sv")),
+            "module user(output int o);\n  import alpha_pkg::*;\n  import zeta_pkg::*;\n  assign o = A + Z;\n"
+            "endmodule\n");
+
+  const Json carried{{"title", "fix"}, {"kind", "quickfix"}, {"edit", {{"changes", Json::object()}}}, {"data", 7}};
+  EXPECT_EQ(ask("codeAction/resolve", carried)["result"], carried);
+
+  const Json port_offer{{"uri", uri("rtl/leaf.sv")}, {"position", position(0, 43)}, {"title", "t"}};
+  const std::vector<std::pair<Json, std::string>> refused{
+      {{{"title", "t"}, {"kind", "refactor.rewrite.tarvex.ports"}, {"data", port_offer}},
+       "the action is no longer available."},
+      {{{"title", "t"}, {"data", Json::array({uri("rtl/leaf.sv"), position(0, 43)})}},
+       "this code action carries no tarvex port refactoring to resolve."},
+      {{{"title", "t"}, {"kind", "source.organizeImports"}, {"data", {{"uri", uri("rtl/user.sv")}}}},
+       "this code action carries no tarvex import organization to resolve."},
+  };
+  for (const auto& [action, sentence] : refused) {
+    EXPECT_EQ(ask("codeAction/resolve", action)["error"]["message"], "tarvex: " + sentence) << action;
+  }
+  EXPECT_EQ(ask("codeAction/resolve", Json::array())["error"]["code"], -32602);
+}
+
 TEST_F(ServerEdits, CommandsRefuseBadArgumentsAndPortCommandsWorkOnClosedFiles) {
   start(Json::object());
   const auto command = [&](const std::string& name, const Json& arguments) {
