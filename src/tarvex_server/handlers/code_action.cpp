@@ -7,6 +7,7 @@
 #include "tarvex_server/features/code_action.hpp"
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
+#include "tarvex_server/features/module_sites.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
@@ -152,9 +153,7 @@ void add_extract_action(const std::string& uri, const state::Document& document,
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = positions.offset(params.range.end.line, params.range.end.character);
   const std::optional<vlog_refactor::extract::ExtractSite> site =
-      document.large ? vlog_refactor::extract::extract_site(document.text(), start, end)
-                     : vlog_refactor::extract::extract_site_in(document.source.items, document.source.fragment,
-                                                               document.text(), start, end);
+      features::module_sites::extract_at(document, start, end);
   if (!site) return;
   const std::string title = "tarvex: extract selection into module…";
   const Json range{{"start", position_json(params.range.start)}, {"end", position_json(params.range.end)}};
@@ -171,10 +170,7 @@ void add_inline_action(const std::string& uri, const state::Document& document, 
   if (!selected(params, {"refactor.inline", "refactor"}) || !document.path) return;
   const std::uint32_t offset = server::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
-  const std::optional<vlog_refactor::inlining::InlineSite> site =
-      document.large ? vlog_refactor::inlining::inline_site(document.text(), offset)
-                     : vlog_refactor::inlining::inline_site_in(document.source.items, document.parse_diagnostics.size(),
-                                                               document.text(), offset);
+  const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(document, offset);
   if (!site) return;
   const std::string title = fmt::format("tarvex: inline `{}` here", site->module_name);
   actions.push_back(Json{{"title", title},

@@ -10,6 +10,7 @@
 #include "tarvex_server/features/complete_site.hpp"
 #include "tarvex_server/features/extract_edit.hpp"
 #include "tarvex_server/features/hierarchy.hpp"
+#include "tarvex_server/features/module_sites.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
@@ -141,10 +142,7 @@ Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
   if (!document->path) return refuse("tarvex can only inline in a file that has been saved.");
   const base::Path path = server.workspace.index_path_for(*document->path);
   const std::uint32_t offset = offset_in(*document, *position);
-  const std::optional<vlog_refactor::inlining::InlineSite> site =
-      document->large ? vlog_refactor::inlining::inline_site(document->text(), offset)
-                      : vlog_refactor::inlining::inline_site_in(
-                            document->source.items, document->parse_diagnostics.size(), document->text(), offset);
+  const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(*document, offset);
   if (!site) return refuse("there is no module instantiation at this position to inline.");
   // Files whose words hold the instance's name may reach it through a hierarchical path.
   const ports::Sources sources = ports::refactor_sources(
@@ -168,9 +166,7 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   const std::uint32_t start = offset_in(*document, {range->start.line, range->start.character});
   const std::uint32_t end = offset_in(*document, {range->end.line, range->end.character});
   const std::optional<vlog_refactor::extract::ExtractSite> site =
-      document->large ? vlog_refactor::extract::extract_site(document->text(), start, end)
-                      : vlog_refactor::extract::extract_site_in(document->source.items, document->source.fragment,
-                                                                document->text(), start, end);
+      features::module_sites::extract_at(*document, start, end);
   if (!site) return refuse("there is nothing to extract at this selection.");
   std::vector<std::string> names = site->needed_names;
   names.push_back(*name);
