@@ -398,8 +398,12 @@ TEST_F(ServerEdits, AnInstantiationIsWrittenAndInstantiationsAreShown) {
 }
 
 TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
-  start(Json::object());
+  project.write("rtl/kept.sv",
+                "module kept(input logic clk);\n  (* keep *) leaf k(.clk(clk), .spare(1'b0), .q());\nendmodule\n");
+  // Versioned changes are declared, yet an inlining's edit comes as `changes`.
+  start({{"workspace", {{"workspaceEdit", {{"documentChanges", true}}}}}});
   open("rtl/top.sv");
+  open("rtl/kept.sv");
   const Json actions = actions_at("rtl/top.sv", position(1, 4), Json::array({"refactor.inline"}));
   ASSERT_EQ(actions.size(), 1u) << actions;
   EXPECT_EQ(actions[0]["title"], "tarvex: inline `leaf` here");
@@ -415,6 +419,12 @@ TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
   const Json blank = ask("workspace/executeCommand", {{"command", "tarvex.inlineModule"},
                                                       {"arguments", Json::array({uri("rtl/top.sv"), position(3, 0)})}});
   EXPECT_EQ(blank["error"]["message"], "tarvex: there is no module instantiation at this position to inline.");
+  const Json kept =
+      ask("workspace/executeCommand",
+          {{"command", "tarvex.inlineModule"}, {"arguments", Json::array({uri("rtl/kept.sv"), position(1, 14)})}});
+  EXPECT_THAT(kept["error"]["message"].get<std::string>(),
+              testing::StartsWith("tarvex: the instantiation carries the attribute `"));
+  EXPECT_THAT(read(project.absolute("rtl/kept.sv")), HasSubstr("(* keep *) leaf k("));
 }
 
 }  // namespace
@@ -444,14 +454,19 @@ class ServerExtract : public testing::Test {
                                              {"text", Regs}}}});
   }
 
-  Json extract(const std::string& name) {
-    const Json range{{"start", position(2, 0)}, {"end", position(3, 0)}};
+  Json extract(const std::string& name, const Json& range = {{"start", position(2, 0)}, {"end", position(3, 0)}}) {
     client.request(2, "workspace/executeCommand",
                    {{"command", "tarvex.extractModule"},
                     {"arguments", Json::array({uri_of(project.absolute("rtl/regs.sv")), range, name})}});
     return client.response(2);
   }
 };
+
+TEST_F(ServerExtract, StatementsOfAProcessAreNotExtracted) {
+  start(Json::object());
+  const Json refused = extract("part", {{"start", position(2, 27)}, {"end", position(2, 35)}});
+  EXPECT_EQ(refused["error"]["message"], "tarvex: there is nothing to extract at this selection.");
+}
 
 TEST_F(ServerExtract, ANewFileIsCreatedBeforeItIsFilled) {
   start({{"workspace",
