@@ -231,7 +231,41 @@ TEST_F(ServerEdits, RemovingAPortEagerAndResolvedGivesEqualText) {
             "tarvex: this code action carries no tarvex port refactoring to resolve.");
 }
 
-TEST_F(ServerEdits, PortCommandsWorkOnClosedFilesAndRefuseBadArguments) {
+// What comes back to be resolved: an import action is organized afresh with its data kept, an action that carries
+// its edit is answered as sent, and an offer the document no longer backs, or of the wrong shape, is refused.
+TEST_F(ServerEdits, ImportAndCarriedActionsResolveAndStaleOffersAreRefused) {
+  start({{"textDocument", {{"codeAction", {{"resolveSupport", {{"properties", Json::array({"edit"})}}}}}}}});
+  open("rtl/user.sv");
+  const Json offered = actions_at("rtl/user.sv", position(1, 4), Json::array({"source.organizeImports"}));
+  ASSERT_EQ(offered.size(), 1u) << offered;
+  ASSERT_FALSE(offered[0].contains("edit")) << offered;
+  const Json resolved = ask("codeAction/resolve", offered[0])["result"];
+  EXPECT_EQ(resolved["title"], "tarvex: organize imports (removes 1, sorts 2)");
+  EXPECT_EQ(resolved["data"], offered[0]["data"]);
+  apply(resolved["edit"]);
+  EXPECT_EQ(read(project.absolute("rtl/user.sv")),
+            "module user(output int o);\n  import alpha_pkg::*;\n  import zeta_pkg::*;\n  assign o = A + Z;\n"
+            "endmodule\n");
+
+  const Json carried{{"title", "fix"}, {"kind", "quickfix"}, {"edit", {{"changes", Json::object()}}}, {"data", 7}};
+  EXPECT_EQ(ask("codeAction/resolve", carried)["result"], carried);
+
+  const Json port_offer{{"uri", uri("rtl/leaf.sv")}, {"position", position(0, 43)}, {"title", "t"}};
+  const std::vector<std::pair<Json, std::string>> refused{
+      {{{"title", "t"}, {"kind", "refactor.rewrite.tarvex.ports"}, {"data", port_offer}},
+       "the action is no longer available."},
+      {{{"title", "t"}, {"data", Json::array({uri("rtl/leaf.sv"), position(0, 43)})}},
+       "this code action carries no tarvex port refactoring to resolve."},
+      {{{"title", "t"}, {"kind", "source.organizeImports"}, {"data", {{"uri", uri("rtl/user.sv")}}}},
+       "this code action carries no tarvex import organization to resolve."},
+  };
+  for (const auto& [action, sentence] : refused) {
+    EXPECT_EQ(ask("codeAction/resolve", action)["error"]["message"], "tarvex: " + sentence) << action;
+  }
+  EXPECT_EQ(ask("codeAction/resolve", Json::array())["error"]["code"], -32602);
+}
+
+TEST_F(ServerEdits, CommandsRefuseBadArgumentsAndPortCommandsWorkOnClosedFiles) {
   start(Json::object());
   const auto command = [&](const std::string& name, const Json& arguments) {
     return ask("workspace/executeCommand", {{"command", name}, {"arguments", arguments}});
@@ -246,6 +280,26 @@ TEST_F(ServerEdits, PortCommandsWorkOnClosedFilesAndRefuseBadArguments) {
             "tarvex: tarvex can only refactor inside a saved file.");
   EXPECT_EQ(command("tarvex.addPort", Json::array({uri("rtl/leaf.sv"), 42, "input logic en"}))["error"]["message"],
             "tarvex: tarvex.addPort wants a module name or a position as its second argument.");
+
+  // Each argument is read as its own kind: a position is no range, a range no position, a number no text.
+  const Json whole{{"start", position(0, 0)}, {"end", position(1, 0)}};
+  const std::vector<std::pair<Json, std::string>> refused{
+      {{{"command", "tarvex.extractModule"}, {"arguments", {uri("rtl/top.sv"), position(1, 2), "part"}}},
+       "tarvex.extractModule wants a range as argument 2."},
+      {{{"command", "tarvex.extractModule"}, {"arguments", {uri("rtl/top.sv"), whole, 42}}},
+       "tarvex.extractModule wants a name for the new module as argument 3."},
+      {{{"command", "tarvex.inlineModule"}, {"arguments", {42}}},
+       "tarvex.inlineModule wants a document URI as argument 1."},
+      {{{"command", "tarvex.inlineModule"}, {"arguments", {uri("rtl/top.sv"), whole}}},
+       "tarvex.inlineModule wants a position as argument 2."},
+      {{{"command", "tarvex.instantiate"}, {"arguments", {uri("rtl/top.sv"), position(0, 0), {{"name", "leaf"}}}}},
+       "tarvex.instantiate wants a module name as its third argument."},
+      {{{"command", "tarvex.showInstantiations"}, {"arguments", {position(0, 0)}}},
+       "tarvex.showInstantiations wants a module name as its first argument."},
+  };
+  for (const auto& [params, sentence] : refused) {
+    EXPECT_EQ(ask("workspace/executeCommand", params)["error"]["message"], "tarvex: " + sentence) << params;
+  }
 
   // Without `workspace/applyEdit` the edit is the result; the file is not open, so it is planned from the disk.
   const Json added = command("tarvex.addPort", Json::array({uri("rtl/leaf.sv"), "leaf", "input logic en"}));
@@ -293,9 +347,63 @@ TEST_F(ServerEdits, CommandsAreDeliveredWithApplyEditAndImportsAreOrganized) {
   EXPECT_EQ(closed["error"]["message"], "tarvex: tarvex can only organize the imports of an open file.");
 }
 
+// An instantiation is written only at module-item level where the line is blank up to the caret, indented from that
+// line by the `indent` setting's default; every instantiation of a module is listed, the first one shown.
+TEST_F(ServerEdits, AnInstantiationIsWrittenAndInstantiationsAreShown) {
+  project.write("rtl/shell.sv",
+                "module shell(input logic clk);\n  logic q;\n  \n  always_comb begin\n\n  end\nendmodule\n");
+  start({{"window", {{"showDocument", {{"support", true}}}}}});
+  open("rtl/shell.sv");
+  const auto command = [&](const std::string& name, const Json& arguments) {
+    return ask("workspace/executeCommand", {{"command", name}, {"arguments", arguments}});
+  };
+  const auto instantiate = [&](const Json& at, const std::string& module) {
+    return command("tarvex.instantiate", Json::array({uri("rtl/shell.sv"), at, module}));
+  };
+  EXPECT_EQ(instantiate(position(1, 4), "leaf")["error"]["message"],
+            "tarvex: An instantiation cannot be written at 1:4.");
+  EXPECT_EQ(instantiate(position(4, 4), "leaf")["error"]["message"],
+            "tarvex: An instantiation cannot be written at 4:4.");
+  EXPECT_EQ(instantiate(position(2, 2), "nosuch")["error"]["message"],
+            "tarvex: tarvex does not know a module called `nosuch`.");
+  EXPECT_EQ(command("tarvex.instantiate", Json::array({uri("rtl/top.sv"), position(0, 0), "leaf"}))["error"]["message"],
+            "tarvex: tarvex.instantiate can only write into a buffer tarvex has been sent.");
+
+  const Json written = instantiate(position(2, 2), "leaf");
+  ASSERT_TRUE(written["result"].contains("changes")) << written;
+  const Json& edits = written["result"]["changes"][uri("rtl/shell.sv")];
+  ASSERT_EQ(edits.size(), 1u) << written;
+  EXPECT_EQ(edits[0]["range"], Json({{"start", position(2, 2)}, {"end", position(2, 2)}}));
+  const std::string text = edits[0]["newText"];
+  EXPECT_EQ(text, "leaf u_leaf (\n    .clk(clk),\n    .spare(spare),\n    .q(q)\n  );");
+  apply(written["result"]);
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri("rtl/shell.sv")}}}});
+  EXPECT_TRUE(parses());
+
+  EXPECT_EQ(command("tarvex.showInstantiations", Json::array({""}))["error"]["message"],
+            "tarvex: tarvex.showInstantiations wants a module name as its first argument.");
+  EXPECT_EQ(command("tarvex.showInstantiations", Json::array({"top"}))["result"], Json::array());
+
+  client.request(next_id, "workspace/executeCommand",
+                 {{"command", "tarvex.showInstantiations"}, {"arguments", Json::array({"leaf"})}});
+  const Json shown = client.server_request("window/showDocument");
+  const Json listed = client.response(next_id++)["result"];
+  ASSERT_EQ(listed.size(), 3u) << listed;
+  EXPECT_EQ(listed[0]["uri"], uri("rtl/shell.sv"));
+  EXPECT_EQ(listed[1]["uri"], uri("rtl/top.sv"));
+  EXPECT_EQ(listed[2]["uri"], uri("rtl/top.sv"));
+  EXPECT_EQ(listed[1]["range"]["start"]["line"], 1);
+  EXPECT_EQ(listed[2]["range"]["start"]["line"], 2);
+  EXPECT_EQ(shown["params"], Json({{"uri", listed[0]["uri"]}, {"takeFocus", true}, {"selection", listed[0]["range"]}}));
+}
+
 TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
-  start(Json::object());
+  project.write("rtl/kept.sv",
+                "module kept(input logic clk);\n  (* keep *) leaf k(.clk(clk), .spare(1'b0), .q());\nendmodule\n");
+  // Versioned changes are declared, yet an inlining's edit comes as `changes`.
+  start({{"workspace", {{"workspaceEdit", {{"documentChanges", true}}}}}});
   open("rtl/top.sv");
+  open("rtl/kept.sv");
   const Json actions = actions_at("rtl/top.sv", position(1, 4), Json::array({"refactor.inline"}));
   ASSERT_EQ(actions.size(), 1u) << actions;
   EXPECT_EQ(actions[0]["title"], "tarvex: inline `leaf` here");
@@ -311,6 +419,12 @@ TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
   const Json blank = ask("workspace/executeCommand", {{"command", "tarvex.inlineModule"},
                                                       {"arguments", Json::array({uri("rtl/top.sv"), position(3, 0)})}});
   EXPECT_EQ(blank["error"]["message"], "tarvex: there is no module instantiation at this position to inline.");
+  const Json kept =
+      ask("workspace/executeCommand",
+          {{"command", "tarvex.inlineModule"}, {"arguments", Json::array({uri("rtl/kept.sv"), position(1, 14)})}});
+  EXPECT_THAT(kept["error"]["message"].get<std::string>(),
+              testing::StartsWith("tarvex: the instantiation carries the attribute `"));
+  EXPECT_THAT(read(project.absolute("rtl/kept.sv")), HasSubstr("(* keep *) leaf k("));
 }
 
 }  // namespace
@@ -340,14 +454,19 @@ class ServerExtract : public testing::Test {
                                              {"text", Regs}}}});
   }
 
-  Json extract(const std::string& name) {
-    const Json range{{"start", position(2, 0)}, {"end", position(3, 0)}};
+  Json extract(const std::string& name, const Json& range = {{"start", position(2, 0)}, {"end", position(3, 0)}}) {
     client.request(2, "workspace/executeCommand",
                    {{"command", "tarvex.extractModule"},
                     {"arguments", Json::array({uri_of(project.absolute("rtl/regs.sv")), range, name})}});
     return client.response(2);
   }
 };
+
+TEST_F(ServerExtract, StatementsOfAProcessAreNotExtracted) {
+  start(Json::object());
+  const Json refused = extract("part", {{"start", position(2, 27)}, {"end", position(2, 35)}});
+  EXPECT_EQ(refused["error"]["message"], "tarvex: there is nothing to extract at this selection.");
+}
 
 TEST_F(ServerExtract, ANewFileIsCreatedBeforeItIsFilled) {
   start({{"workspace",

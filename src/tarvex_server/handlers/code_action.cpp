@@ -7,6 +7,7 @@
 #include "tarvex_server/features/code_action.hpp"
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
+#include "tarvex_server/features/module_sites.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
@@ -152,9 +153,7 @@ void add_extract_action(const std::string& uri, const state::Document& document,
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = positions.offset(params.range.end.line, params.range.end.character);
   const std::optional<vlog_refactor::extract::ExtractSite> site =
-      document.large ? vlog_refactor::extract::extract_site(document.text(), start, end)
-                     : vlog_refactor::extract::extract_site_in(document.source.items, document.source.fragment,
-                                                               document.text(), start, end);
+      features::module_sites::extract_at(document, start, end);
   if (!site) return;
   const std::string title = "tarvex: extract selection into module…";
   const Json range{{"start", position_json(params.range.start)}, {"end", position_json(params.range.end)}};
@@ -171,10 +170,7 @@ void add_inline_action(const std::string& uri, const state::Document& document, 
   if (!selected(params, {"refactor.inline", "refactor"}) || !document.path) return;
   const std::uint32_t offset = server::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
-  const std::optional<vlog_refactor::inlining::InlineSite> site =
-      document.large ? vlog_refactor::inlining::inline_site(document.text(), offset)
-                     : vlog_refactor::inlining::inline_site_in(document.source.items, document.parse_diagnostics.size(),
-                                                               document.text(), offset);
+  const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(document, offset);
   if (!site) return;
   const std::string title = fmt::format("tarvex: inline `{}` here", site->module_name);
   actions.push_back(Json{{"title", title},
@@ -215,63 +211,54 @@ using server::Json;
 using server::Outcome;
 using server::Server;
 
-struct OfferRecord {
-  std::string uri;
-  protocol::Position position;
-  std::optional<std::string> title;
-};
-
-// An object with `uri`, `position` and, for a port action, `title`; or an array of them in that order.
-std::optional<OfferRecord> offer_record(const Json& data, bool with_title) {
-  const Json* uri = nullptr;
-  const Json* position = nullptr;
-  const Json* title = nullptr;
-  if (data.is_object()) {
-    if (data.contains("uri")) uri = &data["uri"];
-    if (data.contains("position")) position = &data["position"];
-    if (data.contains("title")) title = &data["title"];
-  } else if (data.is_array()) {
-    if (data.size() > 0) uri = &data[0];
-    if (data.size() > 1) position = &data[1];
-    if (data.size() > 2) title = &data[2];
-  }
-  if (!uri || !uri->is_string() || !position) return std::nullopt;
-  base::Result<protocol::Position> read = protocol::codec::read<protocol::Position>(*position);
-  if (!read) return std::nullopt;
-  OfferRecord record{uri->get<std::string>(), *read, std::nullopt};
-  if (with_title) {
-    if (!title || !title->is_string()) return std::nullopt;
-    record.title = title->get<std::string>();
-  }
-  return record;
-}
-
 Outcome no_longer() { return base::fail(Failure::refused("the action is no longer available.")); }
 
 }  // namespace
 
-Outcome code_action_resolve(Server& server, const Json& action) {
-  if (!action.is_object()) return base::fail(Failure::invalid_params("CodeAction wants an object"));
-  if (action.contains("edit")) return action;
-  const bool imports = action.contains("kind") && action["kind"] == features::imports::Kind;
-  const Json data = action.contains("data") ? action["data"] : Json();
-  const std::optional<OfferRecord> record = offer_record(data, !imports);
+// An offer record is an object with those members or an array of them in that order.
+base::Result<CodeActionResolveParams> CodeActionResolveParams::decode(const Json& params) {
+  if (!params.is_object()) return base::fail(std::string("CodeAction wants an object"));
+  CodeActionResolveParams decoded{.action = params, .has_edit = params.contains("edit")};
+  decoded.imports = params.contains("kind") && params["kind"] == features::imports::Kind;
+  if (params.contains("data")) decoded.data = params["data"];
+  const Json& data = decoded.data;
+  const auto member = [&](std::string_view name, std::size_t place) -> const Json* {
+    if (data.is_object()) return data.contains(name) ? &data[name] : nullptr;
+    if (data.is_array()) return place < data.size() ? &data[place] : nullptr;
+    return nullptr;
+  };
+  const Json* uri = member("uri", 0);
+  const Json* position = member("position", 1);
+  const Json* title = member("title", 2);
+  if (!uri || !uri->is_string() || !position) return decoded;
+  base::Result<protocol::Position> read = protocol::codec::read<protocol::Position>(*position);
+  if (!read) return decoded;
+  if (!decoded.imports && (!title || !title->is_string())) return decoded;
+  decoded.offer = Offer{uri->get<std::string>(), *read, std::nullopt};
+  if (!decoded.imports) decoded.offer->title = title->get<std::string>();
+  return decoded;
+}
+
+Outcome code_action_resolve(Server& server, const CodeActionResolveParams& params) {
+  if (params.has_edit) return params.action;
+  const std::optional<CodeActionResolveParams::Offer>& record = params.offer;
   if (!record) {
-    return base::fail(Failure::refused(imports ? "this code action carries no tarvex import organization to resolve."
-                                               : "this code action carries no tarvex port refactoring to resolve."));
+    return base::fail(Failure::refused(params.imports
+                                           ? "this code action carries no tarvex import organization to resolve."
+                                           : "this code action carries no tarvex port refactoring to resolve."));
   }
   const state::Document* document = server.workspace.document(record->uri);
   if (!document || document->large) return no_longer();
   const std::uint32_t offset = server::Positions(document->text(), document->line_index)
                                    .offset(record->position.line, record->position.character);
-  if (imports) {
+  if (params.imports) {
     base::Result<features::imports::Organized> organized =
         features::imports::organize(server.workspace, record->uri, offset);
     if (!organized) return no_longer();
     return Json{{"title", organized->title},
                 {"kind", features::imports::Kind},
                 {"edit", workspace_edit_json(organized->edit)},
-                {"data", data}};
+                {"data", params.data}};
   }
   for (const features::ports::Action& candidate :
        features::ports::code_actions_for(server.workspace, record->uri, offset, server.flags.document_changes)) {
@@ -279,7 +266,7 @@ Outcome code_action_resolve(Server& server, const Json& action) {
     return Json{{"title", candidate.title},
                 {"kind", features::ports::Kind},
                 {"edit", workspace_edit_json(candidate.edit)},
-                {"data", data}};
+                {"data", params.data}};
   }
   return no_longer();
 }

@@ -33,7 +33,25 @@ struct CodeActionParams {
 
 server::Outcome code_action(server::Server& server, const CodeActionParams& params);
 
+// A code action sent back to be resolved, with the offer record of its `data` read as its kind wants it: `uri`,
+// `position` and, for a port action, `title`.
+struct CodeActionResolveParams {
+  struct Offer {
+    std::string uri;
+    protocol::Position position;
+    std::optional<std::string> title;
+  };
+
+  server::Json action;  // as sent, answered unchanged when it already carries its edit
+  bool has_edit = false;
+  bool imports = false;  // of the kind "source.organizeImports"
+  server::Json data;
+  std::optional<Offer> offer;  // none when `data` holds no such record
+
+  static base::Result<CodeActionResolveParams> decode(const server::Json& params);
+};
+
 // codeAction/resolve: the edit of a port or import action offered without one, planned afresh at the offered place.
-server::Outcome code_action_resolve(server::Server& server, const server::Json& action);
+server::Outcome code_action_resolve(server::Server& server, const CodeActionResolveParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -6,8 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/features/complete_module.hpp"
+#include "tarvex_server/features/complete_site.hpp"
 #include "tarvex_server/features/extract_edit.hpp"
-#include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/features/hierarchy.hpp"
+#include "tarvex_server/features/module_sites.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
@@ -43,26 +46,10 @@ Outcome refuse_on(const base::Result<T>& result) {
   return refuse(result.error());
 }
 
-const Json* argument(const ExecuteCommandParams& params, std::size_t number) {
-  return number < params.arguments.size() ? &params.arguments[number] : nullptr;
-}
-
-std::optional<std::string> string_argument(const ExecuteCommandParams& params, std::size_t number) {
-  const Json* value = argument(params, number);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-std::optional<std::string> uri_argument(const ExecuteCommandParams& params) {
-  std::optional<std::string> text = string_argument(params, 0);
-  if (!text || !protocol::Uri::parse(*text)) return std::nullopt;
-  return text;
-}
+std::optional<std::string> uri_argument(const ExecuteCommandParams& params) { return params.uri(0); }
 
 std::optional<Utf16Position> position_argument(const ExecuteCommandParams& params, std::size_t number) {
-  const Json* value = argument(params, number);
-  if (!value) return std::nullopt;
-  base::Result<protocol::Position> position = protocol::codec::read<protocol::Position>(*value);
+  const std::optional<protocol::Position> position = params.position(number);
   if (!position) return std::nullopt;
   return Utf16Position{position->line, position->character};
 }
@@ -103,11 +90,11 @@ Outcome port_command(Server& server, const ExecuteCommandParams& params, PortRef
 Outcome add_port(Server& server, const ExecuteCommandParams& params) {
   base::Result<ports::Target> target = port_target(server, params);
   if (!target) return refuse_on(target);
-  const std::optional<std::string> declaration = string_argument(params, 2);
+  const std::optional<std::string> declaration = params.text(2);
   if (!declaration) return refuse(fmt::format("{} wants a port declaration as its third argument.", params.command));
   ports::Sources sources;
   vlog_refactor::ports::find::ModuleTarget module;
-  if (const std::optional<std::string> name = string_argument(params, 1)) {
+  if (const std::optional<std::string> name = params.text(1)) {
     sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, target->path, {*name}, {}));
     module = vlog_refactor::ports::find::Named{*name};
   } else if (const std::optional<Utf16Position> position = position_argument(params, 1)) {
@@ -155,10 +142,7 @@ Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
   if (!document->path) return refuse("tarvex can only inline in a file that has been saved.");
   const base::Path path = server.workspace.index_path_for(*document->path);
   const std::uint32_t offset = offset_in(*document, *position);
-  const std::optional<vlog_refactor::inlining::InlineSite> site =
-      document->large ? vlog_refactor::inlining::inline_site(document->text(), offset)
-                      : vlog_refactor::inlining::inline_site_in(
-                            document->source.items, document->parse_diagnostics.size(), document->text(), offset);
+  const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(*document, offset);
   if (!site) return refuse("there is no module instantiation at this position to inline.");
   // Files whose words hold the instance's name may reach it through a hierarchical path.
   const ports::Sources sources = ports::refactor_sources(
@@ -171,11 +155,9 @@ Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
 Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(wants(params.command, "a document URI", 1));
-  const Json* range_value = argument(params, 1);
-  base::Result<protocol::Range> range = range_value ? protocol::codec::read<protocol::Range>(*range_value)
-                                                    : base::Result<protocol::Range>(base::fail(std::string()));
+  const std::optional<protocol::Range> range = params.range(1);
   if (!range) return refuse(wants(params.command, "a range", 2));
-  const std::optional<std::string> name = string_argument(params, 2);
+  const std::optional<std::string> name = params.text(2);
   if (!name) return refuse(wants(params.command, "a name for the new module", 3));
   const state::Document* document = server.workspace.document(*uri);
   if (!document) return refuse("tarvex can only extract from an open file.");
@@ -184,9 +166,7 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   const std::uint32_t start = offset_in(*document, {range->start.line, range->start.character});
   const std::uint32_t end = offset_in(*document, {range->end.line, range->end.character});
   const std::optional<vlog_refactor::extract::ExtractSite> site =
-      document->large ? vlog_refactor::extract::extract_site(document->text(), start, end)
-                      : vlog_refactor::extract::extract_site_in(document->source.items, document->source.fragment,
-                                                                document->text(), start, end);
+      features::module_sites::extract_at(*document, start, end);
   if (!site) return refuse("there is nothing to extract at this selection.");
   std::vector<std::string> names = site->needed_names;
   names.push_back(*name);
@@ -208,56 +188,22 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   return report_and_deliver(server, params.command, edit->warnings, *encoded);
 }
 
-// Among the indexed files that declare the module, the one nearest the document: most leading path components
-// shared, then fewest components, then the least path.
-std::optional<base::Path> nearest_definition(const state::Workspace& workspace, std::string_view module,
-                                             const std::optional<base::Path>& near) {
-  const auto components = [](const base::Path& path) { return path.components(); };
-  const std::vector<base::PathComponent> here = near ? components(*near) : std::vector<base::PathComponent>{};
-  std::optional<std::tuple<std::size_t, std::size_t, base::Path>> best;
-  for (const auto& def : workspace.index().units(module)) {
-    if (def.kind != vlog_semantic::SymbolKind::Module && def.kind != vlog_semantic::SymbolKind::Interface) continue;
-    const base::Path* path = workspace.index().path_of(def.file);
-    if (!path) continue;
-    const std::vector<base::PathComponent> parts = components(*path);
-    std::size_t shared = 0;
-    while (shared < parts.size() && shared < here.size() && parts[shared].kind == here[shared].kind &&
-           parts[shared].text == here[shared].text) {
-      ++shared;
-    }
-    const std::tuple candidate{std::numeric_limits<std::size_t>::max() - shared, parts.size(), *path};
-    if (!best || candidate < *best) best = candidate;
-  }
-  if (!best) return std::nullopt;
-  return std::get<2>(*best);
-}
-
-// A blank line up to the offset, directly in a module's body.
-bool at_instantiation_site(const state::Document& document, std::uint32_t offset) {
-  const std::string_view text = document.text();
-  const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-  const std::size_t from = line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1;
-  if (text.substr(from, offset - from).find_first_not_of(" \t") != std::string_view::npos) return false;
-  const std::optional<std::string> module = vlog_refactor::ports::enclosing_module(text, offset);
-  if (!module) return false;
-  const auto body = document.semantics.instantiable_scope(*module);
-  return body && document.semantics.scope_at(offset) == body;
-}
-
 Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants_position(params.command));
-  const std::optional<std::string> module = string_argument(params, 2);
+  const std::optional<std::string> module = params.text(2);
   if (!module) return refuse(fmt::format("{} wants a module name as its third argument.", params.command));
   const state::Document* document = server.workspace.document(*uri);
   if (!document) return refuse(fmt::format("{} can only write into a buffer tarvex has been sent.", params.command));
   const std::uint32_t offset = offset_in(*document, *position);
-  if (!at_instantiation_site(*document, offset)) {
+  if (!features::completion::site::at_instantiation_site(*document, offset)) {
     return refuse(fmt::format("An instantiation cannot be written at {}:{}.", position->line, position->character));
   }
-  const std::optional<base::Path> declaring = nearest_definition(server.workspace, *module, document->path);
+  const vlog_semantic::workspace::WorkspaceIndex& index = server.workspace.index();
+  const std::optional<base::Path> declaring =
+      features::completion::module::nearest_definition(index, *module, document->path);
   if (!declaring) return refuse(fmt::format("tarvex does not know a module called `{}`.", *module));
   std::string text;
   if (const state::SharedView view = server.workspace.file_view(*declaring)) {
@@ -267,15 +213,11 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   } else {
     return refuse(fmt::format("tarvex cannot read {}.", declaring->display()));
   }
-  base::Result<vlog_refactor::instantiate::InstantiationPlan> plan = vlog_refactor::instantiate::instantiation_plan(
-      *module, text, vlog_refactor::instantiate::Site{&document->semantics, 0});
+  base::Result<vlog_refactor::instantiate::InstantiationPlan> plan = features::completion::module::plan_for(
+      index, *module, text, vlog_refactor::instantiate::Site{&document->semantics, 0});
   if (!plan) return refuse_on(plan);
-  const std::string_view buffer = document->text();
-  const std::size_t line_start = buffer.rfind('\n', offset == 0 ? 0 : offset - 1);
-  const std::size_t from = line_start == std::string_view::npos || offset == 0 ? 0 : line_start + 1;
-  const vlog_refactor::instantiate::Layout layout{
-      .indent = std::string(buffer.substr(from, offset - from)),
-      .unit = std::string(server.settings.indent ? *server.settings.indent : 2, ' ')};
+  const vlog_refactor::instantiate::Layout layout =
+      features::completion::site::layout_at(server.settings.indent, document->text(), offset);
   const Json at{{"line", position->line}, {"character", position->character}};
   Json edit{
       {"changes",
@@ -284,20 +226,17 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
 }
 
 Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) {
-  const std::optional<std::string> module = string_argument(params, 0);
+  const std::optional<std::string> module = params.text(0);
   if (!module || module->empty()) {
     return refuse(fmt::format("{} wants a module name as its first argument.", params.command));
   }
   Json locations = Json::array();
-  for (const auto& edge : server.workspace.index().instantiations(*module)) {
-    const base::Path* path = server.workspace.index().path_of(edge.file);
-    if (!path) continue;
-    for (const auto& instance : edge.instances) {
-      const std::optional<features::Location> location =
-          features::locate::location(server.workspace, *path, instance.range.start, instance.range.end);
-      if (!location) continue;
-      locations.push_back(
-          Json{{"uri", location->uri}, {"range", server::range_json({location->start, location->end})}});
+  const std::array names{*module};
+  const std::vector<std::vector<features::hierarchy::IncomingCall>> calls =
+      features::hierarchy::callers_of_each(server.workspace, names);
+  for (const features::hierarchy::IncomingCall& call : calls[0]) {
+    for (const features::hierarchy::ProtocolRange& range : call.ranges) {
+      locations.push_back(Json{{"uri", call.from.uri}, {"range", server::range_json({range.start, range.end})}});
     }
   }
   if (!locations.empty() && server.flags.show_document) {
@@ -333,16 +272,48 @@ constexpr std::array Commands = {
     Command{"tarvex.showInstantiations", show_instantiations},
 };
 
+CommandArgument read_argument(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (base::Result<protocol::Position> position = protocol::codec::read<protocol::Position>(value)) return *position;
+  if (base::Result<protocol::Range> range = protocol::codec::read<protocol::Range>(value)) return *range;
+  return std::monostate();
+}
+
+template <class T>
+std::optional<T> argument_of(const std::vector<CommandArgument>& arguments, std::size_t at) {
+  if (at >= arguments.size()) return std::nullopt;
+  const T* value = std::get_if<T>(&arguments[at]);
+  return value ? std::optional<T>(*value) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> ExecuteCommandParams::text(std::size_t at) const {
+  return argument_of<std::string>(arguments, at);
+}
+
+std::optional<std::string> ExecuteCommandParams::uri(std::size_t at) const {
+  std::optional<std::string> value = text(at);
+  if (!value || !protocol::Uri::parse(*value)) return std::nullopt;
+  return value;
+}
+
+std::optional<protocol::Position> ExecuteCommandParams::position(std::size_t at) const {
+  return argument_of<protocol::Position>(arguments, at);
+}
+
+std::optional<protocol::Range> ExecuteCommandParams::range(std::size_t at) const {
+  return argument_of<protocol::Range>(arguments, at);
+}
 
 base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& params) {
   if (!params.is_object() || !params.contains("command") || !params["command"].is_string()) {
     return base::fail(std::string("ExecuteCommandParams wants a string `command`"));
   }
-  ExecuteCommandParams decoded{params["command"].get<std::string>()};
+  ExecuteCommandParams decoded{params["command"].get<std::string>(), {}};
   if (const auto arguments = params.find("arguments"); arguments != params.end() && !arguments->is_null()) {
     if (!arguments->is_array()) return base::fail(std::string("ExecuteCommandParams wants `arguments` as an array"));
-    decoded.arguments = *arguments;
+    for (const Json& argument : *arguments) decoded.arguments.push_back(read_argument(argument));
   }
   return decoded;
 }

@@ -50,10 +50,27 @@ std::optional<hierarchy::ItemData> data_of(const std::optional<Json>& data) {
   return hierarchy::ItemData{.kind = *word, .name = name->get<std::string>(), .offset = static_cast<std::uint32_t>(at)};
 }
 
+struct ItemMessage {
+  HierarchyItemRecord item;
+
+  static constexpr std::string_view Name = "CallHierarchyIncomingCallsParams";
+  static constexpr auto Fields = std::tuple{protocol::codec::field("item", &ItemMessage::item)};
+};
+
+hierarchy::Item decode_item(const HierarchyItemRecord& record) {
+  return {.name = record.name,
+          .kind = record.kind,
+          .detail = record.detail,
+          .uri = record.uri,
+          .range = from_record(record.range),
+          .selection = from_record(record.selection_range),
+          .data = data_of(record.data)};
+}
+
 }  // namespace
 
 base::Result<HierarchyItemParams> HierarchyItemParams::decode(const Json& params) {
-  return protocol::codec::read<HierarchyItemParams>(params);
+  return HierarchyItemParams{decode_item(TRY(protocol::codec::read<ItemMessage>(params)).item)};
 }
 
 Json encode_item(const hierarchy::Item& item) {
@@ -68,16 +85,6 @@ Json encode_item(const hierarchy::Item& item) {
         {"kind", hierarchy::tf::word_of(item.data->kind)}, {"name", item.data->name}, {"offset", item.data->offset}};
   }
   return json;
-}
-
-hierarchy::Item decode_item(const HierarchyItemRecord& record) {
-  return {.name = record.name,
-          .kind = record.kind,
-          .detail = record.detail,
-          .uri = record.uri,
-          .range = from_record(record.range),
-          .selection = from_record(record.selection_range),
-          .data = data_of(record.data)};
 }
 
 server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params) {
@@ -96,8 +103,8 @@ server::Outcome prepare_call_hierarchy(server::Server& server, const PositionPar
 }
 
 server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams& params) {
-  const hierarchy::Item item = decode_item(params.item);
-  const std::string names[] = {params.item.name};
+  const hierarchy::Item& item = params.item;
+  const std::string names[] = {item.name};
   const std::vector<hierarchy::IncomingCall> calls =
       item.data ? hierarchy::calls::incoming(server.workspace, item, *item.data, offset_of)
                 : hierarchy::callers_of_each(server.workspace, names).front();
@@ -109,7 +116,7 @@ server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams
 }
 
 server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams& params) {
-  const hierarchy::Item item = decode_item(params.item);
+  const hierarchy::Item& item = params.item;
   const std::vector<hierarchy::OutgoingCall> calls =
       item.data ? hierarchy::calls::outgoing(server.workspace, item, *item.data, offset_of)
                 : hierarchy::outgoing(server.workspace, item, offset_of);
@@ -133,8 +140,7 @@ server::Outcome prepare_type_hierarchy(server::Server& server, const PositionPar
 
 server::Outcome supertypes(server::Server& server, const HierarchyItemParams& params) {
   Json answer = Json::array();
-  for (const hierarchy::Item& item :
-       features::type_hierarchy::supertypes(server.workspace, decode_item(params.item), offset_of)) {
+  for (const hierarchy::Item& item : features::type_hierarchy::supertypes(server.workspace, params.item, offset_of)) {
     answer.push_back(encode_item(item));
   }
   return answer;
@@ -142,7 +148,7 @@ server::Outcome supertypes(server::Server& server, const HierarchyItemParams& pa
 
 server::Outcome subtypes(server::Server& server, const HierarchyItemParams& params) {
   Json answer = Json::array();
-  for (const hierarchy::Item& item : features::type_hierarchy::subtypes(server.workspace, decode_item(params.item))) {
+  for (const hierarchy::Item& item : features::type_hierarchy::subtypes(server.workspace, params.item)) {
     answer.push_back(encode_item(item));
   }
   return answer;

@@ -37,11 +37,10 @@ struct HierarchyItemRecord {
                  protocol::codec::field("data", &HierarchyItemRecord::data)};
 };
 
+// The item of a call- or type-hierarchy request, with the record of a task or function that its `data` carries.
 struct HierarchyItemParams {
-  HierarchyItemRecord item;
+  features::hierarchy::Item item;
 
-  static constexpr std::string_view Name = "CallHierarchyIncomingCallsParams";
-  static constexpr auto Fields = std::tuple{protocol::codec::field("item", &HierarchyItemParams::item)};
   static base::Result<HierarchyItemParams> decode(const server::Json& params);
 };
 
@@ -50,7 +49,6 @@ struct NoParams {
 };
 
 server::Json encode_item(const features::hierarchy::Item& item);
-features::hierarchy::Item decode_item(const HierarchyItemRecord& record);
 
 server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params);
 server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams& params);

@@ -55,7 +55,7 @@ constexpr std::array Routes = {
     Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
           handlers::same_file::always},
     Route{"textDocument/codeAction", typed<handlers::CodeActionParams, handlers::code_action>},
-    Route{"codeAction/resolve", handlers::code_action_resolve},
+    Route{"codeAction/resolve", typed<handlers::CodeActionResolveParams, handlers::code_action_resolve>},
     Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
     Route{"textDocument/prepareRename", typed<handlers::PositionParams, handlers::prepare_rename>},
     Route{"textDocument/rename", typed<handlers::RenameParams, handlers::rename>},
