@@ -272,15 +272,19 @@ base::Result<Planned> planned(const PackageExports& index, const base::Path& pat
 
 base::Result<Organized> organize(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset) {
   scope::Scope scope = scope::Scope::build(sources);
+  return organize(scope, path, offset);
+}
+
+base::Result<Organized> organize(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(fmt::format("{} is not one of the files tarvex was given.", scope::display(path)));
   const std::string_view text = scope.text(*file);
-  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-  const vlog_semantic::Semantics semantics = vlog_semantic::analyze(parse.file);
+  const scope::Tree parse = scope.tree(*file);
+  const scope::Analysis* analysis = scope.analysis(*file);
   const auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return base::fail(fmt::format("{} does not lex, so tarvex will not edit it.", scope::display(path)));
-  Planned plan =
-      TRY(planned(scope.index(), path, text, parse.file.items, parse.diagnostics, semantics, *tokens, offset));
+  Planned plan = TRY(
+      planned(scope.index(), path, text, parse.file->items, parse.diagnostics, analysis->semantics, *tokens, offset));
   const PositionEdits edits[] = {{*file, plan.edits}};
   TRY(check::verify_move(scope, edits, {}, "organizing the imports", {}));
   Organized organized;

@@ -60,6 +60,8 @@ struct Organized {
 };
 
 base::Result<Organized> organize(std::span<const scope::Source> sources, const base::Path& path, std::uint32_t offset);
+// The same on a scope the caller assembled, which may borrow what it knows of the files.
+base::Result<Organized> organize(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 base::Result<Planned> planned(const vlog_semantic::imports::PackageExports& index, const base::Path& path,
                               std::string_view text, ast::List<ast::Item> items,
                               std::span<const vlog_parser::ParseDiagnostic> diagnostics,

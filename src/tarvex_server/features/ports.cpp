@@ -117,7 +117,23 @@ class KnownAtCaret final : public vlog_refactor::scope::KnownFacts {
   const state::Document& document_;
 };
 
+// On the large-file path the document holds the tree of an empty text.
+bool lends_to(const state::Document& document, const vlog_refactor::scope::Source& source) {
+  return !document.large && source.text == document.text();
+}
+
 }  // namespace
+
+vlog_refactor::scope::Scope caret_scope(const state::Workspace& workspace, const state::Document& document,
+                                        const base::Path& path, std::span<const vlog_refactor::scope::Source> sources) {
+  KnownAtCaret known(workspace, path, document);
+  vlog_refactor::trace::IndexGroup stage;
+  const vlog_refactor::scope::Source* own = source_for(sources, path);
+  const vlog_refactor::scope::Lent lent{.tree = {&document.source, document.parse_diagnostics},
+                                        .semantics = &document.semantics};
+  return vlog_refactor::scope::Scope::assemble(sources, path, &known, stage, {},
+                                               own && lends_to(document, *own) ? &lent : nullptr);
+}
 
 Sources refactor_sources(std::vector<state::Source> sources) {
   Sources out;
@@ -218,19 +234,10 @@ std::vector<Action> code_actions_for(const state::Workspace& workspace, std::str
   const Sources sources = refactor_sources(state::module_sources_reaching(workspace, path, modules, {}));
   const vlog_refactor::scope::Source* own = source_for(sources, path);
   if (!own) return {};
-  // On the large-file path the document holds the tree of an empty text.
-  const bool as_open = !document->large && own->text == document->text();
-  if (!as_open && refactor_ports::port_action_modules(own->text, offset).empty()) return {};
+  if (!lends_to(*document, *own) && refactor_ports::port_action_modules(own->text, offset).empty()) return {};
 
-  // The four refactorings share one scope: the files are digested once, from the cached records where their
-  // texts are unchanged, and each file is parsed at most once. The document's tree and model are lent to it when
-  // they were made from the text the refactorings read.
-  KnownAtCaret known(workspace, path, *document);
-  vlog_refactor::trace::IndexGroup stage;
-  const vlog_refactor::scope::Lent lent{.tree = {&document->source, document->parse_diagnostics},
-                                        .semantics = &document->semantics};
-  vlog_refactor::scope::Scope scope =
-      vlog_refactor::scope::Scope::assemble(sources, path, &known, stage, {}, as_open ? &lent : nullptr);
+  // The four refactorings share one scope, so each file is digested and parsed at most once.
+  vlog_refactor::scope::Scope scope = caret_scope(workspace, *document, path, sources);
 
   std::vector<Action> actions;
   const auto add = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
