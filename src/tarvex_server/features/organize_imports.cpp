@@ -62,9 +62,9 @@ std::optional<At> at(const state::Workspace& workspace, std::string_view uri, st
 base::Result<Organized> organize(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset) {
   std::optional<At> found = at(workspace, uri, offset);
   if (!found) return base::fail(std::string("there is no import run to organize at this position."));
-  vlog_refactor::scope::Scope scope =
-      ports::caret_scope(workspace, *workspace.document(uri), found->path, found->sources);
-  const vlog_refactor::imports::Organized organized = TRY(vlog_refactor::imports::organize(scope, found->path, offset));
+  ports::CaretScope caret(workspace, *workspace.document(uri), found->path, found->sources);
+  const vlog_refactor::imports::Organized organized =
+      TRY(vlog_refactor::imports::organize(caret.scope, found->path, offset));
   ports::WorkspaceEdit edit = TRY(ports::encode_edit(workspace, organized.edit.edits, found->sources, false));
   return Organized{fmt::format("tarvex: organize imports (removes {}, sorts {})", organized.removed, organized.sorted),
                    std::move(edit), organized.edit.warnings};

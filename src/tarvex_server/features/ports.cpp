@@ -97,6 +97,13 @@ bool declared_more_than_once(const state::Workspace& workspace, const std::strin
   return count > 1;
 }
 
+// On the large-file path the document holds the tree of an empty text.
+bool lends_to(const state::Document& document, const vlog_refactor::scope::Source& source) {
+  return !document.large && source.text == document.text();
+}
+
+}  // namespace
+
 // The digests a scope takes: the open document's from its own analysis, which the index may not hold yet while the
 // user types, the others from the index cache.
 class KnownAtCaret final : public vlog_refactor::scope::KnownFacts {
@@ -113,25 +120,23 @@ class KnownAtCaret final : public vlog_refactor::scope::KnownFacts {
 
  private:
   rename::Known cached_;
-  const base::Path& path_;
+  base::Path path_;
   const state::Document& document_;
 };
 
-// On the large-file path the document holds the tree of an empty text.
-bool lends_to(const state::Document& document, const vlog_refactor::scope::Source& source) {
-  return !document.large && source.text == document.text();
-}
+CaretScope::CaretScope(const state::Workspace& workspace, const state::Document& document, const base::Path& path,
+                       std::span<const vlog_refactor::scope::Source> sources)
+    : known(std::make_unique<KnownAtCaret>(workspace, path, document)), scope(assembled(document, path, sources)) {}
 
-}  // namespace
+CaretScope::~CaretScope() = default;
 
-vlog_refactor::scope::Scope caret_scope(const state::Workspace& workspace, const state::Document& document,
-                                        const base::Path& path, std::span<const vlog_refactor::scope::Source> sources) {
-  KnownAtCaret known(workspace, path, document);
+vlog_refactor::scope::Scope CaretScope::assembled(const state::Document& document, const base::Path& path,
+                                                  std::span<const vlog_refactor::scope::Source> sources) {
   vlog_refactor::trace::IndexGroup stage;
   const vlog_refactor::scope::Source* own = source_for(sources, path);
   const vlog_refactor::scope::Lent lent{.tree = {&document.source, document.parse_diagnostics},
                                         .semantics = &document.semantics};
-  return vlog_refactor::scope::Scope::assemble(sources, path, &known, stage, {},
+  return vlog_refactor::scope::Scope::assemble(sources, path, known.get(), stage, {},
                                                own && lends_to(document, *own) ? &lent : nullptr);
 }
 
@@ -237,7 +242,8 @@ std::vector<Action> code_actions_for(const state::Workspace& workspace, std::str
   if (!lends_to(*document, *own) && refactor_ports::port_action_modules(own->text, offset).empty()) return {};
 
   // The four refactorings share one scope, so each file is digested and parsed at most once.
-  vlog_refactor::scope::Scope scope = caret_scope(workspace, *document, path, sources);
+  CaretScope caret(workspace, *document, path, sources);
+  vlog_refactor::scope::Scope& scope = caret.scope;
 
   std::vector<Action> actions;
   const auto add = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {

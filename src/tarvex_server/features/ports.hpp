@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,11 +77,25 @@ base::Result<std::uint32_t> offset_of(const state::Workspace& workspace, const T
 // around it.
 Sources sources_at(const state::Workspace& workspace, const base::Path& path, std::uint32_t offset);
 
+class KnownAtCaret;
+
 // A scope over the sources for a refactoring in the open document at `path`, as the index spells it: the
 // document's digest, tree and model are lent to it when the sources hold the document's text, and the other files'
-// digests come from the index cache where their texts are unchanged. It borrows the document.
-vlog_refactor::scope::Scope caret_scope(const state::Workspace& workspace, const state::Document& document,
-                                        const base::Path& path, std::span<const vlog_refactor::scope::Source> sources);
+// digests come from the index cache where their texts are unchanged. It borrows the document and the workspace, and
+// keeps the digests the scope asks for while it lives.
+struct CaretScope {
+  CaretScope(const state::Workspace& workspace, const state::Document& document, const base::Path& path,
+             std::span<const vlog_refactor::scope::Source> sources);
+  CaretScope(CaretScope&&) = delete;
+  ~CaretScope();
+
+  std::unique_ptr<KnownAtCaret> known;
+  vlog_refactor::scope::Scope scope;
+
+ private:
+  vlog_refactor::scope::Scope assembled(const state::Document& document, const base::Path& path,
+                                        std::span<const vlog_refactor::scope::Source> sources);
+};
 
 // Every port refactoring that applies at the offset, planned in full, in the order remove, connect, expand,
 // convert. A refusal or an edit that cannot be addressed leaves the action out.
