@@ -281,7 +281,9 @@ void Server::publish_timed(const std::string& uri) {
 void Server::republish_others(std::span<const std::string> published) {
   ++diagnostics_generation;
   for (const std::string& uri : workspace.open_uris()) {
-    if (std::ranges::find(published, uri) == published.end()) publish(uri);
+    // One still waiting for its analysis is published when it gets it.
+    const bool waiting = std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end();
+    if (!waiting && std::ranges::find(published, uri) == published.end()) publish(uri);
   }
 }
 

@@ -197,7 +197,7 @@ class Server {
   // other open documents are due to be published again.
   bool analyze(const std::string& uri, std::string text);
   void publish_timed(const std::string& uri);
-  // Publishes every open document but those named, after a buffer changed the index.
+  // Publishes every open document but those named and those still to be analysed, after a buffer changed the index.
   void republish_others(std::span<const std::string> published);
   // Publishes again the documents whose port-list grace has run out.
   void release_port_entries();
