@@ -235,12 +235,18 @@ def main():
             for open_uri in texts:
                 copied = str((copy / Path(uri_path(open_uri)).relative_to(root)).resolve())
                 mine, error = served(last[open_uri])
+                expected = errors.get(copied)
+                if expected and error and error[1] == expected[1] and error[0] == expected[0] - 1:
+                    # An error with an empty span on an empty line is shown on the line before.
+                    lines = texts[open_uri].split("\n")
+                    if expected[0] > len(lines) or not lines[expected[0] - 1]:
+                        expected = error
                 difference = None
-                if mine != sorted(findings.get(copied, [])) or error != errors.get(copied):
+                if mine != sorted(findings.get(copied, [])) or error != expected:
                     only_server = sorted(set(mine) - set(findings.get(copied, [])))
                     only_cli = sorted(set(findings.get(copied, [])) - set(mine))
                     difference = (f"{open_uri} against the command line: server only {only_server} {error}, "
-                                  f"command line only {only_cli} {errors.get(copied)}")
+                                  f"command line only {only_cli} {expected}")
                     # Told once until it changes.
                     if told.get(open_uri) != difference:
                         differing.append(f"after edit {edit + 1}: {difference}")

@@ -91,12 +91,13 @@ TEST(ServerLifeCycle, EndsAsTheHandshakeAndShutdownRulesSay) {
     EXPECT_THAT(client.errors(), HasSubstr("expected initialized notification, got: "));
   }
   {
-    // An answer to a request of the server may still arrive between `shutdown` and `exit`.
+    // An answer to a request of the server, or a cancellation, may still arrive between `shutdown` and `exit`.
     LanguageClient client;
     client.initialize({{"capabilities", Json::object()}});
     client.request(2, "shutdown", nullptr);
     client.response(2);
     client.send({{"jsonrpc", "2.0"}, {"id", "tarvex-0"}, {"result", nullptr}});
+    client.notify("$/cancelRequest", {{"id", 2}});
     client.notify("exit");
     EXPECT_EQ(client.exit_code(), 0);
   }

@@ -242,16 +242,19 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
                 {{"changes", Json::array({{{"uri", project.uri("rtl/child.sv")}, {"type", 3}}})}});
   EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
 
-  // Created again without the port: the finding is back, as a fresh server would say.
+  // Created again without the port: the finding is back, as a fresh server says.
   project.write("link/rtl/child.sv", Child);
   client.notify("workspace/didChangeWatchedFiles",
                 {{"changes", Json::array({{{"uri", project.uri("rtl/child.sv")}, {"type", 1}}})}});
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  const Json after_events = client.diagnostics_for(top);
+  EXPECT_THAT(codes(after_events), Contains("unknown-port"));
+  stop(client);
 
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  LanguageClient fresh;
+  start(fresh, project);
+  fresh.notify("textDocument/didOpen", open_params(top, Top));
+  EXPECT_EQ(fresh.diagnostics_for(top), after_events);
+  stop(fresh);
 }
 
 }  // namespace

@@ -116,7 +116,21 @@ void Server::publish(std::string_view uri) {
 
 void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) {
   if (flags.pull_diagnostics) return;
-  notify("textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
+  Json params{{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+  if (workspace.document(uri)) {
+    last_sent.insert_or_assign(std::string(uri), std::hash<std::string>{}(params["diagnostics"].dump()));
+  } else if (const auto sent = last_sent.find(uri); sent != last_sent.end()) {
+    last_sent.erase(sent);
+  }
+  notify("textDocument/publishDiagnostics", std::move(params));
+}
+
+void Server::publish_if_changed(std::string_view uri) {
+  if (flags.pull_diagnostics || !workspace.document(uri)) return;
+  std::vector<Json> diagnostics = diagnostics_of(uri);
+  const auto sent = last_sent.find(uri);
+  if (sent != last_sent.end() && sent->second == std::hash<std::string>{}(Json(diagnostics).dump())) return;
+  send_diagnostics(uri, std::move(diagnostics));
 }
 
 }  // namespace tarvex_server::server

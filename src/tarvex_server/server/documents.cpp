@@ -266,6 +266,12 @@ bool Server::analyze(const std::string& uri, std::string text) {
     edit->entry = document ? port_entry(*document, edit->at) : std::nullopt;
     if (!edit->entry) workspace.port_grace.forget(uri);
   }
+  // Only the other documents' findings need the buffer in the index; a lone document's own come from its analysis.
+  return workspace.documents().size() > 1 && index_open_buffer(uri);
+}
+
+bool Server::index_open_buffer(const std::string& uri) {
+  const state::Document* document = workspace.document(uri);
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
   if (scanning || staging || !document || !document->path || document->large) return false;
   return state::index_buffer(workspace, *document->path) == state::Update::Changed;
@@ -281,7 +287,9 @@ void Server::publish_timed(const std::string& uri) {
 void Server::republish_others(std::span<const std::string> published) {
   ++diagnostics_generation;
   for (const std::string& uri : workspace.open_uris()) {
-    if (std::ranges::find(published, uri) == published.end()) publish(uri);
+    // One still waiting for its analysis is published when it gets it.
+    const bool waiting = std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end();
+    if (!waiting && std::ranges::find(published, uri) == published.end()) publish_if_changed(uri);
   }
 }
 
@@ -309,7 +317,13 @@ void Server::handle_notification(const Notification& notification) {
     if (!open) return;
     const std::vector<base::Path> before = workspace.scope_dirs();
     workspace.port_grace.forget(open->uri);
-    const bool index_changed = analyze(open->uri, std::move(open->text));
+    bool index_changed = analyze(open->uri, std::move(open->text));
+    // The first document's buffer was left out of the index while it was alone.
+    if (workspace.documents().size() == 2) {
+      for (const std::string& other : workspace.open_uris()) {
+        if (other != open->uri) index_changed |= index_open_buffer(other);
+      }
+    }
     record_document_version(open->uri, open->version);
     if (scanning) index_partial = opened_mid_scan = true;
     const std::vector<base::Path> after = workspace.scope_dirs();

@@ -193,11 +193,14 @@ class Server {
   void set_document(std::string uri, std::string text);
   void flush_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
-  // Installs the new text and indexes the buffer in place of its file; true when the index changed, so that the
-  // other open documents are due to be published again.
+  // Installs the new text and, while other documents are open, indexes the buffer in place of its file; true when
+  // the index changed, so that the other open documents are due to be published again.
   bool analyze(const std::string& uri, std::string text);
+  // True when indexing the open document's buffer in place of its file changed the index.
+  bool index_open_buffer(const std::string& uri);
   void publish_timed(const std::string& uri);
-  // Publishes every open document but those named, after a buffer changed the index.
+  // After a buffer changed the index: publishes again every open document whose diagnostics moved, but those named
+  // and those still to be analysed.
   void republish_others(std::span<const std::string> published);
   // Publishes again the documents whose port-list grace has run out.
   void release_port_entries();
@@ -242,6 +245,8 @@ class Server {
   std::vector<Json> diagnostics_of(std::string_view uri);
   void publish(std::string_view uri);
   void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics);
+  // Publishes the document's diagnostics only when they differ from what it was last sent.
+  void publish_if_changed(std::string_view uri);
 
   // True when nothing is being scanned, staged, set aside or held.
   bool index_is_complete() const;
@@ -262,6 +267,8 @@ class Server {
   std::set<std::string, std::less<>> config_warned;
   features::auto_style::AutoStyles auto_styles;
   features::lint_project::ProblemLog diagnostics_memo;
+  // For each open document, a hash of the diagnostics it was last sent.
+  std::map<std::string, std::size_t, std::less<>> last_sent;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;
   std::map<std::string, Pending, std::less<>> pending;  // keyed by the id the server sent
