@@ -260,6 +260,14 @@ class LanguageClient {
   std::string errors_text_;
 };
 
+// A whole didOpen message, for a test that writes it together with others.
+inline Json did_open(const std::string& uri, const std::string& text, int version = 1) {
+  return {{"jsonrpc", "2.0"},
+          {"method", "textDocument/didOpen"},
+          {"params",
+           {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", version}, {"text", text}}}}}};
+}
+
 inline Json position_params(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
 }

@@ -1,7 +1,8 @@
 // The protocol library of VS Code's client, under Node.js, against the real server. `./dev test` installs it
-// from the lock file beside the script.
+// from the lock file beside the scripts.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <sys/wait.h>
@@ -9,43 +10,23 @@
 namespace cli {
 namespace {
 
-TEST(NodeClient, RunsTheLifeCycleDocumentSyncAndDiagnostics) {
+// Runs one script of the client folder against the server; it exits with 0 when every step saw what it waited for.
+void run_client(const std::string& script) {
   ASSERT_TRUE(std::filesystem::exists(TARVEX_CLIENTS_DIR "/node/node_modules/vscode-languageserver-protocol"))
       << "run `npm ci` in " TARVEX_CLIENTS_DIR "/node, as `./dev test` does";
-  const int status = std::system("node '" TARVEX_CLIENTS_DIR "/node/client.mjs' '" TARVEX_BIN_DIR
-                                 "/tarvex-server' </dev/null >/dev/null");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string command =
+      "node '" TARVEX_CLIENTS_DIR "/node/" + script + "' '" TARVEX_BIN_DIR "/tarvex-server' </dev/null >/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
 }
 
-}  // namespace
-}  // namespace cli
-
-namespace cli {
-namespace {
+TEST(NodeClient, RunsTheLifeCycleDocumentSyncAndDiagnostics) { run_client("client.mjs"); }
 
 // Every refactoring request and command, each workspace edit applied by the client and the project read again.
-TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) {
-  ASSERT_TRUE(std::filesystem::exists(TARVEX_CLIENTS_DIR "/node/node_modules/vscode-languageserver-protocol"))
-      << "run `npm ci` in " TARVEX_CLIENTS_DIR "/node, as `./dev test` does";
-  const int status = std::system("node '" TARVEX_CLIENTS_DIR "/node/edits.mjs' '" TARVEX_BIN_DIR
-                                 "/tarvex-server' </dev/null >/dev/null");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-}  // namespace
-}  // namespace cli
-
-namespace cli {
-namespace {
+TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) { run_client("edits.mjs"); }
 
 // Every other advertised request, once each over a project on disk, each answer checked against the library's types.
-TEST(NodeClient, AnswersEveryAdvertisedRequestInItsShape) {
-  ASSERT_TRUE(std::filesystem::exists(TARVEX_CLIENTS_DIR "/node/node_modules/vscode-languageserver-protocol"))
-      << "run `npm ci` in " TARVEX_CLIENTS_DIR "/node, as `./dev test` does";
-  const int status = std::system("node '" TARVEX_CLIENTS_DIR "/node/requests.mjs' '" TARVEX_BIN_DIR
-                                 "/tarvex-server' </dev/null >/dev/null");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
+TEST(NodeClient, AnswersEveryAdvertisedRequestInItsShape) { run_client("requests.mjs"); }
 
 }  // namespace
 }  // namespace cli

@@ -33,14 +33,7 @@ TEST(ServerBusy, AnswersDuringAScanOfThousandsOfFiles) {
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("rtl/top.sv"));
   const Json answer = workspace_scope(configuration);
-  const Json open = {{"jsonrpc", "2.0"},
-                     {"method", "textDocument/didOpen"},
-                     {"params",
-                      {{"textDocument",
-                        {{"uri", uri},
-                         {"languageId", "systemverilog"},
-                         {"version", 1},
-                         {"text", "module top;\n  unit7 u(.b(1'b0));\nendmodule\n"}}}}}};
+  const Json open = did_open(uri, "module top;\n  unit7 u(.b(1'b0));\nendmodule\n");
   const Json pull = {{"jsonrpc", "2.0"},
                      {"id", 2},
                      {"method", "textDocument/diagnostic"},
@@ -92,14 +85,7 @@ TEST(ServerBusy, ADefinitionIntoAFileNotYetIndexedWaitsForIt) {
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("top/top.sv"));
   const Json answer = workspace_scope(configuration);
-  const Json open = {{"jsonrpc", "2.0"},
-                     {"method", "textDocument/didOpen"},
-                     {"params",
-                      {{"textDocument",
-                        {{"uri", uri},
-                         {"languageId", "systemverilog"},
-                         {"version", 1},
-                         {"text", "module top;\n  last u(.a(1'b0));\nendmodule\n"}}}}}};
+  const Json open = did_open(uri, "module top;\n  last u(.a(1'b0));\nendmodule\n");
   const Json definition = {
       {"jsonrpc", "2.0"},
       {"id", 2},
@@ -141,14 +127,7 @@ TEST(ServerBusy, AnEditWaitsBehindARenameHeldDuringAScan) {
                      {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("top/top.sv"));
-  const Json open = {{"jsonrpc", "2.0"},
-                     {"method", "textDocument/didOpen"},
-                     {"params",
-                      {{"textDocument",
-                        {{"uri", uri},
-                         {"languageId", "systemverilog"},
-                         {"version", 1},
-                         {"text", "module top;\n  wire x;\n  assign x = 1'b0;\nendmodule\n"}}}}}};
+  const Json open = did_open(uri, "module top;\n  wire x;\n  assign x = 1'b0;\nendmodule\n");
   const Json rename = {
       {"jsonrpc", "2.0"},
       {"id", 2},
@@ -203,14 +182,7 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("rtl/a/b/top.sv"));
   const Json answer = workspace_scope(configuration);
-  const Json open = {{"jsonrpc", "2.0"},
-                     {"method", "textDocument/didOpen"},
-                     {"params",
-                      {{"textDocument",
-                        {{"uri", uri},
-                         {"languageId", "systemverilog"},
-                         {"version", 1},
-                         {"text", "module top;\n  unit7 u(.b(1'b0));\nendmodule\n"}}}}}};
+  const Json open = did_open(uri, "module top;\n  unit7 u(.b(1'b0));\nendmodule\n");
   const Json pull = {{"jsonrpc", "2.0"},
                      {"id", 2},
                      {"method", "textDocument/diagnostic"},
