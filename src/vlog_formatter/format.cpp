@@ -46,6 +46,16 @@ std::string render_without_tokens(const Config& config, ParsedSource parsed) {
   return render(config, parsed);
 }
 
+// The failure that `verify_equivalence_items` gives with the input's tree, for input tokens that parsed before.
+VerificationError diverged_with_tree(const vlog_parser::TokenList& input, std::string_view output,
+                                     VerificationError error) {
+  if (error.kind != VerificationError::Kind::Diverged) return error;
+  const auto tree = vlog_parser::parse(input);
+  if (!tree) return error;
+  auto compared = verify_equivalence_items(input, output, &*tree);
+  return compared ? error : std::move(compared).error();
+}
+
 }  // namespace
 
 std::string FormatError::to_string() const {
@@ -59,9 +69,15 @@ Formatted format_text(std::string_view text, const Config& config) {
   if (config.automatic) return TRY(closest_inner(*parsed, config)).text;
   std::string output = render(config, *parsed);
   if (output == text) return output;
-  // Once the tokens compare, the input is no longer needed: its memory goes back before the output is parsed.
-  vlog_parser::TokenList tokens = TRY(verify_equivalence_items(parsed->tokens, output, &parsed->file));
+  // The input's tree only tells a comment that would move where to stand instead, so it goes before the output is
+  // lexed and is parsed again from the tokens should the comparison fail. Once the tokens compare, the input is no
+  // longer needed either: its memory goes back before the output is parsed.
+  vlog_parser::TokenList input = std::move(parsed->tokens);
   parsed.reset();
+  auto compared = verify_equivalence_items(input, output);
+  if (!compared) return base::fail(diverged_with_tree(input, output, std::move(compared).error()));
+  vlog_parser::TokenList tokens = *std::move(compared);
+  input = {};
   TRY(verify_convergence(output, render_without_tokens(config, TRY(parse_verified(std::move(tokens))))));
   return output;
 }

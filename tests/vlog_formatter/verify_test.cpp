@@ -82,5 +82,19 @@ TEST(VerifyRendered, AnOutputMustParseAndBeStable) {
   EXPECT_EQ(unreadable.error().kind, VerificationError::Kind::Parse);
 }
 
+// The whole formatting names the place that keeps a comment, though the input's tree is gone by the comparison.
+TEST(FormatText, ARefusedCommentIsToldWhereToStand) {
+  const auto refusal = [](std::string_view text) {
+    const Formatted result = format_text(text, {});
+    return result ? "ok" : result.error().to_string();
+  };
+  EXPECT_EQ(refusal("class c extends /* c */ base;\nendclass\n"),
+            "verification failed: the comment at 1:17 would be moved, changed or lost; put it on a line of its own "
+            "before the item that holds it, at 1:1");
+  EXPECT_EQ(refusal("module m;\n  initial begin\n    x = {4 /* c */ {a}};\n  end\nendmodule\n"),
+            "verification failed: the comment at 3:12 would be moved, changed or lost; put it on a line of its own "
+            "before the statement that holds it, at 3:5");
+}
+
 }  // namespace
 }  // namespace vlog_formatter
