@@ -93,6 +93,11 @@ TEST(RenameConnections, RenamedPortKeepsItsShorthandOrRefusesWhereItCannotTell) 
   const auto result = shorthand.rename("leaf.sv", "p", 0, "q");
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(shorthand.applied(*result).at("top.sv"), "module top;\n  wire p;\n  leaf u(.q(p), .o());\nendmodule\n");
+  // The respelled port and the signal written behind it reach the caller as one edit, the files in path order.
+  ASSERT_EQ(result->edits.size(), 2u);
+  EXPECT_EQ(result->edits[0].path, base::Path("leaf.sv"));
+  ASSERT_EQ(result->edits[1].edits.size(), 1u);
+  EXPECT_EQ(result->edits[1].edits[0].new_text, "q(p)");
   EXPECT_THAT(result->warnings, ElementsAre("`u` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.q(p)` so "
                                             "it still binds the same net."));
 
