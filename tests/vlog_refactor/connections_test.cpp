@@ -88,5 +88,38 @@ TEST(RenameConnections, RefusesWhatItCannotRead) {
   }
 }
 
+TEST(RenameConnections, RenamedPortKeepsItsShorthandOrRefusesWhereItCannotTell) {
+  const Project shorthand{{"leaf.sv", Leaf}, {"top.sv", "module top;\n  wire p;\n  leaf u(.p, .o());\nendmodule\n"}};
+  const auto result = shorthand.rename("leaf.sv", "p", 0, "q");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(shorthand.applied(*result).at("top.sv"), "module top;\n  wire p;\n  leaf u(.q(p), .o());\nendmodule\n");
+  // The respelled port and the signal written behind it reach the caller as one edit, the files in path order.
+  ASSERT_EQ(result->edits.size(), 2u);
+  EXPECT_EQ(result->edits[0].path, base::Path("leaf.sv"));
+  ASSERT_EQ(result->edits[1].edits.size(), 1u);
+  EXPECT_EQ(result->edits[1].edits[0].new_text, "q(p)");
+  EXPECT_THAT(result->warnings, ElementsAre("`u` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.q(p)` so "
+                                            "it still binds the same net."));
+
+  struct Case {
+    std::string top, sentence;
+  };
+  const Case cases[] = {
+      {"module top;\n  wire p;\n  leaf u(.o(), .p(+));\nendmodule\n",
+       "`u` at top.sv:3's connection list holds text tarvex could not parse, so it cannot tell whether it binds `p` "
+       "implicitly; the rename was abandoned."},
+      {"module top;\nendmodule\nbind top.x leaf u(.*);\n",
+       "`u` at top.sv:3 is bound into a hierarchical `bind` target, whose scope tarvex cannot name, so it cannot tell "
+       "what `p` binds there implicitly; the rename was abandoned."},
+      {"module top;\nendmodule\nbind nowhere leaf u(.*);\n",
+       "`u` at top.sv:3 is bound into `nowhere`, which tarvex cannot read, so it cannot tell what its `.*` binds; the "
+       "rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"leaf.sv", Leaf}, {"top.sv", c.top}};
+    EXPECT_EQ(renamed(project, "leaf.sv", "p", "q", "top.sv"), "refused: " + c.sentence) << c.top;
+  }
+}
+
 }  // namespace
 }  // namespace vlog_refactor

@@ -58,6 +58,30 @@ TEST(VerifyMove, AccountsForTheCommentsAMoveCarries) {
             "nowhere; comments are never dropped, so nothing was edited.");
 }
 
+TEST(VerifyMove, CountsWhatArrivesAcrossFilesAndLetsOnlyThePlaceholderBeWrittenAnew) {
+  const std::string item = "  // keep\n  wire w;\n";
+  const std::string receiving_text = "module x;\nendmodule\n";
+  Fixture fixture{{"m.sv", Source}, {"x.sv", receiving_text}, {"y.sv", "module y;\nendmodule\n"}};
+  const auto start = fixture.at(0, "  // keep"), end = start + static_cast<std::uint32_t>(item.size());
+  const auto into_x = fixture.at(1, "endmodule"), into_y = fixture.at(2, "endmodule");
+  // Copied once out of m.sv, written once into each of two files: each file's own count passes.
+  const std::vector<Moving> copying{{1, {}, false}, {2, {}, false}, {0, {start, end}, true}};
+  EXPECT_EQ(fixture.verify({{1, {edit(into_x, into_x, item)}}, {2, {edit(into_y, into_y, item)}}}, copying),
+            "extracting `x` out of `m` would carry the comment `// keep` out of `m.sv` once and write it back twice "
+            "into `x.sv` and `y.sv`; comments are never duplicated, so nothing was edited.");
+
+  const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+  const auto carried = [&](std::string written) {
+    const auto tail = fixture.at(0, "endmodule");
+    return fixture.verify(
+        {{0, {edit(start, end, ""), edit(tail, tail, std::move(written))}}, {1, {edit(into_x, into_x, item)}}}, moving);
+  };
+  EXPECT_EQ(carried("/* TODO: connect */ /* TODO: connect */\n"), "ok");
+  EXPECT_EQ(carried("/* other */\n"),
+            "extracting `x` out of `m` would write the comment `/* other */` once in m.sv at an edit that deletes it "
+            "never; comments are never duplicated, so nothing was edited.");
+}
+
 TEST(VerifyMove, KeepsCopiedFilesAndParsesAndMeaning) {
   Fixture fixture{{"m.sv", Source}};
   EXPECT_EQ(fixture.verify({{0, {edit(0, 0, " ")}}}, {{0, {0, 10}, true}}),
