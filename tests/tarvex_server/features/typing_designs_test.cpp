@@ -119,6 +119,16 @@ TEST(TypingDesigns, EveryAnswerIsWellFormed) {
         ++lists;
         items += list->items.size();
         EXPECT_EQ(fault_of(*list), "") << where;
+        // A few lists of each design, printed for a reader to judge as a user would.
+        if (lists <= 5) {
+          const std::string_view text = document.text();
+          const std::size_t line = text.rfind('\n', caret == 0 ? 0 : caret - 1);
+          const std::size_t start = line == std::string_view::npos || caret == 0 ? 0 : line + 1;
+          std::printf("%s: `%.*s|`\n", where.c_str(), static_cast<int>(caret - start), text.data() + start);
+          for (std::size_t i = 0; i < std::min<std::size_t>(list->items.size(), 8); ++i) {
+            std::printf("  %s — %s\n", list->items[i].label.c_str(), list->items[i].detail.value_or("").c_str());
+          }
+        }
       }
       signatures += signature::help(workspace, document, caret).has_value();
       levels += on_type::level_at(document, caret).has_value();
