@@ -214,7 +214,7 @@ class Server {
   void folders_changed(const Json& params);
   void files_renamed_or_deleted(const std::string& method, const Json& params);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
-  void reclassify_large_buffers();
+  void reclassify_large_buffers(bool scope_changed);
   void republish_all();
   void register_watchers();
 
