@@ -203,6 +203,34 @@ TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
   stop(client);
 }
 
+// A buffer that a lower threshold puts on the large-file path no longer feeds the index: its unsaved edit stops
+// counting for the other documents.
+TEST(ServerProject, ABufferThatBecomesLargeGivesTheIndexBackToTheFile) {
+  Project project;
+  LanguageClient client;
+  EXPECT_EQ(start(client, project), "5 files indexed");
+  const std::string child = project.uri("rtl/child.sv");
+  const std::string top = project.uri("rtl/top.sv");
+  client.notify("textDocument/didOpen", open_params(top, Top));
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  client.notify("textDocument/didOpen", open_params(child, Child));
+  client.diagnostics_for(child);
+  const Json at = {{"line", 0}, {"character", 20}};
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", child}, {"version", 2}}},
+                 {"contentChanges",
+                  Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", ", input b, input c, input d"}}})}});
+  client.diagnostics_for(child);
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+
+  client.notify(
+      "workspace/didChangeConfiguration",
+      {{"settings",
+        {{"tarvex", {{"index", {{"scope", "workspace"}, {"logFiles", false}}}, {"largeFile", {{"threshold", 50}}}}}}}});
+  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  stop(client);
+}
+
 TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   Project project;
   LanguageClient client;

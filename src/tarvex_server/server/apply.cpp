@@ -1,8 +1,11 @@
 // Installing new client settings and acting on what changed.
 #include <fmt/format.h>
 
+#include "base/os/files.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/settings.hpp"
+#include "tarvex_server/state/incremental.hpp"
+#include "tarvex_server/state/watched.hpp"
 
 namespace tarvex_server::server {
 namespace {}  // namespace
@@ -52,7 +55,7 @@ void Server::apply_settings(ClientSettings incoming) {
   settings = std::move(incoming);
   // A style chosen under the old settings may not be the one the new ones choose.
   auto_styles.clear();
-  if (workspace.settings.large_file_threshold != threshold_before) reclassify_large_buffers();
+  if (workspace.settings.large_file_threshold != threshold_before) reclassify_large_buffers(scope_changed);
   sync_document_versions();
   if (scope_changed) {
     reindex();
@@ -62,16 +65,56 @@ void Server::apply_settings(ClientSettings incoming) {
   if (workspace.filelist_path() != filelist_before) register_watchers();
 }
 
-void Server::reclassify_large_buffers() {
+void Server::reclassify_large_buffers(bool scope_changed) {
   const std::uint64_t threshold = workspace.settings.large_file_threshold;
-  std::vector<std::pair<std::string, std::string>> moved;
+  struct Moved {
+    std::string uri;
+    std::string text;
+    bool was_large;
+  };
+  std::vector<Moved> moved;
   for (const auto& [uri, document] : workspace.documents()) {
     if (std::ranges::find(dirty, uri, &std::pair<std::string, std::string>::first) != dirty.end()) continue;
     const bool large = threshold > 0 && document.text().size() > threshold;
-    if (large != document.large) moved.emplace_back(uri, std::string(document.text()));
+    if (large != document.large) moved.push_back({uri, std::string(document.text()), document.large});
   }
-  for (auto& [uri, text] : moved) analyze_and_publish(uri, std::move(text));
-  if (!moved.empty() && flags.semantic_tokens_refresh) send_request("workspace/semanticTokens/refresh");
+  if (moved.empty()) return;
+  const bool busy = scanning || staging;
+  bool index_changed = false;
+  for (auto& [uri, text, was_large] : moved) {
+    // A buffer that fed the index stops feeding it once it is large: the index goes back to the file's own text.
+    std::optional<std::pair<base::Path, vlog_semantic::workspace::FileFacts>> fed;
+    if (const state::Document* document = workspace.document(uri);
+        !was_large && !busy && !scope_changed && document && document->path) {
+      const std::optional<state::FileId> file = workspace.index_file_id(*document->path);
+      if (const base::Path* indexed = file ? workspace.index().path_of(*file) : nullptr) {
+        fed.emplace(*indexed, document->facts(*indexed));
+      }
+    }
+    analyze_and_publish(uri, text);
+    if (!was_large && busy) {
+      rescan_wanted = true;
+      continue;
+    }
+    const state::Document* rebuilt = workspace.document(uri);
+    if (!fed || !rebuilt || !rebuilt->large) continue;
+    const auto& [path, facts] = *fed;
+    if (!state::watched::scope_could_take(workspace, path)) {
+      state::remove_one(workspace, path);
+      index_changed = true;
+      continue;
+    }
+    const vlog_semantic::workspace::FileFacts* held = workspace.index().facts_for(path);
+    const base::Result<std::string> on_disk = base::os::read_text(path);
+    if (!workspace.has_other_document_for(uri, path) && held && *held == facts && on_disk && *on_disk == text) continue;
+    index_changed |= state::update_one_file(workspace, path) == state::Update::Changed;
+  }
+  if (index_changed) {
+    refresh_code_lenses();
+    hierarchy_index_changed();
+    republish_all();
+  }
+  if (flags.semantic_tokens_refresh) send_request("workspace/semanticTokens/refresh");
 }
 
 void Server::republish_all() {

@@ -66,21 +66,27 @@ void Server::watched_files_changed(const Json& params) {
     reindex();
     return;
   }
-  if (!watch::touches_scope(uris, filelist)) return;
+  if (!watch::touches_scope(uris, filelist)) {
+    // No project file changed, but a directive may name a file that appeared or vanished.
+    workspace.includes.refresh_naming_all(paths);
+    return;
+  }
   std::optional<std::vector<base::Path>> files = watch::scope_files(uris, filelist);
   if (!files) {
     reindex();
     return;
   }
-  reindex_watched(std::move(*files));
+  reindex_watched(std::move(*files), paths);
 }
 
-void Server::reindex_watched(std::vector<base::Path> changed) {
+void Server::reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished) {
   const state::WorkspaceIndex& index = workspace.index();
   if (2 * changed.size() > index.paths().size()) {
     reindex();
     return;
   }
+  // A header outside the scope is never indexed, yet the directives that name it find it, or lose it, now.
+  workspace.includes.refresh_naming_all(appeared_or_vanished);
   std::vector<base::Path> spellings;
   for (const base::Path& path : changed) {
     if (index.file_id(path)) {

@@ -213,11 +213,11 @@ class Server {
   void configuration_changed(const Json& params);
   // The workspace notifications.
   void watched_files_changed(const Json& params);
-  void reindex_watched(std::vector<base::Path> changed);
+  void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
   void folders_changed(const Json& params);
   void files_renamed_or_deleted(const std::string& method, const Json& params);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
-  void reclassify_large_buffers();
+  void reclassify_large_buffers(bool scope_changed);
   void republish_all();
   void register_watchers();
 
