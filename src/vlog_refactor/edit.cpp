@@ -27,6 +27,20 @@ std::string apply(std::string_view text, std::span<const TextEdit> edits) {
   return result;
 }
 
+std::string with_line_ends(std::string_view text, std::string_view eol) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    if (text[at] == '\n') {
+      out += eol;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
 std::vector<Shift> Shift::of(std::span<const TextEdit> edits) {
   std::vector<Shift> shifts;
   shifts.reserve(edits.size());

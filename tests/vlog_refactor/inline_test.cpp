@@ -107,5 +107,21 @@ TEST(InlineModule, ParameterTypesFollowEachElement) {
             "endmodule\n");
 }
 
+TEST(InlineModule, WritesTheInstantiatingFilesLineEndings) {
+  const std::string crlf_top =
+      "module top;\r\n  wire [7:0] x, z;\r\n  child #(.W(8)) u(.a(x), .y(z));\r\nendmodule\r\n";
+  const std::string inlined_crlf =
+      "module top;\r\n  wire [7:0] x, z;\r\n  localparam W = 8;\r\n  wire [W-1:0] t = ~x;\r\n  assign z = t;\r\n"
+      "endmodule\r\n";
+  std::string crlf_child = Child;
+  for (std::size_t at = 0; (at = crlf_child.find('\n', at)) != std::string::npos; at += 2) crlf_child.insert(at, "\r");
+  EXPECT_EQ(inlined(crlf_child, crlf_top).text, inlined_crlf);
+  EXPECT_EQ(inlined(Child, crlf_top).text, inlined_crlf);
+  // A declaring file's CR LF lines become line feeds in a file written with line feeds alone.
+  EXPECT_EQ(
+      inlined(crlf_child, "module top;\n  wire [7:0] x, z;\n  child #(.W(8)) u(.a(x), .y(z));\nendmodule\n").text,
+      "module top;\n  wire [7:0] x, z;\n  localparam W = 8;\n  wire [W-1:0] t = ~x;\n  assign z = t;\nendmodule\n");
+}
+
 }  // namespace
 }  // namespace vlog_refactor::inlining

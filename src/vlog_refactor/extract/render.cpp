@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/instantiate.hpp"
 
 namespace vlog_refactor::extract::render {
@@ -167,17 +168,7 @@ base::Result<std::string> instantiation(std::string_view name, std::string_view 
       {.indent = std::string(indent), .unit = "  "}, [&](std::size_t slot, std::string_view default_text) {
         return slot <= params ? plan.params[slot - 1].name : std::string(default_text);
       });
-  if (eol == "\n") return text;
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\n') {
-      out += eol;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return eol == "\n" ? text : with_line_ends(text, eol);
 }
 
 }  // namespace vlog_refactor::extract::render

@@ -12,6 +12,7 @@
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/ports/list.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
@@ -383,13 +384,14 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
   std::vector<std::string> lines(parent.comments.begin(), parent.comments.end());
   std::ranges::copy(result.import_lines, std::back_inserter(lines));
   std::ranges::copy(param_lines, std::back_inserter(lines));
-  const std::string separator = "\n" + site.indent;
+  const std::string separator = std::string(parent.eol) + site.indent;
   result.replacement = base::join(lines, separator);
   if (source.body_span.start < source.body_span.end) {
     if (!lines.empty()) result.replacement += separator;
     std::vector<TextRange> opaque;
     if (tokens) opaque = opaque_ranges(*tokens);
-    result.replacement += reindent(text, source.body_span, rewrite.apply(text, source.body_span), site.indent, opaque);
+    result.replacement += with_line_ends(
+        reindent(text, source.body_span, rewrite.apply(text, source.body_span), site.indent, opaque), parent.eol);
   }
   return result;
 }
@@ -409,6 +411,7 @@ base::Result<render::Inlined> plan(scope::Scope& scope, std::size_t parent, std:
   render::Parent holder;
   holder.module = site.enclosing->name.text;
   holder.semantics = &outer->semantics;
+  holder.eol = ports::list::line_break(scope.text(parent));
   for (const vlog_semantic::Symbol& symbol : outer->semantics.symbols) holder.names.push_back(symbol.name);
   const std::string_view text = scope.text(parent);
   std::vector<std::string> comments;

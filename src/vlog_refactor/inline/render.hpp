@@ -41,6 +41,7 @@ struct Parent {
   std::vector<std::string_view> comments;     // written inside the instantiation
   std::vector<std::string> imports;           // those the holding module writes, "pkg::item"
   const vlog_semantic::Semantics* semantics;  // of the instantiating file
+  std::string_view eol = "\n";                // how the instantiating file ends its lines
 };
 
 base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Semantics& semantics,
