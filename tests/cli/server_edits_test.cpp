@@ -380,6 +380,14 @@ TEST_F(ServerEdits, AnInstantiationIsWrittenAndInstantiationsAreShown) {
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri("rtl/shell.sv")}}}});
   EXPECT_TRUE(parses());
 
+  // A buffer that ends its lines with CR LF gets them in the written lines too.
+  project.write("rtl/dos.sv", "module dos;\r\n  \r\nendmodule\r\n");
+  open("rtl/dos.sv");
+  const Json dos = command("tarvex.instantiate", Json::array({uri("rtl/dos.sv"), position(1, 2), "leaf"}));
+  ASSERT_TRUE(dos["result"].contains("changes")) << dos;
+  EXPECT_EQ(dos["result"]["changes"][uri("rtl/dos.sv")][0]["newText"],
+            "leaf u_leaf (\r\n    .clk(clk),\r\n    .spare(spare),\r\n    .q(q)\r\n  );");
+
   EXPECT_EQ(command("tarvex.showInstantiations", Json::array({""}))["error"]["message"],
             "tarvex: tarvex.showInstantiations wants a module name as its first argument.");
   EXPECT_EQ(command("tarvex.showInstantiations", Json::array({"top"}))["result"], Json::array());

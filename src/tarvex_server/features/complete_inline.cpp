@@ -11,6 +11,8 @@
 #include "tarvex_server/features/complete_templates.hpp"
 #include "tarvex_server/features/on_type.hpp"
 #include "vlog_parser/vocabulary.hpp"
+#include "vlog_refactor/edit.hpp"
+#include "vlog_refactor/ports/list.hpp"
 
 namespace tarvex_server::features::inline_ {
 namespace {
@@ -277,7 +279,9 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
   const std::string_view module = name.text();
   if (rendered.size() <= module.size() || !rendered.starts_with(module) || rendered[module.size()] != ' ')
     return std::vector<InlineItem>{};
-  return std::vector<InlineItem>{{rendered.substr(module.size() + 1), "snippet", caret, caret}};
+  const std::string written = vlog_refactor::with_line_ends(rendered.substr(module.size() + 1),
+                                                            vlog_refactor::ports::list::line_break(document.text()));
+  return std::vector<InlineItem>{{written, "snippet", caret, caret}};
 }
 
 }  // namespace

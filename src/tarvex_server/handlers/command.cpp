@@ -16,12 +16,14 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/records.hpp"
 #include "tarvex_server/server/positions.hpp"
+#include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/inline/inline.hpp"
 #include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/ports/add.hpp"
 #include "vlog_refactor/ports/ansi.hpp"
 #include "vlog_refactor/ports/expand.hpp"
+#include "vlog_refactor/ports/list.hpp"
 #include "vlog_refactor/ports/propagate.hpp"
 #include "vlog_refactor/ports/remove.hpp"
 
@@ -214,14 +216,16 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
     return refuse(fmt::format("tarvex cannot read {}.", declaring->display()));
   }
   base::Result<vlog_refactor::instantiate::InstantiationPlan> plan = features::completion::module::plan_for(
-      index, *module, text, vlog_refactor::instantiate::Site{&document->semantics, 0});
+      index, *module, text, vlog_refactor::instantiate::Site{&document->semantics, offset});
   if (!plan) return refuse_on(plan);
   const vlog_refactor::instantiate::Layout layout =
       features::completion::site::layout_at(server.settings.indent, document->text(), offset);
   const Json at{{"line", position->line}, {"character", position->character}};
-  Json edit{
-      {"changes",
-       {{*uri, Json::array({Json{{"range", {{"start", at}, {"end", at}}}, {"newText", plan->render(layout)}}})}}}};
+  Json edit{{"changes",
+             {{*uri, Json::array({Json{{"range", {{"start", at}, {"end", at}}},
+                                       {"newText", vlog_refactor::with_line_ends(plan->render(layout),
+                                                                                 vlog_refactor::ports::list::line_break(
+                                                                                     document->text()))}}})}}}};
   return server.deliver(params.command, std::move(edit));
 }
 

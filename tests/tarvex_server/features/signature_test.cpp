@@ -95,6 +95,9 @@ TEST_F(SignatureTest, InstantiationGhostAfterAModuleNameAndASpace) {
   const std::vector<std::string> fifo = ghost("module top;\n  logic clk;\n  fifo |\nendmodule\n");
   ASSERT_EQ(fifo.size(), 1u);
   EXPECT_THAT(fifo[0], testing::StartsWith("#(\n\t.W(${1:8})\n) ${2:u_fifo} (\n\t.clk"));
+  const std::vector<std::string> dos = ghost("module top;\r\n  logic clk;\r\n  fifo |\r\nendmodule\r\n");
+  ASSERT_EQ(dos.size(), 1u);
+  EXPECT_THAT(dos[0], testing::StartsWith("#(\r\n\t.W(${1:8})\r\n) ${2:u_fifo} (\r\n\t.clk"));
   EXPECT_THAT(ghost("module top;\n  fifo  |\nendmodule\n"), testing::IsEmpty());
   EXPECT_THAT(ghost("module top;\n  fifo | x\nendmodule\n"), testing::IsEmpty());
   EXPECT_THAT(ghost("module top;\n  initial begin\n  fifo |\nend\nendmodule\n"), testing::IsEmpty());
