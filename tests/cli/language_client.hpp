@@ -286,4 +286,12 @@ inline std::string file_uri(const std::string& absolute) {
   return uri;
 }
 
+// The initialize parameters of an editor that shows progress, on the project at `root` (an absolute path) with its
+// index cache in `storage`, and with `workspace` as its workspace capabilities.
+inline Json progress_client_params(const std::string& root, const std::string& storage, Json workspace) {
+  return {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", std::move(workspace)}}},
+          {"rootUri", file_uri(root)},
+          {"initializationOptions", {{"storagePath", storage}}}};
+}
+
 }  // namespace cli

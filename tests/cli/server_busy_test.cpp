@@ -78,10 +78,7 @@ TEST(ServerBusy, ADefinitionIntoAFileNotYetIndexedWaitsForIt) {
     dir.write("rtl/" + std::to_string(i % 30) + "/" + name + ".sv", "module " + name + ";\nendmodule\n");
   }
   LanguageClient client;
-  client.initialize(
-      {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
-       {"rootUri", file_uri(dir.absolute(""))},
-       {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  client.initialize(progress_client_params(dir.absolute(""), dir.absolute(".git/cache"), {{"configuration", true}}));
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("top/top.sv"));
   const Json answer = workspace_scope(configuration);
@@ -120,11 +117,8 @@ TEST(ServerBusy, AnEditWaitsBehindARenameHeldDuringAScan) {
     dir.write("rtl/" + std::to_string(i % 30) + "/" + name + ".sv", "module " + name + ";\nendmodule\n");
   }
   LanguageClient client;
-  client.initialize({{"capabilities",
-                      {{"window", {{"workDoneProgress", true}}},
-                       {"workspace", {{"configuration", true}, {"workspaceEdit", {{"documentChanges", true}}}}}}},
-                     {"rootUri", file_uri(dir.absolute(""))},
-                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  client.initialize(progress_client_params(dir.absolute(""), dir.absolute(".git/cache"),
+                                           {{"configuration", true}, {"workspaceEdit", {{"documentChanges", true}}}}));
   const Json configuration = client.server_request("workspace/configuration");
   const std::string uri = file_uri(dir.absolute("top/top.sv"));
   const Json open = did_open(uri, "module top;\n  wire x;\n  assign x = 1'b0;\nendmodule\n");

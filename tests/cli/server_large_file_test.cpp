@@ -67,11 +67,8 @@ TEST(ServerLargeFile, ARenameIsRefusedWhenAnEditedFileIsAFastPathBufferWithUnsav
   const std::string top = "module top;\n  child u(.a(1));\nendmodule\n";
   support::TempDir dir({{".git/HEAD", ""}, {"child.sv", "module child(input a);\nendmodule\n"}, {"top.sv", top}});
   LanguageClient client;
-  client.initialize({{"capabilities",
-                      {{"window", {{"workDoneProgress", true}}},
-                       {"workspace", {{"configuration", true}, {"workspaceEdit", {{"documentChanges", true}}}}}}},
-                     {"rootUri", file_uri(dir.absolute(""))},
-                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  client.initialize(progress_client_params(dir.absolute(""), dir.absolute(".git/cache"),
+                                           {{"configuration", true}, {"workspaceEdit", {{"documentChanges", true}}}}));
   const Json configuration = client.server_request("workspace/configuration");
   client.send({{"jsonrpc", "2.0"},
                {"id", configuration["id"]},

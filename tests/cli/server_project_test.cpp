@@ -177,11 +177,10 @@ TEST(ServerProject, ABufferWinsOverItsFileUntilItIsClosed) {
   stop(client);
 }
 
-// Typed after the scan, an unsaved edit reaches the other open documents' findings at once, as it would if the file
-// had been saved.
-TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
-  Project project;
-  LanguageClient client;
+// After the scan, with top.sv and then child.sv open, the ports typed unsaved into child's header make top's
+// instance bind: its `unknown-port` goes. Returns the two URIs, child's first.
+std::pair<std::string, std::string> type_ports_into_child(LanguageClient& client, const Project& project,
+                                                          const std::string& ports) {
   EXPECT_EQ(start(client, project), "5 files indexed");
   const std::string child = project.uri("rtl/child.sv");
   const std::string top = project.uri("rtl/top.sv");
@@ -189,13 +188,21 @@ TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
   EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
   client.notify("textDocument/didOpen", open_params(child, Child));
   client.diagnostics_for(child);
-
   const Json at = {{"line", 0}, {"character", 20}};
   client.notify("textDocument/didChange",
                 {{"textDocument", {{"uri", child}, {"version", 2}}},
-                 {"contentChanges", Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", ", input b"}}})}});
+                 {"contentChanges", Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", ports}}})}});
   client.diagnostics_for(child);
   EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+  return {child, top};
+}
+
+// Typed after the scan, an unsaved edit reaches the other open documents' findings at once, as it would if the file
+// had been saved.
+TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
+  Project project;
+  LanguageClient client;
+  const auto [child, top] = type_ports_into_child(client, project, ", input b");
 
   // Closed unsaved, the file's own text counts again.
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", child}}}});
@@ -208,20 +215,7 @@ TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
 TEST(ServerProject, ABufferThatBecomesLargeGivesTheIndexBackToTheFile) {
   Project project;
   LanguageClient client;
-  EXPECT_EQ(start(client, project), "5 files indexed");
-  const std::string child = project.uri("rtl/child.sv");
-  const std::string top = project.uri("rtl/top.sv");
-  client.notify("textDocument/didOpen", open_params(top, Top));
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
-  client.notify("textDocument/didOpen", open_params(child, Child));
-  client.diagnostics_for(child);
-  const Json at = {{"line", 0}, {"character", 20}};
-  client.notify("textDocument/didChange",
-                {{"textDocument", {{"uri", child}, {"version", 2}}},
-                 {"contentChanges",
-                  Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", ", input b, input c, input d"}}})}});
-  client.diagnostics_for(child);
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+  const auto [child, top] = type_ports_into_child(client, project, ", input b, input c, input d");
 
   client.notify(
       "workspace/didChangeConfiguration",

@@ -62,10 +62,7 @@ TEST(ServerScope, TheFolderScopeWidensAndHoldsToIgnoreFilesAndLinks) {
 // settings; answers the message that ends the first scan.
 Json first_scan(LanguageClient& client, const support::TempDir& dir, const std::string& uri, const std::string& text,
                 Json settings) {
-  client.initialize(
-      {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
-       {"rootUri", file_uri(dir.absolute(""))},
-       {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  client.initialize(progress_client_params(dir.absolute(""), dir.absolute(".git/cache"), {{"configuration", true}}));
   const Json configuration = client.server_request("workspace/configuration");
   open(client, uri, text);
   settings["index"] = {{"scope", "workspace"}};

@@ -29,6 +29,16 @@ struct Fixture {
 
 TextEdit edit(std::uint32_t start, std::uint32_t end, std::string text) { return {{start, end}, std::move(text)}; }
 
+// The verdict on moving `block`, which `parent` holds once, out of m.sv into a new x.sv that `header` and the block
+// make up, with `instance` written where the block stood.
+std::string extraction_verdict(const std::string& parent, const std::string& block, const std::string& instance,
+                               const std::string& header) {
+  Fixture fixture{{"m.sv", parent}, {"x.sv", ""}};
+  const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
+  const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
+  return fixture.verify({{0, {edit(start, end, instance)}}, {1, {edit(0, 0, header + block + "endmodule\n")}}}, moving);
+}
+
 const std::string Source = "module m;\n  // keep\n  wire w;\nendmodule\n";
 
 TEST(VerifyMove, RefusesEditsThatOverlapOrCutACharacter) {
@@ -174,11 +184,8 @@ TEST(VerifyMove, RefusesNamesInMacroArgumentsThatLandOnNothing) {
        "nothing; no edits were made."},
   };
   for (const Case& c : cases) {
-    Fixture fixture{{"m.sv", "module m(input clk, input d, output reg q);\n" + block + "endmodule\n"}, {"x.sv", ""}};
-    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
-    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
-    EXPECT_EQ(fixture.verify({{0, {edit(start, end, c.instance)}}, {1, {edit(0, 0, c.header + block + "endmodule\n")}}},
-                             moving),
+    EXPECT_EQ(extraction_verdict("module m(input clk, input d, output reg q);\n" + block + "endmodule\n", block,
+                                 c.instance, c.header),
               c.sentence)
         << c.header;
   }
@@ -220,12 +227,8 @@ TEST(VerifyMove, RefusesAPortThatLosesItsTypeAsItCrosses) {
       {"(input clk, input logic [7:0] a, input logic b, output logic [7:0] y);\n", lost},
   };
   for (const auto& [written, sentence] : cases) {
-    Fixture fixture{{"m.sv", "module m" + header + block + "endmodule\n"}, {"x.sv", ""}};
-    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
-    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
-    EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .a(a), .b(b), .y(y));\n")}},
-                              {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
-                             moving),
+    EXPECT_EQ(extraction_verdict("module m" + header + block + "endmodule\n", block,
+                                 "x u(.clk(clk), .a(a), .b(b), .y(y));\n", "module x" + written),
               sentence)
         << written;
   }
@@ -250,12 +253,8 @@ TEST(VerifyMove, RefusesASignalDeclaredInTheBodyThatLosesItsTypeAsItCrosses) {
   };
   for (const std::string& giver : givers) {
     for (const auto& [written, sentence] : headers) {
-      Fixture fixture{{"m.sv", giver + block + "endmodule\n"}, {"x.sv", ""}};
-      const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
-      const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
-      EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .a(a), .b(b), .y(y));\n")}},
-                                {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
-                               moving),
+      EXPECT_EQ(extraction_verdict(giver + block + "endmodule\n", block, "x u(.clk(clk), .a(a), .b(b), .y(y));\n",
+                                   "module x" + written),
                 sentence)
           << giver << written;
     }
@@ -275,12 +274,8 @@ TEST(VerifyMove, RefusesMovedWritesThatLandOnAnInputOrANet) {
       {"(input clk, output [1:0] s);\n  wire [1:0] s;\n", "ok"},
   };
   for (const auto& [written, sentence] : cases) {
-    Fixture fixture{{"m.sv", "module m(input clk);\n  logic [1:0] s;\n" + block + "endmodule\n"}, {"x.sv", ""}};
-    const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
-    const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
-    EXPECT_EQ(fixture.verify({{0, {edit(start, end, "x u(.clk(clk), .s(s));\n")}},
-                              {1, {edit(0, 0, "module x" + written + block + "endmodule\n")}}},
-                             moving),
+    EXPECT_EQ(extraction_verdict("module m(input clk);\n  logic [1:0] s;\n" + block + "endmodule\n", block,
+                                 "x u(.clk(clk), .s(s));\n", "module x" + written),
               sentence)
         << written;
   }

@@ -43,17 +43,13 @@ import {
   InlineCompletionRequest,
   InlineCompletionTriggerKind,
 } from 'vscode-languageserver-protocol/node.js';
+import { harness } from './harness.mjs';
 
 const server = spawn(process.argv[2], ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
 const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
 const connection = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
 
-function fail(message) {
-  console.error(`node client: ${message}`);
-  process.exit(1);
-}
-// A hang is a failure, not a wait without end.
-const limit = setTimeout(() => fail('no answer within the limit'), 60000);
+const { fail, expect, limit } = harness('client');
 
 // Each publication is kept until a step takes it.
 const published = [];
@@ -68,9 +64,6 @@ async function diagnostics(uri) {
     if (at >= 0) return published.splice(at, 1)[0].diagnostics;
     await new Promise((resolve) => (wake = resolve));
   }
-}
-function expect(holds, what) {
-  if (!holds) fail(what);
 }
 
 // The library's types have no shape tests of their own for these answers: each is written from its declaration.

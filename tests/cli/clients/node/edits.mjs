@@ -22,19 +22,12 @@ import {
   ShutdownRequest,
   ExitNotification,
 } from 'vscode-languageserver-protocol/node.js';
+import { harness } from './harness.mjs';
 
 const serverPath = process.argv[2];
 const tarvex = join(dirname(serverPath), 'tarvex');
 const root = mkdtempSync(join(tmpdir(), 'tarvex-node-edits-'));
-function fail(message) {
-  console.error(`node edits: ${message}`);
-  rmSync(root, { recursive: true, force: true });
-  process.exit(1);
-}
-function expect(holds, what) {
-  if (!holds) fail(what);
-}
-const limit = setTimeout(() => fail('no answer within the limit'), 60000);
+const { fail, expect, limit } = harness('edits', root);
 
 const files = {
   'rtl/leaf.sv':

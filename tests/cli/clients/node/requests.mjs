@@ -52,17 +52,10 @@ import {
   DocumentHighlightKind,
   SymbolKind,
 } from 'vscode-languageserver-protocol/node.js';
+import { harness } from './harness.mjs';
 
 const root = mkdtempSync(join(tmpdir(), 'tarvex-node-requests-'));
-function fail(message) {
-  console.error(`node requests: ${message}`);
-  rmSync(root, { recursive: true, force: true });
-  process.exit(1);
-}
-function expect(holds, what) {
-  if (!holds) fail(what);
-}
-const limit = setTimeout(() => fail('no answer within the limit'), 60000);
+const { fail, expect, limit } = harness('requests', root);
 
 const files = {
   'defs.svh': '`define WIDTH 4\n',
