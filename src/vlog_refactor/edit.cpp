@@ -27,6 +27,8 @@ std::string apply(std::string_view text, std::span<const TextEdit> edits) {
   return result;
 }
 
+std::string_view line_break(std::string_view text) { return text.contains("\r\n") ? "\r\n" : "\n"; }
+
 std::string with_line_ends(std::string_view text, std::string_view eol) {
   std::string out;
   out.reserve(text.size());

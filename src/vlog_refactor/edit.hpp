@@ -44,6 +44,9 @@ struct RefactorEdit {
 // stretch that would be cut inside a character is left out; whoever needs certainty verifies the result.
 std::string apply(std::string_view text, std::span<const TextEdit> edits);
 
+// "\r\n" for a text that holds a CR LF pair anywhere, else "\n": how lines written into it end.
+std::string_view line_break(std::string_view text);
+
 // The text with each of its lines ended by `eol` ("\n" or "\r\n"), for text written into a file that ends its
 // lines that way.
 std::string with_line_ends(std::string_view text, std::string_view eol);

@@ -12,7 +12,6 @@
 #include "tarvex_server/features/on_type.hpp"
 #include "vlog_parser/vocabulary.hpp"
 #include "vlog_refactor/edit.hpp"
-#include "vlog_refactor/ports/list.hpp"
 
 namespace tarvex_server::features::inline_ {
 namespace {
@@ -279,8 +278,8 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
   const std::string_view module = name.text();
   if (rendered.size() <= module.size() || !rendered.starts_with(module) || rendered[module.size()] != ' ')
     return std::vector<InlineItem>{};
-  const std::string written = vlog_refactor::with_line_ends(rendered.substr(module.size() + 1),
-                                                            vlog_refactor::ports::list::line_break(document.text()));
+  const std::string written =
+      vlog_refactor::with_line_ends(rendered.substr(module.size() + 1), vlog_refactor::line_break(document.text()));
   return std::vector<InlineItem>{{written, "snippet", caret, caret}};
 }
 

@@ -23,7 +23,6 @@
 #include "vlog_refactor/ports/add.hpp"
 #include "vlog_refactor/ports/ansi.hpp"
 #include "vlog_refactor/ports/expand.hpp"
-#include "vlog_refactor/ports/list.hpp"
 #include "vlog_refactor/ports/propagate.hpp"
 #include "vlog_refactor/ports/remove.hpp"
 
@@ -222,10 +221,10 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
       features::completion::site::layout_at(server.settings.indent, document->text(), offset);
   const Json at{{"line", position->line}, {"character", position->character}};
   Json edit{{"changes",
-             {{*uri, Json::array({Json{{"range", {{"start", at}, {"end", at}}},
-                                       {"newText", vlog_refactor::with_line_ends(plan->render(layout),
-                                                                                 vlog_refactor::ports::list::line_break(
-                                                                                     document->text()))}}})}}}};
+             {{*uri, Json::array({Json{
+                         {"range", {{"start", at}, {"end", at}}},
+                         {"newText", vlog_refactor::with_line_ends(plan->render(layout),
+                                                                   vlog_refactor::line_break(document->text()))}}})}}}};
   return server.deliver(params.command, std::move(edit));
 }
 

@@ -88,8 +88,6 @@ std::size_t instantiable_definitions(const vlog_semantic::workspace::WorkspaceIn
 
 }  // namespace
 
-std::string_view line_ending(std::string_view text) { return text.contains("\r\n") ? "\r\n" : "\n"; }
-
 std::string_view slice(std::string_view text, std::uint32_t start, std::uint32_t end) {
   if (start > end || end > text.size() || !base::is_char_boundary(text, start) || !base::is_char_boundary(text, end)) {
     return {};
@@ -208,7 +206,7 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
   const boundary::Crossing crossing = TRY(boundary::Crossing::read(
       text, semantics, region, flow, boundary::packages(parse.file.items), !same_file, &scope.index()));
 
-  const std::string_view eol = line_ending(text);
+  const std::string_view eol = line_break(text);
   const std::string body =
       ensure_newline(region.indent + std::string(slice(text, region.range.start, region.range.end)), eol);
   const std::string module_text =

@@ -48,8 +48,6 @@ struct Options {
 base::Result<RefactorEdit> extract_module(std::span<const scope::Source> sources, const Selection& selection,
                                           const Options& options);
 
-// "\r\n" when the text holds one anywhere, else "\n".
-std::string_view line_ending(std::string_view text);
 // Empty when the range is reversed, past the end or not on character boundaries.
 std::string_view slice(std::string_view text, std::uint32_t start, std::uint32_t end);
 // The text ending in exactly one `eol` where it ended in a line feed or nothing.

@@ -411,7 +411,7 @@ base::Result<render::Inlined> plan(scope::Scope& scope, std::size_t parent, std:
   render::Parent holder;
   holder.module = site.enclosing->name.text;
   holder.semantics = &outer->semantics;
-  holder.eol = ports::list::line_break(scope.text(parent));
+  holder.eol = line_break(scope.text(parent));
   for (const vlog_semantic::Symbol& symbol : outer->semantics.symbols) holder.names.push_back(symbol.name);
   const std::string_view text = scope.text(parent);
   std::vector<std::string> comments;

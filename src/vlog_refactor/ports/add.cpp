@@ -50,7 +50,7 @@ base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::spa
   const std::vector<Directive> header_directives = list_directives(module.ports.directives);
   std::vector<TextRange> spans;
   for (const find::DeclaredPort& declared_port : declared) spans.push_back(declared_port.range);
-  const std::string_view eol = list::line_break(text);
+  const std::string_view eol = line_break(text);
 
   if (module.ports.kind == ast::PortListKind::None) {
     if (!module.imports.empty()) {

@@ -246,7 +246,7 @@ base::Result<std::vector<TextEdit>> convert_edits(std::string_view text, const b
     std::string prefix;
     if (begins_line(text, range.start, indent.size())) {
       for (const std::string_view comment : before) {
-        prefix += fmt::format("{}{}{}", comment, list::line_break(text), indent);
+        prefix += fmt::format("{}{}{}", comment, line_break(text), indent);
       }
     } else {
       for (const std::string_view comment : before) {

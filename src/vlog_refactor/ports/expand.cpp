@@ -101,7 +101,7 @@ std::vector<TextEdit> replacement(std::string_view text, std::uint32_t gap_start
   const bool broken = gap_start <= star.start && star.start <= text.size() &&
                       text.substr(gap_start, star.start - gap_start).contains('\n');
   const std::string piece =
-      broken ? std::string(list::line_break(text)) + list::line_indent(text, star.start) : std::string(" ");
+      broken ? std::string(line_break(text)) + list::line_indent(text, star.start) : std::string(" ");
   const std::string separator = "," + piece;
   const list::LineEnd end = list::after_same_line_comments(text, star.end);
   if (connections.size() == 1 || end.offset == star.end) {
@@ -112,7 +112,7 @@ std::vector<TextEdit> replacement(std::string_view text, std::uint32_t gap_start
   if (end.line_comment) {
     // A line comment must not swallow the connections after it: they start on the next line.
     if (at > 0 && text[at - 1] == '\r') --at;
-    if (!broken) rest_piece = std::string(list::line_break(text)) + list::line_indent(text, star.start);
+    if (!broken) rest_piece = std::string(line_break(text)) + list::line_indent(text, star.start);
   }
   return {TextEdit{star, connections.front() + ","},
           TextEdit{{at, at}, rest_piece + base::join(connections.subspan(1), separator)}};

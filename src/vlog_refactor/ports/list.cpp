@@ -63,8 +63,6 @@ std::uint32_t line_start(std::string_view text, std::uint32_t offset) {
 
 }  // namespace
 
-std::string_view line_break(std::string_view text) { return text.contains("\r\n") ? "\r\n" : "\n"; }
-
 Skipped skip_group(std::span<const Token> tokens, std::size_t index) {
   if (index >= tokens.size() || !tokens[index].is(Sym::LParen)) return {false, tokens.size()};
   std::size_t depth = 0;

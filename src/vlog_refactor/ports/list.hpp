@@ -40,9 +40,6 @@ struct LineEnd {
   bool line_comment = false;  // a `//` comment ends the line, and the offset is its line feed
 };
 
-// "\r\n" for a text that holds a CR LF pair anywhere, else "\n".
-std::string_view line_break(std::string_view text);
-
 // From a `(` at the index to just past the `)` that balances it.
 Skipped skip_group(std::span<const Token> tokens, std::size_t index);
 // The `(` of a header's port list, from the header's start; a `#(...)` group is passed over.
