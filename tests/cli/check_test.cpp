@@ -87,6 +87,13 @@ TEST(Check, AFileThatDoesNotParseIsAnErrorAndItsFindingsStand) {
             "module unparsed (input a_i, output y_o);\n  assign y_o = a_i +;\nendmodule\n");
 }
 
+// A module declared inside another parses, and the items after it are the outer module's, checked like any other.
+TEST(Check, AModuleDeclaredInsideAnotherIsNoParseError) {
+  const Project project{{"outer.sv", "module outer;\n  module inner;\n  endmodule\n\twire w;\nendmodule\n"}};
+  EXPECT_THAT(project.run("tarvex check --select no-tabs outer.sv"),
+              Exits(1, "outer.sv:4:1: style: tab character; indent with spaces [no-tabs]\n", "found 1 violation\n"));
+}
+
 TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";

@@ -99,6 +99,38 @@ TEST_F(ServerAssist, LensesIncomingCallsAndTheDesignHierarchyAgree) {
   EXPECT_THAT(callees, ElementsAre("mid.sv:mid", "leaf.sv:leaf"));
 }
 
+// A module declared inside another is no unit of the design hierarchy, and neither are the instances written in it;
+// the outer module goes on after it.
+TEST(ServerNesting, AModuleInsideAnotherStaysInsideTheHierarchyOfItsParent) {
+  Project project;
+  project.write("rtl/outer.sv",
+                "module outer;\n  module inner;\n    leaf u_in (.a(x), .b(y));\n  endmodule\n  inner u_i ();\n"
+                "  leaf u_after (.a(x), .b(y));\nendmodule\n");
+  LanguageClient client;
+  client.initialize(
+      {{"capabilities", {{"workspace", {{"configuration", true}}}, {"window", {{"workDoneProgress", true}}}}},
+       {"rootUri", file_uri(project.absolute(""))},
+       {"initializationOptions", {{"storagePath", project.absolute("storage")}}}});
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+  client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the scan");
+
+  const Json snapshot = client.ask("tarvex/moduleHierarchy", nullptr);
+  std::vector<std::string> units;
+  for (const Json& module : snapshot["modules"]) {
+    std::string unit = module["moduleName"];
+    for (const Json& instance : module["instances"]) unit += " " + instance["instanceName"].get<std::string>();
+    units.push_back(unit);
+  }
+  EXPECT_THAT(units, testing::Contains("outer u_after u_i"));
+  EXPECT_THAT(units, testing::Not(testing::Contains(testing::StartsWith("inner"))));
+  client.shut_down();
+}
+
 TEST_F(ServerAssist, ARecursiveFunctionListsItsCallButNotItsReturnVariable) {
   const Json items = ask("textDocument/prepareCallHierarchy", position_params(project.uri("rtl/top.sv"), 3, 26));
   ASSERT_EQ(items.size(), 1U);

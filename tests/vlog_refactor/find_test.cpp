@@ -25,7 +25,8 @@ TEST(LocateModule, ByNameOrPlaceAndRefusesWhatIsNotOne) {
                {"b.sv", "module twice; endmodule\npackage p; endpackage\n"}});
   const scope::Scope scope = scope::Scope::build(given);
   EXPECT_EQ(locate_module(scope, Named{"m"})->file, 2u);
-  EXPECT_EQ(locate_module(scope, At{"rtl/m.sv", 40})->name, "inner");
+  // A module declared inside another is no unit of the index: only its parent can instantiate it.
+  EXPECT_EQ(locate_module(scope, At{"rtl/m.sv", 40}).error(), "tarvex indexes no module named `inner`.");
   EXPECT_EQ(locate_module(scope, At{"rtl/m.sv", 3})->name, "m");
   EXPECT_EQ(locate_module(scope, At{"elsewhere/x.sv", 0}).error(),
             "x.sv is not one of the files tarvex indexes; nothing outside the project scope can be refactored.");

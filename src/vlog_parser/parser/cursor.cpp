@@ -52,6 +52,7 @@ Cursor::Cursor(const TokenList& tokens, base::Arena& arena, Mode mode)
     : tokens_(tokens),
       arena_(arena),
       brackets_(tokens.tokens),
+      unit_ends_(tokens.tokens),
       lists_(arena),
       first_(&tokens.tokens.front()),
       eof_(&tokens.tokens.back()),

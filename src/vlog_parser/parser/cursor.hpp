@@ -16,6 +16,7 @@
 #include "vlog_parser/parser/brackets.hpp"
 #include "vlog_parser/parser/list_builder.hpp"
 #include "vlog_parser/parser/token_classes.hpp"
+#include "vlog_parser/parser/units.hpp"
 
 namespace vlog_parser::parser {
 
@@ -280,6 +281,7 @@ class Cursor {
   const TokenList& tokens_;
   base::Arena& arena_;
   Brackets brackets_;
+  UnitEnds unit_ends_;
   ListPool lists_;
   std::uint32_t open_conditionals_ = 0;  // the `ifdef items whose `endif has not come yet
 

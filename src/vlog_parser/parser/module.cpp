@@ -5,6 +5,7 @@ namespace vlog_parser::parser {
 
 // `module name import p::*; #(params) (ports); items endmodule : name`
 Parsed<ModuleDecl> Parser::parse_module(Kw closer) {
+  const Token& opener = current();
   ModuleDecl unit{.keyword = current().kw,
                   .after_keyword = skip_and_take_gap(),
                   .name = TRY(expect_name()),
@@ -14,7 +15,7 @@ Parsed<ModuleDecl> Parser::parse_module(Kw closer) {
   unit.before_ports = gap_before(Sym::LParen);
   unit.ports = TRY(parse_port_list());
   unit.before_semi = TRY(expect_semi_after_lists(diagnostics_before));
-  unit.items = TRY(parse_module_items(unit, closer));
+  unit.items = TRY(parse_module_items(unit, opener, closer));
   unit.before_end = TRY(close_body(closer));
   unit.end_label = TRY(parse_label_with());
   return unit;
@@ -31,11 +32,11 @@ Parsed<List<HeaderImport>> Parser::parse_header_imports() {
 
 // A header in one branch of an `ifdef may have a rival in the next branch, with one body for both. Failing here
 // makes the whole unit a split construct, which is kept as text.
-Parsed<List<Item>> Parser::parse_module_items(const ModuleDecl& unit, Kw closer) {
+Parsed<List<Item>> Parser::parse_module_items(const ModuleDecl& unit, const Token& opener, Kw closer) {
   const std::uint32_t regions_at_header = open_conditionals_;
   bool in_region_of_header = regions_at_header > 0;
   auto items = new_list<Item>();
-  while (!at_body_end(closer)) {
+  while (!at_body_end(closer) || at_nested_unit(opener)) {
     const bool at_next_branch = in_region_of_header && open_conditionals_ == regions_at_header &&
                                 region_step(current()) == RegionStep::Continues;
     if (at_next_branch && peek().is(unit.keyword) && is_word(peek(2), unit.name.text)) {
@@ -45,6 +46,16 @@ Parsed<List<Item>> Parser::parse_module_items(const ModuleDecl& unit, Kw closer)
     if (open_conditionals_ < regions_at_header) in_region_of_header = false;
   }
   return items.finish();
+}
+
+// A tolerant reading takes a `module` inside a body for the start of the next unit, the enclosing one having lost
+// its `endmodule`, unless both units end: then the inner one is declared inside the outer.
+bool Parser::at_nested_unit(const Token& opener) {
+  if (!tolerant() || at_eof()) return false;
+  const Token& inner = current();
+  if (unit_closer(tokens_.tokens, static_cast<std::uint32_t>(&inner - &tokens_.tokens.front())) == Kw::None)
+    return false;
+  return unit_ends_.is_closed(opener) && unit_ends_.is_closed(inner);
 }
 
 // `#(parameter int W = 8, type T = logic)`

@@ -470,7 +470,8 @@ class Parser : public Cursor {
 
   Parsed<ModuleDecl> parse_module(Kw closer);
   Parsed<List<HeaderImport>> parse_header_imports();
-  Parsed<List<Item>> parse_module_items(const ModuleDecl& unit, Kw closer);
+  Parsed<List<Item>> parse_module_items(const ModuleDecl& unit, const Token& opener, Kw closer);
+  bool at_nested_unit(const Token& opener);
   // Null without a `#`.
   Parsed<const ParamPortList*> parse_param_port_list();
   Parsed<ListElem<ParamPort>> parse_param_port();

@@ -52,12 +52,18 @@ module m #5; endmodule
 //! 1:11: expected `(` (found "5")
 //! 1:14: unsupported construct starting with keyword `endmodule` (found "endmodule")
 
-//# In an editor a second `module` more likely means a missing `endmodule`.
-module a; module b; endmodule endmodule
-//= ModuleDecl(module a) ModuleDecl(module b) ErrorText(<<endmodule>>)
+//# In an editor a second `module` more likely means a missing `endmodule`, unless both units end.
+module a; module b; endmodule
+//= ModuleDecl(module a) ModuleDecl(module b)
 //! 1:11: expected `endmodule` (found "module")
-//! 1:31: unsupported construct starting with keyword `endmodule` (found "endmodule")
-//strict= ModuleDecl(module a ModuleDecl(module b))
+//strict! 1:30: expected `endmodule` (found "<eof>")
+
+module a; module b; endmodule endmodule
+//= ModuleDecl(module a ModuleDecl(module b))
+
+//# A virtual interface declaration begins no unit, so it takes no `endinterface`.
+interface a; virtual interface x v; interface b; endinterface endinterface
+//= ModuleDecl(interface a [DataDecl([virtual interface] DataType(x) Declarator(v)) ModuleDecl(interface b)])
 
 //# Rival headers with one body.
 `ifdef A
