@@ -1,7 +1,6 @@
 // The generated register block, once and eight times in one file, through what each program does with a file, and
 // the default rules over the sources below the directory. For the block also the memory at its peak and the system
 // time.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,22 +23,13 @@ const std::string& block(std::int64_t copies) {
   return copies == 1 ? once : eight;
 }
 
-// A figure of /proc/self/status, in bytes.
-double status_bytes(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::stod(line.substr(field.size())) * 1024;
-  }
-  return 0;
-}
-
 double cpu_seconds(timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
 // Runs `work` once more, for the memory it takes at its peak beyond what the process held before, in bytes for each
 // byte of `text`, and the share of its time that the system spent on it, mostly in giving it fresh pages.
 void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
-  const double resident = status_bytes("VmRSS:");
+  bench::restart_peak_resident();
+  const double resident = bench::resident_bytes();
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   work();
@@ -47,7 +37,7 @@ void report_memory(benchmark::State& state, std::string_view text, base::Functio
   getrusage(RUSAGE_SELF, &after);
   const double system = cpu_seconds(after.ru_stime) - cpu_seconds(before.ru_stime);
   const double user = cpu_seconds(after.ru_utime) - cpu_seconds(before.ru_utime);
-  state.counters["peak_per_byte"] = (status_bytes("VmHWM:") - resident) / static_cast<double>(text.size());
+  state.counters["peak_per_byte"] = (bench::peak_resident_bytes() - resident) / static_cast<double>(text.size());
   state.counters["system_share"] = system / (system + user);
 }
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 
 #include <fmt/core.h>
@@ -13,14 +12,7 @@ namespace {
 
 using namespace tarvex_server;
 
-// The high-water mark of this process's resident memory, in MiB, as the kernel tells it.
-double peak_mib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+double peak_mib() { return bench::peak_resident_bytes() / (1 << 20); }
 
 // The source the edit goes into: the longest one that parses, so that the lint run has all of it to do.
 const bench::Source& edited_source() {

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <fmt/core.h>
@@ -21,14 +20,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 // How long the server waits after the last message before it analyses what was edited.
 constexpr auto Quiet = std::chrono::milliseconds(150);
 
-// This process's resident memory now, in MiB, as the kernel tells it.
-double resident_mib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+double resident_mib() { return bench::resident_bytes() / (1 << 20); }
 
 // An editor's side of a server thread running on the whole project below the bench's directory.
 class Editor {

@@ -73,6 +73,9 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
   state.counters["first_absorb_ms"] = fresh_trace.absorb;
   state.counters["first_cache_write_ms"] =
       ms(fresh_trace.cache.encode_ns + fresh_trace.cache.store_write_ns + fresh_trace.cache.compact_ns);
+  state.counters["first_encode_ms"] = ms(fresh_trace.cache.encode_ns);
+  state.counters["first_store_write_ms"] = ms(fresh_trace.cache.store_write_ns);
+  state.counters["first_compact_ms"] = ms(fresh_trace.cache.compact_ns);
   state.counters["first_candidates_ms"] = fresh_trace.candidates;
   state.counters["first_total_ms"] = fresh_trace.total;
   state.counters["first_x_libraries"] = first / libraries;

@@ -62,6 +62,8 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) 
     cache.counters_ = previous.counters_;
     cache.map_ = std::move(previous.map_);
     cache.header_ok_ = previous.header_ok_;
+    cache.mirrors_map_ = previous.mirrors_map_;
+    cache.mirrored_size_ = previous.mirrored_size_;
     return cache;
   }
   cache.dir_ = std::move(directory);
@@ -89,7 +91,7 @@ void IndexCache::read_file() {
       if (!ascending) counters_.sorted = false;
       // A compacted file is sorted, so each path goes at the end of the map without a search.
       const std::size_t held = map_.size();
-      index_cache::Entry entry{std::string(line->record), line->content_hash};
+      index_cache::Entry entry{std::string(line->record), line->content_hash, line->checksum};
       const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
                                     : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
       ++(map_.size() > held ? counters_.entries : counters_.superseded);
@@ -130,9 +132,10 @@ void IndexCache::record(const FileFacts& facts, std::string_view text) {
   const Timer encoding;
   if (!base::is_valid_utf8(facts.path.bytes())) return;
   std::optional<std::string> record = vlog_semantic::workspace::encode(facts);
-  const std::uint64_t hash = base::fnv1a(text);
-  statistics_.encode_ns += encoding.elapsed_ns();
   if (!record) return;
+  // The record's checksum comes with the content hash, in the same pass.
+  const auto [hash, checksum] = base::fnv1a_pair(text, *record);
+  statistics_.encode_ns += encoding.elapsed_ns();
 
   const auto found = map_.find(facts.path);
   if (found != map_.end() && found->second.hash == hash && found->second.record == *record) {
@@ -140,16 +143,19 @@ void IndexCache::record(const FileFacts& facts, std::string_view text) {
     return;
   }
   const Timer writing;
-  std::string line = cache_file::format_line(hash, *record);
+  std::string line;
+  cache_file::append_line(line, hash, *record, checksum);
   line += '\n';
   stamp_.reset();
   if (!file_) open_for_appending();
   // A line that cannot be written is still kept in the map, and the next compaction writes it.
-  if (file_) static_cast<void>(file_->append(line));
+  const bool written = file_ && file_->append(line).has_value();
+  mirrors_map_ = mirrors_map_ && written && (map_.empty() || map_.rbegin()->first < facts.path);
+  mirrored_size_ += line.size();
   statistics_.store_write_ns += writing.elapsed_ns();
   ++statistics_.records;
   statistics_.written_bytes += record->size();
-  map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash});
+  map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash, checksum});
 }
 
 void IndexCache::open_for_appending() {
@@ -163,10 +169,14 @@ void IndexCache::open_for_appending() {
     const std::vector<std::string_view> lines =
         bytes ? cache_file::file_lines(*bytes) : std::vector<std::string_view>();
     bool good = !lines.empty() && lines.front() == header;
+    // Lines that another writer put there since the load are not in the map.
+    mirrors_map_ = false;
     if (!good) {
       // Another version's lines are worth nothing; an empty file needs no truncation.
       const bool emptied = bytes && bytes->empty() ? true : file->truncate().has_value();
       good = emptied && file->append(header + '\n').has_value();
+      mirrors_map_ = good && map_.empty();
+      mirrored_size_ = header.size() + 1;
     }
     if (!good) return;
     header_ok_ = true;
@@ -199,16 +209,11 @@ void IndexCache::rewrite() {
   file_.reset();
   if (!os::create_directories(*dir_)) return;
   ignore_everything_in(*dir_);
+  const std::size_t held = map_.size();
   std::erase_if(map_, [](const auto& entry) { return !exists(entry.first); });
   stamp_.reset();
-
-  std::string text = cache_file::header();
-  text += '\n';
-  for (const auto& [path, entry] : map_) {
-    cache_file::append_line(text, entry.hash, entry.record);
-    text += '\n';
-  }
-  if (!tarvex_core::write_atomic(file_path(), text)) return;
+  const bool written_already = mirrors_map_ && map_.size() == held && size_of(file_path()) == mirrored_size_;
+  if (!written_already && !write_compact()) return;
 
   header_ok_ = true;
   counters_ = {
@@ -218,6 +223,20 @@ void IndexCache::rewrite() {
       .sorted = true,
   };
   stamp_ = stamp_of(file_path());
+}
+
+bool IndexCache::write_compact() {
+  mirrors_map_ = false;
+  std::string text = cache_file::header();
+  text += '\n';
+  for (const auto& [path, entry] : map_) {
+    cache_file::append_line(text, entry.hash, entry.record, entry.checksum);
+    text += '\n';
+  }
+  if (!tarvex_core::write_atomic(file_path(), text)) return false;
+  mirrors_map_ = true;
+  mirrored_size_ = text.size();
+  return true;
 }
 
 }  // namespace tarvex_project

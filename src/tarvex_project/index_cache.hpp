@@ -24,7 +24,8 @@ namespace index_cache {
 
 struct Entry {
   std::string record;
-  std::uint64_t hash;  // of the content the record was made from
+  std::uint64_t hash;      // of the content the record was made from
+  std::uint64_t checksum;  // of the record, so that a compaction need not hash every record again
 };
 
 // What a load or a compaction saw of the file, to tell whether anybody wrote to it since.
@@ -103,6 +104,7 @@ class IndexCache {
   void read_file();
   bool is_compact_and_current() const;
   void rewrite();
+  bool write_compact();
   // The handle to append with, verifying or writing the header first.
   void open_for_appending();
 
@@ -114,6 +116,11 @@ class IndexCache {
   std::map<base::Path, index_cache::Entry> map_;
   index_cache::Statistics statistics_;
   bool header_ok_ = false;
+  // The file holds the header and then the map's lines in path order, as a compaction writes it, and it has the
+  // size it had when this cache last wrote to it: so when a first scan appends in path order, there is nothing
+  // left to rewrite.
+  bool mirrors_map_ = false;
+  std::uint64_t mirrored_size_ = 0;
 };
 
 }  // namespace tarvex_project

@@ -181,7 +181,10 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
                      {"id", 2},
                      {"method", "textDocument/diagnostic"},
                      {"params", {{"textDocument", {{"uri", uri}}}}}};
-  client.write_raw(LanguageClient::frame(answer) + LanguageClient::frame(open) + LanguageClient::frame(pull));
+  // Sent ahead of the answer, the document and the request are in the server's hands before the scan starts, so
+  // the request waits for the front however soon the scan gets through it.
+  client.write_raw(LanguageClient::frame(open) + LanguageClient::frame(pull));
+  client.write_raw(LanguageClient::frame(answer));
 
   const Json pulled = client.response(2);
   ASSERT_EQ(pulled["result"]["kind"], "full");

@@ -1,5 +1,8 @@
 #include "tarvex_project/index_cache.hpp"
 
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
@@ -120,6 +123,54 @@ TEST_F(IndexCacheTest, CompactionSortsAndDropsVanishedFiles) {
   again.compact();
   EXPECT_EQ(again.statistics().compactions, 1);
   EXPECT_EQ(stored(), header() + line_of(a, "a") + line_of(c, "c"));
+}
+
+// A fresh file that records filled in path order is compact already and stays as it is; any other history still
+// ends in one sorted line per existing path, written anew.
+TEST_F(IndexCacheTest, CompactionRewritesOnlyWhatIsNotCompactAlready) {
+  const FileFacts a = facts_of(path("a.sv")), b = facts_of(path("b.sv")), c = facts_of(path("c.sv"));
+  const FileFacts b_again = facts_of(path("b.sv"), "again");
+  struct Case {
+    const char* what;
+    std::vector<const FileFacts*> recorded;
+    std::function<void()> before_compaction;
+    std::string compacted;
+    bool kept;
+  };
+  const std::string sorted = header() + line_of(a, "w") + line_of(b, "w") + line_of(c, "w");
+  const Case cases[] = {
+      {"in path order", {&a, &b, &c}, [] {}, sorted, true},
+      {"out of order", {&c, &a, &b}, [] {}, sorted, false},
+      {"a path twice",
+       {&a, &b, &c, &b_again},
+       [] {},
+       header() + line_of(a, "w") + line_of(b_again, "w") + line_of(c, "w"),
+       false},
+      {"a file gone",
+       {&a, &b, &c},
+       [&] { std::filesystem::remove(path("b.sv")); },
+       header() + line_of(a, "w") + line_of(c, "w"),
+       false},
+      {"another writer", {&a, &b, &c}, [&] { store(stored() + "appended by another server\n"); }, sorted, false},
+  };
+  for (const Case& each : cases) {
+    std::filesystem::remove_all(dir_.absolute("cache"));
+    for (const char* name : {"a.sv", "b.sv", "c.sv"}) dir_.write(name, "module m; endmodule\n");
+    IndexCache cache = load();
+    for (const FileFacts* facts : each.recorded) cache.record(*facts, "w");
+    each.before_compaction();
+    const std::filesystem::path file = dir_.absolute("cache/index-cache"), link = dir_.absolute("cache/link");
+    std::filesystem::create_hard_link(file, link);
+    cache.compact();
+    EXPECT_EQ(stored(), each.compacted) << each.what;
+    EXPECT_EQ(std::filesystem::equivalent(file, link), each.kept) << each.what;
+    EXPECT_EQ(cache.statistics().compactions, 1) << each.what;
+    // Either way the file is known compact and current.
+    IndexCache again = load(std::move(cache));
+    EXPECT_EQ(again.statistics().opens, 0) << each.what;
+    again.compact();
+    EXPECT_EQ(again.statistics().compactions, 0) << each.what;
+  }
 }
 
 TEST_F(IndexCacheTest, ALoadReusesTheMapWhileNobodyWroteToTheFile) {

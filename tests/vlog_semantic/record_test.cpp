@@ -130,9 +130,10 @@ TEST(Record, KeepsTextsOfAnyCharacters) {
   FileFacts facts = example();
   facts.path = base::Path("r\u00e9gles/\ttop\\.sv");
   facts.units[0].name = "\\t\u00ff ";
-  facts.words = {"W", "a", "define", "f", "top", "\u03bb\\", "\u4e2d"};
+  facts.words = {"W", "a", "define", "f", "top", "\u03bb\\", "\u4e2d", "\\x\ty\nz\r"};
   const std::optional<std::string> line = encode(facts);
   ASSERT_TRUE(line);
+  EXPECT_NE(line->find("\t\\\\x\\ty\\nz\\r\t"), std::string::npos) << *line;
   EXPECT_EQ(decode(*line), facts);
   EXPECT_EQ(record_path(*line), facts.path);
 }

@@ -19,11 +19,21 @@ using vlog_parser::DefineKind;
 constexpr std::string_view EscapedChars = "\\\t\n\r";
 constexpr std::string_view EscapeLetters = "\\tnr";
 
+constexpr std::array<bool, 256> NeedsEscape = [] {
+  std::array<bool, 256> needs{};
+  for (const char c : EscapedChars) needs[static_cast<unsigned char>(c)] = true;
+  return needs;
+}();
+
+// Most texts have nothing to escape, so the runs between escapes go in whole.
 void append_escaped(std::string& line, std::string_view text) {
-  for (const char c : text) {
-    const std::size_t escape = EscapedChars.find(c);
-    if (escape != std::string_view::npos) line += '\\';
-    line += escape == std::string_view::npos ? c : EscapeLetters[escape];
+  const auto needs_escape = [](char c) { return NeedsEscape[static_cast<unsigned char>(c)]; };
+  for (auto run = text.begin(); run != text.end();) {
+    const auto stop = std::find_if(run, text.end(), needs_escape);
+    line.append(run, stop);
+    if (stop == text.end()) break;
+    (line += '\\') += EscapeLetters[EscapedChars.find(*stop)];
+    run = stop + 1;
   }
 }
 
@@ -90,8 +100,8 @@ class Writer {
   void text(std::string_view value) { append_escaped(line_ += '\t', value); }
 
   void num(std::uint32_t value) {
-    char digits[10];
-    field({digits, std::to_chars(digits, std::end(digits), value).ptr});
+    char digits[11] = {'\t'};
+    line_.append(digits, std::to_chars(digits + 1, std::end(digits), value).ptr);
   }
 
   template <class Entries, class Write>
