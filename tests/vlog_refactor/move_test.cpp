@@ -199,6 +199,24 @@ TEST(VerifyMove, RefusesNamesInMacroArgumentsThatLandOnNothing) {
             "tarvex cannot rewrite; no edits were made.");
 }
 
+// Verbatim text is found wherever it stands in a body, also inside generate blocks; `a` is the first name it
+// spells that the copied module declares.
+TEST(VerifyMove, RefusesToCopyNamesInVerbatimTextOfAGenerateBlock) {
+  for (const std::string body :
+       {"specify (a => y) = 1; endspecify", "if (1) begin : g specify (a => y) = 1; endspecify end",
+        "for (genvar i = 0; i < 1; i++) begin : g specify (a => y) = 1; endspecify end"}) {
+    Fixture inlined{{"child.sv", "module child(input a, output y);\n  " + body + "\nendmodule\n"},
+                    {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+    const auto instance = inlined.at(1, "child u"), instance_end = inlined.at(1, "\nendmodule");
+    const std::vector<Moving> moving{{1, {}, false},
+                                     {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
+    EXPECT_EQ(inlined.verify({{1, {edit(instance, instance_end, body)}}}, moving),
+              "extracting `x` out of `m` would copy `a` into top.sv in a macro's arguments or verbatim text, which "
+              "tarvex cannot rewrite; no edits were made.")
+        << body;
+  }
+}
+
 // An inlined body reads the parameters its instance overrides, so the text that replaces the instance must keep
 // each override's value, not the body's default.
 TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {

@@ -105,11 +105,24 @@ bool lends_to(const state::Document& document, const vlog_refactor::scope::Sourc
 }  // namespace
 
 // The digests a scope takes: the open document's from its own analysis, which the index may not hold yet while the
-// user types, the others from the index cache.
+// user types, the others from the index cache. The scope reads the workspace's caret index in place, brought to
+// exactly its files, while that is not lent to another scope.
 class KnownAtCaret final : public vlog_refactor::scope::KnownFacts {
  public:
-  KnownAtCaret(const state::Workspace& workspace, const base::Path& path, const state::Document& document)
-      : cached_(workspace), path_(path), document_(document) {}
+  KnownAtCaret(const state::Workspace& workspace, const base::Path& path, const state::Document& document,
+               std::span<const vlog_refactor::scope::Source> sources)
+      : workspace_(workspace), cached_(workspace), path_(path), document_(document) {
+    held_ = workspace.caret_index().lend(sources, [&](const base::Path& file, std::string_view text) {
+      std::optional<vlog_semantic::workspace::FileFacts> known = facts_for(file, text);
+      if (known && known->path == file) return std::move(*known);
+      return vlog_semantic::workspace::analyzed_facts(file, text).facts;
+    });
+  }
+  KnownAtCaret(const KnownAtCaret&) = delete;
+  KnownAtCaret& operator=(const KnownAtCaret&) = delete;
+  ~KnownAtCaret() {
+    if (held_) workspace_.caret_index().give_back();
+  }
 
   std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path& path, std::string_view text) override {
     if (!document_.large && path == path_ && text == document_.text()) {
@@ -117,16 +130,23 @@ class KnownAtCaret final : public vlog_refactor::scope::KnownFacts {
     }
     return cached_.facts_for(path, text);
   }
+  const vlog_semantic::workspace::WorkspaceIndex* held_index() override { return held_; }
+  bool indexed_from(const base::Path& path, std::string_view text) override {
+    return held_ && workspace_.caret_index().indexed_from(path, text);
+  }
 
  private:
+  const state::Workspace& workspace_;
   rename::Known cached_;
   base::Path path_;
   const state::Document& document_;
+  const vlog_semantic::workspace::WorkspaceIndex* held_ = nullptr;
 };
 
 CaretScope::CaretScope(const state::Workspace& workspace, const state::Document& document, const base::Path& path,
                        std::span<const vlog_refactor::scope::Source> sources)
-    : known(std::make_unique<KnownAtCaret>(workspace, path, document)), scope(assembled(document, path, sources)) {}
+    : known(std::make_unique<KnownAtCaret>(workspace, path, document, sources)),
+      scope(assembled(document, path, sources)) {}
 
 CaretScope::~CaretScope() = default;
 

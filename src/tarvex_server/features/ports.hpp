@@ -80,9 +80,10 @@ Sources sources_at(const state::Workspace& workspace, const base::Path& path, st
 class KnownAtCaret;
 
 // A scope over the sources for a refactoring in the open document at `path`, as the index spells it: the
-// document's digest, tree and model are lent to it when the sources hold the document's text, and the other files'
-// digests come from the index cache where their texts are unchanged. It borrows the document and the workspace, and
-// keeps the digests the scope asks for while it lives.
+// document's tree and model are lent to it when the sources hold the document's text, and it reads the workspace's
+// caret index in place, where only the files whose text changed since the last request are digested again (the
+// document from its own analysis, the others from the index cache where it holds their text). It borrows the
+// document and the workspace, and keeps the digests the scope asks for while it lives.
 struct CaretScope {
   CaretScope(const state::Workspace& workspace, const state::Document& document, const base::Path& path,
              std::span<const vlog_refactor::scope::Source> sources);

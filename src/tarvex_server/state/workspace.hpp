@@ -20,6 +20,7 @@
 #include "tarvex_project/index_cache.hpp"
 #include "tarvex_project/mentions.hpp"
 #include "tarvex_server/state/candidates.hpp"
+#include "tarvex_server/state/caret_index.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/port_grace.hpp"
@@ -148,6 +149,8 @@ class Workspace {
   void forget_census() { census_.reset(); }
   const Documents& documents() const { return documents_; }
   Documents& documents() { return documents_; }
+  // What the refactorings at a caret read, kept for the next request there.
+  CaretIndex& caret_index() const { return caret_index_; }
 
   // The workspace folders, in the client's order.
   std::vector<base::Path> roots;
@@ -180,6 +183,7 @@ class Workspace {
   WorkspaceIndex index_;
   mutable std::optional<tarvex_project::Census> census_;
   mutable FileViews views_;
+  mutable CaretIndex caret_index_;
   mutable std::optional<std::unordered_map<base::Path, base::Path>> canonical_index_;
   mutable std::map<std::string, std::optional<base::Path>, std::less<>> identities_;  // by URI
 

@@ -1,5 +1,6 @@
 #include "tarvex_server/features/ports.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "base/path.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::features::ports {
 namespace {
@@ -63,6 +65,57 @@ TEST_F(EncodeEdit, RefusesABufferThatNoLongerHoldsThePlannedText) {
   const base::Result<WorkspaceEdit> encoded = encode_edit(workspace, files, sources, true);
   ASSERT_FALSE(encoded);
   EXPECT_EQ(encoded.error(), "tarvex could not address " + open_path.display() + " as a document; no edits were made.");
+}
+
+// Port actions at a caret read the files of its module through an index kept from the last request. As the document
+// is typed in, a closed file changes and the caret moves, each answer is the one a server just started gives.
+TEST(CaretActions, AnswerAsAFreshServerWould) {
+  const std::string child = "module child (input a, input b);\nendmodule\n";
+  support::TempDir dir{{"child.sv", child},
+                       {"top.sv", "module top;\n  wire x, y;\n  child u (.a(x), .b(y));\nendmodule\n"},
+                       {"other.sv", "module other;\n  wire p;\n  child v (.a(p), .b(p));\nendmodule\n"}};
+  const base::Path path(dir.absolute("child.sv"));
+  const std::string uri = "file://" + dir.absolute("child.sv");
+  const auto indexed = [&] {
+    auto workspace = std::make_unique<state::Workspace>();
+    std::vector<vlog_semantic::workspace::FileFacts> facts;
+    for (const char* name : {"child.sv", "other.sv", "top.sv"}) {
+      facts.push_back(vlog_semantic::workspace::analyzed_facts(base::Path(dir.absolute(name)), dir.read(name)).facts);
+    }
+    workspace->absorb(std::move(facts), {});
+    return workspace;
+  };
+  const auto type = [&](state::Workspace& workspace, const std::string& text) {
+    workspace.install_document(uri, state::Document::analysed(path, text, workspace.index()));
+  };
+  const auto answer = [&](const state::Workspace& workspace, std::string_view port) {
+    const auto offset = static_cast<std::uint32_t>(workspace.document(uri)->text().find(port));
+    std::vector<std::pair<std::string, std::vector<FileChange>>> out;
+    for (Action& action : code_actions_for(workspace, uri, offset, false)) {
+      out.emplace_back(std::move(action.title), std::move(action.edit.files));
+    }
+    return out;
+  };
+  const std::unique_ptr<state::Workspace> kept = indexed();
+  std::string typed = child;
+  const auto expect_as_fresh = [&](std::string_view port, std::size_t count) {
+    const auto answered = answer(*kept, port);
+    EXPECT_TRUE(kept->caret_index().indexed_from(path, typed)) << "the kept index was read";
+    const std::unique_ptr<state::Workspace> fresh = indexed();
+    type(*fresh, typed);
+    EXPECT_EQ(answered, answer(*fresh, port));
+    EXPECT_EQ(answered.size(), count);
+  };
+
+  type(*kept, typed);
+  expect_as_fresh("b)", 1);
+  typed = "module child (input a, input b, input c);\nendmodule\n";
+  type(*kept, typed);
+  expect_as_fresh("b,", 1);
+  dir.write("other.sv", "module other;\n  wire p;\n  child v (.a(p), .b(p), .c(p));\nendmodule\n");
+  kept->forget_views();
+  expect_as_fresh("c)", 1);
+  expect_as_fresh("a,", 1);
 }
 
 TEST(SameAction, ComparesTitlesWithoutTheirClosingCount) {
