@@ -10,10 +10,10 @@
 #include <vector>
 
 #include <fmt/core.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include "base/os/files.hpp"
+#include "base/os/process.hpp"
 #include "tarvex_core/patterns.hpp"
 
 namespace bench {
@@ -66,18 +66,9 @@ std::optional<double> time_gzip(std::span<const std::string_view> texts) {
   return runs[1];
 }
 
-// The system allocator raises the size from which it maps fresh pages, and the size from which it gives freed memory
-// back, once the first large block is freed. Then whichever benchmark ran first would set the figures of the others:
-// an earlier run over large texts made later ones up to 40% faster. Fixed at their starting values, every benchmark
-// pays for fresh pages as a program that has just started does.
-void fix_allocator_thresholds() {
-  constexpr int StartingThreshold = 128 << 10;
-  mallopt(M_MMAP_THRESHOLD, StartingThreshold);
-  mallopt(M_TRIM_THRESHOLD, StartingThreshold);
-}
-
 base::Result<void> prepare(const char* directory) {
-  fix_allocator_thresholds();
+  // Each benchmark finds the allocator as the command line sets it at its start, whichever ran before it.
+  base::os::reuse_freed_memory();
   if (!base::os::is_directory(directory)) return base::fail(fmt::format("`{}` is not a directory", directory));
   load_sources(directory);
   source_root = base::os::identity(base::Path(directory));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "bench/bench.hpp"
@@ -28,6 +29,7 @@ double cpu_seconds(timeval time) { return static_cast<double>(time.tv_sec) + sta
 // Runs `work` once more, for the memory it takes at its peak beyond what the process held before, in bytes for each
 // byte of `text`, and the share of its time that the system spent on it, mostly in giving it fresh pages.
 void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work) {
+  malloc_trim(0);  // what the allocator keeps of the runs before would be taken again and hide the peak
   bench::restart_peak_resident();
   const double resident = bench::resident_bytes();
   rusage before{};

@@ -57,6 +57,7 @@ ExitCode run_and_report(std::span<const std::string_view> arguments, Console& co
 
 int main(int argc, char** argv) {
   base::os::survive_failed_writes();
+  base::os::reuse_freed_memory();
   const std::vector<std::string_view> arguments(argv + (argc > 0), argv + argc);
   tarvex::Console console;
   return std::to_underlying(console.finish(tarvex::run_and_report(arguments, console)));

@@ -31,6 +31,13 @@ void write_stderr(std::string_view bytes);
 // Makes a write to a closed pipe, or beyond the limit on file sizes, fail instead of ending the process.
 void survive_failed_writes();
 
+// A run over many files frees blocks as large as those it asks for next. The allocator would map every block above
+// 128 KB afresh, as zeroed pages, and unmap it when it is freed, until the first such block is freed; only then does it
+// raise both limits, to that block's size, so what a file cost would depend on the files before it. Raised from the
+// start, each file takes again the memory that the one before gave back; a block of a megabyte or more is still
+// mapped on its own and given back whole, so a large file's peak is not raised by the holes of the heap.
+void reuse_freed_memory();
+
 std::optional<std::string> environment_variable(std::string_view name);
 std::uint32_t process_id();
 // Whether a process of that id runs now; an id that cannot be asked about counts as running.

@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/os/native.hpp"
 #include "base/os/posix.hpp"
 #include "base/os/process.hpp"
@@ -35,6 +39,14 @@ void write_stderr(std::string_view bytes) {
 void survive_failed_writes() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void reuse_freed_memory() {
+#if defined(__GLIBC__)
+  constexpr int LargestHeapBlock = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);  // as the allocator sets it when it raises the limits itself
+#endif
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {

@@ -45,6 +45,9 @@ void write_stderr(std::string_view bytes) {
 // A failed write on Windows is only an error code; nothing ends the process.
 void survive_failed_writes() {}
 
+// Only the command line asks for this, and it is not built for Windows.
+void reuse_freed_memory() {}
+
 std::optional<std::string> environment_variable(std::string_view name) {
   const std::optional<std::wstring> wide_name = windows::wide(name);
   if (!wide_name) return std::nullopt;
