@@ -300,6 +300,33 @@ TEST(Project, RulesAskTheOtherFiles) {
   EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(0, "", ""));
 }
 
+// Enough names that the words of a file are counted in many tables, on one thread and on several; a file that does
+// not lex counts no word.
+TEST(Project, ANameIsUsedElsewhereWhenAnotherFileSpellsIt) {
+  std::string declared = "module declares;\n";
+  std::string used = "module uses (output x);\n  assign x = 0";
+  std::string unused;
+  for (int signal = 0; signal < 300; ++signal) {
+    const std::string name = "s" + std::to_string(signal);
+    declared += "  logic " + name + ";\n";
+    if (signal % 2 == 0) used += " | " + name;
+    if (signal % 2 == 1) {
+      unused += "declares.sv:" + std::to_string(signal + 2) + ":9: warning: `" + name +
+                "` is declared but never used [unused-signal]\n";
+    }
+  }
+  const Project project{{"declares.sv", declared + "endmodule\n"},
+                        {"uses.sv", used + ";\nendmodule\n"},
+                        {"broken.sv", "module broken;\n  assign s1 = s3; /* open\n"}};
+  const std::string summary =
+      "error: broken.sv: lex error: 3:1: unterminated block comment\n"
+      "found 150 violations, 1 file could not be checked\n";
+  for (const std::string threads : {"1", "8"}) {
+    EXPECT_THAT(project.run("tarvex check --select unused-signal --threads " + threads + " *.sv"),
+                Exits(2, unused, summary));
+  }
+}
+
 TEST(Project, WhatAFileDoesNotSayWholeIsNotGuessed) {
   const Project project{
       // `.a(x)` is legal but not parsed, so the ports of `leaf` are not known.
