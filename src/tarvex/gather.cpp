@@ -67,14 +67,11 @@ class Gatherer {
       walk.excludes.insert(walk.excludes.end(), project->exclude->begin(), project->exclude->end());
     }
     tarvex_core::DirectoryTracker tracker;
-    tarvex_core::ResumableWalk(path, std::move(walk))
-        .finish(
-            tracker,
-            [&](Path file, std::optional<std::uint64_t> size) {
-              may_repeat_ = may_repeat_ || is_link(file);
-              add(std::move(file), size.value_or(0));
-            },
-            [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
+    tarvex_core::ResumableWalk walker(path, std::move(walk));
+    walker.finish(
+        tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size.value_or(0)); },
+        [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
+    may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
     return {};
   }
 
@@ -86,11 +83,6 @@ class Gatherer {
   }
 
   void add(Path path, std::uint64_t size) { jobs_.push_back({.path = std::move(path), .size = size}); }
-
-  static bool is_link(const Path& path) {
-    const Result<os::Metadata> own = os::link_metadata(path);
-    return own && own->kind == os::FileKind::Link;
-  }
 
   // The first name that reaches a file stays.
   void drop_repeats() {
