@@ -300,6 +300,28 @@ TEST(Project, RulesAskTheOtherFiles) {
   EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(0, "", ""));
 }
 
+// Each word that begins a unit makes its file one that the others learn from.
+TEST(Project, EveryKindOfUnitIsKnownToTheOtherFiles) {
+  const Project project{
+      {"top.sv", "module top;\n  logic a;\n  leaf u_leaf (.a(a), .q(a));\nendmodule\n"},
+      {"p.sv", "package p;\n  localparam int A = 1;\nendpackage\n"},
+      {"user.sv", "module user;\n  import p::*;\nendmodule\n"},
+  };
+  for (const auto& [keyword, end] :
+       std::initializer_list<std::pair<std::string, std::string>>{{"module", "endmodule"},
+                                                                  {"macromodule", "endmodule"},
+                                                                  {"interface", "endinterface"},
+                                                                  {"program", "endprogram"}}) {
+    project.write("leaf.sv", keyword + " leaf (input logic a);\n" + end + "\n");
+    EXPECT_THAT(project.run("tarvex check --select unknown-port,unused-import *.sv"),
+                Exits(1,
+                      "top.sv:3:24: error: `leaf` has no port `q` [unknown-port]\n"
+                      "user.sv:2:3: style: `p::*` is imported but nothing in this scope uses it [unused-import]\n",
+                      "found 2 violations\n"))
+        << keyword;
+  }
+}
+
 // Enough names that the words of a file are counted in many tables, on one thread and on several; a file that does
 // not lex counts no word.
 TEST(Project, ANameIsUsedElsewhereWhenAnotherFileSpellsIt) {

@@ -15,6 +15,7 @@ namespace {
 
 namespace inclusions = vlog_semantic::inclusions;
 namespace interfaces = vlog_linter::interfaces;
+using vlog_parser::Kw;
 using vlog_semantic::imports::Exports;
 using vlog_semantic::imports::ExportsKind;
 
@@ -69,6 +70,15 @@ ShardedWords sharded(std::span<const std::string_view> words) {
   return {.words = std::move(grouped), .starts = std::move(starts)};
 }
 
+// A unit that the census reads begins with one of these words, and a file without any, as most files of classes
+// are, need not be parsed.
+bool may_declare_units(const vlog_parser::TokenList& tokens) {
+  return std::ranges::any_of(tokens, [](const vlog_parser::Token& token) {
+    return token.is(Kw::Module) || token.is(Kw::Macromodule) || token.is(Kw::Interface) || token.is(Kw::Program) ||
+           token.is(Kw::Package);
+  });
+}
+
 Entry entry_of(const Job& job, Census::Wants wants) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return {};
@@ -77,7 +87,7 @@ Entry entry_of(const Job& job, Census::Wants wants) {
   Entry entry{.words = owned(vlog_semantic::words::harvest(*tokens))};
   entry.sharded = sharded(entry.words.sorted);
   if (wants.includes) entry.inclusions = inclusions::of(*tokens);
-  if (!wants.interfaces && !wants.exports) return entry;
+  if ((!wants.interfaces && !wants.exports) || !may_declare_units(*tokens)) return entry;
   const vlog_parser::ast::SourceFile tree = vlog_parser::parse_tolerant(*tokens).file;
   if (wants.interfaces) entry.units = interfaces::module_interfaces(tree);
   if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, tree, *tokens);
