@@ -53,6 +53,16 @@ TEST(Check, TellsEachFindingWhereItIs) {
   EXPECT_EQ(findings[0]["fix"], nullptr);
   EXPECT_EQ(findings[1]["rule"], "suggest-parentheses");
   EXPECT_EQ(findings[1]["fix"]["edits"].size(), 2);
+
+  // The findings of several files are one array, in the order of the files; a clean file adds nothing to it.
+  const nlohmann::json all = nlohmann::json::parse(
+      project
+          .run("tarvex check --output-format json --select posix-eof,no-tabs,module-filename untidy.sv clean.sv n.sv")
+          .out);
+  std::vector<std::string> found;
+  for (const nlohmann::json& finding : all)
+    found.push_back(finding["filename"].get<std::string>() + " " + finding["rule"].get<std::string>());
+  EXPECT_THAT(found, testing::ElementsAre("n.sv module-filename", "untidy.sv no-tabs", "untidy.sv posix-eof"));
 }
 
 TEST(Check, AFileThatCannotBeCheckedIsAnError) {
