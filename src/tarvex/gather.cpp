@@ -29,7 +29,10 @@ Settings settings_from(SharedConfig project, const Options& options) {
 class Gatherer {
  public:
   Gatherer(const Options& options, Console& console)
-      : options_(options), console_(console), discovery_(!options.no_config) {}
+      : options_(options),
+        console_(console),
+        discovery_(!options.no_config),
+        may_repeat_(options.files.size() > 1 || !options.filelists.empty()) {}
 
   Result<std::vector<Job>> gather() && {
     for (const std::string& argument : options_.files) TRY(add_argument(argument));
@@ -38,6 +41,7 @@ class Gatherer {
       return fail(
           fmt::format("no Verilog files found (extensions: {})", base::join(tarvex_core::SourceExtensions, ", ")));
     }
+    if (may_repeat_) drop_repeats();
     for (Job& job : jobs_) job.settings = settings_from(TRY(discovery_.for_file(job.path)), options_);
     return std::move(jobs_);
   }
@@ -63,10 +67,11 @@ class Gatherer {
       walk.excludes.insert(walk.excludes.end(), project->exclude->begin(), project->exclude->end());
     }
     tarvex_core::DirectoryTracker tracker;
-    tarvex_core::ResumableWalk(path, std::move(walk))
-        .finish(
-            tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size.value_or(0)); },
-            [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
+    tarvex_core::ResumableWalk walker(path, std::move(walk));
+    walker.finish(
+        tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size.value_or(0)); },
+        [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
+    may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
     return {};
   }
 
@@ -77,16 +82,23 @@ class Gatherer {
     return {};
   }
 
-  void add(Path path, std::uint64_t size) {
-    if (seen_.insert(canonical_.identity(path)).second) jobs_.push_back({.path = std::move(path), .size = size});
+  void add(Path path, std::uint64_t size) { jobs_.push_back({.path = std::move(path), .size = size}); }
+
+  // The first name that reaches a file stays.
+  void drop_repeats() {
+    tarvex_core::CanonicalPaths canonical;
+    std::unordered_set<Path> seen;
+    std::erase_if(jobs_, [&](const Job& job) { return !seen.insert(canonical.identity(job.path)).second; });
   }
 
   const Options& options_;
   Console& console_;
   tarvex_core::Discovery discovery_;
   std::vector<Job> jobs_;
-  tarvex_core::CanonicalPaths canonical_;
-  std::unordered_set<Path> seen_;
+  // Whether a file may have been reached twice: one walk enters each directory once, so there only a link to a file
+  // can lead to it again, and canonical paths, which cost more than the rest of the gathering, are worked out only
+  // when the files come from more than one argument, or from a filelist, or a walk met such a link.
+  bool may_repeat_;
 };
 
 }  // namespace

@@ -52,10 +52,14 @@ base::Result<Batch> gather_batch(const Options& options, Console& console) {
 }
 
 void Pool::for_each(base::FunctionRef<void(std::size_t)> work) const {
+  for_each_part(largest_first_.size(), [&](std::size_t rank) { work(largest_first_[rank]); });
+}
+
+void Pool::for_each_part(std::size_t parts, base::FunctionRef<void(std::size_t)> work) const {
   // Stolen halves of a range would not keep the order, so every worker draws from one counter.
   std::atomic<std::size_t> next = 0;
   const auto drain = [&](int /*worker*/) {
-    for (std::size_t rank = 0; (rank = next++) < largest_first_.size();) work(largest_first_[rank]);
+    for (std::size_t part = 0; (part = next++) < parts;) work(part);
   };
   if (!workers_) return drain(0);
   workers_->arena.execute([&] { tbb::parallel_for(0, workers_->arena.max_concurrency(), drain); });

@@ -26,6 +26,9 @@ class Pool {
   // alone at the end. An exception that leaves `work` is thrown from here.
   void for_each(base::FunctionRef<void(std::size_t job)> work) const;
 
+  // Calls `work` with each number below `parts`, for work that is split otherwise than by file.
+  void for_each_part(std::size_t parts, base::FunctionRef<void(std::size_t part)> work) const;
+
   // What `work` returns for each job, in the order of the jobs.
   template <class Work>
   auto map(const Work& work) const {

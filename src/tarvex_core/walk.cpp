@@ -80,12 +80,12 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
   frame.pending.pop_back();
   Path entry = frame.directory.join(name);
   if (is_excluded(entry, options_.excludes)) return;
-  if (!options_.follow_links) {
-    const Result<os::Metadata> own = os::link_metadata(entry);
-    if (own && own->kind == os::FileKind::Link) return;
-  }
+  // Most entries are no link, and one look at them tells all.
+  const Result<os::Metadata> own = os::link_metadata(entry);
+  const bool is_link = own && own->kind == os::FileKind::Link;
+  if (is_link && !options_.follow_links) return;
 
-  const Result<os::Metadata> found = os::metadata(entry);
+  const Result<os::Metadata> found = is_link ? os::metadata(entry) : own;
   if (!found) {
     if (is_source(entry)) sinks.on_warning({entry, broken_link_reason(entry)});
     return;
@@ -96,7 +96,10 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
   if (!is_ignored(ignores_, names_, is_directory)) {
     // The name of an open directory stays until it is closed.
     if (is_directory && options_.descend && open(entry, sinks)) return;
-    if (found->kind == os::FileKind::File && is_source(entry)) sinks.on_file(std::move(entry), found->size);
+    if (found->kind == os::FileKind::File && is_source(entry)) {
+      linked_file_ = linked_file_ || is_link;
+      sinks.on_file(std::move(entry), found->size);
+    }
   }
   names_.pop_back();
 }

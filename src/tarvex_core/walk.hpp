@@ -66,6 +66,9 @@ class ResumableWalk {
   // All the steps that are left.
   void finish(DirectoryTracker& tracker, OnFile on_file, OnWarning on_warning);
   bool done() const { return started_ && frames_.empty(); }
+  // Whether a file was reported that the walk reached through a symbolic link to it. Only then can one walk report a
+  // file twice, since it enters each directory once.
+  bool reached_a_linked_file() const { return linked_file_; }
 
  private:
   struct Frame {
@@ -93,6 +96,7 @@ class ResumableWalk {
   std::vector<Frame> frames_;
   CanonicalPaths canonical_;  // of the directories met, which are many names in few directories
   bool started_ = false;
+  bool linked_file_ = false;
 };
 
 // Why an entry's metadata cannot be read.

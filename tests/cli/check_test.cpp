@@ -53,6 +53,16 @@ TEST(Check, TellsEachFindingWhereItIs) {
   EXPECT_EQ(findings[0]["fix"], nullptr);
   EXPECT_EQ(findings[1]["rule"], "suggest-parentheses");
   EXPECT_EQ(findings[1]["fix"]["edits"].size(), 2);
+
+  // The findings of several files are one array, in the order of the files; a clean file adds nothing to it.
+  const nlohmann::json all = nlohmann::json::parse(
+      project
+          .run("tarvex check --output-format json --select posix-eof,no-tabs,module-filename untidy.sv clean.sv n.sv")
+          .out);
+  std::vector<std::string> found;
+  for (const nlohmann::json& finding : all)
+    found.push_back(finding["filename"].get<std::string>() + " " + finding["rule"].get<std::string>());
+  EXPECT_THAT(found, testing::ElementsAre("n.sv module-filename", "untidy.sv no-tabs", "untidy.sv posix-eof"));
 }
 
 TEST(Check, AFileThatCannotBeCheckedIsAnError) {
@@ -305,6 +315,55 @@ TEST(Project, RulesAskTheOtherFiles) {
   project.write("lib/leaf.sv",
                 "module leaf (input logic a, output logic y, q);\n  assign {y, q} = {a, a};\nendmodule\n");
   EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(0, "", ""));
+}
+
+// Each word that begins a unit makes its file one that the others learn from.
+TEST(Project, EveryKindOfUnitIsKnownToTheOtherFiles) {
+  const Project project{
+      {"top.sv", "module top;\n  logic a;\n  leaf u_leaf (.a(a), .q(a));\nendmodule\n"},
+      {"p.sv", "package p;\n  localparam int A = 1;\nendpackage\n"},
+      {"user.sv", "module user;\n  import p::*;\nendmodule\n"},
+  };
+  for (const auto& [keyword, end] :
+       std::initializer_list<std::pair<std::string, std::string>>{{"module", "endmodule"},
+                                                                  {"macromodule", "endmodule"},
+                                                                  {"interface", "endinterface"},
+                                                                  {"program", "endprogram"}}) {
+    project.write("leaf.sv", keyword + " leaf (input logic a);\n" + end + "\n");
+    EXPECT_THAT(project.run("tarvex check --select unknown-port,unused-import *.sv"),
+                Exits(1,
+                      "top.sv:3:24: error: `leaf` has no port `q` [unknown-port]\n"
+                      "user.sv:2:3: style: `p::*` is imported but nothing in this scope uses it [unused-import]\n",
+                      "found 2 violations\n"))
+        << keyword;
+  }
+}
+
+// Enough names that the words of a file are counted in many tables, on one thread and on several; a file that does
+// not lex counts no word.
+TEST(Project, ANameIsUsedElsewhereWhenAnotherFileSpellsIt) {
+  std::string declared = "module declares;\n";
+  std::string used = "module uses (output x);\n  assign x = 0";
+  std::string unused;
+  for (int signal = 0; signal < 300; ++signal) {
+    const std::string name = "s" + std::to_string(signal);
+    declared += "  logic " + name + ";\n";
+    if (signal % 2 == 0) used += " | " + name;
+    if (signal % 2 == 1) {
+      unused += "declares.sv:" + std::to_string(signal + 2) + ":9: warning: `" + name +
+                "` is declared but never used [unused-signal]\n";
+    }
+  }
+  const Project project{{"declares.sv", declared + "endmodule\n"},
+                        {"uses.sv", used + ";\nendmodule\n"},
+                        {"broken.sv", "module broken;\n  assign s1 = s3; /* open\n"}};
+  const std::string summary =
+      "error: broken.sv: lex error: 3:1: unterminated block comment\n"
+      "found 150 violations, 1 file could not be checked\n";
+  for (const std::string threads : {"1", "8"}) {
+    EXPECT_THAT(project.run("tarvex check --select unused-signal --threads " + threads + " *.sv"),
+                Exits(2, unused, summary));
+  }
 }
 
 TEST(Project, WhatAFileDoesNotSayWholeIsNotGuessed) {

@@ -95,12 +95,20 @@ TEST(Inputs, ArgumentsComeBeforeFilelistsAndEachFileOnce) {
   };
   project.link("rtl/again.sv", "../a.sv");
   project.link("rtl/loop", ".");
+  project.link("rtl/same.sv", "b.sv");
   EXPECT_THAT(project.run("mkfifo rtl/pipe.sv; GEN=gen tarvex --check -f sim/all.f rtl/c.sv ./a.sv rtl"),
               Exits(1,
                     "would reformat: rtl/c.sv\nwould reformat: ./a.sv\nwould reformat: rtl/b.sv\n"
                     "would reformat: gen/listed.txt\n",
                     MatchesRegex("warning: sim/all.f:1: sim/gone.sv: .*\nwarning: sim/all.f:2: .* cycle; ignored\n"
                                  "4 files would be reformatted\n")));
+  // One walk alone: a link to a file that it reaches is passed over, one to a file outside it is followed.
+  EXPECT_THAT(project.run("tarvex --check rtl"),
+              Exits(1, "would reformat: rtl/again.sv\nwould reformat: rtl/b.sv\nwould reformat: rtl/c.sv\n",
+                    "3 files would be reformatted\n"));
+  // A filelist alone may name a file twice.
+  EXPECT_THAT(project.run("echo 'a.sv ./a.sv' >twice.f; tarvex --check -f twice.f"),
+              Exits(1, "would reformat: a.sv\n", "1 file would be reformatted\n"));
   EXPECT_THAT(project.run("tarvex a.sv -f gone.f"), Exits(2, "", StartsWith("error: gone.f: ")));
 }
 

@@ -104,6 +104,20 @@ TEST_F(Walk, FindsTheSameAtAnyBudget) {
   EXPECT_THAT(run({"p/notes.txt", options}), ElementsAre("p/notes.txt"));
 }
 
+// What tells a caller whether one walk may have reported a file twice.
+TEST_F(Walk, TellsWhetherItReachedAFileThroughALink) {
+  const auto walked = [&] {
+    tracker = {};
+    ResumableWalk walk("p", options);
+    walk.finish(tracker, [](const Path&, auto) {}, [](const WalkWarning&) {});
+    return walk.reached_a_linked_file();
+  };
+  // `p/far` leads to a directory, and `p/broken.sv` nowhere.
+  EXPECT_FALSE(walked());
+  dir.link("p/again.sv", "b.sv");
+  EXPECT_TRUE(walked());
+}
+
 TEST_F(Walk, APartOfAWalkObeysTheIgnoreFilesAboveIt) {
   EXPECT_EQ(ResumableWalk::below("p", "p/../outside", options).error(), "p/../outside is not below p");
   EXPECT_EQ(ResumableWalk::below("p", "outside", options).error(), "outside is not below p");

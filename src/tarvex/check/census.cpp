@@ -1,6 +1,7 @@
 #include "tarvex/check/census.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "base/os/files.hpp"
 #include "vlog_linter/interfaces.hpp"
@@ -14,12 +15,25 @@ namespace {
 
 namespace inclusions = vlog_semantic::inclusions;
 namespace interfaces = vlog_linter::interfaces;
+using vlog_parser::Kw;
 using vlog_semantic::imports::Exports;
 using vlog_semantic::imports::ExportsKind;
+
+// A file's words in the order of the tables that count them.
+struct ShardedWords {
+  std::vector<std::string_view> words;
+  std::vector<std::uint32_t> starts;  // of each table's words, and their end; none for a file that told nothing
+
+  std::span<const std::string_view> of(std::size_t shard) const {
+    if (starts.empty()) return {};
+    return std::span(words).subspan(starts[shard], starts[shard + 1] - starts[shard]);
+  }
+};
 
 // What one file tells. Its texts are its own, since the file's tokens do not outlive the entry's making.
 struct Entry {
   Census::Words words;
+  ShardedWords sharded;  // into `words`
   std::vector<interfaces::ModuleEntry> units;
   std::vector<interfaces::PackageEntry> packages;
   inclusions::Inclusions inclusions;
@@ -39,14 +53,41 @@ Census::Words owned(std::span<const std::string_view> words) {
   return owned;
 }
 
+std::size_t shard_of(std::string_view word) { return std::hash<std::string_view>{}(word) % Census::WordShards; }
+
+// A counting sort of the words by the table that counts them.
+ShardedWords sharded(std::span<const std::string_view> words) {
+  std::vector<std::uint32_t> shards(words.size());
+  std::vector<std::uint32_t> starts(Census::WordShards + 1);
+  for (std::size_t word = 0; word < words.size(); ++word) {
+    shards[word] = static_cast<std::uint32_t>(shard_of(words[word]));
+    ++starts[shards[word] + 1];
+  }
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<std::string_view> grouped(words.size());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::size_t word = 0; word < words.size(); ++word) grouped[next[shards[word]]++] = words[word];
+  return {.words = std::move(grouped), .starts = std::move(starts)};
+}
+
+// A unit that the census reads begins with one of these words, and a file without any, as most files of classes
+// are, need not be parsed.
+bool may_declare_units(const vlog_parser::TokenList& tokens) {
+  return std::ranges::any_of(tokens, [](const vlog_parser::Token& token) {
+    return token.is(Kw::Module) || token.is(Kw::Macromodule) || token.is(Kw::Interface) || token.is(Kw::Program) ||
+           token.is(Kw::Package);
+  });
+}
+
 Entry entry_of(const Job& job, Census::Wants wants) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return {};
   const auto tokens = vlog_parser::tokenize(*text);
   if (!tokens) return {};
   Entry entry{.words = owned(vlog_semantic::words::harvest(*tokens))};
+  entry.sharded = sharded(entry.words.sorted);
   if (wants.includes) entry.inclusions = inclusions::of(*tokens);
-  if (!wants.interfaces && !wants.exports) return entry;
+  if ((!wants.interfaces && !wants.exports) || !may_declare_units(*tokens)) return entry;
   const vlog_parser::ast::SourceFile tree = vlog_parser::parse_tolerant(*tokens).file;
   if (wants.interfaces) entry.units = interfaces::module_interfaces(tree);
   if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, tree, *tokens);
@@ -59,17 +100,22 @@ Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
   std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
 
   Census census;
+  pool.for_each_part(WordShards, [&](std::size_t shard) {
+    for (const Entry& entry : entries) {
+      for (const std::string_view word : entry.sharded.of(shard)) ++census.words_[shard][word];
+    }
+  });
   census.words_of_.reserve(entries.size());
   for (Entry& entry : entries) {
-    for (const std::string_view word : entry.words.sorted) ++census.words_[word];
     census.words_of_.push_back(std::move(entry.words));
     // A unit that two files declare alike is still known; one that they declare differently is not.
-    for (const auto& [name, interface] : entry.units) {
-      const auto [known, added] = census.interfaces_.try_emplace(name, interface);
+    // A known name leaves the arguments of `try_emplace` as they were.
+    for (auto& [name, interface] : entry.units) {
+      const auto [known, added] = census.interfaces_.try_emplace(std::move(name), std::move(interface));
       if (!added && (!interface || known->second != interface)) known->second.reset();
     }
-    for (const auto& [name, exports] : entry.packages) {
-      const auto [known, added] = census.exports_.try_emplace(name, exports);
+    for (auto& [name, exports] : entry.packages) {
+      const auto [known, added] = census.exports_.try_emplace(std::move(name), std::move(exports));
       if (!added) known->second.reset();
     }
   }
@@ -83,10 +129,7 @@ Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
   return census;
 }
 
-std::uint32_t Census::files_with(std::string_view word) const {
-  const auto found = words_.find(word);
-  return found == words_.end() ? 0 : found->second;
-}
+std::uint32_t Census::files_with(std::string_view word) const { return words_[shard_of(word)].get(word).value_or(0); }
 
 std::optional<vlog_linter::ModuleInterface> Census::interface_of(std::string_view unit) const {
   const auto found = interfaces_.find(unit);

@@ -1,6 +1,7 @@
 // What the files of a check run tell about each other, for the rules that look beyond one file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/flat_map.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex/pool.hpp"
 #include "vlog_linter/oracle.hpp"
@@ -24,6 +26,9 @@ class Census {
     std::vector<char> letters;
     std::vector<std::string_view> sorted;  // into `letters`
   };
+
+  // The counts of words are split into tables by a word's hash, each small and filled by one worker.
+  static constexpr std::size_t WordShards = 64;
 
   struct Wants {
     bool interfaces = false;  // of modules, interfaces and programs
@@ -60,8 +65,8 @@ class Census {
   template <class Value>
   using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
-  std::vector<Words> words_of_;                                // for each job
-  std::unordered_map<std::string_view, std::uint32_t> words_;  // into `words_of_`
+  std::vector<Words> words_of_;                                                   // for each job
+  std::array<base::FlatMap<std::string_view, std::uint32_t>, WordShards> words_;  // into `words_of_`
   Map<std::optional<vlog_linter::ModuleInterface>> interfaces_;
   Map<std::optional<std::vector<std::string>>> exports_;        // none when declared twice or passing on other names
   std::set<std::string, std::less<>> open_to_unknown_imports_;  // file names

@@ -39,23 +39,19 @@ std::string json_object(const Report& report, const Violation& violation) {
                      violation.range.end, json_fix(violation.fix));
 }
 
+// Each report straight to the console, whose buffer is reused, rather than all of them joined in fresh memory first.
 void print_findings(bool json, std::span<Report> reports, Console& console) {
-  std::size_t size = 0;
+  if (json) console.print("[");
+  bool first = true;
   for (Report& report : reports) {
     // A report with findings has printed something.
     if (report.printed.empty()) report.print(json);
-    size += report.printed.size() + 1;
-  }
-  std::string out;
-  out.reserve(size + 2);
-  if (json) out += '[';
-  for (const Report& report : reports) {
     if (report.printed.empty()) continue;
-    if (json && out.size() > 1) out += ',';
-    out += report.printed;
+    if (json && !first) console.print(",");
+    console.print(report.printed);
+    first = false;
   }
-  if (json) out += "]\n";
-  console.print(out);
+  if (json) console.print("]\n");
 }
 
 }  // namespace

@@ -136,7 +136,10 @@ Result<ExitCode> check_files(const Options& options, Console& console) {
   std::vector<Report> reports = plan.lint(batch.pool);
   std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names()), std::back_inserter(reports));
   std::ranges::stable_sort(reports, {}, &Report::name);
-  return finish(options.json, reports, console);
+  const ExitCode code = finish(options.json, reports, console);
+  // Freed on this thread alone, the findings and line tables of thousands of files would hold up the exit.
+  batch.pool.for_each_part(reports.size(), [&](std::size_t report) { reports[report] = {}; });
+  return code;
 }
 
 Result<ExitCode> check_stdin(const Options& options, Console& console) {
