@@ -1,6 +1,7 @@
 #include "vlog_refactor/imports.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -281,7 +282,13 @@ base::Result<Organized> organize(scope::Scope& scope, const base::Path& path, st
   const std::string_view text = scope.text(*file);
   const scope::Tree parse = scope.tree(*file);
   const scope::Analysis* analysis = scope.analysis(*file);
-  const auto tokens = vlog_parser::tokenize(text);
+  // The scope keeps the tokens of a file it analysed, or of one lent to it.
+  std::optional<vlog_parser::TokenList> lexed;
+  const vlog_parser::TokenList* tokens = scope.tokens(*file);
+  if (!tokens) {
+    if (auto fresh = vlog_parser::tokenize(text)) lexed = std::move(*fresh);
+    tokens = lexed ? &*lexed : nullptr;
+  }
   if (!tokens) return base::fail(fmt::format("{} does not lex, so tarvex will not edit it.", scope::display(path)));
   Planned plan = TRY(
       planned(scope.index(), path, text, parse.file->items, parse.diagnostics, analysis->semantics, *tokens, offset));

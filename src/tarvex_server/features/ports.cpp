@@ -154,8 +154,10 @@ vlog_refactor::scope::Scope CaretScope::assembled(const state::Document& documen
                                                   std::span<const vlog_refactor::scope::Source> sources) {
   vlog_refactor::trace::IndexGroup stage;
   const vlog_refactor::scope::Source* own = source_for(sources, path);
+  // A document whose text does not lex holds no tokens at all; one that lexes holds at least the end of its text.
   const vlog_refactor::scope::Lent lent{.tree = {&document.source, document.parse_diagnostics},
-                                        .semantics = &document.semantics};
+                                        .semantics = &document.semantics,
+                                        .tokens = document.tokens.size() != 0 ? &document.tokens : nullptr};
   return vlog_refactor::scope::Scope::assemble(sources, path, known.get(), stage, {},
                                                own && lends_to(document, *own) ? &lent : nullptr);
 }

@@ -73,12 +73,16 @@ std::string and_list(std::span<const std::string> names) {
 std::optional<Pieces> pieces(std::string_view text) {
   const auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return std::nullopt;
+  return pieces(*tokens);
+}
+
+Pieces pieces(const vlog_parser::TokenList& tokens) {
   Pieces list;
-  list.reserve(tokens->size());
+  list.reserve(tokens.size());
   const auto comment = [&](const vlog_parser::Comment& c) {
     list.push_back({c.range, Piece{.kind = Piece::Kind::Comment, .text = std::string(c.text)}});
   };
-  for (const vlog_parser::Token& token : tokens->tokens) {
+  for (const vlog_parser::Token& token : tokens.tokens) {
     for (const auto& c : token.leading()) comment(c);
     if (token.kind != TokenKind::Eof) {
       list.push_back(
@@ -94,12 +98,17 @@ std::optional<Pieces> pieces(std::string_view text) {
 
 base::Result<Split> Split::read(std::string_view old_text, std::string_view new_text, std::span<const TextEdit> edits,
                                 std::string_view file, std::string_view operation) {
-  auto before = pieces(old_text);
-  auto after = pieces(new_text);
-  if (!before || !after) {
+  const auto before = vlog_parser::tokenize(old_text);
+  const auto after = vlog_parser::tokenize(new_text);
+  return read(before ? &*before : nullptr, after ? &*after : nullptr, edits, file, operation);
+}
+
+base::Result<Split> Split::read(const vlog_parser::TokenList* old_tokens, const vlog_parser::TokenList* new_tokens,
+                                std::span<const TextEdit> edits, std::string_view file, std::string_view operation) {
+  if (!old_tokens || !new_tokens) {
     return base::fail(fmt::format("{} would no longer lex after {}; no edits were made.", file, operation));
   }
-  Split split{.before = std::move(*before), .after = std::move(*after)};
+  Split split{.before = pieces(*old_tokens), .after = pieces(*new_tokens)};
   for (const TextEdit& edit : edits) {
     auto written = pieces(edit.new_text);
     if (!written)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "vlog_parser/lexer.hpp"
 #include "vlog_parser/token.hpp"
 #include "vlog_refactor/edit.hpp"
 
@@ -44,6 +45,8 @@ using Counts = std::map<Kept, std::size_t>;
 inline constexpr std::string_view Placeholder = "/* TODO: connect */";
 
 std::optional<Pieces> pieces(std::string_view text);
+// Of a text lexed already.
+Pieces pieces(const vlog_parser::TokenList& tokens);
 
 struct Split {
   Pieces before, after;
@@ -51,6 +54,9 @@ struct Split {
 
   static base::Result<Split> read(std::string_view old_text, std::string_view new_text, std::span<const TextEdit> edits,
                                   std::string_view file, std::string_view operation);
+  // The same from the tokens of both texts, none for a text that does not lex.
+  static base::Result<Split> read(const vlog_parser::TokenList* old_tokens, const vlog_parser::TokenList* new_tokens,
+                                  std::span<const TextEdit> edits, std::string_view file, std::string_view operation);
 };
 
 struct Ledger {

@@ -128,6 +128,56 @@ std::vector<TextRange> edit_ranges(std::span<const TextEdit> edits, bool in_new_
   return ranges;
 }
 
+// What the checks read of each text, made once for all of them: a file as it stands through the scope's tokens and
+// tree (lexed here only when the scope holds no tokens of it), and each edited text lexed once into its
+// `EditedSource` and parsed once.
+class Readings {
+ public:
+  Readings(scope::Scope& scope, std::span<EditedSource> edited)
+      : scope_(scope), edited_(edited), lexed_(scope.size()), parses_(edited.size()) {
+    for (EditedSource& source : edited) {
+      if (source.tokens) continue;
+      if (auto tokens = vlog_parser::tokenize(source.text)) source.tokens = std::move(*tokens);
+    }
+  }
+
+  // None for a text that does not lex.
+  const vlog_parser::TokenList* old_tokens(std::size_t file) {
+    if (const vlog_parser::TokenList* held = scope_.tokens(file)) return held;
+    Lexed& lexed = lexed_[file];
+    if (!lexed.done) {
+      if (auto tokens = vlog_parser::tokenize(scope_.text(file))) lexed.tokens = std::move(*tokens);
+      lexed.done = true;
+    }
+    return lexed.tokens ? &*lexed.tokens : nullptr;
+  }
+  scope::Tree old_tree(std::size_t file) const { return scope_.tree(file); }
+
+  // By the position of the file's entry among the edits.
+  const vlog_parser::TokenList* new_tokens(std::size_t entry) const {
+    return edited_[entry].tokens ? &*edited_[entry].tokens : nullptr;
+  }
+  const vlog_parser::TolerantParse& new_parse(std::size_t entry) {
+    std::optional<vlog_parser::TolerantParse>& parse = parses_[entry];
+    if (!parse) {
+      const vlog_parser::TokenList* tokens = new_tokens(entry);
+      parse = tokens ? vlog_parser::parse_tolerant(*tokens) : vlog_parser::parse_source_tolerant(edited_[entry].text);
+    }
+    return *parse;
+  }
+
+ private:
+  struct Lexed {
+    bool done = false;
+    std::optional<vlog_parser::TokenList> tokens;
+  };
+
+  scope::Scope& scope_;
+  std::span<EditedSource> edited_;
+  std::vector<Lexed> lexed_;
+  std::vector<std::optional<vlog_parser::TolerantParse>> parses_;
+};
+
 // A header element that no edit touches keeps the direction and type it had: removing `b` from
 // `(input a, output [7:0] b, c)` must not leave `c` to inherit `input`.
 base::Result<void> heads_alike(const vlog_parser::ast::SourceFile& old_file, std::string_view old_text,
@@ -152,12 +202,10 @@ base::Result<void> heads_alike(const vlog_parser::ast::SourceFile& old_file, std
 
 // Where a list reads an empty element: `, )`, `( ,` and `, ,`. A positional connection list may leave a port
 // open so, which is why only gaps that appear under one choice of the directives and not in the whole text count.
-std::int64_t gaps(std::string_view text) {
-  const auto tokens = vlog_parser::tokenize(text);
-  if (!tokens) return 0;
+std::int64_t gaps(const vlog_parser::TokenList& tokens) {
   std::int64_t found = 0;
-  for (std::size_t k = 1; k < tokens->size(); ++k) {
-    const vlog_parser::Token &left = (*tokens)[k - 1], &right = (*tokens)[k];
+  for (std::size_t k = 1; k < tokens.size(); ++k) {
+    const vlog_parser::Token &left = tokens[k - 1], &right = tokens[k];
     if ((left.is(vlog_parser::Sym::Comma) || left.is(vlog_parser::Sym::LParen)) &&
         (right.is(vlog_parser::Sym::Comma) || right.is(vlog_parser::Sym::RParen)) &&
         !(left.is(vlog_parser::Sym::LParen) && right.is(vlog_parser::Sym::RParen))) {
@@ -167,13 +215,24 @@ std::int64_t gaps(std::string_view text) {
   return found;
 }
 
+// How a text that one choice of the directives leaves reads: a text that does not lex has one diagnostic and no
+// gaps, as its tolerant parse has.
+struct ArmReading {
+  std::size_t diagnostics = 1;
+  std::int64_t gaps = 0;
+};
+
+ArmReading read_arm(std::string_view text) {
+  const auto tokens = vlog_parser::tokenize(text);
+  if (!tokens) return {};
+  return {vlog_parser::parse_tolerant(*tokens).diagnostics.size(), gaps(*tokens)};
+}
+
 // Under every choice of its conditional directives the file parses after the edits as well as before, and its
 // lists gain no empty element that the whole text does not gain. Each name is tried alone defined and alone
 // undefined, and all of them together.
-base::Result<void> arms_parse(std::string_view old_text, std::string_view new_text, std::string_view operation,
-                              std::string_view file) {
-  const auto old_tokens = vlog_parser::tokenize(old_text);
-  const auto new_tokens = vlog_parser::tokenize(new_text);
+base::Result<void> arms_parse(const vlog_parser::TokenList* old_tokens, const vlog_parser::TokenList* new_tokens,
+                              std::string_view operation, std::string_view file) {
   if (!old_tokens || !new_tokens) return {};
   std::vector<std::string> names = conditions(*new_tokens);
   for (std::string& name : conditions(*old_tokens)) names.push_back(std::move(name));
@@ -193,12 +252,11 @@ base::Result<void> arms_parse(std::string_view old_text, std::string_view new_te
                                                 : fmt::format("where all but `{}` are defined", name)});
   }
   if (!alone) choices.push_back({Defined(names.begin(), names.end()), "where all of its conditions are defined"});
-  const std::int64_t whole = gaps(new_text) - gaps(old_text);
+  const std::int64_t whole = gaps(*new_tokens) - gaps(*old_tokens);
   for (const auto& [defined, where] : choices) {
-    const std::string before = configured(*old_tokens, defined), after = configured(*new_tokens, defined);
-    if (vlog_parser::parse_source_tolerant(after).diagnostics.size() >
-            vlog_parser::parse_source_tolerant(before).diagnostics.size() ||
-        gaps(after) - gaps(before) > whole) {
+    const ArmReading before = read_arm(configured(*old_tokens, defined));
+    const ArmReading after = read_arm(configured(*new_tokens, defined));
+    if (after.diagnostics > before.diagnostics || after.gaps - before.gaps > whole) {
       return base::fail(fmt::format("{} would leave {} unparseable {}; no edits were made.", operation, file, where));
     }
   }
@@ -260,17 +318,17 @@ class LooseEnds {
 // The names that macro arguments or verbatim text spell in the text a move takes, which no reference stands for.
 // Text copied out of a module (an inlined body) spells names that all must be replaced where it lands; text carried
 // out of a module spells names declared outside it that must cross, so each must name something where it lands.
-base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const PositionEdits> edits,
-                                     std::span<const EditedSource> edited, std::span<const Moving> moving,
-                                     const AfterState& after, std::string_view operation) {
+base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const PositionEdits> edits, Readings& readings,
+                                     std::span<const Moving> moving, const AfterState& after,
+                                     std::string_view operation) {
   std::set<std::string, std::less<>> replaced, crossing;
   for (const Moving& entry : moving) {
     if (entry.range.empty() || entry.file >= scope.size()) continue;
-    const auto tokens = vlog_parser::tokenize(scope.text(entry.file));
     const scope::Analysis* analysis = scope.analysis(entry.file);
+    const vlog_parser::TokenList* tokens = readings.old_tokens(entry.file);
     if (!tokens || !analysis) continue;
-    const auto parse = vlog_parser::parse_source_tolerant(scope.text(entry.file));
-    for (const OpaqueWord& word : opaque_words(*tokens, parse.file, std::span(&entry.range, 1))) {
+    for (const OpaqueWord& word :
+         opaque_words(*tokens, *readings.old_tree(entry.file).file, std::span(&entry.range, 1))) {
       const auto declaration = rename::sites::nearest(analysis->semantics, word.offset, word.name);
       if (!declaration) continue;
       const TextRange declared = analysis->semantics.symbols[*declaration].name_range;
@@ -283,13 +341,12 @@ base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const Positi
     if (!entry.range.empty() || entry.copy_only) continue;
     const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
     if (found == edits.end()) continue;
-    const std::string_view text = edited[static_cast<std::size_t>(found - edits.begin())].text;
-    const auto tokens = vlog_parser::tokenize(text);
+    const auto at = static_cast<std::size_t>(found - edits.begin());
+    const vlog_parser::TokenList* tokens = readings.new_tokens(at);
     const auto* semantics = after.analysis_of(scope.path(entry.file));
     if (!tokens || !semantics) continue;
-    const auto parse = vlog_parser::parse_source_tolerant(text);
     const std::string file = scope.name_of(entry.file);
-    for (const OpaqueWord& word : opaque_words(*tokens, parse.file, edit_ranges(found->edits, true))) {
+    for (const OpaqueWord& word : opaque_words(*tokens, readings.new_parse(at).file, edit_ranges(found->edits, true))) {
       if (replaced.contains(word.name)) {
         return base::fail(fmt::format(
             "{} would copy `{}` into {} in a macro's arguments or verbatim text, which tarvex cannot rewrite; no "
@@ -317,14 +374,13 @@ std::string without_space(std::string_view text) {
 
 // An inlined body takes the parameter values that its instance gives: the text written where `child #(.W(16)) u`
 // stood must still say `16`, or the body silently reads its default.
-base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
+base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionEdits> edits, Readings& readings,
                                   std::span<const Moving> moving, std::string_view operation) {
   namespace ast = vlog_parser::ast;
   std::map<std::string, std::vector<std::string>, std::less<>> copied;  // module name -> its parameters in order
   for (const Moving& entry : moving) {
     if (!entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
-    const auto parse = vlog_parser::parse_source_tolerant(scope.text(entry.file));
-    for (const ast::Item& item : parse.file.items) {
+    for (const ast::Item& item : readings.old_tree(entry.file).file->items) {
       const auto* module = item.get_if<ast::ModuleDecl>();
       if (!module || !inside(item.range, entry.range)) continue;
       std::vector<std::string>& names = copied[std::string(module->name.text)];
@@ -340,8 +396,8 @@ base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionE
     const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
     if (found == edits.end()) continue;
     const std::string_view text = scope.text(entry.file);
-    const auto parse = vlog_parser::parse_source_tolerant(text);
-    for (const auto& [instantiation, in_bind] : ports::find::collect_instantiations(parse.file.items)) {
+    for (const auto& [instantiation, in_bind] :
+         ports::find::collect_instantiations(readings.old_tree(entry.file).file->items)) {
       const auto module = copied.find(instantiation->module_name.text);
       if (module == copied.end() || !instantiation->params) continue;
       for (const ast::Instance& instance : instantiation->instances) {
@@ -374,17 +430,17 @@ base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionE
 // A signal carried across into a port of the receiving module keeps its type, as written or inherited in the
 // header of the module the text leaves: `b` of `input logic [7:0] a, b` stays eight bits wide.
 base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
-                                       std::span<const EditedSource> edited, std::span<const Moving> moving,
-                                       std::string_view operation) {
+                                       std::span<const EditedSource> edited, Readings& readings,
+                                       std::span<const Moving> moving, std::string_view operation) {
   std::map<std::string, std::string, std::less<>> types;
   std::string giving;
   for (const Moving& entry : moving) {
     if (entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
     const std::string_view text = scope.text(entry.file);
-    const auto parse = vlog_parser::parse_source_tolerant(text);
-    for (const vlog_parser::ast::Item& item : parse.file.items) {
+    const vlog_parser::ast::SourceFile& tree = *readings.old_tree(entry.file).file;
+    for (const vlog_parser::ast::Item& item : tree.items) {
       if (!item.is<vlog_parser::ast::ModuleDecl>() || !inside(entry.range, item.range)) continue;
-      for (Head& head : heads(parse.file, text)) {
+      for (Head& head : heads(tree, text)) {
         if (head.type && item.range.start <= head.start && head.end <= item.range.end) {
           types.emplace(std::move(head.name), std::move(*head.type));
         }
@@ -401,10 +457,9 @@ base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const Posi
     if (!entry.range.empty() || entry.copy_only) continue;
     const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
     if (found == edits.end()) continue;
-    const std::string_view text = edited[static_cast<std::size_t>(found - edits.begin())].text;
-    const auto parse = vlog_parser::parse_source_tolerant(text);
+    const auto at = static_cast<std::size_t>(found - edits.begin());
     const RangeOverlaps written(edit_ranges(found->edits, true));
-    for (const Head& head : heads(parse.file, text)) {
+    for (const Head& head : heads(readings.new_parse(at).file, edited[at].text)) {
       const auto type = types.find(head.name);
       if (!head.type || type == types.end() || *head.type == type->second || !written.any({head.start, head.end})) {
         continue;
@@ -419,18 +474,17 @@ base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const Posi
 
 // The files that receive moved text write only what may be written there.
 base::Result<void> writes_land(scope::Scope& scope, std::span<const PositionEdits> edits,
-                               std::span<const EditedSource> edited, std::span<const Moving> moving,
+                               std::span<const EditedSource> edited, Readings& readings, std::span<const Moving> moving,
                                const AfterState& after, std::string_view operation) {
   for (const Moving& entry : moving) {
     if (!entry.range.empty() || entry.copy_only) continue;
     const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
     if (found == edits.end()) continue;
-    const EditedSource& source = edited[static_cast<std::size_t>(found - edits.begin())];
-    const auto* semantics = after.analysis_of(source.path);
+    const auto at = static_cast<std::size_t>(found - edits.begin());
+    const auto* semantics = after.analysis_of(edited[at].path);
     if (!semantics) continue;
-    const auto parse = vlog_parser::parse_source_tolerant(source.text);
-    if (const auto phrase =
-            unwritable_write(scope, parse.file, *semantics, RangeOverlaps(edit_ranges(found->edits, true)))) {
+    if (const auto phrase = unwritable_write(scope, readings.new_parse(at).file, *semantics,
+                                             RangeOverlaps(edit_ranges(found->edits, true)))) {
       return base::fail(
           fmt::format("{} would {} in {}; no edits were made.", operation, *phrase, scope.name_of(entry.file)));
     }
@@ -442,10 +496,9 @@ base::Result<void> writes_land(scope::Scope& scope, std::span<const PositionEdit
 // binds, or writing the connection out with another value, changes the design though no name changes its meaning.
 // Only instances whose name no edit touches are compared, since the others have no place to compare by.
 base::Result<void> implicit_connections_alike(scope::Scope& scope, std::span<const PositionEdits> edits,
-                                              std::span<const EditedSource> edited,
-                                              std::span<const std::string_view> watched, std::string_view operation,
-                                              std::span<const std::size_t> files, const Shifts& shifts,
-                                              const AfterState& after) {
+                                              Readings& readings, std::span<const std::string_view> watched,
+                                              std::string_view operation, std::span<const std::size_t> files,
+                                              const Shifts& shifts, const AfterState& after) {
   if (watched.empty()) return {};
   const std::string_view first = watched[0], second = watched.size() > 1 ? watched[1] : watched[0];
   const Shifts none;
@@ -465,9 +518,9 @@ base::Result<void> implicit_connections_alike(scope::Scope& scope, std::span<con
       }
       return true;
     };
-    const auto old_parse = vlog_parser::parse_source_tolerant(scope.text(file));
-    const implicit::BindingView before_view{
-        &old_parse.file, &analysis->semantics, &analysis->external, &scope.index(), &path, &none};
+    const vlog_parser::ast::SourceFile* old_tree = readings.old_tree(file).file;
+    const implicit::BindingView before_view{old_tree, &analysis->semantics, &analysis->external, &scope.index(), &path,
+                                            &none};
     std::vector<implicit::Binding> before;
     for (auto& binding : implicit::bindings(before_view, first, second)) {
       if (!untouched(binding, true)) continue;
@@ -476,13 +529,11 @@ base::Result<void> implicit_connections_alike(scope::Scope& scope, std::span<con
       before.push_back(std::move(binding));
     }
     std::vector<implicit::Binding> now;
-    std::optional<vlog_parser::TolerantParse> new_parse;
     const vlog_semantic::Semantics* semantics = &analysis->semantics;
-    const vlog_parser::ast::SourceFile* tree = &old_parse.file;
+    const vlog_parser::ast::SourceFile* tree = old_tree;
     if (is_edited) {
-      new_parse = vlog_parser::parse_source_tolerant(edited[static_cast<std::size_t>(entry - edits.begin())].text);
       semantics = after.analysis_of(path);
-      tree = &new_parse->file;
+      tree = &readings.new_parse(static_cast<std::size_t>(entry - edits.begin())).file;
       if (!semantics) continue;
     }
     const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);
@@ -517,6 +568,8 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     edited.push_back({scope.path(entry.file), vlog_refactor::apply(scope.text(entry.file), entry.edits)});
   }
 
+  Readings readings(scope, edited);
+
   struct Copied {
     std::string name;
     Counts counts;
@@ -530,14 +583,14 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
       return base::fail(
           fmt::format("{} would edit {}, which it only copies out of; no edits were made.", operation, file));
     }
-    const auto pieces = ledger::pieces(scope.text(entry.file));
-    if (!pieces) {
+    const vlog_parser::TokenList* tokens = readings.old_tokens(entry.file);
+    if (!tokens) {
       return base::fail(fmt::format(
           "{} does not lex, so {} cannot say what it would copy out of it; no edits were made.", file, operation));
     }
     Copied copy{.name = file};
     if (!entry.range.empty()) {
-      for (const auto& [range, piece] : *pieces) {
+      for (const auto& [range, piece] : ledger::pieces(*tokens)) {
         if (!inside(range, entry.range)) continue;
         if (auto key = ledger::kept_of(piece)) ++copy.counts[*key];
       }
@@ -557,7 +610,8 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
           "become; no edits were made.",
           operation, file));
     }
-    const auto split = TRY(ledger::Split::read(old_text, edited[k].text, entry.edits, file, operation));
+    const vlog_parser::TokenList* old_tokens = readings.old_tokens(entry.file);
+    const auto split = TRY(ledger::Split::read(old_tokens, readings.new_tokens(k), entry.edits, file, operation));
     const Moving* part = nullptr;
     for (std::size_t m = 0; m < std::min<std::size_t>(2, moving.size()); ++m) {
       if (moving[m].file == entry.file && !moving[m].copy_only) {
@@ -574,14 +628,14 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     } else {
       TRY(ledger::pieces_match(split, entry.edits, file, operation));
     }
-    const auto before = vlog_parser::parse_source_tolerant(old_text);
-    const auto after = vlog_parser::parse_source_tolerant(edited[k].text);
+    const scope::Tree before = readings.old_tree(entry.file);
+    const vlog_parser::TolerantParse& after = readings.new_parse(k);
     if (after.diagnostics.size() > before.diagnostics.size()) {
       return base::fail(fmt::format("{} would leave {} unparseable; no edits were made.", operation, file));
     }
-    TRY(arms_parse(old_text, edited[k].text, operation, file));
-    TRY(heads_alike(before.file, old_text, after.file, edited[k].text, entry.edits, shifts.view(scope.path(entry.file)),
-                    operation, file));
+    TRY(arms_parse(old_tokens, readings.new_tokens(k), operation, file));
+    TRY(heads_alike(*before.file, old_text, after.file, edited[k].text, entry.edits,
+                    shifts.view(scope.path(entry.file)), operation, file));
   }
 
   Counts transit;
@@ -656,11 +710,11 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
                                     scope.name_of(edits[k].file)));
     }
   }
-  TRY(opaque_names_land(scope, edits, edited, moving, after, operation));
-  TRY(overrides_kept(scope, edits, moving, operation));
-  TRY(crossing_types_kept(scope, edits, edited, moving, operation));
-  TRY(writes_land(scope, edits, edited, moving, after, operation));
-  return implicit_connections_alike(scope, edits, edited, watched, operation, watched_positions, shifts, after);
+  TRY(opaque_names_land(scope, edits, readings, moving, after, operation));
+  TRY(overrides_kept(scope, edits, readings, moving, operation));
+  TRY(crossing_types_kept(scope, edits, edited, readings, moving, operation));
+  TRY(writes_land(scope, edits, edited, readings, moving, after, operation));
+  return implicit_connections_alike(scope, edits, readings, watched, operation, watched_positions, shifts, after);
 }
 
 }  // namespace vlog_refactor::check

@@ -177,6 +177,7 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
     if (lent && lent->tree.file && lent->semantics) {
       scope.lent_position_ = lead_position;
       scope.lent_tree_ = lent->tree;
+      scope.lent_tokens_ = lent->tokens;
     } else {
       lent = nullptr;
     }
@@ -251,13 +252,15 @@ Tree Scope::tree(std::size_t position) const {
   if (position >= size()) return {};
   if (position == lent_position_) return lent_tree_;
   if (!parses_[position]) {
-    parses_[position] =
-        std::make_unique<vlog_parser::TolerantParse>(vlog_parser::parse_source_tolerant(text(position)));
+    const vlog_parser::TokenList* lexed = tokens(position);
+    parses_[position] = std::make_unique<vlog_parser::TolerantParse>(
+        lexed ? vlog_parser::parse_tolerant(*lexed) : vlog_parser::parse_source_tolerant(text(position)));
   }
   return {&parses_[position]->file, parses_[position]->diagnostics};
 }
 
 const vlog_parser::TokenList* Scope::tokens(std::size_t position) const {
+  if (position == lent_position_ && lent_tokens_) return lent_tokens_;
   return position < size() && tokens_[position] ? &*tokens_[position] : nullptr;
 }
 

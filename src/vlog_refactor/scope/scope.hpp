@@ -95,10 +95,11 @@ struct Tree {
 };
 
 // What a caller that has already parsed and analysed the lead file lends the scope, so that the file is neither
-// parsed nor analysed again. Both come from exactly the lead's text, and the tree stays alive while the scope lives.
+// lexed, parsed nor analysed again. All come from exactly the lead's text and stay alive while the scope lives.
 struct Lent {
   Tree tree;
   const Semantics* semantics = nullptr;
+  const vlog_parser::TokenList* tokens = nullptr;  // none for a text that does not lex
 };
 
 // Why a file is taken while a scope is assembled.
@@ -140,8 +141,8 @@ class Scope {
   // directives, so a word that stands only in comments and strings, or not at all, is never searched for in its
   // text. A file without a digest, or with escaped names, may spell any word.
   bool may_spell(std::size_t position, std::span<const std::string_view> words) const;
-  // The tokens of a file the scope has analysed, or is keeping a model of; none for any other file and for a text
-  // that does not lex.
+  // The tokens of a file the scope has analysed, or is keeping a model of, or the lent ones; none for any other file
+  // and for a text that does not lex.
   const vlog_parser::TokenList* tokens(std::size_t position) const;
   std::optional<std::size_t> index_of(const base::Path& path) const;
   // The scope file of a live indexed file.
@@ -164,6 +165,7 @@ class Scope {
   mutable std::vector<std::unique_ptr<vlog_parser::TolerantParse>> parses_;  // a memo
   std::optional<std::size_t> lent_position_;
   Tree lent_tree_;
+  const vlog_parser::TokenList* lent_tokens_ = nullptr;
   std::vector<std::optional<vlog_parser::TokenList>> tokens_;  // never resized after assembly
   BaseNames base_names_;
 };
