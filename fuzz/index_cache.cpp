@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/hash.hpp"
 #include "base/result.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "vlog_semantic/workspace/record.hpp"
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     base::ensure(
         found != last.end() && found->second.record == entry.record && found->second.content_hash == entry.hash,
         "an entry is not the last line of its path");
+    base::ensure(entry.checksum == base::fnv1a(entry.record), "a compaction would write a wrong checksum");
     // Records come from outside: decoding may refuse them, never crash.
     static_cast<void>(vlog_semantic::workspace::decode(entry.record));
   }

@@ -26,6 +26,10 @@ Path next_temporary(const Path& target) {
 }  // namespace
 
 Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes) {
+  return stage_with(path, [&](os::NewFile& file) { return file.write_and_close(bytes); });
+}
+
+Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
   const Path target = os::canonical(path).value_or(path);
   const Result<os::Metadata> existing = os::metadata(target);
   if (existing && (existing->permissions & 0222) == 0) return fail(fmt::format("{} is read-only", target.display()));
@@ -38,7 +42,7 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
     if (!file) continue;
     StagedWrite staged(target, temporary);
     if (existing) file->copy_access(*existing);
-    TRY(file->write_and_close(bytes));
+    TRY(fill(*file));
     return staged;
   }
   return fail(fmt::format("no free temp file name beside {} after {} tries", target.display(), MaxAttempts));
@@ -57,6 +61,10 @@ Result<void> StagedWrite::commit() {
 
 Result<void> write_atomic(const Path& path, std::string_view bytes) {
   return TRY(StagedWrite::stage(path, bytes)).commit();
+}
+
+Result<void> write_atomic_with(const Path& path, StagedWrite::Fill fill) {
+  return TRY(StagedWrite::stage_with(path, fill)).commit();
 }
 
 Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes) {

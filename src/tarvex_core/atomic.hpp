@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/function_ref.hpp"
+#include "base/os/files.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 
@@ -15,6 +17,10 @@ class StagedWrite {
  public:
   // Through a symbolic link the file it leads to is written. A read-only file is refused.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
+  // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
+  // last piece.
+  using Fill = base::FunctionRef<base::Result<void>(base::os::NewFile&)>;
+  static base::Result<StagedWrite> stage_with(const base::Path& path, Fill fill);
 
   StagedWrite(StagedWrite&& other) noexcept
       : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
@@ -34,6 +40,7 @@ class StagedWrite {
 };
 
 base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
+base::Result<void> write_atomic_with(const base::Path& path, StagedWrite::Fill fill);
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime.

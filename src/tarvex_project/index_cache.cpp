@@ -41,6 +41,9 @@ std::uint64_t size_of(const Path& path) {
 
 bool exists(const Path& path) { return os::metadata(path).has_value(); }
 
+// What a compaction gathers before it writes: a large project's file is written in pieces, never held whole.
+constexpr std::size_t WriteBuffer = 1 << 20;
+
 // Created only where none is, so that a project's own ignore file is never replaced.
 void ignore_everything_in(const Path& directory) {
   const Path ignore = directory.join(Path(".gitignore"));
@@ -227,15 +230,25 @@ void IndexCache::rewrite() {
 
 bool IndexCache::write_compact() {
   mirrors_map_ = false;
-  std::string text = cache_file::header();
-  text += '\n';
-  for (const auto& [path, entry] : map_) {
-    cache_file::append_line(text, entry.hash, entry.record, entry.checksum);
-    text += '\n';
-  }
-  if (!tarvex_core::write_atomic(file_path(), text)) return false;
+  std::uint64_t written = 0;
+  const auto fill = [&](os::NewFile& file) -> base::Result<void> {
+    std::string buffer;
+    buffer.reserve(WriteBuffer);
+    (buffer += cache_file::header()) += '\n';
+    for (const auto& [path, entry] : map_) {
+      cache_file::append_line(buffer, entry.hash, entry.record, entry.checksum);
+      buffer += '\n';
+      if (buffer.size() < WriteBuffer) continue;
+      TRY(file.write(buffer));
+      written += buffer.size();
+      buffer.clear();
+    }
+    written += buffer.size();
+    return file.write_and_close(buffer);
+  };
+  if (!tarvex_core::write_atomic_with(file_path(), fill)) return false;
   mirrors_map_ = true;
-  mirrored_size_ = text.size();
+  mirrored_size_ = written;
   return true;
 }
 

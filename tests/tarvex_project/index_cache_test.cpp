@@ -173,6 +173,17 @@ TEST_F(IndexCacheTest, CompactionRewritesOnlyWhatIsNotCompactAlready) {
   }
 }
 
+TEST_F(IndexCacheTest, ACompactionLargerThanItsBufferIsWrittenWhole) {
+  const std::string long_word(700 << 10, 'w');
+  const FileFacts a = facts_of(path("a.sv"), long_word), b = facts_of(path("b.sv"), long_word),
+                  c = facts_of(path("c.sv"), long_word);
+  IndexCache cache = load();
+  for (const FileFacts* facts : {&c, &b, &a}) cache.record(*facts, "w");
+  cache.compact();
+  EXPECT_EQ(stored(), header() + line_of(a, "w") + line_of(b, "w") + line_of(c, "w"));
+  EXPECT_EQ(load(std::move(cache)).statistics().opens, 0);
+}
+
 TEST_F(IndexCacheTest, ALoadReusesTheMapWhileNobodyWroteToTheFile) {
   const FileFacts a = facts_of(path("a.sv"));
   store(header() + line_of(a, "a"));

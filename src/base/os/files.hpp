@@ -75,6 +75,8 @@ class NewFile {
   void copy_access(const Metadata& model);
   // A full disk may show only when the file is closed, so both are one step.
   Result<void> write_and_close(std::string_view bytes);
+  // For content written piece by piece; the last piece goes through `write_and_close`.
+  Result<void> write(std::string_view bytes);
 
  private:
   explicit NewFile(NativeHandle handle) : handle_(handle) {}

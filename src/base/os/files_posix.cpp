@@ -126,6 +126,8 @@ void NewFile::copy_access(const Metadata& model) {
   uninterrupted([&] { return fchmod(descriptor(handle_), model.permissions); });
 }
 
+Result<void> NewFile::write(std::string_view bytes) { return posix::write_all(descriptor(handle_), bytes); }
+
 Result<void> NewFile::write_and_close(std::string_view bytes) {
   TRY(posix::write_all(descriptor(handle_), bytes));
   return checked(close(descriptor(std::exchange(handle_, ClosedHandle))));

@@ -156,6 +156,8 @@ NewFile::~NewFile() {
 // A new file takes the access rules of its directory, which is what Windows users expect of a rewritten file.
 void NewFile::copy_access(const Metadata&) {}
 
+Result<void> NewFile::write(std::string_view bytes) { return windows::write_all(handle_of(handle_), bytes); }
+
 Result<void> NewFile::write_and_close(std::string_view bytes) {
   const Result<void> written = windows::write_all(handle_of(handle_), bytes);
   const BOOL closed = CloseHandle(handle_of(std::exchange(handle_, ClosedHandle)));

@@ -28,10 +28,10 @@ constexpr std::array<bool, 256> NeedsEscape = [] {
 // Most texts have nothing to escape, so the runs between escapes go in whole.
 void append_escaped(std::string& line, std::string_view text) {
   const auto needs_escape = [](char c) { return NeedsEscape[static_cast<unsigned char>(c)]; };
-  for (auto run = text.begin(); run != text.end();) {
+  for (auto run = text.begin();;) {
     const auto stop = std::find_if(run, text.end(), needs_escape);
-    line.append(run, stop);
-    if (stop == text.end()) break;
+    line += std::string_view(run, stop);
+    if (stop == text.end()) return;
     (line += '\\') += EscapeLetters[EscapedChars.find(*stop)];
     run = stop + 1;
   }
@@ -101,7 +101,8 @@ class Writer {
 
   void num(std::uint32_t value) {
     char digits[11] = {'\t'};
-    line_.append(digits, std::to_chars(digits + 1, std::end(digits), value).ptr);
+    const char* end = std::to_chars(digits + 1, std::end(digits), value).ptr;
+    line_.append(digits, static_cast<std::size_t>(end - digits));
   }
 
   template <class Entries, class Write>
