@@ -68,6 +68,55 @@ class Answers {
     return std::move(text_);
   }
 
+  // Every list through the queries, for the keys of another index's tables.
+  std::string queried(const WorkspaceIndex& keys) && {
+    for (const FileId file : index_.live_files()) line("file {}", path(file));
+    const NameTables& tables = keys.tables();
+    for (const auto& [name, unused] : tables.units) {
+      line("unit {}: {}", name, defs_of(index_.units(name)));
+      line("exports {}: {}", name, exports(name));
+    }
+    const auto members = [&](std::string_view kind, std::string_view owner, const NameTable<Def>& table) {
+      for (const auto& [name, defs] : table) line("{} {}.{}: {}", kind, owner, name, defs_of(defs));
+    };
+    for (const auto& [owner, unused] : tables.members) members("member", owner, index_.members_of(owner));
+    for (const auto& [owner, unused] : tables.hier_members)
+      members("hierarchical", owner, index_.hier_members_of(owner));
+    for (const auto& [name, unused] : tables.owners) {
+      for (const WorkspaceSymbol& symbol : index_.symbols_named({name})) {
+        line("named {} in {}: {}", name, symbol.container.value_or("-"), path(symbol.def->file));
+      }
+      for (const WorkspaceSymbol& symbol : index_.hierarchical_declarations(name)) {
+        line("hierarchical {} in {}: {}", name, symbol.container.value_or("-"), path(symbol.def->file));
+      }
+    }
+    for (const auto& [module, unused] : tables.instantiations) {
+      for (const InstantiationEdge& edge : index_.instantiations(module))
+        line("instance of {} in {} {}", module, path(edge.file), edge.unit.name);
+    }
+    for (const auto& [name, unused] : tables.bases) {
+      for (const NameEntry& entry : index_.bases_of(name))
+        line("base of {}: {} {}", name, path(entry.file), entry.name);
+    }
+    for (const auto& [name, unused] : tables.reexports) {
+      for (const auto& entry : index_.reexports_of(name))
+        line("reexport {}: {} {}::{}", name, path(entry.file), entry.source, entry.name);
+    }
+    for (const auto& [name, unused] : tables.defines) line("define {}: {}", name, index_.find_define(name).size());
+    for (const WorkspaceSymbol& symbol : index_.workspace_symbols("")) {
+      line("symbol {} {} {}", symbol.name, symbol.container.value_or("-"), path(symbol.def->file));
+    }
+    for (const NamedDef& unit : index_.instantiable_units()) line("instantiable {}", unit.name);
+    for (const FileId file : index_.live_files()) {
+      const FileFacts& facts = *index_.facts_of(file);
+      for (const Lookup& lookup : facts.lookups) {
+        line("lookup {} {} {}: {}", path(file), lookup.name, fmt::join(lookup.candidates, ","),
+             defs_of(resolve_fact(index_, lookup)));
+      }
+    }
+    return std::move(text_);
+  }
+
  private:
   template <class... Args>
   void line(fmt::format_string<Args...> format, Args&&... args) {
@@ -138,5 +187,9 @@ std::string Project::target(std::string_view path, std::string_view word, int nt
 std::string answers(const WorkspaceIndex& index) { return Answers(index, true).all(); }
 
 std::string lookups(const WorkspaceIndex& index) { return Answers(index, false).all(); }
+
+std::string queried(const WorkspaceIndex& index, const WorkspaceIndex& keys) {
+  return Answers(index, false).queried(keys);
+}
 
 }  // namespace project

@@ -38,5 +38,8 @@ class Project {
 std::string answers(const vlog_semantic::workspace::WorkspaceIndex& index);
 // The same without the references, which an index made only for lookups does not resolve.
 std::string lookups(const vlog_semantic::workspace::WorkspaceIndex& index);
+// The lookups through the queries alone, asked for every key of the other index's tables; so a layered index is read.
+std::string queried(const vlog_semantic::workspace::WorkspaceIndex& index,
+                    const vlog_semantic::workspace::WorkspaceIndex& keys);
 
 }  // namespace project

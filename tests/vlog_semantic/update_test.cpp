@@ -137,6 +137,20 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
       trial.update_facts(facts_of("rtl/new.sv", sources.text()));
       ASSERT_EQ(project::answers(index), answers) << "seed " << seed << ", step " << step;
       EXPECT_TRUE(trial.postings().sites().empty());
+      // A layer over the full index answers as the copy does, for the keys of both; a key that only the index
+      // under it holds included, and the index under it stays as it was.
+      std::vector<FileFacts> replacing;
+      for (const base::Path& held : index.paths()) {
+        if (steps() % 3 == 0) replacing.push_back(facts_of(held.bytes(), sources.text()));
+      }
+      WorkspaceIndex expected = index.lookups_copy();
+      for (const FileFacts& facts : replacing) expected.update_facts(facts);
+      const WorkspaceIndex layer = WorkspaceIndex::layered(index, replacing);
+      for (const WorkspaceIndex* keys : {&expected, &index}) {
+        ASSERT_EQ(project::queried(layer, *keys), project::queried(expected, *keys))
+            << "seed " << seed << ", step " << step << ", " << replacing.size() << " replaced";
+      }
+      ASSERT_EQ(project::answers(index), answers) << "seed " << seed << ", step " << step;
     }
   }
 }

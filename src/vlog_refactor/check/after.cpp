@@ -9,23 +9,33 @@ const vlog_semantic::Semantics* AfterState::analysis_of(const base::Path& path) 
   return found == by_path.end() ? nullptr : &analyses[found->second].second;
 }
 
-// The copy shares the digests of the scope's index and leaves its resolved references behind (a caller's own
-// index has them), and a digest that replaces one of a known path touches only
-// that file's entries, so the cost follows the edits and not the project. Only files the index does not know yet
-// (a module written into a new file) cost a rebuild of the tables.
+// A layer over the scope's index holds its own lists only where the edited files' digests join them, so the cost
+// follows the edits and not the project. Only files the index does not know yet (a module written into a new file)
+// cost a copy of the tables and a rebuild of them.
 AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> edited) {
-  std::vector<vlog_semantic::workspace::FileFacts> fresh;
-  AfterState after{.index = scope.index().lookups_copy()};
+  AfterState after;
+  std::vector<vlog_semantic::workspace::FileFacts> digests;
+  bool all_known = true;
   for (const EditedSource& source : edited) {
     auto analyzed = source.tokens ? vlog_semantic::workspace::analyzed_facts(source.path, *source.tokens)
                                   : vlog_semantic::workspace::analyzed_facts(source.path, source.text);
     after.by_path.emplace(source.path, after.analyses.size());
     after.analyses.emplace_back(source.path, std::move(analyzed.model));
     if (after.by_path.at(source.path) != after.analyses.size() - 1) continue;  // the first of a path counts
-    if (after.index.facts_for(source.path)) {
-      after.index.update_facts(std::move(analyzed.facts));
+    all_known = all_known && scope.index().facts_for(source.path);
+    digests.push_back(std::move(analyzed.facts));
+  }
+  if (all_known) {
+    after.index = vlog_semantic::workspace::WorkspaceIndex::layered(scope.index(), std::move(digests));
+    return after;
+  }
+  after.index = scope.index().lookups_copy();
+  std::vector<vlog_semantic::workspace::FileFacts> fresh;
+  for (auto& facts : digests) {
+    if (after.index.facts_for(facts.path)) {
+      after.index.update_facts(std::move(facts));
     } else {
-      fresh.push_back(std::move(analyzed.facts));
+      fresh.push_back(std::move(facts));
     }
   }
   if (!fresh.empty()) after.index.absorb(std::move(fresh));

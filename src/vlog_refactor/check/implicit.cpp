@@ -129,11 +129,7 @@ std::vector<Binding> bindings(const BindingView& view, std::string_view old_name
     }
     if (!rename::sites::has_wildcard(site.connections)) continue;
     if (instantiable_count(view, site.module) == 1) {
-      vlog_semantic::workspace::dependents::note(vlog_semantic::workspace::DependencyKind::Members, site.module);
-      const auto& members = view.index->tables().members;
-      const auto owner = members.find(site.module);
-      if (owner == members.end()) continue;
-      for (const auto& [member, defs] : owner->second) {
+      for (const auto& [member, defs] : view.index->members_of(site.module)) {
         if (!involved(member) || rename::sites::named(site.connections, member)) continue;
         std::vector<Location> ports;
         for (const auto& def : defs) {

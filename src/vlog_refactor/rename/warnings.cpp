@@ -242,6 +242,9 @@ class Pass {
     scoping_ = scoped::Scoping::make(scope_, target_, edited);
     std::map<std::size_t, FileScan> kept_scans;
     for (std::size_t file = 0; file < scope_.size(); ++file) {
+      // Each step warns only of a spelling of the name, so a file whose text lacks it is searched once, not four
+      // times: in a large project these are nearly all the files.
+      if (!scope_.text(file).contains(name())) continue;
       FileScan scan{.lent = scope_.tokens(file)};
       trace_.defines.measure([&] { defines(file, scan); });
       trace_.macro_uses.measure([&] { macro_uses(file, scan); });

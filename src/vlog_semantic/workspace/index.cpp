@@ -1,6 +1,7 @@
 // The queries of the index.
 #include "vlog_semantic/workspace/index.hpp"
 
+#include <stdexcept>
 #include <tuple>
 
 #include "base/ascii.hpp"
@@ -9,34 +10,11 @@
 namespace vlog_semantic::workspace {
 namespace {
 
-Defs defs_at(const NameMap<NameTable<Def>>& table, std::string_view owner, std::string_view name) {
-  const auto found = table.find(owner);
-  return found == table.end() ? Defs() : list_at(found->second, name);
-}
-
-std::vector<NamedDef> units_where(const NameTables& tables, base::FunctionRef<bool(const Def&)> test) {
-  std::vector<NamedDef> found;
-  for (const auto& [name, defs] : tables.units) {
-    for (const Def& def : defs) {
-      if (test(def)) found.push_back({name, &def});
-    }
-  }
-  return found;
-}
+const NameTable<Def> NoMembers;
 
 void add_hits(std::vector<WorkspaceSymbol>& hits, std::string_view name, Defs defs,
               std::optional<std::string_view> container = std::nullopt) {
   for (const Def& def : defs) hits.push_back({name, &def, container});
-}
-
-// The members of one name in one of the two member tables, by owner key.
-void add_members_named(std::vector<WorkspaceSymbol>& hits, const NameTables& tables,
-                       const NameMap<NameTable<Def>>& members, std::string_view name) {
-  const auto found = tables.owners.find(name);
-  if (found == tables.owners.end()) return;
-  std::set<std::string_view> owners;
-  for (const NameEntry& owner : found->second) owners.insert(owner.name);
-  for (const std::string_view owner : owners) add_hits(hits, found->first, defs_at(members, owner, name), owner);
 }
 
 void sort_hits(std::vector<WorkspaceSymbol>& hits) {
@@ -50,6 +28,41 @@ bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) 
 }
 
 }  // namespace
+
+NameTable<Def> WorkspaceIndex::settle(const NameTable<Def>* under, const NameTable<Def>* fresh) const {
+  NameTable<Def> table;
+  if (under) {
+    for (const auto& [name, defs] : *under) {
+      const auto mine = fresh ? fresh->find(name) : NameTable<Def>::const_iterator();
+      std::vector<Def> list = settle(&defs, fresh && mine != fresh->end() ? &mine->second : nullptr);
+      if (!list.empty()) table.emplace(name, std::move(list));
+    }
+  }
+  if (fresh) {
+    for (const auto& [name, defs] : *fresh) table.try_emplace(name, defs);
+  }
+  return table;
+}
+
+template <class Value, class Visit>
+void WorkspaceIndex::for_each_key(NameMap<Value> NameTables::* table, const Visit& visit) const {
+  const auto visit_key = [&](std::string_view key) {
+    if (const auto* found = entry(table, key)) visit(found->first, found->second);
+  };
+  if (!base_) {
+    for (const auto& [key, value] : tables_.*table) visit(key, value);
+    return;
+  }
+  // The new digests may add keys that the index under the layer lacks.
+  const NameMap<Value>& fresh = tables_.*table;
+  auto mine = fresh.begin();
+  for (const auto& [key, value] : base_->tables_.*table) {
+    for (; mine != fresh.end() && mine->first < key; ++mine) visit_key(mine->first);
+    if (mine != fresh.end() && mine->first == key) ++mine;
+    visit_key(key);
+  }
+  for (; mine != fresh.end(); ++mine) visit_key(mine->first);
+}
 
 std::optional<FileId> WorkspaceIndex::position_of(const base::Path& path) const {
   const auto at = std::ranges::partition_point(records_, [&](const Record& held) { return held.facts->path < path; });
@@ -104,11 +117,21 @@ std::vector<const FileFacts*> WorkspaceIndex::live_records() const {
 }
 
 TableSizes WorkspaceIndex::table_sizes() const {
-  TableSizes sizes{.units = tables_.units.size(), .instantiations = tables_.instantiations.size()};
-  for (const auto& [owner, members] : tables_.members) sizes.members += members.size();
-  for (const auto& [owner, members] : tables_.hier_members) sizes.hier_members += members.size();
+  const WorkspaceIndex& tables = whole();
+  TableSizes sizes{.units = tables.tables_.units.size(), .instantiations = tables.tables_.instantiations.size()};
+  for (const auto& [owner, members] : tables.tables_.members) sizes.members += members.size();
+  for (const auto& [owner, members] : tables.tables_.hier_members) sizes.hier_members += members.size();
   sizes.references = postings_.sites().size();
   return sizes;
+}
+
+const WorkspaceIndex& WorkspaceIndex::whole() const {
+  if (base_) throw std::logic_error("a layered index is read through its queries");
+  return *this;
+}
+
+void WorkspaceIndex::check_changeable() const {
+  if (base_) throw std::logic_error("a layered index never changes");
 }
 
 std::vector<FileId> WorkspaceIndex::files_naming_in_macros(std::string_view name) const {
@@ -119,41 +142,75 @@ std::vector<FileId> WorkspaceIndex::files_naming_in_macros(std::string_view name
 
 Defs WorkspaceIndex::units(std::string_view name) const {
   dependents::note(DependencyKind::Unit, name);
-  return list_at(tables_.units, name);
+  return list_of(&NameTables::units, name);
+}
+
+std::vector<NamedDef> WorkspaceIndex::units_where(base::FunctionRef<bool(const Def&)> test) const {
+  std::vector<NamedDef> found;
+  for_each_key(&NameTables::units, [&](std::string_view name, const std::vector<Def>& defs) {
+    for (const Def& def : defs) {
+      if (test(def)) found.push_back({name, &def});
+    }
+  });
+  return found;
 }
 
 std::vector<NamedDef> WorkspaceIndex::units_of(SymbolKind kind) const {
-  return units_where(tables_, [&](const Def& def) { return def.kind == kind; });
+  return units_where([&](const Def& def) { return def.kind == kind; });
 }
 
 std::vector<NamedDef> WorkspaceIndex::instantiable_units() const {
-  return units_where(tables_, [](const Def& def) { return def.is_instantiable(); });
+  return units_where([](const Def& def) { return def.is_instantiable(); });
 }
 
 Defs WorkspaceIndex::member(std::string_view owner, std::string_view name, Reach reach) const {
   dependents::note(DependencyKind::Members, owner);
-  const Defs ordinary = defs_at(tables_.members, owner, name);
+  const Defs ordinary = list_at(members_of(owner), name);
   if (!ordinary.empty() || reach == Reach::Ordinary) return ordinary;
   dependents::note(DependencyKind::HierMembers, owner);
-  return defs_at(tables_.hier_members, owner, name);
+  return list_at(hier_members_of(owner), name);
 }
 
 const NameTable<Def>& WorkspaceIndex::members_of(std::string_view owner) const {
-  static const NameTable<Def> None;
   dependents::note(DependencyKind::Members, owner);
-  const auto found = tables_.members.find(owner);
-  return found == tables_.members.end() ? None : found->second;
+  const auto* found = entry(&NameTables::members, owner);
+  return found ? found->second : NoMembers;
+}
+
+const NameTable<Def>& WorkspaceIndex::hier_members_of(std::string_view owner) const {
+  const auto* found = entry(&NameTables::hier_members, owner);
+  return found ? found->second : NoMembers;
+}
+
+std::span<const NameEntry> WorkspaceIndex::bases_of(std::string_view class_name) const {
+  return list_of(&NameTables::bases, class_name);
+}
+
+std::span<const InFile<Reexport>> WorkspaceIndex::reexports_of(std::string_view package) const {
+  return list_of(&NameTables::reexports, package);
+}
+
+// The members of one name, by owner key, in the ordinary or the hierarchical table.
+void WorkspaceIndex::add_members_named(std::vector<WorkspaceSymbol>& hits, std::string_view name, Reach reach) const {
+  const auto* found = entry(&NameTables::owners, name);
+  if (!found) return;
+  std::set<std::string_view> owners;
+  for (const NameEntry& owner : found->second) owners.insert(owner.name);
+  const auto table = reach == Reach::Ordinary ? &NameTables::members : &NameTables::hier_members;
+  for (const std::string_view owner : owners) {
+    if (const auto* members = entry(table, owner)) add_hits(hits, found->first, list_at(members->second, name), owner);
+  }
 }
 
 std::vector<WorkspaceSymbol> WorkspaceIndex::hierarchical_declarations(std::string_view name) const {
   std::vector<WorkspaceSymbol> hits;
-  add_members_named(hits, tables_, tables_.hier_members, name);
+  add_members_named(hits, name, Reach::Hierarchical);
   return hits;
 }
 
 std::vector<IndexedDefine> WorkspaceIndex::find_define(std::string_view name) const {
   std::vector<IndexedDefine> found;
-  for (const auto [file, index] : list_at(tables_.defines, name)) {
+  for (const auto [file, index] : list_of(&NameTables::defines, name)) {
     found.push_back({file, &record(file).facts->defines[index]});
   }
   return found;
@@ -170,14 +227,14 @@ imports::Exports WorkspaceIndex::exports(std::string_view package) const {
 
 std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_where(base::FunctionRef<bool(std::string_view)> test) const {
   std::vector<WorkspaceSymbol> hits;
-  for (const auto& [name, defs] : tables_.units) {
+  for_each_key(&NameTables::units, [&](std::string_view name, const std::vector<Def>& defs) {
     if (test(name)) add_hits(hits, name, defs);
-  }
-  for (const auto& [owner, members] : tables_.members) {
+  });
+  for_each_key(&NameTables::members, [&](std::string_view owner, const NameTable<Def>& members) {
     for (const auto& [name, defs] : members) {
       if (test(name)) add_hits(hits, name, defs, owner);
     }
-  }
+  });
   sort_hits(hits);
   return hits;
 }
@@ -189,10 +246,8 @@ std::vector<WorkspaceSymbol> WorkspaceIndex::workspace_symbols(std::string_view 
 std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_named(const std::set<std::string_view>& names) const {
   std::vector<WorkspaceSymbol> hits;
   for (const std::string_view name : names) {
-    if (const auto unit = tables_.units.find(name); unit != tables_.units.end()) {
-      add_hits(hits, unit->first, unit->second);
-    }
-    add_members_named(hits, tables_, tables_.members, name);
+    if (const auto* unit = entry(&NameTables::units, name)) add_hits(hits, unit->first, unit->second);
+    add_members_named(hits, name, Reach::Ordinary);
   }
   sort_hits(hits);
   return hits;

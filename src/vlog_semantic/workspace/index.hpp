@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -54,7 +55,8 @@ struct TableSizes {
 // No query fails: what the index does not hold gives an empty answer. Answers are views into the index and end
 // with its next change; so does a FileId, unless the change says that it keeps them.
 //
-// One thread at a time may use an index. A copy is independent of the original.
+// One thread at a time may use an index. A copy is independent of the original, except that a layer's copy stands
+// on the same index as the layer.
 class WorkspaceIndex final : public imports::PackageExports {
  public:
   WorkspaceIndex() = default;
@@ -67,6 +69,13 @@ class WorkspaceIndex final : public imports::PackageExports {
   // A copy of this index that only looks names up: it shares the digests and copies the name tables, but none of
   // the resolved references, so a full index is copied at the price of a lookups-only one.
   WorkspaceIndex lookups_copy() const;
+  // What a lookups-only copy of `base` would answer once `replacing` had been updated into it, for a caller that
+  // only looks names up: the layer holds its own lists only for the keys that the old and new digests of those
+  // files join, and asks `base` for every other one, so that its cost follows the files and not the project. `base`
+  // must outlive the layer unchanged and not be a layer itself; every path must be one that `base` holds. Of
+  // several records with one path the first counts. A layer never changes, and is read through its queries: asking
+  // it for whole tables throws.
+  static WorkspaceIndex layered(const WorkspaceIndex& base, std::vector<FileFacts> replacing);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
@@ -107,6 +116,12 @@ class WorkspaceIndex final : public imports::PackageExports {
   // The members of that name that only a hierarchical path reaches, by owner key.
   std::vector<WorkspaceSymbol> hierarchical_declarations(std::string_view name) const;
   std::vector<IndexedDefine> find_define(std::string_view name) const;
+  // What the class extends, as written; the first entry counts. Notes nothing.
+  std::span<const NameEntry> bases_of(std::string_view class_name) const;
+  // The re-exports of a package. Notes nothing.
+  std::span<const InFile<Reexport>> reexports_of(std::string_view package) const;
+  // The members that only a hierarchical path reaches. Notes nothing.
+  const NameTable<Def>& hier_members_of(std::string_view owner) const;
   // The names are ascending. A package that shares its name with any other unit is `Ambiguous`.
   imports::Exports exports(std::string_view package) const override;
 
@@ -126,14 +141,14 @@ class WorkspaceIndex final : public imports::PackageExports {
 
   // The tables themselves, to be read in order. Reading them notes nothing.
 
-  const NameTables& tables() const { return tables_; }
+  const NameTables& tables() const { return whole().tables_; }
   const Postings& postings() const { return postings_; }
   const Dependents& dependents() const { return dependents_; }
   // What instantiates the module, by the name as written.
   std::span<const InstantiationEdge> instantiations(std::string_view module) const {
-    return list_at(tables_.instantiations, module);
+    return list_of(&NameTables::instantiations, module);
   }
-  const NameTable<InstantiationEdge>& instantiations() const { return tables_.instantiations; }
+  const NameTable<InstantiationEdge>& instantiations() const { return whole().tables_.instantiations; }
   TableSizes table_sizes() const;
 
  private:
@@ -158,7 +173,60 @@ class WorkspaceIndex final : public imports::PackageExports {
   void resolve(FileId file);
   void unresolve(const std::set<FileId>& files);
   FilePostings postings_of(FileId file) const;
+  std::vector<NamedDef> units_where(base::FunctionRef<bool(const Def&)> test) const;
+  void add_members_named(std::vector<WorkspaceSymbol>& hits, std::string_view name, Reach reach) const;
 
+  // The entry that counts for the key. A layer answers a key that no replaced file's digest joins from the index
+  // under it, and settles any other on its first reading: the list under it without the replaced files' entries,
+  // and with those of their new digests.
+  template <class Value>
+  const std::pair<const std::string, Value>* entry(NameMap<Value> NameTables::* table, std::string_view key) const {
+    if (!base_) {
+      const auto found = (tables_.*table).find(key);
+      return found == (tables_.*table).end() ? nullptr : &*found;
+    }
+    NameMap<Value>& settled = settled_.*table;
+    if (const auto found = settled.find(key); found != settled.end()) return &*found;
+    const auto* under = base_->entry(table, key);
+    const NameMap<Value>& fresh = tables_.*table;
+    const auto mine = fresh.find(key);
+    if (mine == fresh.end() && !(touched_.*table).contains(key)) return under;
+    Value value = settle(under ? &under->second : nullptr, mine == fresh.end() ? nullptr : &mine->second);
+    return &*settled.emplace(key, std::move(value)).first;
+  }
+  template <class Entry>
+  std::vector<Entry> settle(const std::vector<Entry>* under, const std::vector<Entry>* fresh) const {
+    std::vector<Entry> list;
+    if (under) {
+      std::ranges::copy_if(*under, std::back_inserter(list),
+                           [&](const Entry& entry) { return !std::ranges::binary_search(replaced_, entry.file); });
+    }
+    if (fresh) {
+      const auto middle = list.insert(list.end(), fresh->begin(), fresh->end());
+      std::ranges::inplace_merge(list, middle, {}, &Entry::file);
+    }
+    return list;
+  }
+  NameTable<Def> settle(const NameTable<Def>* under, const NameTable<Def>* fresh) const;
+  template <class Entry>
+  std::span<const Entry> list_of(NameTable<Entry> NameTables::* table, std::string_view key) const {
+    const auto* found = entry(table, key);
+    return found ? std::span<const Entry>(found->second) : std::span<const Entry>();
+  }
+  // Every key of the table, of a layer and of the index under it alike, in name order, with what counts for it.
+  template <class Value, class Visit>
+  void for_each_key(NameMap<Value> NameTables::* table, const Visit& visit) const;
+  // This index, which must not be a layer, for the readers of whole tables.
+  const WorkspaceIndex& whole() const;
+  // Throws on a layer, which never changes.
+  void check_changeable() const;
+
+  // Of a layer: the index under it, the files whose digests it replaces (ascending), the keys that their old digests
+  // join, and the lists settled so far. Its own tables hold only the new digests.
+  const WorkspaceIndex* base_ = nullptr;
+  std::vector<FileId> replaced_;
+  NameTables touched_;
+  mutable NameTables settled_;
   std::vector<Record> records_;      // strictly ascending by path
   std::size_t reference_count_ = 0;  // of all records
   bool lookups_only_ = false;

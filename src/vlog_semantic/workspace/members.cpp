@@ -11,7 +11,7 @@ namespace {
 
 std::optional<std::string_view> base_of(const WorkspaceIndex& index, std::string_view name) {
   dependents::note(DependencyKind::Bases, name);
-  if (const auto bases = list_at(index.tables().bases, name); !bases.empty()) return last_segment(bases.front().name);
+  if (const auto bases = index.bases_of(name); !bases.empty()) return last_segment(bases.front().name);
   const Defs defs = index.units(name);
   if (defs.size() != 1 || defs.front().kind != SymbolKind::Typedef || defs.front().type_name.empty()) {
     return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<std::string_view> base_of(const WorkspaceIndex& index, std::string
 
 std::span<const InFile<Reexport>> reexports_of(const WorkspaceIndex& index, std::string_view package) {
   dependents::note(DependencyKind::Reexports, package);
-  return list_at(index.tables().reexports, package);
+  return index.reexports_of(package);
 }
 
 // The queue of a breadth-first walk, which takes each element once.
@@ -62,8 +62,7 @@ void add_own_members(DistinctMembers& members, const WorkspaceIndex& index, std:
     members.add_all(index.members_of(owner));
     if (reach == Reach::Ordinary) continue;
     dependents::note(DependencyKind::HierMembers, owner);
-    const auto& hier_members = index.tables().hier_members;
-    if (const auto found = hier_members.find(owner); found != hier_members.end()) members.add_all(found->second);
+    members.add_all(index.hier_members_of(owner));
   }
 }
 

@@ -91,6 +91,10 @@ void NameTables::remove(FileId file, const FileFacts& facts) {
   }
 }
 
+void NameTables::note_keys(const FileFacts& facts) {
+  for_each_entry(*this, FileId{}, facts, [](auto& table, std::string_view key, const auto&) { slot(table, key); });
+}
+
 void NameTables::renumber(std::span<const FileId> moved_to) {
   const auto in = [&](auto& table) {
     for (auto& [key, list] : table) {

@@ -77,6 +77,9 @@ struct NameTables {
   void insert(FileId file, const FileFacts& facts);
   // `facts` are those that the file was added with.
   void remove(FileId file, const FileFacts& facts);
+  // Gives each key that the file's entries join an empty list here (of the members, an owner an empty table), so
+  // that the tables tell which keys a file touches.
+  void note_keys(const FileFacts& facts);
   // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
   void renumber(std::span<const FileId> moved_to);
 

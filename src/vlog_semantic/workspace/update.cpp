@@ -1,6 +1,7 @@
 // Building the index, and keeping it current as files change.
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -101,6 +102,7 @@ WorkspaceIndex WorkspaceIndex::for_lookups(std::vector<FileFacts> records) {
 }
 
 WorkspaceIndex WorkspaceIndex::lookups_copy() const {
+  if (base_) return *this;
   WorkspaceIndex copy;
   copy.records_ = records_;
   copy.reference_count_ = reference_count_;
@@ -109,7 +111,34 @@ WorkspaceIndex WorkspaceIndex::lookups_copy() const {
   return copy;
 }
 
+// A rename or a move checks the project as its edits would leave it, and edits few of its files: copying the tables
+// of a large project for each check would cost more than the check itself, and so would settling every list the
+// edited files join, when the check reads only some of them.
+WorkspaceIndex WorkspaceIndex::layered(const WorkspaceIndex& base, std::vector<FileFacts> replacing) {
+  base.check_changeable();
+  index_order(replacing, &FileFacts::path);
+  WorkspaceIndex layer;
+  layer.base_ = &base;
+  layer.records_ = base.records_;
+  layer.reference_count_ = base.reference_count_;
+  layer.lookups_only_ = true;
+  for (FileFacts& facts : replacing) {
+    const std::optional<FileId> file = base.position_of(facts.path);
+    if (!file) throw std::invalid_argument("a layer replaces only files that its index holds");
+    Record& held = layer.record(*file);
+    layer.touched_.note_keys(*held.facts);
+    layer.reference_count_ -= held.facts->references.size();
+    held = {.facts = std::make_shared<const FileFacts>(std::move(facts))};
+    layer.reference_count_ += held.facts->references.size();
+    // In path order, and so each after all the files the layer holds already.
+    layer.tables_.append(*file, *held.facts);
+    layer.replaced_.push_back(*file);
+  }
+  return layer;
+}
+
 void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
+  check_changeable();
   // The newest record of a path counts, so the newest go in front of the ones they hide.
   std::ranges::reverse(records);
   index_order(records, &FileFacts::path);
@@ -196,6 +225,7 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
 }
 
 bool WorkspaceIndex::update_facts(FileFacts facts) {
+  check_changeable();
   const std::optional<FileId> file = position_of(facts.path);
   if (!file) {
     std::vector<FileFacts> batch;
@@ -210,6 +240,7 @@ bool WorkspaceIndex::update_facts(FileFacts facts) {
 }
 
 void WorkspaceIndex::withdraw(const base::Path& path) {
+  check_changeable();
   const std::optional<FileId> file = file_id(path);
   if (!file) return;
   replace_facts(*file, {.path = path});
