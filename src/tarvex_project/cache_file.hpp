@@ -1,7 +1,7 @@
 // The index cache file that both servers read: a header line, then one line per file with the hash of the content
 // that was analysed, the fact record of that analysis and the record's checksum, all separated by tabs.
 //
-//   tarvex-index-cache<TAB>2<TAB>24<TAB>0.67.0
+//   tarvex-index-cache<TAB>5<TAB>24<TAB>0.67.0
 //   0123456789abcdef<TAB>path<TAB>...fact record...<TAB>fedcba9876543210
 //
 // Hashes are 64-bit FNV-1a, written as 16 lower-case hexadecimal digits. A record escapes its tabs and line ends,
@@ -20,7 +20,7 @@
 namespace tarvex_project::cache_file {
 
 // Raised whenever the fact record or what the analysis puts into it changes.
-inline constexpr int RecordFormat = 4;
+inline constexpr int RecordFormat = 5;
 inline constexpr int AnalysisFormat = 24;
 
 // Without its line feed.

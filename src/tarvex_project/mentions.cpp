@@ -109,9 +109,7 @@ bool IndexMentions::mentioned_elsewhere(std::string_view name) const {
 
 std::optional<vlog_linter::ModuleInterface> IndexMentions::module_interface(std::string_view name) const {
   const Defs units = index_.units(name);
-  if (units.size() != 1 || !(units[0].kind == SymbolKind::Module || units[0].kind == SymbolKind::Interface)) {
-    return std::nullopt;
-  }
+  if (units.size() != 1 || !units[0].is_instantiable() || units[0].interface_unknown) return std::nullopt;
   vlog_linter::ModuleInterface answer;
   for (const auto& [member, definitions] : index_.members_of(name)) {
     if (definitions.empty()) continue;

@@ -194,11 +194,6 @@ bool is_opaque(const ast::Item& item) { return is_opaque_node(item); }
 
 bool is_opaque(const ast::Stmt& stmt) { return is_opaque_node(stmt); }
 
-bool may_hide_declarations(const ast::Item& item) {
-  const auto* verbatim = item.get_if<ast::Verbatim>();
-  return is_opaque(item) && !(verbatim && verbatim->text.text.starts_with("specify"));
-}
-
 void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings) {
   if (!context.parsed_cleanly()) return;
   for (const auto [item, scope] : context.scoped_items()) {

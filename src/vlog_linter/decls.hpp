@@ -9,6 +9,7 @@
 #include "base/function_ref.hpp"
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/rule.hpp"
+#include "vlog_semantic/interface.hpp"
 
 namespace vlog_linter {
 
@@ -53,8 +54,7 @@ void walk_signal_decls(const LintContext& context, base::FunctionRef<void(const 
 // An `include`, a macro call, or text that was not parsed: what it stands for cannot be seen.
 bool is_opaque(const ast::Item& item);
 bool is_opaque(const ast::Stmt& stmt);
-// The same, less a `specify` block kept as text, which declares nothing.
-bool may_hide_declarations(const ast::Item& item);
+using vlog_semantic::may_hide_declarations;
 
 // Reports every function, or every task, outside a class that says neither `automatic` nor `static`. After a broken
 // class header the parser may read its methods as free functions, so a file that did not parse cleanly gets none.

@@ -11,9 +11,6 @@
 
 namespace vlog_linter::interfaces {
 
-// None when a directive, a macro or text that was not parsed may declare more ports or parameters.
-std::optional<ModuleInterface> interface_of(const ast::ModuleDecl& unit);
-
 struct ModuleEntry {
   std::string name;
   std::optional<ModuleInterface> interface;

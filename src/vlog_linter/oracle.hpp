@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "vlog_semantic/imports.hpp"
+#include "vlog_semantic/interface.hpp"
 
 namespace vlog_linter {
 
-struct ModuleInterface {
-  std::vector<std::string> ports;
-  std::vector<std::string> parameters;  // those that can be overridden
-
-  friend bool operator==(const ModuleInterface&, const ModuleInterface&) = default;
-};
+using vlog_semantic::ModuleInterface;
 
 class MentionOracle {
  public:

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vlog_parser/ast.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_linter {
 
@@ -37,11 +38,7 @@ inline std::optional<std::string_view> plain_name(const ast::Expr& expr) {
   return ident->name;
 }
 
-// Whether the tree has all of a comma list: no element was kept as text, and no directive or macro line is among them.
-template <class T>
-bool is_readable(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListDirective> directives) {
-  return directives.empty() && std::ranges::none_of(elements, &ast::ListElem<T>::raw);
-}
+using vlog_semantic::is_readable;
 
 // Whether a `case` statement or a generate `case` has a `default` arm.
 template <class Case>

@@ -1,6 +1,7 @@
 // What binding and resolving must read alike in the tree.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +15,12 @@ using vlog_parser::Sym;
 
 // Whether the text of a name is that of an identifier token: no macro use, system name, reserved word or number.
 bool is_identifier(std::string_view text);
+
+// Whether the tree has all of a comma list: no element was kept as text, and no directive or macro line is among them.
+template <class T>
+bool is_readable(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListDirective> directives) {
+  return directives.empty() && std::ranges::none_of(elements, &ast::ListElem<T>::raw);
+}
 
 // The expression, when it is one identifier.
 std::optional<ast::Name> plain_name(const ast::Expr& expr);

@@ -1,5 +1,6 @@
 #include "tarvex_project/mentions.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,7 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "vlog_parser/parser.hpp"
+#include "vlog_semantic/interface.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_project {
 namespace {
@@ -69,6 +73,53 @@ TEST(IndexMentions, GivesTheInterfaceOfOneModuleOnly) {
   EXPECT_FALSE(oracle.module_interface("nothing"));
   EXPECT_EQ(oracle.package_exports("pkg").kind, vlog_semantic::imports::ExportsKind::Names);
   EXPECT_THAT(oracle.package_exports("pkg").names, testing::UnorderedElementsAre("P", "t"));
+}
+
+std::optional<vlog_linter::ModuleInterface> sorted(std::optional<vlog_linter::ModuleInterface> interface) {
+  if (interface) {
+    std::ranges::sort(interface->ports);
+    std::ranges::sort(interface->parameters);
+  }
+  return interface;
+}
+
+// The command line reads a unit's interface from its tree. The index answers from the unit's members, so it must
+// know when the tree did not show them all, also after the record went through the cache.
+TEST(IndexMentions, KnowsAUnitsInterfaceWhenItsTreeShowsItWhole) {
+  struct Case {
+    std::string text;
+    bool known;
+  };
+  const std::vector<Case> cases = {
+      {"module child(input a, input [3wire w;1:0] b, input c);\nendmodule\n", false},
+      {"module child(input a, `ifdef X input b, `endif input c);\nendmodule\n", false},
+      {"module child(input a, input `P);\nendmodule\n", false},
+      {"module child #(parameter W = 1, `EXTRA) (input a);\nendmodule\n", false},
+      // An item that a macro or an include stands for may declare a parameter that can be overridden...
+      {"module child(input a, output b);\n  `extra_items\n  parameter N = 2;\nendmodule\n", false},
+      {"module child(input a);\n  `include \"more.svh\"\nendmodule\n", false},
+      // ... but not behind a parameter port list, and a `specify` block declares nothing.
+      {"module child #(parameter W = 1) (input a);\n  `extra_items\n  parameter N = 2;\nendmodule\n", true},
+      {"module child(a, b);\n  input a;\n  output b;\n  parameter N = 2;\n  specify\n  endspecify\nendmodule\n", true},
+      {"interface child #(parameter W = 1, localparam L = W, M = L) (input clk);\nendinterface\n", true},
+  };
+  for (const Case& each : cases) {
+    const auto tokens = vlog_parser::tokenize(each.text);
+    ASSERT_TRUE(tokens) << each.text;
+    const vlog_parser::ast::SourceFile tree = vlog_parser::parse_tolerant(*tokens).file;
+    ASSERT_FALSE(tree.items.empty()) << each.text;
+    const auto& unit = tree.items.front().as<vlog_parser::ast::ModuleDecl>();
+    const std::optional<vlog_linter::ModuleInterface> read = sorted(vlog_semantic::interface_of(unit));
+    EXPECT_EQ(read.has_value(), each.known) << each.text;
+
+    FileFacts child = facts("/p/child.sv", each.text);
+    const std::optional<FileFacts> stored = vlog_semantic::workspace::decode(encode(child).value_or(""));
+    ASSERT_TRUE(stored) << each.text;
+    for (const FileFacts& record : {child, *stored}) {
+      const WorkspaceIndex index({facts("/p/top.sv", "module top;\n  child u (.a(x));\nendmodule\n"), record});
+      EXPECT_EQ(sorted(IndexMentions(index, index.file_id("/p/top.sv")).module_interface("child")), read) << each.text;
+    }
+  }
 }
 
 TEST(Census, KeptInStepWithTheIndexEqualsOneTakenAfresh) {

@@ -59,7 +59,7 @@ std::string line_of(const std::vector<std::string>& fields) { return base::join(
 
 TEST(Record, IsWrittenAsStored) {
   const std::string stored = stored_example();
-  ASSERT_EQ(fields_of(stored).size(), 101u);
+  ASSERT_EQ(fields_of(stored).size(), 102u);
   EXPECT_EQ(encode(example()), stored);
   EXPECT_EQ(decode(stored), example());
   EXPECT_EQ(record_path(stored), base::Path("rtl\\top.sv"));
@@ -119,11 +119,20 @@ TEST(Record, ReadsNumbersAndRangesLeniently) {
   }
   std::vector<std::string> fields = stored;
   fields[15] = "9", fields[16] = "3";  // the unit's name range
-  fields[42] = "0", fields[43] = "5";  // the first member's second range
+  fields[43] = "0", fields[44] = "5";  // the first member's second range
   const std::optional<FileFacts> read = decode(line_of(fields));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->units[0].name_range, (TextRange{9, 9}));
   EXPECT_EQ(read->members[0].decl.second_range, (TextRange{0, 5}));
+}
+
+TEST(Record, KeepsWhetherAUnitsInterfaceIsKnown) {
+  FileFacts facts = example();
+  facts.units[0].interface_unknown = true;
+  const std::optional<std::string> line = encode(facts);
+  ASSERT_TRUE(line);
+  EXPECT_THAT(*line, testing::HasSubstr("\t3\t9\tx\tM\t"));
+  EXPECT_EQ(decode(*line), facts);
 }
 
 TEST(Record, KeepsTextsOfAnyCharacters) {
@@ -147,12 +156,11 @@ TEST(Record, ThatIsDamagedAnywhereDecodesToNothing) {
   const std::vector<std::string> stored = fields_of(stored_example());
   // The last four are bytes that are no UTF-8, in plain and escaped texts and in a number.
   const Damage damages[] = {
-      {2, "-5"},          {2, "+"},          {2, ""},    {2, "4294967296"}, {2, " 1"},
-      {14, "Module"},     {14, "enum"},      {0, "a\\"}, {3, "D"},          {5, "x"},
-      {24, "t"},          {11, "u"},         {33, "MW"}, {66, "E"},         {76, "L"},
-      {69, "f\\q"},       {71, "999"},       {73, "x"},  {84, "W"},         {83, "-1"},
-      {83, "4294967296"}, {82, "1"},         {82, "-"},  {0, "rtl\xff.sv"}, {0, "a\\t\xc3"},
-      {88, "\xe2\x82"},   {77, "2\xc2\xb9"},
+      {2, "-5"},         {2, "+"},        {2, ""},          {2, "4294967296"},  {2, " 1"},    {14, "Module"},
+      {14, "enum"},      {0, "a\\"},      {3, "D"},         {5, "x"},           {24, "t"},    {11, "u"},
+      {33, "c"},         {34, "MW"},      {67, "E"},        {77, "L"},          {70, "f\\q"}, {72, "999"},
+      {74, "x"},         {85, "W"},       {84, "-1"},       {84, "4294967296"}, {83, "1"},    {83, "-"},
+      {0, "rtl\xff.sv"}, {0, "a\\t\xc3"}, {89, "\xe2\x82"}, {78, "2\xc2\xb9"},
   };
   for (const Damage& damage : damages) {
     std::vector<std::string> fields = stored;

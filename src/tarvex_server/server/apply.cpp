@@ -99,15 +99,14 @@ void Server::reclassify_large_buffers(bool scope_changed) {
     const state::Document* rebuilt = workspace.document(uri);
     if (!fed || !rebuilt || !rebuilt->large) continue;
     const auto& [path, facts] = *fed;
-    if (!state::watched::scope_could_take(workspace, path)) {
-      state::remove_one(workspace, path);
-      index_changed = true;
-      continue;
-    }
     const vlog_semantic::workspace::FileFacts* held = workspace.index().facts_for(path);
-    const base::Result<std::string> on_disk = base::os::read_text(path);
-    if (!workspace.has_other_document_for(uri, path) && held && *held == facts && on_disk && *on_disk == text) continue;
-    index_changed |= state::update_one_file(workspace, path) == state::Update::Changed;
+    // Reading the file again changes nothing when the index holds what the disk says.
+    if (held && *held == facts && !workspace.has_other_document_for(uri, path) &&
+        state::watched::scope_could_take(workspace, path)) {
+      const base::Result<std::string> on_disk = base::os::read_text(path);
+      if (on_disk && *on_disk == text) continue;
+    }
+    index_changed |= state::hand_back(workspace, uri, path) == state::Update::Changed;
   }
   if (index_changed) {
     refresh_code_lenses();

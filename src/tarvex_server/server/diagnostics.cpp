@@ -114,23 +114,23 @@ void Server::publish(std::string_view uri) {
   send_diagnostics(uri, diagnostics_of(uri));
 }
 
-void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics) {
+void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend) {
   if (flags.pull_diagnostics) return;
   Json params{{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
   if (workspace.document(uri)) {
-    last_sent.insert_or_assign(std::string(uri), std::hash<std::string>{}(params["diagnostics"].dump()));
-  } else if (const auto sent = last_sent.find(uri); sent != last_sent.end()) {
-    last_sent.erase(sent);
+    const std::size_t sent = std::hash<std::string>{}(params["diagnostics"].dump());
+    const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
+    if (!first && last->second == sent && resend == Resend::IfChanged) return;
+    last->second = sent;
+  } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
+    last_sent.erase(last);
   }
   notify("textDocument/publishDiagnostics", std::move(params));
 }
 
 void Server::publish_if_changed(std::string_view uri) {
   if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  std::vector<Json> diagnostics = diagnostics_of(uri);
-  const auto sent = last_sent.find(uri);
-  if (sent != last_sent.end() && sent->second == std::hash<std::string>{}(Json(diagnostics).dump())) return;
-  send_diagnostics(uri, std::move(diagnostics));
+  send_diagnostics(uri, diagnostics_of(uri), Resend::IfChanged);
 }
 
 }  // namespace tarvex_server::server

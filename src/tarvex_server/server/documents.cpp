@@ -394,27 +394,10 @@ void Server::handle_notification(const Notification& notification) {
     const bool affects = scanning && state::closing_affects_running_scan(workspace, *uri);
     const bool busy = scanning || staging;
     workspace.close_document(*uri);
-    // The index held the buffer's text; it goes back to what the disk, or another buffer of the file, says.
-    bool changed = false;
-    if (path && !busy) {
-      const std::optional<state::FileId> file = workspace.index_file_id(*path);
-      const base::Path* spelling = file ? workspace.index().path_of(*file) : nullptr;
-      if (spelling &&
-          (workspace.open_document_for_path(*spelling) || state::watched::scope_could_take(workspace, *spelling))) {
-        changed = state::update_one_file(workspace, *spelling) == state::Update::Changed;
-      } else if (spelling) {
-        // A file that was indexed only because it was open leaves the index with its buffer.
-        state::remove_one(workspace, base::Path(*spelling));
-        changed = true;
-      }
-    }
-    std::vector<std::string> targets;
-    if (changed) {
-      for (std::string& open_uri : workspace.open_uris()) {
-        if (std::ranges::find(dirty, open_uri, &DirtyEntry::first) == dirty.end())
-          targets.push_back(std::move(open_uri));
-      }
-    }
+    const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
+    // The buffers waiting for their analysis are published with it, after the index changed.
+    std::vector<std::string> flushed;
+    for (const auto& [waiting, text] : dirty) flushed.push_back(waiting);
     flush_dirty();
     sync_document_versions();
     if (affects) {
@@ -422,10 +405,7 @@ void Server::handle_notification(const Notification& notification) {
     } else if (changed) {
       refresh_code_lenses();
       hierarchy_index_changed();
-      if (!targets.empty()) {
-        ++diagnostics_generation;
-        for (const std::string& target : targets) publish(target);
-      }
+      republish_others(flushed);
     }
     send_diagnostics(*uri, {});
   }

@@ -244,7 +244,9 @@ class Server {
   // Diagnostics.
   std::vector<Json> diagnostics_of(std::string_view uri);
   void publish(std::string_view uri);
-  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics);
+  enum class Resend : std::uint8_t { Always, IfChanged };
+  // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
+  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend = Resend::Always);
   // Publishes the document's diagnostics only when they differ from what it was last sent.
   void publish_if_changed(std::string_view uri);
 

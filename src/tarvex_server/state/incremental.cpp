@@ -124,6 +124,17 @@ void remove_one(Workspace& workspace, const base::Path& path) {
   refresh_documents(workspace);
 }
 
+Update hand_back(Workspace& workspace, std::string_view uri, const base::Path& path) {
+  const std::optional<FileId> file = workspace.index_file_id(path);
+  const base::Path* spelling = file ? workspace.index().path_of(*file) : nullptr;
+  if (!spelling) return Update::NotTracked;
+  if (workspace.has_other_document_for(uri, *spelling) || watched::scope_could_take(workspace, *spelling)) {
+    return update_one_file(workspace, *spelling);
+  }
+  remove_one(workspace, base::Path(*spelling));
+  return Update::Changed;
+}
+
 bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri) {
   const Document* document = workspace.document(uri);
   if (!document || !document->path) return false;

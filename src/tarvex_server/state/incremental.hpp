@@ -22,6 +22,9 @@ Update update_one_file(Workspace& workspace, const base::Path& path);
 Update index_buffer(Workspace& workspace, const base::Path& path);
 // Takes the file out of the index, its words and its include directives. Never fails.
 void remove_one(Workspace& workspace, const base::Path& path);
+// The buffer under the URI stops standing in the index for its file, since it was closed or became large: the file
+// goes back to what the disk, or another buffer of it, says, and one indexed only because it was open leaves.
+Update hand_back(Workspace& workspace, std::string_view uri, const base::Path& path);
 // Whether closing the document under the URI while a whole scan runs changes what that scan must index: the scan
 // took the file from this buffer, another buffer holds it, it lies outside the scope, or the disk says otherwise.
 bool closing_affects_running_scan(const Workspace& workspace, std::string_view uri);

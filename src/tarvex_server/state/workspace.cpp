@@ -86,7 +86,7 @@ std::optional<OpenDocument> Workspace::open_document_for_path(const base::Path& 
 }
 
 bool Workspace::has_other_document_for(std::string_view uri, const base::Path& path) const {
-  if (documents_.size() <= 1) return false;
+  if (documents_.empty() || (documents_.size() == 1 && documents_.contains(uri))) return false;
   for (const auto& [other, document] : documents_) {
     if (other != uri && document.path && *document.path == path) return true;
   }

@@ -1,10 +1,12 @@
 // From a parsed and analysed file to its FileFacts.
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "vlog_parser/parser.hpp"
 #include "vlog_semantic/classes.hpp"
 #include "vlog_semantic/instantiations.hpp"
+#include "vlog_semantic/interface.hpp"
 #include "vlog_semantic/words.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
@@ -100,14 +102,26 @@ class Digester {
 
  private:
   void collect_units() {
+    const std::vector<std::uint32_t> unknown = unknown_interfaces();
     for (const SymbolId id : model_.scopes[RootScope].symbols) {
       const Symbol& symbol = model_.symbols[id];
       if (!is_unit(symbol.kind)) continue;
       facts_.units.push_back(decl_of(symbol));
       facts_.units.back().lines.positions = positions_of(symbol.name_range, symbol.range);
+      facts_.units.back().interface_unknown = std::ranges::binary_search(unknown, symbol.name_range.start);
       ordinary_[std::to_underlying(id)] = true;
       collect_members(symbol.name, symbol, symbol.kind);
     }
+  }
+
+  // Where the names of the file's modules and interfaces start whose interface the tree does not show, ascending.
+  std::vector<std::uint32_t> unknown_interfaces() const {
+    std::vector<std::uint32_t> starts;
+    for (const ast::Item& item : file_.items) {
+      const auto* unit = item.get_if<ast::ModuleDecl>();
+      if (unit && !has_known_interface(*unit)) starts.push_back(unit->name.range.start);
+    }
+    return starts;
   }
 
   void collect_members(std::string_view key, const Symbol& owner, SymbolKind unit_kind) {

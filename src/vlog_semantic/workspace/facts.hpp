@@ -52,6 +52,9 @@ struct Decl {
   DeclLines lines;
   std::string type_name;      // the owner key of its own members, or empty
   bool hierarchical = false;  // only a hierarchical path such as `u1.sig` reaches it
+  // A module or interface whose tree may not show all its ports or overridable parameters: directives, macros or
+  // text that was not parsed stand in its header, or in a body whose parameters can be overridden.
+  bool interface_unknown = false;
 
   friend bool operator==(const Decl&, const Decl&) = default;
 };

@@ -165,6 +165,7 @@ class Writer {
   void unit(const Decl& value) {
     decl(value);
     positions(value.lines.positions.value_or(EditorPositions{}));
+    field(value.interface_unknown ? "x" : "k");
   }
 
   void member(const MemberFact& value) {
@@ -365,6 +366,7 @@ class Reader {
   Decl unit() {
     Decl value = decl();
     value.lines.positions = positions();
+    value.interface_unknown = marker("x", "k");
     return value;
   }
 

@@ -3,8 +3,8 @@
 // Fields are joined by tabs: the path, then the sections `D` (defines), `U` (units), `M` (members),
 // `I` (instantiations), `S` (inheritance), `RX` (re-exports), `L` (lookups), `R` (references), `W` (words) and `MW`
 // (macro words), each as its tag, a count and the fields of that many entries. A file asks the same lookup for many
-// references, so each is written once and an external reference names it by its position in `L`. Texts escape `\\`,
-// `\t`, `\n` and `\r`.
+// references, so each is written once and an external reference names it by its position in `L`. A unit ends with
+// `x` when its interface is unknown, else `k`. Texts escape `\\`, `\t`, `\n` and `\r`.
 //
 // The line has no version of its own. Whoever changes it, or what the analysis puts into a digest, must raise the
 // format number in the caches' header: a stored line is trusted as long as its file is unchanged.

@@ -7,7 +7,9 @@ namespace vlog_semantic::workspace {
 namespace {
 
 Def def_of(FileId file, const Decl& decl) {
-  return {file, decl.kind, decl.name_range, decl.range, decl.second_range, decl.lines, decl.type_name};
+  Def def{file, decl.kind, decl.name_range, decl.range, decl.second_range, decl.lines, decl.type_name};
+  def.interface_unknown = decl.interface_unknown;
+  return def;
 }
 
 NameMap<NameTable<Def>>& member_table(NameTables& tables, const Decl& member) {

@@ -21,6 +21,7 @@ struct Def {
   std::optional<TextRange> second_range;
   DeclLines lines;
   std::string type_name;
+  bool interface_unknown = false;  // as the unit's `Decl` has it
 
   bool is_instantiable() const { return is_any_of(kind, SymbolKind::Module, SymbolKind::Interface); }
 

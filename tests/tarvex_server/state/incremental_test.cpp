@@ -87,6 +87,35 @@ TEST(Incremental, AnOpenDocumentFollowsTheIndex) {
   EXPECT_TRUE(document.colours_moved);
 }
 
+// A buffer that stops standing for its file, closed or grown large, leaves the file to the disk or to another buffer
+// of it; a file outside the scope that was indexed only because it was open leaves the index.
+TEST(Incremental, HandingABufferBack) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}, {"out/o.sv", "module o; endmodule\n"}});
+  Workspace workspace;
+  over(workspace, dir);
+  scan_all(workspace);
+  const base::Path a(dir.absolute("p/a.sv")), o(dir.absolute("out/o.sv"));
+  workspace.install_document("file:///a", Document::analysed(a, "module a_buffer; endmodule\n", workspace.index()));
+  for (const char* uri : {"file:///o", "file:///o_again"}) {
+    workspace.install_document(uri, Document::analysed(o, "module o_buffer; endmodule\n", workspace.index()));
+  }
+  ASSERT_EQ(index_buffer(workspace, a), Update::Changed);
+  ASSERT_EQ(update_one_file(workspace, o), Update::Changed);
+
+  workspace.close_document("file:///a");
+  EXPECT_EQ(hand_back(workspace, "file:///a", a), Update::Changed);
+  EXPECT_EQ(workspace.index().units("a").size(), 1u);
+  EXPECT_EQ(workspace.index().units("a_buffer").size(), 0u);
+
+  workspace.close_document("file:///o");
+  EXPECT_EQ(hand_back(workspace, "file:///o", o), Update::Unchanged) << "another buffer of the file holds it";
+  EXPECT_EQ(workspace.index().units("o_buffer").size(), 1u);
+  workspace.close_document("file:///o_again");
+  EXPECT_EQ(hand_back(workspace, "file:///o_again", o), Update::Changed);
+  EXPECT_EQ(workspace.index().facts_for(o), nullptr);
+  EXPECT_EQ(hand_back(workspace, "file:///o_again", o), Update::NotTracked);
+}
+
 // An index kept up to date one file at a time answers as one built afresh from the same files.
 TEST(Incremental, FileByFileEqualsAFreshScan) {
   const std::vector<std::string> names = {"alu", "core", "fifo", "top", "bus"};

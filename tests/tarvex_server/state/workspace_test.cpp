@@ -40,6 +40,8 @@ TEST(Workspace, FindsTheDocumentOfAPath) {
   EXPECT_TRUE(workspace.has_other_document_for("file:///a", base::Path(dir.absolute("rtl/top.sv"))));
   workspace.close_document("file:///b");
   EXPECT_FALSE(workspace.has_other_document_for("file:///a", base::Path(dir.absolute("a_link.sv"))));
+  // Asked for a document that is closed already, the one left open is another.
+  EXPECT_TRUE(workspace.has_other_document_for("file:///b", base::Path(dir.absolute("a_link.sv"))));
   EXPECT_EQ(workspace.open_uris(), std::vector<std::string>{"file:///a"});
   EXPECT_EQ(workspace.opened, std::vector<base::Path>{base::Path(dir.absolute("."))});
 }
