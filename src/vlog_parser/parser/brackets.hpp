@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "vlog_parser/parser/token_classes.hpp"
 #include "vlog_parser/token.hpp"
 
 namespace vlog_parser::parser {
@@ -28,6 +29,7 @@ class Brackets {
   };
 
   const Token& partners_of(const Token& opener, std::uint32_t Partners::* which) {
+    if (!opens_bracket(opener)) return tokens_.back();
     if (!matched_) match_all();
     const Partners* const found = find(static_cast<std::uint32_t>(&opener - tokens_.data()));
     return found ? tokens_[found->*which] : tokens_.back();
