@@ -45,10 +45,10 @@ Markers find_markers(const vlog_parser::TokenList& tokens, const Source& source)
     }
   };
   for (const vlog_parser::Token& token : tokens) {
-    for (const Comment& comment : token.leading()) {
+    for (const Comment& comment : tokens.leading(token)) {
       if (source.is_first_on_line(comment.range.start)) note(comment);
     }
-    if (token.trailing()) note(*token.trailing());
+    if (const Comment* trailing = tokens.trailing(token)) note(*trailing);
   }
   return markers;
 }

@@ -22,19 +22,23 @@ using vlog_parser::TokenList;
 // A token, or one comment of those that the lexer joined.
 struct Item {
   std::string_view text;
-  std::optional<TokenKind> kind;  // nothing for a comment
-  std::uint32_t line = 0;
-  std::uint32_t col = 0;
-  std::uint32_t offset = 0;  // of the comment that holds it
+  std::optional<TokenKind> kind;      // nothing for a comment
+  const Comment* comment = nullptr;   // that holds it
+  const TokenList* tokens = nullptr;  // that holds it, for a token
+  std::uint32_t offset = 0;           // of the token, or of the comment that holds it
 
   bool is_end() const { return kind == TokenKind::Eof; }
+  // Asked only of the item that differs, since finding a token's line takes a search.
+  vlog_parser::LineCol place() const {
+    return comment ? vlog_parser::LineCol{comment->line, comment->col} : tokens->line_col(offset);
+  }
 };
 
 // Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.
 class Stream {
  public:
   explicit Stream(const TokenList& tokens)
-      : text_(tokens.text()), token_(tokens.tokens.data()), leading_(token_->leading()) {}
+      : tokens_(tokens), text_(tokens.text()), token_(tokens.tokens.data()), leading_(tokens.leading(*token_)) {}
 
   Item next() {
     if (unread_.empty() && leading_read_ < leading_.size()) open(leading_[leading_read_++]);
@@ -52,7 +56,7 @@ class Stream {
     }
     if (a.token_ == start) return;
     for (Stream* stream : {&a, &b}) {
-      stream->leading_ = stream->token_->leading();
+      stream->leading_ = stream->tokens_.leading(*stream->token_);
       stream->leading_read_ = 0;
     }
   }
@@ -73,18 +77,18 @@ class Stream {
     const std::string_view part = first_comment(unread_);
     base::ensure(!part.empty(), "a comment does not begin with its marker");
     unread_ = base::trim_start(unread_.substr(part.size()));
-    return {.text = part, .line = comment_->line, .col = comment_->col, .offset = comment_->range.start};
+    return {.text = part, .comment = comment_, .offset = comment_->range.start};
   }
 
   Item next_token() {
-    Item item{.text = token_->text(), .kind = token_->kind, .line = token_->line, .col = token_->col};
+    Item item{.text = token_->text(), .kind = token_->kind, .tokens = &tokens_, .offset = token_->range.start};
     if (item.is_end()) return item;
     if (const Token* last = end_of_operator()) {
       item.text = text_.substr(token_->range.start, last->range.end - token_->range.start);
       token_ = last;
     }
-    if (const Comment* trailing = token_->trailing()) open(*trailing);
-    leading_ = (++token_)->leading();
+    if (const Comment* trailing = tokens_.trailing(*token_)) open(*trailing);
+    leading_ = tokens_.leading(*++token_);
     leading_read_ = 0;
     return item;
   }
@@ -100,6 +104,7 @@ class Stream {
     return last->range.end == end ? last : nullptr;
   }
 
+  const TokenList& tokens_;
   std::string_view text_;
   const Token* token_;
   vlog_parser::Comments leading_;
@@ -179,7 +184,7 @@ std::string advice(const Item& comment, const vlog_parser::ast::SourceFile* tree
 }
 
 VerificationError diverged(const Item& input, const Item& output, const vlog_parser::ast::SourceFile* tree) {
-  const Item& place = input.is_end() ? output : input;
+  const vlog_parser::LineCol place = (input.is_end() ? output : input).place();
   std::string message =
       input.kind
           ? fmt::format(

@@ -128,8 +128,8 @@ struct TokenFacts {
 TokenFacts facts_of(const TokenList& tokens) {
   TokenFacts facts;
   for (const Token& token : tokens) {
-    for (const Comment& comment : token.leading()) facts.comments.push_back(&comment);
-    if (token.trailing()) facts.comments.push_back(token.trailing());
+    for (const Comment& comment : tokens.leading(token)) facts.comments.push_back(&comment);
+    if (const Comment* trailing = tokens.trailing(token)) facts.comments.push_back(trailing);
     if (token.is(TokenKind::String)) {
       facts.strings.push_back(token.range);
     } else if (vlog_semantic::words::holds_raw_words(token)) {

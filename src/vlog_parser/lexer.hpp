@@ -9,6 +9,7 @@
 
 #include "base/arena.hpp"
 #include "base/result.hpp"
+#include "vlog_parser/line_index.hpp"
 #include "vlog_parser/token.hpp"
 
 namespace vlog_parser {
@@ -21,13 +22,34 @@ struct SourceText {
 
 struct TokenList {
   std::shared_ptr<const SourceText> source;
-  std::vector<Token> tokens;  // the last, and only the last, is `Eof`
+  std::vector<Token> tokens;               // the last, and only the last, is `Eof`
+  std::vector<TokenComments> comments;     // of the tokens that have any
+  std::vector<std::uint32_t> line_starts;  // 0, then the offset after each line feed
 
   std::string_view text() const { return source->text; }
   auto begin() const { return tokens.begin(); }
   auto end() const { return tokens.end(); }
   std::size_t size() const { return tokens.size(); }
   const Token& operator[](std::size_t index) const { return tokens[index]; }
+
+  // The comments before a token of this list that do not trail the previous token.
+  Comments leading(const Token& token) const {
+    return token.comments ? comments[token.comments - 1].leading : Comments{};
+  }
+  // The comment after it on its line.
+  const Comment* trailing(const Token& token) const {
+    return token.comments ? comments[token.comments - 1].trailing : nullptr;
+  }
+  // Where a token of this list starts, or any offset of its text.
+  LineCol line_col(const Token& token) const { return line_col(token.range.start); }
+  std::uint32_t line(const Token& token) const { return line_col(token).line; }
+  LineCol line_col(std::uint32_t offset) const;
+  // Whether a line ends between two offsets of its text, or between the starts of two of its tokens; cheaper than
+  // comparing their lines when they are near.
+  bool breaks_line(std::uint32_t from, std::uint32_t to) const { return text().substr(from, to - from).contains('\n'); }
+  bool breaks_line(const Token& first, const Token& later) const {
+    return breaks_line(first.range.start, later.range.start);
+  }
 };
 
 struct LexError {

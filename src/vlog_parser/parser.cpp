@@ -50,7 +50,7 @@ base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens) {
   ++parses_begun;
   ast::SourceFile file = empty_file(tokens.source);
   parser::Parser parser(tokens, file.arena, parser::Mode::Strict);
-  if (const auto parsed = parser.parse_source_file(file); !parsed) return base::fail(parsed.error()->to_error());
+  if (const auto parsed = parser.parse_source_file(file); !parsed) return base::fail(parsed.error()->to_error(tokens));
   return file;
 }
 
@@ -61,7 +61,7 @@ TolerantParse parse_tolerant(const TokenList& tokens) {
   const auto parsed = parser.parse_source_file(file);
   std::vector<ParseDiagnostic> diagnostics = parser.take_diagnostics();
   if (parsed) return {std::move(file), std::move(diagnostics)};
-  ParseError error = parsed.error()->to_error();
+  ParseError error = parsed.error()->to_error(tokens);
   diagnostics.push_back({std::move(error.message), file.range, error.line, error.col});
   return {error_file(tokens.text()), std::move(diagnostics)};
 }

@@ -46,7 +46,7 @@ struct Header {
   // The text with the element written after the port, aligned when the slot allows.
   std::string with(std::string_view after, std::string_view declaration) const {
     const ast::AnsiPort& at = port(after);
-    const base::Result<slot::Slot> place = slot::slot(slot::File(text, tokens.tokens), at.range.start, at.range.end);
+    const base::Result<slot::Slot> place = slot::slot(slot::File(text, tokens), at.range.start, at.range.end);
     if (!place) return "refused: " + place.error();
     const std::string element =
         place->anchor ? slot::aligned_port(text, *place->anchor, at, declaration) : std::string(declaration);
@@ -54,7 +54,7 @@ struct Header {
   }
   std::string connected(std::string_view after, std::string_view name, std::string_view value) const {
     const ast::Connection& at = connection(after);
-    const base::Result<slot::Slot> place = slot::slot(slot::File(text, tokens.tokens), at.range.start, at.range.end);
+    const base::Result<slot::Slot> place = slot::slot(slot::File(text, tokens), at.range.start, at.range.end);
     if (!place) return "refused: " + place.error();
     const std::string element = place->anchor ? slot::aligned_connection(text, *place->anchor, at, name, value)
                                               : "." + std::string(name) + "(" + std::string(value) + ")";

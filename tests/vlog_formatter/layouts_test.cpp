@@ -31,9 +31,9 @@ std::vector<Piece> pieces(std::string_view text) {
   std::vector<Piece> all;
   const vlog_parser::TokenList tokens = vlog_parser::tokenize(text).value();
   for (const Token& token : tokens) {
-    for (const vlog_parser::Comment& comment : token.leading()) all.push_back({comment.range, false, true});
+    for (const vlog_parser::Comment& comment : tokens.leading(token)) all.push_back({comment.range, false, true});
     all.push_back({token.range, token.is(TokenKind::Symbol), token.is(TokenKind::Directive) || token.is_macro()});
-    if (token.trailing()) all.push_back({token.trailing()->range, false, true});
+    if (const vlog_parser::Comment* trailing = tokens.trailing(token)) all.push_back({trailing->range, false, true});
   }
   return all;
 }

@@ -251,8 +251,9 @@ void check_range_ends(const TokenList& tokens, Reader& tree) {
 std::vector<Comment> comments_of(const TokenList& tokens) {
   std::vector<Comment> comments;
   for (const Token& token : tokens) {
-    comments.insert(comments.end(), token.leading().begin(), token.leading().end());
-    if (token.trailing()) comments.push_back(*token.trailing());
+    const Comments leading = tokens.leading(token);
+    comments.insert(comments.end(), leading.begin(), leading.end());
+    if (const Comment* trailing = tokens.trailing(token)) comments.push_back(*trailing);
   }
   return comments;
 }

@@ -23,10 +23,10 @@ std::string lex(std::string_view text) {
   if (!tokens) return tokens.error().to_string();
   std::vector<std::string> words;
   for (const Token& token : *tokens) {
-    for (const Comment& comment : token.leading()) words.push_back(fmt::format("leading:{}", comment.text));
+    for (const Comment& comment : tokens->leading(token)) words.push_back(fmt::format("leading:{}", comment.text));
     if (token.is(TokenKind::Eof)) break;
     words.push_back(fmt::format("{}:{}", "I$KN\"DAS"[static_cast<int>(token.kind)], token.text()));
-    if (token.trailing()) words.push_back(fmt::format("trailing:{}", token.trailing()->text));
+    if (const Comment* trailing = tokens->trailing(token)) words.push_back(fmt::format("trailing:{}", trailing->text));
   }
   return base::join(words, " ");
 }
@@ -126,14 +126,15 @@ TEST(Lexer, Positions) {
       "\xEF\xBB\xBF"
       "8 'h F /*a*/ /*b*/\n\n\t\"x\ny\" `M(\n)\n\n// c \nz\n");
   std::string positions;
-  const auto note = [&](const auto& each) {
-    positions += fmt::format("{}{}:{}={}..{} ", each.blank_before ? "blank " : "", each.line, each.col,
-                             each.range.start, each.range.end);
+  const auto note = [&](const auto& each, LineCol at) {
+    positions += fmt::format("{}{}:{}={}..{} ", each.blank_before ? "blank " : "", at.line, at.col, each.range.start,
+                             each.range.end);
   };
+  const auto note_comment = [&](const Comment& comment) { note(comment, {comment.line, comment.col}); };
   for (const Token& token : tokens) {
-    for (const Comment& comment : token.leading()) note(comment);
-    note(token);
-    if (token.trailing()) note(*token.trailing());
+    for (const Comment& comment : tokens.leading(token)) note_comment(comment);
+    note(token, tokens.line_col(token));
+    if (const Comment* trailing = tokens.trailing(token)) note_comment(*trailing);
   }
   EXPECT_EQ(positions, "1:4=3..9 1:11=10..21 blank 3:2=24..29 4:4=30..35 blank 7:1=37..41 8:1=43..44 9:1=45..45 ");
 }

@@ -56,8 +56,8 @@ std::map<std::string, int> comments_of(std::string_view text) {
   const auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return counts;
   for (const vlog_parser::Token& token : *tokens) {
-    for (const vlog_parser::Comment& comment : token.leading()) ++counts[std::string(comment.text)];
-    if (const vlog_parser::Comment* trailing = token.trailing()) ++counts[std::string(trailing->text)];
+    for (const vlog_parser::Comment& comment : tokens->leading(token)) ++counts[std::string(comment.text)];
+    if (const vlog_parser::Comment* trailing = tokens->trailing(token)) ++counts[std::string(trailing->text)];
   }
   return counts;
 }

@@ -70,11 +70,11 @@ std::uint32_t shifted(std::uint32_t offset, std::int64_t shift) {
 std::vector<Element> elements(const vlog_parser::TokenList& tokens) {
   std::vector<Element> out;
   for (const vlog_parser::Token& token : tokens) {
-    for (const vlog_parser::Comment& comment : token.leading()) out.push_back(of_comment(comment));
+    for (const vlog_parser::Comment& comment : tokens.leading(token)) out.push_back(of_comment(comment));
     if (token.kind != vlog_parser::TokenKind::Eof) {
-      out.push_back({.text = token.text(), .range = token.range, .line = token.line, .kind = token.kind});
+      out.push_back({.text = token.text(), .range = token.range, .line = tokens.line(token), .kind = token.kind});
     }
-    if (const vlog_parser::Comment* trailing = token.trailing()) out.push_back(of_comment(*trailing));
+    if (const vlog_parser::Comment* trailing = tokens.trailing(token)) out.push_back(of_comment(*trailing));
   }
   return out;
 }
@@ -112,8 +112,8 @@ std::optional<std::string> outside_lexes_alike(const vlog_parser::TokenList& old
   for (const vlog_parser::Token& token : new_tokens) {
     if (starts_inside(token.range, start, new_end)) continue;
     std::vector<const vlog_parser::Comment*> comments;
-    for (const vlog_parser::Comment& comment : token.leading()) comments.push_back(&comment);
-    if (token.trailing() != nullptr) comments.push_back(token.trailing());
+    for (const vlog_parser::Comment& comment : new_tokens.leading(token)) comments.push_back(&comment);
+    if (const vlog_parser::Comment* trailing = new_tokens.trailing(token)) comments.push_back(trailing);
     for (const vlog_parser::Comment* comment : comments) {
       if (starts_inside(comment->range, start, new_end)) {
         return fmt::format(

@@ -105,9 +105,10 @@ Range replace_region(std::string_view text, const vlog_parser::ast::Item& item, 
   const auto lexed = vlog_parser::tokenize(replacement);
   if (!lexed || lexed->size() <= 1) return region;
   const std::vector<vlog_parser::Token>& tokens = lexed->tokens;
-  if (!tokens.front().leading().empty()) region.first = own_comments_start(text, item);
+  if (!lexed->leading(tokens.front()).empty()) region.first = own_comments_start(text, item);
   const vlog_parser::Token& last = tokens[tokens.size() - 2];
-  if (tokens.back().leading().empty() && last.trailing() != nullptr && item.meta.trailing_comment != nullptr) {
+  if (lexed->leading(tokens.back()).empty() && lexed->trailing(last) != nullptr &&
+      item.meta.trailing_comment != nullptr) {
     region.second = std::max(item.range.end, item.meta.trailing_comment->range.end);
   }
   return region;

@@ -101,8 +101,8 @@ std::vector<Spelling> spellings(std::string_view text, std::string_view name) {
                     name, "comment", found);
       }
     };
-    for (const vlog_parser::Comment& leading : token.leading()) comment(leading);
-    if (token.trailing() != nullptr) comment(*token.trailing());
+    for (const vlog_parser::Comment& leading : lexed->leading(token)) comment(leading);
+    if (const vlog_parser::Comment* trailing = lexed->trailing(token)) comment(*trailing);
     if (token.is(TokenKind::String)) {
       occurrences(token.text(), token.range.start, name, "string", found);
     } else if (token.is(TokenKind::Directive) && token.text().starts_with("`define")) {

@@ -93,7 +93,7 @@ base::Result<Header> header(const Placement& placement, std::string_view text) {
   }
 
   const vlog_parser::TokenList tokens = TRY(lexed(text, placement, placement.path));
-  const slot::File file(text, tokens.tokens);
+  const slot::File file(text, tokens);
   const TextRange range = element_range(*at);
   base::Result<slot::Slot> place = slot::slot(file, range.start, range.end);
   if (!place) return base::fail(fmt::format("after `{}`, {}.", placement.after, place.error()));
@@ -134,7 +134,7 @@ class Connections {
 
   base::Result<void> place(std::vector<TextEdit>& edits, std::vector<std::string>& notes) {
     const vlog_parser::TokenList tokens = TRY(lexed(text_, placement_, path_));
-    const slot::File file(text_, tokens.tokens);
+    const slot::File file(text_, tokens);
     const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text_);
     const std::string shown = placement_.shown(path_);
     for (const ast::Instance* instance : collect_instances(parse.file.items, placement_.module)) {

@@ -59,10 +59,10 @@ std::vector<TextEdit> Slot::edits(std::string_view element) const {
   return edits;
 }
 
-File::File(std::string_view text, std::span<const Token> tokens) : text_(text), tokens_(tokens) {
+File::File(std::string_view text, const vlog_parser::TokenList& tokens) : text_(text), tokens_(tokens.tokens) {
   for (const Token& token : tokens) {
-    for (const vlog_parser::Comment& comment : token.leading()) comments_.push_back(comment.range);
-    if (const vlog_parser::Comment* trailing = token.trailing()) comments_.push_back(trailing->range);
+    for (const vlog_parser::Comment& comment : tokens.leading(token)) comments_.push_back(comment.range);
+    if (const vlog_parser::Comment* trailing = tokens.trailing(token)) comments_.push_back(trailing->range);
   }
   std::ranges::sort(comments_, {}, [](const TextRange& range) { return range.start; });
 }

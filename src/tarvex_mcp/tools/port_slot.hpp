@@ -12,7 +12,7 @@
 
 #include "base/result.hpp"
 #include "vlog_parser/ast.hpp"
-#include "vlog_parser/token.hpp"
+#include "vlog_parser/lexer.hpp"
 #include "vlog_refactor/edit.hpp"
 
 namespace tarvex_mcp::tools::place {
@@ -47,7 +47,7 @@ struct Slot {
 // A file's text and tokens with the ranges of its comments, which a line does not end inside.
 class File {
  public:
-  File(std::string_view text, std::span<const vlog_parser::Token> tokens);
+  File(std::string_view text, const vlog_parser::TokenList& tokens);
 
   std::string_view text() const { return text_; }
   std::span<const vlog_parser::Token> tokens() const { return tokens_; }

@@ -170,11 +170,11 @@ std::optional<std::vector<std::string>> lexed(std::string_view text) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Token& token = list[i];
     entries.push_back(fmt::format("{} {}", kind_name(token.kind), token.text()));
-    for (const vlog_parser::Comment& comment : token.leading()) {
+    for (const vlog_parser::Comment& comment : tokens->leading(token)) {
       entries.push_back(fmt::format("comment before {}: {}", next_identifier[i], comment.text));
     }
     if (token.is(TokenKind::Ident)) last = token.text();
-    if (const vlog_parser::Comment* trailing = token.trailing()) {
+    if (const vlog_parser::Comment* trailing = tokens->trailing(token)) {
       entries.push_back(fmt::format("comment after {}: {}", last, trailing->text));
     }
   }

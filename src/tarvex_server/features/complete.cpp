@@ -446,10 +446,11 @@ bool is_silent(const state::Document& document, std::uint32_t caret) {
   for (at = from; at < tokens.size() && at <= from + 1; ++at) {
     const Token& token = tokens[at];
     if (token.is(TokenKind::String) && token.range.start < caret && token.range.end > caret) return true;
-    for (const vlog_parser::Comment& comment : token.leading()) {
+    for (const vlog_parser::Comment& comment : document.tokens.leading(token)) {
       if (inside(comment, caret)) return true;
     }
-    if (const vlog_parser::Comment* trailing = token.trailing(); trailing && inside(*trailing, caret)) return true;
+    if (const vlog_parser::Comment* trailing = document.tokens.trailing(token); trailing && inside(*trailing, caret))
+      return true;
   }
   return false;
 }

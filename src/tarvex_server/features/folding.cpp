@@ -113,8 +113,8 @@ std::vector<Fold> scope_and_comment_folds(const state::Document& document) {
     if (fold.start_line < fold.end_line) folds.push_back(fold);
   };
   for (const Token& token : document.tokens.tokens) {
-    for (const vlog_parser::Comment& leading : token.leading()) comment(leading);
-    if (const vlog_parser::Comment* trailing = token.trailing()) comment(*trailing);
+    for (const vlog_parser::Comment& leading : document.tokens.leading(token)) comment(leading);
+    if (const vlog_parser::Comment* trailing = document.tokens.trailing(token)) comment(*trailing);
   }
   std::ranges::stable_sort(folds, {}, [](const Fold& fold) { return std::pair(fold.start_line, fold.end_line); });
   folds.erase(std::ranges::unique(folds, {}, [](const Fold& fold) { return std::pair(fold.start_line, fold.end_line); })

@@ -316,10 +316,11 @@ std::optional<std::uint32_t> level_at(const state::Document& document, std::uint
   std::size_t at = 0;
   for (; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
-    for (const vlog_parser::Comment& comment : token.leading()) {
+    for (const vlog_parser::Comment& comment : document.tokens.leading(token)) {
       if (strictly_inside(comment.range, offset)) return std::nullopt;
     }
-    if (const vlog_parser::Comment* trailing = token.trailing(); trailing && strictly_inside(trailing->range, offset))
+    if (const vlog_parser::Comment* trailing = document.tokens.trailing(token);
+        trailing && strictly_inside(trailing->range, offset))
       return std::nullopt;
     if (token.is(TokenKind::Eof) || token.range.start >= offset) break;
     if (strictly_inside(token.range, offset)) return std::nullopt;

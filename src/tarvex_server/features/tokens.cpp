@@ -67,8 +67,11 @@ class Classifier {
     walks_names_ = true;
   }
 
-  void token(const Token& token, std::vector<Entry>& entries, std::uint32_t shift) {
-    for (const vlog_parser::Comment& comment : token.leading()) {
+  // The entries of one token of `tokens`: its leading comments, itself, its trailing comment. `shift` moves the ranges
+  // of tokens lexed from a slice of the text into document offsets.
+  void token(const vlog_parser::TokenList& tokens, const Token& token, std::vector<Entry>& entries,
+             std::uint32_t shift) {
+    for (const vlog_parser::Comment& comment : tokens.leading(token)) {
       entries.push_back({Highlight::Comment, shifted(comment.range, shift), 0});
     }
     const std::uint32_t start = token.range.start + shift;
@@ -81,7 +84,7 @@ class Classifier {
       highlight = lexical_highlight(token);
     }
     if (highlight) entries.push_back({*highlight, shifted(token.range, shift), declared ? Declaration : 0});
-    if (const vlog_parser::Comment* trailing = token.trailing()) {
+    if (const vlog_parser::Comment* trailing = tokens.trailing(token)) {
       entries.push_back({Highlight::Comment, shifted(trailing->range, shift), 0});
     }
   }
@@ -189,17 +192,12 @@ Answer large_range_answer(const state::Document& document, Range range) {
   if (window.lexed) {
     const ColourMap none;
     Classifier classifier(document, none, false);
-    for (const Token& token : window.lexed->tokens) classifier.token(token, entries, window.shift);
+    for (const Token& token : window.lexed->tokens) classifier.token(*window.lexed, token, entries, window.shift);
   }
   return painted(std::move(entries), document, range);
 }
 
 }  // namespace
-
-void collect(const Token& token, const state::Document& document, const ColourMap& colours, std::vector<Entry>& entries,
-             std::uint32_t shift) {
-  Classifier(document, colours, false).token(token, entries, shift);
-}
 
 std::vector<Absolute> flatten(std::span<const Entry> entries, const state::Document& document) {
   const std::string_view text = document.text();
@@ -271,7 +269,7 @@ Answer semantic_tokens(const state::Document& document) {
   std::vector<Entry> entries;
   entries.reserve(all.size() + all.size() / 4);
   Classifier classifier(document, colours);
-  for (const Token& token : all) classifier.token(token, entries, 0);
+  for (const Token& token : all) classifier.token(document.tokens, token, entries, 0);
   return encode(flatten(entries, document));
 }
 
@@ -296,7 +294,7 @@ Answer range_answer(const state::Document& document, Range range) {
   const ColourMap colours = context.take();
   std::vector<Entry> entries;
   Classifier classifier(document, colours);
-  for (const Token& token : slice) classifier.token(token, entries, 0);
+  for (const Token& token : slice) classifier.token(document.tokens, token, entries, 0);
   return painted(std::move(entries), document, range);
 }
 

@@ -70,10 +70,6 @@ Answer semantic_tokens(const state::Document& document);
 // The tokens that overlap the range; on the large-file path from a lexed window of the buffer.
 Answer range_answer(const state::Document& document, Range range);
 
-// The entries of one token: its leading comments, itself, its trailing comment. `shift` moves the ranges of tokens
-// lexed from a slice of the text into document offsets.
-void collect(const vlog_parser::Token& token, const state::Document& document, const ColourMap& colours,
-             std::vector<Entry>& entries, std::uint32_t shift = 0);
 // Cut at line feeds, converted and sorted by position; malformed entries are dropped.
 std::vector<Absolute> flatten(std::span<const Entry> entries, const state::Document& document);
 std::vector<Absolute> within(std::vector<Absolute> tokens, Range range);

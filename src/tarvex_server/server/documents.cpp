@@ -24,7 +24,7 @@ char symbol_of(const Token& token) {
 }
 
 // Whether, from the token after `open`, the list holds a named connection before it closes or a statement ends.
-bool holds_a_named_connection(std::span<const Token> tokens, std::size_t open) {
+bool holds_a_named_connection(const vlog_parser::TokenList& tokens, std::size_t open) {
   if (open + 1 >= tokens.size() || tokens[open + 1].is(TokenKind::Eof)) return false;
   std::uint32_t depth = 0;
   switch (symbol_of(tokens[open + 1])) {
@@ -62,7 +62,7 @@ bool holds_a_named_connection(std::span<const Token> tokens, std::size_t open) {
         return false;
       case '.': {
         const Token& before = tokens[at - 1];
-        if (token.line != before.line) return true;
+        if (tokens.breaks_line(before, token)) return true;
         if (depth == 0 && (symbol_of(before) == ',' || before.is(TokenKind::Attribute))) return true;
         break;
       }
@@ -86,11 +86,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> port_entry(const state::D
   for (std::size_t between = open + 1; between < caret; ++between) {
     if (symbol_of(tokens[between]) == ';') return std::nullopt;
   }
-  if (!holds_a_named_connection(tokens, open)) return std::nullopt;
+  if (!holds_a_named_connection(document.tokens, open)) return std::nullopt;
   if (state::port_grace::in_a_declaration_header(tokens.first(open))) return std::nullopt;
-  const state::port_grace::EntryStart start = state::port_grace::entry_start(tokens, open, caret);
-  const std::uint32_t line = document.line_index.line_col(at).line;
-  const std::uint32_t end = state::port_grace::entry_end(tokens.subspan(caret), start.depth, at, line);
+  const state::port_grace::EntryStart start = state::port_grace::entry_start(document.tokens, open, caret);
+  const std::uint32_t end = state::port_grace::entry_end(document.tokens, caret, start.depth, at);
   return std::pair{start.start, std::max(start.start, end)};
 }
 

@@ -71,7 +71,7 @@ std::vector<std::string> PortGrace::take_due(Clock::time_point now) {
   return due;
 }
 
-EntryStart entry_start(std::span<const Token> tokens, std::size_t open, std::size_t caret) {
+EntryStart entry_start(const vlog_parser::TokenList& tokens, std::size_t open, std::size_t caret) {
   EntryStart result{.start = tokens[open].range.end};
   for (std::size_t at = open + 1; at < caret && at < tokens.size(); ++at) {
     const char c = symbol_of(tokens[at]);
@@ -81,7 +81,7 @@ EntryStart entry_start(std::span<const Token> tokens, std::size_t open, std::siz
       if (result.depth > 0) --result.depth;
     } else if (c == '.') {
       // A named connection that begins a line begins an entry, at any depth.
-      if (tokens[at].line != tokens[at - 1].line) {
+      if (tokens.breaks_line(tokens[at - 1], tokens[at])) {
         result.start = tokens[at].range.start;
         result.depth = 0;
       }
@@ -92,12 +92,13 @@ EntryStart entry_start(std::span<const Token> tokens, std::size_t open, std::siz
   return result;
 }
 
-std::uint32_t entry_end(std::span<const Token> from_caret, std::uint32_t depth, std::uint32_t at, std::uint32_t line) {
+std::uint32_t entry_end(const vlog_parser::TokenList& tokens, std::size_t caret, std::uint32_t depth,
+                        std::uint32_t at) {
   std::uint32_t end = at;
-  for (const Token& token : from_caret) {
+  for (const Token& token : std::span(tokens.tokens).subspan(caret)) {
     if (token.is(TokenKind::Eof)) return end;
     const char c = symbol_of(token);
-    if (token.line != line) return c == '.' ? token.range.start : end;
+    if (tokens.breaks_line(at, token.range.start)) return c == '.' ? token.range.start : end;
     if (opens(c)) {
       ++depth;
       continue;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "vlog_parser/token.hpp"
+#include "vlog_parser/lexer.hpp"
 
 namespace tarvex_server::state::port_grace {
 
@@ -54,10 +54,9 @@ struct EntryStart {
 
 // `open` is the position of the list's opening bracket among the tokens, `caret` that of the first token at or
 // after the edit.
-EntryStart entry_start(std::span<const vlog_parser::Token> tokens, std::size_t open, std::size_t caret);
-// From the caret token on. `line` is the 1-based line of `at`.
-std::uint32_t entry_end(std::span<const vlog_parser::Token> from_caret, std::uint32_t depth, std::uint32_t at,
-                        std::uint32_t line);
+EntryStart entry_start(const vlog_parser::TokenList& tokens, std::size_t open, std::size_t caret);
+// From the caret token on; `at` is the offset of the edit.
+std::uint32_t entry_end(const vlog_parser::TokenList& tokens, std::size_t caret, std::uint32_t depth, std::uint32_t at);
 // Whether the list belongs to a declaration, such as a module's ports, rather than to an instance.
 bool in_a_declaration_header(std::span<const vlog_parser::Token> before_open);
 

@@ -73,12 +73,14 @@ bool may_name_a_tool(std::string_view name) {
 }
 
 void check(const LintContext& context, Findings& findings) {
-  for (const auto& [names, end] : conditionals_of(context.tokens())) {
+  const vlog_parser::TokenList& tokens = context.tokens();
+  for (const auto& [names, end] : conditionals_of(tokens)) {
     const std::string_view name = names.front();
     if (end->text() != "`endif" || name.empty()) continue;
-    if (end->trailing() && mentions_any(end->trailing()->text, names)) continue;
+    const vlog_parser::Comment* const trailing = tokens.trailing(*end);
+    if (trailing && mentions_any(trailing->text, names)) continue;
     std::vector<Edit> fix;
-    if (!end->trailing() && !may_name_a_tool(name)) fix = {Edit::insert(end->range.end, fmt::format(" // {}", name))};
+    if (!trailing && !may_name_a_tool(name)) fix = {Edit::insert(end->range.end, fmt::format(" // {}", name))};
     findings.report(end->range, fmt::format("`endif` has no comment naming its condition `{}`", name), std::move(fix));
   }
 }

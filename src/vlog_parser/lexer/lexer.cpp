@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -78,8 +79,14 @@ std::string describe_stray_character(std::string_view rest) {
 
 class Lexer {
  public:
-  Lexer(SourceText& source, std::vector<Token>& tokens)
-      : text_(source.text), bytes_(source.text.c_str()), side_(source.side), tokens_(tokens) {
+  Lexer(SourceText& source, TokenList& list)
+      : text_(source.text),
+        bytes_(source.text.c_str()),
+        side_(source.side),
+        tokens_(list.tokens),
+        comments_(list.comments),
+        line_starts_(list.line_starts) {
+    line_starts_.push_back(0);
     if (text_.starts_with(base::ByteOrderMark)) pos_ = base::ByteOrderMark.size();
   }
 
@@ -158,9 +165,12 @@ class Lexer {
     if (!end) return error(end.error());
     Token& token = add_token(TokenKind::Number, *end);
     if (std::ranges::any_of(token.text(), base::is_blank)) {
-      char* const joined = side_.allocate<char>(token.text_size);
-      token.text_size = std::ranges::remove_copy_if(token.text(), joined, base::is_blank).out - joined;
+      std::uint32_t size = 0;
+      char* const joined = side_.allocate<char>(sizeof size + token.range.size()) + sizeof size;
+      size = std::ranges::remove_copy_if(token.text(), joined, base::is_blank).out - joined;
+      std::memcpy(joined - sizeof size, &size, sizeof size);
       token.text_data = joined;
+      token.side_text = true;
     }
     return {};
   }
@@ -196,14 +206,10 @@ class Lexer {
 
   // Makes the token that runs from the cursor to `end`, and moves the cursor there.
   Token& add_token(TokenKind kind, std::size_t end) {
-    const TokenComments* const comments = gap_.empty() ? nullptr : attach_gap();
-    const TextRange range = range_to(end);
+    const std::uint32_t comments = gap_.empty() ? 0 : attach_gap();
     Token& token = tokens_.emplace_back(Token{.text_data = bytes_ + pos_,
+                                              .range = range_to(end),
                                               .comments = comments,
-                                              .range = range,
-                                              .line = line_,
-                                              .col = col(),
-                                              .text_size = range.size(),
                                               .kind = kind,
                                               .blank_before = after_blank_line()});
     pos_ = end;
@@ -212,18 +218,24 @@ class Lexer {
 
   // Gives the last token its trailing comment, and returns the comments of the next one. Out of line, since most
   // tokens have no comment and the loop stays small without it.
-  [[gnu::noinline]] const TokenComments* attach_gap() {
+  [[gnu::noinline]] std::uint32_t attach_gap() {
     const std::span<const Comment> trailing = std::span(gap_).first(trailing_count_);
     const std::span<const Comment> leading = std::span(gap_).subspan(trailing_count_);
     if (!trailing.empty()) {
       Token& last = tokens_.back();
-      last.comments = side_.make(TokenComments{.leading = last.leading(), .trailing = side_.make(merged(trailing))});
+      if (!last.comments) last.comments = record_comments({});
+      comments_[last.comments - 1].trailing = side_.make(merged(trailing));
     }
-    const TokenComments* const comments =
-        leading.empty() ? nullptr : side_.make(TokenComments{.leading = Comments::copy_of(leading, side_)});
+    const std::uint32_t comments = leading.empty() ? 0 : record_comments(Comments::copy_of(leading, side_));
     gap_.clear();
     trailing_count_ = 0;
     return comments;
+  }
+
+  // 1 + the index of the new record.
+  std::uint32_t record_comments(Comments leading) {
+    comments_.push_back({.leading = leading});
+    return static_cast<std::uint32_t>(comments_.size());
   }
 
   Comment merged(std::span<const Comment> parts) {
@@ -248,6 +260,7 @@ class Lexer {
   void start_line(std::size_t offset) {
     ++line_;
     line_start_ = offset;
+    line_starts_.push_back(static_cast<std::uint32_t>(offset));
   }
 
   std::uint32_t col() const { return pos_ - line_start_ + 1; }
@@ -271,6 +284,8 @@ class Lexer {
   const char* const bytes_;  // the same text: the NUL after it ends every loop that reads it without a bound
   base::Arena& side_;
   std::vector<Token>& tokens_;
+  std::vector<TokenComments>& comments_;
+  std::vector<std::uint32_t>& line_starts_;
 
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
@@ -290,10 +305,16 @@ base::Result<TokenList, LexError> tokenize(std::string_view text) {
   auto source = std::make_shared<SourceText>();
   source->text = text;
 
-  std::vector<Token> tokens;
-  tokens.reserve(tokens_to_reserve(text.size()));
-  TRY(Lexer(*source, tokens).run());
-  return TokenList{.source = std::move(source), .tokens = std::move(tokens)};
+  TokenList list;
+  list.tokens.reserve(tokens_to_reserve(text.size()));
+  TRY(Lexer(*source, list).run());
+  list.source = std::move(source);
+  return list;
+}
+
+LineCol TokenList::line_col(std::uint32_t offset) const {
+  const auto next_line = std::ranges::upper_bound(line_starts, offset);
+  return {.line = static_cast<std::uint32_t>(next_line - line_starts.begin()), .col = offset - next_line[-1] + 1};
 }
 
 }  // namespace vlog_parser

@@ -1,5 +1,6 @@
 #include "vlog_parser/parser/brackets.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "vlog_parser/parser/token_classes.hpp"
@@ -15,8 +16,9 @@ std::size_t shape_of(const Token& bracket) {
 }  // namespace
 
 void Brackets::match_all() {
+  matched_ = true;
   const auto eof = static_cast<std::uint32_t>(tokens_.size() - 1);
-  partners_.assign(tokens_.size(), {eof, eof});
+  // By their place in `partners_`.
   std::array<std::vector<std::uint32_t>, 3> open_by_shape;
   std::vector<std::uint32_t> open;
   for (std::uint32_t index = 0; index < eof; ++index) {
@@ -28,13 +30,28 @@ void Brackets::match_all() {
       openers.pop_back();
     };
     if (opens_bracket(token)) {
-      open_by_shape[shape_of(token)].push_back(index);
-      open.push_back(index);
+      const auto place = static_cast<std::uint32_t>(partners_.size());
+      partners_.push_back({.opener = index, .same_shape = eof, .any_shape = eof});
+      open_by_shape[shape_of(token)].push_back(place);
+      open.push_back(place);
     } else if (closes_bracket(token)) {
       close(open_by_shape[shape_of(token)], &Partners::same_shape);
       close(open, &Partners::any_shape);
     }
   }
+}
+
+const Brackets::Partners* Brackets::find(std::uint32_t opener) {
+  for (const std::size_t near : {last_found_, last_found_ + 1}) {
+    if (near < partners_.size() && partners_[near].opener == opener) {
+      last_found_ = near;
+      return &partners_[near];
+    }
+  }
+  const auto found = std::ranges::lower_bound(partners_, opener, {}, &Partners::opener);
+  if (found == partners_.end() || found->opener != opener) return nullptr;
+  last_found_ = static_cast<std::size_t>(found - partners_.begin());
+  return &*found;
 }
 
 }  // namespace vlog_parser::parser

@@ -19,7 +19,7 @@ const Stack* before_offset(const Stack* stack, std::uint32_t offset) {
 
 void Cursor::hold_comments() {
   for (const Comment& comment : take_leading_here()) hold(place_.leading, comment);
-  if (const Comment* trailing = current().trailing()) hold(place_.trailing, *trailing);
+  if (const Comment* trailing = tokens_.trailing(current())) hold(place_.trailing, *trailing);
 }
 
 void Cursor::hold(const Pending*& stack, const Comment& comment) {
@@ -39,7 +39,7 @@ void Cursor::gather(const Pending*& stack, const Pending* rest) {
 }
 
 Comments Cursor::take_leading_here() {
-  return std::exchange(place_.emptied, place_.token) == place_.token ? Comments{} : current().leading();
+  return std::exchange(place_.emptied, place_.token) == place_.token ? Comments{} : tokens_.leading(current());
 }
 
 Comments Cursor::finish_gathering() {

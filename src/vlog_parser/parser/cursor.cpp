@@ -41,11 +41,12 @@ Sym closing_symbol(const Token& opener) {
 
 }  // namespace
 
-ParseError Failure::to_error() const {
+ParseError Failure::to_error(const TokenList& tokens) const {
   std::string message(pattern);
   if (!argument.empty()) message.replace(message.find("{}"), 2, argument);
   message += fmt::format(" (found \"{}\")", token->is(TokenKind::Eof) ? "<eof>" : escaped(token->text()));
-  return {std::move(message), token->line, token->col};
+  const LineCol at = tokens.line_col(*token);
+  return {std::move(message), at.line, at.col};
 }
 
 Cursor::Cursor(const TokenList& tokens, base::Arena& arena, Mode mode)
@@ -66,14 +67,15 @@ std::unexpected<const Failure*> Cursor::make_error(std::string_view pattern, std
 }
 
 void Cursor::push_diag(const Failure& failure) {
-  ParseError error = failure.to_error();
+  ParseError error = failure.to_error(tokens_);
   diagnostics_.push_back({std::move(error.message), current().range, error.line, error.col});
 }
 
 void Cursor::record(std::string_view pattern, std::string_view argument) { push_diag({&current(), pattern, argument}); }
 
 void Cursor::record_at(const Token& token, std::string_view message) {
-  diagnostics_.push_back({std::string(message), token.range, token.line, token.col});
+  const LineCol at = tokens_.line_col(token);
+  diagnostics_.push_back({std::string(message), token.range, at.line, at.col});
 }
 
 Parsed<void> Cursor::report_missing(std::string_view what) {
@@ -103,7 +105,7 @@ void Cursor::rewind_to(const Rewind& rewind) {
 }
 
 void Cursor::jump_past(const Token& last) {
-  if (const Comment* trailing = last.trailing()) hold(place_.trailing, *trailing);
+  if (const Comment* trailing = tokens_.trailing(last)) hold(place_.trailing, *trailing);
   place_.token = &next_of(last);
   place_.emptied = nullptr;
 }
@@ -114,7 +116,7 @@ RawText Cursor::verbatim_since(const Token& first) {
   const Comment* const after = ends_with_comment ? place_.trailing->comment : nullptr;
   drop_comments_from(range.start);
   if (after) hold(place_.trailing, *after);
-  return {range.slice(tokens_.text()), range, first.col};
+  return {range.slice(tokens_.text()), range, tokens_.line_col(first).col};
 }
 
 RawText Cursor::capture(const Token& first, const Token& end) {

@@ -28,8 +28,8 @@ struct Failure {
   std::string_view pattern;  // a `{}` in it stands for `argument`
   std::string_view argument;
 
-  // "{message} (found {token})"
-  ParseError to_error() const;
+  // "{message} (found {token})", at the token's place in `tokens`.
+  ParseError to_error(const TokenList& tokens) const;
 };
 
 template <class T>
@@ -78,6 +78,8 @@ class Cursor {
   bool still_at(const Token& token) const { return place_.token == &token; }
 
   std::uint32_t here() const { return current().range.start; }
+  bool breaks_line(const Token& first, const Token& later) const { return tokens_.breaks_line(first, later); }
+  bool breaks_line(std::uint32_t from, std::uint32_t to) const { return tokens_.breaks_line(from, to); }
   // To the end of the last token consumed.
   TextRange span_from(std::uint32_t start) const { return {start, std::max(start, consumed_end())}; }
 
@@ -96,7 +98,7 @@ class Cursor {
   }
   RawText take_raw_text() {
     const Token& token = bump();
-    return {token.text(), token.range, token.col};
+    return {token.text(), token.range, tokens_.line_col(token).col};
   }
   Name take_name() {
     const Token& token = bump();

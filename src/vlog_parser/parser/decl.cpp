@@ -24,7 +24,7 @@ Parsed<List<Declarator>> Parser::parse_declarator_list(ExprReader read_value) {
   while (eat_comma_after(declarators.back().meta));
   Meta& last = declarators.back().meta;
   last.trailing_comment = take_trailing();
-  if (at(Sym::Semi) && !current().leading().empty()) take_before(last);
+  if (at(Sym::Semi) && !tokens_.leading(current()).empty()) take_before(last);
   return declarators.finish();
 }
 

@@ -32,8 +32,7 @@ bool Parser::at_macro_item() const {
   const Token& macro = current();
   if (!macro.is_macro()) return false;
   const Token& next = peek();
-  const auto last_line = static_cast<std::uint32_t>(macro.line + std::ranges::count(macro.text(), '\n'));
-  if (next.is(Sym::Semi) || next.line != last_line) return true;
+  if (next.is(Sym::Semi) || breaks_line(macro.range.end, next.range.start)) return true;
   if (next.is(TokenKind::Symbol)) return false;
   if (!next.is(TokenKind::Ident) || next.is_macro() || macro.has_macro_args()) return true;
   // In "`M a.b = 1;" and "`M m #(8) u ();" the identifier cannot be a declared name.
@@ -41,7 +40,8 @@ bool Parser::at_macro_item() const {
 }
 
 bool Parser::at_detached_macro_args() const {
-  return peek().is(Sym::LParen) && peek().line == current().line && current().is_macro() && !current().has_macro_args();
+  return peek().is(Sym::LParen) && !breaks_line(current(), peek()) && current().is_macro() &&
+         !current().has_macro_args();
 }
 
 Parsed<MacroCall> Parser::parse_macro_call() {

@@ -129,7 +129,7 @@ bool Parser::value_runs_into_instance() {
   bool seen = false;
   for (const Token* token = &peek(); !closes_bracket(*token); token = &next_of(*token)) {
     if (is_any(*token, Sym::Semi, TokenKind::Eof) || is_sync_stop(*token)) return seen;
-    seen = seen || (token->is(TokenKind::Ident) && token->line != token[-1].line && token[1].is(Sym::LParen));
+    seen = seen || (token->is(TokenKind::Ident) && token[1].is(Sym::LParen) && breaks_line(token[-1], *token));
     if (opens_bracket(*token)) token = &brackets_.any_closer_of(*token);
   }
   return false;

@@ -59,7 +59,7 @@ const Expr* Parser::take_number() {
 
 // Anywhere else `new` is a name like any other: `new(1)`, `new[8]`.
 bool Parser::at_copy_constructor() const {
-  return peek().is(TokenKind::Ident) && at_word("new") && !peek().is_macro() && peek().line == current().line;
+  return peek().is(TokenKind::Ident) && at_word("new") && !peek().is_macro() && !breaks_line(current(), peek());
 }
 
 // `new other`

@@ -23,7 +23,7 @@ bool ends_a_value_badly(const Token& token) {
 void Parser::skip_inside_brackets(AtSemi at_semi) {
   while (!at_eof()) {
     const bool stops = at(Sym::Semi) ? at_semi == AtSemi::Stop
-                                     : current().line != previous().line || at(Sym::Comma) ||
+                                     : breaks_line(previous(), current()) || at(Sym::Comma) ||
                                            closes_bracket(current()) || is_sync_stop(current());
     if (stops) return;
     skip_token_or_group();
@@ -33,7 +33,7 @@ void Parser::skip_inside_brackets(AtSemi at_semi) {
 const RawText* Parser::take_lone_dot() {
   if (!tolerant() || !at(Sym::Dot)) return nullptr;
   const Token& next = peek();
-  const bool begins_next_line = next.line > current().line && is_any(next, TokenKind::Keyword, Sym::Dot);
+  const bool begins_next_line = breaks_line(current(), next) && is_any(next, TokenKind::Keyword, Sym::Dot);
   if (!begins_next_line && !next.is(Sym::Comma) && !ends_list(next)) return nullptr;
   record_at(current(), "expected a name after `.`");
   return make(take_raw_text());
@@ -73,9 +73,9 @@ Parsed<Comments> Parser::expect_semi_after_lists(std::size_t diagnostics_before)
 bool Parser::value_left_open() {
   const Token& open = current();
   const Token& closer = brackets_.any_closer_of(open);
-  if (closer.line == open.line && !closer.is(TokenKind::Eof)) return false;
+  if (!breaks_line(open, closer) && !closer.is(TokenKind::Eof)) return false;
   const Token& next_line =
-      *std::partition_point(&open, &closer, [&](const Token& token) { return token.line == open.line; });
+      *std::partition_point(&open, &closer, [&](const Token& token) { return !breaks_line(open, token); });
   if (!is_any(next_line, TokenKind::Keyword, Sym::Semi, Sym::Dot, Sym::RParen, TokenKind::Eof)) return false;
   for (const Token* token = &next_of(open); token != &closer; token = &next_of(*token)) {
     if (token->is(Sym::Semi) || is_sync_stop(*token)) return true;

@@ -83,12 +83,12 @@ Pieces pieces(const vlog_parser::TokenList& tokens) {
     list.push_back({c.range, Piece{.kind = Piece::Kind::Comment, .text = std::string(c.text)}});
   };
   for (const vlog_parser::Token& token : tokens.tokens) {
-    for (const auto& c : token.leading()) comment(c);
+    for (const auto& c : tokens.leading(token)) comment(c);
     if (token.kind != TokenKind::Eof) {
       list.push_back(
           {token.range, Piece{.kind = Piece::Kind::Token, .token = token.kind, .text = std::string(token.text())}});
     }
-    if (const auto* trailing = token.trailing()) comment(*trailing);
+    if (const auto* trailing = tokens.trailing(token)) comment(*trailing);
   }
   std::ranges::stable_sort(list, [](const auto& a, const auto& b) {
     return std::pair(a.first.start, a.first.end) < std::pair(b.first.start, b.first.end);

@@ -77,12 +77,12 @@ base::Result<void> compare_tokens(const vlog_parser::TokenList* before, const vl
     const std::int64_t end = start + length > UINT32_MAX ? start : start + length;
     if (n.range.start != start || n.range.end != end) return wrap(fmt::format("where `{}` sits", o.text()));
     if (o.blank_before != n.blank_before) return wrap("the blank lines");
-    const auto leading_o = o.leading(), leading_n = n.leading();
+    const auto leading_o = before->leading(o), leading_n = after->leading(n);
     bool same_comments = leading_o.size() == leading_n.size();
     for (std::size_t c = 0; same_comments && c < leading_o.size(); ++c) {
       same_comments = leading_o[c].text == leading_n[c].text;
     }
-    const auto *trailing_o = o.trailing(), *trailing_n = n.trailing();
+    const auto *trailing_o = before->trailing(o), *trailing_n = after->trailing(n);
     same_comments = same_comments && (trailing_o == nullptr) == (trailing_n == nullptr) &&
                     (!trailing_o || trailing_o->text == trailing_n->text);
     if (!same_comments) return wrap("a comment");

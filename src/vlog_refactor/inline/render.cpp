@@ -91,8 +91,8 @@ bool used_in_body(const vlog_semantic::Semantics& semantics, const source::Sourc
 std::vector<TextRange> opaque_ranges(const vlog_parser::TokenList& tokens) {
   std::vector<TextRange> ranges;
   for (const vlog_parser::Token& token : tokens) {
-    for (const vlog_parser::Comment& comment : token.leading()) ranges.push_back(comment.range);
-    if (const vlog_parser::Comment* trailing = token.trailing()) ranges.push_back(trailing->range);
+    for (const vlog_parser::Comment& comment : tokens.leading(token)) ranges.push_back(comment.range);
+    if (const vlog_parser::Comment* trailing = tokens.trailing(token)) ranges.push_back(trailing->range);
     if (token.is(TokenKind::String)) ranges.push_back(token.range);
   }
   std::ranges::sort(ranges, {}, &TextRange::start);
@@ -332,7 +332,7 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
     bool has_string = false;
     if (tokens) {
       for (const vlog_parser::Token& token : *tokens) {
-        commented = commented || !token.leading().empty() || token.trailing() || token.is(TokenKind::Attribute);
+        commented = commented || token.has_comments() || token.is(TokenKind::Attribute);
         has_string = has_string || token.is(TokenKind::String);
       }
     }
@@ -422,8 +422,8 @@ base::Result<render::Inlined> plan(scope::Scope& scope, std::size_t parent, std:
           comments.emplace_back(comment.text);
         }
       };
-      for (const vlog_parser::Comment& comment : token.leading()) take(comment);
-      if (const vlog_parser::Comment* trailing = token.trailing()) take(*trailing);
+      for (const vlog_parser::Comment& comment : tokens->leading(token)) take(comment);
+      if (const vlog_parser::Comment* trailing = tokens->trailing(token)) take(*trailing);
     }
   }
   const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);

@@ -196,7 +196,7 @@ base::Result<NewPort> read_declaration(std::string_view declaration) {
   const auto tokens = vlog_parser::tokenize(trimmed);
   if (!tokens) return base::fail(not_single(trimmed));
   for (const vlog_parser::Token& token : *tokens) {
-    if (!token.leading().empty() || token.trailing()) {
+    if (token.has_comments()) {
       return base::fail(std::string("a port declaration tarvex writes into a header must carry no comment."));
     }
   }

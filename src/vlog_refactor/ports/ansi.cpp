@@ -128,8 +128,9 @@ base::Result<std::vector<const ast::NonAnsiPort*>> convert_header(
 std::vector<Comment> comments_of(const vlog_parser::TokenList& tokens) {
   std::vector<Comment> comments;
   for (const vlog_parser::Token& token : tokens) {
-    for (const vlog_parser::Comment& comment : token.leading()) comments.push_back({comment.range, comment.text});
-    if (const vlog_parser::Comment* trailing = token.trailing()) comments.push_back({trailing->range, trailing->text});
+    for (const vlog_parser::Comment& comment : tokens.leading(token)) comments.push_back({comment.range, comment.text});
+    if (const vlog_parser::Comment* trailing = tokens.trailing(token))
+      comments.push_back({trailing->range, trailing->text});
   }
   std::ranges::stable_sort(comments, [](const Comment& a, const Comment& b) {
     return std::pair(a.range.start, a.range.end) < std::pair(b.range.start, b.range.end);

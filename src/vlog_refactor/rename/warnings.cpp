@@ -418,7 +418,7 @@ class Pass {
       });
       if (!inside) continue;
       const bool dotted = i > 0 && list[i - 1].is(Sym::Dot);
-      if (scoping_.keeps(scope_, file, dotted, token.range.start)) push_line(lines, token.line);
+      if (scoping_.keeps(scope_, file, dotted, token.range.start)) push_line(lines, tokens->line(token));
     }
     if (lines.empty()) return;
     assertions_.push_back(fmt::format(
@@ -545,7 +545,7 @@ class Pass {
         } else {
           report = !is_edited(file);
         }
-        if (report) push_line(lines, list[i].line);
+        if (report) push_line(lines, tokens->line(list[i]));
       }
       if (lines.empty()) continue;
       result.push_back(fmt::format(
@@ -579,7 +579,7 @@ class Pass {
         if (edited && within_an_edit(entry->edits, token.range)) continue;
         const auto* reference = semantics.reference_at(token.range.start);
         if (reference && reference->resolution.is_local()) continue;
-        push_line(lines, token.line);
+        push_line(lines, tokens->line(token));
       }
       if (lines.empty()) return;
       result.push_back(
@@ -616,7 +616,7 @@ class Pass {
       }
       auto group = std::ranges::find_if(groups, [&](const auto& g) { return g.first == description; });
       if (group == groups.end()) group = groups.insert(groups.end(), {description, {}});
-      group->second.push_back(list[i].line);
+      group->second.push_back(tokens->line(list[i]));
     }
     for (const auto& [description, lines] : groups) {
       result.push_back(fmt::format(

@@ -38,26 +38,26 @@ std::vector<std::span<const Token>> tokens_of(const Semantics& model, const Toke
   return runs;
 }
 
-base::Result<void> require_plain(const Token& token) {
+base::Result<void> require_plain(const TokenList& tokens, const Token& token) {
   if (!token.is_macro() && !token.is(TokenKind::Directive)) return {};
   const std::string_view word = vlog_parser::directive_word(token.text());
   if (token.is_macro()) {
     return base::fail(
         fmt::format("the macro `{}` is used on line {}, and tarvex does not expand macros, so it cannot tell which "
                     "imports this scope needs.",
-                    word, token.line));
+                    word, tokens.line(token)));
   }
   if (vlog_parser::is_conditional_word(word)) {
     return base::fail(
         fmt::format("this scope is conditionally compiled (line {}), so which imports it needs depends on the "
                     "configuration; tarvex does not preprocess.",
-                    token.line));
+                    tokens.line(token)));
   }
   if (word != "include") return {};
   return base::fail(
       fmt::format("this scope includes a file on line {}, and tarvex does not read included text, so it cannot tell "
                   "which imports this scope needs.",
-                  token.line));
+                  tokens.line(token)));
 }
 
 class Collector {
@@ -150,7 +150,7 @@ class Collector {
 
 base::Result<void> require_plain_text(const Semantics& model, const TokenList& tokens, ScopeId scope) {
   for (const std::span<const Token> run : tokens_of(model, tokens, scope)) {
-    for (const Token& token : run) TRY(require_plain(token));
+    for (const Token& token : run) TRY(require_plain(tokens, token));
   }
   return {};
 }

@@ -17,16 +17,15 @@ std::string entry_around(std::string text, std::size_t open_count) {
   const std::size_t marker = text.find('|');
   text.erase(marker, 1);
   const Document document = Document::analysed(std::nullopt, text, WorkspaceIndex());
-  const auto& tokens = document.tokens.tokens;
+  const auto& tokens = document.tokens;
   std::size_t open = 0, seen = 0;
   for (; open < tokens.size(); ++open) {
     if (tokens[open].text() == "(" && ++seen == open_count) break;
   }
-  const std::size_t caret = first_token_from(tokens, static_cast<std::uint32_t>(marker));
+  const std::size_t caret = first_token_from(tokens.tokens, static_cast<std::uint32_t>(marker));
   const EntryStart start = entry_start(tokens, open, caret);
-  const std::uint32_t line = document.line_index.line_col(static_cast<std::uint32_t>(marker)).line;
-  const std::uint32_t end = std::max(
-      start.start, entry_end(std::span(tokens).subspan(caret), start.depth, static_cast<std::uint32_t>(marker), line));
+  const std::uint32_t end =
+      std::max(start.start, entry_end(tokens, caret, start.depth, static_cast<std::uint32_t>(marker)));
   return text.substr(start.start, end - start.start);
 }
 
@@ -42,7 +41,7 @@ TEST(PortGrace, TheEntryBeingTyped) {
 TEST(PortGrace, DeclarationsGetNoGrace) {
   for (const char* text : {"module m (input a);", "interface i (input a);", "x; program p (input a);"}) {
     const Document document = Document::analysed(std::nullopt, text, WorkspaceIndex());
-    const auto& tokens = document.tokens.tokens;
+    const auto& tokens = document.tokens;
     const std::size_t open = std::ranges::find(tokens, "(", &vlog_parser::Token::text) - tokens.begin();
     EXPECT_TRUE(in_a_declaration_header(std::span(tokens).first(open))) << text;
   }
