@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,24 +14,36 @@ namespace {
 
 using Kind = Doc::Kind;
 
-// Whether one character directly after another would continue its token.
+// Whether one character directly after another would continue its token. It is asked before nearly every text, so
+// its answers are bits: the table stays in the first-level cache beside the output.
 class Fusions {
  public:
   constexpr Fusions() {
     for (char a = 0; a < 127; ++a) {
-      for (char b = 0; b < 127; ++b) table_[a][b] = base::is_word_char(a) && base::is_word_char(b);
+      for (char b = 0; b < 127; ++b) {
+        if (base::is_word_char(a) && base::is_word_char(b)) set(a, b);
+      }
     }
     for (const std::string_view pair :
          {"**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "->", "=>", "::", "+:", "-:", "+=", "-=", "*=",
           "/=", "%=", "&=", "|=", "^=", "++", "--", "~&", "~|", "~^", "^~", "##", "'{", "//", "/*", "(*"}) {
-      table_[pair[0]][pair[1]] = true;
+      set(pair[0], pair[1]);
     }
   }
 
-  bool operator()(char a, char b) const { return base::is_ascii(static_cast<char>(a | b)) && table_[a][b]; }
+  bool operator()(char a, char b) const {
+    if (!base::is_ascii(static_cast<char>(a | b))) return false;
+    const auto after = static_cast<unsigned>(b);
+    return (rows_[static_cast<unsigned>(a)][after / 64] >> (after % 64)) & 1;
+  }
 
  private:
-  std::array<std::array<bool, 128>, 128> table_{};
+  constexpr void set(char a, char b) {
+    const auto after = static_cast<unsigned>(b);
+    rows_[static_cast<unsigned>(a)][after / 64] |= std::uint64_t{1} << (after % 64);
+  }
+
+  std::array<std::array<std::uint64_t, 2>, 128> rows_{};
 };
 
 constexpr Fusions Fuses;
