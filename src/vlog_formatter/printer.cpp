@@ -197,7 +197,8 @@ class Writer {
     return saturating_mul(break_level_.value_or(level), page_.indent);
   }
 
-  void begin_text(std::string_view chars, std::size_t level) {
+  // Before every text: a call of its own would cost more than what it does.
+  [[gnu::always_inline]] void begin_text(std::string_view chars, std::size_t level) {
     if (at_line_start()) {
       settle_breaks(level);
     } else if (!chars.empty() &&
