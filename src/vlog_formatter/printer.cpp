@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,24 +15,36 @@ namespace {
 
 using Kind = Doc::Kind;
 
-// Whether one character directly after another would continue its token.
+// Whether one character directly after another would continue its token. It is asked before nearly every text, so
+// its answers are bits: the table stays in the first-level cache beside the output.
 class Fusions {
  public:
   constexpr Fusions() {
     for (char a = 0; a < 127; ++a) {
-      for (char b = 0; b < 127; ++b) table_[a][b] = base::is_word_char(a) && base::is_word_char(b);
+      for (char b = 0; b < 127; ++b) {
+        if (base::is_word_char(a) && base::is_word_char(b)) set(a, b);
+      }
     }
     for (const std::string_view pair :
          {"**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "->", "=>", "::", "+:", "-:", "+=", "-=", "*=",
           "/=", "%=", "&=", "|=", "^=", "++", "--", "~&", "~|", "~^", "^~", "##", "'{", "//", "/*", "(*"}) {
-      table_[pair[0]][pair[1]] = true;
+      set(pair[0], pair[1]);
     }
   }
 
-  bool operator()(char a, char b) const { return base::is_ascii(static_cast<char>(a | b)) && table_[a][b]; }
+  bool operator()(char a, char b) const {
+    if (!base::is_ascii(static_cast<char>(a | b))) return false;
+    const auto after = static_cast<unsigned>(b);
+    return (rows_[static_cast<unsigned>(a)][after / 64] >> (after % 64)) & 1;
+  }
 
  private:
-  std::array<std::array<bool, 128>, 128> table_{};
+  constexpr void set(char a, char b) {
+    const auto after = static_cast<unsigned>(b);
+    rows_[static_cast<unsigned>(a)][after / 64] |= std::uint64_t{1} << (after % 64);
+  }
+
+  std::array<std::array<std::uint64_t, 2>, 128> rows_{};
 };
 
 constexpr Fusions Fuses;
@@ -55,10 +69,59 @@ bool would_become_size(std::string_view before, std::string_view number) {
   return !word.empty() && base::is_digit(word.front()) && !base::is_letter(word.back());
 }
 
+// The text written so far. Nearly every token passes here, most of them a few bytes long, so an append is a copy and
+// an add while the room lasts; the room grows by doubling and is never cleared before it is written.
+class Output {
+ public:
+  explicit Output(std::size_t room) { grow(room); }
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  char back() const { return bytes_[size_ - 1]; }
+
+  void append(std::string_view chars) {
+    if (chars.size() > bytes_.size() - size_) [[unlikely]] {
+      grow(size_ + chars.size());
+    }
+    std::memcpy(bytes_.data() + size_, chars.data(), chars.size());
+    size_ += chars.size();
+  }
+  void push_back(char c) {
+    if (size_ == bytes_.size()) [[unlikely]] {
+      grow(size_ + 1);
+    }
+    bytes_[size_++] = c;
+  }
+  void append_blanks(std::size_t count) {
+    if (count > bytes_.size() - size_) [[unlikely]] {
+      grow(size_ + count);
+    }
+    std::memset(bytes_.data() + size_, ' ', count);
+    size_ += count;
+  }
+
+  void pop_back() { --size_; }
+  void truncate(std::size_t size) { size_ = size; }
+
+  std::string take() && {
+    bytes_.resize(size_);
+    return std::move(bytes_);
+  }
+
+ private:
+  void grow(std::size_t at_least) {
+    bytes_.resize_and_overwrite(std::max({at_least, 2 * bytes_.size(), bytes_.capacity()}),
+                                [](char*, std::size_t size) { return size; });
+  }
+
+  std::string bytes_;
+  std::size_t size_ = 0;
+};
+
 // Writes texts and lines. A line break is only owed until the next text comes, which knows what it should be.
 class Writer {
  public:
-  explicit Writer(const Page& page) : page_(page), prefix_width_(page.prefix_width()) { out_.reserve(page.room); }
+  explicit Writer(const Page& page) : page_(page), prefix_width_(page.prefix_width()), out_(page.room) {}
 
   // Where the next text will start.
   std::size_t column(std::size_t level) const {
@@ -72,13 +135,13 @@ class Writer {
 
   void text(const Doc& doc, std::size_t level) {
     std::string_view chars = doc.chars();
-    if (chars.front() == '\'' && !at_line_start() && would_become_size(out_, chars)) owe_breaks(1, level + 1);
+    if (chars.front() == '\'' && !at_line_start() && would_become_size(out_.view(), chars)) owe_breaks(1, level + 1);
     if (at_line_start()) {
       chars.remove_prefix(std::min(chars.find_first_not_of(' '), chars.size()));
       if (chars.empty()) return;
     }
     begin_text(chars, level);
-    out_ += chars;
+    out_.append(chars);
     column_ += doc.has_stop() ? chars.size() : doc.width() - (doc.chars().size() - chars.size());
   }
 
@@ -106,11 +169,12 @@ class Writer {
 
   // It brings the blank lines above it, so those that were written give way.
   void region(std::string_view chars) {
-    const std::size_t last_char = out_.find_last_not_of(" \t\r\n");
-    if (last_char == std::string::npos) {
-      out_.clear();
-    } else if (const std::size_t line_feed = out_.find('\n', last_char); line_feed != std::string::npos) {
-      out_.resize(line_feed + 1);
+    const std::string_view written = out_.view();
+    const std::size_t last_char = written.find_last_not_of(" \t\r\n");
+    if (last_char == std::string_view::npos) {
+      out_.truncate(0);
+    } else if (const std::size_t line_feed = written.find('\n', last_char); line_feed != std::string_view::npos) {
+      out_.truncate(line_feed + 1);
     } else {
       end_line();
     }
@@ -124,7 +188,7 @@ class Writer {
 
   std::string finish() && {
     trim_line();
-    return std::move(out_);
+    return std::move(out_).take();
   }
 
  private:
@@ -133,24 +197,25 @@ class Writer {
     return saturating_mul(break_level_.value_or(level), page_.indent);
   }
 
-  void begin_text(std::string_view chars, std::size_t level) {
+  // Before every text: a call of its own would cost more than what it does.
+  [[gnu::always_inline]] void begin_text(std::string_view chars, std::size_t level) {
     if (at_line_start()) {
       settle_breaks(level);
     } else if (!chars.empty() &&
-               (Fuses(out_.back(), chars.front()) || (chars.front() == '(' && ends_in_macro_name(out_)))) {
-      out_ += ' ';
+               (Fuses(out_.back(), chars.front()) || (chars.front() == '(' && ends_in_macro_name(out_.view())))) {
+      out_.push_back(' ');
       ++column_;
     }
   }
 
   void finish_raw(const Doc& doc) {
-    out_ += doc.chars();
+    out_.append(doc.chars());
     column_ += doc.width();
     if (doc.kind() == Kind::LineComment) owed_ = 1;
   }
 
   void write_exactly(std::string_view chars) {
-    out_ += chars;
+    out_.append(chars);
     untouchable_ = out_.size();
     if (const std::size_t line_feed = chars.rfind('\n'); line_feed != std::string_view::npos) {
       chars.remove_prefix(line_feed + 1);
@@ -179,20 +244,20 @@ class Writer {
     if (page_.line_break.size() == 1) {
       out_.push_back(page_.line_break.front());
     } else {
-      out_ += page_.line_break;
+      out_.append(page_.line_break);
     }
     line_start_ = out_.size();
   }
 
   void start_line(std::size_t spaces) {
-    if (!page_.prefix.empty()) out_ += page_.prefix;
-    if (spaces > 0) out_.append(spaces, ' ');
+    if (!page_.prefix.empty()) out_.append(page_.prefix);
+    if (spaces > 0) out_.append_blanks(spaces);
     column_ = prefix_width_ + spaces;
   }
 
   const Page& page_;
   const std::size_t prefix_width_;
-  std::string out_;
+  Output out_;
   std::size_t line_start_ = 0;
   std::size_t untouchable_ = 0;  // the output up to here ends with source text, whose blanks stay
   std::size_t column_ = 0;
