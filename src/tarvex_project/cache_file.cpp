@@ -32,7 +32,11 @@ std::string format_line(std::uint64_t content_hash, std::string_view record) {
 }
 
 void append_line(std::string& target, std::uint64_t content_hash, std::string_view record) {
-  target += fmt::format("{:016x}\t{}\t{:016x}", content_hash, record, base::fnv1a(record));
+  append_line(target, content_hash, record, base::fnv1a(record));
+}
+
+void append_line(std::string& target, std::uint64_t content_hash, std::string_view record, std::uint64_t checksum) {
+  target += fmt::format("{:016x}\t{}\t{:016x}", content_hash, record, checksum);
 }
 
 std::optional<Line> parse_line(std::string_view line) {
@@ -47,7 +51,7 @@ std::optional<Line> parse_line(std::string_view line) {
   if (!checksum || *checksum != base::fnv1a(record)) return std::nullopt;
   std::optional<base::Path> path = vlog_semantic::workspace::record_path(record);
   if (!path) return std::nullopt;
-  return Line{.content_hash = *content_hash, .record = record, .path = *std::move(path)};
+  return Line{.content_hash = *content_hash, .record = record, .checksum = *checksum, .path = *std::move(path)};
 }
 
 std::vector<std::string_view> store_lines(std::string_view bytes) {

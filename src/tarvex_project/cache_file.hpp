@@ -29,10 +29,13 @@ std::string header();
 // "{content hash}\t{record}\t{checksum}", without a line feed.
 std::string format_line(std::uint64_t content_hash, std::string_view record);
 void append_line(std::string& target, std::uint64_t content_hash, std::string_view record);
+// The same with the record's checksum known.
+void append_line(std::string& target, std::uint64_t content_hash, std::string_view record, std::uint64_t checksum);
 
 struct Line {
   std::uint64_t content_hash;
   std::string_view record;  // a view into the line
+  std::uint64_t checksum;   // of the record
   base::Path path;          // the record's
 };
 

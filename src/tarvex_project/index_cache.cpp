@@ -89,7 +89,7 @@ void IndexCache::read_file() {
       if (!ascending) counters_.sorted = false;
       // A compacted file is sorted, so each path goes at the end of the map without a search.
       const std::size_t held = map_.size();
-      index_cache::Entry entry{std::string(line->record), line->content_hash};
+      index_cache::Entry entry{std::string(line->record), line->content_hash, line->checksum};
       const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
                                     : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
       ++(map_.size() > held ? counters_.entries : counters_.superseded);
@@ -125,22 +125,29 @@ std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_
   return facts;
 }
 
-void IndexCache::record(const FileFacts& facts, std::string_view text) {
-  if (!enabled()) return;
+std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {
+  const auto found = map_.find(path);
+  return found == map_.end() ? std::nullopt : std::optional(found->second.checksum);
+}
+
+std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::string_view text) {
+  if (!enabled()) return std::nullopt;
   const Timer encoding;
-  if (!base::is_valid_utf8(facts.path.bytes())) return;
+  if (!base::is_valid_utf8(facts.path.bytes())) return std::nullopt;
   std::optional<std::string> record = vlog_semantic::workspace::encode(facts);
   const std::uint64_t hash = base::fnv1a(text);
   statistics_.encode_ns += encoding.elapsed_ns();
-  if (!record) return;
+  if (!record) return std::nullopt;
 
   const auto found = map_.find(facts.path);
   if (found != map_.end() && found->second.hash == hash && found->second.record == *record) {
     ++statistics_.repeats;
-    return;
+    return found->second.checksum;
   }
   const Timer writing;
-  std::string line = cache_file::format_line(hash, *record);
+  const std::uint64_t checksum = base::fnv1a(*record);
+  std::string line;
+  cache_file::append_line(line, hash, *record, checksum);
   line += '\n';
   stamp_.reset();
   if (!file_) open_for_appending();
@@ -149,7 +156,8 @@ void IndexCache::record(const FileFacts& facts, std::string_view text) {
   statistics_.store_write_ns += writing.elapsed_ns();
   ++statistics_.records;
   statistics_.written_bytes += record->size();
-  map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash});
+  map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash, checksum});
+  return checksum;
 }
 
 void IndexCache::open_for_appending() {
@@ -205,7 +213,7 @@ void IndexCache::rewrite() {
   std::string text = cache_file::header();
   text += '\n';
   for (const auto& [path, entry] : map_) {
-    cache_file::append_line(text, entry.hash, entry.record);
+    cache_file::append_line(text, entry.hash, entry.record, entry.checksum);
     text += '\n';
   }
   if (!tarvex_core::write_atomic(file_path(), text)) return;

@@ -1,6 +1,8 @@
 #include "tarvex_server/state/scan.hpp"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,65 @@ TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   EXPECT_EQ(scan_all(restarted, dir).events,
             (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
   EXPECT_FALSE(restarted.cache.enabled());
+}
+
+// The index a start from the cache builds must resolve as one built afresh from the same records.
+void expect_resolved_afresh(const Workspace& workspace, const std::string& when) {
+  std::vector<FileFacts> records;
+  for (const FileFacts* facts : workspace.index().live_records()) records.push_back(*facts);
+  const vlog_semantic::workspace::WorkspaceIndex fresh(std::move(records));
+  EXPECT_EQ(workspace.index().postings(), fresh.postings()) << when;
+  EXPECT_EQ(workspace.index().dependents(), fresh.dependents()) << when;
+}
+
+TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"},
+                        {"p/b.sv", "module b; a u(); endmodule\n"},
+                        {"p/c.sv", "module c; b u(); endmodule\n"}});
+  const auto start = [&] {
+    auto workspace = std::make_unique<Workspace>();
+    workspace->roots = {base::Path(dir.absolute("p"))};
+    workspace->settings.scope_is_workspace = true;
+    workspace->settings.cache_path = base::Path("../cache");
+    scan_all(*workspace, dir);
+    return workspace;
+  };
+  const auto references_to = [](const Workspace& workspace, std::string_view unit) {
+    const auto defs = workspace.index().units(unit);
+    return defs.size() == 1 ? workspace.index().references_to(defs[0]).size() : 0;
+  };
+  start();
+  const std::string image = dir.read("cache/index-image");
+  ASSERT_FALSE(image.empty());
+  {
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "a"), 1u);
+    expect_resolved_afresh(*restarted, "the same records");
+    EXPECT_EQ(dir.read("cache/index-image"), image) << "an image that was used is not written again";
+  }
+  // The name of `a` moves: the image's postings of the old records would miss the reference.
+  dir.write("p/a.sv", "\n\nmodule a; endmodule\n");
+  {
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "a"), 1u);
+    expect_resolved_afresh(*restarted, "a record changed");
+  }
+  std::filesystem::remove(dir.absolute("p/c.sv"));
+  {
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "b"), 0u);
+    expect_resolved_afresh(*restarted, "a file left");
+  }
+  // An image damaged in its last byte, or cut short, is passed over.
+  const std::string good = dir.read("cache/index-image");
+  for (std::string damaged :
+       {good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 1), good.substr(0, good.size() / 2)}) {
+    dir.write("cache/index-image", damaged);
+    dir.write("p/a.sv", "module a; endmodule\n");
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "a"), 1u);
+    expect_resolved_afresh(*restarted, "a damaged image");
+  }
 }
 
 TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
