@@ -204,10 +204,13 @@ std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::sp
   return checksums;
 }
 
-// A start from the cache: the index of an empty workspace is built from the image of the same records, without
-// resolving a reference. False, with the scan's facts left for absorbing, when there is no such image.
-bool adopt_index_image(Workspace& workspace, Scan& scan) {
-  if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return false;
+// What the index image keeps, in this order.
+enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
+
+// A start from the cache into an empty workspace: the image of exactly the records the scan found, which it puts
+// in index order.
+std::optional<tarvex_project::IndexImage> image_of_records(const Workspace& workspace, Scan& scan) {
+  if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
   std::ranges::reverse(records);
@@ -215,13 +218,27 @@ bool adopt_index_image(Workspace& workspace, Scan& scan) {
   std::vector<const FileFacts*> held;
   for (const FileFacts& facts : records) held.push_back(&facts);
   const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, held);
-  if (!checksums) return false;
-  const std::optional<tarvex_project::IndexImage> image =
+  if (!checksums) return std::nullopt;
+  std::optional<tarvex_project::IndexImage> image =
       tarvex_project::read_index_image(*workspace.cache.dir(), *checksums);
-  if (!image || image->parts.size() != 1) return false;
-  std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(records, image->parts[0]);
+  if (!image || image->parts.size() != ImageParts) return std::nullopt;
+  return image;
+}
+
+// The index of the scan's records without resolving a reference; false, the records left as they were, when the
+// image's resolution cannot be read.
+bool adopt_index(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
+  std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(scan.facts, image.parts[Resolution]);
   if (!index) return false;
   workspace.adopt_index(*std::move(index));
+  return true;
+}
+
+// False, the scan's words left as they were, when the image's store cannot be read.
+bool adopt_candidates(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
+  std::optional<Candidates> candidates = Candidates::from_image(image.parts[CandidateStore], scan.words);
+  if (!candidates) return false;
+  workspace.candidates = *std::move(candidates);
   return true;
 }
 
@@ -233,7 +250,8 @@ void keep_index_image(const Workspace& workspace, const Scan& scan) {
   if (!checksums) return;
   const std::optional<std::string> resolution = workspace.index().resolution();
   if (!resolution) return;
-  const std::string_view parts[] = {*resolution};
+  const std::string candidates = workspace.candidates.image();
+  const std::string_view parts[ImageParts] = {*resolution, candidates};
   tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
 }
 
@@ -249,18 +267,20 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   }
   trace.add(&ScanTrace::gone, from);
   from = trace.now();
-  const bool adopted = removed.empty() && adopt_index_image(workspace, scan);
-  if (!adopted) workspace.absorb(std::move(scan.facts), removed);
+  const std::optional<tarvex_project::IndexImage> image =
+      removed.empty() ? image_of_records(workspace, scan) : std::nullopt;
+  const bool adopted_index = image && adopt_index(workspace, scan, *image);
+  if (!adopted_index) workspace.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
   // A cache that no step needed is still as the last scan left it.
-  if (!workspace.store_pending()) {
-    workspace.cache.compact();
-    if (!adopted) keep_index_image(workspace, scan);
-  }
+  const bool stored = !workspace.store_pending();
+  if (stored) workspace.cache.compact();
   from = trace.now();
-  workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, scan, *image);
+  if (!adopted_candidates) workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   trace.add(&ScanTrace::candidates, from);
+  if (stored && !adopted_candidates) keep_index_image(workspace, scan);
   from = trace.now();
   IncludeGraph graph;
   graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));

@@ -114,19 +114,36 @@ TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   EXPECT_FALSE(restarted.cache.enabled());
 }
 
-// The index a start from the cache builds must resolve as one built afresh from the same records.
-void expect_resolved_afresh(const Workspace& workspace, const std::string& when) {
+// The index and the candidate store that a start from the cache builds must be those built afresh from the same
+// records.
+void expect_built_afresh(const Workspace& workspace, const std::string& when) {
   std::vector<FileFacts> records;
-  for (const FileFacts* facts : workspace.index().live_records()) records.push_back(*facts);
+  std::map<base::Path, Candidates::Words> words;
+  for (const FileFacts* facts : workspace.index().live_records()) {
+    records.push_back(*facts);
+    words.emplace(facts->path, facts->words);
+  }
   const vlog_semantic::workspace::WorkspaceIndex fresh(std::move(records));
   EXPECT_EQ(workspace.index().postings(), fresh.postings()) << when;
   EXPECT_EQ(workspace.index().dependents(), fresh.dependents()) << when;
+  const Candidates candidates = Candidates::from_words(fresh, words);
+  const Candidates& held = workspace.candidates;
+  EXPECT_EQ(held.units(), candidates.units()) << when;
+  EXPECT_EQ(held.unit_masks(), candidates.unit_masks()) << when;
+  EXPECT_EQ(held.unit_names(), candidates.unit_names()) << when;
+  EXPECT_EQ(held.all_macros(), candidates.all_macros()) << when;
+  EXPECT_EQ(held.words(), candidates.words()) << when;
+  EXPECT_EQ(held.word_masks(), candidates.word_masks()) << when;
+  for (const auto& [path, list] : words) {
+    ASSERT_NE(held.words_of(path), nullptr) << when;
+    EXPECT_EQ(*held.words_of(path), *candidates.words_of(path)) << when;
+  }
 }
 
 TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
-  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"},
-                        {"p/b.sv", "module b; a u(); endmodule\n"},
-                        {"p/c.sv", "module c; b u(); endmodule\n"}});
+  support::TempDir dir({{"p/a.sv", "`define W(x) x\nmodule a; endmodule\n"},
+                        {"p/b.sv", "package p; localparam int k = 1; endpackage\nmodule b; a u(); endmodule\n"},
+                        {"p/c.sv", "module c; b u(); wire w = p::k; endmodule\n"}});
   const auto start = [&] {
     auto workspace = std::make_unique<Workspace>();
     workspace->roots = {base::Path(dir.absolute("p"))};
@@ -145,31 +162,31 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
   {
     const auto restarted = start();
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
-    expect_resolved_afresh(*restarted, "the same records");
+    expect_built_afresh(*restarted, "the same records");
     EXPECT_EQ(dir.read("cache/index-image"), image) << "an image that was used is not written again";
   }
   // The name of `a` moves: the image's postings of the old records would miss the reference.
-  dir.write("p/a.sv", "\n\nmodule a; endmodule\n");
+  dir.write("p/a.sv", "`define W(x) x\n\n\nmodule a; endmodule\n");
   {
     const auto restarted = start();
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
-    expect_resolved_afresh(*restarted, "a record changed");
+    expect_built_afresh(*restarted, "a record changed");
   }
   std::filesystem::remove(dir.absolute("p/c.sv"));
   {
     const auto restarted = start();
     EXPECT_EQ(references_to(*restarted, "b"), 0u);
-    expect_resolved_afresh(*restarted, "a file left");
+    expect_built_afresh(*restarted, "a file left");
   }
   // An image damaged in its last byte, or cut short, is passed over.
   const std::string good = dir.read("cache/index-image");
   for (std::string damaged :
        {good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 1), good.substr(0, good.size() / 2)}) {
     dir.write("cache/index-image", damaged);
-    dir.write("p/a.sv", "module a; endmodule\n");
+    dir.write("p/a.sv", "`define W(x) x\nmodule a; endmodule\n");
     const auto restarted = start();
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
-    expect_resolved_afresh(*restarted, "a damaged image");
+    expect_built_afresh(*restarted, "a damaged image");
   }
 }
 
