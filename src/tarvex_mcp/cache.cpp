@@ -32,6 +32,7 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
         .source = source,
         .record = line->record,
         .in_own_file = source == Source::Own || also_own,
+        .checksum = line->checksum,
     };
   }
   return valid;
@@ -44,7 +45,8 @@ std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content
   entries_.erase(found);
   std::optional<vlog_semantic::workspace::FileFacts> facts = vlog_semantic::workspace::decode(entry.record);
   if (!facts || !(facts->path == path)) return std::nullopt;
-  return Taken{.facts = std::move(*facts), .source = entry.source, .in_own_file = entry.in_own_file};
+  return Taken{
+      .facts = std::move(*facts), .source = entry.source, .in_own_file = entry.in_own_file, .checksum = entry.checksum};
 }
 
 }  // namespace tarvex_mcp::cache

@@ -23,6 +23,7 @@ struct Taken {
   Source source;
   // `index-cache-mcp` holds this record too, though the editor's line of the same content won.
   bool in_own_file = false;
+  std::uint64_t checksum = 0;  // of the record
 };
 
 class Records {
@@ -38,6 +39,7 @@ class Records {
     Source source;
     std::string_view record;  // still in its one-line form, in `files_`
     bool in_own_file = false;
+    std::uint64_t checksum = 0;
   };
 
   std::deque<std::string> files_;  // the bytes of each file read, which never move

@@ -130,12 +130,17 @@ std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_
   return facts;
 }
 
-void IndexCache::record(const FileFacts& facts, std::string_view text) {
-  if (!enabled()) return;
+std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {
+  const auto found = map_.find(path);
+  return found == map_.end() ? std::nullopt : std::optional(found->second.checksum);
+}
+
+std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::string_view text) {
+  if (!enabled()) return std::nullopt;
   const Timer encoding;
-  if (!base::is_valid_utf8(facts.path.bytes())) return;
+  if (!base::is_valid_utf8(facts.path.bytes())) return std::nullopt;
   std::optional<std::string> record = vlog_semantic::workspace::encode(facts);
-  if (!record) return;
+  if (!record) return std::nullopt;
   // The record's checksum comes with the content hash, in the same pass.
   const auto [hash, checksum] = base::fnv1a_pair(text, *record);
   statistics_.encode_ns += encoding.elapsed_ns();
@@ -143,7 +148,7 @@ void IndexCache::record(const FileFacts& facts, std::string_view text) {
   const auto found = map_.find(facts.path);
   if (found != map_.end() && found->second.hash == hash && found->second.record == *record) {
     ++statistics_.repeats;
-    return;
+    return found->second.checksum;
   }
   const Timer writing;
   std::string line;
@@ -159,6 +164,7 @@ void IndexCache::record(const FileFacts& facts, std::string_view text) {
   ++statistics_.records;
   statistics_.written_bytes += record->size();
   map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash, checksum});
+  return checksum;
 }
 
 void IndexCache::open_for_appending() {

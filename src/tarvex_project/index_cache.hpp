@@ -88,8 +88,10 @@ class IndexCache {
   std::optional<vlog_semantic::workspace::FileFacts> cached_facts(const base::Path& path, std::string_view text);
 
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
-  // record for the same content is there already.
-  void record(const vlog_semantic::workspace::FileFacts& facts, std::string_view text);
+  // record for the same content is there already. Gives the checksum of the record kept, none when nothing is.
+  std::optional<std::uint64_t> record(const vlog_semantic::workspace::FileFacts& facts, std::string_view text);
+  // The checksum of the record held for `path`.
+  std::optional<std::uint64_t> checksum_of(const base::Path& path) const;
 
   // Rewrites the file sorted, one line per path that still exists, unless it is compact and current already.
   void compact();

@@ -10,7 +10,10 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_project/cache_file.hpp"
+#include "tarvex_project/index_image.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_mcp::project {
 namespace {
@@ -325,6 +328,41 @@ TEST(Cache, BesideTheEditorsTheOwnFileIsKeptWhileItHoldsEveryRecord) {
   EXPECT_THAT(log, HasSubstr(" (1 from the editor's cache, 0 from its own)\n"));
   ASSERT_TRUE(changed && *changed);
   EXPECT_THAT(dir.read("cache/index-cache-mcp"), HasSubstr("\tb2\t"));
+}
+
+// The resolution an editor's index image keeps is taken for exactly the records that it was written for.
+TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
+  const support::TempDir dir(
+      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}});
+  Options options = options_for(dir);
+  options.index_cache = base::Path(dir.absolute("cache"));
+  std::string log;
+  ASSERT_TRUE(Project::load(options, log).save_cache());
+  fs::copy_file(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
+  std::vector<std::uint64_t> checksums;
+  std::vector<vlog_semantic::workspace::FileFacts> records;
+  const std::string lines = dir.read("cache/index-cache");
+  for (const std::string_view line : tarvex_project::cache_file::file_lines(lines)) {
+    if (const auto parsed = tarvex_project::cache_file::parse_line(line)) {
+      checksums.push_back(parsed->checksum);
+      records.push_back(*vlog_semantic::workspace::decode(parsed->record));
+    }
+  }
+  ASSERT_EQ(records.size(), 2u);
+  // Written as if `b` named nothing: a load that takes the image finds no reference to `a`.
+  records[1] = vlog_semantic::workspace::analyzed_facts(records[1].path, "module b; endmodule\n").facts;
+  const std::string resolution = *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
+  const std::string_view parts[] = {resolution, "the editor's own"};
+  tarvex_project::write_index_image(base::Path(dir.absolute("cache")), checksums, parts);
+  const auto references_to_a = [&] {
+    std::string ignored;
+    const Project project = Project::load(options, ignored);
+    const auto defs = project.index.units("a");
+    return defs.size() == 1 ? project.index.references_to(defs[0]).size() : 99;
+  };
+  EXPECT_EQ(references_to_a(), 0u);
+  dir.write("a.sv", "\n\nmodule a; endmodule\n");
+  EXPECT_EQ(references_to_a(), 1u) << "a changed record";
 }
 
 TEST(Cache, TheWriterFollowsNoPlantedLink) {

@@ -74,6 +74,22 @@ std::string afresh(const std::map<std::string, FileFacts>& files) {
   return project::answers(WorkspaceIndex(std::move(records)));
 }
 
+// What the index resolved, read back with the same records, must answer as an index built afresh: an image written
+// after the index was changed file by file is as good as one written by a fresh build.
+void expect_resolution_reads_back(const WorkspaceIndex& index, const std::map<std::string, FileFacts>& files) {
+  const std::optional<std::string> resolution = index.resolution();
+  if (index.live_count() != index.path_count()) {
+    EXPECT_EQ(resolution, std::nullopt) << "an index with dead records";
+    return;
+  }
+  ASSERT_TRUE(resolution);
+  std::vector<FileFacts> records;
+  for (const auto& [path, facts] : files) records.push_back(facts);
+  std::optional<WorkspaceIndex> read = WorkspaceIndex::with_resolution(records, *resolution);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(project::answers(*read), afresh(files));
+}
+
 TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     Sources sources(seed);
@@ -120,6 +136,7 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
         }
       }
       ASSERT_EQ(project::answers(index), afresh(files)) << "seed " << seed << ", step " << step << ": " << done;
+      expect_resolution_reads_back(index, files);
       const WorkspaceIndex copy = index;
       ASSERT_EQ(project::answers(copy), project::answers(index));
       ASSERT_EQ(project::lookups(lookups), project::lookups(index)) << "seed " << seed << ", step " << step;
@@ -176,6 +193,46 @@ TEST(Update, KeepsFileIdsForKnownPathsAndSkipsEqualDigests) {
   EXPECT_TRUE(index.update_facts(facts_of("a.sv", "module a; endmodule")));
   ASSERT_EQ(index.units("a").size(), 1u);
   EXPECT_EQ(index.references_to(index.units("a")[0]).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Update, AResolutionIsReadOnlyForRecordsInIndexOrderAndWhole) {
+  const auto records = [] {
+    return std::vector{facts_of("a.sv", "module a; endmodule"), facts_of("b.sv", "module b; a u(); endmodule")};
+  };
+  const std::string resolution = *WorkspaceIndex(records()).resolution();
+  std::vector<FileFacts> reversed = records();
+  std::ranges::reverse(reversed);
+  std::vector<FileFacts> twice = records();
+  twice[1] = twice[0];
+  std::vector<FileFacts> fewer = records();
+  fewer.pop_back();
+  const struct {
+    std::string_view name;
+    std::vector<FileFacts> records;
+    std::string resolution;
+  } refused[] = {
+      {"records out of order", reversed, resolution},
+      {"one path twice", twice, resolution},
+      {"fewer records than files", fewer, resolution},
+      {"cut short", records(), resolution.substr(0, resolution.size() - 1)},
+      {"a byte too many", records(), resolution + '\0'},
+      {"empty", records(), ""},
+  };
+  for (const auto& [name, given, bytes] : refused) {
+    std::vector<FileFacts> held = given;
+    EXPECT_EQ(WorkspaceIndex::with_resolution(held, bytes), std::nullopt) << name;
+    EXPECT_EQ(held, given) << name << ": the records are left as they were";
+  }
+  std::vector<FileFacts> same = records();
+  const std::optional<WorkspaceIndex> read = WorkspaceIndex::with_resolution(same, resolution);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->units("a").size(), 1u);
+  EXPECT_EQ(read->references_to(read->units("a")[0]).size(), 1u);
+  EXPECT_EQ(WorkspaceIndex::for_lookups(records()).resolution(), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tarvex_mcp/project/project.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_project/index_image.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_mcp::project {
@@ -20,6 +22,7 @@ using files::Now;
 using files::Stamp;
 using files::Ticks;
 using vlog_semantic::workspace::FileFacts;
+using vlog_semantic::workspace::WorkspaceIndex;
 
 constexpr Ticks TicksPerSecond = 10'000'000;
 // A file written this soon after its modification time may change again within the same time stamp.
@@ -60,6 +63,28 @@ bool same_metadata(const Stamp& a, const Stamp& b) {
   return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
 }
 
+// The index of the digests, with the references as the editor's index image resolved them when it was written for
+// exactly these records.
+WorkspaceIndex indexed(std::vector<FileFacts> digests, const std::optional<base::Path>& cache,
+                       const std::optional<std::vector<std::uint64_t>>& checksums) {
+  if (!cache || !checksums || digests.empty()) return WorkspaceIndex(std::move(digests));
+  std::vector<std::size_t> order(digests.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::stable_sort(order, {}, [&](std::size_t at) -> const base::Path& { return digests[at].path; });
+  std::vector<std::uint64_t> in_order;
+  std::vector<FileFacts> records;
+  for (const std::size_t at : order) {
+    in_order.push_back((*checksums)[at]);
+    records.push_back(std::move(digests[at]));
+  }
+  const std::optional<tarvex_project::IndexImage> image = tarvex_project::read_index_image(*cache, in_order);
+  if (image && !image->parts.empty()) {
+    if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(records, image->parts.front()))
+      return *std::move(index);
+  }
+  return WorkspaceIndex(std::move(records));
+}
+
 }  // namespace
 
 std::string Refresh::debug() const {
@@ -85,6 +110,9 @@ Project Project::load(const Options& options, std::string& log) {
   std::uint64_t from_own = 0;
   std::uint64_t in_own_file = 0;
   std::vector<FileFacts> digests;
+  // Of the records taken, in the order of `digests`, while every file's facts are a record.
+  std::optional<std::vector<std::uint64_t>> checksums;
+  if (project.index_cache) checksums.emplace();
   for (const base::Path& path : project.files.files) {
     base::Result<files::Source> source = files::read_source(path);
     if (!source) {
@@ -95,12 +123,14 @@ Project Project::load(const Options& options, std::string& log) {
       ++(taken->source == cache::Source::Editor ? from_editor : from_own);
       in_own_file += taken->in_own_file;
       digests.push_back(std::move(taken->facts));
+      if (checksums) checksums->push_back(taken->checksum);
     } else {
       digests.push_back(facts_of(path, source->text));
+      checksums.reset();
     }
     project.stamps.insert_or_assign(path, source->stamp);
   }
-  project.index = vlog_semantic::workspace::WorkspaceIndex(std::move(digests));
+  project.index = indexed(std::move(digests), project.index_cache, checksums);
   // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite.
   project.cache_current = project.index_cache && in_own_file == project.stamps.size() && own_lines == in_own_file;
   const Instant t1 = std::chrono::steady_clock::now();

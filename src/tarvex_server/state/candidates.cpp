@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "vlog_semantic/workspace/image.hpp"
 
 namespace tarvex_server::state {
 namespace candidates {
@@ -189,6 +190,62 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   for (const auto& [word, count] : store.word_counts_) store.words_.push_back(word);
   candidates::sort_by_name(store.words_, std::identity());
   store.remask_words();
+  return store;
+}
+
+std::string Candidates::image() const {
+  vlog_semantic::workspace::image::Writer out;
+  out.u32(static_cast<std::uint32_t>(units_.size()));
+  for (const candidates::Candidate& unit : units_) {
+    out.text(unit.label);
+    out.text(unit.detail);
+    out.u32(std::to_underlying(unit.kind));
+  }
+  out.u32(static_cast<std::uint32_t>(unit_names_.size()));
+  for (const std::string& name : unit_names_) out.text(name);
+  out.u32(static_cast<std::uint32_t>(macros_.size()));
+  for (const candidates::Macro& macro : macros_) {
+    out.text(macro.name);
+    out.text(macro.detail);
+  }
+  out.u32(static_cast<std::uint32_t>(words_.size()));
+  for (const std::string& word : words_) {
+    out.text(word);
+    out.u32(word_counts_.at(word));
+  }
+  return std::move(out.bytes);
+}
+
+std::optional<Candidates> Candidates::from_image(std::string_view image, std::map<base::Path, Words>& words) {
+  vlog_semantic::workspace::image::Reader in(image);
+  constexpr auto Kinds = std::to_underlying(vlog_semantic::SymbolKind::Sequence) + 1u;
+  Candidates store;
+  store.units_.resize(in.count(12));
+  for (candidates::Candidate& unit : store.units_) {
+    unit.label = in.text();
+    unit.detail = in.text();
+    unit.kind = static_cast<vlog_semantic::SymbolKind>(in.below(Kinds));
+  }
+  store.unit_names_.resize(in.count(4));
+  for (std::string& name : store.unit_names_) name = in.text();
+  store.macros_.resize(in.count(8));
+  for (candidates::Macro& macro : store.macros_) {
+    macro.name = in.text();
+    macro.detail = in.text();
+  }
+  store.words_.resize(in.count(8));
+  store.word_counts_.reserve(store.words_.size());
+  for (std::string& word : store.words_) {
+    word = in.text();
+    store.word_counts_.emplace(word, in.u32());
+  }
+  if (!in.done()) return std::nullopt;
+  for (const candidates::Candidate& unit : store.units_) store.unit_masks_.push_back(candidates::mask_of(unit.label));
+  store.remask_words();
+  for (auto& [path, list] : words) {
+    Words kept = candidates::insertable(std::move(list));
+    if (!kept.empty()) store.file_words_.insert_or_assign(path, std::move(kept));
+  }
   return store;
 }
 

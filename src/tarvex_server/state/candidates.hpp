@@ -86,6 +86,11 @@ class Candidates {
   // A whole store, from the index and the words of each file.
   static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
                                std::map<base::Path, Words> words);
+  // The store as an index image keeps it.
+  std::string image() const;
+  // The store whose `image` this is, for an index of the same records and the words of each file as given, which
+  // are taken only when the image can be read.
+  static std::optional<Candidates> from_image(std::string_view image, std::map<base::Path, Words>& words);
   // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.
   void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files);
   // The same when the index changed only in the names of `changed`: only those are read again.

@@ -53,7 +53,7 @@ void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, cons
   if (!was_unreadable && before && *before == analysis.facts) return;
   workspace.absorbed.record(path, *buffer.own_path, buffer.canonical);
   workspace.open_store(&scan.trace);
-  workspace.cache.record(analysis.facts, buffer.document->text());
+  note_checksum(workspace, scan, path, workspace.cache.record(analysis.facts, buffer.document->text()));
   scan.includes.insert_or_assign(path, includes::scan(buffer.document->text()));
   scan.words.insert_or_assign(path, std::move(analysis.words));
   if (slot != scan.facts_at.end()) {

@@ -6,6 +6,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
+#include "tarvex_project/index_image.hpp"
 
 namespace tarvex_server::state {
 
@@ -164,21 +165,24 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const auto event = [&](IndexEvent::Kind kind) {
     watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
   };
+  std::optional<std::uint64_t> checksum;
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
-    workspace.cache.record(*facts, text);
+    checksum = workspace.cache.record(*facts, text);
   } else if ((facts = workspace.cache.cached_facts(path, text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
+    checksum = workspace.cache.checksum_of(path);
   } else {
     event(IndexEvent::Kind::Indexing);
     const auto parsing = scan.trace.now();
     facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
     scan.trace.add(&ScanTrace::parse, parsing);
-    workspace.cache.record(*facts, text);
+    checksum = workspace.cache.record(*facts, text);
   }
   if (!words) words = facts->words;
+  note_checksum(workspace, scan, facts->path, checksum);
 
   scan.includes.insert_or_assign(path, includes::scan(text));
   scan.words.insert_or_assign(path, std::move(*words));
@@ -187,6 +191,69 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
 }
 
 using Included = std::vector<std::pair<base::Path, std::vector<includes::Include>>>;
+
+// The checksums of the records of these files, in their order; none when one of them has none.
+std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::span<const FileFacts* const> records) {
+  std::vector<std::uint64_t> checksums;
+  checksums.reserve(records.size());
+  for (const FileFacts* facts : records) {
+    const auto found = scan.record_checksums.find(facts->path);
+    if (found == scan.record_checksums.end()) return std::nullopt;
+    checksums.push_back(found->second);
+  }
+  return checksums;
+}
+
+// What the index image keeps, in this order.
+enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
+
+// A start from the cache into an empty workspace: the image of exactly the records the scan found, which it puts
+// in index order.
+std::optional<tarvex_project::IndexImage> image_of_records(const Workspace& workspace, Scan& scan) {
+  if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
+  std::vector<FileFacts>& records = scan.facts;
+  // The newest facts of a path count, as absorbing has it.
+  std::ranges::reverse(records);
+  vlog_semantic::workspace::index_order(records, &FileFacts::path);
+  std::vector<const FileFacts*> held;
+  for (const FileFacts& facts : records) held.push_back(&facts);
+  const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, held);
+  if (!checksums) return std::nullopt;
+  std::optional<tarvex_project::IndexImage> image =
+      tarvex_project::read_index_image(*workspace.cache.dir(), *checksums);
+  if (!image || image->parts.size() != ImageParts) return std::nullopt;
+  return image;
+}
+
+// The index of the scan's records without resolving a reference; false, the records left as they were, when the
+// image's resolution cannot be read.
+bool adopt_index(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
+  std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(scan.facts, image.parts[Resolution]);
+  if (!index) return false;
+  workspace.adopt_index(*std::move(index));
+  return true;
+}
+
+// False, the scan's words left as they were, when the image's store cannot be read.
+bool adopt_candidates(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
+  std::optional<Candidates> candidates = Candidates::from_image(image.parts[CandidateStore], scan.words);
+  if (!candidates) return false;
+  workspace.candidates = *std::move(candidates);
+  return true;
+}
+
+// Writes the image of the index that the scan built, when each of its files is a record of the cache and nothing
+// but the scan changed the index.
+void keep_index_image(const Workspace& workspace, const Scan& scan) {
+  if (!workspace.cache.enabled() || scan.index_edits != workspace.index_edits()) return;
+  const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, workspace.index().live_records());
+  if (!checksums) return;
+  const std::optional<std::string> resolution = workspace.index().resolution();
+  if (!resolution) return;
+  const std::string candidates = workspace.candidates.image();
+  const std::string_view parts[ImageParts] = {*resolution, candidates};
+  tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
+}
 
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
 void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
@@ -200,14 +267,20 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   }
   trace.add(&ScanTrace::gone, from);
   from = trace.now();
-  workspace.absorb(std::move(scan.facts), removed);
+  const std::optional<tarvex_project::IndexImage> image =
+      removed.empty() ? image_of_records(workspace, scan) : std::nullopt;
+  const bool adopted_index = image && adopt_index(workspace, scan, *image);
+  if (!adopted_index) workspace.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
   // A cache that no step needed is still as the last scan left it.
-  if (!workspace.store_pending()) workspace.cache.compact();
+  const bool stored = !workspace.store_pending();
+  if (stored) workspace.cache.compact();
   from = trace.now();
-  workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, scan, *image);
+  if (!adopted_candidates) workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   trace.add(&ScanTrace::candidates, from);
+  if (stored && !adopted_candidates) keep_index_image(workspace, scan);
   from = trace.now();
   IncludeGraph graph;
   graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
@@ -622,6 +695,16 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   }
   step_file(workspace, scan, watcher);
   return true;
+}
+
+void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& path,
+                   std::optional<std::uint64_t> checksum) {
+  if (!scan.index_edits) scan.index_edits = workspace.index_edits();
+  if (checksum) {
+    scan.record_checksums.insert_or_assign(path, *checksum);
+  } else {
+    scan.record_checksums.erase(path);
+  }
 }
 
 void publish_partial(Workspace& workspace, Scan& scan) {

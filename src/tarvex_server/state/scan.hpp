@@ -77,6 +77,10 @@ struct Scan {
   std::vector<FileFacts> facts;    // in the order of indexing
   std::vector<std::uint32_t> facts_at;
   std::map<base::Path, std::vector<std::string>> words;
+  // The checksum of the cached record that each indexed file's facts are, for the index image.
+  std::map<base::Path, std::uint64_t> record_checksums;
+  // `Workspace::index_edits` when the first file was indexed.
+  std::optional<std::uint64_t> index_edits;
   std::uint32_t near = 0;  // how many of the first entries are open or near open files
   std::uint32_t position = 0;
   std::uint64_t skipped = 0;
@@ -99,6 +103,10 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher);
 // What the scan indexed so far becomes the workspace's, so that answers use it before the scan ends: the index, the
 // completion candidates, the include graph and the open documents take the files indexed since the last time.
 void publish_partial(Workspace& workspace, Scan& scan);
+// Notes which record of the cache the facts that the scan holds for the file are (none: the cache holds them not),
+// for the index image.
+void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& path,
+                   std::optional<std::uint64_t> checksum);
 // The files indexed and not yet published.
 inline std::size_t unpublished(const Scan& scan) { return scan.facts.size(); }
 // Makes the scan's results the workspace's; returns the scope problems in the order met.

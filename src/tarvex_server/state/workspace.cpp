@@ -188,11 +188,18 @@ void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path>
 }
 
 bool Workspace::update_facts(FileFacts facts) {
+  ++index_edits_;
   return census_ ? tarvex_project::update_counted(index_, *census_, std::move(facts))
                  : index_.update_facts(std::move(facts));
 }
 
+void Workspace::adopt_index(WorkspaceIndex index) {
+  index_ = std::move(index);
+  census_.reset();
+}
+
 void Workspace::withdraw(const base::Path& path) {
+  ++index_edits_;
   if (census_) return tarvex_project::withdraw_counted(index_, *census_, path);
   index_.withdraw(path);
 }

@@ -144,6 +144,10 @@ class Workspace {
   void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed);
   bool update_facts(FileFacts facts);
   void withdraw(const base::Path& path);
+  // An index built whole elsewhere takes the place of this one.
+  void adopt_index(WorkspaceIndex index);
+  // Changes by `update_facts` and `withdraw` so far: what a scan absorbs is all there is while this stays.
+  std::uint64_t index_edits() const { return index_edits_; }
   // Of the index as it stands: taken when first asked for, then kept in step until forgotten.
   const tarvex_project::Census& census() const;
   void forget_census() { census_.reset(); }
@@ -181,6 +185,7 @@ class Workspace {
   std::optional<std::optional<base::Path>> pending_store_;
   Documents documents_;
   WorkspaceIndex index_;
+  std::uint64_t index_edits_ = 0;
   mutable std::optional<tarvex_project::Census> census_;
   mutable FileViews views_;
   mutable CaretIndex caret_index_;

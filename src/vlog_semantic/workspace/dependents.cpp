@@ -73,4 +73,29 @@ void Dependents::renumber(std::span<const FileId> moved_to) {
   }
 }
 
+void Dependents::encode(image::Writer& out) const {
+  for (const auto& readers : readers_.values) {
+    out.u32(static_cast<std::uint32_t>(readers.size()));
+    for (const auto& [name, files] : readers) {
+      out.text(name);
+      out.u32(static_cast<std::uint32_t>(files.size()));
+      for (const FileId file : files) out.u32(std::to_underlying(file));
+    }
+  }
+}
+
+// The names were written in ascending order, so each goes in at the end.
+Dependents Dependents::decode(image::Reader& in, std::uint32_t files) {
+  Dependents dependents;
+  for (auto& readers : dependents.readers_.values) {
+    for (std::uint32_t entries = in.count(8); entries > 0 && !in.failed(); --entries) {
+      const std::string_view name = in.text();
+      std::vector<FileId> list(in.count(4));
+      for (FileId& file : list) file = FileId{in.below(files)};
+      readers.emplace_hint(readers.end(), name, std::move(list));
+    }
+  }
+  return dependents;
+}
+
 }  // namespace vlog_semantic::workspace

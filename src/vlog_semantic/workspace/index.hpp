@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,14 @@ class WorkspaceIndex final : public imports::PackageExports {
   // several records with one path the first counts. A layer never changes, and is read through its queries: asking
   // it for whole tables throws.
   static WorkspaceIndex layered(const WorkspaceIndex& base, std::vector<FileFacts> replacing);
+
+  // What resolving the references gave, for `with_resolution` to read back; none for an index that resolves
+  // nothing or holds dead records.
+  std::optional<std::string> resolution() const;
+  // The index of `records` without resolving a reference: `resolution` must come from an index of exactly these
+  // records, which the caller answers for. None, and the records left as they are, when they are not in index order
+  // (ascending paths, one record each) or `resolution` cannot be read for as many files.
+  static std::optional<WorkspaceIndex> with_resolution(std::vector<FileFacts>& records, std::string_view resolution);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});

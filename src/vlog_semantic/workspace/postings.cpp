@@ -5,6 +5,23 @@
 #include <utility>
 
 namespace vlog_semantic::workspace {
+namespace {
+
+void put_key(image::Writer& out, DefinitionKey key) {
+  out.u32(std::to_underlying(key.file));
+  out.u32(key.name_range.start);
+  out.u32(key.name_range.end);
+}
+
+DefinitionKey key_from(image::Reader& in, std::uint32_t files) {
+  const auto file = FileId{in.below(files)};
+  const std::uint32_t start = in.u32();
+  return {file, {start, in.u32()}};
+}
+
+constexpr std::size_t KeyBytes = 12;
+
+}  // namespace
 
 std::span<const ReferenceSite> Postings::sites_of(DefinitionKey definition) const {
   const auto found = sites_.find(definition);
@@ -78,6 +95,56 @@ void Postings::renumber(std::span<const FileId> moved_to) {
     by_file.emplace_hint(by_file.end(), moved(file), std::move(candidates));
   }
   ambiguous_by_file_ = std::move(by_file);
+}
+
+void Postings::encode(image::Writer& out) const {
+  out.u32(static_cast<std::uint32_t>(sites_.size()));
+  for (const auto& [definition, list] : sites_) {
+    put_key(out, definition);
+    out.u32(static_cast<std::uint32_t>(list.size()));
+    for (const ReferenceSite& site : list) {
+      out.u32(std::to_underlying(site.file));
+      out.u32(site.range.start);
+      out.u32(site.range.end);
+    }
+  }
+  out.u32(static_cast<std::uint32_t>(ambiguous_.size()));
+  for (const auto& [definition, count] : ambiguous_) {
+    put_key(out, definition);
+    out.u32(count);
+  }
+  out.u32(static_cast<std::uint32_t>(ambiguous_by_file_.size()));
+  for (const auto& [file, candidates] : ambiguous_by_file_) {
+    out.u32(std::to_underlying(file));
+    out.u32(static_cast<std::uint32_t>(candidates.size()));
+    for (const DefinitionKey candidate : candidates) put_key(out, candidate);
+  }
+}
+
+// The keys were written in ascending order, so each goes in at the end.
+Postings Postings::decode(image::Reader& in, std::uint32_t files) {
+  Postings postings;
+  for (std::uint32_t entries = in.count(KeyBytes + 4); entries > 0 && !in.failed(); --entries) {
+    const DefinitionKey definition = key_from(in, files);
+    std::vector<ReferenceSite> list(in.count(KeyBytes));
+    for (ReferenceSite& site : list) {
+      site.file = FileId{in.below(files)};
+      site.range.start = in.u32();
+      site.range.end = in.u32();
+    }
+    postings.sites_.emplace_hint(postings.sites_.end(), definition, std::move(list));
+  }
+  for (std::uint32_t entries = in.count(KeyBytes + 4); entries > 0 && !in.failed(); --entries) {
+    const DefinitionKey definition = key_from(in, files);
+    postings.ambiguous_.emplace_hint(postings.ambiguous_.end(), definition, in.u32());
+  }
+  for (std::uint32_t entries = in.count(8); entries > 0 && !in.failed(); --entries) {
+    const auto file = FileId{in.below(files)};
+    std::vector<DefinitionKey> candidates(in.count(KeyBytes));
+    for (DefinitionKey& candidate : candidates) candidate = key_from(in, files);
+    postings.ambiguous_by_file_.emplace_hint(postings.ambiguous_by_file_.end(), file, std::move(candidates));
+  }
+  return postings;
 }
 
 }  // namespace vlog_semantic::workspace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "vlog_semantic/workspace/image.hpp"
 #include "vlog_semantic/workspace/tables.hpp"
 
 namespace vlog_semantic::workspace {
@@ -55,6 +56,10 @@ class Postings {
   void remove_all(base::FunctionRef<bool(FileId)> is_removed);
   // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
   void renumber(std::span<const FileId> moved_to);
+
+  // As an index image keeps them. A damaged image fails the reader; FileIds are below `files`.
+  void encode(image::Writer& out) const;
+  static Postings decode(image::Reader& in, std::uint32_t files);
 
   friend bool operator==(const Postings&, const Postings&) = default;
 

@@ -1,4 +1,6 @@
 // Building the index, and keeping it current as files change.
+#include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -137,6 +139,31 @@ WorkspaceIndex WorkspaceIndex::layered(const WorkspaceIndex& base, std::vector<F
   return layer;
 }
 
+std::optional<std::string> WorkspaceIndex::resolution() const {
+  if (lookups_only_ || std::ranges::any_of(records_, &Record::dead)) return std::nullopt;
+  image::Writer out;
+  out.u32(static_cast<std::uint32_t>(records_.size()));
+  postings_.encode(out);
+  dependents_.encode(out);
+  return std::move(out.bytes);
+}
+
+std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<FileFacts>& records,
+                                                              std::string_view resolution) {
+  if (std::ranges::adjacent_find(records, std::greater_equal(), &FileFacts::path) != records.end()) return std::nullopt;
+  image::Reader in(resolution);
+  if (in.u32() != records.size()) return std::nullopt;
+  const auto files = static_cast<std::uint32_t>(records.size());
+  Postings postings = Postings::decode(in, files);
+  Dependents dependents = Dependents::decode(in, files);
+  if (!in.done()) return std::nullopt;
+  WorkspaceIndex index = built(held(std::move(records)), true);
+  index.lookups_only_ = false;
+  index.postings_ = std::move(postings);
+  index.dependents_ = std::move(dependents);
+  return index;
+}
+
 void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
   check_changeable();
   // The newest record of a path counts, so the newest go in front of the ones they hide.
@@ -170,7 +197,8 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
   if (fresh.empty()) return true;
 
   std::set<FileId> stale;
-  if (!lookups_only_) {
+  // Nobody reads the names of an empty index yet.
+  if (!lookups_only_ && !records_.empty()) {
     const FileFacts none;
     for (const FileFacts& added : fresh) {
       // Where the file goes among the held ones, as `changed_names` compares it with their FileIds.

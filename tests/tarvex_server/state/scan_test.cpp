@@ -1,6 +1,8 @@
 #include "tarvex_server/state/scan.hpp"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,82 @@ TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   EXPECT_EQ(scan_all(restarted, dir).events,
             (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
   EXPECT_FALSE(restarted.cache.enabled());
+}
+
+// The index and the candidate store that a start from the cache builds must be those built afresh from the same
+// records.
+void expect_built_afresh(const Workspace& workspace, const std::string& when) {
+  std::vector<FileFacts> records;
+  std::map<base::Path, Candidates::Words> words;
+  for (const FileFacts* facts : workspace.index().live_records()) {
+    records.push_back(*facts);
+    words.emplace(facts->path, facts->words);
+  }
+  const vlog_semantic::workspace::WorkspaceIndex fresh(std::move(records));
+  EXPECT_EQ(workspace.index().postings(), fresh.postings()) << when;
+  EXPECT_EQ(workspace.index().dependents(), fresh.dependents()) << when;
+  const Candidates candidates = Candidates::from_words(fresh, words);
+  const Candidates& held = workspace.candidates;
+  EXPECT_EQ(held.units(), candidates.units()) << when;
+  EXPECT_EQ(held.unit_masks(), candidates.unit_masks()) << when;
+  EXPECT_EQ(held.unit_names(), candidates.unit_names()) << when;
+  EXPECT_EQ(held.all_macros(), candidates.all_macros()) << when;
+  EXPECT_EQ(held.words(), candidates.words()) << when;
+  EXPECT_EQ(held.word_masks(), candidates.word_masks()) << when;
+  for (const auto& [path, list] : words) {
+    ASSERT_NE(held.words_of(path), nullptr) << when;
+    EXPECT_EQ(*held.words_of(path), *candidates.words_of(path)) << when;
+  }
+}
+
+TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
+  support::TempDir dir({{"p/a.sv", "`define W(x) x\nmodule a; endmodule\n"},
+                        {"p/b.sv", "package p; localparam int k = 1; endpackage\nmodule b; a u(); endmodule\n"},
+                        {"p/c.sv", "module c; b u(); wire w = p::k; endmodule\n"}});
+  const auto start = [&] {
+    auto workspace = std::make_unique<Workspace>();
+    workspace->roots = {base::Path(dir.absolute("p"))};
+    workspace->settings.scope_is_workspace = true;
+    workspace->settings.cache_path = base::Path("../cache");
+    scan_all(*workspace, dir);
+    return workspace;
+  };
+  const auto references_to = [](const Workspace& workspace, std::string_view unit) {
+    const auto defs = workspace.index().units(unit);
+    return defs.size() == 1 ? workspace.index().references_to(defs[0]).size() : 0;
+  };
+  start();
+  const std::string image = dir.read("cache/index-image");
+  ASSERT_FALSE(image.empty());
+  {
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "a"), 1u);
+    expect_built_afresh(*restarted, "the same records");
+    EXPECT_EQ(dir.read("cache/index-image"), image) << "an image that was used is not written again";
+  }
+  // The name of `a` moves: the image's postings of the old records would miss the reference.
+  dir.write("p/a.sv", "`define W(x) x\n\n\nmodule a; endmodule\n");
+  {
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "a"), 1u);
+    expect_built_afresh(*restarted, "a record changed");
+  }
+  std::filesystem::remove(dir.absolute("p/c.sv"));
+  {
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "b"), 0u);
+    expect_built_afresh(*restarted, "a file left");
+  }
+  // An image damaged in its last byte, or cut short, is passed over.
+  const std::string good = dir.read("cache/index-image");
+  for (std::string damaged :
+       {good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 1), good.substr(0, good.size() / 2)}) {
+    dir.write("cache/index-image", damaged);
+    dir.write("p/a.sv", "`define W(x) x\nmodule a; endmodule\n");
+    const auto restarted = start();
+    EXPECT_EQ(references_to(*restarted, "a"), 1u);
+    expect_built_afresh(*restarted, "a damaged image");
+  }
 }
 
 TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {

@@ -1,0 +1,69 @@
+#include "tarvex_project/index_image.hpp"
+
+#include <fmt/core.h>
+
+#include "base/hash.hpp"
+#include "base/os/files.hpp"
+#include "base/version.hpp"
+#include "tarvex_core/atomic.hpp"
+#include "tarvex_project/cache_file.hpp"
+#include "vlog_semantic/workspace/image.hpp"
+
+namespace tarvex_project {
+namespace {
+
+namespace vlog = vlog_semantic::workspace::image;
+
+// Its records' format and the program that resolved them decide what an image means, as they do for the cache.
+std::string header() {
+  return fmt::format("tarvex-index-image\t{}\t{}\t{}\n", cache_file::RecordFormat, cache_file::AnalysisFormat,
+                     base::version());
+}
+
+constexpr std::size_t ChecksumBytes = 8;
+
+}  // namespace
+
+std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records) {
+  IndexImage image;
+  base::Result<std::string> bytes = base::os::read_bytes(directory.join(base::Path(std::string(IndexImageName))));
+  if (!bytes) return std::nullopt;
+  image.bytes = *std::move(bytes);
+  const std::string expected = header();
+  const std::string_view file = image.bytes;
+  if (!file.starts_with(expected) || file.size() < expected.size() + ChecksumBytes) return std::nullopt;
+  const std::string_view body = file.substr(expected.size() + ChecksumBytes);
+  vlog::Reader checksum(file.substr(expected.size(), ChecksumBytes));
+  if (checksum.u64() != base::fnv1a(body)) return std::nullopt;
+
+  vlog::Reader in(body);
+  if (in.count(ChecksumBytes) != records.size()) return std::nullopt;
+  for (const std::uint64_t record : records) {
+    if (in.u64() != record) return std::nullopt;
+  }
+  for (std::uint32_t parts = in.count(4); parts > 0; --parts) image.parts.push_back(in.text());
+  if (!in.done()) return std::nullopt;
+  return image;
+}
+
+void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
+                       std::span<const std::string_view> parts) {
+  vlog::Writer out;
+  out.bytes = header();
+  const std::size_t checksum_at = out.bytes.size();
+  std::size_t size = checksum_at + ChecksumBytes + 8 + records.size() * ChecksumBytes;
+  for (const std::string_view part : parts) size += 4 + part.size();
+  out.bytes.reserve(size);
+  out.u64(0);
+  out.u32(static_cast<std::uint32_t>(records.size()));
+  for (const std::uint64_t record : records) out.u64(record);
+  out.u32(static_cast<std::uint32_t>(parts.size()));
+  for (const std::string_view part : parts) out.text(part);
+  vlog::Writer checksum;
+  checksum.u64(base::fnv1a(std::string_view(out.bytes).substr(checksum_at + ChecksumBytes)));
+  out.bytes.replace(checksum_at, ChecksumBytes, checksum.bytes);
+  if (!base::os::create_directories(directory)) return;
+  static_cast<void>(tarvex_core::write_atomic(directory.join(base::Path(std::string(IndexImageName))), out.bytes));
+}
+
+}  // namespace tarvex_project

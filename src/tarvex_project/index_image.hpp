@@ -1,0 +1,36 @@
+// The index image: what resolving the references of an index gave, kept beside the index cache so that a start from
+// the cache builds its index without resolving every reference again.
+//
+// It holds, after a header line, the checksum of all that follows, then the checksum of each fact record that the
+// index was made of, in index order, and then its parts: what a program keeps of the index of those records, the
+// resolution first. It is used only for exactly those records: a record that changed, a file that came or went, a
+// damaged or foreign image, and the index is built as without one. Like the cache, it never decides correctness and
+// no operation reports an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+
+namespace tarvex_project {
+
+inline constexpr std::string_view IndexImageName = "index-image";
+
+struct IndexImage {
+  std::string bytes;
+  std::vector<std::string_view> parts;  // into `bytes`, as they were written
+};
+
+// The image in `directory` if it was written for records with these checksums, in index order.
+std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records);
+
+// Replaces the image in `directory` with one of these parts for records with these checksums, in index order.
+void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
+                       std::span<const std::string_view> parts);
+
+}  // namespace tarvex_project

@@ -1,0 +1,75 @@
+// The binary form in which an index writes out what resolving its references gave: little-endian integers and
+// texts preceded by their length. A reader that meets the end too early, or a number out of its range, fails from
+// then on instead of reading past the bytes.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vlog_semantic::workspace::image {
+
+namespace little_endian {
+
+template <class Number>
+Number from_native(Number value) {
+  if constexpr (std::endian::native == std::endian::big) return std::byteswap(value);
+  return value;
+}
+
+}  // namespace little_endian
+
+class Writer {
+ public:
+  void u32(std::uint32_t value) { put(value); }
+  void u64(std::uint64_t value) { put(value); }
+  void text(std::string_view value);
+
+  std::string bytes;
+
+ private:
+  template <class Number>
+  void put(Number value) {
+    value = little_endian::from_native(value);
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+
+  std::uint32_t u32() { return get<std::uint32_t>(); }
+  std::uint64_t u64() { return get<std::uint64_t>(); }
+  std::string_view text();
+  // A count of things of at least `least_bytes` each, so that a damaged count cannot ask for more than is there.
+  std::uint32_t count(std::size_t least_bytes);
+  // A number below `end`.
+  std::uint32_t below(std::uint32_t end);
+
+  bool failed() const { return failed_; }
+  // Whether every byte was read and nothing failed.
+  bool done() const { return !failed_ && rest_.empty(); }
+
+ private:
+  std::string_view take(std::size_t size);
+
+  template <class Number>
+  Number get() {
+    if (failed_ || rest_.size() < sizeof(Number)) {
+      failed_ = true;
+      return 0;
+    }
+    Number value;
+    std::memcpy(&value, rest_.data(), sizeof value);
+    rest_.remove_prefix(sizeof value);
+    return little_endian::from_native(value);
+  }
+
+  std::string_view rest_;
+  bool failed_ = false;
+};
+
+}  // namespace vlog_semantic::workspace::image
