@@ -1,6 +1,8 @@
 #include "base/hash.hpp"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ TEST(Hash, OfTwoTextsAtOnceEqualsEachAlone) {
                                       {"", longer},
                                       {longer, ""},
                                       {"a", longer},
-                                      {longer, longer.substr(0, 7)},
+                                      {longer, std::string_view(longer).substr(0, 7)},
                                       {longer, longer}}) {
     const HashPair both = fnv1a_pair(first, second);
     EXPECT_EQ(both.first, fnv1a(first)) << first << " / " << second;
