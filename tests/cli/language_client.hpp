@@ -294,4 +294,16 @@ inline Json progress_client_params(const std::string& root, const std::string& s
           {"initializationOptions", {{"storagePath", storage}}}};
 }
 
+// Answers the server's configuration request with the whole workspace as the index's scope, and waits for the end of
+// the scan that follows.
+inline void scan_whole_workspace(LanguageClient& client) {
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+  client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the scan");
+}
+
 }  // namespace cli

@@ -108,16 +108,8 @@ TEST(ServerNesting, AModuleInsideAnotherStaysInsideTheHierarchyOfItsParent) {
                 "  leaf u_after (.a(x), .b(y));\nendmodule\n");
   LanguageClient client;
   client.initialize(
-      {{"capabilities", {{"workspace", {{"configuration", true}}}, {"window", {{"workDoneProgress", true}}}}},
-       {"rootUri", file_uri(project.absolute(""))},
-       {"initializationOptions", {{"storagePath", project.absolute("storage")}}}});
-  const Json configuration = client.server_request("workspace/configuration");
-  client.send({{"jsonrpc", "2.0"},
-               {"id", configuration["id"]},
-               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
-  client.wait_for(
-      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
-      "the end of the scan");
+      progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
+  scan_whole_workspace(client);
 
   const Json snapshot = client.ask("tarvex/moduleHierarchy", nullptr);
   std::vector<std::string> units;

@@ -62,16 +62,8 @@ class ServerNavigation : public testing::Test {
 
   void SetUp() override {
     client.initialize(
-        {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
-         {"rootUri", file_uri(project.absolute(""))},
-         {"initializationOptions", {{"storagePath", project.absolute("storage")}}}});
-    const Json configuration = client.server_request("workspace/configuration");
-    client.send({{"jsonrpc", "2.0"},
-                 {"id", configuration["id"]},
-                 {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
-    client.wait_for(
-        [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
-        "the end of the scan");
+        progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
+    scan_whole_workspace(client);
     client.notify(
         "textDocument/didOpen",
         {{"textDocument",

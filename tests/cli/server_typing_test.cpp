@@ -67,13 +67,7 @@ class ServerTyping : public testing::Test {
                          {"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}}}}}},
                        {"rootUri", file_uri(project.absolute(""))},
                        {"initializationOptions", {{"storagePath", project.absolute("storage")}}}});
-    const Json configuration = client.server_request("workspace/configuration");
-    client.send({{"jsonrpc", "2.0"},
-                 {"id", configuration["id"]},
-                 {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
-    client.wait_for(
-        [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
-        "the end of the scan");
+    scan_whole_workspace(client);
   }
   void TearDown() override { client.shut_down(); }
 

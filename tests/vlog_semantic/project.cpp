@@ -54,18 +54,7 @@ class Answers {
       for (const auto& entry : entries)
         line("reexport {}: {} {}::{}", name, path(entry.file), entry.source, entry.name);
     }
-    for (const auto& [name, entries] : tables.defines) line("define {}: {}", name, index_.find_define(name).size());
-    for (const WorkspaceSymbol& symbol : index_.workspace_symbols("")) {
-      line("symbol {} {} {}", symbol.name, symbol.container.value_or("-"), path(symbol.def->file));
-    }
-    for (const FileId file : index_.live_files()) {
-      const FileFacts& facts = *index_.facts_of(file);
-      for (const Lookup& lookup : facts.lookups) {
-        line("lookup {} {} {}: {}", path(file), lookup.name, fmt::join(lookup.candidates, ","),
-             defs_of(resolve_fact(index_, lookup)));
-      }
-    }
-    return std::move(text_);
+    return std::move(*this).defines_symbols_and_lookups(tables);
   }
 
   // Every list through the queries, for the keys of another index's tables.
@@ -102,11 +91,16 @@ class Answers {
       for (const auto& entry : index_.reexports_of(name))
         line("reexport {}: {} {}::{}", name, path(entry.file), entry.source, entry.name);
     }
+    for (const NamedDef& unit : index_.instantiable_units()) line("instantiable {}", unit.name);
+    return std::move(*this).defines_symbols_and_lookups(tables);
+  }
+
+  // The defines, the workspace symbols and every lookup's answer, for the keys of `tables`; then the whole text.
+  std::string defines_symbols_and_lookups(const NameTables& tables) && {
     for (const auto& [name, unused] : tables.defines) line("define {}: {}", name, index_.find_define(name).size());
     for (const WorkspaceSymbol& symbol : index_.workspace_symbols("")) {
       line("symbol {} {} {}", symbol.name, symbol.container.value_or("-"), path(symbol.def->file));
     }
-    for (const NamedDef& unit : index_.instantiable_units()) line("instantiable {}", unit.name);
     for (const FileId file : index_.live_files()) {
       const FileFacts& facts = *index_.facts_of(file);
       for (const Lookup& lookup : facts.lookups) {
