@@ -1,5 +1,8 @@
 // Connections that bind a renamed name implicitly: each is written out in the list's own layout, or the rename is
 // refused with the reason it cannot tell.
+#include <span>
+#include <string>
+
 #include <gmock/gmock.h>
 
 #include "tests/vlog_refactor/project.hpp"
@@ -20,11 +23,20 @@ std::string renamed(const Project& project, std::string_view path, std::string_v
   return project.applied(*result).at(std::string(show));
 }
 
+// A top.sv beside leaf.sv, and what it reads after `p` of leaf.sv is renamed to `q`, or "refused: " and the reason.
+struct TopCase {
+  std::string top, expected;
+};
+
+void expect_renamed_tops(std::span<const TopCase> cases) {
+  for (const TopCase& c : cases) {
+    const Project project{{"leaf.sv", Leaf}, {"top.sv", c.top}};
+    EXPECT_EQ(renamed(project, "leaf.sv", "p", "q", "top.sv"), c.expected) << c.top;
+  }
+}
+
 TEST(RenameConnections, WildcardGetsThePortWrittenInTheListsLayout) {
-  struct Case {
-    std::string top, expected;
-  };
-  const Case cases[] = {
+  const TopCase cases[] = {
       {"module top;\n  wire p;\n  leaf u(.o(), .*);\nendmodule\n",
        "module top;\n  wire p;\n  leaf u(.o(), .*, .q(p));\nendmodule\n"},
       {"module top;\n  wire p;\n  leaf u(\n    .o(),\n    .*\n  );\nendmodule\n",
@@ -37,10 +49,7 @@ TEST(RenameConnections, WildcardGetsThePortWrittenInTheListsLayout) {
        "refused: `u` at top.sv:3 connects with `.*`, which would start binding `q` to the renamed declaration; the "
        "rename was abandoned."},
   };
-  for (const Case& c : cases) {
-    const Project project{{"leaf.sv", Leaf}, {"top.sv", c.top}};
-    EXPECT_EQ(renamed(project, "leaf.sv", "p", "q", "top.sv"), c.expected) << c.top;
-  }
+  expect_renamed_tops(cases);
 }
 
 TEST(RenameConnections, RenamedSignalKeepsItsShorthandAndWildcardPorts) {
@@ -101,24 +110,21 @@ TEST(RenameConnections, RenamedPortKeepsItsShorthandOrRefusesWhereItCannotTell) 
   EXPECT_THAT(result->warnings, ElementsAre("`u` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.q(p)` so "
                                             "it still binds the same net."));
 
-  struct Case {
-    std::string top, sentence;
-  };
-  const Case cases[] = {
+  const TopCase cases[] = {
       {"module top;\n  wire p;\n  leaf u(.o(), .p(+));\nendmodule\n",
-       "`u` at top.sv:3's connection list holds text tarvex could not parse, so it cannot tell whether it binds `p` "
+       "refused: `u` at top.sv:3's connection list holds text tarvex could not parse, so it cannot tell whether it "
+       "binds `p` "
        "implicitly; the rename was abandoned."},
       {"module top;\nendmodule\nbind top.x leaf u(.*);\n",
-       "`u` at top.sv:3 is bound into a hierarchical `bind` target, whose scope tarvex cannot name, so it cannot tell "
+       "refused: `u` at top.sv:3 is bound into a hierarchical `bind` target, whose scope tarvex cannot name, so it "
+       "cannot tell "
        "what `p` binds there implicitly; the rename was abandoned."},
       {"module top;\nendmodule\nbind nowhere leaf u(.*);\n",
-       "`u` at top.sv:3 is bound into `nowhere`, which tarvex cannot read, so it cannot tell what its `.*` binds; the "
+       "refused: `u` at top.sv:3 is bound into `nowhere`, which tarvex cannot read, so it cannot tell what its `.*` "
+       "binds; the "
        "rename was abandoned."},
   };
-  for (const Case& c : cases) {
-    const Project project{{"leaf.sv", Leaf}, {"top.sv", c.top}};
-    EXPECT_EQ(renamed(project, "leaf.sv", "p", "q", "top.sv"), "refused: " + c.sentence) << c.top;
-  }
+  expect_renamed_tops(cases);
 }
 
 }  // namespace
