@@ -1,5 +1,6 @@
 // The fact records of earlier runs that a project load may take instead of analysing a file: the server's own
-// `index-cache-mcp`, rewritten whole at the end of every run, and the editor's server's `index-cache`.
+// `index-cache-mcp`, rewritten whole at the end of every run, and the editor's server's `index-cache`; each with the
+// index image written for its records.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 namespace tarvex_mcp::cache {
 
 inline constexpr std::string_view OwnFileName = "index-cache-mcp";
+// What resolving the index of exactly the records of `index-cache-mcp` gave, written beside it.
+inline constexpr std::string_view OwnImageName = "index-image-mcp";
 
 enum class Source : std::uint8_t { Editor = 0, Own = 1 };
 

@@ -24,9 +24,10 @@ constexpr std::size_t ChecksumBytes = 8;
 
 }  // namespace
 
-std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records) {
+std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
+                                           std::string_view name) {
   IndexImage image;
-  base::Result<std::string> bytes = base::os::read_bytes(directory.join(base::Path(std::string(IndexImageName))));
+  base::Result<std::string> bytes = base::os::read_bytes(directory.join(base::Path(std::string(name))));
   if (!bytes) return std::nullopt;
   image.bytes = *std::move(bytes);
   const std::string expected = header();
@@ -46,8 +47,7 @@ std::optional<IndexImage> read_index_image(const base::Path& directory, std::spa
   return image;
 }
 
-void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                       std::span<const std::string_view> parts) {
+std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts) {
   vlog::Writer out;
   out.bytes = header();
   const std::size_t checksum_at = out.bytes.size();
@@ -62,8 +62,14 @@ void write_index_image(const base::Path& directory, std::span<const std::uint64_
   vlog::Writer checksum;
   checksum.u64(base::fnv1a(std::string_view(out.bytes).substr(checksum_at + ChecksumBytes)));
   out.bytes.replace(checksum_at, ChecksumBytes, checksum.bytes);
+  return std::move(out.bytes);
+}
+
+void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
+                       std::span<const std::string_view> parts) {
+  const std::string bytes = encode_index_image(records, parts);
   if (!base::os::create_directories(directory)) return;
-  static_cast<void>(tarvex_core::write_atomic(directory.join(base::Path(std::string(IndexImageName))), out.bytes));
+  static_cast<void>(tarvex_core::write_atomic(directory.join(base::Path(std::string(IndexImageName))), bytes));
 }
 
 }  // namespace tarvex_project

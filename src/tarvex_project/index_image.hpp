@@ -26,8 +26,12 @@ struct IndexImage {
   std::vector<std::string_view> parts;  // into `bytes`, as they were written
 };
 
-// The image in `directory` if it was written for records with these checksums, in index order.
-std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records);
+// The image `name` in `directory` if it was written for records with these checksums, in index order.
+std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
+                                           std::string_view name = IndexImageName);
+
+// The bytes of an image of these parts for records with these checksums, in index order.
+std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts);
 
 // Replaces the image in `directory` with one of these parts for records with these checksums, in index order.
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,

@@ -339,6 +339,8 @@ TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
   std::string log;
   ASSERT_TRUE(Project::load(options, log).save_cache());
   fs::copy_file(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
+  // The server's own image of the same records would be taken first.
+  fs::remove(dir.absolute("cache/index-image-mcp"));
   std::vector<std::uint64_t> checksums;
   std::vector<vlog_semantic::workspace::FileFacts> records;
   const std::string lines = dir.read("cache/index-cache");
@@ -363,6 +365,61 @@ TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
   EXPECT_EQ(references_to_a(), 0u);
   dir.write("a.sv", "\n\nmodule a; endmodule\n");
   EXPECT_EQ(references_to_a(), 1u) << "a changed record";
+}
+
+// The server writes an image of its own records beside them and takes it at the next start, for exactly those
+// records; an index holding a dead record or a file without a record writes none.
+TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
+  const support::TempDir dir(
+      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}});
+  Options options = options_for(dir);
+  options.index_cache = base::Path(dir.absolute("cache"));
+  std::string log;
+  ASSERT_TRUE(Project::load(options, log).save_cache());
+  std::vector<std::uint64_t> checksums;
+  std::vector<vlog_semantic::workspace::FileFacts> records;
+  const std::string lines = dir.read("cache/index-cache-mcp");
+  for (const std::string_view line : tarvex_project::cache_file::file_lines(lines)) {
+    if (const auto parsed = tarvex_project::cache_file::parse_line(line)) {
+      checksums.push_back(parsed->checksum);
+      records.push_back(*vlog_semantic::workspace::decode(parsed->record));
+    }
+  }
+  ASSERT_EQ(records.size(), 2u);
+  const std::optional<tarvex_project::IndexImage> written =
+      tarvex_project::read_index_image(base::Path(dir.absolute("cache")), checksums, cache::OwnImageName);
+  ASSERT_TRUE(written) << "written for the records of index-cache-mcp";
+  EXPECT_EQ(written->parts,
+            std::vector<std::string_view>{*vlog_semantic::workspace::WorkspaceIndex(records).resolution()});
+  EXPECT_FALSE(fs::exists(dir.absolute("cache/index-image"))) << "the editor's file is not touched";
+
+  // Written as if `b` named nothing: a load that takes the image finds no reference to `a`.
+  records[1] = vlog_semantic::workspace::analyzed_facts(records[1].path, "module b; endmodule\n").facts;
+  const std::string resolution = *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
+  const std::string_view parts[] = {resolution};
+  dir.write("cache/index-image-mcp", tarvex_project::encode_index_image(checksums, parts));
+  const auto references_to_a = [&] {
+    std::string ignored;
+    const Project project = Project::load(options, ignored);
+    const auto defs = project.index.units("a");
+    return defs.size() == 1 ? project.index.references_to(defs[0]).size() : 99;
+  };
+  EXPECT_EQ(references_to_a(), 0u);
+  dir.write("a.sv", "\n\nmodule a; endmodule\n");
+  EXPECT_EQ(references_to_a(), 1u) << "a changed record";
+
+  for (const bool dead : {true, false}) {
+    fs::remove(dir.absolute("cache/index-image-mcp"));
+    Project project = Project::load(options, log);
+    if (dead) {
+      project.index.withdraw(*base::os::canonical(base::Path(dir.absolute("a.sv"))));
+    } else {
+      project.cache_current = false;
+    }
+    const auto saved = project.save_cache();
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(fs::exists(dir.absolute("cache/index-image-mcp")), !dead) << (dead ? "a dead record" : "whole");
+  }
 }
 
 TEST(Cache, TheWriterFollowsNoPlantedLink) {

@@ -176,6 +176,34 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
 
 namespace {
 
+// Replacing a file's entries in place must leave the tables exactly as taking them out and putting the new ones in
+// would: each list in file order and then in digest order, and no key or owner left without entries.
+TEST(Update, ReplacingAFilesEntriesEqualsRemovingAndInsertingThem) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    Sources sources(seed);
+    std::vector<std::string> texts;
+    std::vector<FileFacts> held;
+    NameTables tables;
+    for (std::uint32_t file = 0; file < 6; ++file) {
+      texts.push_back(sources.text());
+      held.push_back(facts_of(fmt::format("rtl/f{}.sv", file), texts.back()));
+      tables.append(FileId{file}, held.back());
+    }
+    for (int step = 0; step < 40; ++step) {
+      const std::uint32_t file = step % 6;
+      // Every other step keeps the file's keys and counts and moves only where its declarations stand.
+      texts[file] = step % 2 ? "\n" + texts[file] : sources.text();
+      FileFacts after = facts_of(held[file].path.bytes(), texts[file]);
+      NameTables expected = tables;
+      expected.remove(FileId{file}, held[file]);
+      expected.insert(FileId{file}, after);
+      tables.replace(FileId{file}, held[file], after);
+      ASSERT_TRUE(tables == expected) << "seed " << seed << ", step " << step;
+      held[file] = std::move(after);
+    }
+  }
+}
+
 TEST(Update, KeepsFileIdsForKnownPathsAndSkipsEqualDigests) {
   WorkspaceIndex index({facts_of("a.sv", "module a; endmodule"), facts_of("b.sv", "module b; a u(); endmodule"),
                         facts_of("c.sv", "module c; endmodule")});

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
+#include <string>
+#include <unordered_set>
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
@@ -30,12 +31,14 @@ std::optional<base::Path> configured_filelist(std::span<const base::Path> roots)
   return std::nullopt;
 }
 
-// Repeats keep their first place: overlapping roots, or a filelist naming a file twice.
+// Repeats keep their first place: overlapping roots, or a filelist naming a file twice. The paths are canonical,
+// so equal paths are equal bytes.
 void finish(FileSet& set) {
-  std::set<base::Path> seen;
-  std::erase_if(set.files, [&](const base::Path& path) { return !seen.insert(path).second; });
-  seen.clear();
-  std::erase_if(set.large, [&](const base::Path& path) { return !seen.insert(path).second; });
+  for (std::vector<base::Path>* paths : {&set.files, &set.large}) {
+    std::unordered_set<std::string> seen;
+    seen.reserve(paths->size());
+    std::erase_if(*paths, [&](const base::Path& path) { return !seen.insert(path.bytes()).second; });
+  }
 }
 
 std::optional<FileSet> from_filelist(const base::Path& filelist) {

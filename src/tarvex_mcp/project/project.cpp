@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -63,8 +64,8 @@ bool same_metadata(const Stamp& a, const Stamp& b) {
   return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
 }
 
-// The index of the digests, with the references as the editor's index image resolved them when it was written for
-// exactly these records.
+// The index of the digests, with the references as an index image resolved them when it was written for exactly
+// these records: the server's own image first, then the editor's.
 WorkspaceIndex indexed(std::vector<FileFacts> digests, const std::optional<base::Path>& cache,
                        const std::optional<std::vector<std::uint64_t>>& checksums) {
   if (!cache || !checksums || digests.empty()) return WorkspaceIndex(std::move(digests));
@@ -77,8 +78,9 @@ WorkspaceIndex indexed(std::vector<FileFacts> digests, const std::optional<base:
     in_order.push_back((*checksums)[at]);
     records.push_back(std::move(digests[at]));
   }
-  const std::optional<tarvex_project::IndexImage> image = tarvex_project::read_index_image(*cache, in_order);
-  if (image && !image->parts.empty()) {
+  for (const std::string_view name : {cache::OwnImageName, tarvex_project::IndexImageName}) {
+    const std::optional<tarvex_project::IndexImage> image = tarvex_project::read_index_image(*cache, in_order, name);
+    if (!image || image->parts.empty()) continue;
     if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(records, image->parts.front()))
       return *std::move(index);
   }
@@ -184,9 +186,12 @@ Refresh Project::refresh(bool walk) {
   if (walk || !removed.empty() || (now > last_walk && now - last_walk > WalkInterval)) {
     walked = outcome.walked = true;
     files::FileSet discovered = files::discover(roots, filelist);
-    const std::set<base::Path> present(discovered.files.begin(), discovered.files.end());
+    // Discovered paths are canonical, so a path is present when its bytes are.
+    std::unordered_set<std::string_view> present;
+    present.reserve(discovered.files.size());
+    for (const base::Path& path : discovered.files) present.insert(path.bytes());
     for (auto it = stamps.begin(); it != stamps.end();) {
-      if (present.contains(it->first)) {
+      if (present.contains(it->first.bytes())) {
         ++it;
         continue;
       }

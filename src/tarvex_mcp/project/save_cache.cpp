@@ -1,12 +1,15 @@
-// Writing `index-cache-mcp` at the end of a run: one line per indexed file that has facts, in path order.
+// Writing `index-cache-mcp` at the end of a run: one line per indexed file that has facts, in path order; and
+// `index-image-mcp` beside it, the resolution of the index of exactly those records.
 #include <fmt/format.h>
 
+#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_project/cache_file.hpp"
+#include "tarvex_project/index_image.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_mcp::project {
@@ -16,11 +19,15 @@ namespace os = base::os;
 
 constexpr std::int64_t StaleNs = std::int64_t{600} * 1'000'000'000;
 
-// `index-cache-mcp.` + digits + `.tmp`
+// `index-cache-mcp.` or `index-image-mcp.`, digits and `.tmp`
 bool is_own_temporary(std::string_view name) {
-  if (!name.starts_with("index-cache-mcp.") || !name.ends_with(".tmp")) return false;
-  const std::string_view digits = name.substr(16, name.size() - 16 - 4);
-  return !digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+  for (const std::string_view file : {cache::OwnFileName, cache::OwnImageName}) {
+    if (!name.starts_with(file) || !name.substr(file.size()).starts_with('.') || !name.ends_with(".tmp")) continue;
+    if (name.size() < file.size() + 1 + 4) continue;
+    const std::string_view digits = name.substr(file.size() + 1, name.size() - file.size() - 1 - 4);
+    if (!digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return true;
+  }
+  return false;
 }
 
 void remove_stale_temporaries(const base::Path& directory) {
@@ -44,6 +51,19 @@ base::Result<void> write_new(const base::Path& path, std::string_view bytes, std
   return file->write_and_close(bytes);
 }
 
+// Written under a temporary name of this process and renamed over the old file, so that a link planted under
+// either name is replaced, never written through.
+base::Result<void> replace_file(const base::Path& directory, std::string_view name, std::string_view bytes) {
+  const base::Path target = directory.join(base::Path(std::string(name)));
+  const base::Path temporary = directory.join(base::Path(fmt::format("{}.{}.tmp", name, os::process_id())));
+  // What a process of the same id left behind, or a link planted under that name, goes; it is not written through.
+  static_cast<void>(os::remove_file(temporary));
+  base::Result<void> written = write_new(temporary, bytes, 0644);
+  if (written) written = os::rename(temporary, target);
+  if (!written) static_cast<void>(os::remove_file(temporary));
+  return written;
+}
+
 }  // namespace
 
 std::optional<base::Result<SavedCache>> Project::save_cache() const {
@@ -52,14 +72,21 @@ std::optional<base::Result<SavedCache>> Project::save_cache() const {
   const base::Path& directory = *index_cache;
   std::string text = tarvex_project::cache_file::header() + "\n";
   std::uint64_t lines = 0;
+  // Of the records written, in path order and so in index order, while every indexed file has one.
+  std::optional<std::vector<std::uint64_t>> checksums(std::in_place);
   for (const auto& [path, stamp] : stamps) {
     const vlog_semantic::workspace::FileFacts* facts = index.facts_for(path);
-    if (facts == nullptr) continue;
-    const std::optional<std::string> record = vlog_semantic::workspace::encode(*facts);
-    if (!record) continue;
-    tarvex_project::cache_file::append_line(text, stamp.hash, *record);
+    const std::optional<std::string> record =
+        facts != nullptr ? vlog_semantic::workspace::encode(*facts) : std::optional<std::string>();
+    if (!record) {
+      checksums.reset();
+      continue;
+    }
+    const std::uint64_t checksum = base::fnv1a(*record);
+    tarvex_project::cache_file::append_line(text, stamp.hash, *record, checksum);
     text += '\n';
     ++lines;
+    if (checksums) checksums->push_back(checksum);
   }
 
   if (const base::Result<void> created = os::create_directories(directory); !created) {
@@ -69,18 +96,16 @@ std::optional<base::Result<SavedCache>> Project::save_cache() const {
   if (!os::link_metadata(ignore)) static_cast<void>(write_new(ignore, "*\n", 0644));
   remove_stale_temporaries(directory);
 
-  const base::Path target = directory.join(base::Path(std::string(cache::OwnFileName)));
-  const base::Path temporary =
-      directory.join(base::Path(fmt::format("{}.{}.tmp", cache::OwnFileName, os::process_id())));
-  // What a process of the same id left behind, or a link planted under that name, goes; it is not written through.
-  static_cast<void>(os::remove_file(temporary));
-  base::Result<void> written = write_new(temporary, text, 0644);
-  if (written) written = os::rename(temporary, target);
-  if (!written) {
-    static_cast<void>(os::remove_file(temporary));
-    return base::fail(written.error());
+  TRY(replace_file(directory, cache::OwnFileName, text));
+  // A record that is dead, or a file without one, leaves the index something no start from these records builds.
+  if (checksums && checksums->size() == index.path_count()) {
+    if (const std::optional<std::string> resolution = index.resolution()) {
+      const std::string_view parts[] = {*resolution};
+      static_cast<void>(
+          replace_file(directory, cache::OwnImageName, tarvex_project::encode_index_image(*checksums, parts)));
+    }
   }
-  return SavedCache{.file = target, .records = lines};
+  return SavedCache{.file = directory.join(base::Path(std::string(cache::OwnFileName))), .records = lines};
 }
 
 }  // namespace tarvex_mcp::project

@@ -65,15 +65,18 @@ std::vector<base::Path> changed_paths(const apply::Plan& plan) {
   return paths;
 }
 
-// The texts as they will be after the write.
+// The texts as they will be after the write. Both lists are in path order, so one walk pairs them.
 std::vector<source::WholeSet::Text> texts_after(const source::WholeSet& set, const apply::Plan& plan) {
-  std::map<base::Path, const std::string*> after;
-  for (const apply::Change& change : plan.changes) after.emplace(change.path, &change.after);
+  std::vector<const apply::Change*> changes;
+  for (const apply::Change& change : plan.changes) changes.push_back(&change);
+  std::ranges::stable_sort(changes, {}, [](const apply::Change* change) -> const base::Path& { return change->path; });
   std::vector<source::WholeSet::Text> texts;
   texts.reserve(set.texts.size());
+  auto change = changes.begin();
   for (const source::WholeSet::Text& text : set.texts) {
-    const auto found = after.find(text.path);
-    texts.push_back({text.path, found == after.end() ? text.text : *found->second});
+    while (change != changes.end() && (*change)->path < text.path) ++change;
+    const bool changed = change != changes.end() && (*change)->path == text.path;
+    texts.push_back({text.path, changed ? (*change)->after : text.text});
   }
   return texts;
 }
@@ -164,7 +167,9 @@ Answer rename(project::Project& project, const json::Json& arguments) {
     file = std::move(*resolved);
   }
 
-  const std::vector<names::Declaration> found = names::declarations_walking(project, name);
+  // The files that declare the name are analysed to find it; the rename's scope takes those models again.
+  project::CallFacts call(project);
+  const std::vector<names::Declaration> found = names::declarations_walking(project, name, &call);
   if (found.empty()) return refusal(names::no_declaration(project, name));
   std::vector<const names::Declaration*> kept;
   for (const names::Declaration& declaration : found) {
@@ -194,7 +199,7 @@ Answer rename(project::Project& project, const json::Json& arguments) {
   if (!set) return refusal(set.error());
   vlog_refactor::trace::RenameTrace trace{};
   base::Result<vlog_refactor::RefactorEdit> renamed =
-      vlog_refactor::rename::renaming(set->texts, target.path, target.offset, new_name, &project, trace);
+      vlog_refactor::rename::renaming(set->texts, target.path, target.offset, new_name, &call, trace);
   if (!renamed) return refusal(source::WholeSet::rooted(set->pairs, renamed.error()));
   std::size_t sites = 0;
   for (const vlog_refactor::FileEdits& edits : renamed->edits) sites += edits.edits.size();

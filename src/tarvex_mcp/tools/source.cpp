@@ -35,7 +35,8 @@ constexpr std::size_t MaxNamed = 10;
 
 WholeSet WholeSet::read(const project::Project& project, const std::optional<base::Path>& extra) {
   std::vector<base::Path> paths = project.index.paths();
-  std::ranges::sort(paths);
+  // The index keeps its files in path order already.
+  if (!std::ranges::is_sorted(paths)) std::ranges::sort(paths);
   paths.erase(std::ranges::unique(paths).begin(), paths.end());
   if (extra && !std::ranges::binary_search(paths, *extra)) {
     paths.insert(std::ranges::upper_bound(paths, *extra), *extra);
@@ -51,13 +52,17 @@ WholeSet WholeSet::read(const project::Project& project, const std::optional<bas
       set.set_aside.push_back({path, "no longer reads: " + text.error()});
     }
   }
+  std::vector<std::optional<std::string_view>> names;
+  names.reserve(set.texts.size());
   std::map<std::string_view, std::size_t> named;
   for (const Text& text : set.texts) {
-    if (const std::optional<std::string_view> name = text.path.file_name()) ++named[*name];
+    const std::optional<std::string_view>& name = names.emplace_back(text.path.file_name());
+    if (name) ++named[*name];
   }
   std::vector<Pair> unique;
-  for (const Text& text : set.texts) {
-    const std::optional<std::string_view> name = text.path.file_name();
+  for (std::size_t at = 0; at < set.texts.size(); ++at) {
+    const Text& text = set.texts[at];
+    const std::optional<std::string_view>& name = names[at];
     if (!name) continue;
     std::string relative = project.relative(text.path);
     if (named[*name] > 1) {

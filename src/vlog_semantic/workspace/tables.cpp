@@ -1,6 +1,7 @@
 #include "vlog_semantic/workspace/tables.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace vlog_semantic::workspace {
@@ -60,11 +61,16 @@ void move_into_place(std::vector<Entry>& list, FileId file) {
 }
 
 template <class Entry>
+auto own_entries(std::vector<Entry>& list, FileId file) {
+  return std::ranges::equal_range(list, file, {}, &Entry::file);
+}
+
+template <class Entry>
 void erase_entries(NameTable<Entry>& table, std::string_view key, FileId file) {
   const auto found = table.find(key);
   if (found == table.end()) return;
   std::vector<Entry>& list = found->second;
-  const auto own = std::ranges::equal_range(list, file, {}, &Entry::file);
+  const auto own = own_entries(list, file);
   list.erase(own.begin(), own.end());
   if (list.empty()) table.erase(found);
 }
@@ -88,6 +94,53 @@ void NameTables::remove(FileId file, const FileFacts& facts) {
   for_each_entry(*this, file, facts,
                  [&](auto& table, std::string_view key, const auto&) { erase_entries(table, key, file); });
   for (const auto& [owner, decl] : facts.members) {
+    auto& table = member_table(*this, decl);
+    if (const auto found = table.find(owner); found != table.end() && found->second.empty()) table.erase(found);
+  }
+}
+
+// An edited file mostly keeps its share of each list and changes only what the entries say: those are overwritten
+// where they stand. Removing and inserting would move every later entry of a list that nearly every file joins, as
+// `owners` of `clk`, for each edited file. Only a list whose share grows or shrinks is spliced.
+void NameTables::replace(FileId file, const FileFacts& before, const FileFacts& after) {
+  struct Share {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::size_t written = 0;
+    bool erased = false;
+    bool spliced() const { return before != after; }
+  };
+  std::map<const void*, Share> shares;  // by list
+  for_each_entry(*this, file, before,
+                 [&](auto& table, std::string_view key, const auto&) { ++shares[&slot(table, key)].before; });
+  for_each_entry(*this, file, after,
+                 [&](auto& table, std::string_view key, const auto&) { ++shares[&slot(table, key)].after; });
+  for_each_entry(*this, file, before, [&](auto& table, std::string_view key, const auto&) {
+    auto& list = slot(table, key);
+    Share& share = shares.at(&list);
+    if (!share.spliced() || share.erased) return;
+    const auto own = own_entries(list, file);
+    list.erase(own.begin(), own.end());
+    share.erased = true;
+  });
+  for_each_entry(*this, file, after, [&](auto& table, std::string_view key, const auto& make_entry) {
+    auto& list = slot(table, key);
+    Share& share = shares.at(&list);
+    if (share.spliced()) {
+      list.push_back(make_entry());
+    } else {
+      own_entries(list, file).begin()[share.written++] = make_entry();
+    }
+  });
+  for_each_entry(*this, file, after, [&](auto& table, std::string_view key, const auto&) {
+    auto& list = slot(table, key);
+    if (shares.at(&list).spliced()) move_into_place(list, file);
+  });
+  // The lists and owners that the file alone held go with it.
+  for_each_entry(*this, file, before, [&](auto& table, std::string_view key, const auto&) {
+    if (const auto found = table.find(key); found != table.end() && found->second.empty()) table.erase(found);
+  });
+  for (const auto& [owner, decl] : before.members) {
     auto& table = member_table(*this, decl);
     if (const auto found = table.find(owner); found != table.end() && found->second.empty()) table.erase(found);
   }

@@ -78,6 +78,8 @@ struct NameTables {
   void insert(FileId file, const FileFacts& facts);
   // `facts` are those that the file was added with.
   void remove(FileId file, const FileFacts& facts);
+  // `remove(file, before)` and then `insert(file, after)`, with the same result.
+  void replace(FileId file, const FileFacts& before, const FileFacts& after);
   // Gives each key that the file's entries join an empty list here (of the members, an owner an empty table), so
   // that the tables tell which keys a file touches.
   void note_keys(const FileFacts& facts);

@@ -297,10 +297,10 @@ void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {
   if (!stale.empty()) unresolve(stale);
 
   Record& held = record(file);
-  tables_.remove(file, *held.facts);
+  auto fresh = std::make_shared<const FileFacts>(std::move(facts));
+  tables_.replace(file, *held.facts, *fresh);
   reference_count_ -= held.facts->references.size();
-  held.facts = std::make_shared<const FileFacts>(std::move(facts));
-  tables_.insert(file, *held.facts);
+  held.facts = std::move(fresh);
   reference_count_ += held.facts->references.size();
 
   for (const FileId reader : stale) resolve(reader);
