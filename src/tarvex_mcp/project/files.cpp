@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/hash.hpp"
@@ -51,6 +52,26 @@ std::optional<FileSet> from_filelist(const base::Path& filelist) {
   return set;
 }
 
+// A walk names each file by the directories it went through; only a link on the way makes that name differ from
+// the canonical one. Directories are few beside their files, so each is resolved once, and a file itself only when
+// it is a link.
+class CanonicalNames {
+ public:
+  std::optional<base::Path> of(const base::Path& path) {
+    const std::optional<base::Path> parent = path.parent();
+    const std::optional<std::string_view> name = path.file_name();
+    const base::Result<os::Metadata> metadata = os::link_metadata(path);
+    if (!parent || !name || !metadata || metadata->kind == os::FileKind::Link) return os::canonical(path);
+    auto [directory, added] = directories_.try_emplace(parent->bytes());
+    if (added) directory->second = os::canonical(*parent);
+    if (!directory->second) return std::nullopt;
+    return directory->second->join(base::Path(std::string(*name)));
+  }
+
+ private:
+  std::unordered_map<std::string, std::optional<base::Path>> directories_;
+};
+
 void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSet& set) {
   tarvex_core::Discovery discovery;
   const base::Result<tarvex_core::SharedConfig> config = discovery.for_dir(root);
@@ -68,8 +89,9 @@ void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSe
   } else if (metadata && metadata->kind == os::FileKind::File) {
     found.emplace_back(root, std::nullopt);
   }
+  CanonicalNames canonical_names;
   for (auto& [path, size] : found) {
-    std::optional<base::Path> canonical = os::canonical(path);
+    std::optional<base::Path> canonical = canonical_names.of(path);
     // A link that leads out of the roots is not followed there.
     if (!canonical || !root_of(roots, *canonical)) continue;
     (size && *size > MaxFileSize ? set.large : set.files).push_back(std::move(*canonical));
