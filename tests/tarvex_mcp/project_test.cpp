@@ -58,6 +58,10 @@ TEST(Discovery, WalksTheRootsWithinTheirBounds) {
                               {".gitignore", "gen/\n"},
                               {"bad.sv", "module \xff; endmodule\n"}});
   dir.link("rtl/far.sv", outside.absolute("far.sv"));
+  // A link to a directory outside leads nowhere; links to a file or a directory inside name files listed already.
+  dir.link("away", outside.absolute(""));
+  dir.link("rtl/alias.sv", dir.absolute("rtl/a.sv"));
+  dir.link("mirror", dir.absolute("rtl"));
   std::string log;
   // The second root lies inside the first: its files are listed once.
   const Project project = Project::load(options_for(dir, {"", "rtl"}), log);
