@@ -278,6 +278,27 @@ void Candidates::absorb(const vlog_semantic::workspace::WorkspaceIndex& index,
   refresh_names(index, changed.symbols, changed.macros);
 }
 
+void Candidates::keep_words_of(const std::map<base::Path, Words>& files) {
+  const auto escaped = [](const std::string& word) { return word.starts_with('\\'); };
+  Changes changes;
+  for (auto entry = file_words_.begin(); entry != file_words_.end();) {
+    Words& words = entry->second;
+    const bool listed = files.contains(entry->first);
+    if (!listed || std::ranges::any_of(words, escaped)) {
+      for (const std::string& word : words) {
+        if (listed && !escaped(word)) continue;
+        const auto count = word_counts_.find(word);
+        if (count == word_counts_.end() || --count->second != 0) continue;
+        word_counts_.erase(count);
+        changes.try_emplace(word, false);
+      }
+      std::erase_if(words, [&](const std::string& word) { return !listed || escaped(word); });
+    }
+    entry = words.empty() ? file_words_.erase(entry) : std::next(entry);
+  }
+  merge_words(changes);
+}
+
 void Candidates::set_words(const base::Path& path, Words words) {
   Changes changes;
   count_words(path, candidates::insertable(std::move(words)), changes);
@@ -310,7 +331,7 @@ void Candidates::merge_words(const Changes& changes) {
     if (!counted && !appeared) removed.insert(word);
   }
   if (added.empty() && removed.empty()) return;
-  std::ranges::sort(added, candidates::name_less);
+  candidates::sort_by_name(added, std::identity());
   std::vector<std::string> merged;
   merged.reserve(words_.size() + added.size());
   auto next = added.begin();
