@@ -17,8 +17,10 @@ namespace vlog_formatter {
 // Widths are counted in characters and saturate: the line length and the indent may be huge.
 inline constexpr std::size_t Unbounded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t saturating_add(std::size_t a, std::size_t b) { return a > Unbounded - b ? Unbounded : a + b; }
+// Asked at every line and group, so without a division.
 constexpr std::size_t saturating_mul(std::size_t a, std::size_t b) {
-  return b != 0 && a > Unbounded / b ? Unbounded : a * b;
+  std::size_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? Unbounded : product;
 }
 
 class DocSource;
