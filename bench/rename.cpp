@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "bench/bench.hpp"
 #include "vlog_refactor/rename/words.hpp"
@@ -47,27 +48,29 @@ class Known final : public vlog_refactor::scope::KnownFacts {
   std::map<base::Path, std::size_t> by_path_;
 };
 
-// The package parameter that the most files spell.
+// The package parameter that the most files refer to, as the index resolves their references: the rename that
+// touches the most files of the project, whatever other declarations share its name.
 std::optional<Case> package_parameter(std::size_t copies) {
   Case c;
   for (const bench::Source& source : bench::sources()) c.sources.push_back({source.path, source.text});
   for (const Source& source : c.sources) {
     c.digests.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
   }
+  const vlog_semantic::workspace::WorkspaceIndex index(c.digests);
   std::size_t best = 0;
-  for (std::size_t f = 0; f < c.digests.size(); ++f) {
-    for (const auto& unit : c.digests[f].units) {
-      if (unit.kind != SymbolKind::Package) continue;
-      for (const auto& member : c.digests[f].members) {
-        if (member.owner != unit.name || member.decl.kind != SymbolKind::Param) continue;
-        std::size_t spelled = 0;
-        for (const FileFacts& digest : c.digests) spelled += std::ranges::binary_search(digest.words, member.decl.name);
-        if (spelled > best) {
-          best = spelled;
-          c.path = c.sources[f].path;
-          c.offset = member.decl.name_range.start;
-          c.name = member.decl.name;
-        }
+  for (const auto& [name, def] : index.units_of(SymbolKind::Package)) {
+    for (const auto& [member, defs] : index.members_of(name)) {
+      for (const auto& param : defs) {
+        if (param.kind != SymbolKind::Param) continue;
+        std::set<vlog_semantic::workspace::FileId> users;
+        for (const auto& site : index.references_to(param)) users.insert(site.file);
+        if (users.size() <= best) continue;
+        const base::Path* path = index.path_of(param.file);
+        if (!path) continue;
+        best = users.size();
+        c.path = *path;
+        c.offset = param.name_range.start;
+        c.name = member;
       }
     }
   }
@@ -132,6 +135,7 @@ void rename_package_parameter_known(benchmark::State& state) {
     });
   }
   state.counters["x_analysing_spellers"] = rename / floor;
+  state.SetLabel(c->name);
   report_stages(state, trace);
 }
 BENCHMARK(rename_package_parameter_known)->Unit(benchmark::kMillisecond);

@@ -37,7 +37,7 @@ tarvex_server::state::ScanTrace scan_project(Workspace& workspace, const base::P
 // The first scan and a start from the cache, each as a multiple of what the libraries need to parse, analyse and
 // index the same sources, measured side by side in each iteration.
 void server_first_scan_and_cached_start(benchmark::State& state) {
-  double libraries = 0, first = 0, cached = 0, publishing = 0;
+  double libraries = 0, libraries_index = 0, first = 0, cached = 0, publishing = 0;
   tarvex_server::state::ScanTrace trace, published, fresh_trace;
   for (auto _ : state) {
     std::optional<WorkspaceIndex> index;
@@ -46,7 +46,7 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
       for (const bench::Source& source : bench::sources()) {
         records.push_back(vlog_semantic::workspace::analyzed_facts(source.path, source.text).facts);
       }
-      index.emplace(std::move(records));
+      libraries_index += bench::seconds_of([&] { index.emplace(std::move(records)); });
     });
     index.reset();
     const base::Path cache(fmt::format("/tmp/tarvex-bench-cache-{}", base::os::process_id()));
@@ -77,6 +77,9 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
   state.counters["first_store_write_ms"] = ms(fresh_trace.cache.store_write_ns);
   state.counters["first_compact_ms"] = ms(fresh_trace.cache.compact_ns);
   state.counters["first_candidates_ms"] = fresh_trace.candidates;
+  state.counters["first_discovery_ms"] = fresh_trace.discovery;
+  state.counters["first_read_ms"] = fresh_trace.read;
+  state.counters["first_includes_ms"] = fresh_trace.includes;
   state.counters["first_total_ms"] = fresh_trace.total;
   state.counters["first_x_libraries"] = first / libraries;
   state.counters["cached_x_first"] = cached / first;
@@ -87,6 +90,8 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
   state.counters["publish_candidates_ms"] = published.publish_candidates;
   state.counters["publish_includes_ms"] = published.publish_includes;
   state.counters["libraries_ms"] = libraries * 1e3 / state.iterations();
+  // Of which building the index, for the first scan's absorbing to be set against.
+  state.counters["libraries_index_ms"] = libraries_index * 1e3 / state.iterations();
 }
 BENCHMARK(server_first_scan_and_cached_start)->Iterations(3);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""How long `tarvex --check` and `tarvex check` take over DIR on one thread and on eight, as multiples of `gzip -6`
-on one thread over the same bytes.
+"""How long `tarvex --check` and `tarvex check` take over DIR on one, two, four and eight threads, as multiples of
+`gzip -6` on one thread over the same bytes.
 
 usage: threaded_runs.py TARVEX DIR [TURNS]
 
@@ -8,7 +8,8 @@ Neither run writes: both go without the cache, the configuration and the ignore 
 and checked each time. Each turn times gzip and the four runs one after the other by the wall clock; the median of
 each ratio is given (default 7 turns). Beside it stands the CPU time of the run (user and system, all threads) against
 gzip's: on a machine that others share, eight threads may not get eight processors, and then the CPU time tells
-whether the work grew or only waited.
+whether the work grew or only waited. Each count of threads also gives its speed-up over one thread and the seconds of
+CPU time that all its threads spent.
 """
 import os
 import statistics
@@ -40,7 +41,7 @@ def main():
     turns = int(sys.argv[3]) if len(sys.argv) == 4 else 7
     files = sorted(p for p in root.rglob("*") if p.suffix in SUFFIXES and p.is_file())
     runs = {}
-    for threads in "1", "8":
+    for threads in "1", "2", "4", "8":
         runs[f"--check/{threads}"] = [tarvex, "--check", *ISOLATED, "--threads", threads, "."]
         runs[f"check/{threads}"] = [tarvex, "check", *ISOLATED, "--threads", threads, "."]
 
@@ -49,18 +50,21 @@ def main():
             joined.write(path.read_bytes())
         joined.flush()
         gzip = ["gzip", "-6", "-c", joined.name]
-        walls, cpus = {name: [] for name in runs}, {name: [] for name in runs}
+        walls, cpus, seconds = ({name: [] for name in runs} for _ in range(3))
         for _ in range(turns):
             gzip_wall, gzip_cpu = timed(gzip, root)
             for name, command in runs.items():
                 wall, cpu = timed(command, root)
                 walls[name].append(wall / gzip_wall)
                 cpus[name].append(cpu / gzip_cpu)
+                seconds[name].append(cpu)
 
     print(f"{len(files)} files, load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
     for name in runs:
+        one_thread = statistics.median(walls[name.split("/")[0] + "/1"])
         print(f"{name:10} {statistics.median(walls[name]):.2f}x gzip -6 wall clock, "
-              f"{statistics.median(cpus[name]):.2f}x its CPU time (runs: "
+              f"{statistics.median(cpus[name]):.2f}x its CPU time, {statistics.median(seconds[name]):.3f} s of CPU, "
+              f"speed-up {one_thread / statistics.median(walls[name]):.2f} (runs: "
               + " ".join(f"{ratio:.2f}" for ratio in walls[name]) + ")")
 
 

@@ -62,14 +62,15 @@ class Gatherer {
 
   Result<void> add_directory(const Path& path) {
     if (!options_.lines.empty()) return fail(fmt::format("--lines needs a file, not a directory: {}", path.display()));
-    tarvex_core::WalkOptions walk{.excludes = options_.exclude, .gitignore = !options_.no_gitignore};
+    // The pool looks up the files' sizes on all its workers, so the walk need not look at each file.
+    tarvex_core::WalkOptions walk{.excludes = options_.exclude, .gitignore = !options_.no_gitignore, .sizes = false};
     if (const SharedConfig project = TRY(discovery_.for_dir(path)); project->exclude) {
       walk.excludes.insert(walk.excludes.end(), project->exclude->begin(), project->exclude->end());
     }
     tarvex_core::DirectoryTracker tracker;
     tarvex_core::ResumableWalk walker(path, std::move(walk));
     walker.finish(
-        tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size.value_or(0)); },
+        tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size); },
         [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
     may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
     return {};
@@ -78,11 +79,11 @@ class Gatherer {
   Result<void> add_filelist(const Path& path) {
     const tarvex_core::Filelist filelist = TRY(tarvex_core::read_filelist(path));
     for (const std::string& warning : filelist.warnings) console_.warning(warning);
-    for (const Path& file : filelist.files) add(file, os::metadata(file).value_or(os::Metadata{}).size);
+    for (const Path& file : filelist.files) add(file, std::nullopt);
     return {};
   }
 
-  void add(Path path, std::uint64_t size) { jobs_.push_back({.path = std::move(path), .size = size}); }
+  void add(Path path, std::optional<std::uint64_t> size) { jobs_.push_back({.path = std::move(path), .size = size}); }
 
   // The first name that reaches a file stays.
   void drop_repeats() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ struct Settings {
 };
 
 struct Job {
-  base::Path path;     // as it was named or found, never made canonical
-  std::uint64_t size;  // when it was found
+  base::Path path;                    // as it was named or found, never made canonical
+  std::optional<std::uint64_t> size;  // when it was found; the pool finds the others' at its start
   Settings settings;
 };
 

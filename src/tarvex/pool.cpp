@@ -10,6 +10,7 @@
 #include <tbb/task_arena.h>
 
 #include "base/contain.hpp"
+#include "base/os/files.hpp"
 #include "base/os/thread.hpp"
 
 namespace tarvex {
@@ -25,23 +26,29 @@ struct Pool::Workers {
   tbb::task_arena arena;
 };
 
-Pool::Pool(std::span<const Job> jobs) : largest_first_(jobs.size()) {
-  std::iota(largest_first_.begin(), largest_first_.end(), 0);
-  std::ranges::sort(largest_first_, std::greater(), [&](std::size_t job) { return jobs[job].size; });
+Pool::Pool(std::size_t jobs) : largest_first_(jobs) { std::iota(largest_first_.begin(), largest_first_.end(), 0); }
+
+// A file that cannot be looked at counts as empty: reading it fails soon enough.
+void Pool::order_largest_first(std::span<Job> jobs) {
+  for_each_part(jobs.size(), [&](std::size_t job) {
+    if (!jobs[job].size) jobs[job].size = base::os::metadata(jobs[job].path).value_or(base::os::Metadata{}).size;
+  });
+  std::ranges::sort(largest_first_, std::greater(), [&](std::size_t job) { return *jobs[job].size; });
 }
 
 Pool::Pool(Pool&&) noexcept = default;
 Pool::~Pool() = default;
 
-base::Result<Pool> Pool::start(std::span<const Job> jobs, std::uint64_t threads) {
+base::Result<Pool> Pool::start(std::span<Job> jobs, std::uint64_t threads) {
   constexpr std::size_t MaxWorkers = 256;
   const auto count = std::min<std::size_t>({threads ? threads : base::os::processor_count(), jobs.size(), MaxWorkers});
-  Pool pool(jobs);
+  Pool pool(jobs.size());
   if (count > 1) {
     auto workers = base::contain([&] { return std::make_unique<Workers>(count); });
     if (!workers) return base::fail(fmt::format("could not start the worker pool: {}", workers.error()));
     pool.workers_ = std::move(*workers);
   }
+  pool.order_largest_first(jobs);
   return pool;
 }
 

@@ -16,8 +16,8 @@ namespace tarvex {
 // job or one thread no other is started.
 class Pool {
  public:
-  // `threads` is a wish, and 0 means one per processor.
-  static base::Result<Pool> start(std::span<const Job> jobs, std::uint64_t threads);
+  // `threads` is a wish, and 0 means one per processor. Fills in the sizes that the jobs lack.
+  static base::Result<Pool> start(std::span<Job> jobs, std::uint64_t threads);
 
   Pool(Pool&&) noexcept;
   ~Pool();
@@ -40,7 +40,9 @@ class Pool {
  private:
   struct Workers;
 
-  explicit Pool(std::span<const Job> jobs);
+  explicit Pool(std::size_t jobs);
+
+  void order_largest_first(std::span<Job> jobs);
 
   std::vector<std::size_t> largest_first_;
   std::unique_ptr<Workers> workers_;  // null when the calling thread works alone

@@ -76,32 +76,43 @@ void ResumableWalk::examine_root(const Sinks& sinks) {
 
 void ResumableWalk::examine_entry(const Sinks& sinks) {
   Frame& frame = frames_.back();
-  std::string name = std::move(frame.pending.back());
+  Entry pending = std::move(frame.pending.back());
   frame.pending.pop_back();
-  Path entry = frame.directory.join(name);
+  Path entry = frame.directory.join(pending.name);
   if (is_excluded(entry, options_.excludes)) return;
-  // Most entries are no link, and one look at them tells all.
-  const Result<os::Metadata> own = os::link_metadata(entry);
-  const bool is_link = own && own->kind == os::FileKind::Link;
-  if (is_link && !options_.follow_links) return;
+  const std::optional<Sighting> found = sight(entry, pending.kind, sinks.on_warning);
+  if (!found) return;
 
-  const Result<os::Metadata> found = is_link ? os::metadata(entry) : own;
-  if (!found) {
-    if (is_source(entry)) sinks.on_warning({entry, broken_link_reason(entry)});
-    return;
-  }
-
-  names_.push_back(std::move(name));
+  names_.push_back(std::move(pending.name));
   const bool is_directory = found->kind == os::FileKind::Directory;
   if (!is_ignored(ignores_, names_, is_directory)) {
     // The name of an open directory stays until it is closed.
     if (is_directory && options_.descend && open(entry, sinks)) return;
     if (found->kind == os::FileKind::File && is_source(entry)) {
-      linked_file_ = linked_file_ || is_link;
+      linked_file_ = linked_file_ || found->through_link;
       sinks.on_file(std::move(entry), found->size);
     }
   }
   names_.pop_back();
+}
+
+// None for a link that is passed over or leads nowhere.
+std::optional<ResumableWalk::Sighting> ResumableWalk::sight(const Path& entry, std::optional<os::FileKind> listed,
+                                                            OnWarning on_warning) const {
+  const bool wants_size = listed == os::FileKind::File && options_.sizes;
+  if (listed && listed != os::FileKind::Link && !wants_size) return Sighting{.kind = *listed};
+
+  // Most entries are no link, and one look at them tells all.
+  const Result<os::Metadata> own = os::link_metadata(entry);
+  const bool is_link = own && own->kind == os::FileKind::Link;
+  if (is_link && !options_.follow_links) return std::nullopt;
+  const Result<os::Metadata> found = is_link ? os::metadata(entry) : own;
+  if (!found) {
+    if (is_source(entry)) on_warning({entry, broken_link_reason(entry)});
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> size = options_.sizes ? std::optional(found->size) : std::nullopt;
+  return Sighting{.kind = found->kind, .size = size, .through_link = is_link};
 }
 
 bool ResumableWalk::open(const Path& directory, const Sinks& sinks) {
@@ -116,8 +127,13 @@ bool ResumableWalk::open(const Path& directory, const Sinks& sinks) {
     return false;
   }
   if (listing->error) sinks.on_warning({directory, *listing->error});
-  std::ranges::sort(listing->names, std::greater());
-  frames_.push_back({directory, std::move(listing->names), outer_ignores});
+  std::vector<Entry> entries;
+  entries.reserve(listing->names.size());
+  for (std::size_t at = 0; at < listing->names.size(); ++at) {
+    entries.push_back({std::move(listing->names[at]), listing->kinds[at]});
+  }
+  std::ranges::sort(entries, std::greater(), &Entry::name);
+  frames_.push_back({directory, std::move(entries), outer_ignores});
   return true;
 }
 

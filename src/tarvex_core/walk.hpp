@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/os/files.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "tarvex_core/canonical.hpp"
@@ -23,6 +24,9 @@ struct WalkOptions {
   bool gitignore = true;     // read the `.gitignore` of each directory, from the root down
   bool descend = true;       // enter subdirectories
   bool follow_links = true;  // take a link below the root as what it leads to; else pass it over
+  // Look at each file for its size. Without it, the kinds that directory listings tell spare most looks at entries,
+  // and files come without a size.
+  bool sizes = true;
 };
 
 struct WalkWarning {
@@ -33,7 +37,7 @@ struct WalkWarning {
 };
 
 // A file's path is the root as it was given, joined with the names below it. Only a root that is
-// itself a file comes without a size.
+// itself a file, or any file of a walk that wants no sizes, comes without a size.
 using OnFile = base::FunctionRef<void(base::Path, std::optional<std::uint64_t> size)>;
 using OnWarning = base::FunctionRef<void(const WalkWarning&)>;
 
@@ -71,10 +75,22 @@ class ResumableWalk {
   bool reached_a_linked_file() const { return linked_file_; }
 
  private:
+  struct Entry {
+    std::string name;
+    std::optional<base::os::FileKind> kind;  // as the listing told it
+  };
+
   struct Frame {
     base::Path directory;
-    std::vector<std::string> pending;  // the next name is the last
-    std::size_t outer_ignores;         // how many of `ignores_` belong to the directories above
+    std::vector<Entry> pending;  // the next is the last
+    std::size_t outer_ignores;   // how many of `ignores_` belong to the directories above
+  };
+
+  // What an entry is, after the link it may be.
+  struct Sighting {
+    base::os::FileKind kind;
+    std::optional<std::uint64_t> size;
+    bool through_link = false;
   };
 
   struct Sinks {
@@ -85,6 +101,8 @@ class ResumableWalk {
 
   void examine_root(const Sinks& sinks);
   void examine_entry(const Sinks& sinks);
+  std::optional<Sighting> sight(const base::Path& entry, std::optional<base::os::FileKind> listed,
+                                OnWarning on_warning) const;
   bool open(const base::Path& directory, const Sinks& sinks);
   void close();
   void read_ignore_file(const base::Path& directory, OnWarning on_warning);

@@ -37,33 +37,23 @@ Doc Doc::raw(std::string_view line) {
 
 Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
 
-// One pass: room for every part, of which the empty ones give theirs back.
-Doc DocBuilder::pack(Doc::Kind kind, std::initializer_list<Doc> parts) const {
-  Doc* const children = arena_.allocate<Doc>(parts.size());
-  Doc* next = children;
-  std::size_t width = 0;
-  std::size_t lead = 0;
-  unsigned flags = 0;
-  for (const Doc& part : parts) {
-    if (part.empty()) continue;
-    new (next++) Doc(part);
-    if (!(flags & Doc::Stop)) lead += part.lead_;
-    width += part.width_;
-    flags |= part.flags_;
-  }
-  const auto count = static_cast<std::uint32_t>(next - children);
+// A concatenation of one part is that part.
+Doc DocBuilder::finish(Doc::Kind kind, Doc* children, const Measures& measures) const {
+  const auto count = static_cast<std::uint32_t>(measures.next - children);
   if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) {
     const Doc only = count == 0 ? None : *children;
     arena_.shrink_latest(children);
     return only;
   }
-  arena_.shrink_latest(next);
+  arena_.shrink_latest(measures.next);
+  std::size_t lead = measures.lead;
+  unsigned flags = measures.flags;
   if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
-    lead = width;
+    lead = measures.width;
     flags &= ~Doc::Stop;
   }
 
-  Doc doc(kind, {}, narrowed(width), narrowed(lead), flags);
+  Doc doc(kind, {}, narrowed(measures.width), narrowed(lead), flags);
   doc.data_ = children;
   doc.size_ = count;
   return doc;

@@ -17,8 +17,10 @@ namespace vlog_formatter {
 // Widths are counted in characters and saturate: the line length and the indent may be huge.
 inline constexpr std::size_t Unbounded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t saturating_add(std::size_t a, std::size_t b) { return a > Unbounded - b ? Unbounded : a + b; }
+// Asked at every line and group, so without a division.
 constexpr std::size_t saturating_mul(std::size_t a, std::size_t b) {
-  return b != 0 && a > Unbounded / b ? Unbounded : a * b;
+  std::size_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? Unbounded : product;
 }
 
 class DocSource;
@@ -144,22 +146,22 @@ class DocBuilder {
  public:
   template <class... Parts>
   Doc concat(const Parts&... parts) const {
-    return pack(Doc::Kind::Concat, {Doc(parts)...});
+    return pack(Doc::Kind::Concat, parts...);
   }
 
   template <class... Parts>
   Doc group(const Parts&... parts) const {
-    return pack(Doc::Kind::Group, {Doc(parts)...});
+    return pack(Doc::Kind::Group, parts...);
   }
 
   template <class... Parts>
   Doc indent(const Parts&... parts) const {
-    return pack(Doc::Kind::Indent, {Doc(parts)...});
+    return pack(Doc::Kind::Indent, parts...);
   }
 
   template <class... Parts>
   Doc flat(const Parts&... parts) const {
-    return pack(Doc::Kind::Flat, {Doc(parts)...});
+    return pack(Doc::Kind::Flat, parts...);
   }
 
   // Takes constant time: what `doc` held becomes the first child.
@@ -192,7 +194,31 @@ class DocBuilder {
   base::Arena& arena() const { return arena_; }
 
  private:
-  Doc pack(Doc::Kind kind, std::initializer_list<Doc> parts) const;
+  // The parts go straight into their room, which the empty ones give back: seen where it is written, the measures of
+  // a literal part and whether a part is empty are mostly known before the program runs.
+  template <class... Parts>
+  [[gnu::always_inline]] Doc pack(Doc::Kind kind, const Parts&... parts) const {
+    Doc* const children = arena_.allocate<Doc>(sizeof...(Parts));
+    Measures measures{.next = children};
+    (measures.add(Doc(parts)), ...);
+    return finish(kind, children, measures);
+  }
+
+  struct Measures {
+    Doc* next;
+    std::size_t width = 0;
+    std::size_t lead = 0;
+    unsigned flags = 0;
+
+    [[gnu::always_inline]] void add(const Doc& part) {
+      if (part.empty()) return;
+      new (next++) Doc(part);
+      if (!(flags & Doc::Stop)) lead += part.lead_;
+      width += part.width_;
+      flags |= part.flags_;
+    }
+  };
+  Doc finish(Doc::Kind kind, Doc* children, const Measures& measures) const;
 
   mutable base::Arena arena_;
 };

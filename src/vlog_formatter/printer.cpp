@@ -69,6 +69,8 @@ bool would_become_size(std::string_view before, std::string_view number) {
   return !word.empty() && base::is_digit(word.front()) && !base::is_letter(word.back());
 }
 
+constexpr std::string_view Blanks = "                                                                ";
+
 // The text written so far. Nearly every token passes here, most of them a few bytes long, so an append is a copy and
 // an add while the room lasts; the room grows by doubling and is never cleared before it is written.
 class Output {
@@ -92,11 +94,17 @@ class Output {
     }
     bytes_[size_++] = c;
   }
+  // An indentation is mostly shorter than one run of blanks, which is then written whole, without a call, and the
+  // bytes past the indentation are written again by what follows.
   void append_blanks(std::size_t count) {
-    if (count > bytes_.size() - size_) [[unlikely]] {
-      grow(size_ + count);
+    if (std::max(count, Blanks.size()) > bytes_.size() - size_) [[unlikely]] {
+      grow(size_ + std::max(count, Blanks.size()));
     }
-    std::memset(bytes_.data() + size_, ' ', count);
+    if (count <= Blanks.size()) {
+      std::memcpy(bytes_.data() + size_, Blanks.data(), Blanks.size());
+    } else {
+      std::memset(bytes_.data() + size_, ' ', count);
+    }
     size_ += count;
   }
 

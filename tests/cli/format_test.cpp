@@ -205,7 +205,9 @@ TEST(Failure, AKilledRunLeavesEachFileOldOrNew) {
   // From before the first write to about the end of the run.
   for (const char* moment : {"0.002", "0.01", "0.02", "0.03", "0.045", "0.06"}) {
     for (int i = 0; i < Files; ++i) project.write("rtl/" + std::to_string(i) + ".sv", untidy);
-    project.run(std::string("(timeout -s KILL ") + moment + " tarvex --threads 4 rtl; true) 2>/dev/null");
+    // In the foreground `timeout` waits until the program is gone. Otherwise it kills itself along with it and
+    // the shell goes on while a thread of the program may still finish a rename after the files were read.
+    project.run(std::string("(timeout --foreground -s KILL ") + moment + " tarvex --threads 4 rtl; true) 2>/dev/null");
     int left = 0;
     for (int i = 0; i < Files; ++i) {
       const std::string text = project.read("rtl/" + std::to_string(i) + ".sv");

@@ -104,6 +104,45 @@ TEST_F(Walk, FindsTheSameAtAnyBudget) {
   EXPECT_THAT(run({"p/notes.txt", options}), ElementsAre("p/notes.txt"));
 }
 
+// A walk that wants no sizes takes the kinds from the listings, and must still tell a link, a broken one, a pipe and an
+// ignored directory from the files it reports.
+TEST_F(Walk, FindsTheSameWithoutLookingAtEachFile) {
+  dir.write("p/b/c/deep/d.sv", "module d; endmodule\n");
+  dir.link("p/again.sv", "b/c/deep/d.sv");
+  const auto walked = [&](WalkOptions own) {
+    tracker = {};
+    std::vector<std::pair<std::string, std::optional<std::uint64_t>>> seen;
+    ResumableWalk("p", std::move(own))
+        .finish(
+            tracker,
+            [&](const Path& file, std::optional<std::uint64_t> size) { seen.emplace_back(file.bytes(), size); },
+            [&](const WalkWarning& warning) { seen.emplace_back(warning.to_string(), std::nullopt); });
+    return seen;
+  };
+  for (const bool follow_links : {true, false}) {
+    WalkOptions sized = options;
+    sized.follow_links = follow_links;
+    WalkOptions unsized = sized;
+    unsized.sizes = false;
+    const auto with_sizes = walked(sized);
+    const auto without = walked(unsized);
+    ASSERT_EQ(with_sizes.size(), without.size());
+    for (std::size_t at = 0; at < without.size(); ++at) {
+      EXPECT_EQ(without[at].first, with_sizes[at].first);
+      EXPECT_EQ(without[at].second, std::nullopt) << without[at].first;
+    }
+    const auto deep = std::ranges::find(with_sizes, "p/b/c/deep/d.sv", [](const auto& seen) { return seen.first; });
+    ASSERT_NE(deep, with_sizes.end());
+    EXPECT_EQ(deep->second, 20u);
+  }
+  EXPECT_THAT(
+      walked({.excludes = options.excludes, .sizes = false}),
+      ElementsAre(std::pair("p/.hidden/h.svh", std::nullopt), std::pair("p/Z.sv", std::nullopt),
+                  std::pair("p/again.sv", std::nullopt), std::pair("p/b/c/deep/d.sv", std::nullopt),
+                  std::pair("p/b/c/keep.v", std::nullopt), std::pair("p/b.sv", std::nullopt),
+                  std::pair("p/broken.sv: broken symbolic link", std::nullopt), std::pair("p/far/o.vh", std::nullopt)));
+}
+
 // What tells a caller whether one walk may have reported a file twice.
 TEST_F(Walk, TellsWhetherItReachedAFileThroughALink) {
   const auto walked = [&] {

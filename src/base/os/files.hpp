@@ -50,7 +50,10 @@ Result<std::string> read_bytes(const Path& path);
 Result<std::string> read_text(const Path& path);
 
 struct Listing {
-  std::vector<std::string> names;    // in no order, without `.` and `..`
+  std::vector<std::string> names;  // in no order, without `.` and `..`
+  // Of each name, the kind of the entry itself (a link is a `Link`) where the system tells it with the names, which
+  // spares a look at each entry; none where it does not.
+  std::vector<std::optional<FileKind>> kinds;
   std::optional<std::string> error;  // why the listing stopped early
 };
 

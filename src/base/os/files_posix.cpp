@@ -56,6 +56,21 @@ std::optional<Path> take_allocated(char* name) {
   return path;
 }
 
+std::optional<FileKind> kind_of_entry(const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_UNKNOWN:
+      return std::nullopt;
+    case DT_REG:
+      return FileKind::File;
+    case DT_DIR:
+      return FileKind::Directory;
+    case DT_LNK:
+      return FileKind::Link;
+    default:
+      return FileKind::Other;
+  }
+}
+
 struct CloseDirectory {
   void operator()(DIR* stream) const { closedir(stream); }
 };
@@ -91,7 +106,9 @@ Result<Listing> list_directory(const Path& directory) {
     const dirent* entry = readdir(stream.get());
     if (!entry) break;
     const std::string_view entry_name = entry->d_name;
-    if (entry_name != "." && entry_name != "..") listing.names.emplace_back(entry_name);
+    if (entry_name == "." || entry_name == "..") continue;
+    listing.names.emplace_back(entry_name);
+    listing.kinds.push_back(kind_of_entry(*entry));
   }
   if (errno != 0) listing.error = posix::describe(errno);
   return listing;

@@ -119,7 +119,9 @@ Result<Listing> list_directory(const Path& directory) {
   Listing listing;
   do {
     const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") listing.names.push_back(windows::narrow(name));
+    if (name == L"." || name == L"..") continue;
+    listing.names.push_back(windows::narrow(name));
+    listing.kinds.emplace_back();
   } while (FindNextFileW(search, &entry));
   if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) listing.error = windows::describe(error);
   FindClose(search);

@@ -36,6 +36,9 @@ void survive_failed_writes();
 // raise both limits, to that block's size, so what a file cost would depend on the files before it. Raised from the
 // start, each file takes again the memory that the one before gave back; a block of a megabyte or more is still
 // mapped on its own and given back whole, so a large file's peak is not raised by the holes of the heap.
+// A heap also grows, and is given back, in steps of 4 MB instead of 128 KB: each step changes the process's mappings,
+// which holds up the page faults of every other thread until it is done, and eight workers took hundreds of steps in
+// a run over a few thousand files. Pages of a step that nothing touched are never made resident.
 void reuse_freed_memory();
 
 std::optional<std::string> environment_variable(std::string_view name);

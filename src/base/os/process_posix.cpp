@@ -46,6 +46,7 @@ void reuse_freed_memory() {
   constexpr int LargestHeapBlock = 1 << 20;
   mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);  // as the allocator sets it when it raises the limits itself
+  mallopt(M_TOP_PAD, 4 * LargestHeapBlock);
 #endif
 }
 

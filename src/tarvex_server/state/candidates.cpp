@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -35,19 +36,22 @@ std::string lowered(std::string_view text) {
   return lower;
 }
 
-// Stable, in name order. The lowered keys are made once, not at every comparison.
+// Stable, in name order. The lowered keys are made once, not at every comparison, and the sort moves positions,
+// not the items or their keys.
 template <class T, class Key>
 void sort_by_name(std::vector<T>& items, Key key) {
-  std::vector<std::pair<std::string, std::size_t>> keys;
+  std::vector<std::string> keys;
   keys.reserve(items.size());
-  for (std::size_t at = 0; at < items.size(); ++at) keys.emplace_back(lowered(std::invoke(key, items[at])), at);
-  std::ranges::stable_sort(keys, [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return std::string_view(std::invoke(key, items[a.second])) < std::string_view(std::invoke(key, items[b.second]));
+  for (const T& item : items) keys.push_back(lowered(std::invoke(key, item)));
+  std::vector<std::uint32_t> order(items.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    if (const int lower = keys[a].compare(keys[b]); lower != 0) return lower < 0;
+    return std::string_view(std::invoke(key, items[a])) < std::string_view(std::invoke(key, items[b]));
   });
   std::vector<T> sorted;
   sorted.reserve(items.size());
-  for (const auto& [lower, at] : keys) sorted.push_back(std::move(items[at]));
+  for (const std::uint32_t at : order) sorted.push_back(std::move(items[at]));
   items = std::move(sorted);
 }
 
@@ -56,24 +60,33 @@ struct UnitTables {
   std::vector<std::string> names;
 };
 
+// The symbols come in byte order of their names, so those of one name stand together, and a stable sort in name
+// order keeps each such run as it is: sorting the runs is enough, with one lowered key per name.
 UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceSymbol>& symbols) {
   UnitTables tables;
-  for (const WorkspaceSymbol& symbol : symbols) {
+  struct Run {
+    std::string_view name;
+    std::uint32_t begin, end;
+  };
+  std::vector<Run> runs;
+  for (std::uint32_t at = 0; at < symbols.size(); ++at) {
+    const WorkspaceSymbol& symbol = symbols[at];
+    if (runs.empty() || runs.back().name != symbol.name) runs.push_back({symbol.name, at, at});
+    runs.back().end = at + 1;
     if (symbol.container || !is_instantiable(symbol.def->kind)) continue;
     if (tables.names.empty() || tables.names.back() != symbol.name) tables.names.emplace_back(symbol.name);
   }
-  // Sorted and thinned out before the candidates are made, so that only those kept get their detail.
-  std::vector<const WorkspaceSymbol*> kept;
-  kept.reserve(symbols.size());
-  for (const WorkspaceSymbol& symbol : symbols) kept.push_back(&symbol);
-  sort_by_name(kept, [](const WorkspaceSymbol* symbol) { return symbol->name; });
-  const auto same = [](const WorkspaceSymbol* a, const WorkspaceSymbol* b) {
-    return a->name == b->name && a->def->kind == b->def->kind;
-  };
-  kept.erase(std::ranges::unique(kept, same).begin(), kept.end());
-  tables.candidates.reserve(kept.size());
-  for (const WorkspaceSymbol* symbol : kept) {
-    tables.candidates.push_back({std::string(symbol->name), detail_of(index, *symbol), symbol->def->kind});
+  sort_by_name(runs, &Run::name);
+  // Of the symbols that follow each other with one name and kind, only the first becomes a candidate, so only
+  // those kept get their detail.
+  for (const Run& run : runs) {
+    const WorkspaceSymbol* previous = nullptr;
+    for (std::uint32_t at = run.begin; at < run.end; ++at) {
+      const WorkspaceSymbol& symbol = symbols[at];
+      if (previous && previous->def->kind == symbol.def->kind) continue;
+      previous = &symbol;
+      tables.candidates.push_back({std::string(symbol.name), detail_of(index, symbol), symbol.def->kind});
+    }
   }
   return tables;
 }
@@ -265,6 +278,27 @@ void Candidates::absorb(const vlog_semantic::workspace::WorkspaceIndex& index,
   refresh_names(index, changed.symbols, changed.macros);
 }
 
+void Candidates::keep_words_of(const std::map<base::Path, Words>& files) {
+  const auto escaped = [](const std::string& word) { return word.starts_with('\\'); };
+  Changes changes;
+  for (auto entry = file_words_.begin(); entry != file_words_.end();) {
+    Words& words = entry->second;
+    const bool listed = files.contains(entry->first);
+    if (!listed || std::ranges::any_of(words, escaped)) {
+      for (const std::string& word : words) {
+        if (listed && !escaped(word)) continue;
+        const auto count = word_counts_.find(word);
+        if (count == word_counts_.end() || --count->second != 0) continue;
+        word_counts_.erase(count);
+        changes.try_emplace(word, false);
+      }
+      std::erase_if(words, [&](const std::string& word) { return !listed || escaped(word); });
+    }
+    entry = words.empty() ? file_words_.erase(entry) : std::next(entry);
+  }
+  merge_words(changes);
+}
+
 void Candidates::set_words(const base::Path& path, Words words) {
   Changes changes;
   count_words(path, candidates::insertable(std::move(words)), changes);
@@ -297,7 +331,7 @@ void Candidates::merge_words(const Changes& changes) {
     if (!counted && !appeared) removed.insert(word);
   }
   if (added.empty() && removed.empty()) return;
-  std::ranges::sort(added, candidates::name_less);
+  candidates::sort_by_name(added, std::identity());
   std::vector<std::string> merged;
   merged.reserve(words_.size() + added.size());
   auto next = added.begin();

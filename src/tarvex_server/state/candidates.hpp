@@ -96,6 +96,9 @@ class Candidates {
   // The same when the index changed only in the names of `changed`: only those are read again.
   void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files,
               const candidates::NameDelta& changed);
+  // Keeps the words of only these files, and of those only what `from_words` keeps: after absorbing the words of
+  // each of them, as last given here, the store is the one that `from_words` builds of them.
+  void keep_words_of(const std::map<base::Path, Words>& files);
   // Replaces one file's words; none removes them.
   void set_words(const base::Path& path, Words words);
   void take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index);

@@ -192,6 +192,28 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
 
 using Included = std::vector<std::pair<base::Path, std::vector<includes::Include>>>;
 
+// The unit, member and macro names whose candidates absorbing these facts into the index may change: what the
+// files declared before, where that differs, and what they declare now.
+candidates::NameDelta names_changed_by(const WorkspaceIndex& index, const std::vector<FileFacts>& facts) {
+  candidates::NameDelta changed;
+  for (const FileFacts& each : facts) {
+    const FileFacts* before = index.facts_for(each.path);
+    if (before && before->declares_the_same(each)) continue;
+    if (before) changed.add(*before);
+    changed.add(each);
+  }
+  return changed;
+}
+
+// The words that the scan found for these files.
+std::vector<std::pair<base::Path, Candidates::Words>> words_of(const Scan& scan, const std::vector<FileFacts>& facts) {
+  std::vector<std::pair<base::Path, Candidates::Words>> words;
+  for (const FileFacts& each : facts) {
+    if (const auto found = scan.words.find(each.path); found != scan.words.end()) words.emplace_back(*found);
+  }
+  return words;
+}
+
 // The checksums of the records of these files, in their order; none when one of them has none.
 std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::span<const FileFacts* const> records) {
   std::vector<std::uint64_t> checksums;
@@ -270,6 +292,15 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const std::optional<tarvex_project::IndexImage> image =
       removed.empty() ? image_of_records(workspace, scan) : std::nullopt;
   const bool adopted_index = image && adopt_index(workspace, scan, *image);
+  // What the scan published is in the candidates already: with no file leaving, folding in the rest gives the store
+  // that building it afresh would.
+  const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
+  std::optional<candidates::NameDelta> changed;
+  std::vector<std::pair<base::Path, Candidates::Words>> rest;
+  if (fold_the_rest) {
+    changed = names_changed_by(index, scan.facts);
+    rest = words_of(scan, scan.facts);
+  }
   if (!adopted_index) workspace.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
@@ -278,7 +309,12 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   if (stored) workspace.cache.compact();
   from = trace.now();
   const bool adopted_candidates = adopted_index && adopt_candidates(workspace, scan, *image);
-  if (!adopted_candidates) workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  if (fold_the_rest) {
+    workspace.candidates.absorb(index, std::move(rest), *changed);
+    workspace.candidates.keep_words_of(scan.words);
+  } else if (!adopted_candidates) {
+    workspace.candidates = Candidates::from_words(index, std::move(scan.words));
+  }
   trace.add(&ScanTrace::candidates, from);
   if (stored && !adopted_candidates) keep_index_image(workspace, scan);
   from = trace.now();
@@ -712,11 +748,12 @@ void publish_partial(Workspace& workspace, Scan& scan) {
   ScanTrace& trace = scan.trace;
   std::vector<FileFacts> facts = std::exchange(scan.facts, {});
   scan.facts_at.clear();
-  // The finish builds the candidates and the include graph from all that the scan found, so these are copies.
-  std::vector<std::pair<base::Path, Candidates::Words>> words;
+  scan.published = true;
+  // The finish builds the include graph from all that the scan found and keeps only the words it found last, so
+  // these are copies.
+  std::vector<std::pair<base::Path, Candidates::Words>> words = words_of(scan, facts);
   Included pairs;
   for (const FileFacts& each : facts) {
-    if (const auto found = scan.words.find(each.path); found != scan.words.end()) words.emplace_back(*found);
     if (const auto found = scan.includes.find(each.path); found != scan.includes.end() && !found->second.empty())
       pairs.emplace_back(*found);
   }
@@ -724,13 +761,7 @@ void publish_partial(Workspace& workspace, Scan& scan) {
   // Rebuilding the unit and macro tables at each publication would make a scan quadratic; the published files'
   // names, as they were and as they are, are all that can have changed.
   auto from = trace.now();
-  candidates::NameDelta changed;
-  for (const FileFacts& each : facts) {
-    const FileFacts* before = workspace.index().facts_for(each.path);
-    if (before && before->declares_the_same(each)) continue;
-    if (before) changed.add(*before);
-    changed.add(each);
-  }
+  const candidates::NameDelta changed = names_changed_by(workspace.index(), facts);
   trace.add(&ScanTrace::publish_candidates, from);
 
   from = trace.now();

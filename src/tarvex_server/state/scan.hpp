@@ -87,6 +87,7 @@ struct Scan {
   std::uint64_t cached = 0;
   std::uint32_t number = 0;  // of scans begun
   bool widen = false;
+  bool published = false;  // some of what it indexed is the workspace's already
   ScanTrace trace;
 
   // The open files' neighbourhood is not indexed yet.

@@ -135,9 +135,45 @@ void expect_built_afresh(const Workspace& workspace, const std::string& when) {
   EXPECT_EQ(held.words(), candidates.words()) << when;
   EXPECT_EQ(held.word_masks(), candidates.word_masks()) << when;
   for (const auto& [path, list] : words) {
-    ASSERT_NE(held.words_of(path), nullptr) << when;
-    EXPECT_EQ(*held.words_of(path), *candidates.words_of(path)) << when;
+    const Candidates::Words* mine = held.words_of(path);
+    const Candidates::Words* built = candidates.words_of(path);
+    ASSERT_EQ(mine == nullptr, built == nullptr) << when << ": " << path.bytes();
+    if (mine) {
+      EXPECT_EQ(*mine, *built) << when;
+    }
   }
+}
+
+// A scan that makes what it indexed the workspace's after every file, as one for a busy editor may.
+void scan_publishing(Workspace& workspace) {
+  const auto ignore = [](const IndexEvent&) {};
+  Scan scan = begin_scan(workspace, ignore);
+  while (scan_step(workspace, scan, ignore)) publish_partial(workspace, scan);
+  finish_scan(workspace, std::move(scan));
+}
+
+// A publication keeps escaped identifiers and the files without a word to offer; the end of the scan leaves the
+// store that one built afresh would be, whether the workspace was empty or held an earlier scan.
+TEST(Scan, APublishingScanEndsWithTheStoreOfOneThatDoesNot) {
+  support::TempDir dir({{"p/a.sv", "`define W(x) x\nmodule a; wire \\esc ; endmodule\n"},
+                        {"p/b.sv", "module b; a u(); endmodule\n"},
+                        {"p/c.sv", "package c; parameter P = 1; endpackage\n`define W 2\n"},
+                        {"p/d.sv", "module \\only ; endmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  scan_publishing(workspace);
+  EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/a.sv", "p/b.sv", "p/c.sv", "p/d.sv"}));
+  EXPECT_EQ(workspace.candidates.words_of(base::Path(dir.absolute("p/d.sv"))), nullptr);
+  expect_built_afresh(workspace, "a first scan");
+
+  // Names and words that move between files, leave, or stay in another file.
+  dir.write("p/a.sv", "module a2; wire \\esc ; endmodule\n");
+  dir.write("p/c.sv", "package c; parameter Q = 1; endpackage\n`define W(y) y\nmodule a; endmodule\n");
+  dir.write("p/d.sv", "module only; endmodule\n");
+  scan_publishing(workspace);
+  expect_built_afresh(workspace, "a rescan");
+  EXPECT_EQ(workspace.candidates.macros("W")[0].detail, "`define W(y)");
 }
 
 TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
