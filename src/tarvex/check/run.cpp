@@ -12,6 +12,7 @@
 #include "tarvex/check/report.hpp"
 #include "tarvex/check/waivers.hpp"
 #include "tarvex/pool.hpp"
+#include "tarvex/until_exit.hpp"
 #include "vlog_linter/registry.hpp"
 #include "vlog_linter/rule_docs.hpp"
 
@@ -137,8 +138,7 @@ Result<ExitCode> check_files(const Options& options, Console& console) {
   std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names()), std::back_inserter(reports));
   std::ranges::stable_sort(reports, {}, &Report::name);
   const ExitCode code = finish(options.json, reports, console);
-  // Freed on this thread alone, the findings and line tables of thousands of files would hold up the exit.
-  batch.pool.for_each_part(reports.size(), [&](std::size_t report) { reports[report] = {}; });
+  keep_until_exit(std::move(reports), std::move(plan));
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include "tarvex/format/report.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex/pool.hpp"
+#include "tarvex/until_exit.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "tarvex_core/cache.hpp"
 #include "tarvex_core/diff.hpp"
@@ -81,18 +82,19 @@ void update_cache(Cache& cache, std::span<const Job> jobs, std::span<const FileR
 }
 
 Result<ExitCode> format_files(const Options& options, Console& console) {
-  const Batch batch = TRY(gather_batch(options, console));
+  Batch batch = TRY(gather_batch(options, console));
   const std::span<const Job> jobs = batch.jobs;
   std::optional<Cache> cache = load_cache(options);
-  const std::vector<FileResult> results =
-      batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
+  std::vector<FileResult> results = batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
   if (cache) update_cache(*cache, jobs, results);
 
   const FormatReport report(results, options);
   report.print_results(console);
   report.print_json(console);
   if (!options.to_stdout) report.print_summary(console);
-  return report.exit_code();
+  const ExitCode code = report.exit_code();
+  keep_until_exit(std::move(results), std::move(batch.jobs));
+  return code;
 }
 
 FileResult format_stdin_text(std::string_view text, const Settings& settings, const Options& options) {

@@ -193,6 +193,11 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
                                   std::map<base::Path, Words> words) {
   Candidates store;
   store.take_index_tables(index);
+  // No more words than the files give, so the counts are never rehashed.
+  std::size_t given = 0;
+  for (const auto& [path, list] : words) given += list.size();
+  store.word_counts_.reserve(given);
+  store.file_words_.reserve(words.size());
   for (auto& [path, list] : words) {
     Words kept = candidates::insertable(std::move(list));
     if (kept.empty()) continue;

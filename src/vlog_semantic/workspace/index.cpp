@@ -194,8 +194,12 @@ std::span<const InFile<Reexport>> WorkspaceIndex::reexports_of(std::string_view 
 void WorkspaceIndex::add_members_named(std::vector<WorkspaceSymbol>& hits, std::string_view name, Reach reach) const {
   const auto* found = entry(&NameTables::owners, name);
   if (!found) return;
-  std::set<std::string_view> owners;
-  for (const NameEntry& owner : found->second) owners.insert(owner.name);
+  // A common name has an owner entry in most files: sorting them once is cheaper than a set of them.
+  std::vector<std::string_view> owners;
+  owners.reserve(found->second.size());
+  for (const NameEntry& owner : found->second) owners.push_back(owner.name);
+  std::ranges::sort(owners);
+  owners.erase(std::ranges::unique(owners).begin(), owners.end());
   const auto table = reach == Reach::Ordinary ? &NameTables::members : &NameTables::hier_members;
   for (const std::string_view owner : owners) {
     if (const auto* members = entry(table, owner)) add_hits(hits, found->first, list_at(members->second, name), owner);
