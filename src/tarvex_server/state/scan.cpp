@@ -166,6 +166,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
   };
   std::optional<std::uint64_t> checksum;
+  bool undecoded = false;
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
@@ -175,6 +176,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Cached);
     checksum = workspace.cache.checksum_of(path);
     scan.undecoded.insert_or_assign(path, std::string(*record));
+    undecoded = true;
     facts = FileFacts{.path = path};
   } else {
     event(IndexEvent::Kind::Indexing);
@@ -183,7 +185,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     scan.trace.add(&ScanTrace::parse, parsing);
     checksum = workspace.cache.record(*facts, text);
   }
-  if (!words && !scan.undecoded.contains(path)) words = facts->words;
+  if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);
 
   scan.includes.insert_or_assign(path, includes::scan(text));
