@@ -19,13 +19,14 @@ using vlog_semantic::workspace::WorkspaceIndex;
 // One whole scan of the project below the bench's directory, as the server runs it on its one thread, with its
 // index cache in `cache`; `publishing` as when an editor keeps sending: what has been indexed is published whenever
 // enough files wait.
-tarvex_server::state::ScanTrace scan_project(Workspace& workspace, const base::Path& cache, bool publishing = false) {
+tarvex_server::state::ScanTrace scan_project(Workspace& workspace, const base::Path& cache, bool publishing = false,
+                                             bool tracing = true) {
   workspace.roots = {bench::root()};
   workspace.settings.scope_is_workspace = true;
   workspace.settings.max_file_size = 0;  // every file, as the libraries' figure takes them
   workspace.settings.cache_path = cache;
   const auto ignore = [](const IndexEvent&) {};
-  tarvex_server::state::Scan scan = tarvex_server::state::begin_scan(workspace, ignore, true);
+  tarvex_server::state::Scan scan = tarvex_server::state::begin_scan(workspace, ignore, tracing);
   while (tarvex_server::state::scan_step(workspace, scan, ignore)) {
     if (publishing && tarvex_server::state::unpublished(scan) >= 512)
       tarvex_server::state::publish_partial(workspace, scan);
@@ -52,9 +53,12 @@ void server_first_scan_and_cached_start(benchmark::State& state) {
     const base::Path cache(fmt::format("/tmp/tarvex-bench-cache-{}", base::os::process_id()));
     std::filesystem::remove_all(cache.bytes());
     // Until the end of its progress: the server goes on with what the scan built, so it is not taken down here.
-    Workspace fresh, restarted, busy;
+    Workspace fresh, restarted, traced, busy;
     first += bench::seconds_of([&] { fresh_trace = scan_project(fresh, cache); });
-    cached += bench::seconds_of([&] { trace = scan_project(restarted, cache); });
+    // A traced start counts the words and defines of every digest for its memory figures, and so decodes every
+    // record, which a server without `--verbose` never does: it is timed untraced, and a second one is traced.
+    cached += bench::seconds_of([&] { scan_project(restarted, cache, false, false); });
+    trace = scan_project(traced, cache);
     std::filesystem::remove_all(cache.bytes());
     publishing += bench::seconds_of([&] { published = scan_project(busy, cache, true); });
     std::filesystem::remove_all(cache.bytes());

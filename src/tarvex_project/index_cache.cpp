@@ -117,16 +117,25 @@ std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string
 }
 
 std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_view text) {
+  const std::optional<std::string_view> record = take(path, text);
+  return record ? decode_taken(*record) : std::nullopt;
+}
+
+std::optional<std::string_view> IndexCache::take(const Path& path, std::string_view text) {
   const std::optional<std::string_view> record = lookup(path, text);
-  if (!record) {
-    ++statistics_.misses;
-    return std::nullopt;
-  }
+  ++(record ? statistics_.hits : statistics_.misses);
+  return record;
+}
+
+std::optional<FileFacts> IndexCache::decode_taken(std::string_view record) {
   const Timer timer;
-  std::optional<FileFacts> facts = vlog_semantic::workspace::decode(*record);
+  std::optional<FileFacts> facts = vlog_semantic::workspace::decode(record);
   statistics_.decode_ns += timer.elapsed_ns();
-  statistics_.decoded_bytes += record->size();
-  ++(facts ? statistics_.hits : statistics_.misses);
+  statistics_.decoded_bytes += record.size();
+  if (!facts) {
+    --statistics_.hits;
+    ++statistics_.misses;
+  }
   return facts;
 }
 

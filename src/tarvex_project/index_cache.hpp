@@ -86,6 +86,10 @@ class IndexCache {
   std::optional<std::string_view> lookup(const base::Path& path, std::string_view text);
   // The same, decoded, counted as a hit or a miss.
   std::optional<vlog_semantic::workspace::FileFacts> cached_facts(const base::Path& path, std::string_view text);
+  // The same for a caller that decodes the record only if it needs the digest: counted as a hit, or as a miss.
+  // Decoding it with `decode_taken` turns the hit into a miss when it does not decode.
+  std::optional<std::string_view> take(const base::Path& path, std::string_view text);
+  std::optional<vlog_semantic::workspace::FileFacts> decode_taken(std::string_view record);
 
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
   // record for the same content is there already. Gives the checksum of the record kept, none when nothing is.

@@ -1,5 +1,7 @@
 #include "tarvex_project/index_image.hpp"
 
+#include <cstring>
+
 #include <fmt/core.h>
 
 #include "base/hash.hpp"
@@ -16,11 +18,25 @@ namespace vlog = vlog_semantic::workspace::image;
 
 // Its records' format and the program that resolved them decide what an image means, as they do for the cache.
 std::string header() {
-  return fmt::format("tarvex-index-image\t{}\t{}\t{}\n", cache_file::RecordFormat, cache_file::AnalysisFormat,
-                     base::version());
+  return fmt::format("tarvex-index-image\t{}\t{}\t{}\t{}\n", IndexImageFormat, cache_file::RecordFormat,
+                     cache_file::AnalysisFormat, base::version());
 }
 
 constexpr std::size_t ChecksumBytes = 8;
+
+// The image is read whole at every start and is larger than the sources' records, so its checksum takes eight bytes
+// a step where FNV-1a takes one. Each step is invertible, so a change of any one word always shows.
+std::uint64_t checksum_of(std::string_view bytes) {
+  std::uint64_t hash = base::fnv1a({}) ^ bytes.size();
+  std::size_t at = 0;
+  for (; at + sizeof hash <= bytes.size(); at += sizeof hash) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    hash = (hash ^ vlog::little_endian::from_native(word)) * 0x9e3779b97f4a7c15;
+    hash ^= hash >> 32;
+  }
+  return base::fnv1a(bytes.substr(at), hash);
+}
 
 }  // namespace
 
@@ -35,7 +51,7 @@ std::optional<IndexImage> read_index_image(const base::Path& directory, std::spa
   if (!file.starts_with(expected) || file.size() < expected.size() + ChecksumBytes) return std::nullopt;
   const std::string_view body = file.substr(expected.size() + ChecksumBytes);
   vlog::Reader checksum(file.substr(expected.size(), ChecksumBytes));
-  if (checksum.u64() != base::fnv1a(body)) return std::nullopt;
+  if (checksum.u64() != checksum_of(body)) return std::nullopt;
 
   vlog::Reader in(body);
   if (in.count(ChecksumBytes) != records.size()) return std::nullopt;
@@ -60,16 +76,16 @@ std::string encode_index_image(std::span<const std::uint64_t> records, std::span
   out.u32(static_cast<std::uint32_t>(parts.size()));
   for (const std::string_view part : parts) out.text(part);
   vlog::Writer checksum;
-  checksum.u64(base::fnv1a(std::string_view(out.bytes).substr(checksum_at + ChecksumBytes)));
+  checksum.u64(checksum_of(std::string_view(out.bytes).substr(checksum_at + ChecksumBytes)));
   out.bytes.replace(checksum_at, ChecksumBytes, checksum.bytes);
   return std::move(out.bytes);
 }
 
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                       std::span<const std::string_view> parts) {
+                       std::span<const std::string_view> parts, std::string_view name) {
   const std::string bytes = encode_index_image(records, parts);
   if (!base::os::create_directories(directory)) return;
-  static_cast<void>(tarvex_core::write_atomic(directory.join(base::Path(std::string(IndexImageName))), bytes));
+  static_cast<void>(tarvex_core::write_atomic(directory.join(base::Path(std::string(name))), bytes));
 }
 
 }  // namespace tarvex_project

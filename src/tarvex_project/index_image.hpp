@@ -1,11 +1,12 @@
-// The index image: what resolving the references of an index gave, kept beside the index cache so that a start from
-// the cache builds its index without resolving every reference again.
+// The index image: the name tables of an index and what resolving its references gave, kept beside the index cache
+// so that a start from the cache builds its index without building a table, resolving a reference or decoding a
+// record.
 //
 // It holds, after a header line, the checksum of all that follows, then the checksum of each fact record that the
 // index was made of, in index order, and then its parts: what a program keeps of the index of those records, the
-// resolution first. It is used only for exactly those records: a record that changed, a file that came or went, a
-// damaged or foreign image, and the index is built as without one. Like the cache, it never decides correctness and
-// no operation reports an error.
+// tables and the resolution first. It is used only for exactly those records: a record that changed, a file that came
+// or went, a damaged or foreign image, and the index is built as without one. Like the cache, it never decides
+// correctness and no operation reports an error.
 #pragma once
 
 #include <cstdint>
@@ -21,20 +22,24 @@ namespace tarvex_project {
 
 inline constexpr std::string_view IndexImageName = "index-image";
 
+// Raised whenever what an image holds, or how, changes.
+inline constexpr int IndexImageFormat = 2;
+
 struct IndexImage {
   std::string bytes;
   std::vector<std::string_view> parts;  // into `bytes`, as they were written
 };
 
-// The image `name` in `directory` if it was written for records with these checksums, in index order.
+// The image in the file `name` of `directory` if it was written for records with these checksums, in index order.
 std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
                                            std::string_view name = IndexImageName);
 
 // The bytes of an image of these parts for records with these checksums, in index order.
 std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts);
 
-// Replaces the image in `directory` with one of these parts for records with these checksums, in index order.
+// Replaces the image in the file `name` of `directory` with one of these parts for records with these checksums, in
+// index order.
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                       std::span<const std::string_view> parts);
+                       std::span<const std::string_view> parts, std::string_view name = IndexImageName);
 
 }  // namespace tarvex_project

@@ -32,6 +32,9 @@ TEST(IndexImage, IsReadOnlyForTheSameRecordsAndWhole) {
   } refused[] = {
       {"another version", "tarvex-index-image\t0" + written.substr(written.find('\t', 19))},
       {"a flipped byte", written.substr(0, written.size() - 3) + 'X' + written.substr(written.size() - 2)},
+      {"a flipped bit among the records", written.substr(0, header_end + 20) +
+                                              static_cast<char>(written[header_end + 20] ^ 4) +
+                                              written.substr(header_end + 21)},
       {"cut short", written.substr(0, written.size() - 1)},
       {"a byte too many", written + '\0'},
       {"only the header", written.substr(0, header_end)},
@@ -42,6 +45,19 @@ TEST(IndexImage, IsReadOnlyForTheSameRecordsAndWhole) {
     EXPECT_FALSE(read_index_image(cache, records)) << name;
   }
   EXPECT_FALSE(read_index_image(Path(dir.absolute("nowhere")), records)) << "no image";
+}
+
+TEST(IndexImage, AnotherNameIsAnotherImage) {
+  support::TempDir dir;
+  const Path cache(dir.absolute("cache"));
+  const std::uint64_t records[] = {7};
+  const std::string_view ours[] = {"ours"};
+  const std::string_view theirs[] = {"theirs"};
+  write_index_image(cache, records, ours);
+  write_index_image(cache, records, theirs, "index-image-other");
+  EXPECT_EQ(read_index_image(cache, records)->parts.front(), "ours");
+  EXPECT_EQ(read_index_image(cache, records, "index-image-other")->parts.front(), "theirs");
+  EXPECT_FALSE(read_index_image(cache, records, "index-image-none"));
 }
 
 }  // namespace

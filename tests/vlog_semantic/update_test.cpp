@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/vlog_semantic/project.hpp"
+#include "vlog_semantic/workspace/record.hpp"
 
 namespace {
 
@@ -88,6 +89,15 @@ void expect_resolution_reads_back(const WorkspaceIndex& index, const std::map<st
   std::optional<WorkspaceIndex> read = WorkspaceIndex::with_resolution(records, *resolution);
   ASSERT_TRUE(read);
   EXPECT_EQ(project::answers(*read), afresh(files));
+  std::vector<FileFacts> again;
+  for (const auto& [path, facts] : files) again.push_back(facts);
+  EXPECT_TRUE(read->tables() == WorkspaceIndex(std::move(again)).tables()) << "the tables as a fresh build has them";
+  // Read back with the records as a cache holds them, each decoded only when a query reads it.
+  std::vector<std::shared_ptr<const HeldFacts>> held;
+  for (const auto& [path, facts] : files) held.push_back(HeldFacts::of_record(facts.path, *encode(facts)));
+  std::optional<WorkspaceIndex> lazy = WorkspaceIndex::with_resolution(held, *resolution);
+  ASSERT_TRUE(lazy);
+  EXPECT_EQ(project::answers(*lazy), afresh(files));
 }
 
 TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
@@ -227,9 +237,22 @@ TEST(Update, KeepsFileIdsForKnownPathsAndSkipsEqualDigests) {
 
 namespace {
 
+TEST(Update, AHeldRecordIsDecodedWhenFirstRead) {
+  const FileFacts facts = facts_of("a.sv", "module a; wire w; endmodule");
+  const auto held = HeldFacts::of_record(facts.path, *encode(facts));
+  EXPECT_EQ(held->path(), facts.path);
+  EXPECT_EQ(held->facts(), facts);
+  EXPECT_EQ(&held->facts(), &held->facts()) << "decoded once";
+  EXPECT_EQ(HeldFacts::of(facts)->facts(), facts);
+  // A record that does not decode, or decodes to another file's digest, breaks what its holder promised.
+  EXPECT_THROW(HeldFacts::of_record(facts.path, "a.sv\tD")->facts(), std::logic_error);
+  EXPECT_THROW(HeldFacts::of_record(base::Path("b.sv"), *encode(facts))->facts(), std::logic_error);
+}
+
 TEST(Update, AResolutionIsReadOnlyForRecordsInIndexOrderAndWhole) {
   const auto records = [] {
-    return std::vector{facts_of("a.sv", "module a; endmodule"), facts_of("b.sv", "module b; a u(); endmodule")};
+    return std::vector{facts_of("a.sv", "`define W 1\nmodule a; endmodule"),
+                       facts_of("b.sv", "module b; a u(); endmodule")};
   };
   const std::string resolution = *WorkspaceIndex(records()).resolution();
   std::vector<FileFacts> reversed = records();
@@ -260,7 +283,14 @@ TEST(Update, AResolutionIsReadOnlyForRecordsInIndexOrderAndWhole) {
   ASSERT_TRUE(read);
   ASSERT_EQ(read->units("a").size(), 1u);
   EXPECT_EQ(read->references_to(read->units("a")[0]).size(), 1u);
+  EXPECT_EQ(read->find_define("W").size(), 1u);
   EXPECT_EQ(WorkspaceIndex::for_lookups(records()).resolution(), std::nullopt);
+  // The caller answers for the records; one that does not fit still reads nothing past its own macros.
+  std::vector<FileFacts> undefined = records();
+  undefined[0].defines.clear();
+  const std::optional<WorkspaceIndex> unfit = WorkspaceIndex::with_resolution(undefined, resolution);
+  ASSERT_TRUE(unfit);
+  EXPECT_TRUE(unfit->find_define("W").empty());
 }
 
 }  // namespace

@@ -227,14 +227,26 @@ std::string Candidates::image() const {
     out.text(macro.detail);
   }
   out.u32(static_cast<std::uint32_t>(words_.size()));
+  std::unordered_map<std::string_view, std::uint32_t> word_at;
   for (const std::string& word : words_) {
+    word_at.emplace(word, static_cast<std::uint32_t>(word_at.size()));
     out.text(word);
     out.u32(word_counts_.at(word));
+  }
+  // Each file's words as places in the list above, in path order.
+  std::vector<const std::pair<const base::Path, Words>*> files;
+  for (const auto& file : file_words_) files.push_back(&file);
+  std::ranges::sort(files, {}, [](const auto* file) -> const base::Path& { return file->first; });
+  out.u32(static_cast<std::uint32_t>(files.size()));
+  for (const auto* file : files) {
+    out.text(file->first.bytes());
+    out.u32(static_cast<std::uint32_t>(file->second.size()));
+    for (const std::string& word : file->second) out.u32(word_at.at(word));
   }
   return std::move(out.bytes);
 }
 
-std::optional<Candidates> Candidates::from_image(std::string_view image, std::map<base::Path, Words>& words) {
+std::optional<Candidates> Candidates::from_image(std::string_view image) {
   vlog_semantic::workspace::image::Reader in(image);
   constexpr auto Kinds = std::to_underlying(vlog_semantic::SymbolKind::Sequence) + 1u;
   Candidates store;
@@ -257,13 +269,19 @@ std::optional<Candidates> Candidates::from_image(std::string_view image, std::ma
     word = in.text();
     store.word_counts_.emplace(word, in.u32());
   }
+  const auto words = static_cast<std::uint32_t>(store.words_.size());
+  for (std::uint32_t files = in.count(8); files > 0 && !in.failed(); --files) {
+    base::Path path{std::string(in.text())};
+    Words list(in.count(4));
+    for (std::string& word : list) {
+      const std::uint32_t at = in.below(words);
+      if (!in.failed()) word = store.words_[at];
+    }
+    if (!in.failed()) store.file_words_.insert_or_assign(std::move(path), std::move(list));
+  }
   if (!in.done()) return std::nullopt;
   for (const candidates::Candidate& unit : store.units_) store.unit_masks_.push_back(candidates::mask_of(unit.label));
   store.remask_words();
-  for (auto& [path, list] : words) {
-    Words kept = candidates::insertable(std::move(list));
-    if (!kept.empty()) store.file_words_.insert_or_assign(path, std::move(kept));
-  }
   return store;
 }
 

@@ -88,9 +88,8 @@ class Candidates {
                                std::map<base::Path, Words> words);
   // The store as an index image keeps it.
   std::string image() const;
-  // The store whose `image` this is, for an index of the same records and the words of each file as given, which
-  // are taken only when the image can be read.
-  static std::optional<Candidates> from_image(std::string_view image, std::map<base::Path, Words>& words);
+  // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
+  static std::optional<Candidates> from_image(std::string_view image);
   // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.
   void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files);
   // The same when the index changed only in the names of `changed`: only those are read again.

@@ -47,6 +47,7 @@ void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, cons
   const base::Path path = scan.work_list[place];
   const bool was_unreadable = std::erase(scan.unreadable, path) > 0;
   BufferAnalysis analysis = analysis_under(*buffer.document, path);
+  decode_held(workspace, scan);
   const auto slot = std::ranges::find(scan.facts_at, place);
   const FileFacts* before =
       slot != scan.facts_at.end() ? &scan.facts[slot - scan.facts_at.begin()] : workspace.index().facts_for(path);

@@ -166,14 +166,18 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     watcher({.kind = kind, .position = position, .count = scan.work_list.size(), .path = path});
   };
   std::optional<std::uint64_t> checksum;
+  bool undecoded = false;
   if (facts) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
     checksum = workspace.cache.record(*facts, text);
-  } else if ((facts = workspace.cache.cached_facts(path, text))) {
+  } else if (const std::optional<std::string_view> record = workspace.cache.take(path, text)) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
     checksum = workspace.cache.checksum_of(path);
+    scan.undecoded.insert_or_assign(path, std::string(*record));
+    undecoded = true;
+    facts = FileFacts{.path = path};
   } else {
     event(IndexEvent::Kind::Indexing);
     const auto parsing = scan.trace.now();
@@ -181,11 +185,11 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     scan.trace.add(&ScanTrace::parse, parsing);
     checksum = workspace.cache.record(*facts, text);
   }
-  if (!words) words = facts->words;
+  if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);
 
   scan.includes.insert_or_assign(path, includes::scan(text));
-  scan.words.insert_or_assign(path, std::move(*words));
+  if (words) scan.words.insert_or_assign(path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);
 }
@@ -247,18 +251,27 @@ std::optional<tarvex_project::IndexImage> image_of_records(const Workspace& work
   return image;
 }
 
-// The index of the scan's records without resolving a reference; false, the records left as they were, when the
-// image's resolution cannot be read.
+// The index of the scan's records without building its tables or resolving a reference, and without decoding a
+// record; false, the scan's records left as they were, when the image's part cannot be read.
 bool adopt_index(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
-  std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(scan.facts, image.parts[Resolution]);
+  using vlog_semantic::workspace::HeldFacts;
+  std::vector<std::shared_ptr<const HeldFacts>> held;
+  held.reserve(scan.facts.size());
+  for (const FileFacts& facts : scan.facts) {
+    const auto record = scan.undecoded.find(facts.path);
+    held.push_back(record == scan.undecoded.end() ? HeldFacts::of(facts)
+                                                  : HeldFacts::of_record(facts.path, record->second));
+  }
+  std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image.parts[Resolution]);
   if (!index) return false;
   workspace.adopt_index(*std::move(index));
+  scan.facts.clear();
   return true;
 }
 
-// False, the scan's words left as they were, when the image's store cannot be read.
-bool adopt_candidates(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
-  std::optional<Candidates> candidates = Candidates::from_image(image.parts[CandidateStore], scan.words);
+// False when the image's store cannot be read.
+bool adopt_candidates(Workspace& workspace, const tarvex_project::IndexImage& image) {
+  std::optional<Candidates> candidates = Candidates::from_image(image.parts[CandidateStore]);
   if (!candidates) return false;
   workspace.candidates = *std::move(candidates);
   return true;
@@ -297,22 +310,29 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
   std::optional<candidates::NameDelta> changed;
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
-  if (fold_the_rest) {
-    changed = names_changed_by(index, scan.facts);
-    rest = words_of(scan, scan.facts);
+  if (!adopted_index) {
+    decode_held(workspace, scan);
+    if (fold_the_rest) {
+      changed = names_changed_by(index, scan.facts);
+      rest = words_of(scan, scan.facts);
+    }
+    workspace.absorb(std::move(scan.facts), removed);
   }
-  if (!adopted_index) workspace.absorb(std::move(scan.facts), removed);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
   // A cache that no step needed is still as the last scan left it.
   const bool stored = !workspace.store_pending();
   if (stored) workspace.cache.compact();
   from = trace.now();
-  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, scan, *image);
+  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, *image);
   if (fold_the_rest) {
     workspace.candidates.absorb(index, std::move(rest), *changed);
     workspace.candidates.keep_words_of(scan.words);
   } else if (!adopted_candidates) {
+    // The index holds the digests that the scan did not decode.
+    for (const auto& [path, record] : std::exchange(scan.undecoded, {})) {
+      if (const FileFacts* facts = index.facts_for(path)) scan.words.try_emplace(path, facts->words);
+    }
     workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   }
   trace.add(&ScanTrace::candidates, from);
@@ -329,6 +349,7 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   WorkspaceIndex& index = workspace.index();
   ScanTrace& trace = scan.trace;
   auto from = trace.now();
+  decode_held(workspace, scan);
   workspace.absorb(std::move(scan.facts), scan.dropped);
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
@@ -743,8 +764,26 @@ void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& pat
   }
 }
 
+void decode_held(Workspace& workspace, Scan& scan) {
+  if (scan.undecoded.empty()) return;
+  for (FileFacts& facts : scan.facts) {
+    const auto record = scan.undecoded.find(facts.path);
+    if (record == scan.undecoded.end()) continue;
+    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(record->second)) {
+      facts = *std::move(decoded);
+    } else if (const auto text = base::os::read_text(facts.path)) {
+      facts = vlog_semantic::workspace::analyzed_facts(facts.path, *text).facts;
+      note_checksum(workspace, scan, facts.path, workspace.cache.record(facts, *text));
+      scan.includes.insert_or_assign(facts.path, includes::scan(*text));
+    }
+    scan.words.try_emplace(facts.path, facts.words);
+    scan.undecoded.erase(record);
+  }
+}
+
 void publish_partial(Workspace& workspace, Scan& scan) {
   if (scan.facts.empty()) return;
+  decode_held(workspace, scan);
   ScanTrace& trace = scan.trace;
   std::vector<FileFacts> facts = std::exchange(scan.facts, {});
   scan.facts_at.clear();

@@ -77,6 +77,10 @@ struct Scan {
   std::vector<FileFacts> facts;    // in the order of indexing
   std::vector<std::uint32_t> facts_at;
   std::map<base::Path, std::vector<std::string>> words;
+  // The cached records of indexed files whose digests are not decoded yet, by path: their entries in `facts` hold
+  // only the path, and they have no `words`, until `decode_held` fills both in. A start that takes the index image
+  // never decodes them.
+  std::map<base::Path, std::string> undecoded;
   // The checksum of the cached record that each indexed file's facts are, for the index image.
   std::map<base::Path, std::uint64_t> record_checksums;
   // `Workspace::index_edits` when the first file was indexed.
@@ -108,6 +112,9 @@ void publish_partial(Workspace& workspace, Scan& scan);
 // for the index image.
 void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& path,
                    std::optional<std::uint64_t> checksum);
+// Fills in the digests and words of the files whose cached records the scan has not decoded. A record that does
+// not decode after all costs its file's analysis, as a cache miss does.
+void decode_held(Workspace& workspace, Scan& scan);
 // The files indexed and not yet published.
 inline std::size_t unpublished(const Scan& scan) { return scan.facts.size(); }
 // Makes the scan's results the workspace's; returns the scope problems in the order met.

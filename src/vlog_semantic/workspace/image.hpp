@@ -23,6 +23,7 @@ Number from_native(Number value) {
 
 class Writer {
  public:
+  void u8(std::uint8_t value) { put(value); }
   void u32(std::uint32_t value) { put(value); }
   void u64(std::uint64_t value) { put(value); }
   void text(std::string_view value);
@@ -41,6 +42,7 @@ class Reader {
  public:
   explicit Reader(std::string_view bytes) : rest_(bytes) {}
 
+  std::uint8_t u8() { return get<std::uint8_t>(); }
   std::uint32_t u32() { return get<std::uint32_t>(); }
   std::uint64_t u64() { return get<std::uint64_t>(); }
   std::string_view text();
@@ -49,6 +51,8 @@ class Reader {
   // A number below `end`.
   std::uint32_t below(std::uint32_t end);
 
+  // For what the bytes say but cannot be, such as an empty list where none is.
+  void fail() { failed_ = true; }
   bool failed() const { return failed_; }
   // Whether every byte was read and nothing failed.
   bool done() const { return !failed_ && rest_.empty(); }

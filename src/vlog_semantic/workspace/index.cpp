@@ -65,8 +65,8 @@ void WorkspaceIndex::for_each_key(NameMap<Value> NameTables::* table, const Visi
 }
 
 std::optional<FileId> WorkspaceIndex::position_of(const base::Path& path) const {
-  const auto at = std::ranges::partition_point(records_, [&](const Record& held) { return held.facts->path < path; });
-  if (at == records_.end() || at->facts->path != path) return std::nullopt;
+  const auto at = std::ranges::partition_point(records_, [&](const Record& held) { return held.path() < path; });
+  if (at == records_.end() || at->path() != path) return std::nullopt;
   return static_cast<FileId>(at - records_.begin());
 }
 
@@ -81,7 +81,7 @@ const FileFacts* WorkspaceIndex::facts_for(const base::Path& path) const {
 }
 
 const FileFacts* WorkspaceIndex::facts_of(FileId file) const {
-  return std::to_underlying(file) < records_.size() && !record(file).dead ? record(file).facts.get() : nullptr;
+  return std::to_underlying(file) < records_.size() && !record(file).dead ? &record(file).facts() : nullptr;
 }
 
 std::vector<FileId> WorkspaceIndex::live_files() const {
@@ -104,14 +104,14 @@ const base::Path* WorkspaceIndex::path_of(FileId file) const {
 std::vector<base::Path> WorkspaceIndex::paths() const {
   std::vector<base::Path> paths;
   paths.reserve(records_.size());
-  for (const Record& held : records_) paths.push_back(held.facts->path);
+  for (const Record& held : records_) paths.push_back(held.path());
   return paths;
 }
 
 std::vector<const FileFacts*> WorkspaceIndex::live_records() const {
   std::vector<const FileFacts*> records;
   for (const Record& held : records_) {
-    if (!held.dead) records.push_back(held.facts.get());
+    if (!held.dead) records.push_back(&held.facts());
   }
   return records;
 }
@@ -136,7 +136,8 @@ void WorkspaceIndex::check_changeable() const {
 
 std::vector<FileId> WorkspaceIndex::files_naming_in_macros(std::string_view name) const {
   std::vector<FileId> files = live_files();
-  std::erase_if(files, [&](FileId file) { return !std::ranges::binary_search(record(file).facts->macro_words, name); });
+  std::erase_if(files,
+                [&](FileId file) { return !std::ranges::binary_search(record(file).facts().macro_words, name); });
   return files;
 }
 
@@ -215,7 +216,9 @@ std::vector<WorkspaceSymbol> WorkspaceIndex::hierarchical_declarations(std::stri
 std::vector<IndexedDefine> WorkspaceIndex::find_define(std::string_view name) const {
   std::vector<IndexedDefine> found;
   for (const auto [file, index] : list_of(&NameTables::defines, name)) {
-    found.push_back({file, &record(file).facts->defines[index]});
+    // Tables read from an image come with no proof that they fit the digests beyond the records' checksums.
+    const std::vector<vlog_parser::Define>& defines = record(file).facts().defines;
+    if (index < defines.size()) found.push_back({file, &defines[index]});
   }
   return found;
 }

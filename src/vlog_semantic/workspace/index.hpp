@@ -18,6 +18,7 @@
 #include "vlog_semantic/imports.hpp"
 #include "vlog_semantic/workspace/dependents.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/held.hpp"
 #include "vlog_semantic/workspace/postings.hpp"
 #include "vlog_semantic/workspace/tables.hpp"
 
@@ -78,13 +79,16 @@ class WorkspaceIndex final : public imports::PackageExports {
   // it for whole tables throws.
   static WorkspaceIndex layered(const WorkspaceIndex& base, std::vector<FileFacts> replacing);
 
-  // What resolving the references gave, for `with_resolution` to read back; none for an index that resolves
-  // nothing or holds dead records.
+  // What building the index gave beside its digests, its name tables and what resolving the references gave, for
+  // `with_resolution` to read back; none for an index that resolves nothing or holds dead records.
   std::optional<std::string> resolution() const;
-  // The index of `records` without resolving a reference: `resolution` must come from an index of exactly these
-  // records, which the caller answers for. None, and the records left as they are, when they are not in index order
-  // (ascending paths, one record each) or `resolution` cannot be read for as many files.
+  // The index of `records` without building its tables or resolving a reference: `resolution` must come from an
+  // index of exactly these records, which the caller answers for. None, and the records left as they are, when they are
+  // not in index order (ascending paths, one record each) or `resolution` cannot be read for as many files.
   static std::optional<WorkspaceIndex> with_resolution(std::vector<FileFacts>& records, std::string_view resolution);
+  // The same for digests that may still be records: none of them is decoded.
+  static std::optional<WorkspaceIndex> with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
+                                                       std::string_view resolution);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
@@ -163,8 +167,11 @@ class WorkspaceIndex final : public imports::PackageExports {
  private:
   // A digest never changes once it is held: a change replaces it, so copies of the index can share it.
   struct Record {
-    std::shared_ptr<const FileFacts> facts;
+    std::shared_ptr<const HeldFacts> held;
     bool dead = false;  // withdrawn; its facts are empty
+
+    const base::Path& path() const { return held->path(); }
+    const FileFacts& facts() const { return held->facts(); }
   };
 
   Record& record(FileId file) { return records_[std::to_underlying(file)]; }
@@ -172,8 +179,10 @@ class WorkspaceIndex final : public imports::PackageExports {
   // Also finds a dead one.
   std::optional<FileId> position_of(const base::Path& path) const;
 
+  // What `resolution` holds, for as many files, with room for their records.
+  static std::optional<WorkspaceIndex> without_records(std::string_view resolution, std::size_t files);
   // A fresh index of the records; `lookups_only` as `for_lookups` has it.
-  static WorkspaceIndex built(std::vector<std::shared_ptr<const FileFacts>> records, bool lookups_only);
+  static WorkspaceIndex built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only);
   // `absorb` without a rebuild; false, and nothing done, when a rebuild must drop dead records. The records are in
   // path order, one per path.
   bool absorb_in_place(std::vector<FileFacts>& records);

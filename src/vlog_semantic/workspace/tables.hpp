@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/image.hpp"
 #include "vlog_semantic/workspace/names.hpp"
 
 namespace vlog_semantic::workspace {
@@ -85,6 +86,10 @@ struct NameTables {
   void note_keys(const FileFacts& facts);
   // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
   void renumber(std::span<const FileId> moved_to);
+
+  // As an index image keeps them. A damaged image fails the reader; FileIds are below `files`.
+  void encode(image::Writer& out) const;
+  static NameTables decode(image::Reader& in, std::uint32_t files);
 
   friend bool operator==(const NameTables&, const NameTables&) = default;
 };

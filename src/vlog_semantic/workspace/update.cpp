@@ -87,10 +87,10 @@ PerKind<NameSet> changed_names(const FileFacts& before, const FileFacts& after, 
 
 namespace {
 
-std::vector<std::shared_ptr<const FileFacts>> held(std::vector<FileFacts> records) {
-  std::vector<std::shared_ptr<const FileFacts>> shared;
+std::vector<std::shared_ptr<const HeldFacts>> held(std::vector<FileFacts> records) {
+  std::vector<std::shared_ptr<const HeldFacts>> shared;
   shared.reserve(records.size());
-  for (FileFacts& facts : records) shared.push_back(std::make_shared<const FileFacts>(std::move(facts)));
+  for (FileFacts& facts : records) shared.push_back(HeldFacts::of(std::move(facts)));
   return shared;
 }
 
@@ -128,12 +128,12 @@ WorkspaceIndex WorkspaceIndex::layered(const WorkspaceIndex& base, std::vector<F
     const std::optional<FileId> file = base.position_of(facts.path);
     if (!file) throw std::invalid_argument("a layer replaces only files that its index holds");
     Record& held = layer.record(*file);
-    layer.touched_.note_keys(*held.facts);
-    layer.reference_count_ -= held.facts->references.size();
-    held = {.facts = std::make_shared<const FileFacts>(std::move(facts))};
-    layer.reference_count_ += held.facts->references.size();
+    layer.touched_.note_keys(held.facts());
+    layer.reference_count_ -= held.facts().references.size();
+    held = {.held = HeldFacts::of(std::move(facts))};
+    layer.reference_count_ += held.facts().references.size();
     // In path order, and so each after all the files the layer holds already.
-    layer.tables_.append(*file, *held.facts);
+    layer.tables_.append(*file, held.facts());
     layer.replaced_.push_back(*file);
   }
   return layer;
@@ -143,24 +143,43 @@ std::optional<std::string> WorkspaceIndex::resolution() const {
   if (lookups_only_ || std::ranges::any_of(records_, &Record::dead)) return std::nullopt;
   image::Writer out;
   out.u32(static_cast<std::uint32_t>(records_.size()));
+  out.u64(reference_count_);
+  tables_.encode(out);
   postings_.encode(out);
   dependents_.encode(out);
   return std::move(out.bytes);
 }
 
+std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view resolution, std::size_t files) {
+  image::Reader in(resolution);
+  if (in.u32() != files) return std::nullopt;
+  const auto count = static_cast<std::uint32_t>(files);
+  WorkspaceIndex index;
+  index.reference_count_ = in.u64();
+  index.tables_ = NameTables::decode(in, count);
+  index.postings_ = Postings::decode(in, count);
+  index.dependents_ = Dependents::decode(in, count);
+  if (!in.done()) return std::nullopt;
+  index.records_.reserve(files);
+  return index;
+}
+
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<FileFacts>& records,
                                                               std::string_view resolution) {
   if (std::ranges::adjacent_find(records, std::greater_equal(), &FileFacts::path) != records.end()) return std::nullopt;
-  image::Reader in(resolution);
-  if (in.u32() != records.size()) return std::nullopt;
-  const auto files = static_cast<std::uint32_t>(records.size());
-  Postings postings = Postings::decode(in, files);
-  Dependents dependents = Dependents::decode(in, files);
-  if (!in.done()) return std::nullopt;
-  WorkspaceIndex index = built(held(std::move(records)), true);
-  index.lookups_only_ = false;
-  index.postings_ = std::move(postings);
-  index.dependents_ = std::move(dependents);
+  std::optional<WorkspaceIndex> index = without_records(resolution, records.size());
+  if (!index) return std::nullopt;
+  for (FileFacts& facts : records) index->records_.push_back({.held = HeldFacts::of(std::move(facts))});
+  return index;
+}
+
+std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
+                                                              std::string_view resolution) {
+  const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
+  if (std::ranges::adjacent_find(records, std::greater_equal(), path_of) != records.end()) return std::nullopt;
+  std::optional<WorkspaceIndex> index = without_records(resolution, records.size());
+  if (!index) return std::nullopt;
+  for (auto& held : records) index->records_.push_back({.held = std::move(held)});
   return index;
 }
 
@@ -175,7 +194,7 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   }
   auto batch = held(std::move(records));
   for (Record& record : records_) {
-    if (!record.dead) batch.push_back(std::move(record.facts));
+    if (!record.dead) batch.push_back(std::move(record.held));
   }
   *this = built(std::move(batch), lookups_only_);
 }
@@ -203,7 +222,7 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
     for (const FileFacts& added : fresh) {
       // Where the file goes among the held ones, as `changed_names` compares it with their FileIds.
       const auto before = static_cast<FileId>(
-          std::ranges::partition_point(records_, [&](const Record& held) { return held.facts->path < added.path; }) -
+          std::ranges::partition_point(records_, [&](const Record& held) { return held.path() < added.path; }) -
           records_.begin());
       const PerKind<NameSet> declared = changed_names(none, added, before, tables_);
       for (const DependencyKind kind : DependencyKinds) {
@@ -222,9 +241,9 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
   merged.reserve(records_.size() + fresh.size());
   for (std::size_t held = 0, next = 0; held < records_.size() || next < fresh.size();) {
     const auto file = static_cast<FileId>(merged.size());
-    if (next < fresh.size() && (held == records_.size() || fresh[next].path < records_[held].facts->path)) {
+    if (next < fresh.size() && (held == records_.size() || fresh[next].path < records_[held].path())) {
       added.push_back(file);
-      merged.push_back({.facts = std::make_shared<const FileFacts>(std::move(fresh[next++]))});
+      merged.push_back({.held = HeldFacts::of(std::move(fresh[next++]))});
     } else {
       moved_to[held] = file;
       merged.push_back(std::move(records_[held++]));
@@ -239,11 +258,11 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
   for (const FileId file : added) {
     // A file after all the held ones goes at the end of every list it joins.
     if (moved_to.empty() || file > moved_to.back()) {
-      tables_.append(file, *record(file).facts);
+      tables_.append(file, record(file).facts());
     } else {
-      tables_.insert(file, *record(file).facts);
+      tables_.insert(file, record(file).facts());
     }
-    reference_count_ += record(file).facts->references.size();
+    reference_count_ += record(file).facts().references.size();
   }
   if (lookups_only_) return true;
   std::set<FileId> to_resolve(added.begin(), added.end());
@@ -262,7 +281,7 @@ bool WorkspaceIndex::update_facts(FileFacts facts) {
     return true;
   }
   const bool revived = std::exchange(record(*file).dead, false);
-  if (!revived && *record(*file).facts == facts) return false;
+  if (!revived && record(*file).facts() == facts) return false;
   replace_facts(*file, std::move(facts));
   return true;
 }
@@ -275,16 +294,16 @@ void WorkspaceIndex::withdraw(const base::Path& path) {
   record(*file).dead = true;
 }
 
-WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const FileFacts>> records, bool lookups_only) {
+WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only) {
   WorkspaceIndex index;
   index.lookups_only_ = lookups_only;
-  const auto path_of = [](const std::shared_ptr<const FileFacts>& facts) -> const base::Path& { return facts->path; };
+  const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
   index_order(records, path_of);
   index.records_.reserve(records.size());
-  for (auto& facts : records) {
-    index.tables_.append(static_cast<FileId>(index.records_.size()), *facts);
-    index.reference_count_ += facts->references.size();
-    index.records_.push_back({.facts = std::move(facts)});
+  for (auto& held : records) {
+    index.tables_.append(static_cast<FileId>(index.records_.size()), held->facts());
+    index.reference_count_ += held->facts().references.size();
+    index.records_.push_back({.held = std::move(held)});
   }
   if (lookups_only) return index;
   for (const FileId file : index.live_files()) index.resolve(file);
@@ -297,18 +316,18 @@ void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {
   if (!stale.empty()) unresolve(stale);
 
   Record& held = record(file);
-  auto fresh = std::make_shared<const FileFacts>(std::move(facts));
-  tables_.replace(file, *held.facts, *fresh);
-  reference_count_ -= held.facts->references.size();
-  held.facts = std::move(fresh);
-  reference_count_ += held.facts->references.size();
+  std::shared_ptr<const HeldFacts> fresh = HeldFacts::of(std::move(facts));
+  tables_.replace(file, held.facts(), fresh->facts());
+  reference_count_ -= held.facts().references.size();
+  held.held = std::move(fresh);
+  reference_count_ += held.facts().references.size();
 
   for (const FileId reader : stale) resolve(reader);
 }
 
 // When `facts` replace those of the file: itself, and all that read a name whose entries will differ.
 std::set<FileId> WorkspaceIndex::files_to_resolve_again(FileId file, const FileFacts& facts) const {
-  const PerKind<NameSet> changed = changed_names(*record(file).facts, facts, file, tables_);
+  const PerKind<NameSet> changed = changed_names(record(file).facts(), facts, file, tables_);
   std::set<FileId> files{file};
   for (const DependencyKind kind : DependencyKinds) {
     for (const std::string& name : changed[kind]) {
@@ -330,7 +349,7 @@ void WorkspaceIndex::unresolve(const std::set<FileId>& files) {
   std::size_t share = 0;
   for (const FileId file : files) {
     flags[std::to_underlying(file)] = true;
-    share += record(file).facts->references.size();
+    share += record(file).facts().references.size();
   }
   const auto is_stale = [&](FileId file) -> bool { return flags[std::to_underlying(file)]; };
 
@@ -350,7 +369,7 @@ void WorkspaceIndex::unresolve(const std::set<FileId>& files) {
 }
 
 FilePostings WorkspaceIndex::postings_of(FileId file) const {
-  const FileFacts& facts = *record(file).facts;
+  const FileFacts& facts = record(file).facts();
   base::Table<LookupId, Defs> answers;
   for (const Lookup& lookup : facts.lookups) answers.add(resolve_fact(*this, lookup));
 

@@ -126,6 +126,7 @@ void expect_built_afresh(const Workspace& workspace, const std::string& when) {
   const vlog_semantic::workspace::WorkspaceIndex fresh(std::move(records));
   EXPECT_EQ(workspace.index().postings(), fresh.postings()) << when;
   EXPECT_EQ(workspace.index().dependents(), fresh.dependents()) << when;
+  EXPECT_TRUE(workspace.index().tables() == fresh.tables()) << when;
   const Candidates candidates = Candidates::from_words(fresh, words);
   const Candidates& held = workspace.candidates;
   EXPECT_EQ(held.units(), candidates.units()) << when;
@@ -197,6 +198,8 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
   ASSERT_FALSE(image.empty());
   {
     const auto restarted = start();
+    EXPECT_EQ(restarted->cache.statistics().hits, 3u);
+    EXPECT_EQ(restarted->cache.statistics().decoded_bytes, 0u) << "no record is decoded before it is asked for";
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
     expect_built_afresh(*restarted, "the same records");
     EXPECT_EQ(dir.read("cache/index-image"), image) << "an image that was used is not written again";
@@ -205,6 +208,7 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
   dir.write("p/a.sv", "`define W(x) x\n\n\nmodule a; endmodule\n");
   {
     const auto restarted = start();
+    EXPECT_GT(restarted->cache.statistics().decoded_bytes, 0u) << "the image does not fit, so the records are decoded";
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
     expect_built_afresh(*restarted, "a record changed");
   }

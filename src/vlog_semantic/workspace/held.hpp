@@ -1,0 +1,37 @@
+// A digest as an index holds it: whole, or still the cached record that it is written in, decoded when something
+// first reads it. A start from a cache whose index image fits its records reads no digest it does not need.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "vlog_semantic/workspace/facts.hpp"
+
+namespace vlog_semantic::workspace {
+
+class HeldFacts {
+ public:
+  static std::shared_ptr<const HeldFacts> of(FileFacts facts);
+  // The record of the digest of `path`, which the caller knows to decode: it decoded before, or was encoded, by this
+  // same program.
+  static std::shared_ptr<const HeldFacts> of_record(base::Path path, std::string record);
+
+  HeldFacts(const HeldFacts&) = delete;
+  HeldFacts& operator=(const HeldFacts&) = delete;
+
+  const base::Path& path() const { return path_; }
+  // Decodes the record on the first call. Copies of an index share their digests, so it may be called from more
+  // than one thread. Throws when the record does not decode after all.
+  const FileFacts& facts() const;
+
+ private:
+  HeldFacts(base::Path path, std::string record, FileFacts facts);
+
+  base::Path path_;
+  mutable std::string record_;  // emptied once decoded
+  mutable std::once_flag decoding_;
+  mutable FileFacts facts_;
+};
+
+}  // namespace vlog_semantic::workspace
