@@ -37,15 +37,8 @@ Doc Doc::raw(std::string_view line) {
 
 Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
 
-// A concatenation of one part is that part.
-Doc DocBuilder::finish(Doc::Kind kind, Doc* children, const Measures& measures) const {
-  const auto count = static_cast<std::uint32_t>(measures.next - children);
-  if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) {
-    const Doc only = count == 0 ? None : *children;
-    arena_.shrink_latest(children);
-    return only;
-  }
-  arena_.shrink_latest(measures.next);
+// A flat container has no stop, since nothing in it breaks.
+Doc DocBuilder::container(Doc::Kind kind, Doc* children, std::uint32_t count, const Measures& measures) {
   std::size_t lead = measures.lead;
   unsigned flags = measures.flags;
   if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {

@@ -218,7 +218,17 @@ class DocBuilder {
       flags |= part.flags_;
     }
   };
-  Doc finish(Doc::Kind kind, Doc* children, const Measures& measures) const;
+  [[gnu::always_inline]] Doc finish(Doc::Kind kind, Doc* children, const Measures& measures) const {
+    const auto count = static_cast<std::uint32_t>(measures.next - children);
+    if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) {
+      const Doc only = count == 0 ? None : *children;
+      arena_.shrink_latest(children);
+      return only;
+    }
+    arena_.shrink_latest(measures.next);
+    return container(kind, children, count, measures);
+  }
+  static Doc container(Doc::Kind kind, Doc* children, std::uint32_t count, const Measures& measures);
 
   mutable base::Arena arena_;
 };
