@@ -37,21 +37,6 @@ Doc Doc::raw(std::string_view line) {
 
 Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
 
-// A flat container has no stop, since nothing in it breaks.
-Doc DocBuilder::container(Doc::Kind kind, Doc* children, std::uint32_t count, const Measures& measures) {
-  std::size_t lead = measures.lead;
-  unsigned flags = measures.flags;
-  if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
-    lead = measures.width;
-    flags &= ~Doc::Stop;
-  }
-
-  Doc doc(kind, {}, narrowed(measures.width), narrowed(lead), flags);
-  doc.data_ = children;
-  doc.size_ = count;
-  return doc;
-}
-
 Doc DocBuilder::anchored(std::span<const Doc> lines) {
   Doc doc(Doc::Kind::Anchored, {}, 0, lines.front().lead_, Doc::Breaks);
   doc.data_ = lines.data();

@@ -1,6 +1,7 @@
 // What a construct looks like before the line breaks are chosen. The printer chooses them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -228,7 +229,21 @@ class DocBuilder {
     arena_.shrink_latest(measures.next);
     return container(kind, children, count, measures);
   }
-  static Doc container(Doc::Kind kind, Doc* children, std::uint32_t count, const Measures& measures);
+  // A flat container has no stop, since nothing in it breaks.
+  [[gnu::always_inline]] static Doc container(Doc::Kind kind, Doc* children, std::uint32_t count,
+                                              const Measures& measures) {
+    std::size_t lead = measures.lead;
+    unsigned flags = measures.flags;
+    if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
+      lead = measures.width;
+      flags &= ~Doc::Stop;
+    }
+    constexpr std::size_t Widest = std::numeric_limits<std::uint32_t>::max();
+    Doc doc(kind, {}, std::min(measures.width, Widest), std::min(lead, Widest), flags);
+    doc.data_ = children;
+    doc.size_ = count;
+    return doc;
+  }
 
   mutable base::Arena arena_;
 };
