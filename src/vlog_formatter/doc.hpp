@@ -146,22 +146,22 @@ inline constexpr Doc Blank = Doc::forced_break(Doc::Kind::BlankLine);
 class DocBuilder {
  public:
   template <class... Parts>
-  Doc concat(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc concat(const Parts&... parts) const {
     return pack(Doc::Kind::Concat, parts...);
   }
 
   template <class... Parts>
-  Doc group(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc group(const Parts&... parts) const {
     return pack(Doc::Kind::Group, parts...);
   }
 
   template <class... Parts>
-  Doc indent(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc indent(const Parts&... parts) const {
     return pack(Doc::Kind::Indent, parts...);
   }
 
   template <class... Parts>
-  Doc flat(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc flat(const Parts&... parts) const {
     return pack(Doc::Kind::Flat, parts...);
   }
 
