@@ -37,28 +37,6 @@ Doc Doc::raw(std::string_view line) {
 
 Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
 
-// A concatenation of one part is that part.
-Doc DocBuilder::finish(Doc::Kind kind, Doc* children, const Measures& measures) const {
-  const auto count = static_cast<std::uint32_t>(measures.next - children);
-  if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) {
-    const Doc only = count == 0 ? None : *children;
-    arena_.shrink_latest(children);
-    return only;
-  }
-  arena_.shrink_latest(measures.next);
-  std::size_t lead = measures.lead;
-  unsigned flags = measures.flags;
-  if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
-    lead = measures.width;
-    flags &= ~Doc::Stop;
-  }
-
-  Doc doc(kind, {}, narrowed(measures.width), narrowed(lead), flags);
-  doc.data_ = children;
-  doc.size_ = count;
-  return doc;
-}
-
 Doc DocBuilder::anchored(std::span<const Doc> lines) {
   Doc doc(Doc::Kind::Anchored, {}, 0, lines.front().lead_, Doc::Breaks);
   doc.data_ = lines.data();

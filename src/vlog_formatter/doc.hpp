@@ -1,6 +1,7 @@
 // What a construct looks like before the line breaks are chosen. The printer chooses them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -145,22 +146,22 @@ inline constexpr Doc Blank = Doc::forced_break(Doc::Kind::BlankLine);
 class DocBuilder {
  public:
   template <class... Parts>
-  Doc concat(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc concat(const Parts&... parts) const {
     return pack(Doc::Kind::Concat, parts...);
   }
 
   template <class... Parts>
-  Doc group(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc group(const Parts&... parts) const {
     return pack(Doc::Kind::Group, parts...);
   }
 
   template <class... Parts>
-  Doc indent(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc indent(const Parts&... parts) const {
     return pack(Doc::Kind::Indent, parts...);
   }
 
   template <class... Parts>
-  Doc flat(const Parts&... parts) const {
+  [[gnu::always_inline]] Doc flat(const Parts&... parts) const {
     return pack(Doc::Kind::Flat, parts...);
   }
 
@@ -218,7 +219,31 @@ class DocBuilder {
       flags |= part.flags_;
     }
   };
-  Doc finish(Doc::Kind kind, Doc* children, const Measures& measures) const;
+  [[gnu::always_inline]] Doc finish(Doc::Kind kind, Doc* children, const Measures& measures) const {
+    const auto count = static_cast<std::uint32_t>(measures.next - children);
+    if (count == 0 || (count == 1 && kind == Doc::Kind::Concat)) {
+      const Doc only = count == 0 ? None : *children;
+      arena_.shrink_latest(children);
+      return only;
+    }
+    arena_.shrink_latest(measures.next);
+    return container(kind, children, count, measures);
+  }
+  // A flat container has no stop, since nothing in it breaks.
+  [[gnu::always_inline]] static Doc container(Doc::Kind kind, Doc* children, std::uint32_t count,
+                                              const Measures& measures) {
+    std::size_t lead = measures.lead;
+    unsigned flags = measures.flags;
+    if (kind == Doc::Kind::Flat && !(flags & Doc::Forced)) {
+      lead = measures.width;
+      flags &= ~Doc::Stop;
+    }
+    constexpr std::size_t Widest = std::numeric_limits<std::uint32_t>::max();
+    Doc doc(kind, {}, std::min(measures.width, Widest), std::min(lead, Widest), flags);
+    doc.data_ = children;
+    doc.size_ = count;
+    return doc;
+  }
 
   mutable base::Arena arena_;
 };

@@ -34,6 +34,15 @@ struct Item {
   }
 };
 
+// The lexer gives a keyword or a symbol its id from its exact spelling, so equal ids are equal texts, and only the
+// other tokens need their texts compared.
+bool spelled_alike(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == TokenKind::Keyword) return a.kw == b.kw;
+  if (a.kind == TokenKind::Symbol) return a.sym == b.sym;
+  return a.text() == b.text();
+}
+
 // Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.
 class Stream {
  public:
@@ -49,8 +58,7 @@ class Stream {
   // such, and need no item made for them. It stops before the first pair that `next` must compare.
   static void skip_plain(Stream& a, Stream& b) {
     const Token* const start = a.token_;
-    while (a.at_plain_token() && b.at_plain_token() && a.token_->kind == b.token_->kind &&
-           a.token_->text() == b.token_->text()) {
+    while (a.at_plain_token() && b.at_plain_token() && spelled_alike(*a.token_, *b.token_)) {
       ++a.token_;
       ++b.token_;
     }

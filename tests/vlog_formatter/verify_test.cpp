@@ -48,6 +48,8 @@ TEST(Equivalence, NamesTheFirstDifference) {
             "the statement or item"},
            {"a b\n// x\nc d", "a b c\n// x\nd", "the comment at 2:1"},
            {"a b c d e", "a b c e d", "at 1:7: expected `d`, found `e`"},
+           {"x begin <= y", "x end <= y", "at 1:3: expected `begin`, found `end`"},
+           {"x begin <= y", "x begin < = y", "at 1:9: expected `<=`, found `<`"},
            {"// x\n// y", "// x // y", "the comment at 1:1"},
            {"/* x\n y */", "/* x\n\n y */", "the comment at 1:1"},
            {"/* x\n y z */", "/* x\n y  z */", "the comment at 1:1"},
