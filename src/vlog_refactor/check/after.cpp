@@ -46,11 +46,11 @@ std::optional<Print> after_print(const scope::Scope& scope, std::size_t file, co
                                  const AfterState& after, std::span<const TextRange> excluded) {
   const Shifts none;
   if (const auto* semantics = after.analysis_of(path)) {
-    const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index, &after.answers);
+    const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);
     return print(*semantics, external, after.index, path, none, excluded);
   }
   if (const auto* cached = scope.cached_analysis(file)) {
-    const auto external = vlog_semantic::workspace::resolve_external(cached->semantics, after.index, &after.answers);
+    const auto external = vlog_semantic::workspace::resolve_external(cached->semantics, after.index);
     return print(cached->semantics, external, after.index, path, none, excluded);
   }
   return std::nullopt;

@@ -23,8 +23,6 @@ struct AfterState {
   vlog_semantic::workspace::WorkspaceIndex index;  // a copy of the scope's, with the edits absorbed
   std::vector<std::pair<base::Path, vlog_semantic::Semantics>> analyses;  // of the edited files, in their order
   std::map<base::Path, std::size_t> by_path;                              // the first of each path
-  // What the index answers, for every file resolved against it: a memo, filled once the index is final.
-  mutable vlog_semantic::workspace::LookupAnswers answers;
 
   const vlog_semantic::Semantics* analysis_of(const base::Path& path) const;
 };

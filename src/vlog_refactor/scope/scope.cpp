@@ -243,7 +243,7 @@ Analysis* Scope::analysis(std::size_t position) {
     semantics = std::move(fresh.model);
     tokens_[position] = std::move(fresh.tokens);
   }
-  auto external = vlog_semantic::workspace::resolve_external(semantics, *index_, &answers_);
+  auto external = vlog_semantic::workspace::resolve_external(semantics, *index_);
   analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});
   return analyses_[position].get();
 }

@@ -167,7 +167,6 @@ class Scope {
   Tree lent_tree_;
   const vlog_parser::TokenList* lent_tokens_ = nullptr;
   std::vector<std::optional<vlog_parser::TokenList>> tokens_;  // never resized after assembly
-  vlog_semantic::workspace::LookupAnswers answers_;            // of the index, for every analysis
   BaseNames base_names_;
 };
 

@@ -40,16 +40,7 @@ Defs resolve_fact(const WorkspaceIndex& index, const Lookup& lookup) {
   return visible_member(index, last_segment(lookup.qualifier), lookup.name);
 }
 
-const ExternalTarget& LookupAnswers::answer(const WorkspaceIndex& index, const Lookup& lookup) {
-  const auto id = static_cast<std::size_t>(std::to_underlying(asked_.add(lookup)));
-  if (id == answers_.size()) {
-    const Defs defs = resolve_fact(index, lookup);
-    answers_.push_back({.defs = {defs.begin(), defs.end()}});
-  }
-  return answers_[id];
-}
-
-ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index, LookupAnswers* answers) {
+ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index) {
   ExternalResolutions resolutions;
   LookupSet lookups;
   for (const Reference& reference : model.references) {
@@ -57,10 +48,6 @@ ExternalResolutions resolve_external(const Semantics& model, const WorkspaceInde
     resolutions.lookups_.add(leaves_file ? std::optional(lookups.add(reference)) : std::nullopt);
   }
   for (const Lookup& lookup : std::move(lookups).finish()) {
-    if (answers) {
-      resolutions.targets_.add(answers->answer(index, lookup));
-      continue;
-    }
     const Defs defs = resolve_fact(index, lookup);
     resolutions.targets_.add({.defs = {defs.begin(), defs.end()}});
   }

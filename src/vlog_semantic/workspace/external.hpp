@@ -25,18 +25,6 @@ struct ExternalTarget {
   const Def* one() const { return defs.size() == 1 ? &defs.front() : nullptr; }
 };
 
-// What one index that does not change answers to the lookups of several files, which ask much the same questions of
-// it: every file of a design that imports a package asks for the package's members. A repeated question notes
-// nothing for a dependency recording, so a caller that records passes none.
-class LookupAnswers {
- public:
-  const ExternalTarget& answer(const WorkspaceIndex& index, const Lookup& lookup);
-
- private:
-  LookupSet asked_;
-  std::vector<ExternalTarget> answers_;  // by the LookupId that `asked_` gave
-};
-
 // A symbol of the file itself, or one or more definitions of the index.
 using Definition = std::variant<const Symbol*, Defs>;
 
@@ -57,15 +45,12 @@ class ExternalResolutions {
   std::optional<Definition> definition_of(const Semantics& model, std::uint32_t offset) const;
 
  private:
-  friend ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index,
-                                              LookupAnswers* answers);
+  friend ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index);
 
   base::Table<ReferenceId, std::optional<LookupId>> lookups_;
   base::Table<LookupId, ExternalTarget> targets_;
 };
 
-// `answers`, when given, must have been asked of this index alone, in the state it is in now.
-ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index,
-                                     LookupAnswers* answers = nullptr);
+ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index);
 
 }  // namespace vlog_semantic::workspace
