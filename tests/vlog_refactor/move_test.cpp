@@ -1,4 +1,7 @@
 // The verification of edits that move text, as the structural refactorings hand it their plans.
+#include <tuple>
+
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "vlog_refactor/check/verify.hpp"
@@ -229,6 +232,79 @@ TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {
   EXPECT_EQ(fixture.verify({{1, {edit(start, end, "localparam u_W = 8;")}}}, moving),
             "extracting `x` out of `m` would drop the value `16` that `u` gives the parameter `W` in top.sv; no edits "
             "were made.");
+}
+
+// What an inlining hands over: the child's body alone is copied, as the refactoring copies it, and the text written
+// where `child ... u(...)` stood in top.sv.
+std::string inlining_verdict(const std::string& child, const std::string& top, const std::string& written) {
+  Fixture fixture{{"child.sv", child}, {"top.sv", top}};
+  const auto body = fixture.at(0, ");\n") + 3, body_end = fixture.at(0, "endmodule");
+  const auto start = fixture.at(1, "child "), end = fixture.at(1, "\nendmodule");
+  const std::vector<Moving> moving{{1, {}, false}, {0, {body, body_end}, true}};
+  return fixture.verify({{1, {edit(start, end, written)}}}, moving);
+}
+
+// The parameters become `localparam`s of the types the header gives them, written or taken from the element before.
+TEST(VerifyMove, RefusesAnInlinedParameterThatChangesItsType) {
+  const std::string child =
+      "module child #(int W = 8, parameter int A = 1, D = 4, logic [3:0] B = 2) (input a, output y);\n"
+      "  assign y = a;\nendmodule\n";
+  const std::string top = "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n";
+  const auto written = [](std::string_view w, std::string_view d, std::string_view b) {
+    return fmt::format(
+        "localparam {}u_W = 8;\n  localparam int u_A = 1;\n  localparam {}u_D = 4;\n  localparam {}u_B = 2;\n"
+        "  assign z = x;",
+        w, d, b);
+  };
+  const auto retyped = [](std::string_view name) {
+    return fmt::format(
+        "extracting `x` out of `m` would declare `{}` in top.sv with another type than it has in child.sv; no edits "
+        "were made.",
+        name);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {written("int ", "int ", "logic [3:0] "), "ok"},
+      {written("", "int ", "logic [3:0] "), retyped("u_W")},
+      {written("int ", "", "logic [3:0] "), retyped("u_D")},
+      {written("int ", "int ", "int "), retyped("u_B")},
+  };
+  for (const auto& [text, sentence] : cases) EXPECT_EQ(inlining_verdict(child, top, text), sentence) << text;
+  // An override is kept too when only the body is copied.
+  EXPECT_EQ(inlining_verdict("module child #(parameter W = 8) (input a);\n  wire t = a;\nendmodule\n",
+                             "module top;\n  wire x;\n  child #(.W(16)) u(.a(x));\nendmodule\n",
+                             "localparam u_W = 8;\n  wire u_t = x;"),
+            "extracting `x` out of `m` would drop the value `16` that `u` gives the parameter `W` in top.sv; no edits "
+            "were made.");
+}
+
+// With `.a(x)`, the body's uses of `a` become `x`, which must still name top's `x`: a declaration of the body's own
+// that is spelled so, in a block or not, would take them over.
+TEST(VerifyMove, RefusesAnInlinedBodyThatCapturesAConnectedName) {
+  const std::string child =
+      "module child(input a, output logic y);\n  always_comb begin\n    logic t;\n    t = ~a;\n    y = t;\n  end\n"
+      "endmodule\n";
+  const std::string captured =
+      "extracting `x` out of `m` would make `x` in top.sv name something other than what the instance `u` connects "
+      "to `child`; no edits were made.";
+  const auto body = [](std::string_view local, std::string_view input) {
+    return fmt::format("always_comb begin\n    logic {0};\n    {0} = ~{1};\n    z = {0};\n  end", local, input);
+  };
+  const std::string named = "module top;\n  wire x;\n  logic z;\n  child u(.a(x), .y(z));\nendmodule\n";
+  const std::string undeclared = "module top;\n  logic z;\n  child u(.a(x), .y(z));\nendmodule\n";
+  const std::string wire_a = "module top;\n  wire a;\n  logic z;\n  child u(.a, .y(z));\nendmodule\n";
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {named, body("t", "x"), "ok"},
+      {named, body("x", "x"), captured},
+      {undeclared, body("t", "x"), "ok"},
+      {undeclared, "logic x;\n  " + body("t", "x"), captured},
+      {wire_a, body("t", "a"), "ok"},
+      {wire_a, body("a", "a"),
+       "extracting `x` out of `m` would make `a` in top.sv name something other than what the instance `u` connects "
+       "to `child`; no edits were made."},
+  };
+  for (const auto& [top, written, sentence] : cases) {
+    EXPECT_EQ(inlining_verdict(child, top, written), sentence) << top << written;
+  }
 }
 
 // A signal that becomes a port of an extracted module keeps its type: `b` of `input logic [7:0] a, b` is eight

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "vlog_parser/walk.hpp"
 
 namespace vlog_refactor::check {
 
@@ -114,6 +116,23 @@ struct Walk {
   }
 };
 
+// What a parameter's head writes between its keyword, if any, and its name, without white space.
+std::string written_type(std::string_view text, std::uint32_t start, std::uint32_t name) {
+  if (start > name || name > text.size()) return {};
+  std::string_view head = base::trim_start(text.substr(start, name - start));
+  for (const std::string_view keyword : {"parameter", "localparam"}) {
+    if (head.starts_with(keyword) && (head.size() == keyword.size() || !base::is_word_char(head[keyword.size()]))) {
+      head.remove_prefix(keyword.size());
+      break;
+    }
+  }
+  std::string written;
+  for (const char c : head) {
+    if (!base::is_space(c)) written.push_back(c);
+  }
+  return written;
+}
+
 void declared(std::map<std::string_view, std::vector<std::string>>& types, const ast::Name& name,
               const ast::DataType& type, std::string_view text) {
   types[name.text].push_back(plain_type(type_text(type, text)));
@@ -147,6 +166,51 @@ std::vector<Head> body_types(const ast::ModuleDecl& module, std::string_view tex
   for (const auto& [name, types] : data) {
     if (!ports.contains(name) && types.size() == 1) add(name, types.front());
   }
+  return found;
+}
+
+std::vector<Head> parameter_types(const ast::ParamPortList& list, std::string_view text) {
+  std::vector<Head> found;
+  std::optional<std::string> previous;
+  for (const auto& element : list.params) {
+    if (element.raw) {
+      previous.reset();
+      continue;
+    }
+    const ast::ParamPort& param = element.value;
+    const bool writes_nothing =
+        param.keyword == vlog_parser::Kw::None && !param.is_type && param.data_type.is_implicit();
+    if (!writes_nothing) {
+      previous = written_type(text, param.range.start, param.name.range.start);
+    } else if (!previous) {
+      previous = std::string();
+    }
+    found.push_back({.start = param.name.range.start,
+                     .end = param.name.range.end,
+                     .name = std::string(param.name.text),
+                     .type = previous});
+  }
+  return found;
+}
+
+std::vector<Head> declared_parameter_types(const ast::SourceFile& file, std::string_view text,
+                                           vlog_parser::TextRange within) {
+  std::vector<Head> found;
+  const auto visit = [&](const auto& self, const ast::Item& item, int depth) -> void {
+    if (depth > MaxDepth) return;
+    if (const auto* decl = item.get_if<ast::ParamDecl>();
+        decl && within.start <= item.range.start && item.range.end <= within.end && !decl->declarators.empty()) {
+      const std::string type = written_type(text, item.range.start, decl->declarators.front().name.range.start);
+      for (const ast::Declarator& declarator : decl->declarators) {
+        found.push_back({.start = declarator.name.range.start,
+                         .end = declarator.name.range.end,
+                         .name = std::string(declarator.name.text),
+                         .type = type});
+      }
+    }
+    ast::for_each_child_item(item, [&](const ast::Item& child) { self(self, child, depth + 1); });
+  };
+  for (const ast::Item& item : file.items) visit(visit, item, 0);
   return found;
 }
 

@@ -31,4 +31,15 @@ std::vector<Head> heads(const vlog_parser::ast::SourceFile& file, std::string_vi
 // none. Only `type` is set.
 std::vector<Head> body_types(const vlog_parser::ast::ModuleDecl& module, std::string_view text);
 
+// The type each element of a parameter list declares: what it writes between its keyword and its name, or, when it
+// writes neither a keyword nor a type, what the element before it declares. `B` of `#(parameter int A = 1,
+// logic [3:0] B = 2)` is `logic[3:0]`, `W` of `#(int W = 8)` an `int`. Elements kept as text, and those after them
+// until one writes its own, are left out. Only `type` is set, without white space.
+std::vector<Head> parameter_types(const vlog_parser::ast::ParamPortList& list, std::string_view text);
+
+// The same for the parameter declarations that lie inside `within`, at any depth of the file's items: every
+// declarator takes what its declaration writes between its keyword and its first name.
+std::vector<Head> declared_parameter_types(const vlog_parser::ast::SourceFile& file, std::string_view text,
+                                           vlog_parser::TextRange within);
+
 }  // namespace vlog_refactor::check

@@ -36,9 +36,9 @@ Bound at_all(std::vector<Location> locations) {
 Bound name_bound(std::string name) { return {.kind = Bound::Kind::Name, .name = std::move(name)}; }
 
 Location located(const BindingView& view, vlog_semantic::workspace::FileId file, TextRange range) {
-  std::string path = indexed_path(*view.index, file);
+  const std::string_view path = indexed_path(*view.index, file);
   const TextRange moved = path == "?" ? range : view.shifts->map(base::Path(path), range);
-  return {std::move(path), moved.start, moved.end};
+  return {path, moved.start, moved.end};
 }
 
 std::size_t instantiable_count(const BindingView& view, std::string_view name) {

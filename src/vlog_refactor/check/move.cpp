@@ -372,55 +372,172 @@ std::string without_space(std::string_view text) {
   return kept;
 }
 
+// A module whose text a move copies, whole or its body alone: an inlined instance of it.
+struct CopiedModule {
+  std::size_t file = 0;
+  const vlog_parser::ast::ModuleDecl* module = nullptr;
+};
+
+std::map<std::string, CopiedModule, std::less<>> copied_modules(scope::Scope& scope, Readings& readings,
+                                                                std::span<const Moving> moving) {
+  std::map<std::string, CopiedModule, std::less<>> copied;
+  for (const Moving& entry : moving) {
+    if (!entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
+    for (const vlog_parser::ast::Item& item : readings.old_tree(entry.file).file->items) {
+      const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
+      if (module && (inside(item.range, entry.range) || inside(entry.range, item.range))) {
+        copied.emplace(std::string(module->name.text), CopiedModule{entry.file, module});
+      }
+    }
+  }
+  return copied;
+}
+
+// An instance of a copied module that an edit of a receiving file replaces: the edit's text is the body written
+// out in its place, which is where the body's names must keep what the instance gave them.
+struct InlinedSite {
+  std::size_t file = 0;   // the receiving file's scope position
+  std::size_t entry = 0;  // its position among the edits
+  const vlog_parser::ast::Instantiation* instantiation = nullptr;
+  const vlog_parser::ast::Instance* instance = nullptr;
+  const CopiedModule* module = nullptr;
+  const TextEdit* edit = nullptr;
+  TextRange written;  // where the edit's text stands in the new text
+};
+
+std::vector<InlinedSite> inlined_sites(std::span<const PositionEdits> edits, Readings& readings,
+                                       std::span<const Moving> moving,
+                                       const std::map<std::string, CopiedModule, std::less<>>& copied) {
+  std::vector<InlinedSite> sites;
+  if (copied.empty()) return sites;
+  for (const Moving& entry : moving) {
+    if (!entry.range.empty() || entry.copy_only) continue;
+    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
+    if (found == edits.end()) continue;
+    const std::vector<TextRange> written = edit_ranges(found->edits, true);
+    for (const auto& [instantiation, in_bind] :
+         ports::find::collect_instantiations(readings.old_tree(entry.file).file->items)) {
+      const auto module = copied.find(instantiation->module_name.text);
+      if (module == copied.end()) continue;
+      for (const vlog_parser::ast::Instance& instance : instantiation->instances) {
+        for (std::size_t e = 0; e < found->edits.size(); ++e) {
+          const TextEdit& edit = found->edits[e];
+          if (edit.range.empty() || !inside(instance.range, edit.range)) continue;
+          sites.push_back({.file = entry.file,
+                           .entry = static_cast<std::size_t>(found - edits.begin()),
+                           .instantiation = instantiation,
+                           .instance = &instance,
+                           .module = &module->second,
+                           .edit = &edit,
+                           .written = written[e]});
+          break;
+        }
+      }
+    }
+  }
+  return sites;
+}
+
 // An inlined body takes the parameter values that its instance gives: the text written where `child #(.W(16)) u`
 // stood must still say `16`, or the body silently reads its default.
 base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionEdits> edits, Readings& readings,
                                   std::span<const Moving> moving, std::string_view operation) {
   namespace ast = vlog_parser::ast;
-  std::map<std::string, std::vector<std::string>, std::less<>> copied;  // module name -> its parameters in order
-  for (const Moving& entry : moving) {
-    if (!entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
-    for (const ast::Item& item : readings.old_tree(entry.file).file->items) {
-      const auto* module = item.get_if<ast::ModuleDecl>();
-      if (!module || !inside(item.range, entry.range)) continue;
-      std::vector<std::string>& names = copied[std::string(module->name.text)];
-      if (module->params) {
-        for (const auto& element : module->params->params)
-          names.emplace_back(element.raw ? "" : element.value.name.text);
-      }
+  for (const InlinedSite& site : inlined_sites(edits, readings, moving, copied_modules(scope, readings, moving))) {
+    if (!site.instantiation->params) continue;
+    std::vector<std::string_view> names;  // the module's parameters in order
+    if (const ast::ParamPortList* params = site.module->module->params) {
+      for (const auto& element : params->params) names.push_back(element.raw ? "" : element.value.name.text);
+    }
+    const std::string_view text = scope.text(site.file);
+    const std::string written = without_space(site.edit->new_text);
+    std::size_t position = 0;
+    for (const auto& element : site.instantiation->params->connections) {
+      const std::size_t index = position++;
+      if (element.raw || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
+      const ast::Connection& connection = element.value;
+      const TextRange range = connection.value->range;
+      const std::string value = without_space(text.substr(range.start, range.end - range.start));
+      if (value.empty() || written.contains(value)) continue;
+      const std::string_view parameter = !connection.is_positional() ? connection.name.text
+                                         : index < names.size()      ? names[index]
+                                                                     : std::string_view();
+      return base::fail(
+          fmt::format("{} would drop the value `{}` that `{}` gives the parameter `{}` in {}; no edits were made.",
+                      operation, value, site.instance->name.text, parameter, scope.name_of(site.file)));
     }
   }
-  if (copied.empty()) return {};
-  for (const Moving& entry : moving) {
-    if (!entry.range.empty() || entry.copy_only) continue;
-    const auto found = std::ranges::find(edits, entry.file, &PositionEdits::file);
-    if (found == edits.end()) continue;
-    const std::string_view text = scope.text(entry.file);
-    for (const auto& [instantiation, in_bind] :
-         ports::find::collect_instantiations(readings.old_tree(entry.file).file->items)) {
-      const auto module = copied.find(instantiation->module_name.text);
-      if (module == copied.end() || !instantiation->params) continue;
-      for (const ast::Instance& instance : instantiation->instances) {
-        const auto replacing = std::ranges::find_if(found->edits, [&](const TextEdit& edit) {
-          return !edit.range.empty() && inside(instance.range, edit.range);
-        });
-        if (replacing == found->edits.end()) continue;
-        const std::string written = without_space(replacing->new_text);
-        std::size_t position = 0;
-        for (const auto& element : instantiation->params->connections) {
-          const std::size_t index = position++;
-          if (element.raw || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
-          const ast::Connection& connection = element.value;
-          const TextRange range = connection.value->range;
-          const std::string value = without_space(text.substr(range.start, range.end - range.start));
-          if (value.empty() || written.contains(value)) continue;
-          const std::string_view parameter = !connection.is_positional()     ? connection.name.text
-                                             : index < module->second.size() ? module->second[index]
-                                                                             : std::string_view();
-          return base::fail(
-              fmt::format("{} would drop the value `{}` that `{}` gives the parameter `{}` in {}; no edits were made.",
-                          operation, value, instance.name.text, parameter, scope.name_of(entry.file)));
+  return {};
+}
+
+// The `localparam`s written for an inlined body's parameters keep each parameter's type: `B` of
+// `#(parameter int A = 1, logic [3:0] B = 2)` stays four bits wide, and `W` of `#(int W = 8)` an `int`. Each is
+// known by the parameter's name, alone or behind the instance's name and `_`.
+base::Result<void> parameter_types_kept(scope::Scope& scope, std::span<const PositionEdits> edits,
+                                        std::span<const EditedSource> edited, Readings& readings,
+                                        std::span<const Moving> moving, std::string_view operation) {
+  for (const InlinedSite& site : inlined_sites(edits, readings, moving, copied_modules(scope, readings, moving))) {
+    const vlog_parser::ast::ParamPortList* params = site.module->module->params;
+    if (!params) continue;
+    const std::vector<Head> types = parameter_types(*params, scope.text(site.module->file));
+    const std::string prefix = std::string(site.instance->name.text) + "_";
+    for (const Head& local :
+         declared_parameter_types(readings.new_parse(site.entry).file, edited[site.entry].text, site.written)) {
+      const auto origin = std::ranges::find_if(
+          types, [&](const Head& param) { return local.name == param.name || local.name == prefix + param.name; });
+      if (origin == types.end() || origin->type == local.type) continue;
+      return base::fail(
+          fmt::format("{} would declare `{}` in {} with another type than it has in {}; no edits were made.", operation,
+                      local.name, scope.name_of(site.file), scope.name_of(site.module->file)));
+    }
+  }
+  return {};
+}
+
+// A name that an inlined instance connects to a port keeps its meaning wherever the body now spells it in its
+// place: with `.a(x)`, a declaration of `x` in the body, in one of its blocks or not, would capture the substituted
+// name. `.a` alone connects the `a` that is visible at the instance.
+base::Result<void> connections_kept(scope::Scope& scope, std::span<const PositionEdits> edits, Readings& readings,
+                                    std::span<const Moving> moving, const Shifts& shifts, const AfterState& after,
+                                    std::string_view operation) {
+  namespace ast = vlog_parser::ast;
+  const Shifts none;
+  for (const InlinedSite& site : inlined_sites(edits, readings, moving, copied_modules(scope, readings, moving))) {
+    const scope::Analysis* before = scope.analysis(site.file);
+    const base::Path& path = scope.path(site.file);
+    const vlog_semantic::Semantics* now = after.analysis_of(path);
+    if (!before || !now) continue;
+    std::optional<vlog_semantic::workspace::ExternalResolutions> resolved;
+    for (const ast::Connection& connection : ast::parsed(site.instance->connections)) {
+      if (connection.is_wildcard()) continue;
+      std::string_view name;
+      Anchor meant{Anchor::Unresolved{}};
+      if (const auto* value = connection.value ? connection.value->get_if<ast::Ident>() : nullptr) {
+        const auto id = before->semantics.reference_id_at(connection.value->range.start);
+        if (!id) continue;
+        name = value->name;
+        meant = anchor_of(before->semantics, before->external, scope.index(), path, shifts, *id);
+      } else if (!connection.value && !connection.is_positional()) {
+        name = connection.name.text;
+        const auto symbol = rename::sites::nearest(before->semantics, site.instance->range.start, name);
+        if (!symbol) continue;
+        const TextRange moved = shifts.map(path, before->semantics.symbols[*symbol].name_range);
+        meant = {Anchor::Local{moved.start, moved.end}};
+      } else {
+        continue;
+      }
+      if (!resolved) resolved = vlog_semantic::workspace::resolve_external(*now, after.index);
+      for (const vlog_semantic::ReferenceId id : now->references.ids()) {
+        const vlog_semantic::Reference& reference = now->references[id];
+        if (reference.role != vlog_semantic::Role::Name || reference.name != name ||
+            !inside(reference.range, site.written)) {
+          continue;
         }
+        if (anchor_of(*now, *resolved, after.index, path, none, id) == meant) continue;
+        return base::fail(fmt::format(
+            "{} would make `{}` in {} name something other than what the instance `{}` connects to `{}`; no edits "
+            "were made.",
+            operation, name, scope.name_of(site.file), site.instance->name.text, site.instantiation->module_name.text));
       }
     }
   }
@@ -712,6 +829,8 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
   }
   TRY(opaque_names_land(scope, edits, readings, moving, after, operation));
   TRY(overrides_kept(scope, edits, readings, moving, operation));
+  TRY(parameter_types_kept(scope, edits, edited, readings, moving, operation));
+  TRY(connections_kept(scope, edits, readings, moving, shifts, after, operation));
   TRY(crossing_types_kept(scope, edits, edited, readings, moving, operation));
   TRY(writes_land(scope, edits, edited, readings, moving, after, operation));
   return implicit_connections_alike(scope, edits, readings, watched, operation, watched_positions, shifts, after);

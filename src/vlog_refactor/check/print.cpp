@@ -28,9 +28,10 @@ bool operator==(const Anchor& a, const Anchor& b) {
   return true;
 }
 
-std::string indexed_path(const vlog_semantic::workspace::WorkspaceIndex& index, vlog_semantic::workspace::FileId file) {
+std::string_view indexed_path(const vlog_semantic::workspace::WorkspaceIndex& index,
+                              vlog_semantic::workspace::FileId file) {
   const auto* facts = index.facts_of(file);
-  return facts ? facts->path.bytes() : std::string("?");
+  return facts ? std::string_view(facts->path.bytes()) : std::string_view("?");
 }
 
 namespace {
@@ -119,13 +120,13 @@ class Anchoring {
   const Shifts::View& own() const { return own_; }
 
  private:
-  const std::pair<std::string, std::optional<Shifts::View>>& file_of(vlog_semantic::workspace::FileId file) {
+  const std::pair<std::string_view, std::optional<Shifts::View>>& file_of(vlog_semantic::workspace::FileId file) {
     auto found = files_.find(file);
     if (found == files_.end()) {
-      std::string where = indexed_path(index_, file);
+      const std::string_view where = indexed_path(index_, file);
       std::optional<Shifts::View> view;
       if (where != "?") view = shifts_.view(base::Path(where));
-      found = files_.emplace(file, std::pair(std::move(where), view)).first;
+      found = files_.emplace(file, std::pair(where, view)).first;
     }
     return found->second;
   }
@@ -135,7 +136,7 @@ class Anchoring {
   const vlog_semantic::workspace::WorkspaceIndex& index_;
   const Shifts& shifts_;
   Shifts::View own_;
-  std::map<vlog_semantic::workspace::FileId, std::pair<std::string, std::optional<Shifts::View>>> files_;
+  std::map<vlog_semantic::workspace::FileId, std::pair<std::string_view, std::optional<Shifts::View>>> files_;
 };
 
 // Stable by (start, end). The model lists its entries nearly in that order already; when they are not, each entry is

@@ -16,8 +16,9 @@
 
 namespace vlog_refactor::check {
 
+// Its path is a view into the index it was found in, or of the file it was printed for, which outlive the comparison.
 struct Location {
-  std::string path;  // "?" for a file the index does not know or marks dead
+  std::string_view path;  // "?" for a file the index does not know or marks dead
   std::uint32_t start = 0, end = 0;
 
   friend bool operator==(const Location&, const Location&) = default;
@@ -75,7 +76,8 @@ Anchor anchor_of(const vlog_semantic::Semantics& semantics,
                  const vlog_semantic::workspace::WorkspaceIndex& index, const base::Path& path, const Shifts& shifts,
                  vlog_semantic::ReferenceId reference);
 
-// The path the index records for a file, "?" when it does not know it or marks it dead.
-std::string indexed_path(const vlog_semantic::workspace::WorkspaceIndex& index, vlog_semantic::workspace::FileId file);
+// The path the index records for a file, "?" when it does not know it or marks it dead; a view into the index.
+std::string_view indexed_path(const vlog_semantic::workspace::WorkspaceIndex& index,
+                              vlog_semantic::workspace::FileId file);
 
 }  // namespace vlog_refactor::check

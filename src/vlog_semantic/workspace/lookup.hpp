@@ -37,7 +37,6 @@ class LookupSet {
  private:
   base::Table<LookupId, Lookup> lookups_;
   std::unordered_multimap<std::size_t, LookupId> by_hash_;
-  Lookup scratch_;  // keeps its memory, so that a repeated lookup allocates nothing
 };
 
 }  // namespace vlog_semantic::workspace
