@@ -12,6 +12,7 @@
 #include "tarvex_mcp/tools/format.hpp"
 #include "tarvex_mcp/tools/registry.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_mcp::tools {
 namespace {
@@ -69,6 +70,24 @@ TEST_F(Rename, APortWithItsConnectionsWrittenOut) {
   EXPECT_THAT(file("star.sv"), HasSubstr("sub u (.*, .d(p));"));
   // The comment still says p: it is listed, and the macro text of another module is not a mention of this port.
   EXPECT_THAT(answer.text, HasSubstr("unresolved:\n  sub.sv:2\n"));
+}
+
+// The digests that the rename's checks made of the written texts go to the index: the next refresh reads those
+// files again and analyses only one that changed since.
+TEST_F(Rename, TheIndexTakesTheDigestsOfTheWrittenTexts) {
+  ASSERT_FALSE(rename(R"({"name": "sub.p", "new_name": "d"})").error);
+  project::Project& project = *project_;
+  const auto path_of = [&](const char* name) { return *base::os::canonical(base::Path(dir_.absolute(name))); };
+  for (const char* name : {"sub.sv", "top.sv", "star.sv"}) {
+    const vlog_semantic::workspace::FileFacts* facts = project.index.facts_for(path_of(name));
+    ASSERT_NE(facts, nullptr) << name;
+    EXPECT_EQ(*facts, vlog_semantic::workspace::analyzed_facts(path_of(name), file(name)).facts) << name;
+  }
+  dir_.write("star.sv", "module star;\n  wire p, q, r;\n  sub u (.*, .d(p));\nendmodule\n");
+  EXPECT_EQ(project.refresh(false).changed, 1u);
+  EXPECT_EQ(*project.index.facts_for(path_of("star.sv")),
+            vlog_semantic::workspace::analyzed_facts(path_of("star.sv"), file("star.sv")).facts);
+  EXPECT_EQ(project.refresh(false).changed, 0u);
 }
 
 TEST_F(Rename, Refusals) {

@@ -427,14 +427,19 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
 }
 
 TEST(Cache, TheWriterFollowsNoPlantedLink) {
-  const support::TempDir victim({{"precious", "keep"}});
+  const support::TempDir victim({{"precious", "keep"}, {"image", "keep"}, {"staged", "keep"}});
   const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}});
   dir.link(fmt::format("cache/index-cache-mcp.{}.tmp", ::getpid()), victim.absolute("precious"));
+  dir.link(fmt::format("cache/index-image-mcp.{}.tmp", ::getpid()), victim.absolute("staged"));
+  dir.link("cache/index-image-mcp", victim.absolute("image"));
   dir.link("cache/.gitignore", victim.absolute("made"));
   dir.write("cache/index-cache-mcp.12.tmp", "old");
   dir.write("cache/index-cache-mcp.13.tmp", "new");
   dir.write("cache/index-cache-mcp.x1.tmp", "other");
+  dir.write("cache/index-image-mcp.14.tmp", "old");
   fs::last_write_time(dir.absolute("cache/index-cache-mcp.12.tmp"),
+                      fs::file_time_type::clock::now() - std::chrono::seconds(601));
+  fs::last_write_time(dir.absolute("cache/index-image-mcp.14.tmp"),
                       fs::file_time_type::clock::now() - std::chrono::seconds(601));
   fs::last_write_time(dir.absolute("cache/index-cache-mcp.x1.tmp"),
                       fs::file_time_type::clock::now() - std::chrono::seconds(601));
@@ -444,8 +449,12 @@ TEST(Cache, TheWriterFollowsNoPlantedLink) {
   const auto saved = Project::load(options, log).save_cache();
   ASSERT_TRUE(saved && *saved);
   EXPECT_EQ(victim.read("precious"), "keep");
+  EXPECT_EQ(victim.read("staged"), "keep");
+  EXPECT_EQ(victim.read("image"), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir.absolute("cache/index-image-mcp"))) << "the link is replaced by the image";
   EXPECT_FALSE(fs::exists(victim.absolute("made")));
   EXPECT_FALSE(fs::exists(dir.absolute("cache/index-cache-mcp.12.tmp")));
+  EXPECT_FALSE(fs::exists(dir.absolute("cache/index-image-mcp.14.tmp")));
   EXPECT_TRUE(fs::exists(dir.absolute("cache/index-cache-mcp.13.tmp")));
   EXPECT_TRUE(fs::exists(dir.absolute("cache/index-cache-mcp.x1.tmp")));
   EXPECT_THAT(dir.read("cache/index-cache-mcp"), HasSubstr("\tmodule\t")) << "one record line";

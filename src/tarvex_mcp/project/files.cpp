@@ -32,6 +32,12 @@ std::optional<base::Path> configured_filelist(std::span<const base::Path> roots)
   return std::nullopt;
 }
 
+bool spells_endprogram(std::string_view text) {
+  // Verilog text is full of `e`, which a search for the first letter would stop at again and again.
+  const std::boyer_moore_horspool_searcher endprogram(Endprogram.begin(), Endprogram.end());
+  return std::search(text.begin(), text.end(), endprogram) != text.end();
+}
+
 // Repeats keep their first place: overlapping roots, or a filelist naming a file twice. The paths are canonical,
 // so equal paths are equal bytes.
 void finish(FileSet& set) {
@@ -151,10 +157,19 @@ base::Result<Source> read_source(const base::Path& path) {
                           .read_wall = now.wall,
                           .read_at = now.instant,
                           .stable_since = now.instant}};
-  // Verilog text is full of `e`, which a search for the first letter would stop at again and again.
-  const std::boyer_moore_horspool_searcher endprogram(Endprogram.begin(), Endprogram.end());
-  source.stamp.endprogram = std::search(source.text.begin(), source.text.end(), endprogram) != source.text.end();
+  source.stamp.endprogram = spells_endprogram(source.text);
   return source;
+}
+
+Stamp written(std::string_view text) {
+  const Now now = Now::take();
+  return {.size = text.size(),
+          .modified = std::nullopt,
+          .hash = base::fnv1a(text),
+          .read_wall = now.wall,
+          .read_at = now.instant,
+          .stable_since = now.instant,
+          .endprogram = spells_endprogram(text)};
 }
 
 }  // namespace tarvex_mcp::project::files

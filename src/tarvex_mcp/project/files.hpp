@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,5 +62,9 @@ struct Source {
 
 // The text and stamp of one file. A text that is not UTF-8 fails with "not UTF-8 text".
 base::Result<Source> read_source(const base::Path& path);
+
+// The stamp of a text this process has just written. No metadata is taken, so that the next refresh reads the
+// file again and trusts it only when the content is this text.
+Stamp written(std::string_view text);
 
 }  // namespace tarvex_mcp::project::files

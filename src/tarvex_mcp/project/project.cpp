@@ -278,6 +278,19 @@ bool Project::indexed_from(const base::Path& path, std::string_view text) {
   return stamp != stamps.end() && base::fnv1a(text) == stamp->second.hash;
 }
 
+void Project::wrote(std::vector<FileFacts> digests, std::span<const std::string_view> texts) {
+  std::vector<FileFacts> records;
+  for (std::size_t at = 0; at < digests.size() && at < texts.size(); ++at) {
+    const auto stamp = stamps.find(digests[at].path);
+    if (stamp == stamps.end()) continue;
+    stamp->second = files::written(texts[at]);
+    records.push_back(std::move(digests[at]));
+  }
+  if (records.empty()) return;
+  cache_current = false;
+  index.absorb(std::move(records));
+}
+
 void CallFacts::keep(const base::Path& path, const analysis::Analysis& analysis) {
   made_.insert_or_assign(path, Made{analysis.text, analysis.semantics, analysis.line_index});
 }
@@ -298,6 +311,16 @@ std::optional<vlog_semantic::Semantics> CallFacts::model_for(const base::Path& p
   std::optional<vlog_semantic::Semantics> model = std::move(kept->semantics);
   kept->semantics.reset();
   return model;
+}
+
+void CallFacts::digested_after(const FileFacts& facts, std::string_view text) {
+  digested_.insert_or_assign(facts.path, Digested{.hash = base::fnv1a(text), .facts = facts});
+}
+
+std::optional<FileFacts> CallFacts::digest_after(const base::Path& path, std::string_view text) const {
+  const auto found = digested_.find(path);
+  if (found == digested_.end() || found->second.hash != base::fnv1a(text)) return std::nullopt;
+  return found->second.facts;
 }
 
 }  // namespace tarvex_mcp::project

@@ -65,6 +65,10 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   const vlog_semantic::workspace::WorkspaceIndex* held_index() override { return &index; }
   bool indexed_from(const base::Path& path, std::string_view text) override;
 
+  // Takes the digests of texts just written to indexed files, made from exactly those texts, so that the next
+  // refresh only reads the files again to see that they still hold them.
+  void wrote(std::vector<vlog_semantic::workspace::FileFacts> digests, std::span<const std::string_view> texts);
+
   // Writes `index-cache-mcp`; none without a cache directory, or when the file holds exactly what it would write.
   std::optional<base::Result<SavedCache>> save_cache() const;
 
@@ -102,6 +106,9 @@ class CallFacts final : public vlog_refactor::scope::KnownFacts {
   }
   // Handed over once: a second scope of the call analyses the text itself.
   std::optional<vlog_semantic::Semantics> model_for(const base::Path& path, std::string_view text) override;
+  void digested_after(const vlog_semantic::workspace::FileFacts& facts, std::string_view text) override;
+  // The digest a check made of exactly this text of the path.
+  std::optional<vlog_semantic::workspace::FileFacts> digest_after(const base::Path& path, std::string_view text) const;
 
  private:
   struct Made {
@@ -111,8 +118,14 @@ class CallFacts final : public vlog_refactor::scope::KnownFacts {
   };
   Made* made(const base::Path& path, std::string_view text);
 
+  struct Digested {
+    std::uint64_t hash;  // of the text
+    vlog_semantic::workspace::FileFacts facts;
+  };
+
   Project& project_;
   std::map<base::Path, Made> made_;
+  std::map<base::Path, Digested> digested_;  // the last of each path
 };
 
 }  // namespace tarvex_mcp::project

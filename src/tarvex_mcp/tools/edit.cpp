@@ -117,7 +117,7 @@ std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const v
 }
 
 base::Result<Told> write_telling(project::Project& project, vlog_refactor::RefactorEdit edit,
-                                 const source::WholeSet& set, const Telling& telling) {
+                                 const source::WholeSet& set, const Telling& telling, const project::CallFacts* call) {
   std::map<base::Path, std::vector<vlog_parser::TextRange>> written = written_ranges(edit);
   apply::Plan plan = TRY(apply::Plan::from_refactor(set.texts, std::move(edit)));
   std::vector<std::string> warnings;
@@ -143,6 +143,18 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
                                      .reported = reported});
 
   const apply::Written result = TRY(apply::run(project.roots, plan.changes));
+  if (call != nullptr) {
+    std::vector<vlog_semantic::workspace::FileFacts> digests;
+    std::vector<std::string_view> texts;
+    for (const apply::Change& change : plan.changes) {
+      if (change.create || change.after == change.before) continue;
+      if (std::optional<vlog_semantic::workspace::FileFacts> facts = call->digest_after(change.path, change.after)) {
+        digests.push_back(*std::move(facts));
+        texts.push_back(change.after);
+      }
+    }
+    project.wrote(std::move(digests), texts);
+  }
   Told told{.written = result.changed.size() + result.created.size()};
   render::warnings(told.lines, warnings);
   if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
@@ -209,7 +221,7 @@ Answer rename(project::Project& project, const json::Json& arguments) {
   std::optional<std::string> module = vlog_refactor::ports::enclosing_module((*analysis)->text, target.offset);
   const bool homes = module && target.kind != "module" && target.kind != "interface" && target.kind != "program";
   const Telling telling{.name = bare, .file = target.path, .module = std::move(module), .homes = homes};
-  base::Result<Told> told = write_telling(project, std::move(*renamed), *set, telling);
+  base::Result<Told> told = write_telling(project, std::move(*renamed), *set, telling, &call);
   if (!told) return refusal(told.error());
 
   std::vector<std::string> lines{

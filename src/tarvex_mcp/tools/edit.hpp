@@ -19,7 +19,8 @@
 
 namespace tarvex_mcp::project {
 class Project;
-}
+class CallFacts;
+}  // namespace tarvex_mcp::project
 
 namespace tarvex_mcp::tools::edit {
 
@@ -43,8 +44,10 @@ base::Result<source::WholeSet> whole_set(const project::Project& project, const 
 // Where each file's replacement texts lie once all its edits are applied.
 std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const vlog_refactor::RefactorEdit& edit);
 
+// With `call`, the digests its checks made of the written texts go to the project's index.
 base::Result<Told> write_telling(project::Project& project, vlog_refactor::RefactorEdit edit,
-                                 const source::WholeSet& set, const Telling& telling);
+                                 const source::WholeSet& set, const Telling& telling,
+                                 const project::CallFacts* call = nullptr);
 
 Answer rename(project::Project& project, const json::Json& arguments);
 

@@ -12,6 +12,20 @@ const vlog_semantic::Semantics* AfterState::analysis_of(const base::Path& path) 
 // A layer over the scope's index holds its own lists only where the edited files' digests join them, so the cost
 // follows the edits and not the project. Only files the index does not know yet (a module written into a new file)
 // cost a copy of the tables and a rebuild of them.
+namespace {
+
+void tell_digests(const scope::Scope& scope, std::span<const EditedSource> edited, const AfterState& after) {
+  scope::KnownFacts* known = scope.known();
+  if (known == nullptr) return;
+  for (const auto& [path, first] : after.by_path) {
+    if (const vlog_semantic::workspace::FileFacts* facts = after.index.facts_for(path)) {
+      known->digested_after(*facts, edited[first].text);
+    }
+  }
+}
+
+}  // namespace
+
 AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> edited) {
   AfterState after;
   std::vector<vlog_semantic::workspace::FileFacts> digests;
@@ -27,6 +41,7 @@ AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> 
   }
   if (all_known) {
     after.index = vlog_semantic::workspace::WorkspaceIndex::layered(scope.index(), std::move(digests));
+    tell_digests(scope, edited, after);
     return after;
   }
   after.index = scope.index().lookups_copy();
@@ -39,6 +54,7 @@ AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> 
     }
   }
   if (!fresh.empty()) after.index.absorb(std::move(fresh));
+  tell_digests(scope, edited, after);
   return after;
 }
 

@@ -58,6 +58,9 @@ class KnownFacts {
     (void)path, (void)text;
     return std::nullopt;
   }
+  // The digest of a text as an edit would leave the file, made to check the edit: a caller that writes exactly
+  // that text may keep it instead of analysing the file again.
+  virtual void digested_after(const FileFacts& facts, std::string_view text) { (void)facts, (void)text; }
 
  protected:
   ~KnownFacts() = default;
@@ -124,6 +127,7 @@ class Scope {
   const base::Path& path(std::size_t position) const { return *files_[position].path; }
   std::string_view text(std::size_t position) const { return files_[position].text; }
   const WorkspaceIndex& index() const { return *index_; }
+  KnownFacts* known() const { return known_; }
   // Whether the index is the caller's own, read in place.
   bool borrows_index() const { return !owned_; }
   std::optional<FileId> file_id(std::size_t position) const { return file_ids_[position]; }
