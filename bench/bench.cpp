@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -99,25 +98,6 @@ const Source& largest_source(std::size_t max_lines) {
   }
   return *best;
 }
-
-namespace {
-
-// A figure of /proc/self/status, given in KiB there.
-double status_bytes(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::stod(line.substr(field.size())) * 1024;
-  }
-  return 0;
-}
-
-}  // namespace
-
-double resident_bytes() { return status_bytes("VmRSS:"); }
-
-double peak_resident_bytes() { return status_bytes("VmHWM:"); }
-
-void restart_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double seconds_of(base::FunctionRef<void()> work) {
   const auto start = std::chrono::steady_clock::now();

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include "bench/bench.hpp"
+#include "bench/memory.hpp"
 #include "bench/register_block.hpp"
 #include "vlog_formatter/format.hpp"
 #include "vlog_linter/lint.hpp"
@@ -26,12 +26,10 @@ const std::string& block(std::int64_t copies) {
 
 double cpu_seconds(timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
-// Runs `work` once more, for the memory it takes at its peak beyond what the process held before, in bytes for each
-// byte of `text`, and the share of its time that the system spent on it, mostly in giving it fresh pages.
+// Runs `work` once more, for the memory it holds at its peak, in bytes for each byte of `text`, and the share of its
+// time that the system spent on it, mostly in giving it fresh pages.
 void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work) {
-  malloc_trim(0);  // what the allocator keeps of the runs before would be taken again and hide the peak
-  bench::restart_peak_resident();
-  const double resident = bench::resident_bytes();
+  const bench::HeldMemory held;
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   work();
@@ -39,7 +37,7 @@ void report_memory(benchmark::State& state, std::string_view text, base::Functio
   getrusage(RUSAGE_SELF, &after);
   const double system = cpu_seconds(after.ru_stime) - cpu_seconds(before.ru_stime);
   const double user = cpu_seconds(after.ru_utime) - cpu_seconds(before.ru_utime);
-  state.counters["peak_per_byte"] = (bench::peak_resident_bytes() - resident) / static_cast<double>(text.size());
+  state.counters["peak_per_byte"] = held.peak_bytes() / static_cast<double>(text.size());
   state.counters["system_share"] = system / (system + user);
 }
 
