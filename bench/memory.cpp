@@ -1,10 +1,18 @@
 #include "bench/memory.hpp"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
 #include <malloc.h>
+
+// The allocator's own entry points, which the counting ones below pass every request on to.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+}
 
 namespace bench {
 namespace {
@@ -13,45 +21,20 @@ std::atomic<bool> counting{false};
 std::atomic<std::int64_t> held{0};
 std::atomic<std::int64_t> peak{0};
 
-// What the allocator hands out is at least what was asked for; the block's whole size is what it costs, and what
-// its release gives back.
-std::int64_t size_of(void* block) { return static_cast<std::int64_t>(malloc_usable_size(block)); }
+// A block's whole size is what it costs and what its release gives back, which may be more than was asked for.
+std::int64_t size_of(void* block) { return block ? static_cast<std::int64_t>(malloc_usable_size(block)) : 0; }
 
-void taken(void* block) {
-  if (!counting.load(std::memory_order_relaxed)) return;
-  const std::int64_t size = size_of(block);
-  const std::int64_t now = held.fetch_add(size, std::memory_order_relaxed) + size;
+void count(std::int64_t change) {
+  const std::int64_t now = held.fetch_add(change, std::memory_order_relaxed) + change;
   std::int64_t most = peak.load(std::memory_order_relaxed);
   while (now > most && !peak.compare_exchange_weak(most, now, std::memory_order_relaxed)) {
   }
 }
 
-void* allocate(std::size_t size, std::align_val_t alignment) noexcept {
-  const auto align = static_cast<std::size_t>(alignment);
-  if (size == 0) size = 1;
-  void* const block = align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__
-                          ? std::malloc(size)
-                          : std::aligned_alloc(align, (size + align - 1) / align * align);
-  if (block) taken(block);
+void* taken(void* block) {
+  if (counting.load(std::memory_order_relaxed)) count(size_of(block));
   return block;
 }
-
-void* allocate_or_throw(std::size_t size, std::align_val_t alignment) {
-  while (true) {
-    if (void* const block = allocate(size, alignment)) return block;
-    const std::new_handler handler = std::get_new_handler();
-    if (!handler) throw std::bad_alloc();
-    handler();
-  }
-}
-
-void release(void* block) noexcept {
-  if (!block) return;
-  if (counting.load(std::memory_order_relaxed)) held.fetch_sub(size_of(block), std::memory_order_relaxed);
-  std::free(block);
-}
-
-constexpr auto Plain = std::align_val_t{__STDCPP_DEFAULT_NEW_ALIGNMENT__};
 
 }  // namespace
 
@@ -71,29 +54,37 @@ void HeldMemory::restart_peak() { peak = held.load(); }
 
 }  // namespace bench
 
-// Every form of `new` and `delete` of the process goes through the counting pair above.
-void* operator new(std::size_t size) { return bench::allocate_or_throw(size, bench::Plain); }
-void* operator new[](std::size_t size) { return bench::allocate_or_throw(size, bench::Plain); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return bench::allocate_or_throw(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return bench::allocate_or_throw(size, alignment); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return bench::allocate(size, bench::Plain); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return bench::allocate(size, bench::Plain); }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return bench::allocate(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return bench::allocate(size, alignment);
+// Every allocation of the process, `new` and `delete` included, comes through here.
+extern "C" {
+
+void* malloc(std::size_t size) { return bench::taken(__libc_malloc(size)); }
+
+void* calloc(std::size_t count, std::size_t size) { return bench::taken(__libc_calloc(count, size)); }
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return bench::taken(__libc_memalign(alignment, size)); }
+
+void* memalign(std::size_t alignment, std::size_t size) { return bench::taken(__libc_memalign(alignment, size)); }
+
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
+  void* const room = __libc_memalign(alignment, size);
+  if (!room && size != 0) return 12;  // ENOMEM
+  *block = bench::taken(room);
+  return 0;
 }
 
-void operator delete(void* block) noexcept { bench::release(block); }
-void operator delete[](void* block) noexcept { bench::release(block); }
-void operator delete(void* block, std::size_t) noexcept { bench::release(block); }
-void operator delete[](void* block, std::size_t) noexcept { bench::release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { bench::release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { bench::release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { bench::release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { bench::release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { bench::release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { bench::release(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { bench::release(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { bench::release(block); }
+void* realloc(void* block, std::size_t size) {
+  if (!bench::counting.load(std::memory_order_relaxed)) return __libc_realloc(block, size);
+  const std::int64_t before = bench::size_of(block);
+  void* const moved = __libc_realloc(block, size);
+  // A failed call leaves the block as it was; one that asked for no bytes may have freed it.
+  if (moved || size == 0) bench::count(bench::size_of(moved) - before);
+  return moved;
+}
+
+void free(void* block) {
+  if (bench::counting.load(std::memory_order_relaxed)) bench::count(-bench::size_of(block));
+  __libc_free(block);
+}
+
+}  // extern "C"
