@@ -13,6 +13,7 @@
 
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
+#include "bench/program_run.hpp"
 #include "tarvex_core/patterns.hpp"
 
 namespace bench {
@@ -126,6 +127,7 @@ void measure_each(benchmark::State& state, base::FunctionRef<void(const Source&)
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == bench::RunnerFlag) return bench::run_and_report(argv + 2);
   benchmark::Initialize(&argc, argv);
   const base::Result<void> prepared =
       argc == 2 ? bench::prepare(argv[1]) : base::fail(std::string("usage: tarvex_bench DIR [--benchmark_filter=...]"));
