@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
+#include "bench/program_run.hpp"
 #include "tarvex_core/patterns.hpp"
 
 namespace bench {
@@ -100,25 +100,6 @@ const Source& largest_source(std::size_t max_lines) {
   return *best;
 }
 
-namespace {
-
-// A figure of /proc/self/status, given in KiB there.
-double status_bytes(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::stod(line.substr(field.size())) * 1024;
-  }
-  return 0;
-}
-
-}  // namespace
-
-double resident_bytes() { return status_bytes("VmRSS:"); }
-
-double peak_resident_bytes() { return status_bytes("VmHWM:"); }
-
-void restart_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 double seconds_of(base::FunctionRef<void()> work) {
   const auto start = std::chrono::steady_clock::now();
   work();
@@ -146,6 +127,7 @@ void measure_each(benchmark::State& state, base::FunctionRef<void(const Source&)
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == bench::RunnerFlag) return bench::run_and_report(argv + 2);
   benchmark::Initialize(&argc, argv);
   const base::Result<void> prepared =
       argc == 2 ? bench::prepare(argv[1]) : base::fail(std::string("usage: tarvex_bench DIR [--benchmark_filter=...]"));

@@ -25,12 +25,6 @@ const base::Path& root();
 // The source with the most lines, among those of at most `max_lines`.
 const Source& largest_source(std::size_t max_lines);
 
-// This process's resident memory in bytes, as the kernel tells it: now, and at its peak since the process started or
-// since the peak was last restarted.
-double resident_bytes();
-double peak_resident_bytes();
-void restart_peak_resident();
-
 // The wall-clock seconds that `work` takes.
 double seconds_of(base::FunctionRef<void()> work);
 

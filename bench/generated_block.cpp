@@ -1,13 +1,17 @@
 // The generated register block, once and eight times in one file, through what each program does with a file, and
-// the default rules over the sources below the directory. For the block also the memory at its peak and the system
-// time.
+// the default rules over the sources below the directory. For the block also the program's memory at its peak and
+// its system time, from a run of the program itself.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <malloc.h>
-#include <sys/resource.h>
+#include <fmt/core.h>
 
+#include "base/os/process.hpp"
 #include "bench/bench.hpp"
+#include "bench/memory.hpp"
+#include "bench/program_run.hpp"
 #include "bench/register_block.hpp"
 #include "vlog_formatter/format.hpp"
 #include "vlog_linter/lint.hpp"
@@ -24,23 +28,33 @@ const std::string& block(std::int64_t copies) {
   return copies == 1 ? once : eight;
 }
 
-double cpu_seconds(timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
-
-// Runs `work` once more, for the memory it takes at its peak beyond what the process held before, in bytes for each
-// byte of `text`, and the share of its time that the system spent on it, mostly in giving it fresh pages.
-void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work) {
-  malloc_trim(0);  // what the allocator keeps of the runs before would be taken again and hide the peak
-  bench::restart_peak_resident();
-  const double resident = bench::resident_bytes();
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
-  work();
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  const double system = cpu_seconds(after.ru_stime) - cpu_seconds(before.ru_stime);
-  const double user = cpu_seconds(after.ru_utime) - cpu_seconds(before.ru_utime);
-  state.counters["peak_per_byte"] = (bench::peak_resident_bytes() - resident) / static_cast<double>(text.size());
-  state.counters["system_share"] = system / (system + user);
+// The program as a user runs it on the block written to a file: its peak resident memory beyond what the same run
+// takes on an empty file, in bytes for each byte of the block, and the share of its time that the system spent,
+// mostly in giving it fresh pages. Beside it, the most that `work`, the same work in this process, holds of what it
+// took from the allocator, without what the allocator keeps or wastes.
+void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work,
+                   std::vector<std::string> arguments) {
+  {
+    const bench::HeldMemory held;
+    work();
+    state.counters["held_per_byte"] = held.peak_bytes() / static_cast<double>(text.size());
+  }
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / fmt::format("tarvex-bench-block-{}", base::os::process_id());
+  std::filesystem::create_directories(folder);
+  const std::string written = (folder / "block.sv").string();
+  const std::string empty = (folder / "empty.sv").string();
+  std::ofstream(written, std::ios::binary) << text;
+  std::ofstream(empty, std::ios::binary).flush();
+  arguments.push_back(empty);
+  const std::optional<bench::ProgramRun> idle = bench::run_program("tarvex", arguments);
+  arguments.back() = written;
+  const std::optional<bench::ProgramRun> busy = bench::run_program("tarvex", arguments);
+  std::filesystem::remove_all(folder);
+  if (!idle || !busy) return state.SkipWithError("the program did not run on the block");
+  state.counters["peak_per_byte"] =
+      (busy->peak_resident_bytes - idle->peak_resident_bytes) / static_cast<double>(text.size());
+  state.counters["system_share"] = busy->system_seconds / (busy->system_seconds + busy->user_seconds);
 }
 
 void parse_block(benchmark::State& state) {
@@ -59,7 +73,7 @@ void format_and_verify_block(benchmark::State& state) {
   const std::string_view texts[] = {text};
   const auto work = [&] { benchmark::DoNotOptimize(format_text(text, vlog_formatter::Config{})); };
   bench::measure(state, texts, work);
-  report_memory(state, text, work);
+  report_memory(state, text, work, {"--check", "--no-cache", "--threads", "1"});
 }
 BENCHMARK(format_and_verify_block)->Arg(1)->Arg(8);
 
@@ -74,7 +88,7 @@ void lint_block(benchmark::State& state) {
   const std::string_view texts[] = {text};
   const auto work = [&] { benchmark::DoNotOptimize(lint(text, rules)); };
   bench::measure(state, texts, work);
-  report_memory(state, text, work);
+  report_memory(state, text, work, {"check", "--threads", "1"});
 }
 BENCHMARK(lint_block)->Arg(1)->Arg(8);
 

@@ -5,14 +5,13 @@
 #include <fmt/core.h>
 
 #include "bench/bench.hpp"
+#include "bench/memory.hpp"
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace {
 
 using namespace tarvex_server;
-
-double peak_mib() { return bench::peak_resident_bytes() / (1 << 20); }
 
 // The source the edit goes into: the longest one that parses, so that the lint run has all of it to do.
 const bench::Source& edited_source() {
@@ -41,6 +40,7 @@ void multiply_project(state::Workspace& workspace, std::int64_t times) {
 // diagnostics, with the whole project indexed, then as many files again 4 and 8 times), against parsing,
 // analysing and linting that file alone.
 void server_edit_after_its_deadline(benchmark::State& state) {
+  const bench::HeldMemory held;
   auto [to_client, from_server] = server::Channel<server::Message>::make();
   auto [to_server, from_client] = server::Channel<server::Message>::make();
   auto [to_queue, queue] = server::Channel<server::Message>::make();
@@ -79,7 +79,7 @@ void server_edit_after_its_deadline(benchmark::State& state) {
   state.counters["file_kib"] = static_cast<double>(source.text.size()) / 1024.0;
   state.counters["edit_x_alone"] = server / alone;
   state.counters["edit_ms"] = server * 1e3 / static_cast<double>(state.iterations());
-  state.counters["peak_mib"] = peak_mib();
+  state.counters["peak_mib"] = held.peak_bytes() / (1 << 20);
 }
 BENCHMARK(server_edit_after_its_deadline)->Arg(1)->Arg(4)->Arg(8)->Iterations(20);
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include <fmt/core.h>
-#include <malloc.h>
 
 #include "base/os/process.hpp"
 #include "base/os/thread.hpp"
 #include "bench/bench.hpp"
+#include "bench/memory.hpp"
 #include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/thread.hpp"
 
@@ -20,7 +20,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 // How long the server waits after the last message before it analyses what was edited.
 constexpr auto Quiet = std::chrono::milliseconds(150);
 
-double resident_mib() { return bench::resident_bytes() / (1 << 20); }
+constexpr double MiB = 1 << 20;
 
 // An editor's side of a server thread running on the whole project below the bench's directory.
 class Editor {
@@ -52,14 +52,13 @@ class Editor {
     thread_->join();
   }
 
-  // Waits for the first message that `wanted` accepts, dropping the others; `idle` runs while none has come.
+  // Waits for the first message that `wanted` accepts, dropping the others.
   template <class Wanted>
-  Message next(const Wanted& wanted, base::FunctionRef<void()> idle = [] {}) {
+  Message next(const Wanted& wanted) {
     while (true) {
       auto message = from_server_->recv_until(Clock::now() + std::chrono::milliseconds(5));
       if (message && wanted(*message)) return *std::move(message);
       if (!message && message.error() == tarvex_server::protocol::RecvTimeoutError::Closed) std::abort();
-      idle();
     }
   }
 
@@ -82,7 +81,7 @@ class Editor {
   std::optional<base::os::Thread> thread_;
 };
 
-// The real server thread, fed as an editor feeds it: its resident memory once the six designs are indexed (and the
+// The real server thread, fed as an editor feeds it: the memory it holds once the six designs are indexed (and the
 // most it took while it indexed them), and for a one-character edit of the longest source, the latency from the
 // edit's deadline (the server's quiet time after the edit) to the publication of that file's diagnostics.
 void server_publication_after_the_deadline(benchmark::State& state) {
@@ -90,14 +89,13 @@ void server_publication_after_the_deadline(benchmark::State& state) {
   std::filesystem::remove_all(storage.bytes());
   const bench::Source& source = bench::largest_source(5000);
   const std::string uri = tarvex_server::protocol::uri::path_to_uri(source.path)->text();
-  malloc_trim(0);
-  const double before = resident_mib();
-  double scanning = before;
-  double latency = 0, worst = 0, indexed = 0;
+  const bench::HeldMemory held;
+  double latency = 0, worst = 0, indexed = 0, scanning = 0;
   {
     Editor editor(storage);
-    editor.next(Editor::ends_progress, [&] { scanning = std::max(scanning, resident_mib()); });
-    indexed = resident_mib() - before;
+    editor.next(Editor::ends_progress);
+    indexed = held.bytes() / MiB;
+    scanning = held.peak_bytes() / MiB;
     editor.send(
         Notification{"textDocument/didOpen",
                      Json{{"textDocument",
@@ -122,7 +120,7 @@ void server_publication_after_the_deadline(benchmark::State& state) {
   state.counters["latency_ms"] = latency / static_cast<double>(state.iterations());
   state.counters["latency_max_ms"] = worst;
   state.counters["indexed_mib"] = indexed;
-  state.counters["scan_peak_mib"] = scanning - before;
+  state.counters["scan_peak_mib"] = scanning;
 }
 BENCHMARK(server_publication_after_the_deadline)->Iterations(20)->Unit(benchmark::kMillisecond);
 

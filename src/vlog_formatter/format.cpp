@@ -42,7 +42,7 @@ base::Result<ParsedSource, VerificationError> parse_verified(vlog_parser::TokenL
 
 // A rendering needs only the tree and the regions, so the tokens can go before it starts.
 std::string render_without_tokens(const Config& config, ParsedSource parsed) {
-  std::vector<vlog_parser::Token>().swap(parsed.tokens.tokens);
+  parsed.tokens.tokens = {};
   return render(config, parsed);
 }
 

@@ -11,6 +11,7 @@
 #include "base/result.hpp"
 #include "vlog_parser/line_index.hpp"
 #include "vlog_parser/token.hpp"
+#include "vlog_parser/token_store.hpp"
 
 namespace vlog_parser {
 
@@ -22,7 +23,7 @@ struct SourceText {
 
 struct TokenList {
   std::shared_ptr<const SourceText> source;
-  std::vector<Token> tokens;               // the last, and only the last, is `Eof`
+  TokenStore tokens;                       // the last, and only the last, is `Eof`
   std::vector<TokenComments> comments;     // of the tokens that have any
   std::vector<std::uint32_t> line_starts;  // 0, then the offset after each line feed
 

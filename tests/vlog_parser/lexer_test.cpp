@@ -139,5 +139,32 @@ TEST(Lexer, Positions) {
   EXPECT_EQ(positions, "1:4=3..9 1:11=10..21 blank 3:2=24..29 4:4=30..35 blank 7:1=37..41 8:1=43..44 9:1=45..45 ");
 }
 
+// Generated code has a token in every two or three bytes, so its list outgrows the room first set aside, once in a
+// small block and several times in blocks the allocator maps by themselves.
+TEST(Lexer, KeepsEveryTokenOfADenseText) {
+  for (const int count : {300, 3000, 300'000}) {
+    std::string text;
+    for (int at = 0; at < count; ++at) text += at % 1000 == 999 ? fmt::format("w{} // {}\n", at, at) : "b,";
+    const TokenList tokens = *tokenize(text);
+    const TokenList copy = tokens;
+    ASSERT_EQ(tokens.size(), copy.size());
+    ASSERT_EQ(tokens.size(), count / 1000 + 2 * (count - count / 1000) + 1) << count;
+    std::size_t at = 0;
+    for (int word = 0; word < count; ++word) {
+      const Token& token = tokens[at++];
+      EXPECT_EQ(copy[at - 1].range.start, token.range.start);
+      if (word % 1000 != 999) {
+        EXPECT_EQ(token.text(), "b");
+        EXPECT_EQ(tokens[at++].text(), ",");
+        continue;
+      }
+      EXPECT_EQ(token.text(), fmt::format("w{}", word));
+      ASSERT_NE(tokens.trailing(token), nullptr);
+      EXPECT_EQ(tokens.trailing(token)->text, fmt::format("// {}", word));
+    }
+    EXPECT_TRUE(tokens[at].is(TokenKind::Eof));
+  }
+}
+
 }  // namespace
 }  // namespace vlog_parser

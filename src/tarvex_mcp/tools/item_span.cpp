@@ -104,7 +104,7 @@ Range replace_region(std::string_view text, const vlog_parser::ast::Item& item, 
   Range region{item.range.start, item.range.end};
   const auto lexed = vlog_parser::tokenize(replacement);
   if (!lexed || lexed->size() <= 1) return region;
-  const std::vector<vlog_parser::Token>& tokens = lexed->tokens;
+  const vlog_parser::TokenStore& tokens = lexed->tokens;
   if (!lexed->leading(tokens.front()).empty()) region.first = own_comments_start(text, item);
   const vlog_parser::Token& last = tokens[tokens.size() - 2];
   if (lexed->leading(tokens.back()).empty() && lexed->trailing(last) != nullptr &&

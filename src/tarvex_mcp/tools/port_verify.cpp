@@ -156,7 +156,7 @@ std::optional<std::string> check_file(const apply::Change& engine, const apply::
 std::optional<std::vector<std::string>> lexed(std::string_view text) {
   const auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return std::nullopt;
-  const std::vector<Token>& list = tokens->tokens;
+  const vlog_parser::TokenStore& list = tokens->tokens;
   // The identifier that each token's leading comments stand before.
   std::vector<std::string_view> next_identifier(list.size());
   std::string_view next;

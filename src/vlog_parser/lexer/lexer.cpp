@@ -16,18 +16,8 @@
 namespace vlog_parser {
 namespace {
 
+// Hand-written code; generated code is denser, with a token in every three bytes, and its list grows once or twice.
 constexpr std::size_t TypicalBytesPerToken = 6;
-// Generated code is denser: a register block has a token in every three bytes.
-constexpr std::size_t DensestBytesPerToken = 2;
-// From this size on the token list is mapped page by page, so room that is never written costs nothing, while a list
-// that outgrows its room is copied, and twice the memory is held for a moment.
-constexpr std::size_t LargeText = std::size_t{64} << 10;
-constexpr std::size_t MostTokensReserved = std::size_t{1} << 24;
-
-std::size_t tokens_to_reserve(std::size_t text_size) {
-  const std::size_t bytes_per_token = text_size < LargeText ? TypicalBytesPerToken : DensestBytesPerToken;
-  return std::min(text_size / bytes_per_token + 1, MostTokensReserved);
-}
 
 template <class T>
 struct ByteTable {
@@ -207,11 +197,11 @@ class Lexer {
   // Makes the token that runs from the cursor to `end`, and moves the cursor there.
   Token& add_token(TokenKind kind, std::size_t end) {
     const std::uint32_t comments = gap_.empty() ? 0 : attach_gap();
-    Token& token = tokens_.emplace_back(Token{.text_data = bytes_ + pos_,
-                                              .range = range_to(end),
-                                              .comments = comments,
-                                              .kind = kind,
-                                              .blank_before = after_blank_line()});
+    Token& token = tokens_.push_back(Token{.text_data = bytes_ + pos_,
+                                           .range = range_to(end),
+                                           .comments = comments,
+                                           .kind = kind,
+                                           .blank_before = after_blank_line()});
     pos_ = end;
     return token;
   }
@@ -283,7 +273,7 @@ class Lexer {
   const std::string_view text_;
   const char* const bytes_;  // the same text: the NUL after it ends every loop that reads it without a bound
   base::Arena& side_;
-  std::vector<Token>& tokens_;
+  TokenStore& tokens_;
   std::vector<TokenComments>& comments_;
   std::vector<std::uint32_t>& line_starts_;
 
@@ -306,8 +296,9 @@ base::Result<TokenList, LexError> tokenize(std::string_view text) {
   source->text = text;
 
   TokenList list;
-  list.tokens.reserve(tokens_to_reserve(text.size()));
+  list.tokens.reserve(text.size() / TypicalBytesPerToken + 1);
   TRY(Lexer(*source, list).run());
+  list.tokens.shrink_to_fit();
   list.source = std::move(source);
   return list;
 }

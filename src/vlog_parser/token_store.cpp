@@ -1,0 +1,41 @@
+#include "vlog_parser/token_store.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace vlog_parser {
+
+// Moved by `realloc`, which for a large block remaps its pages instead of copying them.
+static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
+
+TokenStore::TokenStore(const TokenStore& other) {
+  reserve(other.size_);
+  if (other.size_ != 0) std::memcpy(static_cast<void*>(tokens_), other.tokens_, other.size_ * sizeof(Token));
+  size_ = other.size_;
+}
+
+TokenStore::~TokenStore() { std::free(tokens_); }
+
+void TokenStore::reserve(std::size_t count) {
+  if (count > capacity_) resize_room(count);
+}
+
+void TokenStore::shrink_to_fit() {
+  if (size_ < capacity_) resize_room(size_);
+}
+
+void TokenStore::resize_room(std::size_t count) {
+  if (count == 0) {
+    std::free(std::exchange(tokens_, nullptr));
+    capacity_ = 0;
+    return;
+  }
+  void* const room = std::realloc(static_cast<void*>(tokens_), count * sizeof(Token));
+  if (!room) throw std::bad_alloc();
+  tokens_ = static_cast<Token*>(room);
+  capacity_ = count;
+}
+
+}  // namespace vlog_parser
