@@ -42,6 +42,31 @@ Options options_for(const support::TempDir& dir, std::vector<std::string> roots 
   return options;
 }
 
+// The records of an index cache file and their checksums, in the file's order.
+struct CachedRecords {
+  std::vector<std::uint64_t> checksums;
+  std::vector<vlog_semantic::workspace::FileFacts> records;
+};
+
+CachedRecords records_in(const std::string& lines) {
+  CachedRecords cached;
+  for (const std::string_view line : tarvex_project::cache_file::file_lines(lines)) {
+    if (const auto parsed = tarvex_project::cache_file::parse_line(line)) {
+      cached.checksums.push_back(parsed->checksum);
+      cached.records.push_back(*vlog_semantic::workspace::decode(parsed->record));
+    }
+  }
+  return cached;
+}
+
+// The references to the one module `a` that a fresh load finds; 99 when it does not find exactly one `a`.
+std::size_t references_to_a(const Options& options) {
+  std::string ignored;
+  const Project project = Project::load(options, ignored);
+  const auto defs = project.index.units("a");
+  return defs.size() == 1 ? project.index.references_to(defs[0]).size() : 99;
+}
+
 // Sets a file's modification time well in the past, so that the project may trust its metadata.
 void age(const support::TempDir& dir, const std::string& path) {
   fs::last_write_time(dir.absolute(path), fs::file_time_type::clock::now() - std::chrono::seconds(60));
@@ -345,30 +370,16 @@ TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
   fs::copy_file(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
   // The server's own image of the same records would be taken first.
   fs::remove(dir.absolute("cache/index-image-mcp"));
-  std::vector<std::uint64_t> checksums;
-  std::vector<vlog_semantic::workspace::FileFacts> records;
-  const std::string lines = dir.read("cache/index-cache");
-  for (const std::string_view line : tarvex_project::cache_file::file_lines(lines)) {
-    if (const auto parsed = tarvex_project::cache_file::parse_line(line)) {
-      checksums.push_back(parsed->checksum);
-      records.push_back(*vlog_semantic::workspace::decode(parsed->record));
-    }
-  }
+  auto [checksums, records] = records_in(dir.read("cache/index-cache"));
   ASSERT_EQ(records.size(), 2u);
   // Written as if `b` named nothing: a load that takes the image finds no reference to `a`.
   records[1] = vlog_semantic::workspace::analyzed_facts(records[1].path, "module b; endmodule\n").facts;
   const std::string resolution = *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
   const std::string_view parts[] = {resolution, "the editor's own"};
   tarvex_project::write_index_image(base::Path(dir.absolute("cache")), checksums, parts);
-  const auto references_to_a = [&] {
-    std::string ignored;
-    const Project project = Project::load(options, ignored);
-    const auto defs = project.index.units("a");
-    return defs.size() == 1 ? project.index.references_to(defs[0]).size() : 99;
-  };
-  EXPECT_EQ(references_to_a(), 0u);
+  EXPECT_EQ(references_to_a(options), 0u);
   dir.write("a.sv", "\n\nmodule a; endmodule\n");
-  EXPECT_EQ(references_to_a(), 1u) << "a changed record";
+  EXPECT_EQ(references_to_a(options), 1u) << "a changed record";
 }
 
 // The server writes an image of its own records beside them and takes it at the next start, for exactly those
@@ -380,15 +391,7 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
   options.index_cache = base::Path(dir.absolute("cache"));
   std::string log;
   ASSERT_TRUE(Project::load(options, log).save_cache());
-  std::vector<std::uint64_t> checksums;
-  std::vector<vlog_semantic::workspace::FileFacts> records;
-  const std::string lines = dir.read("cache/index-cache-mcp");
-  for (const std::string_view line : tarvex_project::cache_file::file_lines(lines)) {
-    if (const auto parsed = tarvex_project::cache_file::parse_line(line)) {
-      checksums.push_back(parsed->checksum);
-      records.push_back(*vlog_semantic::workspace::decode(parsed->record));
-    }
-  }
+  auto [checksums, records] = records_in(dir.read("cache/index-cache-mcp"));
   ASSERT_EQ(records.size(), 2u);
   const std::optional<tarvex_project::IndexImage> written =
       tarvex_project::read_index_image(base::Path(dir.absolute("cache")), checksums, cache::OwnImageName);
@@ -402,15 +405,9 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
   const std::string resolution = *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
   const std::string_view parts[] = {resolution};
   dir.write("cache/index-image-mcp", tarvex_project::encode_index_image(checksums, parts));
-  const auto references_to_a = [&] {
-    std::string ignored;
-    const Project project = Project::load(options, ignored);
-    const auto defs = project.index.units("a");
-    return defs.size() == 1 ? project.index.references_to(defs[0]).size() : 99;
-  };
-  EXPECT_EQ(references_to_a(), 0u);
+  EXPECT_EQ(references_to_a(options), 0u);
   dir.write("a.sv", "\n\nmodule a; endmodule\n");
-  EXPECT_EQ(references_to_a(), 1u) << "a changed record";
+  EXPECT_EQ(references_to_a(options), 1u) << "a changed record";
 
   for (const bool dead : {true, false}) {
     fs::remove(dir.absolute("cache/index-image-mcp"));
