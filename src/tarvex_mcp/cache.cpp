@@ -43,10 +43,14 @@ std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content
   if (found == entries_.end()) return std::nullopt;
   const Entry entry = std::move(found->second);
   entries_.erase(found);
-  std::optional<vlog_semantic::workspace::FileFacts> facts = vlog_semantic::workspace::decode(entry.record);
-  if (!facts || !(facts->path == path)) return std::nullopt;
   return Taken{
-      .facts = std::move(*facts), .source = entry.source, .in_own_file = entry.in_own_file, .checksum = entry.checksum};
+      .record = entry.record, .source = entry.source, .in_own_file = entry.in_own_file, .checksum = entry.checksum};
+}
+
+std::optional<vlog_semantic::workspace::FileFacts> Records::decode(const base::Path& path, std::string_view record) {
+  std::optional<vlog_semantic::workspace::FileFacts> facts = vlog_semantic::workspace::decode(record);
+  if (!facts || !(facts->path == path)) return std::nullopt;
+  return facts;
 }
 
 }  // namespace tarvex_mcp::cache

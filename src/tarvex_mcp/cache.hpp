@@ -21,8 +21,9 @@ inline constexpr std::string_view OwnImageName = "index-image-mcp";
 
 enum class Source : std::uint8_t { Editor = 0, Own = 1 };
 
+// A record still in its one-line form: decoding it is left to the caller, which may need only its checksum.
 struct Taken {
-  vlog_semantic::workspace::FileFacts facts;
+  std::string_view record;  // in the bytes of the table it was taken from, while that lives
   Source source;
   // `index-cache-mcp` holds this record too, though the editor's line of the same content won.
   bool in_own_file = false;
@@ -34,8 +35,10 @@ class Records {
   // Adds the valid lines of one cache file; a later line of the same path and content wins. A file with another
   // header is left out whole, and what to tell about it is appended to `log`. The number of valid lines.
   std::size_t read(const base::Path& file, Source source, std::string& log);
-  // The facts of that path as made from content of that hash, removed from the table.
+  // The record of that path as made from content of that hash, removed from the table.
   std::optional<Taken> take(const base::Path& path, std::uint64_t content_hash);
+  // The facts of a taken record of `path`; none when it does not decode to them.
+  static std::optional<vlog_semantic::workspace::FileFacts> decode(const base::Path& path, std::string_view record);
 
  private:
   struct Entry {

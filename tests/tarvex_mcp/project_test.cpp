@@ -423,6 +423,47 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
   }
 }
 
+// A start whose image fits the records takes them without decoding one; without it, a record that does not decode
+// costs only its file's analysis.
+TEST(Cache, RecordsAreDecodedOnlyWhenNoImageFits) {
+  const support::TempDir dir(
+      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}});
+  Options options = options_for(dir);
+  options.index_cache = base::Path(dir.absolute("cache"));
+  std::string log;
+  ASSERT_TRUE(Project::load(options, log).save_cache());
+  const base::Path cache_dir(dir.absolute("cache"));
+  const std::string text = dir.read("cache/index-cache-mcp");
+  std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(text);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::vector<std::uint64_t> checksums = records_in(text).checksums;
+  const std::optional<tarvex_project::IndexImage> image =
+      tarvex_project::read_index_image(cache_dir, checksums, cache::OwnImageName);
+  ASSERT_TRUE(image);
+  const std::string resolution(image->parts.front());
+
+  // `b`'s record cut to its path: its checksum holds, but it does not decode; the image is written for it.
+  const auto b = *tarvex_project::cache_file::parse_line(lines[2]);
+  const std::string path_only(b.record.substr(0, b.record.find('\t')));
+  const std::string cut = tarvex_project::cache_file::format_line(b.content_hash, path_only);
+  dir.write("cache/index-cache-mcp", fmt::format("{}\n{}\n{}\n", lines[0], lines[1], cut));
+  const std::vector<std::uint64_t> cut_checksums = {checksums[0],
+                                                    tarvex_project::cache_file::parse_line(cut)->checksum};
+  const std::string_view parts[] = {resolution};
+  dir.write("cache/index-image-mcp", tarvex_project::encode_index_image(cut_checksums, parts));
+  log.clear();
+  EXPECT_THAT(units(Project::load(options, log), "a"), ElementsAre("a.sv"));
+  EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 2 from its own)\n")) << "both records taken undecoded";
+
+  fs::remove(dir.absolute("cache/index-image-mcp"));
+  log.clear();
+  const Project decoded = Project::load(options, log);
+  EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 1 from its own)\n"));
+  EXPECT_THAT(units(decoded, "b"), ElementsAre("b.sv"));
+  EXPECT_EQ(decoded.index.references_to(decoded.index.units("a")[0]).size(), 1u);
+  EXPECT_FALSE(decoded.cache_current) << "the own file holds a record that does not decode";
+}
+
 TEST(Cache, TheWriterFollowsNoPlantedLink) {
   const support::TempDir victim({{"precious", "keep"}, {"image", "keep"}, {"staged", "keep"}});
   const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}});

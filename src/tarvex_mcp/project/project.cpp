@@ -1,7 +1,6 @@
 #include "tarvex_mcp/project/project.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 #include <unordered_set>
 
@@ -13,6 +12,7 @@
 #include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/held.hpp"
 
 namespace tarvex_mcp::project {
 namespace {
@@ -23,6 +23,7 @@ using files::Now;
 using files::Stamp;
 using files::Ticks;
 using vlog_semantic::workspace::FileFacts;
+using vlog_semantic::workspace::HeldFacts;
 using vlog_semantic::workspace::WorkspaceIndex;
 
 constexpr Ticks TicksPerSecond = 10'000'000;
@@ -64,25 +65,56 @@ bool same_metadata(const Stamp& a, const Stamp& b) {
   return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
 }
 
+// A file's digest as the load found it: analysed, or a cached record not decoded yet.
+struct Found {
+  FileFacts facts;  // only the path while `taken` holds the record
+  std::optional<cache::Taken> taken;
+};
+
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
-// these records: the server's own image first, then the editor's.
-WorkspaceIndex indexed(std::vector<FileFacts> digests, const std::optional<base::Path>& cache,
-                       const std::optional<std::vector<std::uint64_t>>& checksums) {
-  if (!cache || !checksums || digests.empty()) return WorkspaceIndex(std::move(digests));
-  std::vector<std::size_t> order(digests.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::ranges::stable_sort(order, {}, [&](std::size_t at) -> const base::Path& { return digests[at].path; });
-  std::vector<std::uint64_t> in_order;
-  std::vector<FileFacts> records;
-  for (const std::size_t at : order) {
-    in_order.push_back((*checksums)[at]);
-    records.push_back(std::move(digests[at]));
+// these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
+// a file whose record does not decode then is read and analysed again, its `taken` emptied, and leaves the project
+// when it cannot be read.
+WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
+  const bool all_taken = project.index_cache && !found.empty() &&
+                         std::ranges::all_of(found, [](const Found& file) { return file.taken.has_value(); });
+  if (all_taken) {
+    std::ranges::stable_sort(found, {}, [](const Found& file) -> const base::Path& { return file.facts.path; });
+    std::vector<std::uint64_t> checksums;
+    checksums.reserve(found.size());
+    for (const Found& file : found) checksums.push_back(file.taken->checksum);
+    for (const std::string_view name : {cache::OwnImageName, tarvex_project::IndexImageName}) {
+      const std::optional<tarvex_project::IndexImage> image =
+          tarvex_project::read_index_image(*project.index_cache, checksums, name);
+      if (!image || image->parts.empty()) continue;
+      std::vector<std::shared_ptr<const HeldFacts>> held;
+      held.reserve(found.size());
+      for (const Found& file : found)
+        held.push_back(HeldFacts::of_record(file.facts.path, std::string(file.taken->record)));
+      if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image->parts.front()))
+        return *std::move(index);
+    }
   }
-  for (const std::string_view name : {cache::OwnImageName, tarvex_project::IndexImageName}) {
-    const std::optional<tarvex_project::IndexImage> image = tarvex_project::read_index_image(*cache, in_order, name);
-    if (!image || image->parts.empty()) continue;
-    if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(records, image->parts.front()))
-      return *std::move(index);
+  std::vector<FileFacts> records;
+  records.reserve(found.size());
+  for (Found& file : found) {
+    const base::Path& path = file.facts.path;
+    if (file.taken) {
+      if (std::optional<FileFacts> facts = cache::Records::decode(path, file.taken->record)) {
+        records.push_back(*std::move(facts));
+        continue;
+      }
+      file.taken.reset();
+      base::Result<files::Source> source = files::read_source(path);
+      if (!source) {
+        project.unreadable.push_back({path, source.error()});
+        project.stamps.erase(path);
+        continue;
+      }
+      project.stamps.insert_or_assign(path, source->stamp);
+      file.facts = facts_of(path, source->text);
+    }
+    records.push_back(std::move(file.facts));
   }
   return WorkspaceIndex(std::move(records));
 }
@@ -108,13 +140,7 @@ Project Project::load(const Options& options, std::string& log) {
         records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
     records.read(project.index_cache->join(base::Path("index-cache")), cache::Source::Editor, log);
   }
-  std::uint64_t from_editor = 0;
-  std::uint64_t from_own = 0;
-  std::uint64_t in_own_file = 0;
-  std::vector<FileFacts> digests;
-  // Of the records taken, in the order of `digests`, while every file's facts are a record.
-  std::optional<std::vector<std::uint64_t>> checksums;
-  if (project.index_cache) checksums.emplace();
+  std::vector<Found> found;
   for (const base::Path& path : project.files.files) {
     base::Result<files::Source> source = files::read_source(path);
     if (!source) {
@@ -122,17 +148,21 @@ Project Project::load(const Options& options, std::string& log) {
       continue;
     }
     if (std::optional<cache::Taken> taken = records.take(path, source->stamp.hash)) {
-      ++(taken->source == cache::Source::Editor ? from_editor : from_own);
-      in_own_file += taken->in_own_file;
-      digests.push_back(std::move(taken->facts));
-      if (checksums) checksums->push_back(taken->checksum);
+      found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
     } else {
-      digests.push_back(facts_of(path, source->text));
-      checksums.reset();
+      found.push_back({.facts = facts_of(path, source->text)});
     }
     project.stamps.insert_or_assign(path, source->stamp);
   }
-  project.index = indexed(std::move(digests), project.index_cache, checksums);
+  project.index = indexed(project, found);
+  std::uint64_t from_editor = 0;
+  std::uint64_t from_own = 0;
+  std::uint64_t in_own_file = 0;
+  for (const Found& file : found) {
+    if (!file.taken) continue;
+    ++(file.taken->source == cache::Source::Editor ? from_editor : from_own);
+    in_own_file += file.taken->in_own_file;
+  }
   // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite.
   project.cache_current = project.index_cache && in_own_file == project.stamps.size() && own_lines == in_own_file;
   const Instant t1 = std::chrono::steady_clock::now();
