@@ -400,7 +400,7 @@ struct InlinedSite {
   std::size_t entry = 0;  // its position among the edits
   const vlog_parser::ast::Instantiation* instantiation = nullptr;
   const vlog_parser::ast::Instance* instance = nullptr;
-  const CopiedModule* module = nullptr;
+  CopiedModule module;  // a copy: the sites outlive the table of copied modules they were found with
   const TextEdit* edit = nullptr;
   TextRange written;  // where the edit's text stands in the new text
 };
@@ -427,7 +427,7 @@ std::vector<InlinedSite> inlined_sites(std::span<const PositionEdits> edits, Rea
                            .entry = static_cast<std::size_t>(found - edits.begin()),
                            .instantiation = instantiation,
                            .instance = &instance,
-                           .module = &module->second,
+                           .module = module->second,
                            .edit = &edit,
                            .written = written[e]});
           break;
@@ -446,7 +446,7 @@ base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionE
   for (const InlinedSite& site : inlined_sites(edits, readings, moving, copied_modules(scope, readings, moving))) {
     if (!site.instantiation->params) continue;
     std::vector<std::string_view> names;  // the module's parameters in order
-    if (const ast::ParamPortList* params = site.module->module->params) {
+    if (const ast::ParamPortList* params = site.module.module->params) {
       for (const auto& element : params->params) names.push_back(element.raw ? "" : element.value.name.text);
     }
     const std::string_view text = scope.text(site.file);
@@ -477,9 +477,9 @@ base::Result<void> parameter_types_kept(scope::Scope& scope, std::span<const Pos
                                         std::span<const EditedSource> edited, Readings& readings,
                                         std::span<const Moving> moving, std::string_view operation) {
   for (const InlinedSite& site : inlined_sites(edits, readings, moving, copied_modules(scope, readings, moving))) {
-    const vlog_parser::ast::ParamPortList* params = site.module->module->params;
+    const vlog_parser::ast::ParamPortList* params = site.module.module->params;
     if (!params) continue;
-    const std::vector<Head> types = parameter_types(*params, scope.text(site.module->file));
+    const std::vector<Head> types = parameter_types(*params, scope.text(site.module.file));
     const std::string prefix = std::string(site.instance->name.text) + "_";
     for (const Head& local :
          declared_parameter_types(readings.new_parse(site.entry).file, edited[site.entry].text, site.written)) {
@@ -488,7 +488,7 @@ base::Result<void> parameter_types_kept(scope::Scope& scope, std::span<const Pos
       if (origin == types.end() || origin->type == local.type) continue;
       return base::fail(
           fmt::format("{} would declare `{}` in {} with another type than it has in {}; no edits were made.", operation,
-                      local.name, scope.name_of(site.file), scope.name_of(site.module->file)));
+                      local.name, scope.name_of(site.file), scope.name_of(site.module.file)));
     }
   }
   return {};
