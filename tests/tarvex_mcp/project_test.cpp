@@ -59,6 +59,25 @@ CachedRecords records_in(const std::string& lines) {
   return cached;
 }
 
+// Two files, `b` naming `a`, loaded once with their index cache saved in `cache/`.
+struct SavedPair {
+  support::TempDir dir{
+      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}}};
+  Options options = options_for(dir);
+
+  SavedPair() {
+    options.index_cache = base::Path(dir.absolute("cache"));
+    std::string log;
+    EXPECT_TRUE(Project::load(options, log).save_cache());
+  }
+};
+
+// The resolution of the pair's records with `b` naming nothing, for an image that a load can be seen to take.
+std::string resolution_as_if_b_named_nothing(std::vector<vlog_semantic::workspace::FileFacts> records) {
+  records[1] = vlog_semantic::workspace::analyzed_facts(records[1].path, "module b; endmodule\n").facts;
+  return *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
+}
+
 // The references to the one module `a` that a fresh load finds; 99 when it does not find exactly one `a`.
 std::size_t references_to_a(const Options& options) {
   std::string ignored;
@@ -361,20 +380,17 @@ TEST(Cache, BesideTheEditorsTheOwnFileIsKeptWhileItHoldsEveryRecord) {
 
 // The resolution an editor's index image keeps is taken for exactly the records that it was written for.
 TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
-  const support::TempDir dir(
-      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}});
-  Options options = options_for(dir);
-  options.index_cache = base::Path(dir.absolute("cache"));
+  const SavedPair saved;
+  const support::TempDir& dir = saved.dir;
+  const Options& options = saved.options;
   std::string log;
-  ASSERT_TRUE(Project::load(options, log).save_cache());
   fs::copy_file(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
   // The server's own image of the same records would be taken first.
   fs::remove(dir.absolute("cache/index-image-mcp"));
   auto [checksums, records] = records_in(dir.read("cache/index-cache"));
   ASSERT_EQ(records.size(), 2u);
   // Written as if `b` named nothing: a load that takes the image finds no reference to `a`.
-  records[1] = vlog_semantic::workspace::analyzed_facts(records[1].path, "module b; endmodule\n").facts;
-  const std::string resolution = *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
+  const std::string resolution = resolution_as_if_b_named_nothing(records);
   const std::string_view parts[] = {resolution, "the editor's own"};
   tarvex_project::write_index_image(base::Path(dir.absolute("cache")), checksums, parts);
   EXPECT_EQ(references_to_a(options), 0u);
@@ -385,12 +401,10 @@ TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
 // The server writes an image of its own records beside them and takes it at the next start, for exactly those
 // records; an index holding a dead record or a file without a record writes none.
 TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
-  const support::TempDir dir(
-      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}});
-  Options options = options_for(dir);
-  options.index_cache = base::Path(dir.absolute("cache"));
+  const SavedPair saved;
+  const support::TempDir& dir = saved.dir;
+  const Options& options = saved.options;
   std::string log;
-  ASSERT_TRUE(Project::load(options, log).save_cache());
   auto [checksums, records] = records_in(dir.read("cache/index-cache-mcp"));
   ASSERT_EQ(records.size(), 2u);
   const std::optional<tarvex_project::IndexImage> written =
@@ -401,8 +415,7 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
   EXPECT_FALSE(fs::exists(dir.absolute("cache/index-image"))) << "the editor's file is not touched";
 
   // Written as if `b` named nothing: a load that takes the image finds no reference to `a`.
-  records[1] = vlog_semantic::workspace::analyzed_facts(records[1].path, "module b; endmodule\n").facts;
-  const std::string resolution = *vlog_semantic::workspace::WorkspaceIndex(records).resolution();
+  const std::string resolution = resolution_as_if_b_named_nothing(records);
   const std::string_view parts[] = {resolution};
   dir.write("cache/index-image-mcp", tarvex_project::encode_index_image(checksums, parts));
   EXPECT_EQ(references_to_a(options), 0u);
@@ -426,12 +439,10 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
 // A start whose image fits the records takes them without decoding one; without it, a record that does not decode
 // costs only its file's analysis.
 TEST(Cache, RecordsAreDecodedOnlyWhenNoImageFits) {
-  const support::TempDir dir(
-      {{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}});
-  Options options = options_for(dir);
-  options.index_cache = base::Path(dir.absolute("cache"));
+  const SavedPair saved;
+  const support::TempDir& dir = saved.dir;
+  const Options& options = saved.options;
   std::string log;
-  ASSERT_TRUE(Project::load(options, log).save_cache());
   const base::Path cache_dir(dir.absolute("cache"));
   const std::string text = dir.read("cache/index-cache-mcp");
   std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(text);
