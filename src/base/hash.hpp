@@ -16,6 +16,24 @@ constexpr std::uint64_t fnv1a_step(std::uint64_t hash, char byte) {
 // Eight steps over `bytes[0..8)`. A loop that counts one byte at a time spends as many instructions on counting and
 // testing as on the step itself; over eight it spends them once.
 constexpr std::uint64_t fnv1a_eight(std::uint64_t hash, const char* bytes) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  // XORing a byte into the hash changes only its low byte, which x86 does straight from memory; compilers load and
+  // widen the byte first. So a step is two instructions instead of three.
+  if !consteval {
+    asm("xorb 0(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 1(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 2(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 3(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 4(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 5(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 6(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]\n\t"
+        "xorb 7(%[bytes]), %b[hash]\n\timulq %[prime], %[hash]"
+        : [hash] "+r"(hash)
+        : [bytes] "r"(bytes), [prime] "r"(Fnv1aPrime), "m"(*reinterpret_cast<const char(*)[8]>(bytes))
+        : "cc");
+    return hash;
+  }
+#endif
   hash = fnv1a_step(hash, bytes[0]);
   hash = fnv1a_step(hash, bytes[1]);
   hash = fnv1a_step(hash, bytes[2]);

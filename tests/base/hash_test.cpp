@@ -16,12 +16,13 @@ TEST(Hash, IsTheStandardFnv1a) {
   EXPECT_EQ(fnv1a("foobar"), 0x85944171f73967e8);
   EXPECT_EQ(fnv1a("module top(input a);\nendmodule\n"), 0x442a18cd734934c0);
   EXPECT_EQ(fnv1a("caf\u00e9 \u00fcber \u03b1\u03b2\u03b3"), 0x065f35455e719161);
+  static_assert(fnv1a("module top(input a);\nendmodule\n") == 0x442a18cd734934c0);
 }
 
 // Eight bytes go at a time, the rest one by one: every length, and bytes above 0x7F, hash as the definition has it.
 TEST(Hash, EveryLengthHashesByteByByte) {
   std::string text;
-  for (int length = 0; length < 40; ++length) {
+  for (int length = 0; length < 70; ++length) {
     std::uint64_t expected = 0xcbf29ce484222325;
     for (const char byte : text) expected = (expected ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
     EXPECT_EQ(fnv1a(text), expected) << length;
