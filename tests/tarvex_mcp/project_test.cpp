@@ -10,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -463,8 +464,11 @@ TEST(Cache, RecordsAreDecodedOnlyWhenNoImageFits) {
   const std::string_view parts[] = {resolution};
   dir.write("cache/index-image-mcp", tarvex_project::encode_index_image(cut_checksums, parts));
   log.clear();
-  EXPECT_THAT(units(Project::load(options, log), "a"), ElementsAre("a.sv"));
+  Project held = Project::load(options, log);
+  EXPECT_THAT(units(held, "a"), ElementsAre("a.sv"));
   EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 2 from its own)\n")) << "both records taken undecoded";
+  // The tops come from the image's tables and the records' paths: `b`'s record is never decoded.
+  EXPECT_THAT(tools::hierarchy::hierarchy(held, json::Json::object()).text, HasSubstr("\nb b.sv:1"));
 
   fs::remove(dir.absolute("cache/index-image-mcp"));
   log.clear();

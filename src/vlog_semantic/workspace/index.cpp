@@ -97,8 +97,8 @@ std::size_t WorkspaceIndex::live_count() const {
 }
 
 const base::Path* WorkspaceIndex::path_of(FileId file) const {
-  const FileFacts* facts = facts_of(file);
-  return facts ? &facts->path : nullptr;
+  // A held record knows its path before it is decoded.
+  return std::to_underlying(file) < records_.size() && !record(file).dead ? &record(file).path() : nullptr;
 }
 
 std::vector<base::Path> WorkspaceIndex::paths() const {
