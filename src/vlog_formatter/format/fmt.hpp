@@ -123,7 +123,12 @@ class Fmt : DocBuilder {
     return meta.closing_comments.empty() && !meta.trailing_comment ? None : trailing_run(meta);
   }
   Doc trailing_run(const ast::Meta& meta) const;
-  Doc with_meta(const ast::Meta& meta, const Doc& doc) const { return concat(leading_from(meta), doc, trailing(meta)); }
+  Doc with_meta(const ast::Meta& meta, const Doc& doc) const {
+    if (ast::all_empty(meta.leading_comments, meta.attributes, meta.closing_comments) && !meta.trailing_comment) {
+      return doc;
+    }
+    return concat(leading_from(meta), doc, trailing(meta));
+  }
   Doc dangling(CommentSpan comments) const { return comments.empty() ? None : dangling_lines(comments); }
   Doc dangling_lines(CommentSpan comments) const;
   bool is_first_on_line(const Comment& comment) const { return source_.is_first_on_line(comment.range.start); }
