@@ -172,11 +172,11 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
     checksum = workspace.cache.record(*facts, text);
-  } else if (const std::optional<std::string_view> record = workspace.cache.take(path, text)) {
+  } else if (std::optional<tarvex_project::index_cache::Record> record = workspace.cache.take(path, text)) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
     checksum = workspace.cache.checksum_of(path);
-    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, std::string(*record));
+    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, *std::move(record));
     undecoded = true;
     facts = FileFacts{.path = path};
   } else {
@@ -280,8 +280,9 @@ bool adopt_index(Workspace& workspace, Scan& scan, const tarvex_project::IndexIm
   InOrder in_order(scan.undecoded);
   for (const FileFacts& facts : scan.facts) {
     const auto record = in_order.find(facts.path);
-    held.push_back(record == scan.undecoded.end() ? HeldFacts::of(facts)
-                                                  : HeldFacts::of_record(facts.path, record->second));
+    held.push_back(record == scan.undecoded.end()
+                       ? HeldFacts::of(facts)
+                       : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
   }
   std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image.parts[Resolution]);
   if (!index) return false;
@@ -790,7 +791,7 @@ void decode_held(Workspace& workspace, Scan& scan) {
   for (FileFacts& facts : scan.facts) {
     const auto record = scan.undecoded.find(facts.path);
     if (record == scan.undecoded.end()) continue;
-    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(record->second)) {
+    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(record->second.text)) {
       facts = *std::move(decoded);
     } else if (const auto text = base::os::read_text(facts.path)) {
       facts = vlog_semantic::workspace::analyzed_facts(facts.path, *text).facts;
