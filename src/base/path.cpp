@@ -126,10 +126,12 @@ std::optional<std::string_view> Path::extension() const {
 }
 
 std::optional<Path> Path::parent() const {
-  const std::vector<PathComponent> all = components();
-  if (all.empty() || all.back().kind == Kind::Prefix || all.back().kind == Kind::Root) return std::nullopt;
-  if (all.size() == 1) return Path("", flavor_);
-  return Path(std::string_view(bytes_.data(), all[all.size() - 2].text.end()), flavor_);
+  std::optional<PathComponent> last, before_last;
+  for (ComponentReader reader(*this); const auto component = reader.next();)
+    before_last = std::exchange(last, component);
+  if (!last || last->kind == Kind::Prefix || last->kind == Kind::Root) return std::nullopt;
+  if (!before_last) return Path("", flavor_);
+  return Path(std::string_view(bytes_.data(), before_last->text.end()), flavor_);
 }
 
 std::optional<Path> Path::strip_prefix(const Path& start) const {
@@ -267,6 +269,17 @@ std::weak_ordering Path::compare_from(const Path& other, std::size_t offset) con
 }
 
 std::size_t Path::hash() const {
+  if (flavor_ == Flavor::Posix) {
+    // The names, each after a separator: a root, `.`, `..` and empty pieces add nothing, as with the components.
+    std::uint64_t hash = Fnv1aBasis;
+    for (std::size_t start = 0; start < bytes_.size();) {
+      const std::size_t end = std::min(bytes_.find('/', start), bytes_.size());
+      const std::string_view piece = std::string_view(bytes_).substr(start, end - start);
+      if (!piece.empty() && piece != "." && piece != "..") hash = fnv1a(piece, fnv1a_step(hash, '/'));
+      start = end + 1;
+    }
+    return hash;
+  }
   std::uint64_t hash = fnv1a(with_backslashes(prefix_of(*this)));
   for (ComponentReader reader(*this); const auto component = reader.next();) {
     if (component->kind == Kind::Name) hash = fnv1a(component->text, fnv1a("/", hash));

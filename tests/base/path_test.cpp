@@ -83,8 +83,8 @@ TEST(Path, ComparesAndHashesByComponents) {
   }
 }
 
-// Most comparisons are settled by the bytes where two paths part; whatever the pieces there, the order is that of
-// their components.
+// Most comparisons are settled by the bytes where two paths part, and hashes skip the components; whatever the
+// pieces, the order is that of the components, and equal paths hash alike.
 TEST(Path, OrderIsThatOfTheComponentsWhereverPathsPart) {
   const auto by_components = [](const Path& left, const Path& right) {
     const auto key = [](const Path& path) {
@@ -111,6 +111,9 @@ TEST(Path, OrderIsThatOfTheComponentsWhereverPathsPart) {
   for (const Path& left : paths) {
     for (const Path& right : paths) {
       ASSERT_EQ(left <=> right, by_components(left, right)) << left.bytes() << " " << right.bytes();
+      if (left == right) {
+        ASSERT_EQ(left.hash(), right.hash()) << left.bytes() << " " << right.bytes();
+      }
     }
   }
 }
