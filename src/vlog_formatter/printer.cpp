@@ -49,9 +49,16 @@ class Fusions {
 
 constexpr Fusions Fuses;
 
+// Asked of the bytes before every `(`, one at a time.
+constexpr std::array<bool, 256> WordChars = [] {
+  std::array<bool, 256> word_chars{};
+  for (int c = 0; c < 128; ++c) word_chars[c] = base::is_word_char(static_cast<char>(c));
+  return word_chars;
+}();
+
 std::string_view last_word(std::string_view text) {
   std::size_t start = text.size();
-  while (start > 0 && base::is_word_char(text[start - 1])) --start;
+  while (start > 0 && WordChars[static_cast<unsigned char>(text[start - 1])]) --start;
   return text.substr(start);
 }
 

@@ -106,9 +106,11 @@ Fmt::Rows Fmt::list_rows(const ListEntries& entries, const ListLayout& layout) c
       above = {after, above.end()};
     }
 
+    const bool bare_comma = comma && !item.comma_break && item.closing.empty() && before_comma.empty();
     const Doc ending =
-        comma ? concat(inline_then(item.closing, item.comma_break ? Hard : None), leading_comments(before_comma), ",")
-              : inline_comments(item.closing);
+        bare_comma ? ","
+        : comma ? concat(inline_then(item.closing, item.comma_break ? Hard : None), leading_comments(before_comma), ",")
+                : inline_comments(item.closing);
     const Doc separator = last ? None : item.trailing ? Hard : Line;
     doc.append(leading_comments(item.above), item.doc, ending, after_code(item.trailing), separator);
     ends_in_comment |= (!comma && !item.closing.empty()) || (last && item.trailing);
