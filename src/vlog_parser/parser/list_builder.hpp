@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -37,11 +36,10 @@ class ListPool {
       const Buffer room = std::exchange(spare_room_, {});
       return room.size() >= at_least ? room : resize_own(room, at_least);
     }
-    for (auto spare = spare_.rbegin(); spare != spare_.rend(); ++spare) {
-      if (spare->size() < at_least) continue;
-      const Buffer buffer = *spare;
-      spare_.erase(std::next(spare).base());
-      return buffer;
+    while (!spare_.empty()) {
+      const Buffer buffer = spare_.back();
+      spare_.pop_back();
+      if (buffer.size() >= at_least) return buffer;
     }
     const std::size_t size = std::max(at_least, SmallestBuffer);
     return {storage_.allocate<std::byte>(size), size};
