@@ -7,7 +7,7 @@
 namespace vlog_semantic::workspace {
 
 HeldFacts::HeldFacts(base::Path path, std::string record, FileFacts facts)
-    : path_(std::move(path)), record_(std::move(record)), facts_(std::move(facts)) {}
+    : path_(std::move(path)), owned_(std::move(record)), record_(owned_), facts_(std::move(facts)) {}
 
 std::shared_ptr<const HeldFacts> HeldFacts::of(FileFacts facts) {
   base::Path path = facts.path;
@@ -18,6 +18,14 @@ std::shared_ptr<const HeldFacts> HeldFacts::of_record(base::Path path, std::stri
   return std::shared_ptr<const HeldFacts>(new HeldFacts(std::move(path), std::move(record), {}));
 }
 
+std::shared_ptr<const HeldFacts> HeldFacts::of_record(base::Path path, std::shared_ptr<const std::string> bytes,
+                                                      std::string_view record) {
+  std::shared_ptr<HeldFacts> held(new HeldFacts(std::move(path), {}, {}));
+  held->shared_ = std::move(bytes);
+  held->record_ = record;
+  return held;
+}
+
 const FileFacts& HeldFacts::facts() const {
   std::call_once(decoding_, [this] {
     if (record_.empty()) return;
@@ -25,7 +33,9 @@ const FileFacts& HeldFacts::facts() const {
     if (!decoded || decoded->path != path_)
       throw std::logic_error("a held record does not decode to its file's digest");
     facts_ = *std::move(decoded);
-    std::string().swap(record_);
+    record_ = {};
+    std::string().swap(owned_);
+    shared_.reset();
   });
   return facts_;
 }

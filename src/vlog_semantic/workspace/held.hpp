@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "vlog_semantic/workspace/facts.hpp"
 
@@ -16,6 +17,10 @@ class HeldFacts {
   // The record of the digest of `path`, which the caller knows to decode: it decoded before, or was encoded, by this
   // same program.
   static std::shared_ptr<const HeldFacts> of_record(base::Path path, std::string record);
+  // The same for a record that lies in `bytes`, a cache file's text that many records share: it is not copied, and
+  // the text stays until each of them is decoded or dropped.
+  static std::shared_ptr<const HeldFacts> of_record(base::Path path, std::shared_ptr<const std::string> bytes,
+                                                    std::string_view record);
 
   HeldFacts(const HeldFacts&) = delete;
   HeldFacts& operator=(const HeldFacts&) = delete;
@@ -29,7 +34,10 @@ class HeldFacts {
   HeldFacts(base::Path path, std::string record, FileFacts facts);
 
   base::Path path_;
-  mutable std::string record_;  // emptied once decoded
+  // The record is `owned_`, or lies in `shared_`; both are let go once it is decoded.
+  mutable std::string owned_;
+  mutable std::shared_ptr<const std::string> shared_;
+  mutable std::string_view record_;
   mutable std::once_flag decoding_;
   mutable FileFacts facts_;
 };
