@@ -12,9 +12,9 @@ namespace tarvex_mcp::cache {
 std::size_t Records::read(const base::Path& file, Source source, std::string& log) {
   base::Result<std::string> bytes = base::os::read_bytes(file);
   if (!bytes) return 0;
-  // The records are views into the file's bytes, which stay until the table goes.
-  const std::string& kept = files_.emplace_back(*std::move(bytes));
-  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(kept);
+  // The records are views into the file's bytes, which stay while a record of them is held.
+  const auto kept = std::make_shared<const std::string>(*std::move(bytes));
+  const std::vector<std::string_view> lines = tarvex_project::cache_file::file_lines(*kept);
   if (lines.empty()) return 0;
   if (lines.front() != tarvex_project::cache_file::header()) {
     log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
@@ -31,6 +31,7 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
     entry->second = Entry{
         .source = source,
         .record = line->record,
+        .bytes = kept,
         .in_own_file = source == Source::Own || also_own,
         .checksum = line->checksum,
     };
@@ -41,10 +42,13 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
 std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content_hash) {
   const auto found = entries_.find({path, content_hash});
   if (found == entries_.end()) return std::nullopt;
-  const Entry entry = std::move(found->second);
+  Entry entry = std::move(found->second);
   entries_.erase(found);
-  return Taken{
-      .record = entry.record, .source = entry.source, .in_own_file = entry.in_own_file, .checksum = entry.checksum};
+  return Taken{.record = entry.record,
+               .bytes = std::move(entry.bytes),
+               .source = entry.source,
+               .in_own_file = entry.in_own_file,
+               .checksum = entry.checksum};
 }
 
 std::optional<vlog_semantic::workspace::FileFacts> Records::decode(const base::Path& path, std::string_view record) {

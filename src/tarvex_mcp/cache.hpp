@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +23,8 @@ enum class Source : std::uint8_t { Editor = 0, Own = 1 };
 
 // A record still in its one-line form: decoding it is left to the caller, which may need only its checksum.
 struct Taken {
-  std::string_view record;  // in the bytes of the table it was taken from, while that lives
+  std::string_view record;                   // in `bytes`
+  std::shared_ptr<const std::string> bytes;  // of the file it was read from
   Source source;
   // `index-cache-mcp` holds this record too, though the editor's line of the same content won.
   bool in_own_file = false;
@@ -43,12 +44,11 @@ class Records {
  private:
   struct Entry {
     Source source;
-    std::string_view record;  // still in its one-line form, in `files_`
+    std::string_view record;  // still in its one-line form, in `bytes`
+    std::shared_ptr<const std::string> bytes;
     bool in_own_file = false;
     std::uint64_t checksum = 0;
   };
-
-  std::deque<std::string> files_;  // the bytes of each file read, which never move
 
   // Ordered, so that paths equal component by component fall together.
   std::map<std::pair<base::Path, std::uint64_t>, Entry> entries_;

@@ -469,6 +469,10 @@ TEST(Cache, RecordsAreDecodedOnlyWhenNoImageFits) {
   EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 2 from its own)\n")) << "both records taken undecoded";
   // The tops come from the image's tables and the records' paths: `b`'s record is never decoded.
   EXPECT_THAT(tools::hierarchy::hierarchy(held, json::Json::object()).text, HasSubstr("\nb b.sv:1"));
+  // `a`'s record is decoded when first read, from the cache file's text that the load has let go of.
+  const vlog_semantic::workspace::FileFacts* a = held.index.facts_for(base::Path(dir.absolute("a.sv")));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->path, base::Path(dir.absolute("a.sv")));
 
   fs::remove(dir.absolute("cache/index-image-mcp"));
   log.clear();

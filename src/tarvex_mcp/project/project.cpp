@@ -79,7 +79,9 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
   const bool all_taken = project.index_cache && !found.empty() &&
                          std::ranges::all_of(found, [](const Found& file) { return file.taken.has_value(); });
   if (all_taken) {
-    std::ranges::stable_sort(found, {}, [](const Found& file) -> const base::Path& { return file.facts.path; });
+    // A walk finds the files in path order already; sorting is for filelists and several roots.
+    const auto path = [](const Found& file) -> const base::Path& { return file.facts.path; };
+    if (!std::ranges::is_sorted(found, {}, path)) std::ranges::stable_sort(found, {}, path);
     std::vector<std::uint64_t> checksums;
     checksums.reserve(found.size());
     for (const Found& file : found) checksums.push_back(file.taken->checksum);
@@ -90,7 +92,7 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
       std::vector<std::shared_ptr<const HeldFacts>> held;
       held.reserve(found.size());
       for (const Found& file : found)
-        held.push_back(HeldFacts::of_record(file.facts.path, std::string(file.taken->record)));
+        held.push_back(HeldFacts::of_record(file.facts.path, file.taken->bytes, file.taken->record));
       if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image->parts.front()))
         return *std::move(index);
     }
