@@ -195,10 +195,14 @@ void IncludeGraph::relearn(std::span<const base::Path> known) {
 }
 
 bool IncludeGraph::learn(const base::Path& path) {
-  if (!known_.insert(path).second) return false;
+  // Paths mostly come sorted: a hint at the end saves the searches.
+  const std::size_t known = known_.size();
+  known_.insert(known_.end(), path);
+  if (known_.size() == known) return false;
   if (auto lowered = lowered_text(path)) {
-    const auto [entry, fresh] = lowered_.try_emplace(*std::move(lowered), path);
-    if (!fresh) entry->second.reset();
+    const std::size_t texts = lowered_.size();
+    const auto entry = lowered_.try_emplace(lowered_.end(), *std::move(lowered), path);
+    if (lowered_.size() == texts) entry->second.reset();
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
@@ -223,18 +224,20 @@ std::vector<std::pair<base::Path, Candidates::Words>> words_of(const Scan& scan,
 // first looks at the entry after the one found last.
 template <typename Map>
 class InOrder {
- public:
-  explicit InOrder(const Map& map) : map_(map), next_(map.begin()) {}
+  using Iterator = decltype(std::declval<Map&>().begin());
 
-  typename Map::const_iterator find(const base::Path& path) {
-    const auto found = next_ != map_.end() && next_->first == path ? next_ : map_.find(path);
+ public:
+  explicit InOrder(Map& map) : map_(map), next_(map.begin()) {}
+
+  Iterator find(const base::Path& path) {
+    const Iterator found = next_ != map_.end() && next_->first == path ? next_ : map_.find(path);
     if (found != map_.end()) next_ = std::next(found);
     return found;
   }
 
  private:
-  const Map& map_;
-  typename Map::const_iterator next_;
+  Map& map_;
+  Iterator next_;
 };
 
 // The checksums of the records of these files, in their order; none when one of them has none.
@@ -601,8 +604,9 @@ std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
   std::vector<std::pair<base::Path, std::vector<includes::Include>>> pairs;
   pairs.reserve(paths.size());
+  InOrder in_order(found);
   for (const base::Path& path : paths) {
-    const auto entry = found.find(path);
+    const auto entry = in_order.find(path);
     pairs.emplace_back(path, entry == found.end() ? std::vector<includes::Include>() : std::move(entry->second));
   }
   return pairs;
