@@ -102,6 +102,44 @@ TEST_P(CrossFile, NamesResolveToWhatOtherFilesDeclare) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrossFile, testing::ValuesIn(Cases));
 
+// Every reference's targets, by reference.
+std::vector<std::optional<std::vector<vlog_semantic::workspace::Def>>> targets_of(
+    const vlog_semantic::Semantics& model, const vlog_semantic::workspace::ExternalResolutions& resolutions) {
+  std::vector<std::optional<std::vector<vlog_semantic::workspace::Def>>> targets;
+  for (const vlog_semantic::ReferenceId id : model.references.ids()) {
+    const auto* target = resolutions.get(id);
+    targets.push_back(target ? std::optional(target->defs) : std::nullopt);
+  }
+  return targets;
+}
+
+// A file's digest spares gathering its lookups again; one that asks other questions than the model, here another
+// file's or one whose lookup was changed, is not read, so either way each reference gets the targets it would get
+// without a digest. The last files have a name that the base class does not declare and names with nowhere to look.
+TEST(Index, ResolvesAFileAlikeWithAndWithoutItsDigest) {
+  std::vector<std::vector<project::File>> projects;
+  for (const Case& c : Cases) projects.push_back(c.files);
+  projects.push_back(
+      {{"b.sv", "class b; int n; endclass"},
+       {"d.sv", "class d extends b; function void f(); n = 1; gone = 2; endfunction endclass"},
+       {"o.sv", "module o; wire w = $unit::x; initial begin std::randomize(w); end ghost g(); endmodule"}});
+  for (const auto& files : projects) {
+    const Project project(files);
+    for (const project::File& file : files) {
+      const auto& model = project.model(file.path);
+      const auto expected = targets_of(model, resolve_external(model, project.index()));
+      const auto& digest = project.facts(file.path);
+      EXPECT_EQ(targets_of(model, resolve_external(model, project.index(), digest)), expected) << file.path;
+      const auto& other = project.facts(files.front().path == file.path ? files.back().path : files.front().path);
+      EXPECT_EQ(targets_of(model, resolve_external(model, project.index(), other)), expected) << file.path;
+      if (digest.lookups.size() == 0) continue;
+      auto changed = digest;
+      changed.lookups[vlog_semantic::workspace::LookupId{0}].name += "_x";
+      EXPECT_EQ(targets_of(model, resolve_external(model, project.index(), changed)), expected) << file.path;
+    }
+  }
+}
+
 TEST(Index, FilesABaseUnderItsLastSegment) {
   const Project project({{"d.sv", "class d extends p::b; endclass"}, {"e.sv", "class e extends b; endclass"}});
   const auto& inheritance = project.index().tables().inheritance;

@@ -157,6 +157,8 @@ Project::Project(std::vector<File> files) {
 
 const FileFacts& Project::facts(std::string_view path) const { return files_.find(path)->second.facts; }
 
+const Semantics& Project::model(std::string_view path) const { return files_.find(path)->second.model; }
+
 std::string Project::target(std::string_view path, std::string_view word, int nth) const {
   const auto found = files_.find(path);
   if (found == files_.end()) return "no such file";

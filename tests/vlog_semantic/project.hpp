@@ -22,6 +22,7 @@ class Project {
 
   const vlog_semantic::workspace::WorkspaceIndex& index() const { return index_; }
   const vlog_semantic::workspace::FileFacts& facts(std::string_view path) const;
+  const vlog_semantic::Semantics& model(std::string_view path) const;
 
   // Where the nth occurrence (from 1) of the word in that file leads: `a.sv:task`, one entry per definition and
   // separated by blanks; `here:KIND` for a symbol of the file itself; `nothing`, or `none` without a reference.

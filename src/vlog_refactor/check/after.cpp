@@ -26,6 +26,15 @@ void tell_digests(const scope::Scope& scope, std::span<const EditedSource> edite
 
 }  // namespace
 
+// The digest of each file, edited or not, has gathered its lookups already.
+vlog_semantic::workspace::ExternalResolutions AfterState::external_of(const vlog_semantic::Semantics& semantics,
+                                                                      const base::Path& path) const {
+  if (const auto* digest = index.facts_for(path)) {
+    return vlog_semantic::workspace::resolve_external(semantics, index, *digest);
+  }
+  return vlog_semantic::workspace::resolve_external(semantics, index);
+}
+
 AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> edited) {
   AfterState after;
   std::vector<vlog_semantic::workspace::FileFacts> digests;
@@ -60,16 +69,14 @@ AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> 
 
 std::optional<Print> after_print(const scope::Scope& scope, std::size_t file, const base::Path& path,
                                  const AfterState& after, std::span<const TextRange> excluded) {
+  const vlog_semantic::Semantics* semantics = after.analysis_of(path);
+  if (!semantics) {
+    const auto* cached = scope.cached_analysis(file);
+    if (!cached) return std::nullopt;
+    semantics = &cached->semantics;
+  }
   const Shifts none;
-  if (const auto* semantics = after.analysis_of(path)) {
-    const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);
-    return print(*semantics, external, after.index, path, none, excluded);
-  }
-  if (const auto* cached = scope.cached_analysis(file)) {
-    const auto external = vlog_semantic::workspace::resolve_external(cached->semantics, after.index);
-    return print(cached->semantics, external, after.index, path, none, excluded);
-  }
-  return std::nullopt;
+  return print(*semantics, after.external_of(*semantics, path), after.index, path, none, excluded);
 }
 
 }  // namespace vlog_refactor::check

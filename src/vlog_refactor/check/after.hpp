@@ -25,6 +25,9 @@ struct AfterState {
   std::map<base::Path, std::size_t> by_path;                              // the first of each path
 
   const vlog_semantic::Semantics* analysis_of(const base::Path& path) const;
+  // What a model of the file, as the edits leave it, resolves to across files.
+  vlog_semantic::workspace::ExternalResolutions external_of(const vlog_semantic::Semantics& semantics,
+                                                            const base::Path& path) const;
 };
 
 AfterState after_index(const scope::Scope& scope, std::span<const EditedSource> edited);

@@ -526,7 +526,7 @@ base::Result<void> connections_kept(scope::Scope& scope, std::span<const Positio
       } else {
         continue;
       }
-      if (!resolved) resolved = vlog_semantic::workspace::resolve_external(*now, after.index);
+      if (!resolved) resolved = after.external_of(*now, path);
       for (const vlog_semantic::ReferenceId id : now->references.ids()) {
         const vlog_semantic::Reference& reference = now->references[id];
         if (reference.role != vlog_semantic::Role::Name || reference.name != name ||
@@ -653,7 +653,7 @@ base::Result<void> implicit_connections_alike(scope::Scope& scope, std::span<con
       tree = &readings.new_parse(static_cast<std::size_t>(entry - edits.begin())).file;
       if (!semantics) continue;
     }
-    const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);
+    const auto external = after.external_of(*semantics, path);
     const implicit::BindingView after_view{tree, semantics, &external, &after.index, &path, &none};
     for (auto& binding : implicit::bindings(after_view, first, second)) {
       if (untouched(binding, false)) now.push_back(std::move(binding));
@@ -817,7 +817,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     const auto* semantics = after.analysis_of(scope.path(entry.file));
     if (!analysis || !semantics) return base::fail(general);
     loose.add(analysis->semantics, analysis->external, -1);
-    resolved.push_back(vlog_semantic::workspace::resolve_external(*semantics, after.index));
+    resolved.push_back(after.external_of(*semantics, scope.path(entry.file)));
     loose.add(*semantics, resolved.back(), 1);
   }
   for (std::size_t k = 0; k < edits.size(); ++k) {

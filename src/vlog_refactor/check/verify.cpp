@@ -290,11 +290,11 @@ base::Result<void> verify(scope::Scope& scope, std::span<const PositionEdits> ed
       const auto new_parse = parsed(edited[k_edited]);
       const auto* semantics = after.analysis_of(path);
       if (!semantics) return doubt();
-      const auto external = vlog_semantic::workspace::resolve_external(*semantics, after.index);
+      const auto external = after.external_of(*semantics, path);
       const implicit::BindingView view{&new_parse.file, semantics, &external, &after.index, &path, &none};
       after_list = implicit::bindings(view, old_name, new_name);
     } else {
-      const auto external = vlog_semantic::workspace::resolve_external(analysis->semantics, after.index);
+      const auto external = after.external_of(analysis->semantics, path);
       const implicit::BindingView view{&old_parse.file, &analysis->semantics, &external, &after.index, &path, &none};
       after_list = implicit::bindings(view, old_name, new_name);
     }

@@ -139,13 +139,13 @@ std::string display(const base::Path& path) {
 }
 
 void BaseNames::count(const base::Path& path) {
-  if (const auto name = path.file_name()) ++counts_[std::string(*name)];
+  if (const auto name = path.file_name()) ++counts_[*name];
 }
 
 std::string BaseNames::name(const base::Path& path) const {
   if (const auto name = path.file_name()) {
-    const auto found = counts_.find(*name);
-    if (found != counts_.end() && found->second >= 2) return path.display();
+    const std::uint32_t* count = counts_.find(*name);
+    if (count && *count >= 2) return path.display();
   }
   return display(path);
 }
@@ -243,7 +243,10 @@ Analysis* Scope::analysis(std::size_t position) {
     semantics = std::move(fresh.model);
     tokens_[position] = std::move(fresh.tokens);
   }
-  auto external = vlog_semantic::workspace::resolve_external(semantics, *index_);
+  // The file's digest has gathered its lookups already.
+  const FileFacts* digest = file_ids_[position] ? index_->facts_of(*file_ids_[position]) : nullptr;
+  auto external = digest ? vlog_semantic::workspace::resolve_external(semantics, *index_, *digest)
+                         : vlog_semantic::workspace::resolve_external(semantics, *index_);
   analyses_[position] = std::make_unique<Analysis>(Analysis{std::move(semantics), std::move(external)});
   return analyses_[position].get();
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/flat_map.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "vlog_parser/lexer.hpp"
@@ -75,6 +76,7 @@ struct Analysis {
 std::string display(const base::Path& path);
 
 // How many scope files carry each file name, so that messages can name a file by its name when that is unique.
+// It keeps views into the paths it counts, which must outlive it.
 class BaseNames {
  public:
   void count(const base::Path& path);
@@ -82,7 +84,7 @@ class BaseNames {
   std::string name(const base::Path& path) const;
 
  private:
-  std::map<std::string, std::size_t, std::less<>> counts_;
+  base::FlatMap<std::string_view, std::uint32_t> counts_;
 };
 
 // A view of one scope file into the caller's sources.

@@ -40,22 +40,75 @@ Defs resolve_fact(const WorkspaceIndex& index, const Lookup& lookup) {
   return visible_member(index, last_segment(lookup.qualifier), lookup.name);
 }
 
+namespace {
+
+bool leaves_file(const Reference& reference) {
+  return is_any_of(reference.resolution.kind, ResolutionKind::External, ResolutionKind::Inherited);
+}
+
+}  // namespace
+
+void ExternalResolutions::answer(const WorkspaceIndex& index, std::span<const Lookup> lookups) {
+  for (const Lookup& lookup : lookups) {
+    const Defs defs = resolve_fact(index, lookup);
+    targets_.add({.defs = {defs.begin(), defs.end()}});
+  }
+}
+
+// An inherited name that the base class does not declare stays the file's to report.
+void ExternalResolutions::drop_unanswered_inherited(const Semantics& model) {
+  for (const ReferenceId id : model.references.ids()) {
+    std::optional<LookupId>& lookup = lookups_[id];
+    const bool inherited = model.references[id].resolution.kind == ResolutionKind::Inherited;
+    if (inherited && targets_[*lookup].is_unresolved()) lookup.reset();
+  }
+}
+
 ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index) {
   ExternalResolutions resolutions;
   LookupSet lookups;
   for (const Reference& reference : model.references) {
-    const bool leaves_file = is_any_of(reference.resolution.kind, ResolutionKind::External, ResolutionKind::Inherited);
-    resolutions.lookups_.add(leaves_file ? std::optional(lookups.add(reference)) : std::nullopt);
+    resolutions.lookups_.add(leaves_file(reference) ? std::optional(lookups.add(reference)) : std::nullopt);
   }
-  for (const Lookup& lookup : std::move(lookups).finish()) {
-    const Defs defs = resolve_fact(index, lookup);
-    resolutions.targets_.add({.defs = {defs.begin(), defs.end()}});
+  const auto asked = std::move(lookups).finish();
+  resolutions.answer(index, {asked.begin(), asked.end()});
+  resolutions.drop_unanswered_inherited(model);
+  return resolutions;
+}
+
+// The digest lists, in the model's order, each reference that leaves the file and has somewhere to look, with its
+// lookup; an open one (nowhere to look) is gathered here, after the digest's.
+ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index, const FileFacts& digest) {
+  ExternalResolutions resolutions;
+  LookupSet open;
+  const auto asked = static_cast<std::uint32_t>(digest.lookups.size());
+  auto listed = digest.references.begin();
+  for (const Reference& reference : model.references) {
+    if (!leaves_file(reference)) {
+      resolutions.lookups_.add(std::nullopt);
+      continue;
+    }
+    if (reference.resolution.is_open()) {
+      resolutions.lookups_.add(LookupId{asked + std::to_underlying(open.add(reference))});
+      continue;
+    }
+    while (listed != digest.references.end() && std::holds_alternative<LocalReference>(*listed)) ++listed;
+    const auto* fact = listed != digest.references.end() ? std::get_if<ExternalReference>(&*listed) : nullptr;
+    if (!fact || fact->range != reference.range || !digest.lookups.contains(fact->lookup) ||
+        !asks(digest.lookups[fact->lookup], reference)) {
+      return resolve_external(model, index);
+    }
+    resolutions.lookups_.add(fact->lookup);
+    ++listed;
   }
-  for (const ReferenceId id : model.references.ids()) {
-    std::optional<LookupId>& lookup = resolutions.lookups_[id];
-    const bool inherited = model.references[id].resolution.kind == ResolutionKind::Inherited;
-    if (inherited && resolutions.targets_[*lookup].is_unresolved()) lookup.reset();
+  if (std::any_of(listed, digest.references.end(),
+                  [](const ReferenceFact& fact) { return std::holds_alternative<ExternalReference>(fact); })) {
+    return resolve_external(model, index);
   }
+  resolutions.answer(index, {digest.lookups.begin(), digest.lookups.end()});
+  const auto extra = std::move(open).finish();
+  resolutions.answer(index, {extra.begin(), extra.end()});
+  resolutions.drop_unanswered_inherited(model);
   return resolutions;
 }
 

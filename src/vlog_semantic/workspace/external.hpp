@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -45,12 +46,21 @@ class ExternalResolutions {
   std::optional<Definition> definition_of(const Semantics& model, std::uint32_t offset) const;
 
  private:
+  using Targets = base::Table<LookupId, ExternalTarget>;
+
   friend ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index);
+  friend ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index,
+                                              const FileFacts& digest);
+  void answer(const WorkspaceIndex& index, std::span<const Lookup> lookups);
+  void drop_unanswered_inherited(const Semantics& model);
 
   base::Table<ReferenceId, std::optional<LookupId>> lookups_;
-  base::Table<LookupId, ExternalTarget> targets_;
+  Targets targets_;
 };
 
 ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index);
+// The same for a model whose digest is at hand: the digest's lookups are answered instead of being gathered again.
+// A digest that does not ask, reference by reference, what the model asks is not read.
+ExternalResolutions resolve_external(const Semantics& model, const WorkspaceIndex& index, const FileFacts& digest);
 
 }  // namespace vlog_semantic::workspace

@@ -15,14 +15,13 @@ std::size_t hash_of(std::string_view name, std::string_view qualifier, const Can
 
 std::size_t hash_of(const Lookup& lookup) { return hash_of(lookup.name, lookup.qualifier, lookup.candidates); }
 
-// Whether the reference asks exactly this question.
+}  // namespace
+
 bool asks(const Lookup& lookup, const Reference& reference) {
   const Resolution& resolution = reference.resolution;
   return lookup.name == reference.name && lookup.qualifier == resolution.base &&
          lookup.hierarchical == resolution.hierarchical && std::ranges::equal(lookup.candidates, resolution.candidates);
 }
-
-}  // namespace
 
 LookupId LookupSet::add(const Lookup& lookup) {
   const std::size_t hash = hash_of(lookup);

@@ -24,6 +24,9 @@ struct Lookup {
 
 enum class LookupId : std::uint32_t {};
 
+// Whether the reference, `External` or `Inherited`, asks exactly this question.
+bool asks(const Lookup& lookup, const Reference& reference);
+
 // Gathers the distinct lookups of one file, in the order they first occur. A file asks the same question
 // over and over (a netlist, once for every port of every cell), and each is stored and answered once.
 class LookupSet {
