@@ -109,7 +109,11 @@ class ListBuilder {
 
   T* data() const { return reinterpret_cast<T*>(buffer_.data()); }
 
-  void grow() { buffer_ = pool_.enlarge(buffer_, size_ * ElementSize, std::max(ElementSize, 2 * buffer_.size())); }
+  // Most lists are short, and their first element is what makes them borrow.
+  void grow() {
+    const std::size_t wanted = std::max(ElementSize, 2 * buffer_.size());
+    buffer_ = buffer_.empty() ? pool_.borrow(wanted) : pool_.enlarge(buffer_, size_ * ElementSize, wanted);
+  }
 
   ListPool& pool_;
   ListPool::Buffer buffer_;
