@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [path, entry] : cache.entries()) {
     const auto found = last.find(path);
     base::ensure(
-        found != last.end() && found->second.record == entry.record && found->second.content_hash == entry.hash,
+        found != last.end() && found->second.record == entry.record.text && found->second.content_hash == entry.hash,
         "an entry is not the last line of its path");
-    base::ensure(entry.checksum == base::fnv1a(entry.record), "a compaction would write a wrong checksum");
+    base::ensure(entry.checksum == base::fnv1a(entry.record.text), "a compaction would write a wrong checksum");
     // Records come from outside: decoding may refuse them, never crash.
-    static_cast<void>(vlog_semantic::workspace::decode(entry.record));
+    static_cast<void>(vlog_semantic::workspace::decode(entry.record.text));
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "base/path.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/ascii.hpp"
@@ -125,10 +126,12 @@ std::optional<std::string_view> Path::extension() const {
 }
 
 std::optional<Path> Path::parent() const {
-  const std::vector<PathComponent> all = components();
-  if (all.empty() || all.back().kind == Kind::Prefix || all.back().kind == Kind::Root) return std::nullopt;
-  if (all.size() == 1) return Path("", flavor_);
-  return Path(std::string_view(bytes_.data(), all[all.size() - 2].text.end()), flavor_);
+  std::optional<PathComponent> last, before_last;
+  for (ComponentReader reader(*this); const auto component = reader.next();)
+    before_last = std::exchange(last, component);
+  if (!last || last->kind == Kind::Prefix || last->kind == Kind::Root) return std::nullopt;
+  if (!before_last) return Path("", flavor_);
+  return Path(std::string_view(bytes_.data(), before_last->text.end()), flavor_);
 }
 
 std::optional<Path> Path::strip_prefix(const Path& start) const {
@@ -175,17 +178,48 @@ Path Path::normalize() const {
 
 namespace {
 
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Which of the eight bytes of two words, in memory order, is the first that differs; the words differ.
+std::size_t first_differing_byte(std::uint64_t left, std::uint64_t right) {
+  const std::uint64_t differing = left ^ right;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(differing) / 8;
+  return std::countl_zero(differing) / 8;
+}
+
 // The first byte at which two paths differ.
 std::size_t mismatch_of(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   std::size_t at = 0;
-  for (std::uint64_t left = 0, right = 0; at + sizeof left <= common; at += sizeof left) {
-    std::memcpy(&left, a.data() + at, sizeof left);
-    std::memcpy(&right, b.data() + at, sizeof right);
-    if (left != right) break;
+  for (; at + sizeof(std::uint64_t) <= common; at += sizeof(std::uint64_t)) {
+    const std::uint64_t left = word_at(a.data() + at), right = word_at(b.data() + at);
+    if (left != right) return at + first_differing_byte(left, right);
   }
   while (at < common && a[at] == b[at]) ++at;
   return at;
+}
+
+// How two POSIX paths that first differ at byte `differ` compare, when the bytes there decide it by themselves:
+// where both go on with a name byte other than a dot, their components there are names that part at that byte;
+// where one goes on so and the other's name ends there with a byte other than a dot, that name is the other's
+// beginning. None otherwise: a dot may make a piece `.` or `..`, and a separator may follow another.
+std::optional<std::weak_ordering> decided_at(std::string_view a, std::string_view b, std::size_t differ) {
+  const auto goes_on = [&](std::string_view bytes) {
+    return differ < bytes.size() && bytes[differ] != '/' && bytes[differ] != '.';
+  };
+  const auto name_ends = [&](std::string_view bytes) {
+    return (differ == bytes.size() || bytes[differ] == '/') && differ > 0 && bytes[differ - 1] != '/' &&
+           bytes[differ - 1] != '.';
+  };
+  const bool a_goes_on = goes_on(a), b_goes_on = goes_on(b);
+  if (a_goes_on && b_goes_on) return static_cast<unsigned char>(a[differ]) <=> static_cast<unsigned char>(b[differ]);
+  if (b_goes_on && name_ends(a)) return std::weak_ordering::less;
+  if (a_goes_on && name_ends(b)) return std::weak_ordering::greater;
+  return std::nullopt;
 }
 
 // Where two paths of one flavor that first differ at byte `differ` may first differ by components: just after the
@@ -206,6 +240,9 @@ std::weak_ordering Path::operator<=>(const Path& other) const {
   const std::string_view a = bytes_, b = other.bytes_;
   const std::size_t differ = mismatch_of(a, b);
   if (differ == a.size() && differ == b.size()) return std::weak_ordering::equivalent;
+  if (flavor_ == Flavor::Posix) {
+    if (const std::optional<std::weak_ordering> order = decided_at(a, b, differ)) return *order;
+  }
   // Sorting a project compares paths that share most of their directories; those are not read again.
   const std::size_t shared = shared_components_end(*this, other, differ);
   // Mostly the paths part inside a name that both continue, and its differing byte decides. A piece that starts
@@ -232,6 +269,17 @@ std::weak_ordering Path::compare_from(const Path& other, std::size_t offset) con
 }
 
 std::size_t Path::hash() const {
+  if (flavor_ == Flavor::Posix) {
+    // The names, each after a separator: a root, `.`, `..` and empty pieces add nothing, as with the components.
+    std::uint64_t hash = Fnv1aBasis;
+    for (std::size_t start = 0; start < bytes_.size();) {
+      const std::size_t end = std::min(bytes_.find('/', start), bytes_.size());
+      const std::string_view piece = std::string_view(bytes_).substr(start, end - start);
+      if (!piece.empty() && piece != "." && piece != "..") hash = fnv1a(piece, fnv1a_step(hash, '/'));
+      start = end + 1;
+    }
+    return hash;
+  }
   std::uint64_t hash = fnv1a(with_backslashes(prefix_of(*this)));
   for (ComponentReader reader(*this); const auto component = reader.next();) {
     if (component->kind == Kind::Name) hash = fnv1a(component->text, fnv1a("/", hash));

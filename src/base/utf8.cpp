@@ -8,11 +8,23 @@
 namespace base {
 namespace {
 
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 std::size_t ascii_prefix_size(std::string_view bytes) {
   std::size_t size = 0;
-  for (std::uint64_t word = 0; size + sizeof word <= bytes.size(); size += sizeof word) {
-    std::memcpy(&word, bytes.data() + size, sizeof word);
-    if (word & 0x8080808080808080) break;
+  // Sources are mostly ASCII, and a loop's own counting and testing costs as much as testing a word: four words go
+  // together, and the word that ends the ASCII is then found among them.
+  for (; bytes.size() - size >= 32; size += 32) {
+    const char* at = bytes.data() + size;
+    if ((word_at(at) | word_at(at + 8) | word_at(at + 16) | word_at(at + 24)) & HighBits) break;
+  }
+  for (; bytes.size() - size >= 8 && !(word_at(bytes.data() + size) & HighBits); size += 8) {
   }
   while (size < bytes.size() && is_ascii(bytes[size])) ++size;
   return size;

@@ -77,8 +77,8 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) 
 void IndexCache::read_file() {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  const std::string bytes = os::read_bytes(file).value_or(std::string());
-  const std::vector<std::string_view> lines = cache_file::file_lines(bytes);
+  const auto bytes = std::make_shared<const std::string>(os::read_bytes(file).value_or(std::string()));
+  const std::vector<std::string_view> lines = cache_file::file_lines(*bytes);
 
   counters_ = {.header_matched = !lines.empty() && lines.front() == cache_file::header(), .sorted = true};
   if (counters_.header_matched) {
@@ -94,7 +94,7 @@ void IndexCache::read_file() {
       if (!ascending) counters_.sorted = false;
       // A compacted file is sorted, so each path goes at the end of the map without a search.
       const std::size_t held = map_.size();
-      index_cache::Entry entry{std::string(line->record), line->content_hash, line->checksum};
+      index_cache::Entry entry{{bytes, line->record}, line->content_hash, line->checksum};
       const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
                                     : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
       ++(map_.size() > held ? counters_.entries : counters_.superseded);
@@ -107,24 +107,28 @@ void IndexCache::read_file() {
   statistics_.opens = 1;
 }
 
-std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string_view text) {
+const index_cache::Entry* IndexCache::entry_for(const Path& path, std::string_view text) {
   const Timer timer;
-  std::optional<std::string_view> record;
   const auto found = map_.find(path);
-  if (found != map_.end() && found->second.hash == base::fnv1a(text)) record = found->second.record;
+  const bool current = found != map_.end() && found->second.hash == base::fnv1a(text);
   statistics_.lookup_ns += timer.elapsed_ns();
-  return record;
+  return current ? &found->second : nullptr;
+}
+
+std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string_view text) {
+  const index_cache::Entry* entry = entry_for(path, text);
+  return entry ? std::optional(entry->record.text) : std::nullopt;
 }
 
 std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_view text) {
-  const std::optional<std::string_view> record = take(path, text);
-  return record ? decode_taken(*record) : std::nullopt;
+  const std::optional<index_cache::Record> record = take(path, text);
+  return record ? decode_taken(record->text) : std::nullopt;
 }
 
-std::optional<std::string_view> IndexCache::take(const Path& path, std::string_view text) {
-  const std::optional<std::string_view> record = lookup(path, text);
-  ++(record ? statistics_.hits : statistics_.misses);
-  return record;
+std::optional<index_cache::Record> IndexCache::take(const Path& path, std::string_view text) {
+  const index_cache::Entry* entry = entry_for(path, text);
+  ++(entry ? statistics_.hits : statistics_.misses);
+  return entry ? std::optional(entry->record) : std::nullopt;
 }
 
 std::optional<FileFacts> IndexCache::decode_taken(std::string_view record) {
@@ -155,7 +159,7 @@ std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::str
   statistics_.encode_ns += encoding.elapsed_ns();
 
   const auto found = map_.find(facts.path);
-  if (found != map_.end() && found->second.hash == hash && found->second.record == *record) {
+  if (found != map_.end() && found->second.hash == hash && found->second.record.text == *record) {
     ++statistics_.repeats;
     return found->second.checksum;
   }
@@ -172,7 +176,9 @@ std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::str
   statistics_.store_write_ns += writing.elapsed_ns();
   ++statistics_.records;
   statistics_.written_bytes += record->size();
-  map_.insert_or_assign(facts.path, index_cache::Entry{*std::move(record), hash, checksum});
+  auto block = std::make_shared<const std::string>(*std::move(record));
+  const std::string_view kept = *block;
+  map_.insert_or_assign(facts.path, index_cache::Entry{{std::move(block), kept}, hash, checksum});
   return checksum;
 }
 
@@ -251,7 +257,7 @@ bool IndexCache::write_compact() {
     buffer.reserve(WriteBuffer);
     (buffer += cache_file::header()) += '\n';
     for (const auto& [path, entry] : map_) {
-      cache_file::append_line(buffer, entry.hash, entry.record, entry.checksum);
+      cache_file::append_line(buffer, entry.hash, entry.record.text, entry.checksum);
       buffer += '\n';
       if (buffer.size() < WriteBuffer) continue;
       TRY(file.write(buffer));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,14 @@ inline constexpr std::string_view IndexCacheName = "index-cache";
 
 namespace index_cache {
 
+// A record, and the bytes it is a view into: a loaded file's records stay where the file was read.
+struct Record {
+  std::shared_ptr<const std::string> block;
+  std::string_view text;
+};
+
 struct Entry {
-  std::string record;
+  Record record;
   std::uint64_t hash;      // of the content the record was made from
   std::uint64_t checksum;  // of the record, so that a compaction need not hash every record again
 };
@@ -86,9 +93,9 @@ class IndexCache {
   std::optional<std::string_view> lookup(const base::Path& path, std::string_view text);
   // The same, decoded, counted as a hit or a miss.
   std::optional<vlog_semantic::workspace::FileFacts> cached_facts(const base::Path& path, std::string_view text);
-  // The same for a caller that decodes the record only if it needs the digest: counted as a hit, or as a miss.
-  // Decoding it with `decode_taken` turns the hit into a miss when it does not decode.
-  std::optional<std::string_view> take(const base::Path& path, std::string_view text);
+  // The same for a caller that decodes the record only if it needs the digest, or keeps it to decode later: counted
+  // as a hit, or as a miss. Decoding it with `decode_taken` turns the hit into a miss when it does not decode.
+  std::optional<index_cache::Record> take(const base::Path& path, std::string_view text);
   std::optional<vlog_semantic::workspace::FileFacts> decode_taken(std::string_view record);
 
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
@@ -107,6 +114,8 @@ class IndexCache {
 
  private:
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
+  // The entry of `path` when it was made from exactly `text`.
+  const index_cache::Entry* entry_for(const base::Path& path, std::string_view text);
   void read_file();
   bool is_compact_and_current() const;
   void rewrite();

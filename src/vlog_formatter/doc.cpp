@@ -50,6 +50,24 @@ Doc DocBuilder::streamed(DocSource& source) {
   return doc;
 }
 
+Doc DocBuilder::Run::take() {
+  const std::span<const Doc> parts = builder_.pending_.from(start_);
+  Doc doc = parts.empty() ? None : parts.front();
+  if (parts.size() > 1) {
+    Doc* const children = builder_.arena_.allocate<Doc>(parts.size());
+    Measures measures{.next = children};
+    for (const Doc& part : parts) measures.add(part);
+    doc = container(Doc::Kind::Concat, children, static_cast<std::uint32_t>(parts.size()), measures);
+  }
+  builder_.pending_.truncate(start_);
+  return doc;
+}
+
+void DocBuilder::Pending::grow() {
+  capacity_ = std::max<std::size_t>(256, 2 * capacity_);
+  room_.resize(capacity_);
+}
+
 Doc DocBuilder::words(std::initializer_list<Doc> parts) const {
   Doc doc;
   for (const Doc& part : parts) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/arena.hpp"
 #include "vlog_parser/vocabulary.hpp"
@@ -171,16 +172,41 @@ class DocBuilder {
     doc = concat(doc, parts...);
   }
 
+  // The parts of one concatenation that grows piece by piece, as a sequence does member by member. Made with
+  // `append`, each piece would nest all that came before in a container of its own, which the printer then enters
+  // one by one; gathered here, they make one container. Runs nest as the calls that lay them out do: one that begins
+  // while another gathers has given its document before the other gathers again.
+  class Run {
+   public:
+    explicit Run(const DocBuilder& builder) : builder_(builder), start_(builder.pending_.size()) {}
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() { builder_.pending_.truncate(start_); }
+
+    template <class... Parts>
+    [[gnu::always_inline]] void append(const Parts&... parts) {
+      (builder_.pending_.push(Doc(parts)), ...);
+    }
+    bool empty() const { return builder_.pending_.size() == start_; }
+    // What was gathered, as one document; the run begins again empty.
+    Doc take();
+
+   private:
+    const DocBuilder& builder_;
+    const std::size_t start_;
+  };
+
   // The layouts of the elements, with the separator between each two.
   template <class Range, class Layout>
   Doc join(const Range& elements, const Doc& separator, const Layout& layout) const {
-    Doc doc;
+    Run doc(*this);
     Doc before;
     for (const auto& element : elements) {
-      append(doc, before, layout(element));
+      const Doc part = layout(element);
+      doc.append(before, part);
       before = separator;
     }
-    return doc;
+    return doc.take();
   }
 
   // Those of the parts that are not empty, separated by single spaces.
@@ -245,7 +271,30 @@ class DocBuilder {
     return doc;
   }
 
+  // The parts of the runs that are gathering, the innermost last. It keeps its room from run to run.
+  class Pending {
+   public:
+    std::size_t size() const { return size_; }
+    std::span<const Doc> from(std::size_t start) const { return {room_.data() + start, size_ - start}; }
+    [[gnu::always_inline]] void push(const Doc& part) {
+      if (part.empty()) return;
+      if (size_ == capacity_) [[unlikely]] {
+        grow();
+      }
+      room_.data()[size_++] = part;
+    }
+    void truncate(std::size_t size) { size_ = size; }
+
+   private:
+    void grow();
+
+    std::vector<Doc> room_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+
   mutable base::Arena arena_;
+  mutable Pending pending_;
 };
 
 }  // namespace vlog_formatter

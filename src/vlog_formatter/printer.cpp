@@ -49,9 +49,16 @@ class Fusions {
 
 constexpr Fusions Fuses;
 
+// Asked of the bytes before every `(`, one at a time.
+constexpr std::array<bool, 256> WordChars = [] {
+  std::array<bool, 256> word_chars{};
+  for (int c = 0; c < 128; ++c) word_chars[c] = base::is_word_char(static_cast<char>(c));
+  return word_chars;
+}();
+
 std::string_view last_word(std::string_view text) {
   std::size_t start = text.size();
-  while (start > 0 && base::is_word_char(text[start - 1])) --start;
+  while (start > 0 && WordChars[static_cast<unsigned char>(text[start - 1])]) --start;
   return text.substr(start);
 }
 
@@ -85,7 +92,7 @@ class Output {
     if (chars.size() > bytes_.size() - size_) [[unlikely]] {
       grow(size_ + chars.size());
     }
-    std::memcpy(bytes_.data() + size_, chars.data(), chars.size());
+    copy(bytes_.data() + size_, chars);
     size_ += chars.size();
   }
   void push_back(char c) {
@@ -117,6 +124,33 @@ class Output {
   }
 
  private:
+  // Most tokens are shorter than 16 bytes: they are copied in two moves that may overlap, each within the token, at
+  // a cost that a call to `memcpy` would double.
+  static void copy(char* to, std::string_view chars) {
+    const char* const from = chars.data();
+    const std::size_t size = chars.size();
+    if (size < 4) {
+      if (size == 0) return;
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    } else if (size < 8) {
+      move<std::uint32_t>(to, from);
+      move<std::uint32_t>(to + size - 4, from + size - 4);
+    } else if (size <= 16) {
+      move<std::uint64_t>(to, from);
+      move<std::uint64_t>(to + size - 8, from + size - 8);
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
+  template <class Word>
+  static void move(char* to, const char* from) {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    std::memcpy(to, &word, sizeof word);
+  }
+
   void grow(std::size_t at_least) {
     bytes_.resize_and_overwrite(std::max({at_least, 2 * bytes_.size(), bytes_.capacity()}),
                                 [](char*, std::size_t size) { return size; });
@@ -141,16 +175,17 @@ class Writer {
     break_level_ = level;
   }
 
+  // Most texts continue a line, and take the short way.
   void text(const Doc& doc, std::size_t level) {
-    std::string_view chars = doc.chars();
-    if (chars.front() == '\'' && !at_line_start() && would_become_size(out_.view(), chars)) owe_breaks(1, level + 1);
-    if (at_line_start()) {
-      chars.remove_prefix(std::min(chars.find_first_not_of(' '), chars.size()));
-      if (chars.empty()) return;
+    const std::string_view chars = doc.chars();
+    if (at_line_start()) return text_on_new_line(doc, level);
+    if (chars.front() == '\'' && would_become_size(out_.view(), chars)) [[unlikely]] {
+      owe_breaks(1, level + 1);
+      return text_on_new_line(doc, level);
     }
-    begin_text(chars, level);
+    separate(chars);
     out_.append(chars);
-    column_ += doc.has_stop() ? chars.size() : doc.width() - (doc.chars().size() - chars.size());
+    column_ += doc.has_stop() ? chars.size() : doc.width();
   }
 
   void raw(const Doc& doc, std::size_t level) {
@@ -209,11 +244,28 @@ class Writer {
   [[gnu::always_inline]] void begin_text(std::string_view chars, std::size_t level) {
     if (at_line_start()) {
       settle_breaks(level);
-    } else if (!chars.empty() &&
-               (Fuses(out_.back(), chars.front()) || (chars.front() == '(' && ends_in_macro_name(out_.view())))) {
+    } else {
+      separate(chars);
+    }
+  }
+
+  // A blank keeps a text from fusing with what stands before it on its line.
+  [[gnu::always_inline]] void separate(std::string_view chars) {
+    if (!chars.empty() &&
+        (Fuses(out_.back(), chars.front()) || (chars.front() == '(' && ends_in_macro_name(out_.view())))) {
       out_.push_back(' ');
       ++column_;
     }
+  }
+
+  // It loses its leading blanks.
+  void text_on_new_line(const Doc& doc, std::size_t level) {
+    std::string_view chars = doc.chars();
+    chars.remove_prefix(std::min(chars.find_first_not_of(' '), chars.size()));
+    if (chars.empty()) return;
+    settle_breaks(level);
+    out_.append(chars);
+    column_ += doc.has_stop() ? chars.size() : doc.width() - (doc.chars().size() - chars.size());
   }
 
   void finish_raw(const Doc& doc) {

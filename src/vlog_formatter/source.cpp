@@ -1,6 +1,7 @@
 #include "vlog_formatter/source.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -130,16 +131,31 @@ std::size_t string_scan_step(std::string_view text, bool& in_string) {
   return 1;
 }
 
+// The bytes that the scan for strings must look at: any other is passed by a step of one byte and changes nothing,
+// in a string or outside one. A macro's whole body is scanned, mostly made of such bytes.
+constexpr std::array<bool, 256> Notable = [] {
+  std::array<bool, 256> notable{};
+  for (const char c : std::string_view("`\"\\/\n")) notable[static_cast<unsigned char>(c)] = true;
+  return notable;
+}();
+
+std::size_t plain_bytes(std::string_view text) {
+  std::size_t size = 0;
+  while (size < text.size() && !Notable[static_cast<unsigned char>(text[size])]) ++size;
+  return size;
+}
+
 }  // namespace
 
 bool crosses_line_inside_string(std::string_view text) {
   if (!text.contains('"')) return false;
   bool in_string = false;
-  while (!text.empty()) {
+  while (true) {
+    text.remove_prefix(plain_bytes(text));
+    if (text.empty()) return false;
     if (in_string && (text.starts_with('\n') || text.starts_with("\\\n"))) return true;
     text.remove_prefix(std::min(string_scan_step(text, in_string), text.size()));
   }
-  return false;
 }
 
 std::optional<std::size_t> unclosed_quote(std::string_view text) {
@@ -147,6 +163,8 @@ std::optional<std::size_t> unclosed_quote(std::string_view text) {
   bool in_string = false;
   std::size_t quote = 0;
   for (std::size_t offset = 0; offset < text.size();) {
+    offset += plain_bytes(text.substr(offset));
+    if (offset == text.size()) break;
     const bool was_in_string = in_string;
     const std::size_t step = string_scan_step(text.substr(offset), in_string);
     if (in_string && !was_in_string) quote = offset;

@@ -1,6 +1,7 @@
 #include "vlog_formatter/verify.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/core.h>
 
@@ -34,13 +35,41 @@ struct Item {
   }
 };
 
+template <class Word>
+Word word_at(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Most names and numbers are shorter than 16 bytes: they are compared in two reads of each that may overlap, each
+// within the text, at a cost that a call to `memcmp` would double.
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  if (size < 4) {
+    return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
+  }
+  if (size < 8) {
+    return word_at<std::uint32_t>(x) == word_at<std::uint32_t>(y) &&
+           word_at<std::uint32_t>(x + size - 4) == word_at<std::uint32_t>(y + size - 4);
+  }
+  if (size <= 16) {
+    return word_at<std::uint64_t>(x) == word_at<std::uint64_t>(y) &&
+           word_at<std::uint64_t>(x + size - 8) == word_at<std::uint64_t>(y + size - 8);
+  }
+  return std::memcmp(x, y, size) == 0;
+}
+
 // The lexer gives a keyword or a symbol its id from its exact spelling, so equal ids are equal texts, and only the
 // other tokens need their texts compared.
 bool spelled_alike(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == TokenKind::Keyword) return a.kw == b.kw;
   if (a.kind == TokenKind::Symbol) return a.sym == b.sym;
-  return a.text() == b.text();
+  return same_text(a.text(), b.text());
 }
 
 // Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.
@@ -57,12 +86,16 @@ class Stream {
   // Passes over the tokens that both streams spell alike, as long as no comment stands near either. Most tokens are
   // such, and need no item made for them. It stops before the first pair that `next` must compare.
   static void skip_plain(Stream& a, Stream& b) {
-    const Token* const start = a.token_;
-    while (a.at_plain_token() && b.at_plain_token() && spelled_alike(*a.token_, *b.token_)) {
-      ++a.token_;
-      ++b.token_;
+    if (!a.unread_.empty() || !b.unread_.empty()) return;
+    const Token* x = a.token_;
+    const Token* y = b.token_;
+    while (is_plain(*x) && is_plain(*y) && spelled_alike(*x, *y)) {
+      ++x;
+      ++y;
     }
-    if (a.token_ == start) return;
+    if (x == a.token_) return;
+    a.token_ = x;
+    b.token_ = y;
     for (Stream* stream : {&a, &b}) {
       stream->leading_ = stream->tokens_.leading(*stream->token_);
       stream->leading_read_ = 0;
@@ -70,10 +103,10 @@ class Stream {
   }
 
  private:
-  // A token with no comment before or after it, whose text is all of it, and none is left to read before it.
-  bool at_plain_token() const {
-    return unread_.empty() && !token_->comments && !token_->is(TokenKind::Eof) && !token_->is(Sym::Pipe) &&
-           !token_->is(Sym::PipeEq) && !token_->is(Sym::Hash);
+  // A token with no comment before or after it, whose text is all of it.
+  static bool is_plain(const Token& token) {
+    return !token.comments && !token.is(TokenKind::Eof) && !token.is(Sym::Pipe) && !token.is(Sym::PipeEq) &&
+           !token.is(Sym::Hash);
   }
 
   void open(const Comment& comment) {

@@ -6,10 +6,11 @@
 namespace vlog_linter {
 namespace {
 
-base::FlatSet<std::string_view> primitives_of(const TokenList& tokens) {
+base::FlatSet<std::string_view> primitives_of(const LintContext& context) {
   base::FlatSet<std::string_view> names;
-  for (std::size_t i = 1; i < tokens.size(); ++i) {
-    if (tokens[i - 1].is(Kw::Primitive)) names.insert(unescaped(tokens[i].text()));
+  const TokenList& tokens = context.tokens();
+  for (const Token& token : context.rare_tokens()) {
+    if (token.is(Kw::Primitive) && &token + 1 != tokens.end()) names.insert(unescaped((&token + 1)->text()));
   }
   return names;
 }
@@ -39,7 +40,7 @@ void walk_nameable_instantiations(const LintContext& context,
                                   base::FunctionRef<void(const ast::Instantiation&)> callback) {
   std::optional<base::FlatSet<std::string_view>> primitives;
   walk_instantiations(context, [&](const ast::Instantiation& instantiation) {
-    if (!primitives) primitives = primitives_of(context.tokens());
+    if (!primitives) primitives = primitives_of(context);
     if (!primitives->contains(unescaped(instantiation.module_name.text))) callback(instantiation);
   });
 }

@@ -123,13 +123,36 @@ struct TokenFacts {
   std::vector<const Comment*> comments;
   std::vector<TextRange> strings;
   std::vector<std::uint32_t> conditionals;
+  std::vector<const Token*> rare;
 };
+
+// Of `LintContext::rare_tokens`. Every token that holds a string or raw words is one.
+bool is_rare(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::Ident:
+      return token.is_macro();
+    case TokenKind::Keyword:
+      return token.is(Kw::Defparam) || token.is(Kw::Reg) || token.is(Kw::Primitive);
+    case TokenKind::Number:
+    case TokenKind::Symbol:
+    case TokenKind::Eof:
+      return false;
+    case TokenKind::SystemIdent:
+    case TokenKind::String:
+    case TokenKind::Directive:
+    case TokenKind::Attribute:
+      return true;
+  }
+  return true;
+}
 
 TokenFacts facts_of(const TokenList& tokens) {
   TokenFacts facts;
   for (const Token& token : tokens) {
     for (const Comment& comment : tokens.leading(token)) facts.comments.push_back(&comment);
     if (const Comment* trailing = tokens.trailing(token)) facts.comments.push_back(trailing);
+    if (!is_rare(token)) continue;
+    facts.rare.push_back(&token);
     if (token.is(TokenKind::String)) {
       facts.strings.push_back(token.range);
     } else if (vlog_semantic::words::holds_raw_words(token)) {
@@ -250,6 +273,8 @@ std::span<const TextRange> LintContext::line_ranges() const {
 }
 
 std::span<const Comment* const> LintContext::comments() const { return facts_->of(tokens_).comments; }
+
+Nodes<Token> LintContext::rare_tokens() const { return Nodes<Token>(facts_->of(tokens_).rare); }
 
 std::span<const TextRange> LintContext::string_ranges() const { return facts_->of(tokens_).strings; }
 

@@ -1,6 +1,11 @@
 #include "base/path.hpp"
 
+#include <compare>
+#include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +80,41 @@ TEST(Path, ComparesAndHashesByComponents) {
   for (const auto& [left, right] : ordered) {
     EXPECT_TRUE(left < right) << left.bytes() << " " << right.bytes();
     EXPECT_FALSE(right < left) << left.bytes() << " " << right.bytes();
+  }
+}
+
+// Most comparisons are settled by the bytes where two paths part, and hashes skip the components; whatever the
+// pieces, the order is that of the components, and equal paths hash alike.
+TEST(Path, OrderIsThatOfTheComponentsWhereverPathsPart) {
+  const auto by_components = [](const Path& left, const Path& right) {
+    const auto key = [](const Path& path) {
+      std::vector<std::pair<PathComponent::Kind, std::string_view>> key;
+      for (const PathComponent& component : path.components()) {
+        key.emplace_back(component.kind, component.kind == PathComponent::Kind::Name ? component.text : "");
+      }
+      return key;
+    };
+    return std::weak_ordering(key(left) <=> key(right));
+  };
+  std::vector<Path> paths;
+  const std::string_view pieces[] = {"", ".", "..", "a", "ab", ".a", "a."};
+  for (const std::string_view first : pieces) {
+    for (const std::string_view second : pieces) {
+      for (const std::string_view third : {std::string_view("a"), std::string_view("/"), std::string_view("")}) {
+        const std::string inner =
+            std::string(first) + "/" + std::string(second) + (third.empty() ? "" : "/") + std::string(third);
+        for (const std::string_view root : {"", "/"}) paths.emplace_back(std::string(root) + inner);
+        paths.emplace_back(std::string(first) + std::string(second));
+      }
+    }
+  }
+  for (const Path& left : paths) {
+    for (const Path& right : paths) {
+      ASSERT_EQ(left <=> right, by_components(left, right)) << left.bytes() << " " << right.bytes();
+      if (left == right) {
+        ASSERT_EQ(left.hash(), right.hash()) << left.bytes() << " " << right.bytes();
+      }
+    }
   }
 }
 

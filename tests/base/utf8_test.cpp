@@ -1,5 +1,7 @@
 #include "base/utf8.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace base {
@@ -27,6 +29,19 @@ TEST(Utf8, InvalidSequencesAreRefusedAndReplaced) {
   for (const auto& [bytes, shown] : cases) {
     EXPECT_FALSE(is_valid_utf8(bytes)) << shown;
     EXPECT_EQ(to_valid_utf8(bytes), shown);
+  }
+}
+
+// ASCII is skipped a word and four words at a time: a character is judged wherever it falls among them.
+TEST(Utf8, ACharacterIsJudgedAtEveryPlaceInALongText) {
+  const std::string ascii(80, 'x');
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    const std::string before = ascii.substr(0, at), after = ascii.substr(at);
+    EXPECT_FALSE(is_valid_utf8(before + "\xE9" + after)) << at;
+    EXPECT_FALSE(is_valid_utf8(before + "\xF0\x9F\x98" + after)) << at;
+    EXPECT_TRUE(is_valid_utf8(before + "\u00E9\U0001F600" + after)) << at;
+    EXPECT_EQ(is_all_ascii(before + "\x7F" + after), true) << at;
+    EXPECT_EQ(is_all_ascii(before + "\u00E9" + after), false) << at;
   }
 }
 

@@ -60,6 +60,21 @@ TEST(Equivalence, NamesTheFirstDifference) {
   }
 }
 
+// Names and numbers of every length up to past the longest that is compared word by word, each changed in one byte.
+TEST(Equivalence, SeesAnyChangedByteOfAName) {
+  for (std::size_t size = 1; size <= 20; ++size) {
+    const std::string name = "n" + std::string(size - 1, '0');
+    EXPECT_EQ(message(verify_equivalence("x " + name + " y", "x " + name + " y")), "ok") << name;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string changed = name;
+      changed[at] = at == 0 ? 'm' : '1';
+      EXPECT_THAT(message(verify_equivalence("x " + name + " y", "x " + changed + " y")),
+                  HasSubstr("expected `" + name + "`, found `" + changed + "`"))
+          << name << " at " << at;
+    }
+  }
+}
+
 TEST(Convergence, NamesTheFirstChangedLine) {
   EXPECT_EQ(message(verify_convergence("a\nb\t\"\\\r\n", "a\nc\n")),
             R"(formatting is not idempotent; line 2 changed from "b\t\"\\\r" to "c")");

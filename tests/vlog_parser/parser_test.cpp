@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "base/text.hpp"
@@ -143,6 +144,55 @@ TEST(Parser, TypesKnowTheirExtent) {
     walk_children(*file, found);
     EXPECT_EQ(base::join(found.texts, " | "), types) << source;
   }
+}
+
+// Long lists grow in room of their own while shorter ones inside them reuse the rooms that others gave back: a module
+// of 3,000 items, an instance with 2,000 connections among them and a concatenation of 10,000 terms.
+TEST(Parser, KeepsEveryElementOfLongListsBuiltAtOnce) {
+  constexpr int Items = 3000;
+  constexpr int Ports = 2000;
+  constexpr int Terms = 10'000;
+  std::string text = "module m;\n";
+  for (int item = 0; item < Items; ++item) {
+    if (item == Items / 2) {
+      text += "  wide u_wide (";
+      for (int port = 0; port < Ports; ++port) text += (port ? ", ." : ".") + fmt::format("p{0}(s{0})", port);
+      text += ");\n  assign all = {";
+      for (int term = 0; term < Terms; ++term) text += (term ? ", t" : "t") + std::to_string(term);
+      text += "};\n";
+    }
+    text += fmt::format("  cell u{0} (.a(x{0}), .b({{y{0}, z{0}}}));\n", item);
+  }
+  const ast::SourceFile file = parse_source(text + "endmodule\n").value();
+  const ast::List<ast::Item> items = file.items.front().as<ast::ModuleDecl>().items;
+  ASSERT_EQ(items.size(), Items + 2);
+  int cell = 0;
+  for (const ast::Item& item : items) {
+    if (const auto* assign = item.get_if<ast::ContAssign>()) {
+      const ast::List<ast::ExprItem> terms = assign->assigns.front().rhs->as<ast::Concat>().items;
+      ASSERT_EQ(terms.size(), Terms);
+      for (int term = 0; term < Terms; ++term) {
+        ASSERT_EQ(terms[term].expr->as<ast::Ident>().name, "t" + std::to_string(term));
+      }
+      continue;
+    }
+    const ast::Instance& instance = item.as<ast::Instantiation>().instances.front();
+    if (instance.name.text == "u_wide") {
+      ASSERT_EQ(instance.connections.size(), Ports);
+      for (int port = 0; port < Ports; ++port) {
+        ASSERT_EQ(instance.connections[port].value.name.text, fmt::format("p{}", port));
+        ASSERT_EQ(instance.connections[port].value.value->as<ast::Ident>().name, fmt::format("s{}", port));
+      }
+      continue;
+    }
+    ASSERT_EQ(instance.name.text, fmt::format("u{}", cell));
+    ASSERT_EQ(instance.connections.size(), 2);
+    const ast::List<ast::ExprItem> pair = instance.connections[1].value.value->as<ast::Concat>().items;
+    ASSERT_EQ(pair.size(), 2);
+    EXPECT_EQ(pair[1].expr->as<ast::Ident>().name, fmt::format("z{}", cell));
+    ++cell;
+  }
+  EXPECT_EQ(cell, Items);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // An index that is changed file by file must answer as one that is built afresh from the same files.
 #include <map>
+#include <memory>
 #include <random>
 
 #include <fmt/core.h>
@@ -247,6 +248,23 @@ TEST(Update, AHeldRecordIsDecodedWhenFirstRead) {
   // A record that does not decode, or decodes to another file's digest, breaks what its holder promised.
   EXPECT_THROW(HeldFacts::of_record(facts.path, "a.sv\tD")->facts(), std::logic_error);
   EXPECT_THROW(HeldFacts::of_record(base::Path("b.sv"), *encode(facts))->facts(), std::logic_error);
+}
+
+// The records of a cache file stay in the bytes that were read: each is decoded from its own view, and the bytes
+// go once no record needs them.
+TEST(Update, HeldRecordsShareTheBytesTheyWereReadFrom) {
+  const FileFacts a = facts_of("a.sv", "module a; wire w; endmodule");
+  const FileFacts b = facts_of("b.sv", "module b; a u(); endmodule");
+  const std::string first = *encode(a);
+  auto block = std::make_shared<const std::string>(first + '\n' + *encode(b));
+  const std::weak_ptr<const std::string> watched = block;
+  const auto held_a = HeldFacts::of_record(a.path, block, std::string_view(*block).substr(0, first.size()));
+  const auto held_b = HeldFacts::of_record(b.path, block, std::string_view(*block).substr(first.size() + 1));
+  block.reset();
+  EXPECT_EQ(held_b->facts(), b);
+  EXPECT_FALSE(watched.expired()) << "a.sv's record is not decoded yet";
+  EXPECT_EQ(held_a->facts(), a);
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST(Update, AResolutionIsReadOnlyForRecordsInIndexOrderAndWhole) {

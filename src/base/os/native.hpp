@@ -2,6 +2,7 @@
 // folder includes this.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/path.hpp"
@@ -12,6 +13,12 @@ namespace base::os::native {
 
 // One directory whose parent exists.
 Result<void> make_directory(const Path& directory);
+
+// Resizes `bytes` to `size` without clearing what it adds, for room that a read fills before anything looks at it:
+// clearing it first would touch every byte of a file once more.
+inline void resize_for_reading(std::string& bytes, std::size_t size) {
+  bytes.resize_and_overwrite(size, [](char*, std::size_t room) { return room; });
+}
 
 inline Result<std::string> as_text(Result<std::string> bytes) {
   if (bytes && !is_valid_utf8(*bytes)) return fail("not UTF-8 text");

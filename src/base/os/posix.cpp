@@ -1,10 +1,13 @@
 #include "base/os/posix.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/os/native.hpp"
 
 namespace base::os::posix {
 
@@ -19,10 +22,11 @@ Result<std::string> read_to_end(int descriptor) {
   if (size_known && static_cast<std::size_t>(status.st_size) > MaxSize) return fail("file too large");
 
   // One byte to spare lets the read that finds the end do without more room.
-  std::string bytes(size_known ? status.st_size + 1 : PipeChunk, '\0');
+  std::string bytes;
+  native::resize_for_reading(bytes, size_known ? status.st_size + 1 : PipeChunk);
   std::size_t size = 0;
   while (true) {
-    if (size == bytes.size()) bytes.resize(size + std::max(size / 2, PipeChunk));
+    if (size == bytes.size()) native::resize_for_reading(bytes, size + std::max(size / 2, PipeChunk));
     const ssize_t count = uninterrupted([&] { return read(descriptor, bytes.data() + size, bytes.size() - size); });
     if (count < 0) return last_error();
     if (count == 0) break;

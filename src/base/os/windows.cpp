@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "base/os/native.hpp"
+
 namespace base::os::windows {
 
 std::string describe(unsigned long error_code) {
@@ -76,10 +78,11 @@ Result<std::string> read_to_end(void* handle, bool limit_to_4_gib) {
     return fail("file too large");
   }
   // One byte to spare lets the read that finds the end do without more room.
-  std::string bytes(size_known ? static_cast<std::size_t>(file_size.QuadPart) + 1 : Chunk, '\0');
+  std::string bytes;
+  native::resize_for_reading(bytes, size_known ? static_cast<std::size_t>(file_size.QuadPart) + 1 : Chunk);
   std::size_t size = 0;
   while (true) {
-    if (size == bytes.size()) bytes.resize(size + std::max(size / 2, Chunk));
+    if (size == bytes.size()) native::resize_for_reading(bytes, size + std::max(size / 2, Chunk));
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - size, 1u << 30));
     DWORD count = 0;
     if (!ReadFile(handle, bytes.data() + size, wanted, &count, nullptr)) {

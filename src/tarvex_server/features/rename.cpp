@@ -55,7 +55,7 @@ std::optional<vlog_semantic::workspace::FileFacts> Known::facts_for(const base::
   if (entries.empty()) return std::nullopt;
   const auto found = entries.find(path);
   if (found == entries.end() || found->second.hash != base::fnv1a(text)) return std::nullopt;
-  return vlog_semantic::workspace::decode(found->second.record);
+  return vlog_semantic::workspace::decode(found->second.record.text);
 }
 
 base::Result<Prepared> prepare(const state::Workspace& workspace, const state::Document& document,

@@ -23,8 +23,10 @@ Deduplicated dedup_by_identity(std::vector<Found> found) {
     Found& entry = found[at];
     if (!entry.canonical) entry.canonical = base::os::canonical(entry.path);
     if (!entry.canonical) continue;
-    const auto [winner, fresh] = winners.try_emplace(*entry.canonical, at);
-    if (fresh) continue;
+    // The entries come sorted, and most are their own canonical paths: a hint at the end mostly saves the search.
+    const std::size_t held = winners.size();
+    const auto winner = winners.try_emplace(winners.end(), *entry.canonical, at);
+    if (winners.size() > held) continue;
     if (entry.path < found[winner->second].path) {
       lost[winner->second] = true;
       winner->second = at;
@@ -32,7 +34,9 @@ Deduplicated dedup_by_identity(std::vector<Found> found) {
       lost[at] = true;
     }
   }
-  for (const auto& [identity, at] : winners) result.identities.emplace(identity, found[at].path);
+  for (const auto& [identity, at] : winners) {
+    result.identities.emplace_hint(result.identities.end(), identity, found[at].path);
+  }
   for (std::size_t at = 0; at < found.size(); ++at) {
     if (!lost[at]) result.files.push_back(std::move(found[at]));
   }

@@ -42,16 +42,16 @@ std::optional<Include> include_on_line(std::string_view line, std::uint32_t star
 
 std::vector<Include> scan(std::string_view text) {
   std::vector<Include> found;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
+  // Only a line that holds the keyword at all is looked at closely, so the search goes from keyword to keyword and
+  // never visits the other lines one by one.
+  for (std::size_t keyword = text.find(Keyword); keyword != std::string_view::npos;) {
+    const std::size_t feed_before = text.rfind('\n', keyword);
+    const std::size_t start = feed_before == std::string_view::npos ? 0 : feed_before + 1;
+    const std::size_t feed = text.find('\n', keyword);
     const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-    // Only a line that holds the keyword at all is looked at closely.
     const std::string_view line = text.substr(start, end - start);
-    if (line.find(Keyword) != std::string_view::npos) {
-      if (auto include = include_on_line(line, static_cast<std::uint32_t>(start))) found.push_back(*std::move(include));
-    }
-    start = end;
+    if (auto include = include_on_line(line, static_cast<std::uint32_t>(start))) found.push_back(*std::move(include));
+    keyword = text.find(Keyword, end);
   }
   return found;
 }

@@ -1,6 +1,7 @@
 #include "tarvex_server/state/scan.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "base/os/files.hpp"
@@ -171,11 +172,11 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
     checksum = workspace.cache.record(*facts, text);
-  } else if (const std::optional<std::string_view> record = workspace.cache.take(path, text)) {
+  } else if (std::optional<tarvex_project::index_cache::Record> record = workspace.cache.take(path, text)) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
     checksum = workspace.cache.checksum_of(path);
-    scan.undecoded.insert_or_assign(path, std::string(*record));
+    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, *std::move(record));
     undecoded = true;
     facts = FileFacts{.path = path};
   } else {
@@ -188,8 +189,8 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);
 
-  scan.includes.insert_or_assign(path, includes::scan(text));
-  if (words) scan.words.insert_or_assign(path, std::move(*words));
+  scan.includes.insert_or_assign(scan.includes.end(), path, includes::scan(text));
+  if (words) scan.words.insert_or_assign(scan.words.end(), path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);
 }
@@ -218,12 +219,31 @@ std::vector<std::pair<base::Path, Candidates::Words>> words_of(const Scan& scan,
   return words;
 }
 
+// Finds the entries of a map for paths that mostly come in its order, such as records in index order: each search
+// first looks at the entry after the one found last.
+template <typename Map>
+class InOrder {
+ public:
+  explicit InOrder(const Map& map) : map_(map), next_(map.begin()) {}
+
+  typename Map::const_iterator find(const base::Path& path) {
+    const auto found = next_ != map_.end() && next_->first == path ? next_ : map_.find(path);
+    if (found != map_.end()) next_ = std::next(found);
+    return found;
+  }
+
+ private:
+  const Map& map_;
+  typename Map::const_iterator next_;
+};
+
 // The checksums of the records of these files, in their order; none when one of them has none.
 std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::span<const FileFacts* const> records) {
   std::vector<std::uint64_t> checksums;
   checksums.reserve(records.size());
+  InOrder in_order(scan.record_checksums);
   for (const FileFacts* facts : records) {
-    const auto found = scan.record_checksums.find(facts->path);
+    const auto found = in_order.find(facts->path);
     if (found == scan.record_checksums.end()) return std::nullopt;
     checksums.push_back(found->second);
   }
@@ -257,10 +277,12 @@ bool adopt_index(Workspace& workspace, Scan& scan, const tarvex_project::IndexIm
   using vlog_semantic::workspace::HeldFacts;
   std::vector<std::shared_ptr<const HeldFacts>> held;
   held.reserve(scan.facts.size());
+  InOrder in_order(scan.undecoded);
   for (const FileFacts& facts : scan.facts) {
-    const auto record = scan.undecoded.find(facts.path);
-    held.push_back(record == scan.undecoded.end() ? HeldFacts::of(facts)
-                                                  : HeldFacts::of_record(facts.path, record->second));
+    const auto record = in_order.find(facts.path);
+    held.push_back(record == scan.undecoded.end()
+                       ? HeldFacts::of(facts)
+                       : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
   }
   std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image.parts[Resolution]);
   if (!index) return false;
@@ -758,7 +780,7 @@ void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& pat
                    std::optional<std::uint64_t> checksum) {
   if (!scan.index_edits) scan.index_edits = workspace.index_edits();
   if (checksum) {
-    scan.record_checksums.insert_or_assign(path, *checksum);
+    scan.record_checksums.insert_or_assign(scan.record_checksums.end(), path, *checksum);
   } else {
     scan.record_checksums.erase(path);
   }
@@ -769,7 +791,7 @@ void decode_held(Workspace& workspace, Scan& scan) {
   for (FileFacts& facts : scan.facts) {
     const auto record = scan.undecoded.find(facts.path);
     if (record == scan.undecoded.end()) continue;
-    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(record->second)) {
+    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(record->second.text)) {
       facts = *std::move(decoded);
     } else if (const auto text = base::os::read_text(facts.path)) {
       facts = vlog_semantic::workspace::analyzed_facts(facts.path, *text).facts;

@@ -80,7 +80,7 @@ struct Scan {
   // The cached records of indexed files whose digests are not decoded yet, by path: their entries in `facts` hold
   // only the path, and they have no `words`, until `decode_held` fills both in. A start that takes the index image
   // never decodes them.
-  std::map<base::Path, std::string> undecoded;
+  std::map<base::Path, tarvex_project::index_cache::Record> undecoded;
   // The checksum of the cached record that each indexed file's facts are, for the index image.
   std::map<base::Path, std::uint64_t> record_checksums;
   // `Workspace::index_edits` when the first file was indexed.

@@ -65,7 +65,7 @@ void ScanTrace::landed(std::size_t open_documents, const tarvex_project::IndexCa
   subtract(cache, cache_now.statistics());
   cache_entries = cache_now.entries().size();
   cache_encoded_bytes = 0;
-  for (const auto& [path, entry] : cache_now.entries()) cache_encoded_bytes += entry.record.size();
+  for (const auto& [path, entry] : cache_now.entries()) cache_encoded_bytes += entry.record.text.size();
 
   const auto& tables = index.tables();
   index_files = index.path_count();

@@ -48,18 +48,18 @@ Doc Fmt::after_code(const Comment* comment) const {
   return concat(Doc::space_before_comment(doc.width() > 0 ? 1 : 0), doc);
 }
 
-Doc Fmt::inline_comments(CommentSpan comments) const {
-  Doc doc;
+Doc Fmt::comments_after_code(CommentSpan comments) const {
+  Run doc(*this);
   bool line_ended = false;
   for (const Comment& comment : comments) {
-    append(doc, line_ended ? Hard : None, after_code(&comment));
+    doc.append(line_ended ? Hard : None, after_code(&comment));
     line_ended = ends_its_line(comment.text);
   }
-  return doc;
+  return doc.take();
 }
 
 Doc Fmt::inline_run(CommentSpan comments, const Doc& separator) const {
-  return concat(inline_comments(comments), ends_its_line(comments.back().text) ? Hard : separator);
+  return concat(comments_after_code(comments), ends_its_line(comments.back().text) ? Hard : separator);
 }
 
 Doc Fmt::gap_run(CommentSpan comments, const Doc& separator) const {
@@ -99,22 +99,22 @@ Doc Fmt::own_lines(const Comment& comment) const {
 
 // Each on a line of its own. A blank line after a comment stays: it tells a licence or a banner from the comment of
 // what follows.
-Doc Fmt::leading_comments(CommentSpan comments, ast::List<ast::RawText> attributes) const {
-  Doc doc;
+Doc Fmt::leading_lines(CommentSpan comments, ast::List<ast::RawText> attributes) const {
+  Run doc(*this);
   while (!comments.empty() || !attributes.empty()) {
     if (comments.empty() || (!attributes.empty() && attributes.front().range.start < comments.front().range.start)) {
-      append(doc, stored(attributes.front()), Hard);
+      doc.append(stored(attributes.front()), Hard);
       attributes = attributes.subspan(1);
       continue;
     }
     const Comment& comment = comments.front();
     comments = comments.subspan(1);
     if (const Doc text = own_line_comment(comment); !text.empty()) {
-      append(doc, !doc.empty() && comment.blank_before ? Blank : None, text,
-             source_.has_blank_line_after(comment.range.end) ? Blank : Hard);
+      doc.append(!doc.empty() && comment.blank_before ? Blank : None, text,
+                 source_.has_blank_line_after(comment.range.end) ? Blank : Hard);
     }
   }
-  return doc;
+  return doc.take();
 }
 
 Doc Fmt::trailing_run(const ast::Meta& meta) const {
@@ -123,13 +123,13 @@ Doc Fmt::trailing_run(const ast::Meta& meta) const {
 }
 
 // Before a closer, each on a line of its own.
-Doc Fmt::dangling(CommentSpan comments) const {
-  Doc doc;
+Doc Fmt::dangling_lines(CommentSpan comments) const {
+  Run doc(*this);
   for (const Comment& comment : comments) {
     if (const Doc text = own_line_comment(comment); !text.empty())
-      append(doc, comment.blank_before ? Blank : Hard, text);
+      doc.append(comment.blank_before ? Blank : Hard, text);
   }
-  return doc;
+  return doc.take();
 }
 
 }  // namespace vlog_formatter

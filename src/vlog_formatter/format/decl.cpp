@@ -81,16 +81,17 @@ Doc Fmt::declarator(const ast::Declarator& declarator) const {
 
 // `a, b, c`, or one on each line after the first.
 Doc Fmt::declarators(ast::List<ast::Declarator> list) const {
-  Doc doc;
+  Run run(*this);
   for (const ast::Declarator& next : list) {
     const Comment* const trailing = next.meta.trailing_comment;
-    append(doc, declarator(next), inline_then(next.meta.closing_comments, None));
+    run.append(declarator(next), inline_then(next.meta.closing_comments, None));
     if (&next != &list.back()) {
-      append(doc, ",", after_code(trailing), trailing ? Hard : Line);
+      run.append(",", after_code(trailing), trailing ? Hard : Line);
     } else if (trailing) {
-      append(doc, inline_then({trailing, 1}, None));
+      run.append(inline_then({trailing, 1}, None));
     }
   }
+  const Doc doc = run.take();
   return list.size() > 1 ? group(indent(doc)) : doc;
 }
 

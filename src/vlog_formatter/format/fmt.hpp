@@ -96,7 +96,8 @@ class Fmt : DocBuilder {
   Doc stored(const ast::RawText& text) const;
   // A space and the comment, if there is one.
   Doc after_code(const Comment* comment) const;
-  Doc inline_comments(CommentSpan comments) const;
+  Doc inline_comments(CommentSpan comments) const { return comments.empty() ? None : comments_after_code(comments); }
+  Doc comments_after_code(CommentSpan comments) const;
   // The comments on the current line, then `separator`, or a line break when the last one ends the line.
   Doc inline_then(CommentSpan comments, const Doc& separator) const {
     return comments.empty() ? separator : inline_run(comments, separator);
@@ -112,18 +113,24 @@ class Fmt : DocBuilder {
   Doc gap_run(CommentSpan comments, const Doc& separator) const;
   Doc own_line_comment(const Comment& comment) const;
   Doc own_lines(const Comment& comment) const;
-  Doc leading_comments(CommentSpan comments, ast::List<ast::RawText> attributes = {}) const;
-  Doc leading_from(const ast::Meta& meta) const {
-    return ast::all_empty(meta.leading_comments, meta.attributes)
-               ? None
-               : leading_comments(meta.leading_comments, meta.attributes);
+  // Most members have none, so the question is asked where they are laid out.
+  Doc leading_comments(CommentSpan comments, ast::List<ast::RawText> attributes = {}) const {
+    return ast::all_empty(comments, attributes) ? None : leading_lines(comments, attributes);
   }
+  Doc leading_lines(CommentSpan comments, ast::List<ast::RawText> attributes) const;
+  Doc leading_from(const ast::Meta& meta) const { return leading_comments(meta.leading_comments, meta.attributes); }
   Doc trailing(const ast::Meta& meta) const {
     return meta.closing_comments.empty() && !meta.trailing_comment ? None : trailing_run(meta);
   }
   Doc trailing_run(const ast::Meta& meta) const;
-  Doc with_meta(const ast::Meta& meta, const Doc& doc) const { return concat(leading_from(meta), doc, trailing(meta)); }
-  Doc dangling(CommentSpan comments) const;
+  Doc with_meta(const ast::Meta& meta, const Doc& doc) const {
+    if (ast::all_empty(meta.leading_comments, meta.attributes, meta.closing_comments) && !meta.trailing_comment) {
+      return doc;
+    }
+    return concat(leading_from(meta), doc, trailing(meta));
+  }
+  Doc dangling(CommentSpan comments) const { return comments.empty() ? None : dangling_lines(comments); }
+  Doc dangling_lines(CommentSpan comments) const;
   bool is_first_on_line(const Comment& comment) const { return source_.is_first_on_line(comment.range.start); }
 
   // phrase.cpp
@@ -497,12 +504,12 @@ bool continues_group(const Member& member) {
 
 template <class Member, class Layout>
 Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
-  Doc doc;
+  Run doc(*this);
   for (const Member& next : members) {
     const Doc docs = member(next.meta, next.range.start, [&] { return layout(next); });
-    if (!docs.empty()) append(doc, doc.empty() ? None : separator(next.meta), docs);
+    if (!docs.empty()) doc.append(doc.empty() ? None : separator(next.meta), docs);
   }
-  return doc;
+  return doc.take();
 }
 
 // The rows of the members of a body whose second cells stand where their author lined them up. `start_of` gives where

@@ -106,13 +106,15 @@ Doc Fmt::layout(const ast::ContAssign& assign) const {
   const ast::List<ast::AssignPair> pairs = assign.assigns;
   const Doc delay =
       assign.delay ? concat("#", tight(assign.after_hash), expr(assign.delay), spaced(assign.after_delay)) : None;
-  Doc doc = assignment(pairs.front());
+  Run run(*this);
+  run.append(assignment(pairs.front()));
   for (std::size_t i = 1; i < pairs.size(); ++i) {
     const Comment* const trailing = pairs[i - 1].meta.trailing_comment;
-    append(doc, ",", after_code(trailing), gap(pairs[i].meta.leading_comments, trailing ? Hard : Line),
-           assignment(pairs[i]));
+    run.append(",", after_code(trailing), gap(pairs[i].meta.leading_comments, trailing ? Hard : Line),
+               assignment(pairs[i]));
   }
-  append(doc, ";", after_code(pairs.back().meta.trailing_comment));
+  run.append(";", after_code(pairs.back().meta.trailing_comment));
+  const Doc doc = run.take();
   return concat("assign", drive_strength(assign.drive), spaced(pairs.front().meta.leading_comments), delay,
                 pairs.size() > 1 ? group(indent(doc)) : doc);
 }

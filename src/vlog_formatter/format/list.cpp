@@ -1,6 +1,6 @@
 // Comma lists: on one line when they fit, else one entry on each line.
 #include <algorithm>
-#include <optional>
+#include <array>
 
 #include "vlog_formatter/format/fmt.hpp"
 
@@ -63,23 +63,32 @@ struct Listed {
 }  // namespace
 
 Fmt::Rows Fmt::list_rows(const ListEntries& entries, const ListLayout& layout) const {
-  Rows rows;
+  Run doc(*this);
+  bool ends_in_comment = false;
   CommentSpan dangling = layout.dangling;
   ast::List<ast::ListDirective> directives = entries.directives;
   std::size_t next = 0;
-  const auto take = [&]() -> std::optional<Listed> {
-    if (next == entries.count && directives.empty()) return std::nullopt;
-    if (directives.empty() || (directives.front().index > next && next < entries.count))
-      return Listed{entries.entry(next++)};
+  const auto take = [&](Listed& listed) {
+    if (next == entries.count && directives.empty()) return false;
+    if (directives.empty() || (directives.front().index > next && next < entries.count)) {
+      listed = {entries.entry(next++)};
+      return true;
+    }
     const ast::ListDirective& directive = directives.front();
     directives = directives.subspan(1);
-    return Listed{directive_entry(directive), &directive};
+    listed = {directive_entry(directive), &directive};
+    return true;
   };
 
-  for (std::optional<Listed> current = take(); current;) {
-    std::optional<Listed> following = take();
+  // Each entry is laid out before the one in front of it is finished, which may hand it comments; two places take
+  // turns, so that no entry is copied from one to the other.
+  std::array<Listed, 2> places;
+  Listed* current = &places[0];
+  Listed* following = &places[1];
+  for (bool more = take(*current); more; std::swap(current, following)) {
+    more = take(*following);
     ListItem& item = current->item;
-    const bool last = !following;
+    const bool last = !more;
     const bool comma = item.comma == Comma::Always || (item.comma == Comma::UnlessLast && !last);
     if (last && !comma && layout.last_comments_dangle) {
       const auto own_line = std::ranges::find_if(item.closing, [&](const Comment& c) { return is_first_on_line(c); });
@@ -89,7 +98,7 @@ Fmt::Rows Fmt::list_rows(const ListEntries& entries, const ListLayout& layout) c
     // With a comma before the next entry, as in `` `DECLARE(a) // c `` then `, b`, the comments between a directive
     // and its comma are that entry's, yet stand before the comma.
     CommentSpan before_comma;
-    if (current->directive && comma && following) {
+    if (current->directive && comma && more) {
       CommentSpan& above = following->item.above;
       const std::uint32_t comma_at = source_.next_token(current->directive->text.range.end);
       const auto after = std::ranges::find_if(above, [&](const Comment& c) { return c.range.start > comma_at; });
@@ -97,17 +106,18 @@ Fmt::Rows Fmt::list_rows(const ListEntries& entries, const ListLayout& layout) c
       above = {after, above.end()};
     }
 
+    const bool bare_comma = comma && !item.comma_break && item.closing.empty() && before_comma.empty();
     const Doc ending =
-        comma ? concat(inline_then(item.closing, item.comma_break ? Hard : None), leading_comments(before_comma), ",")
-              : inline_comments(item.closing);
+        bare_comma ? ","
+        : comma ? concat(inline_then(item.closing, item.comma_break ? Hard : None), leading_comments(before_comma), ",")
+                : inline_comments(item.closing);
     const Doc separator = last ? None : item.trailing ? Hard : Line;
-    append(rows.doc, leading_comments(item.above), item.doc, ending, after_code(item.trailing), separator);
-    rows.ends_in_comment |= (!comma && !item.closing.empty()) || (last && item.trailing);
-    current = std::move(following);
+    doc.append(leading_comments(item.above), item.doc, ending, after_code(item.trailing), separator);
+    ends_in_comment |= (!comma && !item.closing.empty()) || (last && item.trailing);
   }
-  for (const Comment& comment : dangling) append(rows.doc, Hard, raw(comment));
-  rows.ends_in_comment |= !dangling.empty();
-  return rows;
+  for (const Comment& comment : dangling) doc.append(Hard, raw(comment));
+  ends_in_comment |= !dangling.empty();
+  return {.doc = doc.take(), .ends_in_comment = ends_in_comment};
 }
 
 Doc Fmt::delimited_at(const ListEntries& entries, const ListLayout& layout) const {

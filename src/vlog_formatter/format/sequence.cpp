@@ -34,7 +34,9 @@ std::string Fmt::render(const ast::SourceFile& file) const {
     if (region_at_end()) end = std::min(text.find_first_of("\r\n", end), text.size());
     text.erase(end).append(source_.line_break());
   }
-  return text.insert(0, source_.byte_order_mark());
+  // `insert` answers a reference, which `return` would copy: the whole text once more.
+  if (!source_.byte_order_mark().empty()) text.insert(0, source_.byte_order_mark());
+  return text;
 }
 
 bool Fmt::region_at_end() const {
@@ -186,17 +188,17 @@ bool Fmt::ends_part_before(const ItemRun& run, const ast::Item& item) const {
 
 // The members up to where the next part may begin, each after its separator.
 Doc Fmt::item_part(ItemRun& run) const {
-  Doc doc;
+  Run doc(*this);
   while (!run.rest.empty()) {
     const ast::Item& item = run.rest.front();
     if (!doc.empty() && ends_part_before(run, item)) break;
     run.rest = run.rest.subspan(1);
     const Doc docs = param_or_item(item, run.rest.data() + run.rest.size(), run.params, run.level);
     if (docs.empty()) continue;
-    append(doc, !run.previous || follows_on_line(item, *run.previous) ? None : separator(item.meta), docs);
+    doc.append(!run.previous || follows_on_line(item, *run.previous) ? None : separator(item.meta), docs);
     run.previous = &item;
   }
-  return doc;
+  return doc.take();
 }
 
 // A parameter declaration takes its row from those of the run it belongs to, which it makes when it begins one.

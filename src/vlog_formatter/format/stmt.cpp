@@ -131,20 +131,20 @@ Doc Fmt::sens_list(const ast::SensList& list) const {
 }
 
 Doc Fmt::sens_items(ast::List<ast::SensItem> items) const {
-  Doc doc;
+  Run doc(*this);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ast::SensItem& item = items[i];
     const ast::SensSeparator next = i + 1 < items.size() ? items[i + 1].separator : ast::SensSeparator::None;
-    append(doc, gap(item.meta.leading_comments, i > 0 ? Line : None), item.edge,
-           gap(item.after_edge, item.edge == Kw::None ? None : " "), expr(item.expr), item.iff ? " iff " : None,
-           expr(item.iff));
+    doc.append(gap(item.meta.leading_comments, i > 0 ? Line : None), item.edge,
+               gap(item.after_edge, item.edge == Kw::None ? None : " "), expr(item.expr), item.iff ? " iff " : None,
+               expr(item.iff));
     if (next == ast::SensSeparator::Or) {
-      append(doc, gap(item.meta.closing_comments, " "), "or");
+      doc.append(gap(item.meta.closing_comments, " "), "or");
     } else {
-      append(doc, gap(item.meta.closing_comments, None), next == ast::SensSeparator::Comma ? "," : None);
+      doc.append(gap(item.meta.closing_comments, None), next == ast::SensSeparator::Comma ? "," : None);
     }
   }
-  return doc;
+  return doc.take();
 }
 
 }  // namespace vlog_formatter

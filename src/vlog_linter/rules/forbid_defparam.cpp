@@ -4,7 +4,7 @@ namespace vlog_linter::rules {
 namespace {
 
 void check(const LintContext& context, Findings& findings) {
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (token.is(Kw::Defparam)) {
       findings.report(token.range, "`defparam` is forbidden; override the parameter at the instantiation");
     }

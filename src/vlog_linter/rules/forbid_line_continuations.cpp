@@ -4,7 +4,7 @@ namespace vlog_linter::rules {
 namespace {
 
 void check(const LintContext& context, Findings& findings) {
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (!token.is(TokenKind::String)) continue;
     const std::string_view text = token.text();
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2)) {

@@ -21,7 +21,7 @@ constexpr OptionSpec Options[] = {
 void check(const LintContext& context, Findings& findings) {
   std::vector<std::string_view> forbidden = context.option_list(ForbiddenMacro, "macros");
   for (std::string_view& entry : forbidden) base::consume_prefix(entry, "`");
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (!token.is_macro()) continue;
     const std::string_view name = preproc::macro_name(token);
     if (name.empty() || std::ranges::count(forbidden, name) == 0) continue;

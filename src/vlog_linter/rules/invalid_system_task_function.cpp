@@ -29,7 +29,7 @@ std::string_view replacement_of(std::string_view name) {
 
 void check(const LintContext& context, Findings& findings) {
   const std::vector<std::string_view> forbidden = context.option_list(InvalidSystemTaskFunction, "symbols");
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (!token.is(TokenKind::SystemIdent) || !contains(forbidden, token.text())) continue;
     const std::string_view name = token.text();
     findings.report(token.range, contains(DefaultSymbols, name)

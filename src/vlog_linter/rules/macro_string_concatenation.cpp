@@ -42,7 +42,7 @@ void scan_define(const Token& define, Findings& findings) {
 }
 
 void check(const LintContext& context, Findings& findings) {
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (preproc::directive_word(token) == "define") scan_define(token, findings);
   }
 }

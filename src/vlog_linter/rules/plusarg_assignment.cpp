@@ -4,7 +4,7 @@ namespace vlog_linter::rules {
 namespace {
 
 void check(const LintContext& context, Findings& findings) {
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (token.is(TokenKind::SystemIdent) && token.text() == "$test$plusargs") {
       findings.report(token.range, "`$test$plusargs` matches by prefix; use `$value$plusargs` and read the value");
     }

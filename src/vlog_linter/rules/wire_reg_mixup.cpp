@@ -5,7 +5,7 @@ namespace {
 
 void check(const LintContext& context, Findings& findings) {
   if (const std::string extension = context.extension(); extension != "sv" && extension != "svh") return;
-  for (const Token& token : context.tokens()) {
+  for (const Token& token : context.rare_tokens()) {
     if (token.is(Kw::Reg)) findings.report(token.range, "`reg` in a SystemVerilog file; use `logic`");
   }
 }

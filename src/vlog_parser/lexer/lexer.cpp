@@ -57,6 +57,7 @@ constexpr ByteTable<Start> Starts = tabulate([](char c) {
 });
 
 constexpr ByteTable<bool> WordChars = tabulate(base::is_word_char);
+constexpr ByteTable<bool> Spaces = tabulate(base::is_space);
 
 std::string describe_stray_character(std::string_view rest) {
   const base::DecodedChar stray = base::decode_char(rest);
@@ -98,11 +99,15 @@ class Lexer {
  private:
   using Step = base::Result<void, LexError>;
 
+  // Generated and aligned code has long runs of blanks between its tokens, so a blank takes the shortest way.
   void skip_space() {
     std::size_t pos = pos_;
     previous_line_ = line_;
-    for (; base::is_space(bytes_[pos]); ++pos) {
-      if (bytes_[pos] == '\n') start_line(pos + 1);
+    for (;; ++pos) {
+      const char c = bytes_[pos];
+      if (c == ' ') continue;
+      if (!Spaces[c]) break;
+      if (c == '\n') start_line(pos + 1);
     }
     pos_ = pos;
   }

@@ -8,6 +8,11 @@
 namespace vlog_parser::parser {
 namespace {
 
+// The brackets stand first among the symbols, so that one comparison passes over every other token.
+static_assert(Sym::LParen == Sym{1} && Sym::TickBrace == Sym{7});
+
+bool is_bracket(Sym symbol) { return static_cast<std::uint8_t>(static_cast<std::uint8_t>(symbol) - 1) < 7; }
+
 std::size_t shape_of(const Token& bracket) {
   if (is_any(bracket, Sym::LParen, Sym::RParen)) return 0;
   return is_any(bracket, Sym::LBracket, Sym::RBracket) ? 1 : 2;
@@ -23,7 +28,7 @@ void Brackets::match_all() {
   std::vector<std::uint32_t> open;
   for (std::uint32_t index = 0; index < eof; ++index) {
     const Token& token = tokens_[index];
-    if (!token.is(TokenKind::Symbol)) continue;
+    if (!is_bracket(token.sym)) continue;
     const auto close = [&](std::vector<std::uint32_t>& openers, std::uint32_t Partners::* which) {
       if (openers.empty()) return;
       partners_[openers.back()].*which = index;

@@ -3,25 +3,39 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/arena.hpp"
 
 namespace vlog_parser::parser {
 
-// Lends buffers to the lists that are being built. After the first few lists nothing is allocated any more.
+// Lends buffers to the lists that are being built. After the first few lists nothing is allocated any more. A list
+// longer than the largest pooled buffer, such as the items of a generated module with tens of thousands of them,
+// grows in room of its own that the allocator enlarges in place where it can, and that goes back once the list is
+// done, so that the rooms it outgrew are not held until the end of the parse. The largest such room is kept for the
+// next long list.
 class ListPool {
  public:
   using Buffer = std::span<std::byte>;
 
   explicit ListPool(base::Arena& tree) : tree_(tree) {}
+  ListPool(const ListPool&) = delete;
+  ListPool& operator=(const ListPool&) = delete;
+  ~ListPool() { std::free(spare_room_.data()); }
 
   base::Arena& tree() { return tree_; }
 
   Buffer borrow(std::size_t at_least) {
+    if (at_least > LargestPooledBuffer) {
+      const Buffer room = std::exchange(spare_room_, {});
+      return room.size() >= at_least ? room : resize_own(room, at_least);
+    }
     while (!spare_.empty()) {
       const Buffer buffer = spare_.back();
       spare_.pop_back();
@@ -31,14 +45,37 @@ class ListPool {
     return {storage_.allocate<std::byte>(size), size};
   }
 
-  void give_back(Buffer buffer) { spare_.push_back(buffer); }
+  // A buffer of at least `at_least` bytes that starts with the first `used` bytes of `buffer`, which it replaces.
+  Buffer enlarge(Buffer buffer, std::size_t used, std::size_t at_least) {
+    if (owns_room(buffer)) return resize_own(buffer, at_least);
+    const Buffer larger = borrow(at_least);
+    if (used > 0) std::memcpy(larger.data(), buffer.data(), used);
+    if (!buffer.empty()) give_back(buffer);
+    return larger;
+  }
+
+  void give_back(Buffer buffer) {
+    if (!owns_room(buffer)) return spare_.push_back(buffer);
+    if (buffer.size() < spare_room_.size()) return std::free(buffer.data());
+    std::free(std::exchange(spare_room_, buffer).data());
+  }
 
  private:
   static constexpr std::size_t SmallestBuffer = 1024;
+  static constexpr std::size_t LargestPooledBuffer = std::size_t{64} << 10;
+
+  static bool owns_room(Buffer buffer) { return buffer.size() > LargestPooledBuffer; }
+
+  static Buffer resize_own(Buffer buffer, std::size_t size) {
+    void* const room = std::realloc(buffer.data(), size);
+    if (!room) throw std::bad_alloc();
+    return {static_cast<std::byte*>(room), size};
+  }
 
   base::Arena& tree_;
   base::Arena storage_;
   std::vector<Buffer> spare_;
+  Buffer spare_room_;  // of a long list that is done
 };
 
 template <class T>
@@ -72,11 +109,7 @@ class ListBuilder {
 
   T* data() const { return reinterpret_cast<T*>(buffer_.data()); }
 
-  void grow() {
-    const ListPool::Buffer larger = pool_.borrow(std::max(ElementSize, 2 * buffer_.size()));
-    if (size_ > 0) std::memcpy(larger.data(), buffer_.data(), size_ * ElementSize);
-    buffer_ = larger;
-  }
+  void grow() { buffer_ = pool_.enlarge(buffer_, size_ * ElementSize, std::max(ElementSize, 2 * buffer_.size())); }
 
   ListPool& pool_;
   ListPool::Buffer buffer_;

@@ -178,8 +178,7 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
     const auto& symbol = semantics.symbols[vlog_semantic::SymbolId{id}];
     if (left_out[id] || skip.any(symbol.name_range)) continue;
     const TextRange moved = own.map(symbol.name_range);
-    result.declarations.push_back(
-        {moved.start, moved.end, std::string(own.name(symbol.name_range, symbol.name)), symbol.kind});
+    result.declarations.push_back({moved.start, moved.end, own.name(symbol.name_range, symbol.name), symbol.kind});
   }
   result.names.reserve(semantics.references.size());
   for (std::uint32_t id = 0; id < semantics.references.size(); ++id) {
@@ -188,7 +187,7 @@ Print print(const vlog_semantic::Semantics& semantics, const vlog_semantic::work
     if (skip.any(reference.range)) continue;
     const TextRange moved = own.map(reference.range);
     result.names.push_back(
-        {moved.start, moved.end, std::string(own.name(reference.range, reference.name)), anchoring.of(reference_id)});
+        {moved.start, moved.end, own.name(reference.range, reference.name), anchoring.of(reference_id)});
   }
   sort_by_place(result.declarations);
   sort_by_place(result.names);

@@ -39,15 +39,17 @@ struct Anchor {
   friend bool operator==(const Anchor& a, const Anchor& b);
 };
 
+// Its names are views into the model it was printed from or into the shifts' new name, which outlive the
+// comparison as the paths do.
 struct Print {
   struct Declaration {
     std::uint32_t start = 0, end = 0;
-    std::string name;
+    std::string_view name;
     vlog_semantic::SymbolKind kind{};
   };
   struct Name {
     std::uint32_t start = 0, end = 0;
-    std::string name;
+    std::string_view name;
     Anchor anchor;
   };
 

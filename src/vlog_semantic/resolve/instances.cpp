@@ -54,8 +54,12 @@ Meaning Resolver::formal(const ast::Name& written, const Formals& formals) {
   if (!owner.symbol()) {
     // A lone spelling that equals the name would mean the module itself.
     const std::string_view module = owner.name.text;
-    meaning.resolution->candidates =
-        written.text == module ? storage_.spellings.only(module, module) : storage_.spellings.only(module);
+    if (written.text == module) {
+      meaning.resolution->candidates = storage_.spellings.only(module, module);
+    } else {
+      if (!formals.outside) formals.outside = storage_.spellings.only(module);
+      meaning.resolution->candidates = *formals.outside;
+    }
   } else if (const std::optional<ScopeId> body = model_.symbols[*owner.symbol()].body_scope; !body) {
     return {};
   } else if (const std::optional<SymbolId> symbol = storage_.declared.find(*body, meaning.name.id)) {

@@ -36,6 +36,8 @@ class Resolver final : public ast::Visitor {
     enum class Kind : std::uint8_t { Ports, Parameters };
     Kind kind = Kind::Ports;
     const Meaning& owner;
+    // The candidates of a formal of an owner that the file does not declare, once the first formal needs them.
+    mutable std::optional<Spellings> outside = std::nullopt;
   };
 
   // resolver.cpp

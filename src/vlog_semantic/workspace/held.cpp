@@ -6,24 +6,24 @@
 
 namespace vlog_semantic::workspace {
 
-HeldFacts::HeldFacts(base::Path path, std::string record, FileFacts facts)
-    : path_(std::move(path)), owned_(std::move(record)), record_(owned_), facts_(std::move(facts)) {}
+HeldFacts::HeldFacts(base::Path path, std::shared_ptr<const std::string> block, std::string_view record,
+                     FileFacts facts)
+    : path_(std::move(path)), block_(std::move(block)), record_(record), facts_(std::move(facts)) {}
 
 std::shared_ptr<const HeldFacts> HeldFacts::of(FileFacts facts) {
   base::Path path = facts.path;
-  return std::shared_ptr<const HeldFacts>(new HeldFacts(std::move(path), {}, std::move(facts)));
+  return std::shared_ptr<const HeldFacts>(new HeldFacts(std::move(path), {}, {}, std::move(facts)));
 }
 
 std::shared_ptr<const HeldFacts> HeldFacts::of_record(base::Path path, std::string record) {
-  return std::shared_ptr<const HeldFacts>(new HeldFacts(std::move(path), std::move(record), {}));
+  auto block = std::make_shared<const std::string>(std::move(record));
+  const std::string_view whole = *block;
+  return of_record(std::move(path), std::move(block), whole);
 }
 
-std::shared_ptr<const HeldFacts> HeldFacts::of_record(base::Path path, std::shared_ptr<const std::string> bytes,
+std::shared_ptr<const HeldFacts> HeldFacts::of_record(base::Path path, std::shared_ptr<const std::string> block,
                                                       std::string_view record) {
-  std::shared_ptr<HeldFacts> held(new HeldFacts(std::move(path), {}, {}));
-  held->shared_ = std::move(bytes);
-  held->record_ = record;
-  return held;
+  return std::shared_ptr<const HeldFacts>(new HeldFacts(std::move(path), std::move(block), record, {}));
 }
 
 const FileFacts& HeldFacts::facts() const {
@@ -34,8 +34,7 @@ const FileFacts& HeldFacts::facts() const {
       throw std::logic_error("a held record does not decode to its file's digest");
     facts_ = *std::move(decoded);
     record_ = {};
-    std::string().swap(owned_);
-    shared_.reset();
+    block_.reset();
   });
   return facts_;
 }

@@ -17,9 +17,9 @@ class HeldFacts {
   // The record of the digest of `path`, which the caller knows to decode: it decoded before, or was encoded, by this
   // same program.
   static std::shared_ptr<const HeldFacts> of_record(base::Path path, std::string record);
-  // The same for a record that lies in `bytes`, a cache file's text that many records share: it is not copied, and
-  // the text stays until each of them is decoded or dropped.
-  static std::shared_ptr<const HeldFacts> of_record(base::Path path, std::shared_ptr<const std::string> bytes,
+  // The same for a record that is a view into `block`, which is kept until the record is decoded: the records of
+  // a cache file are held where the file was read, not copied out one by one.
+  static std::shared_ptr<const HeldFacts> of_record(base::Path path, std::shared_ptr<const std::string> block,
                                                     std::string_view record);
 
   HeldFacts(const HeldFacts&) = delete;
@@ -31,12 +31,10 @@ class HeldFacts {
   const FileFacts& facts() const;
 
  private:
-  HeldFacts(base::Path path, std::string record, FileFacts facts);
+  HeldFacts(base::Path path, std::shared_ptr<const std::string> block, std::string_view record, FileFacts facts);
 
   base::Path path_;
-  // The record is `owned_`, or lies in `shared_`; both are let go once it is decoded.
-  mutable std::string owned_;
-  mutable std::shared_ptr<const std::string> shared_;
+  mutable std::shared_ptr<const std::string> block_;  // holds `record_`; both are dropped once it is decoded
   mutable std::string_view record_;
   mutable std::once_flag decoding_;
   mutable FileFacts facts_;

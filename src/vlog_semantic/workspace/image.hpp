@@ -45,11 +45,19 @@ class Reader {
   std::uint8_t u8() { return get<std::uint8_t>(); }
   std::uint32_t u32() { return get<std::uint32_t>(); }
   std::uint64_t u64() { return get<std::uint64_t>(); }
-  std::string_view text();
+  std::string_view text() { return take(u32()); }
   // A count of things of at least `least_bytes` each, so that a damaged count cannot ask for more than is there.
-  std::uint32_t count(std::size_t least_bytes);
+  std::uint32_t count(std::size_t least_bytes) {
+    const std::uint32_t value = u32();
+    if (least_bytes > 0 && value > rest_.size() / least_bytes) failed_ = true;
+    return failed_ ? 0 : value;
+  }
   // A number below `end`.
-  std::uint32_t below(std::uint32_t end);
+  std::uint32_t below(std::uint32_t end) {
+    const std::uint32_t value = u32();
+    if (value >= end) failed_ = true;
+    return failed_ ? 0 : value;
+  }
 
   // For what the bytes say but cannot be, such as an empty list where none is.
   void fail() { failed_ = true; }
@@ -58,7 +66,15 @@ class Reader {
   bool done() const { return !failed_ && rest_.empty(); }
 
  private:
-  std::string_view take(std::size_t size);
+  std::string_view take(std::size_t size) {
+    if (failed_ || rest_.size() < size) {
+      failed_ = true;
+      return {};
+    }
+    const std::string_view taken = rest_.substr(0, size);
+    rest_.remove_prefix(size);
+    return taken;
+  }
 
   template <class Number>
   Number get() {

@@ -108,100 +108,113 @@ void put(Writer& out, const NameMap<NameTable<Def>>& owners) {
   }
 }
 
+// Each entry is built where its list keeps it and each text becomes its string once, so that reading an image
+// costs the allocations of the tables themselves and little else.
 class TableReader {
  public:
   TableReader(Reader& in, std::uint32_t files) : in_(in), files_(files) {}
 
-  void get(TextRange& range) {
-    range.start = in_.u32();
-    range.end = in_.u32();
+  TextRange range() {
+    const std::uint32_t start = in_.u32();
+    return {start, in_.u32()};
   }
 
-  void get(vlog_parser::Utf16Position& position) {
-    position.line = in_.u32();
-    position.character = in_.u32();
+  vlog_parser::Utf16Position position() {
+    const std::uint32_t line = in_.u32();
+    return {line, in_.u32()};
   }
 
-  void get(EditorPositions& positions) {
-    get(positions.name_start);
-    get(positions.name_end);
-    get(positions.start);
-    get(positions.end);
+  EditorPositions positions() {
+    EditorPositions positions;
+    positions.name_start = position();
+    positions.name_end = position();
+    positions.start = position();
+    positions.end = position();
+    return positions;
   }
 
   void get(DeclSite& site) {
     site.name = in_.text();
-    get(site.name_range);
-    get(site.range);
+    site.name_range = range();
+    site.range = range();
   }
 
-  void get(Def& def) {
+  void add(std::vector<Def>& list) {
+    Def& def = list.emplace_back();
     def.file = file();
     const std::uint8_t kind = in_.u8();
     const std::uint8_t parts = in_.u8();
     if (kind >= SymbolKinds || (parts & ~AllDefParts) != 0) in_.fail();
     def.kind = static_cast<SymbolKind>(kind);
-    get(def.name_range);
-    get(def.range);
-    if (parts & SecondRange) get(def.second_range.emplace());
+    def.name_range = range();
+    def.range = range();
+    if (parts & SecondRange) def.second_range = range();
     def.lines.line = in_.u32();
     if (parts & SecondLine) def.lines.second_line = in_.u32();
-    if (parts & Positions) get(def.lines.positions.emplace());
+    if (parts & Positions) def.lines.positions = positions();
     def.type_name = in_.text();
     def.interface_unknown = (parts & InterfaceUnknown) != 0;
   }
 
-  void get(NameEntry& entry) {
-    entry.file = file();
-    entry.name = in_.text();
+  void add(std::vector<NameEntry>& list) {
+    const FileId at = file();
+    list.push_back({at, std::string(in_.text())});
   }
 
-  void get(InstantiationEdge& edge) {
+  void add(std::vector<InstantiationEdge>& list) {
+    InstantiationEdge& edge = list.emplace_back();
     edge.file = file();
     get(edge.unit);
-    get(edge.type_range);
-    edge.instances.resize(in_.count(36));
-    for (InstanceOccurrence& instance : edge.instances) {
+    edge.type_range = range();
+    const std::uint32_t instances = in_.count(36);
+    edge.instances.reserve(instances);
+    for (std::uint32_t each = 0; each < instances; ++each) {
+      InstanceOccurrence& instance = edge.instances.emplace_back();
       get(static_cast<DeclSite&>(instance));
-      get(instance.positions);
+      instance.positions = positions();
     }
   }
 
-  void get(InheritanceEdge& edge) {
+  void add(std::vector<InheritanceEdge>& list) {
+    InheritanceEdge& edge = list.emplace_back();
     edge.file = file();
     get(static_cast<DeclSite&>(edge));
   }
 
-  void get(InFile<Reexport>& reexport) {
+  void add(std::vector<InFile<Reexport>>& list) {
+    InFile<Reexport>& reexport = list.emplace_back();
     reexport.file = file();
     reexport.source = in_.text();
     reexport.name = in_.text();
   }
 
-  void get(DefineEntry& entry) {
-    entry.file = file();
-    entry.index = in_.u32();
+  void add(std::vector<DefineEntry>& list) {
+    const FileId at = file();
+    list.push_back({at, in_.u32()});
   }
 
-  // The keys were written in ascending order, so each goes in at the end. No list is empty.
+  // The keys were written in ascending order, so each goes in at the end. No key comes twice and no list is empty.
   template <class Entry>
   void get(NameTable<Entry>& table) {
     for (std::uint32_t keys = in_.count(8); keys > 0 && !in_.failed(); --keys) {
       const std::string_view key = in_.text();
-      std::vector<Entry> list(in_.count(4));
-      if (list.empty()) in_.fail();
-      for (Entry& entry : list) get(entry);
-      table.emplace_hint(table.end(), key, std::move(list));
+      const std::uint32_t size = in_.count(4);
+      const std::size_t held = table.size();
+      std::vector<Entry>& list = table.emplace_hint(table.end(), key, std::vector<Entry>())->second;
+      if (size == 0 || table.size() == held) in_.fail();
+      list.reserve(size);
+      for (std::uint32_t entry = 0; entry < size && !in_.failed(); ++entry) add(list);
     }
   }
 
   void get(NameMap<NameTable<Def>>& owners) {
     for (std::uint32_t keys = in_.count(8); keys > 0 && !in_.failed(); --keys) {
       const std::string_view owner = in_.text();
-      NameTable<Def> table;
+      const std::size_t held = owners.size();
+      NameTable<Def>& table = owners.emplace_hint(owners.end(), owner, NameTable<Def>())->second;
+      if (owners.size() == held) in_.fail();
       get(table);
       if (table.empty()) in_.fail();
-      owners.emplace_hint(owners.end(), owner, std::move(table));
     }
   }
 

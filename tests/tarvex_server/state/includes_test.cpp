@@ -37,6 +37,16 @@ TEST(Includes, DirectivesBeginTheirLines) {
   EXPECT_EQ(found[0].name, "in_comment.svh");
   EXPECT_EQ(text.substr(found[1].range.start, found[1].range.end - found[1].range.start), "`include <x.svh>");
   EXPECT_TRUE(includes::scan("").empty());
+
+  // The first line, a keyword after other text, two on one line, and a last line without a line feed.
+  const std::string edges =
+      "`include \"first.svh\"\nx `include \"no.svh\"\n`include \"a.svh\" `include \"b.svh\"\n`include \"last.svh\"";
+  std::vector<std::string> names;
+  for (const Include& include : includes::scan(edges)) {
+    names.push_back(include.name);
+    EXPECT_EQ(edges.substr(include.range.start, 8), "`include") << include.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"first.svh", "a.svh", "last.svh"}));
 }
 
 TEST(Includes, TheDirectiveUnderACaret) {
