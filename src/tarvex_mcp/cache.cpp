@@ -48,7 +48,8 @@ std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content
                .bytes = std::move(entry.bytes),
                .source = entry.source,
                .in_own_file = entry.in_own_file,
-               .checksum = entry.checksum};
+               .checksum = entry.checksum,
+               .content_hash = content_hash};
 }
 
 std::optional<vlog_semantic::workspace::FileFacts> Records::decode(const base::Path& path, std::string_view record) {

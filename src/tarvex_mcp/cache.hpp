@@ -28,7 +28,8 @@ struct Taken {
   Source source;
   // `index-cache-mcp` holds this record too, though the editor's line of the same content won.
   bool in_own_file = false;
-  std::uint64_t checksum = 0;  // of the record
+  std::uint64_t checksum = 0;      // of the record
+  std::uint64_t content_hash = 0;  // of the text it was made from
 };
 
 class Records {

@@ -379,6 +379,30 @@ TEST(Cache, BesideTheEditorsTheOwnFileIsKeptWhileItHoldsEveryRecord) {
   EXPECT_THAT(dir.read("cache/index-cache-mcp"), HasSubstr("\tb2\t"));
 }
 
+// A record taken at the load is written again as it stands while its file holds the content it was made from; a
+// file changed since gets the digest of its new content.
+TEST(Cache, TakenRecordsAreWrittenAgainOnlyForTheirContent) {
+  const SavedPair saved;
+  const support::TempDir& dir = saved.dir;
+  fs::rename(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
+  const std::vector<std::string_view> editor_lines =
+      tarvex_project::cache_file::file_lines(dir.read("cache/index-cache"));
+  ASSERT_EQ(editor_lines.size(), 3u);
+  std::string log;
+  Project project = Project::load(saved.options, log);
+  EXPECT_THAT(log, HasSubstr(" (2 from the editor's cache, 0 from its own)\n"));
+  dir.write("b.sv", "module b2; endmodule\n");
+  EXPECT_EQ(project.refresh(false).changed, 1u);
+  const auto written = project.save_cache();
+  ASSERT_TRUE(written && *written);
+  const std::string own = dir.read("cache/index-cache-mcp");
+  const std::vector<std::string_view> own_lines = tarvex_project::cache_file::file_lines(own);
+  ASSERT_EQ(own_lines.size(), 3u);
+  EXPECT_EQ(own_lines[1], editor_lines[1]) << "a.sv's line as the editor wrote it";
+  EXPECT_THAT(std::string(own_lines[2]), HasSubstr("\tb2\t"));
+  EXPECT_THAT(units(Project::load(saved.options, log), "b2"), ElementsAre("b.sv"));
+}
+
 // The resolution an editor's index image keeps is taken for exactly the records that it was written for.
 TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
   const SavedPair saved;

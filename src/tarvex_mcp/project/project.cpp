@@ -160,10 +160,11 @@ Project Project::load(const Options& options, std::string& log) {
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;
   std::uint64_t in_own_file = 0;
-  for (const Found& file : found) {
+  for (Found& file : found) {
     if (!file.taken) continue;
     ++(file.taken->source == cache::Source::Editor ? from_editor : from_own);
     in_own_file += file.taken->in_own_file;
+    project.taken.emplace_hint(project.taken.end(), file.facts.path, *std::move(file.taken));
   }
   // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite.
   project.cache_current = project.index_cache && in_own_file == project.stamps.size() && own_lines == in_own_file;

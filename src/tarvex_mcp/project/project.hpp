@@ -15,6 +15,7 @@
 
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/options.hpp"
 #include "tarvex_mcp/project/analysis.hpp"
 #include "tarvex_mcp/project/files.hpp"
@@ -84,6 +85,9 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   bool walked = false;  // the files were discovered during the current call
   // Every indexed file's record stands in `index-cache-mcp`, which held nothing else, and no file changed since.
   bool cache_current = false;
+  // The cached records the load took, by path: written again as they stand while their file holds the content
+  // they were made from, instead of being decoded and encoded anew.
+  std::map<base::Path, cache::Taken> taken;
 };
 
 // The project's digests, and what later steps of one tool call need of the analyses it has made so far: a scope

@@ -75,15 +75,28 @@ std::optional<base::Result<SavedCache>> Project::save_cache() const {
   // Of the records written, in path order and so in index order, while every indexed file has one.
   std::optional<std::vector<std::uint64_t>> checksums(std::in_place);
   for (const auto& [path, stamp] : stamps) {
-    const vlog_semantic::workspace::FileFacts* facts = index.facts_for(path);
-    const std::optional<std::string> record =
-        facts != nullptr ? vlog_semantic::workspace::encode(*facts) : std::optional<std::string>();
-    if (!record) {
+    if (!index.file_id(path)) {
       checksums.reset();
       continue;
     }
-    const std::uint64_t checksum = base::fnv1a(*record);
-    tarvex_project::cache_file::append_line(text, stamp.hash, *record, checksum);
+    std::string_view record;
+    std::uint64_t checksum = 0;
+    std::optional<std::string> encoded;
+    // A taken record is the digest of the content it was taken for, and the file still holds that content.
+    if (const auto kept = taken.find(path); kept != taken.end() && kept->second.content_hash == stamp.hash) {
+      record = kept->second.record;
+      checksum = kept->second.checksum;
+    } else {
+      const vlog_semantic::workspace::FileFacts* facts = index.facts_for(path);
+      if (facts != nullptr) encoded = vlog_semantic::workspace::encode(*facts);
+      if (!encoded) {
+        checksums.reset();
+        continue;
+      }
+      record = *encoded;
+      checksum = base::fnv1a(record);
+    }
+    tarvex_project::cache_file::append_line(text, stamp.hash, record, checksum);
     text += '\n';
     ++lines;
     if (checksums) checksums->push_back(checksum);
