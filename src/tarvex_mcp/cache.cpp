@@ -22,8 +22,8 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
     return 0;
   }
   std::size_t valid = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    std::optional<tarvex_project::cache_file::Line> line = tarvex_project::cache_file::parse_line(lines[i]);
+  for (std::optional<tarvex_project::cache_file::Line>& line :
+       tarvex_project::cache_file::parse_lines(std::span(lines).subspan(1))) {
     if (!line) continue;
     ++valid;
     auto [entry, added] = entries_.try_emplace({std::move(line->path), line->content_hash});

@@ -21,6 +21,38 @@ std::optional<std::uint64_t> read_hash(std::string_view field) {
   return base::parse_unsigned(field, 16);
 }
 
+// A line's three fields, its checksum not yet compared with its record.
+struct Fields {
+  std::uint64_t content_hash;
+  std::string_view record;
+  std::uint64_t checksum;
+};
+
+std::optional<Fields> fields_of(std::string_view line) {
+  if (!base::is_valid_utf8(line)) return std::nullopt;
+  if (line.find('\t') != HashDigits) return std::nullopt;
+  const std::optional<std::uint64_t> content_hash = read_hash(line.substr(0, HashDigits));
+  if (!content_hash) return std::nullopt;
+  const std::size_t last_tab = line.rfind('\t');
+  if (last_tab == HashDigits) return std::nullopt;
+  const std::optional<std::uint64_t> checksum = read_hash(line.substr(last_tab + 1));
+  if (!checksum) return std::nullopt;
+  return Fields{.content_hash = *content_hash,
+                .record = line.substr(HashDigits + 1, last_tab - HashDigits - 1),
+                .checksum = *checksum};
+}
+
+// The line of these fields, given the hash of their record.
+std::optional<Line> line_of(const Fields& fields, std::uint64_t record_hash) {
+  if (record_hash != fields.checksum) return std::nullopt;
+  std::optional<base::Path> path = vlog_semantic::workspace::record_path(fields.record);
+  if (!path) return std::nullopt;
+  return Line{.content_hash = fields.content_hash,
+              .record = fields.record,
+              .checksum = fields.checksum,
+              .path = *std::move(path)};
+}
+
 }  // namespace
 
 std::string header() {
@@ -45,18 +77,29 @@ void append_line(std::string& target, std::uint64_t content_hash, std::string_vi
 }
 
 std::optional<Line> parse_line(std::string_view line) {
-  if (!base::is_valid_utf8(line)) return std::nullopt;
-  if (line.find('\t') != HashDigits) return std::nullopt;
-  const std::optional<std::uint64_t> content_hash = read_hash(line.substr(0, HashDigits));
-  if (!content_hash) return std::nullopt;
-  const std::size_t last_tab = line.rfind('\t');
-  if (last_tab == HashDigits) return std::nullopt;
-  const std::string_view record = line.substr(HashDigits + 1, last_tab - HashDigits - 1);
-  const std::optional<std::uint64_t> checksum = read_hash(line.substr(last_tab + 1));
-  if (!checksum || *checksum != base::fnv1a(record)) return std::nullopt;
-  std::optional<base::Path> path = vlog_semantic::workspace::record_path(record);
-  if (!path) return std::nullopt;
-  return Line{.content_hash = *content_hash, .record = record, .checksum = *checksum, .path = *std::move(path)};
+  const std::optional<Fields> fields = fields_of(line);
+  return fields ? line_of(*fields, base::fnv1a(fields->record)) : std::nullopt;
+}
+
+std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> lines) {
+  std::vector<std::optional<Fields>> fields;
+  fields.reserve(lines.size());
+  for (const std::string_view line : lines) fields.push_back(fields_of(line));
+  std::vector<std::optional<Line>> parsed(lines.size());
+  std::optional<std::size_t> waiting;
+  for (std::size_t at = 0; at < fields.size(); ++at) {
+    if (!fields[at]) continue;
+    if (!waiting) {
+      waiting = at;
+      continue;
+    }
+    const auto [first, second] = base::fnv1a_pair(fields[*waiting]->record, fields[at]->record);
+    parsed[*waiting] = line_of(*fields[*waiting], first);
+    parsed[at] = line_of(*fields[at], second);
+    waiting.reset();
+  }
+  if (waiting) parsed[*waiting] = line_of(*fields[*waiting], base::fnv1a(fields[*waiting]->record));
+  return parsed;
 }
 
 std::vector<std::string_view> store_lines(std::string_view bytes) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct Line {
 // None unless the line is UTF-8, both hashes are 16 hexadecimal digits of either case (or `+` and 15), the
 // checksum matches the record and the record's path can be read.
 std::optional<Line> parse_line(std::string_view line);
+// `parse_line` of each line. The records' checksums are worked out two at a time: each FNV-1a hash is a chain of
+// multiplications that waits on the one before, so two chains side by side take hardly longer than one.
+std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> lines);
 
 // The pieces between line feeds, each without one carriage return at its end; a text that ends in a line feed
 // gives a last, empty piece.

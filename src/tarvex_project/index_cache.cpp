@@ -83,9 +83,8 @@ void IndexCache::read_file() {
   counters_ = {.header_matched = !lines.empty() && lines.front() == cache_file::header(), .sorted = true};
   if (counters_.header_matched) {
     const Path* previous = nullptr;
-    for (std::size_t index = 1; index < lines.size(); ++index) {
+    for (std::optional<cache_file::Line>& line : cache_file::parse_lines(std::span(lines).subspan(1))) {
       ++counters_.lines;
-      std::optional<cache_file::Line> line = cache_file::parse_line(lines[index]);
       if (!line) {
         ++counters_.rejected;
         continue;

@@ -1,5 +1,10 @@
 #include "tarvex_project/cache_file.hpp"
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -46,6 +51,33 @@ TEST(CacheFile, AcceptsOnlyWholeLines) {
       EXPECT_EQ(parsed->path, base::Path("/w/a.sv"));
     }
   }
+}
+
+// Lines parsed together, whose records are hashed two by two, are judged as each alone, whatever line is next.
+TEST(CacheFile, ParsesLinesTogetherAsEachAlone) {
+  std::vector<std::string> texts;
+  for (int n = 0; n < 11; ++n) {
+    std::string line = format_line(n, fmt::format("/w/{}.sv\tD\t0", std::string(n * 5, 'a' + n)));
+    if (n % 3 == 1) line.back() = line.back() == '0' ? '1' : '0';  // a damaged checksum
+    if (n == 7) line = "not a line";
+    texts.push_back(std::move(line));
+  }
+  const std::vector<std::string_view> lines(texts.begin(), texts.end());
+  for (std::size_t start = 0; start < 4; ++start) {
+    const std::span<const std::string_view> some = std::span(lines).subspan(start);
+    const std::vector<std::optional<Line>> parsed = parse_lines(some);
+    ASSERT_EQ(parsed.size(), some.size());
+    for (std::size_t at = 0; at < some.size(); ++at) {
+      const std::optional<Line> alone = parse_line(some[at]);
+      ASSERT_EQ(parsed[at].has_value(), alone.has_value()) << some[at];
+      if (!alone) continue;
+      EXPECT_EQ(parsed[at]->record, alone->record);
+      EXPECT_EQ(parsed[at]->checksum, alone->checksum);
+      EXPECT_EQ(parsed[at]->content_hash, alone->content_hash);
+      EXPECT_EQ(parsed[at]->path, alone->path);
+    }
+  }
+  EXPECT_EQ(std::ranges::count_if(parse_lines(lines), [](const auto& line) { return line.has_value(); }), 7);
 }
 
 // A plus sign may stand in place of a leading zero of the checksum too.
