@@ -199,10 +199,15 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   store.word_counts_.reserve(given);
   store.file_words_.reserve(words.size());
   for (auto& [path, list] : words) {
-    Words kept = candidates::insertable(std::move(list));
-    if (kept.empty()) continue;
-    for (const std::string& word : kept) ++store.word_counts_[word];
-    store.file_words_.insert_or_assign(path, std::move(kept));
+    std::vector<Counted*> kept;
+    kept.reserve(list.size());
+    for (std::string& word : list) {
+      if (word.starts_with('\\')) continue;
+      Counted& counted = *store.word_counts_.try_emplace(std::move(word), 0).first;
+      ++counted.second;
+      kept.push_back(&counted);
+    }
+    if (!kept.empty()) store.file_words_.insert_or_assign(path, std::move(kept));
   }
   store.words_.reserve(store.word_counts_.size());
   for (const auto& [word, count] : store.word_counts_) store.words_.push_back(word);
@@ -234,14 +239,14 @@ std::string Candidates::image() const {
     out.u32(word_counts_.at(word));
   }
   // Each file's words as places in the list above, in path order.
-  std::vector<const std::pair<const base::Path, Words>*> files;
+  std::vector<const std::pair<const base::Path, std::vector<Counted*>>*> files;
   for (const auto& file : file_words_) files.push_back(&file);
   std::ranges::sort(files, {}, [](const auto* file) -> const base::Path& { return file->first; });
   out.u32(static_cast<std::uint32_t>(files.size()));
   for (const auto* file : files) {
     out.text(file->first.bytes());
     out.u32(static_cast<std::uint32_t>(file->second.size()));
-    for (const std::string& word : file->second) out.u32(word_at.at(word));
+    for (const Counted* word : file->second) out.u32(word_at.at(word->first));
   }
   return std::move(out.bytes);
 }
@@ -265,17 +270,23 @@ std::optional<Candidates> Candidates::from_image(std::string_view image) {
   }
   store.words_.resize(in.count(8));
   store.word_counts_.reserve(store.words_.size());
+  // Where each word of the list stands in the counts, for the files' words to point at.
+  std::vector<Counted*> counted;
+  counted.reserve(store.words_.size());
   for (std::string& word : store.words_) {
     word = in.text();
-    store.word_counts_.emplace(word, in.u32());
+    const std::uint32_t count = in.u32();
+    counted.push_back(&*store.word_counts_.try_emplace(word, count).first);
   }
   const auto words = static_cast<std::uint32_t>(store.words_.size());
-  for (std::uint32_t files = in.count(8); files > 0 && !in.failed(); --files) {
+  const std::uint32_t files = in.count(8);
+  store.file_words_.reserve(files);
+  for (std::uint32_t left = files; left > 0 && !in.failed(); --left) {
     base::Path path{std::string(in.text())};
-    Words list(in.count(4));
-    for (std::string& word : list) {
+    std::vector<Counted*> list(in.count(4));
+    for (Counted*& word : list) {
       const std::uint32_t at = in.below(words);
-      if (!in.failed()) word = store.words_[at];
+      if (!in.failed()) word = counted[at];
     }
     if (!in.failed()) store.file_words_.insert_or_assign(std::move(path), std::move(list));
   }
@@ -305,17 +316,14 @@ void Candidates::keep_words_of(const std::map<base::Path, Words>& files) {
   const auto escaped = [](const std::string& word) { return word.starts_with('\\'); };
   Changes changes;
   for (auto entry = file_words_.begin(); entry != file_words_.end();) {
-    Words& words = entry->second;
+    std::vector<Counted*>& words = entry->second;
     const bool listed = files.contains(entry->first);
-    if (!listed || std::ranges::any_of(words, escaped)) {
-      for (const std::string& word : words) {
-        if (listed && !escaped(word)) continue;
-        const auto count = word_counts_.find(word);
-        if (count == word_counts_.end() || --count->second != 0) continue;
-        word_counts_.erase(count);
-        changes.try_emplace(word, false);
-      }
-      std::erase_if(words, [&](const std::string& word) { return !listed || escaped(word); });
+    if (!listed || std::ranges::any_of(words, [&](const Counted* word) { return escaped(word->first); })) {
+      std::erase_if(words, [&](Counted* word) {
+        if (listed && !escaped(word->first)) return false;
+        drop(word, changes);
+        return true;
+      });
     }
     entry = words.empty() ? file_words_.erase(entry) : std::next(entry);
   }
@@ -329,20 +337,29 @@ void Candidates::set_words(const base::Path& path, Words words) {
 }
 
 void Candidates::count_words(const base::Path& path, Words words, Changes& changes) {
-  if (const auto previous = file_words_.find(path); previous != file_words_.end()) {
-    for (const std::string& word : previous->second) {
-      const auto count = word_counts_.find(word);
-      if (count == word_counts_.end() || --count->second != 0) continue;
-      word_counts_.erase(count);
-      changes.try_emplace(word, false);
-    }
+  const auto previous = file_words_.find(path);
+  if (previous != file_words_.end()) {
+    for (Counted* word : previous->second) drop(word, changes);
   }
-  for (const std::string& word : words) {
-    auto [count, fresh] = word_counts_.try_emplace(word, 0);
-    if (fresh) changes.try_emplace(word, true);
+  std::vector<Counted*> held;
+  held.reserve(words.size());
+  for (std::string& word : words) {
+    const auto [count, fresh] = word_counts_.try_emplace(std::move(word), 0);
+    if (fresh) changes.try_emplace(count->first, true);
     ++count->second;
+    held.push_back(&*count);
   }
-  file_words_.insert_or_assign(path, std::move(words));
+  if (previous != file_words_.end()) {
+    previous->second = std::move(held);
+  } else {
+    file_words_.emplace(path, std::move(held));
+  }
+}
+
+void Candidates::drop(Counted* word, Changes& changes) {
+  if (--word->second != 0) return;
+  // By the change's own copy of the word, not the key that erasing frees.
+  word_counts_.erase(changes.try_emplace(word->first, false).first->first);
 }
 
 void Candidates::merge_words(const Changes& changes) {
@@ -438,9 +455,13 @@ std::span<const candidates::Macro> Candidates::macros(std::string_view prefix) c
   return {first, last};
 }
 
-const Candidates::Words* Candidates::words_of(const base::Path& path) const {
+std::optional<std::vector<std::string_view>> Candidates::words_of(const base::Path& path) const {
   const auto found = file_words_.find(path);
-  return found == file_words_.end() ? nullptr : &found->second;
+  if (found == file_words_.end()) return std::nullopt;
+  std::vector<std::string_view> words;
+  words.reserve(found->second.size());
+  for (const Counted* word : found->second) words.emplace_back(word->first);
+  return words;
 }
 
 bool Candidates::has_module(std::string_view name) const { return std::ranges::binary_search(unit_names_, name); }

@@ -83,6 +83,13 @@ class Candidates {
  public:
   using Words = std::vector<std::string>;
 
+  Candidates() = default;
+  // Each file's words point into the counts, which a copy would not carry along.
+  Candidates(const Candidates&) = delete;
+  Candidates& operator=(const Candidates&) = delete;
+  Candidates(Candidates&&) = default;
+  Candidates& operator=(Candidates&&) = default;
+
   // A whole store, from the index and the words of each file.
   static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
                                std::map<base::Path, Words> words);
@@ -108,8 +115,8 @@ class Candidates {
   // The macros whose names start with the prefix, whatever the case of its letters.
   std::span<const candidates::Macro> macros(std::string_view prefix) const;
   bool has_module(std::string_view name) const;
-  // The words last given for the file, without escaped identifiers.
-  const Words* words_of(const base::Path& path) const;
+  // The words last given for the file, without escaped identifiers; none for a file without any.
+  std::optional<std::vector<std::string_view>> words_of(const base::Path& path) const;
 
   const std::vector<candidates::Candidate>& units() const { return units_; }
   const std::vector<std::uint32_t>& unit_masks() const { return unit_masks_; }
@@ -121,8 +128,13 @@ class Candidates {
  private:
   // For each word whose presence may have changed: whether it appeared.
   using Changes = std::map<std::string, bool>;
+  // A word and the number of files that have it, as the counts hold it: a file's words are these, so that a file
+  // neither copies a word nor looks it up again to drop it.
+  using Counted = std::pair<const std::string, std::uint32_t>;
 
   void count_words(const base::Path& path, Words words, Changes& changes);
+  // One file fewer has the word; the last one drops it from the counts.
+  void drop(Counted* word, Changes& changes);
   void merge_words(const Changes& changes);
   void remask_words();
 
@@ -133,7 +145,7 @@ class Candidates {
   std::vector<std::string> words_;  // in name order
   std::vector<std::uint32_t> word_masks_;
   std::unordered_map<std::string, std::uint32_t> word_counts_;
-  std::unordered_map<base::Path, Words> file_words_;
+  std::unordered_map<base::Path, std::vector<Counted*>> file_words_;
 };
 
 }  // namespace tarvex_server::state

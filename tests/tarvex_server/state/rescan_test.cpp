@@ -79,7 +79,7 @@ TEST(Widen, AddsTheNewDirectoriesAndKeepsTheRest) {
   finish(workspace, std::move(scan));
   EXPECT_EQ(workspace.index().live_records().size(), 2u);
   EXPECT_EQ(workspace.index().units("two").size(), 1u);
-  EXPECT_NE(workspace.candidates.words_of(base::Path(dir.absolute("w/b/two.sv"))), nullptr);
+  EXPECT_TRUE(workspace.candidates.words_of(base::Path(dir.absolute("w/b/two.sv"))));
 }
 
 TEST(Watched, TakesWhatAScanWouldTake) {

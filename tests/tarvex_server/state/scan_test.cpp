@@ -62,7 +62,7 @@ TEST(Scan, WalksTheWorkspaceInSlicesWithIgnoresAndExcludes) {
   ASSERT_EQ(run.problems.size(), 1u);
   EXPECT_EQ(run.problems[0], dir.absolute("p/rtl/gone.sv") + ": broken symbolic link");
   EXPECT_EQ(*workspace.candidates.words_of(base::Path(dir.absolute("p/rtl/b.v"))),
-            (std::vector<std::string>{"a", "b", "u"}));
+            (std::vector<std::string_view>{"a", "b", "u"}));
 }
 
 TEST(Scan, OpenBuffersWinAndComeFirst) {
@@ -136,9 +136,9 @@ void expect_built_afresh(const Workspace& workspace, const std::string& when) {
   EXPECT_EQ(held.words(), candidates.words()) << when;
   EXPECT_EQ(held.word_masks(), candidates.word_masks()) << when;
   for (const auto& [path, list] : words) {
-    const Candidates::Words* mine = held.words_of(path);
-    const Candidates::Words* built = candidates.words_of(path);
-    ASSERT_EQ(mine == nullptr, built == nullptr) << when << ": " << path.bytes();
+    const auto mine = held.words_of(path);
+    const auto built = candidates.words_of(path);
+    ASSERT_EQ(mine.has_value(), built.has_value()) << when << ": " << path.bytes();
     if (mine) {
       EXPECT_EQ(*mine, *built) << when;
     }
@@ -165,7 +165,7 @@ TEST(Scan, APublishingScanEndsWithTheStoreOfOneThatDoesNot) {
   workspace.settings.scope_is_workspace = true;
   scan_publishing(workspace);
   EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/a.sv", "p/b.sv", "p/c.sv", "p/d.sv"}));
-  EXPECT_EQ(workspace.candidates.words_of(base::Path(dir.absolute("p/d.sv"))), nullptr);
+  EXPECT_FALSE(workspace.candidates.words_of(base::Path(dir.absolute("p/d.sv"))));
   expect_built_afresh(workspace, "a first scan");
 
   // Names and words that move between files, leave, or stay in another file.
