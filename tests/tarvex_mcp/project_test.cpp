@@ -385,8 +385,8 @@ TEST(Cache, TakenRecordsAreWrittenAgainOnlyForTheirContent) {
   const SavedPair saved;
   const support::TempDir& dir = saved.dir;
   fs::rename(dir.absolute("cache/index-cache-mcp"), dir.absolute("cache/index-cache"));
-  const std::vector<std::string_view> editor_lines =
-      tarvex_project::cache_file::file_lines(dir.read("cache/index-cache"));
+  const std::string editor = dir.read("cache/index-cache");
+  const std::vector<std::string_view> editor_lines = tarvex_project::cache_file::file_lines(editor);
   ASSERT_EQ(editor_lines.size(), 3u);
   std::string log;
   Project project = Project::load(saved.options, log);
