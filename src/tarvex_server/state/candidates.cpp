@@ -201,8 +201,7 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   for (auto& [path, list] : words) {
     std::vector<Counted*> kept;
     kept.reserve(list.size());
-    for (std::string& word : list) {
-      if (word.starts_with('\\')) continue;
+    for (std::string& word : candidates::insertable(std::move(list))) {
       Counted& counted = *store.word_counts_.try_emplace(std::move(word), 0).first;
       ++counted.second;
       kept.push_back(&counted);
@@ -251,6 +250,19 @@ std::string Candidates::image() const {
   return std::move(out.bytes);
 }
 
+// A file's words point at the counts, and the last file to drop a word erases its count: a count must be the number
+// of files that have the word, or dropping would leave other files pointing at an erased count.
+bool Candidates::counts_match_files() const {
+  std::unordered_map<const Counted*, std::uint32_t> files_with;
+  for (const auto& [path, list] : file_words_) {
+    for (const Counted* word : list) ++files_with[word];
+  }
+  return std::ranges::all_of(word_counts_, [&](const Counted& word) {
+    const auto found = files_with.find(&word);
+    return found != files_with.end() && found->second == word.second;
+  });
+}
+
 std::optional<Candidates> Candidates::from_image(std::string_view image) {
   vlog_semantic::workspace::image::Reader in(image);
   constexpr auto Kinds = std::to_underlying(vlog_semantic::SymbolKind::Sequence) + 1u;
@@ -290,7 +302,7 @@ std::optional<Candidates> Candidates::from_image(std::string_view image) {
     }
     if (!in.failed()) store.file_words_.insert_or_assign(std::move(path), std::move(list));
   }
-  if (!in.done()) return std::nullopt;
+  if (!in.done() || !store.counts_match_files()) return std::nullopt;
   for (const candidates::Candidate& unit : store.units_) store.unit_masks_.push_back(candidates::mask_of(unit.label));
   store.remask_words();
   return store;

@@ -115,7 +115,7 @@ class Candidates {
   // The macros whose names start with the prefix, whatever the case of its letters.
   std::span<const candidates::Macro> macros(std::string_view prefix) const;
   bool has_module(std::string_view name) const;
-  // The words last given for the file, without escaped identifiers; none for a file without any.
+  // The words last given for the file, without escaped identifiers; none when the store keeps no list for the file.
   std::optional<std::vector<std::string_view>> words_of(const base::Path& path) const;
 
   const std::vector<candidates::Candidate>& units() const { return units_; }
@@ -135,6 +135,8 @@ class Candidates {
   void count_words(const base::Path& path, Words words, Changes& changes);
   // One file fewer has the word; the last one drops it from the counts.
   void drop(Counted* word, Changes& changes);
+  // Whether each count is the number of files whose words point at it, as a store read from an image must show.
+  bool counts_match_files() const;
   void merge_words(const Changes& changes);
   void remask_words();
 

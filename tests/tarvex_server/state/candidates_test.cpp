@@ -87,6 +87,28 @@ TEST(Candidates, WordsStayWhileAnyFileHasThem) {
   EXPECT_EQ(store.words(), (std::vector<std::string>{"rst", "x"}));
 }
 
+// A file's words point at their counts, and the last file to drop a word erases its count: an image whose count of a
+// word is not the number of files that have it would leave a file pointing at an erased count.
+TEST(Candidates, AnImageWhoseCountsAreNotItsFilesIsRefused) {
+  const WorkspaceIndex index;
+  const Candidates store =
+      Candidates::from_words(index, {{base::Path("a"), {"clk", "data"}}, {base::Path("b"), {"clk"}}});
+  const std::string image = store.image();
+  std::optional<Candidates> read = Candidates::from_image(image);
+  ASSERT_TRUE(read);
+  read->set_words(base::Path("a"), {});
+  EXPECT_EQ(read->words(), std::vector<std::string>{"clk"});
+
+  const std::string counted_twice("clk\x02\0\0\0", 7);
+  const std::size_t at = image.find(counted_twice);
+  ASSERT_NE(at, std::string::npos);
+  for (const char count : {'\x01', '\x03'}) {
+    std::string changed = image;
+    changed[at + 3] = count;
+    EXPECT_FALSE(Candidates::from_image(changed)) << int(count);
+  }
+}
+
 TEST(Candidates, RefreshingNamesEqualsARebuild) {
   WorkspaceIndex index =
       index_of({{"/p/a.sv", "module alu; endmodule\n`define W 1\n"}, {"/p/b.sv", "module bus; endmodule\n"}});
