@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/bytes.hpp"
+
 namespace base {
 
 inline constexpr std::uint64_t Fnv1aBasis = 0xcbf29ce484222325;
@@ -68,6 +70,36 @@ constexpr HashPair fnv1a_pair(std::string_view first, std::string_view second) {
     hashes.second = fnv1a_eight(hashes.second, second.data() + at);
   }
   return {fnv1a(first.substr(at), hashes.first), fnv1a(second.substr(at), hashes.second)};
+}
+
+namespace detail {
+
+inline std::uint64_t mixed(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
+  return hash ^ hash >> 31;
+}
+
+}  // namespace detail
+
+// A hash of a text for tables in memory, taken a word at a time since most names are short: the last word overlaps
+// the one before, so that no byte is read one at a time. It is not stored anywhere, so it may change.
+inline std::uint64_t short_text_hash(std::string_view text) {
+  using detail::mixed;
+  using Word = std::uint64_t;
+  const auto byte = [](const char* at) -> Word { return static_cast<unsigned char>(*at); };
+  const char* at = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t hash = size * 0x9E3779B97F4A7C15;
+  if (size >= 8) {
+    const char* const last = at + size - 8;
+    for (; at < last; at += 8) hash = mixed(hash, load<Word>(at));
+    hash = mixed(hash, load<Word>(last));
+  } else if (size >= 4) {
+    hash = mixed(hash, Word{load<std::uint32_t>(at)} | Word{load<std::uint32_t>(at + size - 4)} << 32);
+  } else if (size > 0) {
+    hash = mixed(hash, byte(at) | byte(at + size / 2) << 8 | byte(at + size - 1) << 16);
+  }
+  return hash;
 }
 
 }  // namespace base

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "base/ascii.hpp"
+#include "base/bytes.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 
@@ -178,12 +178,6 @@ Path Path::normalize() const {
 
 namespace {
 
-std::uint64_t word_at(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
 // Which of the eight bytes of two words, in memory order, is the first that differs; the words differ.
 std::size_t first_differing_byte(std::uint64_t left, std::uint64_t right) {
   const std::uint64_t differing = left ^ right;
@@ -196,7 +190,7 @@ std::size_t mismatch_of(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   std::size_t at = 0;
   for (; at + sizeof(std::uint64_t) <= common; at += sizeof(std::uint64_t)) {
-    const std::uint64_t left = word_at(a.data() + at), right = word_at(b.data() + at);
+    const std::uint64_t left = load<std::uint64_t>(a.data() + at), right = load<std::uint64_t>(b.data() + at);
     if (left != right) return at + first_differing_byte(left, right);
   }
   while (at < common && a[at] == b[at]) ++at;

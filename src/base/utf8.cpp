@@ -1,20 +1,14 @@
 #include "base/utf8.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 #include "base/ascii.hpp"
+#include "base/bytes.hpp"
 
 namespace base {
 namespace {
 
 constexpr std::uint64_t HighBits = 0x8080808080808080;
-
-std::uint64_t word_at(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
 
 std::size_t ascii_prefix_size(std::string_view bytes) {
   std::size_t size = 0;
@@ -22,9 +16,12 @@ std::size_t ascii_prefix_size(std::string_view bytes) {
   // together, and the word that ends the ASCII is then found among them.
   for (; bytes.size() - size >= 32; size += 32) {
     const char* at = bytes.data() + size;
-    if ((word_at(at) | word_at(at + 8) | word_at(at + 16) | word_at(at + 24)) & HighBits) break;
+    if ((load<std::uint64_t>(at) | load<std::uint64_t>(at + 8) | load<std::uint64_t>(at + 16) |
+         load<std::uint64_t>(at + 24)) &
+        HighBits)
+      break;
   }
-  for (; bytes.size() - size >= 8 && !(word_at(bytes.data() + size) & HighBits); size += 8) {
+  for (; bytes.size() - size >= 8 && !(load<std::uint64_t>(bytes.data() + size) & HighBits); size += 8) {
   }
   while (size < bytes.size() && is_ascii(bytes[size])) ++size;
   return size;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace vlog_formatter {
@@ -146,8 +147,7 @@ class Output {
   }
   template <class Word>
   static void move(char* to, const char* from) {
-    Word word;
-    std::memcpy(&word, from, sizeof word);
+    const Word word = base::load<Word>(from);
     std::memcpy(to, &word, sizeof word);
   }
 

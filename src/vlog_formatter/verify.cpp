@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/bytes.hpp"
 #include "base/utf8.hpp"
 #include "vlog_formatter/source.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -35,13 +36,6 @@ struct Item {
   }
 };
 
-template <class Word>
-Word word_at(const char* at) {
-  Word word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
 // Most names and numbers are shorter than 16 bytes: they are compared in two reads of each that may overlap, each
 // within the text, at a cost that a call to `memcmp` would double.
 bool same_text(std::string_view a, std::string_view b) {
@@ -53,12 +47,12 @@ bool same_text(std::string_view a, std::string_view b) {
     return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
   }
   if (size < 8) {
-    return word_at<std::uint32_t>(x) == word_at<std::uint32_t>(y) &&
-           word_at<std::uint32_t>(x + size - 4) == word_at<std::uint32_t>(y + size - 4);
+    return base::load<std::uint32_t>(x) == base::load<std::uint32_t>(y) &&
+           base::load<std::uint32_t>(x + size - 4) == base::load<std::uint32_t>(y + size - 4);
   }
   if (size <= 16) {
-    return word_at<std::uint64_t>(x) == word_at<std::uint64_t>(y) &&
-           word_at<std::uint64_t>(x + size - 8) == word_at<std::uint64_t>(y + size - 8);
+    return base::load<std::uint64_t>(x) == base::load<std::uint64_t>(y) &&
+           base::load<std::uint64_t>(x + size - 8) == base::load<std::uint64_t>(y + size - 8);
   }
   return std::memcmp(x, y, size) == 0;
 }

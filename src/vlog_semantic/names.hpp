@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 
 #include "base/arena.hpp"
 #include "base/flat_map.hpp"
+#include "base/hash.hpp"
 
 namespace vlog_semantic {
 
@@ -30,40 +30,9 @@ struct NameText {
 
 }  // namespace vlog_semantic
 
-namespace vlog_semantic::detail {
-
-inline std::uint64_t load(const char* at, std::size_t size) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, size);
-  return word;
-}
-
-inline std::uint64_t mixed(std::uint64_t hash, std::uint64_t word) {
-  hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
-  return hash ^ hash >> 31;
-}
-
-}  // namespace vlog_semantic::detail
-
-// The last word of a name overlaps the one before, so that no byte is read one at a time.
 template <>
 struct std::hash<vlog_semantic::NameText> {
-  std::size_t operator()(vlog_semantic::NameText name) const {
-    using vlog_semantic::detail::load, vlog_semantic::detail::mixed;
-    const char* at = name.text.data();
-    const std::size_t size = name.text.size();
-    std::uint64_t hash = size * 0x9E3779B97F4A7C15;
-    if (size >= 8) {
-      const char* const last = at + size - 8;
-      for (; at < last; at += 8) hash = mixed(hash, load(at, 8));
-      hash = mixed(hash, load(last, 8));
-    } else if (size >= 4) {
-      hash = mixed(hash, load(at, 4) | load(at + size - 4, 4) << 32);
-    } else if (size > 0) {
-      hash = mixed(hash, load(at, 1) | load(at + size / 2, 1) << 8 | load(at + size - 1, 1) << 16);
-    }
-    return hash;
-  }
+  std::size_t operator()(vlog_semantic::NameText name) const { return base::short_text_hash(name.text); }
 };
 
 namespace vlog_semantic {
