@@ -126,13 +126,16 @@ struct TokenFacts {
   std::vector<const Token*> rare;
 };
 
+// The keywords among `LintContext::rare_tokens`: those that a rule looks for without reading the tree.
+constexpr Kw RareKeywords[] = {Kw::Defparam, Kw::Reg, Kw::Primitive};
+
 // Of `LintContext::rare_tokens`. Every token that holds a string or raw words is one.
 bool is_rare(const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
       return token.is_macro();
     case TokenKind::Keyword:
-      return token.is(Kw::Defparam) || token.is(Kw::Reg) || token.is(Kw::Primitive);
+      return std::ranges::any_of(RareKeywords, [&](Kw keyword) { return token.is(keyword); });
     case TokenKind::Number:
     case TokenKind::Symbol:
     case TokenKind::Eof:

@@ -133,8 +133,8 @@ class LintContext {
   // Each line without its line feed. A carriage return belongs to the line.
   std::span<const TextRange> line_ranges() const;
   // The tokens of the kinds that a file holds few of, in order: strings, system names, directives, attributes, macro
-  // uses, and the keywords `defparam`, `reg` and `primitive`. A rule that looks only for these reads this list
-  // instead of every token.
+  // uses, and the keywords of `RareKeywords` in context.cpp (`defparam`, `reg`, `primitive`; a rule that wants another
+  // adds it there). A rule that looks only for these reads this list instead of every token.
   Nodes<Token> rare_tokens() const;
   // Ascending. The comments that trail one token are one entry.
   std::span<const Comment* const> comments() const;

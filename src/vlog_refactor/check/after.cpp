@@ -75,7 +75,7 @@ std::optional<Print> after_print(const scope::Scope& scope, std::size_t file, co
     if (!cached) return std::nullopt;
     semantics = &cached->semantics;
   }
-  const Shifts none;
+  static const Shifts none;
   return print(*semantics, after.external_of(*semantics, path), after.index, path, none, excluded);
 }
 
