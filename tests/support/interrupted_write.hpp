@@ -73,4 +73,17 @@ inline void leave_interrupted_write(const TempDir& dir, std::uint32_t process, c
   dir.write(fmt::format(".tarvex-write.{}.0", process), journal);
 }
 
+// A port renamed from `a` to `d`: the files that connect it come first, so a tree torn after the first replacement
+// connects a port the module does not have.
+inline std::vector<Rewrite> port_rename() {
+  const auto user = [](const std::string& name, const std::string& port) {
+    return "module " + name + ";\n  wire x;\n  child u (." + port + "(x));\nendmodule\n";
+  };
+  return {
+      {"rtl/a_top.sv", user("a_top", "a"), user("a_top", "d")},
+      {"rtl/b_top.sv", user("b_top", "a"), user("b_top", "d")},
+      {"rtl/child.sv", "module child (input a);\nendmodule\n", "module child (input d);\nendmodule\n"},
+  };
+}
+
 }  // namespace support
