@@ -1,5 +1,6 @@
 #include "tarvex/gather.hpp"
 
+#include <span>
 #include <unordered_set>
 
 #include <fmt/core.h>
@@ -9,6 +10,7 @@
 #include "base/text.hpp"
 #include "tarvex_core/canonical.hpp"
 #include "tarvex_core/filelist.hpp"
+#include "tarvex_core/journal.hpp"
 #include "tarvex_core/walk.hpp"
 #include "tarvex_settings/formatter_config.hpp"
 
@@ -62,6 +64,8 @@ class Gatherer {
 
   Result<void> add_directory(const Path& path) {
     if (!options_.lines.empty()) return fail(fmt::format("--lines needs a file, not a directory: {}", path.display()));
+    // A write of several files that ended with its process is finished or undone before the walk reads any of them.
+    for (const std::string& done : tarvex_core::journal::recover(std::span(&path, 1))) console_.warning(done);
     // The pool looks up the files' sizes on all its workers, so the walk need not look at each file.
     tarvex_core::WalkOptions walk{.excludes = options_.exclude, .gitignore = !options_.no_gitignore, .sizes = false};
     if (const SharedConfig project = TRY(discovery_.for_dir(path)); project->exclude) {

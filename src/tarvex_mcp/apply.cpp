@@ -7,11 +7,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_core/atomic.hpp"
-#include "tarvex_mcp/journal.hpp"
+#include "tarvex_core/journal.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 
 namespace tarvex_mcp::apply {
@@ -117,53 +116,41 @@ base::Result<void> still_fresh(std::span<const base::Path> roots, const Target& 
   return {};
 }
 
-std::string listed(const std::vector<std::string>& paths) {
-  return paths.empty() ? "nothing" : fmt::format("{}", fmt::join(paths, ", "));
+std::string listed(std::span<const base::Path> roots, std::span<const Target> targets) {
+  if (targets.empty()) return "nothing";
+  std::vector<std::string> shown;
+  for (const Target& target : targets) shown.push_back(project::relative(roots, target.path));
+  return fmt::format("{}", fmt::join(shown, ", "));
 }
 
-base::Result<journal::Journal> journal_for(std::span<const base::Path> roots, std::span<const Target> targets) {
-  std::vector<journal::Target> named;
-  named.reserve(targets.size());
+// Where the write failed, and that the files replaced before it have their old texts again, or which could not.
+std::string failed(std::span<const base::Path> roots, std::span<const Target> targets,
+                   const tarvex_core::journal::Failure& failure) {
+  std::string message = fmt::format("written {} of {}: {}; failed on `{}`: {}", failure.replaced, targets.size(),
+                                    listed(roots, targets.first(failure.replaced)),
+                                    project::relative(roots, failure.failed), failure.error);
+  if (failure.replaced == 0) return message;
+  if (failure.kept.empty()) return message + "; put back every file written, so nothing was kept.";
+  for (const auto& [path, error] : failure.kept) {
+    message +=
+        fmt::format("; could not put back `{}` ({}), which keeps its new text", project::relative(roots, path), error);
+  }
+  return message + ".";
+}
+
+base::Result<void> write_all(std::span<const base::Path> roots, std::span<const Target> targets,
+                             tarvex_core::journal::Replace replace) {
+  std::vector<tarvex_core::journal::Write> writes;
+  writes.reserve(targets.size());
   for (const Target& target : targets) {
     const Change& change = *target.change;
-    named.push_back(
-        {.path = target.path, .hash = change.create ? std::nullopt : std::optional(base::fnv1a(change.before))});
+    writes.push_back({.target = target.path,
+                      .before = change.create ? std::nullopt : std::optional<std::string_view>(change.before),
+                      .after = change.after});
   }
-  return journal::Journal::begin(roots, named);
-}
-
-// Every new text waits in a temporary file beside its target before any target is replaced, so that a full disk,
-// a directory that refuses new files or a name too long for its temporary file stops the write while nothing has
-// changed. Only a failed rename can then leave the set half written; the journal finishes a write that the end of
-// the process cut short at the next start.
-base::Result<void> write_all(std::span<const base::Path> roots, std::span<const Target> targets) {
-  if (targets.empty()) return {};
-  const auto refused = [&](const base::Path& path, const std::string& error) {
-    return base::fail(fmt::format("written 0 of {}: nothing; failed on `{}`: {}", targets.size(),
-                                  project::relative(roots, path), error));
-  };
-  base::Result<journal::Journal> journal = journal_for(roots, targets);
-  if (!journal) return refused(targets[0].path, journal.error());
-  std::vector<tarvex_core::StagedWrite> staged;
-  staged.reserve(targets.size());
-  for (const Target& target : targets) {
-    base::Result<tarvex_core::StagedWrite> stage = tarvex_core::StagedWrite::stage(target.path, target.change->after);
-    if (!stage) return refused(target.path, stage.error());
-    staged.push_back(std::move(*stage));
-  }
-  if (const base::Result<void> committed = journal->commit(staged); !committed) {
-    return refused(journal->path(), committed.error());
-  }
-  std::vector<std::string> written;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const std::string shown = project::relative(roots, targets[i].path);
-    const base::Result<void> committed = staged[i].commit();
-    if (!committed) {
-      return base::fail(fmt::format("written {} of {}: {}; failed on `{}`: {}", written.size(), targets.size(),
-                                    listed(written), shown, committed.error()));
-    }
-    written.push_back(shown);
-  }
+  const base::Result<void, tarvex_core::journal::Failure> written =
+      tarvex_core::journal::write_all(roots, writes, replace);
+  if (!written) return base::fail(failed(roots, targets, written.error()));
   return {};
 }
 
@@ -191,6 +178,11 @@ base::Result<Plan> Plan::from_refactor(std::span<const Read> read, vlog_refactor
 }
 
 base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes) {
+  return run(roots, changes, [](tarvex_core::StagedWrite& staged) { return staged.commit(); });
+}
+
+base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes,
+                          tarvex_core::journal::Replace replace) {
   const std::vector<Target> targets = TRY(located(roots, changes));
   std::vector<Target> to_write;
   for (const Target& target : targets) {
@@ -198,7 +190,7 @@ base::Result<Written> run(std::span<const base::Path> roots, std::span<const Cha
   }
   std::ranges::stable_sort(to_write, [](const Target& a, const Target& b) { return a.change->path < b.change->path; });
   for (const Target& target : to_write) TRY(still_fresh(roots, target));
-  TRY(write_all(roots, to_write));
+  TRY(write_all(roots, to_write, replace));
 
   Written written;
   for (const Target& target : targets) {

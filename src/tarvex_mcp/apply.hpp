@@ -8,6 +8,7 @@
 
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/journal.hpp"
 #include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
@@ -38,6 +39,10 @@ struct Written {
   std::vector<std::string> unchanged;
 };
 
+// When replacing one file fails, those replaced before it get their old texts again.
 base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes);
+// The same with `replace` in place of the system's move of each staged text over its file.
+base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes,
+                          tarvex_core::journal::Replace replace);
 
 }  // namespace tarvex_mcp::apply

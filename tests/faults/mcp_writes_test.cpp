@@ -1,6 +1,6 @@
 // tarvex-mcp's edits under faults: killed at moments of its multi-file writes, refused by a limit on file sizes
 // or by a directory it may not write. Every file stays old or new, the set of files is that of one answer or of
-// the one before it, and no temporary file stays behind once the server has started again.
+// the one before it, and no temporary file stays behind once the server or the command line has started again.
 #include <fstream>
 #include <sstream>
 
@@ -170,6 +170,36 @@ TEST(McpWrites, ARestartKeepsAFileSavedSinceTheCrash) {
   EXPECT_THAT(dir.read("rtl/leaf.sv"), HasSubstr("module cell "));
   EXPECT_THAT(dir.read("rtl/top.sv"), HasSubstr(" cell l "));
   EXPECT_THAT(dir.read("sub/other.sv"), HasSubstr(" cell k "));
+  EXPECT_THAT(leftovers(dir), testing::IsEmpty());
+}
+
+// The command line, started on the tree that a killed server left half renamed, finishes the rename before it reads.
+TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string rename =
+      Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
+  const std::vector<Files> states = answers();
+  long moments_of_top = 0;
+  {
+    support::TempDir dir(Project);
+    const Environment tracing = counted("/rtl/.top.sv.", dir.absolute(".count"));
+    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 0);
+    std::ifstream(dir.absolute(".count")) >> moments_of_top;
+  }
+  ASSERT_GE(moments_of_top, 2);
+  support::TempDir dir(Project);
+  {
+    // At the rename of the third file of four: two are renamed, two wait beside their files.
+    const Environment tracing = killed_at(moments_of_top, "/rtl/.top.sv.");
+    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
+  }
+  ASSERT_THAT(leftovers(dir), testing::SizeIs(3));  // the journal and two staged texts
+  const std::string command = "'" TARVEX_BIN_DIR "/tarvex' check --select unknown-port '" + dir.absolute("") + "' >'" +
+                              dir.absolute(".mcp-out") + "' 2>'" + dir.absolute(".mcp-err") + "'";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << dir.read(".mcp-out");
+  EXPECT_THAT(dir.read(".mcp-err"),
+              testing::Eq("warning: finished an interrupted write of 4 files, 2 of them replaced now\n"));
+  EXPECT_EQ(sources_of(dir), states[1]);
   EXPECT_THAT(leftovers(dir), testing::IsEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "tarvex_mcp/apply.hpp"
 
 #include <filesystem>
+#include <set>
 
 #include <gmock/gmock.h>
 
@@ -67,6 +68,56 @@ TEST_F(Writes, AllFilesOrNone) {
   EXPECT_EQ(fs::status(dir_.absolute("b/d.sv")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   EXPECT_THAT(files(), ElementsAre("a.sv", "b/c.sv", "b/d.sv", long_name));
+}
+
+// A replacement the system refuses (an immutable file, a rename across devices) turns the whole write back: the
+// files replaced before it get their old texts again and a file it created goes.
+TEST_F(Writes, AFailedReplacementPutsBackEveryFileReplacedBeforeIt) {
+  dir_.write("b/d.sv", "module d;\n");
+  const std::vector<Change> changes = {
+      change("b/d.sv", "module d2;\n"),
+      change("a.sv", "module a2;\n"),
+      {.path = base::Path(dir_.absolute("b/an.sv")), .after = "module an;\n", .create = true},
+      change("b/c.sv", "module c2;\n"),
+  };
+  const std::string refused = "Operation not permitted";
+  struct Case {
+    std::set<int> failing;  // which calls of the replacement fail, counted from 1 over the forward and back moves
+    std::string message;
+    std::string a_after;  // what `a.sv` holds when the write has ended
+  };
+  const Case cases[] = {
+      {{1}, "written 0 of 4: nothing; failed on `a.sv`: " + refused, "module a;\n"},
+      {{3},
+       "written 2 of 4: a.sv, b/an.sv; failed on `b/c.sv`: " + refused +
+           "; put back every file written, so nothing was kept.",
+       "module a;\n"},
+      {{4},
+       "written 3 of 4: a.sv, b/an.sv, b/c.sv; failed on `b/d.sv`: " + refused +
+           "; put back every file written, so nothing was kept.",
+       "module a;\n"},
+      {{4, 5},
+       "written 3 of 4: a.sv, b/an.sv, b/c.sv; failed on `b/d.sv`: " + refused + "; could not put back `a.sv` (" +
+           refused + "), which keeps its new text.",
+       "module a2;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    int calls = 0;
+    const auto replace = [&](tarvex_core::StagedWrite& staged) -> base::Result<void> {
+      if (c.failing.contains(++calls)) return base::fail(refused);
+      return staged.commit();
+    };
+    const base::Result<Written> written = run(roots_, changes, replace);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), c.message);
+    EXPECT_EQ(dir_.read("a.sv"), c.a_after);
+    EXPECT_EQ(dir_.read("b/c.sv"), "module c;\n");
+    EXPECT_EQ(dir_.read("b/d.sv"), "module d;\n");
+    // No new file, no temporary file and no journal stays.
+    EXPECT_THAT(files(), ElementsAre("a.sv", "b/c.sv", "b/d.sv"));
+    dir_.write("a.sv", "module a;\n");
+  }
 }
 
 TEST_F(Writes, LocationAndFreshnessRefusals) {

@@ -1,17 +1,11 @@
 // How the project's paths are shown: relative to the first root that holds them, with "/" between components.
 #pragma once
 
-#include <optional>
-#include <span>
-#include <string>
-
-#include "base/path.hpp"
+#include "tarvex_core/roots.hpp"
 
 namespace tarvex_mcp::project {
 
-// Which root holds `path`, component by component; none when it lies outside them all.
-std::optional<base::Path> root_of(std::span<const base::Path> roots, const base::Path& path);
-// Relative to the first root that holds it; a path outside them all in its native form.
-std::string relative(std::span<const base::Path> roots, const base::Path& path);
+using tarvex_core::relative;
+using tarvex_core::root_of;
 
 }  // namespace tarvex_mcp::project

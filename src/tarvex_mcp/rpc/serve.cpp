@@ -6,7 +6,7 @@
 
 #include "base/os/process.hpp"
 #include "base/utf8.hpp"
-#include "tarvex_mcp/journal.hpp"
+#include "tarvex_core/journal.hpp"
 #include "tarvex_mcp/resources.hpp"
 #include "tarvex_mcp/tools/registry.hpp"
 #include "tarvex_mcp/transport.hpp"
@@ -150,7 +150,9 @@ base::Result<void> serve(Options options) {
   // An edit that an earlier run could not finish is finished or undone before anything reads the files.
   if (!options.read_only) {
     std::string log;
-    journal::recover(options.roots, log);
+    for (const std::string& sentence : tarvex_core::journal::recover(options.roots)) {
+      log += fmt::format("tarvex-mcp: {}\n", sentence);
+    }
     if (!log.empty()) base::os::write_stderr(log);
   }
   Server server(std::move(options));

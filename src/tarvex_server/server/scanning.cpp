@@ -2,9 +2,11 @@
 // deferred answers after them, and the rescans that settings, saves and watched files ask for.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include <fmt/format.h>
 
+#include "tarvex_core/journal.hpp"
 #include "tarvex_server/server/progress.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/state/incremental.hpp"
@@ -50,6 +52,10 @@ std::vector<std::string> Server::scan_once() {
   };
   auto seeing = watcher_of(watch);
   auto seeing_quietly = watcher_of(quiet);
+  // A write of several files that ended with its process is finished or undone before the scan reads any of them.
+  std::vector<base::Path> roots = workspace.roots;
+  std::ranges::copy(workspace.scope_dirs(), std::back_inserter(roots));
+  for (const std::string& done : tarvex_core::journal::recover(roots)) log(2, "tarvex: " + done);
   state::Scan scan = state::begin_scan(workspace, seeing, verbose);
 
   std::optional<bool> interleaved;

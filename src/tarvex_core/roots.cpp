@@ -1,6 +1,6 @@
-#include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_core/roots.hpp"
 
-namespace tarvex_mcp::project {
+namespace tarvex_core {
 
 std::optional<base::Path> root_of(std::span<const base::Path> roots, const base::Path& path) {
   for (const base::Path& root : roots) {
@@ -23,4 +23,4 @@ std::string relative(std::span<const base::Path> roots, const base::Path& path) 
   return path.display();
 }
 
-}  // namespace tarvex_mcp::project
+}  // namespace tarvex_core

@@ -1,0 +1,343 @@
+#include "tarvex_core/journal.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "base/hash.hpp"
+#include "base/os/append.hpp"
+#include "base/os/files.hpp"
+#include "base/os/process.hpp"
+#include "tarvex_core/roots.hpp"
+
+namespace tarvex_core::journal {
+namespace {
+
+namespace os = base::os;
+
+// `.tarvex-write.{process}.{counter}`
+constexpr std::string_view Prefix = ".tarvex-write.";
+constexpr std::string_view Header = "tarvex-write 1\n";
+// Every field ends with a NUL byte, which no path holds: `T` target hash per target, then `S` temporary per target
+// and `C`; a write turned back adds `B` index temporary new-hash per target replaced, then `U`. A journal cut short
+// loses only its last fields: without the final `C` it is no commitment, and without `U` no turning back.
+constexpr char End = '\0';
+constexpr std::string_view None = "-";
+
+std::string field(std::string_view text) { return std::string(text) + End; }
+
+std::string hash_text(const std::optional<std::uint64_t>& hash) {
+  return hash ? fmt::format("{:016x}", *hash) : std::string(None);
+}
+
+std::optional<std::uint64_t> hash_of(std::string_view text) {
+  std::uint64_t hash = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hash, 16);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return hash;
+}
+
+std::optional<std::uint32_t> process_of(std::string_view name) {
+  if (!name.starts_with(Prefix)) return std::nullopt;
+  name.remove_prefix(Prefix.size());
+  std::uint32_t id = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+  if (error != std::errc() || end == name.data() || end == name.data() + name.size() || *end != '.') {
+    return std::nullopt;
+  }
+  return id;
+}
+
+// How a target that was replaced gets its old text back.
+struct Back {
+  std::optional<base::Path> temporary;  // the old text staged; none for a file the write created, which goes
+  std::uint64_t after = 0;              // hash of the new text
+};
+
+struct Entry {
+  base::Path target;
+  std::optional<std::uint64_t> before;  // hash; none for a file to create
+  std::optional<base::Path> temporary;
+  std::optional<Back> back;
+};
+
+struct Parsed {
+  std::vector<Entry> entries;
+  bool committed = false;
+  bool turned_back = false;
+};
+
+Parsed parse(std::string_view bytes) {
+  Parsed parsed;
+  if (!bytes.starts_with(Header)) return parsed;
+  bytes.remove_prefix(Header.size());
+  std::vector<std::string_view> fields;
+  for (std::size_t end = bytes.find(End); end != std::string_view::npos; end = bytes.find(End)) {
+    fields.push_back(bytes.substr(0, end));
+    bytes.remove_prefix(end + 1);
+  }
+  std::size_t staged = 0;
+  std::vector<std::pair<std::size_t, Back>> backs;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i] == "T" && i + 2 < fields.size() && !parsed.committed) {
+      parsed.entries.push_back({.target = base::Path(std::string(fields[i + 1])), .before = hash_of(fields[i + 2])});
+      i += 2;
+    } else if (fields[i] == "S" && i + 1 < fields.size() && staged < parsed.entries.size()) {
+      parsed.entries[staged++].temporary = base::Path(std::string(fields[++i]));
+    } else if (fields[i] == "C" && staged == parsed.entries.size()) {
+      parsed.committed = true;
+    } else if (fields[i] == "B" && i + 3 < fields.size() && parsed.committed) {
+      std::size_t index = 0;
+      const std::string_view number = fields[i + 1];
+      const bool read = std::from_chars(number.data(), number.data() + number.size(), index).ec == std::errc();
+      const std::optional<std::uint64_t> after = hash_of(fields[i + 3]);
+      if (read && index < parsed.entries.size() && after) {
+        const std::string_view temporary = fields[i + 2];
+        backs.push_back({index, Back{.temporary = temporary == None ? std::nullopt
+                                                                    : std::optional(base::Path(std::string(temporary))),
+                                     .after = *after}});
+      }
+      i += 3;
+    } else if (fields[i] == "U" && parsed.committed) {
+      parsed.turned_back = true;
+    }
+  }
+  if (parsed.turned_back) {
+    for (auto& [index, back] : backs) parsed.entries[index].back = std::move(back);
+  }
+  return parsed;
+}
+
+std::optional<std::uint64_t> hash_now(const base::Path& path) {
+  const base::Result<std::string> now = os::read_bytes(path);
+  return now ? std::optional(base::fnv1a(*now)) : std::nullopt;
+}
+
+// Whether the target still holds what the journal says it held before the write.
+bool untouched(const Entry& entry) {
+  if (!entry.before) return !os::link_metadata(entry.target);
+  return hash_now(entry.target) == entry.before;
+}
+
+// Temporary files of the process beside the target: `.{name}.{process}.{counter}.tarvex-tmp`.
+void remove_temporaries(const base::Path& target, std::uint32_t process) {
+  const std::optional<base::Path> directory = target.parent();
+  const std::optional<std::string_view> name = target.file_name();
+  if (!directory || !name) return;
+  const std::string prefix = fmt::format(".{}.{}.", *name, process);
+  const base::Result<os::Listing> listing = os::list_directory(*directory);
+  if (!listing) return;
+  for (const std::string& entry : listing->names) {
+    if (!entry.starts_with(prefix) || !entry.ends_with(".tarvex-tmp")) continue;
+    const base::Path path = directory->join(base::Path(entry));
+    const base::Result<os::Metadata> metadata = os::link_metadata(path);
+    if (metadata && metadata->kind == os::FileKind::File) static_cast<void>(os::remove_file(path));
+  }
+}
+
+std::string left_as_it_is(std::span<const base::Path> roots, const base::Path& target) {
+  return fmt::format("left `{}` as it is: it changed after an interrupted write", relative(roots, target));
+}
+
+// Each temporary file still there replaces its target; what an editor saved since then is kept instead.
+void finish(std::span<const base::Path> roots, const Parsed& parsed, std::vector<std::string>& said) {
+  std::size_t finished = 0;
+  for (const Entry& entry : parsed.entries) {
+    if (!entry.temporary || !os::link_metadata(*entry.temporary)) continue;  // replaced before the end
+    if (!untouched(entry) || !os::rename(*entry.temporary, entry.target)) {
+      said.push_back(left_as_it_is(roots, entry.target));
+      continue;
+    }
+    ++finished;
+  }
+  said.push_back(fmt::format("finished an interrupted write of {} files, {} of them replaced now",
+                             parsed.entries.size(), finished));
+}
+
+// Each target that still holds its new text gets its old one again; one the write created goes.
+void put_back(std::span<const base::Path> roots, const Parsed& parsed, std::vector<std::string>& said) {
+  std::size_t restored = 0;
+  for (const Entry& entry : parsed.entries) {
+    if (!entry.back) continue;
+    const Back& back = *entry.back;
+    if (hash_now(entry.target) != back.after) {
+      if (!untouched(entry)) said.push_back(left_as_it_is(roots, entry.target));
+      continue;
+    }
+    const base::Result<void> done =
+        back.temporary ? os::rename(*back.temporary, entry.target) : os::remove_file(entry.target);
+    if (!done) {
+      said.push_back(left_as_it_is(roots, entry.target));
+      continue;
+    }
+    ++restored;
+  }
+  said.push_back(
+      fmt::format("undid an interrupted write of {} files, {} of them put back now", parsed.entries.size(), restored));
+}
+
+void recover_journal(std::span<const base::Path> roots, const base::Path& path, std::uint32_t process,
+                     std::vector<std::string>& said) {
+  const base::Result<std::string> bytes = os::read_bytes(path);
+  if (!bytes) return;
+  const Parsed parsed = parse(*bytes);
+  // Half of a write is never finished or undone: a journal that reaches outside the roots waits for a program
+  // that reads them all.
+  for (const Entry& entry : parsed.entries) {
+    if (!root_of(roots, entry.target)) {
+      said.push_back(fmt::format("left the interrupted write `{}` as it is: it also names `{}`, outside the roots",
+                                 relative(roots, path), entry.target.display()));
+      return;
+    }
+  }
+  if (parsed.turned_back) {
+    put_back(roots, parsed, said);
+  } else if (parsed.committed) {
+    finish(roots, parsed, said);
+  } else {
+    said.push_back(
+        fmt::format("undid an interrupted write of {} files; none had been replaced", parsed.entries.size()));
+  }
+  // What is still staged, or was staged when the process ended, is of no use now.
+  for (const Entry& entry : parsed.entries) remove_temporaries(entry.target, process);
+  static_cast<void>(os::remove_file(path));
+}
+
+class Journal {
+ public:
+  static base::Result<Journal> begin(std::span<const base::Path> roots, std::span<const Write> writes) {
+    static std::atomic<std::uint64_t> counter = 0;
+    const std::optional<base::Path> root = root_of(roots, writes.front().target);
+    if (!root) return base::fail(std::string("the write lies outside every root"));
+    std::string text(Header);
+    for (const Write& write : writes) {
+      const std::optional<std::uint64_t> before =
+          write.before ? std::optional(base::fnv1a(*write.before)) : std::nullopt;
+      text += field("T") + field(write.target.display()) + field(hash_text(before));
+    }
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      const base::Path path = root->join(base::Path(fmt::format("{}{}.{}", Prefix, os::process_id(), counter++)));
+      std::optional<os::NewFile> file = TRY(os::NewFile::create(path, 0644));
+      if (!file) continue;
+      Journal journal(path);
+      TRY(file->write_and_close(text));
+      return journal;
+    }
+    return base::fail(fmt::format("no free journal name in {}", root->display()));
+  }
+
+  Journal(Journal&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  // In this process the write has ended, however it went.
+  ~Journal() {
+    if (!path_.empty()) static_cast<void>(os::remove_file(path_));
+  }
+
+  base::Result<void> append(std::string_view fields) {
+    os::AppendFile file = TRY(os::AppendFile::open(path_));
+    return file.append(fields);
+  }
+
+  const base::Path& path() const { return path_; }
+
+ private:
+  explicit Journal(base::Path path) : path_(std::move(path)) {}
+
+  base::Path path_;
+};
+
+// The first `failure.replaced` targets get their old texts again, through the journal, so that the end of the
+// process in the middle of it is put back by the next program too.
+Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failure, Replace replace) {
+  std::vector<std::optional<StagedWrite>> restores(failure.replaced);
+  std::vector<std::optional<std::string>> kept(failure.replaced);
+  std::string record;
+  for (std::size_t i = 0; i < failure.replaced; ++i) {
+    const Write& write = writes[i];
+    if (write.before) {
+      base::Result<StagedWrite> staged = StagedWrite::stage(write.target, *write.before);
+      if (!staged) {
+        kept[i] = staged.error();
+        continue;
+      }
+      restores[i].emplace(std::move(*staged));
+    }
+    const std::string staged_as = restores[i] ? restores[i]->temporary().display() : std::string(None);
+    record += field("B") + field(fmt::format("{}", i)) + field(staged_as) + field(hash_text(base::fnv1a(write.after)));
+  }
+  // Should this fail, the targets are still put back; only the end of the process now would finish the write.
+  static_cast<void>(journal.append(record + field("U")));
+  for (std::size_t i = 0; i < failure.replaced; ++i) {
+    if (kept[i]) continue;
+    const base::Result<void> back = restores[i] ? replace(*restores[i]) : os::remove_file(writes[i].target);
+    if (!back) kept[i] = back.error();
+  }
+  for (std::size_t i = 0; i < failure.replaced; ++i) {
+    if (kept[i]) failure.kept.emplace_back(writes[i].target, std::move(*kept[i]));
+  }
+  return failure;
+}
+
+}  // namespace
+
+base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::span<const Write> writes) {
+  return write_all(roots, writes, [](StagedWrite& staged) { return staged.commit(); });
+}
+
+// Every new text waits in a temporary file beside its target before any target is replaced, so that a full disk,
+// a directory that refuses new files or a name too long for its temporary file stops the write while nothing has
+// changed. Only a failed replacement is left, and it turns the write back.
+base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::span<const Write> writes,
+                                      Replace replace) {
+  if (writes.empty()) return {};
+  base::Result<Journal> journal = Journal::begin(roots, writes);
+  if (!journal) return base::fail(Failure{.failed = writes.front().target, .error = journal.error()});
+  std::vector<StagedWrite> staged;
+  staged.reserve(writes.size());
+  for (const Write& write : writes) {
+    base::Result<StagedWrite> stage = StagedWrite::stage(write.target, write.after);
+    if (!stage) return base::fail(Failure{.failed = write.target, .error = stage.error()});
+    staged.push_back(std::move(*stage));
+  }
+  std::string record;
+  for (const StagedWrite& write : staged) record += field("S") + field(write.temporary().display());
+  if (const base::Result<void> committed = journal->append(record + field("C")); !committed) {
+    return base::fail(Failure{.failed = journal->path(), .error = committed.error()});
+  }
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (base::Result<void> replaced = replace(staged[i]); !replaced) {
+      return base::fail(turn_back(
+          *journal, writes, Failure{.failed = writes[i].target, .error = replaced.error(), .replaced = i}, replace));
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> recover(std::span<const base::Path> roots) {
+  std::vector<std::string> said;
+  const std::uint32_t self = os::process_id();
+  // The journal names canonical paths.
+  std::vector<base::Path> canonical;
+  for (const base::Path& root : roots) canonical.push_back(os::canonical(root).value_or(root));
+  roots = canonical;
+  for (const base::Path& root : roots) {
+    const base::Result<os::Listing> listing = os::list_directory(root);
+    if (!listing) continue;
+    std::vector<std::string> names = listing->names;
+    std::ranges::sort(names);
+    for (const std::string& name : names) {
+      const std::optional<std::uint32_t> process = process_of(name);
+      // A running writer is left to finish; this process has written nothing yet, so a journal of its id is old.
+      if (!process || (*process != self && os::process_running(*process))) continue;
+      const base::Path path = root.join(base::Path(name));
+      const base::Result<os::Metadata> metadata = os::link_metadata(path);
+      if (!metadata || metadata->kind != os::FileKind::File) continue;
+      recover_journal(roots, path, *process, said);
+    }
+  }
+  return said;
+}
+
+}  // namespace tarvex_core::journal
