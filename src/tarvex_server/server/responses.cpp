@@ -99,4 +99,8 @@ void Server::response(const Response& answer) {
   log(1, message);
 }
 
+void Server::drop_unreadable(const UnreadableAnswer& answer) {
+  log(2, "tarvex: dropped an answer from the editor that cannot be read: " + answer.reason);
+}
+
 }  // namespace tarvex_server::server
