@@ -201,5 +201,33 @@ TEST(ServerLifeCycle, LivesThroughErrorAnswersToItsOwnRequests) {
   }
 }
 
+// A message quotes only the start of a long text the editor sent, and says how long the whole was.
+TEST(ServerLifeCycle, LongInputIsQuotedCut) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  const std::string long_text(5'000'000, 'n');
+  // The length of the text as it is quoted: with the quotes of a JSON string, where a message shows one.
+  const std::string cut = "… (500000";
+  const std::pair<std::string, Json> requests[] = {
+      {long_text, Json::object()},
+      {"textDocument/hover", position_params(long_text, 0, 0)},
+      {"workspace/executeCommand", {{"command", long_text}}},
+  };
+  int id = 10;
+  for (const auto& [method, params] : requests) {
+    client.request(id, method, params);
+    const std::string answer = client.response(id++).dump();
+    EXPECT_LT(answer.size(), 1000u) << method.substr(0, 20);
+    EXPECT_THAT(answer, HasSubstr(cut)) << answer.substr(0, 300);
+  }
+  client.notify("workspace/didChangeConfiguration",
+                {{"settings", {{"tarvex", {{"lint", {{"select", Json::array({long_text})}}}}}}}});
+  const std::string logged = client.notification("window/logMessage").dump();
+  EXPECT_LT(logged.size(), 1000u);
+  EXPECT_THAT(logged, HasSubstr("unknown rule: nnn"));
+  EXPECT_THAT(logged, HasSubstr(cut));
+  client.shut_down();
+}
+
 }  // namespace
 }  // namespace cli

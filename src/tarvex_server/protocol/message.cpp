@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/overloaded.hpp"
+#include "base/text.hpp"
 
 namespace tarvex_server::protocol {
 namespace {
@@ -19,7 +20,7 @@ Result<RequestId, std::string> decode_id(const Json& id) {
   if (id.is_number_integer() && !id.is_number_unsigned()) return RequestId(id.get<std::int64_t>());
   if (id.is_number_unsigned() && id.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())
     return RequestId(static_cast<std::int64_t>(id.get<std::uint64_t>()));
-  return fail(fmt::format("a message id must be an integer or a string, not {}", json::write(id)));
+  return fail(fmt::format("a message id must be an integer or a string, not {}", base::echoed(json::write(id))));
 }
 
 Json params_of(const Json& message) {
@@ -74,7 +75,7 @@ bool is_notification(const Message& message, std::string_view method) {
 
 Result<std::optional<Message>, std::string> decode_message(const Json& value) {
   if (!value.is_object())
-    return fail(fmt::format("a message must be an object, not {}", json::write(value)));
+    return fail(fmt::format("a message must be an object, not {}", base::echoed(json::write(value))));
   const Json* method = member(value, "method");
   const Json* id = member(value, "id");
   if (method) {
