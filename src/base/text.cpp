@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fmt/core.h>
+
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
@@ -56,5 +58,12 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, int radix) {
 }
 
 std::optional<std::int64_t> parse_signed(std::string_view text) { return parse_whole<std::int64_t>(text, 10); }
+
+std::string echoed(std::string_view text) {
+  if (text.size() <= EchoedBytes) return std::string(text);
+  std::size_t cut = EchoedBytes;
+  while (cut > 0 && !is_char_boundary(text, cut)) --cut;
+  return fmt::format("{}… ({} bytes)", text.substr(0, cut), text.size());
+}
 
 }  // namespace base

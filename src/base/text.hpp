@@ -53,4 +53,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, int radix = 1
 // The same in decimal, with `-` as a sign too.
 std::optional<std::int64_t> parse_signed(std::string_view text);
 
+// Text from outside quoted in a message or a log: whole when it is short, else its first `EchoedBytes` bytes cut at
+// a character boundary, then "…" and its length, so that a five-megabyte name cannot make a five-megabyte answer.
+inline constexpr std::size_t EchoedBytes = 100;
+std::string echoed(std::string_view text);
+
 }  // namespace base

@@ -72,15 +72,16 @@ CHECK OPTIONS (`tarvex check` only):
     --select <RULES>         run only these rules (comma-separated, repeatable)
     --ignore <RULES>         drop these rules from the set that would run
 
-    Three rules read the *project* rather than one file — `unused-signal`,
-    `undriven-net`, `multiply-driven`. They run by default over more than one
-    file, where tarvex can ask whether another file mentions a name, and stay
-    off for a single file or a stdin buffer, where it cannot. `--select` runs
-    one either way; `--ignore`, or `ignore` under `[lint]` in tarvex.toml,
-    turns one off.
+    Six rules read the *project* rather than one file — `multiply-driven`,
+    `undeclared-identifier`, `undriven-net`, `unknown-parameter`,
+    `unknown-port` and `unused-signal`. They run by default over more than one
+    file, where tarvex can look at what the other files declare and mention,
+    and stay off for a single file or a stdin buffer, where it cannot.
+    `--select` runs one either way; `--ignore`, or `ignore` under `[lint]` in
+    tarvex.toml, turns one off.
     --fix                    apply safe fixes and write the files back
-    --unsafe-fixes           let --fix apply unsafe fixes too (no rule ships
-                             one yet, so today this changes nothing)
+    --unsafe-fixes           let --fix apply unsafe fixes too; `always-comb`
+                             and `mismatched-labels` have one
     --waiver-file <PATH>     read waiver directives from this file; may be
                              repeated, and adds to whatever `[lint] waivers`
                              in a tarvex.toml already names
@@ -155,8 +156,12 @@ CONFIGURATION:
     patterns, added to `--exclude`), `filelist` (path to an EDA `.f` file,
     read by tarvex-server only — the CLI reads a filelist only when `-f` names
     one, so `tarvex rtl/` always means the directory it was given). The
-    `[format]` table takes `style` (a preset name, as `--style`) and
-    `uvm-utils-indent` (true/false). The `[lint]` table takes `select` and
+    `[format]` table takes `style` (a preset name, as `--style`), the layout
+    choices `begin`, `else`, `else-after-label` (each `same-line` or
+    `own-line`), `port-lists` (`fit` or `one-per-line`), `list-indent`
+    (`block` or `wrap`) and `alignment` (`infer` or `always`), which hold over
+    the preset, `connection-align-min` (0 or more) and `uvm-utils-indent`
+    (true/false). The `[lint]` table takes `select` and
     `ignore` (arrays of rule names, `--select`/`--ignore` semantics) and
     `waivers` (an array of waiver file paths, resolved against the config
     file's own directory). A command line

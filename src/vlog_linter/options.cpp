@@ -16,7 +16,7 @@ namespace {
 using TextList = std::vector<std::string>;
 
 auto expected(const OptionSpec& spec, std::string_view what, std::string_view raw) {
-  return base::fail(fmt::format("`{}` expects {}, found `{}`", spec.name, what, raw));
+  return base::fail(fmt::format("`{}` expects {}, found `{}`", spec.name, what, base::echoed(raw)));
 }
 
 // There are no escapes, so that a pattern is written with single backslashes.
@@ -87,18 +87,20 @@ base::Result<void> check_bounds(const OptionSpec& spec, std::int64_t value) {
 base::Result<void> check_pattern(const OptionSpec& spec, std::string_view pattern) {
   const base::Result<Regex> regex = Regex::compile(pattern);
   if (regex) return {};
-  return base::fail(fmt::format("`{}`: `{}` is not a valid pattern: {}", spec.name, pattern, regex.error()));
+  return base::fail(
+      fmt::format("`{}`: `{}` is not a valid pattern: {}", spec.name, base::echoed(pattern), regex.error()));
 }
 
 base::Result<void> check_words(const OptionSpec& spec, std::string_view text) {
   std::vector<std::string_view> words = base::split(text, '|');
   std::ranges::transform(words, words.begin(), base::trim);
   if (std::ranges::any_of(words, &std::string_view::empty)) {
-    return base::fail(fmt::format("`{}`: empty word in `{}`", spec.name, text));
+    return base::fail(fmt::format("`{}`: empty word in `{}`", spec.name, base::echoed(text)));
   }
   for (const std::string_view word : words) {
     if (std::ranges::find(spec.allowed, word) != spec.allowed.end()) continue;
-    return base::fail(fmt::format("`{}`: `{}` is not one of {}", spec.name, word, base::join(spec.allowed, ", ")));
+    return base::fail(
+        fmt::format("`{}`: `{}` is not one of {}", spec.name, base::echoed(word), base::join(spec.allowed, ", ")));
   }
   return {};
 }
@@ -194,13 +196,14 @@ namespace options {
 
 base::Result<const OptionSpec*> spec_of(std::string_view rule, std::string_view option) {
   const Rule* owner = rule_by_name(rule);
-  if (!owner) return base::fail(fmt::format("unknown rule `{}`", rule));
+  if (!owner) return base::fail(fmt::format("unknown rule `{}`", base::echoed(rule)));
   if (owner->options.empty()) return base::fail(fmt::format("rule `{}` takes no options", rule));
   if (const OptionSpec* spec = owner->option(option)) return spec;
 
   std::vector<std::string_view> names;
   for (const OptionSpec& spec : owner->options) names.push_back(spec.name);
-  return base::fail(fmt::format("rule `{}` has no option `{}`; it has: {}", rule, option, base::join(names, ", ")));
+  return base::fail(
+      fmt::format("rule `{}` has no option `{}`; it has: {}", rule, base::echoed(option), base::join(names, ", ")));
 }
 
 base::Result<OptionValue> parse_raw(const OptionSpec& spec, std::string_view raw) {

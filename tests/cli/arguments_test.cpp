@@ -3,21 +3,71 @@
 #include <sys/stat.h>
 
 #include "base/version.hpp"
+#include "tarvex_core/format_settings.hpp"
 #include "tests/cli/shell.hpp"
+#include "vlog_linter/registry.hpp"
 
 namespace cli {
 namespace {
 
 using testing::_;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 TEST(Arguments, HelpAndVersionEndTheParse) {
   const Project project;
   const Outcome help = project.run("tarvex check --diff -h --bogus");
   EXPECT_THAT(help, Exits(0, StartsWith("tarvex — a Verilog"), ""));
-  EXPECT_EQ(help.out.size(), 11161);
-  EXPECT_EQ(std::ranges::count(help.out, '\n'), 175);
+  EXPECT_EQ(help.out.size(), 11511);
+  EXPECT_EQ(std::ranges::count(help.out, '\n'), 180);
   EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
+}
+
+// `a`, `b` and `c`
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+    text += "`" + names[i] + "`";
+  }
+  return text;
+}
+
+// The help's words with every run of blanks and line breaks made one space.
+std::string flowed(std::string_view text) {
+  std::string flat;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!flat.empty() && flat.back() != ' ')) flat += blank ? ' ' : c;
+  }
+  return flat;
+}
+
+// What the help says of the rules and of the configuration is what this build has.
+TEST(Arguments, TheHelpNamesWhatTheProgramHas) {
+  const std::string help = flowed(Project().run("tarvex --help").out);
+  std::vector<std::string> project_rules, unsafe_fixes;
+  for (const vlog_linter::Rule* rule : vlog_linter::all_rules()) {
+    if (rule->needs_workspace) project_rules.emplace_back(rule->name);
+    if (rule->fix == vlog_linter::Applicability::Unsafe) unsafe_fixes.emplace_back(rule->name);
+  }
+  const std::array<std::string, 10> counts = {"No",   "One", "Two",   "Three", "Four",
+                                              "Five", "Six", "Seven", "Eight", "Nine"};
+  ASSERT_LT(project_rules.size(), counts.size());
+  EXPECT_THAT(help, HasSubstr(counts[project_rules.size()] + " rules read the *project* rather than one file — " +
+                              listed(project_rules) + "."));
+  ASSERT_FALSE(unsafe_fixes.empty());
+  EXPECT_THAT(help, HasSubstr("let --fix apply unsafe fixes too; " + listed(unsafe_fixes) +
+                              (unsafe_fixes.size() == 1 ? " has one" : " have one")));
+
+  const std::size_t from = help.find("The `[format]` table takes");
+  const std::string format = help.substr(from, help.find("The `[lint]` table", from) - from);
+  std::vector<std::string> words = {"style", "connection-align-min", "uvm-utils-indent"};
+  for (const tarvex_core::LayoutKey& key : tarvex_core::LayoutKeys) {
+    words.emplace_back(key.name);
+    for (const std::string_view word : key.words) words.emplace_back(word);
+  }
+  for (const std::string& word : words) EXPECT_THAT(format, HasSubstr("`" + word + "`"));
 }
 
 TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {

@@ -1,7 +1,10 @@
 // The life cycle of the language server over pipes: the handshake, answers and errors, and how it ends.
+#include <set>
+
 #include <gmock/gmock.h>
 
 #include "tests/cli/language_client.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace cli {
 namespace {
@@ -122,6 +125,108 @@ TEST(ServerLifeCycle, EndsAsTheHandshakeAndShutdownRulesSay) {
     EXPECT_EQ(client.exit_code(), 2);
     EXPECT_EQ(client.errors(), "error: unknown option: --help\nusage: tarvex-server [--verbose] [--stdio]\n");
   }
+}
+
+// An editor may answer any request of the server with an error, with any code; the server takes the answer as
+// failed and goes on. An answer it cannot read at all is dropped and logged.
+TEST(ServerLifeCycle, LivesThroughErrorAnswersToItsOwnRequests) {
+  const std::string user =
+      "module user(output int o);\n  import zeta_pkg::*;\n  import alpha_pkg::*;\n  assign o = A + Z;\nendmodule\n";
+  const std::string top = "module top;\n  user u(.o());\nendmodule\n";
+  const std::string packages =
+      "package zeta_pkg;\n  parameter int Z = 1;\nendpackage\n"
+      "package alpha_pkg;\n  parameter int A = 2;\nendpackage\n";
+  const Json capabilities = {{"window", {{"workDoneProgress", true}, {"showDocument", {{"support", true}}}}},
+                             {"workspace",
+                              {{"configuration", true},
+                               {"applyEdit", true},
+                               {"didChangeWatchedFiles", {{"dynamicRegistration", true}}},
+                               {"codeLens", {{"refreshSupport", true}}},
+                               {"semanticTokens", {{"refreshSupport", true}}},
+                               {"diagnostics", {{"refreshSupport", true}}}}}};
+  for (const int code : {0, 1, -1, -32603}) {
+    SCOPED_TRACE(code);
+    support::TempDir dir({{".git/HEAD", ""}, {"rtl/user.sv", user}, {"rtl/top.sv", top}, {"rtl/pkg.sv", packages}});
+    LanguageClient client;
+    std::set<std::string> answered;
+    const auto refuse = [&](const std::string& method) {
+      const Json asked = client.server_request(method);
+      client.send({{"jsonrpc", "2.0"}, {"id", asked["id"]}, {"error", {{"code", code}, {"message", "boom"}}}});
+      answered.insert(method);
+    };
+    client.initialize({{"capabilities", capabilities},
+                       {"rootUri", file_uri(dir.absolute(""))},
+                       {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+    refuse("workspace/configuration");
+    refuse("window/workDoneProgress/create");
+    refuse("client/registerCapability");
+    const std::string uri = file_uri(dir.absolute("rtl/user.sv"));
+    client.send(did_open(uri, user));
+    client.diagnostics_for(uri);
+
+    // A settings change without settings pulls them again.
+    client.notify("workspace/didChangeConfiguration", {{"settings", nullptr}});
+    refuse("workspace/configuration");
+    client.request(
+        20, "workspace/executeCommand",
+        {{"command", "tarvex.organizeImports"}, {"arguments", Json::array({uri, {{"line", 1}, {"character", 4}}})}});
+    refuse("workspace/applyEdit");
+    EXPECT_TRUE(client.response(20)["result"].is_null());
+    EXPECT_EQ(client.notification("window/showMessage")["params"]["message"],
+              "tarvex: tarvex.organizeImports — the editor did not apply the edit: boom");
+    client.request(21, "workspace/executeCommand",
+                   {{"command", "tarvex.showInstantiations"}, {"arguments", Json::array({"user"})}});
+    refuse("window/showDocument");
+    for (const Json& message : client.seen()) {
+      if (message.contains("method") && message.contains("id") && answered.insert(message["method"]).second) {
+        client.send({{"jsonrpc", "2.0"}, {"id", message["id"]}, {"error", {{"code", code}, {"message", "boom"}}}});
+      }
+    }
+
+    // Answers that cannot be read are dropped: a code out of 32 bits, no message, an id of no kind.
+    client.send({{"jsonrpc", "2.0"}, {"id", "tarvex-0"}, {"error", {{"code", 4294967296}, {"message", "m"}}}});
+    client.send({{"jsonrpc", "2.0"}, {"id", "tarvex-1"}, {"error", {{"code", 1}}}});
+    client.send({{"jsonrpc", "2.0"}, {"id", true}, {"result", nullptr}});
+    const Json symbols = client.ask("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+    EXPECT_EQ(symbols.size(), 1u) << symbols;
+    client.shut_down();
+    std::vector<std::string> dropped;
+    for (const Json& message : client.seen()) {
+      if (message.value("method", "") != "window/logMessage") continue;
+      const std::string text = message["params"]["message"];
+      if (text.starts_with("tarvex: dropped an answer")) dropped.push_back(text);
+    }
+    EXPECT_EQ(dropped.size(), 3u) << testing::PrintToString(dropped);
+    EXPECT_EQ(answered.size(), 6u) << testing::PrintToString(answered);
+  }
+}
+
+// A message quotes only the start of a long text the editor sent, and says how long the whole was.
+TEST(ServerLifeCycle, LongInputIsQuotedCut) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}});
+  const std::string long_text(5'000'000, 'n');
+  // The length of the text as it is quoted: with the quotes of a JSON string, where a message shows one.
+  const std::string cut = "… (500000";
+  const std::pair<std::string, Json> requests[] = {
+      {long_text, Json::object()},
+      {"textDocument/hover", position_params(long_text, 0, 0)},
+      {"workspace/executeCommand", {{"command", long_text}}},
+  };
+  int id = 10;
+  for (const auto& [method, params] : requests) {
+    client.request(id, method, params);
+    const std::string answer = client.response(id++).dump();
+    EXPECT_LT(answer.size(), 1000u) << method.substr(0, 20);
+    EXPECT_THAT(answer, HasSubstr(cut)) << answer.substr(0, 300);
+  }
+  client.notify("workspace/didChangeConfiguration",
+                {{"settings", {{"tarvex", {{"lint", {{"select", Json::array({long_text})}}}}}}}});
+  const std::string logged = client.notification("window/logMessage").dump();
+  EXPECT_LT(logged.size(), 1000u);
+  EXPECT_THAT(logged, HasSubstr("unknown rule: nnn"));
+  EXPECT_THAT(logged, HasSubstr(cut));
+  client.shut_down();
 }
 
 }  // namespace

@@ -105,6 +105,32 @@ namespace {
 
 // A rename over three files through the pipes: an obstacle in the last one leaves every byte and no temporary
 // file; without it all three change and keep their modes. `format` then leaves nothing to do the second time.
+// A message quotes only the start of a long text it was given, and says how long the whole was.
+TEST(ToolsOverPipes, LongInputIsQuotedCut) {
+  const support::TempDir dir({{".git/HEAD", ""}, {"top.sv", "module top; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("")}, dir.absolute("err"));
+  const std::string long_text(5'000'000, 'n');
+  const std::string cut = "… (5000000 bytes)";
+  const std::pair<std::string, json::Json> calls[] = {
+      {"tools/call", {{"name", "find"}, {"arguments", {{"name", long_text}}}}},
+      {"tools/call", {{"name", "hierarchy"}, {"arguments", {{"root", long_text}}}}},
+      {"tools/call", {{"name", "outline"}, {"arguments", {{"file", long_text}}}}},
+      {"tools/call", {{"name", "find"}, {"arguments", {{long_text, 1}}}}},
+      {"tools/call", {{"name", long_text}, {"arguments", json::Json::object()}}},
+      {"resources/read", {{"uri", long_text}}},
+      {long_text, json::Json::object()},
+  };
+  for (const auto& [method, params] : calls) {
+    const std::string answer = json::write(session.request(method, params));
+    EXPECT_LT(answer.size(), 1000u) << method.substr(0, 20) << " " << json::write(params).substr(0, 60);
+    EXPECT_THAT(answer, HasSubstr(cut)) << answer.substr(0, 300);
+  }
+  // A value of the wrong type is quoted as it was written.
+  const std::string mistyped = session.call("find", {{"name", json::Json::array({long_text})}});
+  EXPECT_LT(mistyped.size(), 1000u);
+  EXPECT_THAT(mistyped, HasSubstr("… (5000004 bytes)"));
+}
+
 TEST(EditsOverPipes, ARenameWritesAllFilesOrNone) {
   const std::string long_name = std::string(247, 'z') + ".sv";
   const support::TempDir dir({{".git/HEAD", ""},

@@ -8,6 +8,7 @@
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/text.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_project/index_image.hpp"
@@ -274,9 +275,10 @@ base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> r
       }
     }
   }
-  if (!found) return base::fail(fmt::format("`{}` does not exist under any root.", text));
+  if (!found) return base::fail(fmt::format("`{}` does not exist under any root.", base::echoed(text)));
   if (!root_of(roots, *found)) {
-    return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
+    return base::fail(
+        fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", base::echoed(text)));
   }
   return std::move(*found);
 }
@@ -284,7 +286,8 @@ base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> r
 base::Result<base::Path> Project::resolve(std::span<const base::Path> roots, std::string_view text) {
   base::Path path = TRY(resolve_existing(roots, text));
   const base::Result<os::Metadata> metadata = os::link_metadata(path);
-  if (!metadata || metadata->kind != os::FileKind::File) return base::fail(fmt::format("`{}` is not a file.", text));
+  if (!metadata || metadata->kind != os::FileKind::File)
+    return base::fail(fmt::format("`{}` is not a file.", base::echoed(text)));
   return path;
 }
 

@@ -1,6 +1,7 @@
 // `tools/call` and `resources/read`: their parameters, then the tool or the resource.
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "tarvex_mcp/resources.hpp"
 #include "tarvex_mcp/rpc/serve.hpp"
 #include "tarvex_mcp/tools/registry.hpp"
@@ -43,9 +44,9 @@ base::Result<json::Json, RpcError> Server::call_tool(const json::Json* params) {
   const std::string& tool_name = name->get_ref<const std::string&>();
   const tools::Tool* tool = tools::lookup(tool_name, options_.read_only);
   if (tool == nullptr) {
-    return base::fail(invalid_params(options_.read_only
-                                         ? fmt::format("unknown tool: {} (the server runs --read-only)", tool_name)
-                                         : fmt::format("unknown tool: {}", tool_name)));
+    return base::fail(invalid_params(
+        options_.read_only ? fmt::format("unknown tool: {} (the server runs --read-only)", base::echoed(tool_name))
+                           : fmt::format("unknown tool: {}", base::echoed(tool_name))));
   }
   const json::Json* given = json::member(*params, "arguments");
   const json::Json empty = json::Json::object();
@@ -81,7 +82,7 @@ base::Result<json::Json, RpcError> Server::read_resource(const json::Json* param
   }
   const std::string& uri = uri_member->get_ref<const std::string&>();
   std::optional<resources::Resource> resource = resources::parse(uri);
-  if (!resource) return base::fail(RpcError{-32002, fmt::format("resource not found: {}", uri)});
+  if (!resource) return base::fail(RpcError{-32002, fmt::format("resource not found: {}", base::echoed(uri))});
   if (std::holds_alternative<resources::Rules>(*resource)) {
     return text_result(uri, "text/markdown", vlog_linter::rules_markdown());
   }
@@ -98,7 +99,7 @@ base::Result<json::Json, RpcError> Server::read_resource(const json::Json* param
         at += Instead.size();
       }
     }
-    return base::fail(RpcError{-32002, fmt::format("resource not found: {} ({})", uri, failure)});
+    return base::fail(RpcError{-32002, fmt::format("resource not found: {} ({})", base::echoed(uri), failure)});
   }
   return text_result(uri, "text/plain", std::move(*text));
 }

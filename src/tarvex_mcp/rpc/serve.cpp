@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/os/process.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_core/journal.hpp"
 #include "tarvex_mcp/resources.hpp"
@@ -83,7 +84,7 @@ std::optional<Response> Server::answer(std::string_view line) {
   }
   const std::string& name = method->get_ref<const std::string&>();
   if (id_class == IdClass::Absent) {
-    if (options_.verbose) log_ += fmt::format("tarvex-mcp: notification {}\n", name);
+    if (options_.verbose) log_ += fmt::format("tarvex-mcp: notification {}\n", base::echoed(name));
     return std::nullopt;
   }
   if (id_class == IdClass::Invalid) return failure(nullptr, -32600, "`id` must be a string or an integer");
@@ -93,7 +94,7 @@ std::optional<Response> Server::answer(std::string_view line) {
   if (options_.verbose) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    log_ += fmt::format("tarvex-mcp: {} {} ms\n", name, elapsed.count());
+    log_ += fmt::format("tarvex-mcp: {} {} ms\n", base::echoed(name), elapsed.count());
   }
   if (!result) return Response{.id = id, .error = std::move(result).error()};
   return Response{.id = id, .result = std::move(*result)};
@@ -122,7 +123,7 @@ base::Result<json::Json, RpcError> Server::dispatch(std::string_view method, con
   if (method == "resources/read") return read_resource(params);
   if (method == "prompts/list") return json::Json{{"prompts", json::Json::array()}};
   if (method == "prompts/get") return base::fail(RpcError{-32602, "unknown prompt"});
-  return base::fail(RpcError{-32601, fmt::format("method not found: {}", method)});
+  return base::fail(RpcError{-32601, fmt::format("method not found: {}", base::echoed(method))});
 }
 
 project::Project& Server::project(bool walk) {

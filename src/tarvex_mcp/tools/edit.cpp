@@ -191,8 +191,8 @@ Answer rename(project::Project& project, const json::Json& arguments) {
   if (kept.empty()) {
     std::vector<std::string> places;
     for (const names::Declaration& declaration : found) places.push_back(place(declaration));
-    return refusal(
-        fmt::format("`{}` is not declared there; its declarations: {}.", argument, base::join(places, ", ")));
+    return refusal(fmt::format("`{}` is not declared there; its declarations: {}.", base::echoed(argument),
+                               base::join(places, ", ")));
   }
   if (kept.size() > 1) {
     std::vector<std::string> places;

@@ -348,7 +348,8 @@ Answer edit_item(project::Project& project, const json::Json& arguments) {
     if (text != nullptr) return {.error = true, .text = "`delete` takes no `text`; nothing written."};
     return answer(remove(project, arguments, selector));
   }
-  if (text == nullptr) return {.error = true, .text = fmt::format("`{}` needs `text`; nothing written.", operation)};
+  if (text == nullptr)
+    return {.error = true, .text = fmt::format("`{}` needs `text`; nothing written.", base::echoed(operation))};
   if (operation == "replace") return answer(replace(project, arguments, *text, selector));
   return answer(insert(project, arguments, *text, selector, operation == "insert_after"));
 }

@@ -100,8 +100,8 @@ base::Result<std::string> normalize_relative_glob(std::string_view text, const b
     if (component.kind == Kind::Prefix || component.kind == Kind::Root || component.kind == Kind::Current) continue;
     if (component.kind == Kind::Parent) {
       if (kept.empty()) {
-        return base::fail(
-            fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
+        return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.",
+                                      base::echoed(text)));
       }
       kept.pop_back();
       continue;

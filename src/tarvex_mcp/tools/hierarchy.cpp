@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_mcp/render.hpp"
 #include "tarvex_mcp/tools/names.hpp"
@@ -270,9 +271,11 @@ Answer hierarchy(project::Project& project, const json::Json& arguments) {
   if (roots.empty() && walk_once(project)) roots = modules_named(project.index, root);
   if (roots.empty()) {
     const std::vector<std::string> similar = names::similar_units(project.index, root);
-    if (similar.empty()) return {.error = true, .text = fmt::format("no module or interface named `{}`.", root)};
+    if (similar.empty())
+      return {.error = true, .text = fmt::format("no module or interface named `{}`.", base::echoed(root))};
     return {.error = true,
-            .text = fmt::format("no module or interface named `{}`; similar: {}.", root, fmt::join(similar, ", "))};
+            .text = fmt::format("no module or interface named `{}`; similar: {}.", base::echoed(root),
+                                fmt::join(similar, ", "))};
   }
   const bool upward = flag(arguments, "up");
   const bool peek = flag(arguments, "peek");

@@ -159,7 +159,7 @@ base::Result<std::vector<std::string>> unit_outline(project::Project& project, s
   }
   if (found.empty()) {
     const std::vector<std::string> similar = names::similar_units(project.index, name);
-    return base::fail(fmt::format("no module, interface, package or class named `{}`{}.", name,
+    return base::fail(fmt::format("no module, interface, package or class named `{}`{}.", base::echoed(name),
                                   similar.empty() ? "" : "; similar: " + base::join(similar, ", ")));
   }
   if (found.size() > 1) {

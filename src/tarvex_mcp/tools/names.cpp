@@ -232,8 +232,8 @@ std::string no_declaration(project::Project& project, std::string_view name) {
     if (similar.size() == MaxSuggestions) break;
     if (candidate != member) similar.push_back(candidate);
   }
-  if (similar.empty()) return fmt::format("no declaration named `{}`.", name);
-  return fmt::format("no declaration named `{}`; similar: {}.", name, base::join(similar, ", "));
+  if (similar.empty()) return fmt::format("no declaration named `{}`.", base::echoed(name));
+  return fmt::format("no declaration named `{}`; similar: {}.", base::echoed(name), base::join(similar, ", "));
 }
 
 std::string_view kind_word(vlog_semantic::SymbolKind kind) {

@@ -155,7 +155,8 @@ base::Result<std::uint32_t> port_offset(const project::analysis::Analysis& analy
       if (symbol.kind == SymbolKind::Port && symbol.scope == *body) declared.push_back(symbol.name);
     }
   }
-  return base::fail(fmt::format("`{}` has no port `{}` (its ports: {}).", module, port, base::join(declared, ", ")));
+  return base::fail(
+      fmt::format("`{}` has no port `{}` (its ports: {}).", module, base::echoed(port), base::join(declared, ", ")));
 }
 
 Answer port(project::Project& project, const json::Json& arguments) {

@@ -56,7 +56,7 @@ std::string port_names(ast::List<ast::ListElem<ast::AnsiPort>> ports) {
 base::Result<Header> header(const Placement& placement, std::string_view text) {
   const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
   const auto found = vlog_refactor::ports::find::find_module(parse.file.items, placement.module);
-  if (!found) return base::fail(fmt::format("tarvex can no longer find `{}`.", placement.module));
+  if (!found) return base::fail(fmt::format("tarvex can no longer find `{}`.", base::echoed(placement.module)));
   const ast::PortList& list = found->declaration->ports;
   if (list.kind != ast::PortListKind::Ansi) {
     return base::fail(
@@ -68,8 +68,8 @@ base::Result<Header> header(const Placement& placement, std::string_view text) {
   };
   const auto at = std::ranges::find_if(ports, is_after);
   if (at == ports.end()) {
-    return base::fail(
-        fmt::format("`{}` has no port `{}` (its ports: {}).", placement.module, placement.after, port_names(ports)));
+    return base::fail(fmt::format("`{}` has no port `{}` (its ports: {}).", placement.module,
+                                  base::echoed(placement.after), port_names(ports)));
   }
   const std::size_t index = static_cast<std::size_t>(at - ports.begin());
   if (!balanced_before(list.directives, index)) {
@@ -96,7 +96,7 @@ base::Result<Header> header(const Placement& placement, std::string_view text) {
   const slot::File file(text, tokens);
   const TextRange range = element_range(*at);
   base::Result<slot::Slot> place = slot::slot(file, range.start, range.end);
-  if (!place) return base::fail(fmt::format("after `{}`, {}.", placement.after, place.error()));
+  if (!place) return base::fail(fmt::format("after `{}`, {}.", base::echoed(placement.after), place.error()));
   const std::string declaration = place->anchor ? slot::aligned_port(text, *place->anchor, after, placement.declaration)
                                                 : render::one_line(placement.declaration);
   const TextRange region = TRY(list_region(tokens.tokens, ports));
@@ -181,10 +181,10 @@ class Connections {
     };
     const auto at = std::ranges::find_if(instance.connections, connects_after);
     if (at == instance.connections.end()) {
-      return base::fail(fmt::format("it does not connect `.{}`", placement_.after));
+      return base::fail(fmt::format("it does not connect `.{}`", base::echoed(placement_.after)));
     }
     if (!balanced_before(instance.directives, static_cast<std::size_t>(at - instance.connections.begin()))) {
-      return base::fail(fmt::format("`.{}` sits inside an `ifdef arm", placement_.after));
+      return base::fail(fmt::format("`.{}` sits inside an `ifdef arm", base::echoed(placement_.after)));
     }
     std::string written;
     for (const TextEdit* edit : selected) written += edit->new_text;

@@ -187,8 +187,8 @@ base::Result<void> verify(Texts texts, const vlog_refactor::RefactorEdit& engine
   const apply::Plan engine_plan = TRY(apply::Plan::from_refactor(texts, engine));
   const apply::Plan placed_plan = TRY(apply::Plan::from_refactor(texts, placed));
   const auto refuse = [&](const std::string& reason) -> base::Result<void> {
-    return base::fail(fmt::format("placing `{}` after `{}` failed a check ({}); nothing written.", placement.new_port,
-                                  placement.after, reason));
+    return base::fail(fmt::format("placing `{}` after `{}` failed a check ({}); nothing written.",
+                                  base::echoed(placement.new_port), base::echoed(placement.after), reason));
   };
   if (engine_plan.changes.size() != placed_plan.changes.size()) return refuse("a different set of files");
   for (std::size_t i = 0; i < placed_plan.changes.size(); ++i) {

@@ -31,7 +31,7 @@ struct Match {
 base::Result<base::Path> declaring_file(project::Project& project, std::string_view item) {
   const auto [name, line] = TRY(read_item::split_line(item));
   if (line && std::ranges::find(BlockKeywords, name) != std::end(BlockKeywords)) {
-    return base::fail(fmt::format("`{}` names a block by its line; give its `file`.", item));
+    return base::fail(fmt::format("`{}` names a block by its line; give its `file`.", base::echoed(item)));
   }
   const auto [kind, bare] = read_item::split_kind(name);
   std::vector<base::Path> candidates;

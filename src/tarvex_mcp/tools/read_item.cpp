@@ -72,7 +72,7 @@ base::Result<vlog_semantic::SymbolId> by_name(const project::analysis::Analysis&
   const std::vector<vlog_semantic::SymbolId> found = matching(analysis, name, kind, line);
   if (found.size() == 1) return found.front();
   if (found.empty()) {
-    return base::fail(fmt::format("no declaration matches `{}`{}{}", name,
+    return base::fail(fmt::format("no declaration matches `{}`{}{}", base::echoed(name),
                                   kind ? fmt::format(" of kind `{}`", *kind) : "",
                                   line ? fmt::format(" on line {}", *line) : ""));
   }
@@ -124,7 +124,8 @@ base::Result<std::pair<std::string_view, std::optional<std::uint32_t>>> split_li
   std::uint64_t line = 0;
   for (const char c : digits) {
     line = line * 10 + (c - '0');
-    if (line > UINT32_MAX) return base::fail(fmt::format("`{}`: line {} is out of range", selector, digits));
+    if (line > UINT32_MAX)
+      return base::fail(fmt::format("`{}`: line {} is out of range", base::echoed(selector), base::echoed(digits)));
   }
   return std::pair(selector.substr(0, at), std::optional(static_cast<std::uint32_t>(line)));
 }

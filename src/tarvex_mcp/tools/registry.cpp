@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/text.hpp"
 #include "tarvex_mcp/tools/diagnostics.hpp"
 #include "tarvex_mcp/tools/edit.hpp"
 #include "tarvex_mcp/tools/edit_item.hpp"
@@ -227,8 +228,8 @@ base::Result<const json::Json*> validate(const Tool& tool, const json::Json& arg
   // looked for in.
   for (const auto& [name, value] : arguments.items()) {
     if (std::ranges::find(tool.arguments, name, &Arg::name) == tool.arguments.end()) {
-      return base::fail(
-          fmt::format("`{}` takes no argument `{}` (it takes: {}).", tool.name, name, argument_names(tool)));
+      return base::fail(fmt::format("`{}` takes no argument `{}` (it takes: {}).", tool.name, base::echoed(name),
+                                    argument_names(tool)));
     }
   }
   for (const Arg& arg : tool.arguments) {
@@ -239,7 +240,7 @@ base::Result<const json::Json*> validate(const Tool& tool, const json::Json& arg
     }
     if (!matches(*value, arg.type)) {
       return base::fail(fmt::format("`{}` argument `{}` must be {}, not {}.", tool.name, arg.name,
-                                    expectation(arg.type), json::write(*value)));
+                                    expectation(arg.type), base::echoed(json::write(*value))));
     }
   }
   return &arguments;

@@ -4,6 +4,7 @@
 
 #include "base/function_ref.hpp"
 #include "base/os/files.hpp"
+#include "base/text.hpp"
 #include "tarvex_mcp/tools/glob.hpp"
 
 namespace tarvex_mcp::tools::selection {
@@ -38,7 +39,7 @@ base::Result<Selected> listed(project::Project& project, std::string_view text, 
     project.refresh(true);
     paths = indexed_where(project, covers);
   }
-  if (paths.empty()) return base::fail(fmt::format("no indexed file matches `{}`{}", text, refusal_end));
+  if (paths.empty()) return base::fail(fmt::format("no indexed file matches `{}`{}", base::echoed(text), refusal_end));
   return Selected{.paths = std::move(paths), .never_indexed = never_indexed(project, covers)};
 }
 
@@ -68,7 +69,8 @@ base::Result<std::string> rooted_pattern(const project::Project& project, std::s
     }
     return glob::normalize_relative_glob(text, rest);
   }
-  return base::fail(fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", text));
+  return base::fail(
+      fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", base::echoed(text)));
 }
 
 }  // namespace

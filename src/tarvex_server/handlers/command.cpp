@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "tarvex_server/features/complete_module.hpp"
 #include "tarvex_server/features/complete_site.hpp"
 #include "tarvex_server/features/extract_edit.hpp"
@@ -205,7 +206,7 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   const vlog_semantic::workspace::WorkspaceIndex& index = server.workspace.index();
   const std::optional<base::Path> declaring =
       features::completion::module::nearest_definition(index, *module, document->path);
-  if (!declaring) return refuse(fmt::format("tarvex does not know a module called `{}`.", *module));
+  if (!declaring) return refuse(fmt::format("tarvex does not know a module called `{}`.", base::echoed(*module)));
   std::string text;
   if (const state::SharedView view = server.workspace.file_view(*declaring)) {
     text = view->text;
@@ -323,7 +324,8 @@ base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& para
 
 Outcome execute_command(Server& server, const ExecuteCommandParams& params) {
   const auto found = std::ranges::find(Commands, std::string_view(params.command), &Command::name);
-  if (found == Commands.end()) return refuse(fmt::format("`{}` is not a tarvex command.", params.command));
+  if (found == Commands.end())
+    return refuse(fmt::format("`{}` is not a tarvex command.", base::echoed(params.command)));
   return found->run(server, params);
 }
 

@@ -1,5 +1,7 @@
 #include "tarvex_server/protocol/codec.hpp"
 
+#include "base/text.hpp"
+
 namespace tarvex_server::protocol::codec {
 
 std::string unexpected(const Json& value) {
@@ -15,7 +17,7 @@ std::string unexpected(const Json& value) {
     case Json::value_t::number_float:
       return fmt::format("floating point `{}`", json::write(value));
     case Json::value_t::string:
-      return fmt::format("string {}", json::write(value));
+      return fmt::format("string {}", base::echoed(json::write(value)));
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "base/text.hpp"
 #include "tarvex_server/protocol/message.hpp"
 
 namespace tarvex_server::protocol {
@@ -18,14 +20,16 @@ class Failure {
     Coded,            // its own code, "tarvex: {message}"
   };
 
-  static Failure unhandled_method(std::string method) { return {Kind::UnhandledMethod, std::move(method), -32601}; }
+  static Failure unhandled_method(std::string_view method) {
+    return {Kind::UnhandledMethod, base::echoed(method), -32601};
+  }
   static Failure invalid_params(std::string message) { return {Kind::InvalidParams, std::move(message), -32602}; }
   static Failure internal(std::string message) { return {Kind::Internal, std::move(message), -32603}; }
   static Failure refused(std::string message) { return {Kind::Refused, std::move(message), -32803}; }
   static Failure coded(std::string message, std::int32_t code) { return {Kind::Coded, std::move(message), code}; }
 
   Kind kind() const { return kind_; }
-  // The method name or the message it was made with.
+  // The method name, cut as an echo is, or the message it was made with.
   const std::string& text() const { return text_; }
   std::int32_t code() const { return code_; }
   std::string message() const;

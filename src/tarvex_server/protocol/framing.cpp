@@ -6,6 +6,8 @@
 
 #include <fmt/core.h>
 
+#include "base/text.hpp"
+
 namespace tarvex_server::protocol {
 namespace {
 
@@ -27,10 +29,7 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-std::string shown(std::string_view text) {
-  constexpr std::size_t Longest = 60;
-  return fmt::format("`{}`", text.substr(0, Longest));
-}
+std::string shown(std::string_view text) { return fmt::format("`{}`", base::echoed(text)); }
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "tarvex_server/protocol/message.hpp"
 
 #include <limits>
+#include <stdexcept>
 
 #include <fmt/core.h>
 
 #include "base/overloaded.hpp"
+#include "base/text.hpp"
 
 namespace tarvex_server::protocol {
 namespace {
@@ -18,7 +20,7 @@ Result<RequestId, std::string> decode_id(const Json& id) {
   if (id.is_number_integer() && !id.is_number_unsigned()) return RequestId(id.get<std::int64_t>());
   if (id.is_number_unsigned() && id.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())
     return RequestId(static_cast<std::int64_t>(id.get<std::uint64_t>()));
-  return fail(fmt::format("a message id must be an integer or a string, not {}", json::write(id)));
+  return fail(fmt::format("a message id must be an integer or a string, not {}", base::echoed(json::write(id))));
 }
 
 Json params_of(const Json& message) {
@@ -31,23 +33,26 @@ Result<ResponseError, std::string> decode_error(const Json& error) {
   const Json* message = member(error, "message");
   if (!code || !code->is_number_integer() || !message || !message->is_string())
     return fail(std::string("an error response needs an integer code and a message"));
-  const std::int64_t number = code->is_number_unsigned() ? -1 : code->get<std::int64_t>();
-  if (code->is_number_unsigned() || number < std::numeric_limits<std::int32_t>::min() ||
-      number > std::numeric_limits<std::int32_t>::max())
-    return fail(fmt::format("an error code must fit 32 bits, not {}", json::write(*code)));
-  return ResponseError{static_cast<std::int32_t>(number), message->get<std::string>()};
+  // A code of 0 or more may be held as an unsigned number; its class says nothing of its value.
+  const bool fits = code->is_number_unsigned()
+                        ? code->get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int32_t>::max()}
+                        : code->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                              code->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+  if (!fits) return fail(fmt::format("an error code must fit 32 bits, not {}", json::write(*code)));
+  const std::int32_t number = code->is_number_unsigned() ? static_cast<std::int32_t>(code->get<std::uint64_t>())
+                                                         : static_cast<std::int32_t>(code->get<std::int64_t>());
+  return ResponseError{number, message->get<std::string>()};
 }
 
-Result<std::optional<Message>, std::string> decode_response(const Json& value, const Json& id) {
-  if (id.is_null()) return std::nullopt;
+Result<Response, std::string> decode_response(const Json& value, const Json& id) {
   RequestId decoded = TRY(decode_id(id));
   const Json* error = member(value, "error");
   if (error && !error->is_null()) {
     ResponseError failure = TRY(decode_error(*error));
-    return Message(Response{std::move(decoded), fail(std::move(failure))});
+    return Response{std::move(decoded), fail(std::move(failure))};
   }
   const Json* result = member(value, "result");
-  return Message(Response::success(std::move(decoded), result ? *result : Json()));
+  return Response::success(std::move(decoded), result ? *result : Json());
 }
 
 }  // namespace
@@ -69,7 +74,8 @@ bool is_notification(const Message& message, std::string_view method) {
 }
 
 Result<std::optional<Message>, std::string> decode_message(const Json& value) {
-  if (!value.is_object()) return fail(fmt::format("a message must be an object, not {}", json::write(value)));
+  if (!value.is_object())
+    return fail(fmt::format("a message must be an object, not {}", base::echoed(json::write(value))));
   const Json* method = member(value, "method");
   const Json* id = member(value, "id");
   if (method) {
@@ -77,7 +83,12 @@ Result<std::optional<Message>, std::string> decode_message(const Json& value) {
     if (!id) return Message(Notification{method->get<std::string>(), params_of(value)});
     return Message(Request{TRY(decode_id(*id)), method->get<std::string>(), params_of(value)});
   }
-  if (id && (member(value, "result") || member(value, "error"))) return decode_response(value, *id);
+  if (id && (member(value, "result") || member(value, "error"))) {
+    if (id->is_null()) return std::nullopt;
+    Result<Response, std::string> response = decode_response(value, *id);
+    if (!response) return Message(UnreadableAnswer{std::move(response).error()});
+    return Message(std::move(*response));
+  }
   return fail(std::string("a message needs a method, or an id with a result or an error"));
 }
 
@@ -93,6 +104,7 @@ Json encode_message(const Message& message) {
                    value["method"] = notification.method;
                    if (!notification.params.is_null()) value["params"] = notification.params;
                  },
+                 [](const UnreadableAnswer&) { throw std::logic_error("an unreadable answer is never written"); },
                  [&](const Response& response) {
                    value["id"] = id_to_json(response.id);
                    if (response.outcome) {

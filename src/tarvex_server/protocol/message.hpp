@@ -55,16 +55,26 @@ struct Response {
   bool operator==(const Response&) const = default;
 };
 
-using Message = std::variant<Request, Response, Notification>;
+// An answer from the editor that cannot be read: its id or its error has no kind the protocol allows. It answers
+// nothing the server could match, so the server drops it and says why in its log.
+struct UnreadableAnswer {
+  std::string reason;
+
+  bool operator==(const UnreadableAnswer&) const = default;
+};
+
+using Message = std::variant<Request, Response, Notification, UnreadableAnswer>;
 
 bool is_request(const Message& message, std::string_view method);
 bool is_notification(const Message& message, std::string_view method);
 
 // A message read from the wire. None for a response whose id is null, which answers nothing that could be
-// matched; an error for a value that is no message.
+// matched; an unreadable answer for a response whose id or error cannot be read; an error for a value that is no
+// message.
 base::Result<std::optional<Message>, std::string> decode_message(const Json& value);
 
-// Always with "jsonrpc":"2.0"; null params are left out, and a success always has a result.
+// Always with "jsonrpc":"2.0"; null params are left out, and a success always has a result. An unreadable answer
+// only comes from the editor and is never written.
 Json encode_message(const Message& message);
 
 }  // namespace tarvex_server::protocol

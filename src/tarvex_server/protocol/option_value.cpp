@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include "base/text.hpp"
+
 namespace tarvex_server::protocol {
 
 std::optional<vlog_linter::OptionValue> option_value(const json::Json& value) {
@@ -27,8 +29,8 @@ std::optional<vlog_linter::OptionValue> option_value(const json::Json& value) {
 }
 
 std::string refused_option_value(std::string_view rule, std::string_view option, const json::Json& value) {
-  return fmt::format("tarvex.lint.options.{}.{}: {} is not a boolean, number, string or list of strings; ignored", rule,
-                     option, json::write(value));
+  return fmt::format("tarvex.lint.options.{}.{}: {} is not a boolean, number, string or list of strings; ignored",
+                     base::echoed(rule), base::echoed(option), base::echoed(json::write(value)));
 }
 
 }  // namespace tarvex_server::protocol

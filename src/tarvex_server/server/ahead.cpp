@@ -57,7 +57,7 @@ bool is_buffer_method(std::string_view method) {
 }
 
 bool Server::can_reach(const Message& message, std::string_view uri) const {
-  if (as_request(message)) return false;
+  if (as_request(message) || std::holds_alternative<UnreadableAnswer>(message)) return false;
   if (const Response* answer = as_response(message)) {
     const auto found = pending.find(id_key(answer->id));
     return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);

@@ -142,8 +142,10 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
         continue;
       }
       TRY(handle_notification_in_batch(batch, at, cancelled));
+    } else if (const Response* answer = as_response(message)) {
+      response(*answer);
     } else {
-      response(std::get<Response>(message));
+      drop_unreadable(std::get<UnreadableAnswer>(message));
     }
   }
   outer_state_changes = saved;
@@ -190,6 +192,10 @@ BatchOutcome Server::wait_for_exit() {
     if (is_notification(next, "exit")) return true;
     // The editor may still answer a request of the server, or cancel one, before it sends `exit`.
     if (as_response(next) || is_notification(next, "$/cancelRequest")) continue;
+    if (const auto* unreadable = std::get_if<UnreadableAnswer>(&next)) {
+      drop_unreadable(*unreadable);
+      continue;
+    }
     return base::fail("unexpected message during shutdown: " + debug_text(next));
   }
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "tarvex_server/features/signature.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/sync.hpp"
@@ -224,7 +225,7 @@ void Server::set_document(std::string uri, std::string text) {
   if (large && !was_large) {
     log(3, fmt::format("tarvex: large-file fast path: {} ({} bytes) — syntax highlighting only, nothing is parsed or "
                        "indexed",
-                       path ? path->display() : uri, length));
+                       base::echoed(path ? path->display() : uri), length));
   }
 }
 

@@ -102,7 +102,8 @@ base::Result<Handover> handshake(protocol::Connection& connection, bool verbose)
         (void)connection.sender.send(
             Response::failure(request->id, -32002, "expected initialize request, got " + debug_text(*message)));
       }
-    } else if (as_response(*message) || is_notification(*message, "exit")) {
+    } else if (as_response(*message) || std::holds_alternative<UnreadableAnswer>(*message) ||
+               is_notification(*message, "exit")) {
       return base::fail("expected initialize request, got " + debug_text(*message));
     }
   }

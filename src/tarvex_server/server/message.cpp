@@ -20,6 +20,9 @@ std::string debug_text(const Message& message) {
                           return fmt::format("Response {{ id: {}, result: {} }}", protocol::id_text(response.id),
                                              compact(*response.outcome));
                         },
+                        [](const protocol::UnreadableAnswer& answer) {
+                          return fmt::format("UnreadableAnswer {{ reason: {:?} }}", answer.reason);
+                        },
                         [](const Notification& notification) {
                           return fmt::format("Notification {{ method: {:?}, params: {} }}", notification.method,
                                              compact(notification.params));

@@ -19,6 +19,7 @@ using protocol::Request;
 using protocol::RequestId;
 using protocol::Response;
 using protocol::ResponseError;
+using protocol::UnreadableAnswer;
 using Sender = protocol::Sender<Message>;
 using Receiver = protocol::Receiver<Message>;
 using Cancelled = protocol::CancelledSet;

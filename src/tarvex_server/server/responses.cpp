@@ -1,6 +1,7 @@
 // The server's own requests that wait for an answer: the configuration request and workspace edits.
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
@@ -81,7 +82,7 @@ void Server::response(const Response& answer) {
   const auto& edit = std::get<PendingApplyEdit>(entry);
   std::optional<std::string> reason;
   if (!answer.outcome) {
-    reason = answer.outcome.error().message;
+    reason = base::echoed(answer.outcome.error().message);
   } else {
     base::Result<ApplyEditResult> read = read_apply_edit(*answer.outcome);
     if (!read) {
@@ -89,7 +90,7 @@ void Server::response(const Response& answer) {
     } else if (read->applied) {
       return;
     } else {
-      reason = read->failure_reason;
+      if (read->failure_reason) reason = base::echoed(*read->failure_reason);
     }
   }
   const std::string message =
@@ -97,6 +98,10 @@ void Server::response(const Response& answer) {
              : fmt::format("tarvex: {} — the editor did not apply the edit.", edit.label);
   show(1, message);
   log(1, message);
+}
+
+void Server::drop_unreadable(const UnreadableAnswer& answer) {
+  log(2, "tarvex: dropped an answer from the editor that cannot be read: " + answer.reason);
 }
 
 }  // namespace tarvex_server::server

@@ -169,6 +169,8 @@ class Server {
   void notification(Notification notification);
   // The editor's answer to a request of the server.
   void response(const Response& response);
+  // An answer that cannot be read matches nothing: it is dropped, and the log says why.
+  void drop_unreadable(const UnreadableAnswer& answer);
   // Sends the configuration request when the client answers one; its id, which `pending` now holds.
   std::optional<std::string> request_configuration();
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "tarvex_core/format_settings.hpp"
 #include "tarvex_server/protocol/option_value.hpp"
 #include "vlog_linter/registry.hpp"
@@ -78,7 +79,7 @@ std::vector<std::string> rules(const Json* value, std::string_view key, std::vec
   std::vector<std::string> kept;
   for (std::string& name : strings(value)) {
     if (vlog_linter::rules_named(name).empty()) {
-      warnings.push_back(fmt::format("tarvex.lint.{}: unknown rule: {}", key, name));
+      warnings.push_back(fmt::format("tarvex.lint.{}: unknown rule: {}", key, base::echoed(name)));
     } else {
       kept.push_back(std::move(name));
     }
@@ -102,7 +103,8 @@ void read_lint_options(const Json* value, ClientSettings& settings) {
   if (!value || !value->is_object()) return;
   for (const auto& [rule, options] : value->items()) {
     if (!options.is_object()) {
-      settings.option_warnings.push_back(fmt::format("tarvex.lint.options.{} is not an object; ignored", rule));
+      settings.option_warnings.push_back(
+          fmt::format("tarvex.lint.options.{} is not an object; ignored", base::echoed(rule)));
       continue;
     }
     for (const auto& [option, raw] : options.items()) {
@@ -116,8 +118,8 @@ void read_lint_options(const Json* value, ClientSettings& settings) {
           spec ? vlog_linter::options::check(**spec, std::move(*converted))
                : base::Result<vlog_linter::OptionValue>(base::fail(spec.error()));
       if (!checked) {
-        settings.option_warnings.push_back(
-            fmt::format("tarvex.lint.options.{}.{}: {}; ignored", rule, option, checked.error()));
+        settings.option_warnings.push_back(fmt::format("tarvex.lint.options.{}.{}: {}; ignored", base::echoed(rule),
+                                                       base::echoed(option), checked.error()));
         continue;
       }
       settings.lint_options.insert(rule, option, std::move(*checked));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/vocabulary.hpp"
 #include "vlog_refactor/scope/scope.hpp"
@@ -59,12 +60,12 @@ std::string from_base(std::string_view name, std::string_view base) {
 
 base::Result<void> check_new_name(std::string_view name) {
   if (name.empty()) return base::fail(std::string("a new name cannot be empty."));
-  if (vlog_parser::is_keyword(name)) return base::fail(fmt::format("`{}` is a Verilog keyword.", name));
+  if (vlog_parser::is_keyword(name)) return base::fail(fmt::format("`{}` is a Verilog keyword.", base::echoed(name)));
   const auto tokens = vlog_parser::tokenize(name);
   const bool one_identifier = tokens && tokens->size() == 2 &&
                               tokens->tokens[0].kind == vlog_parser::TokenKind::Ident &&
                               tokens->tokens[0].text() == name && !name.starts_with('`');
-  if (!one_identifier) return base::fail(fmt::format("`{}` is not a valid Verilog identifier.", name));
+  if (!one_identifier) return base::fail(fmt::format("`{}` is not a valid Verilog identifier.", base::echoed(name)));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "vlog_refactor/check/verify.hpp"
 #include "vlog_refactor/rename/checks.hpp"
 #include "vlog_refactor/rename/occurrences.hpp"
@@ -59,7 +60,8 @@ base::Result<RefactorEdit> renaming(std::span<const scope::Source> sources, cons
   trace.selected = scope.size();
 
   const Target target = TRY(trace.locate.measure([&] { return scope.locate(path, offset); }));
-  if (target.name == new_name) return base::fail(fmt::format("`{}` is the name it already has.", new_name));
+  if (target.name == new_name)
+    return base::fail(fmt::format("`{}` is the name it already has.", base::echoed(new_name)));
 
   Planned planned = TRY(trace.edits.measure([&] { return plan_edits(scope, target, new_name); }));
   trace.edited = planned.edits.size();

@@ -13,6 +13,7 @@ std::string round_trip(std::string_view text) {
   const auto message = decode_message(parsed(text));
   if (!message) return "error: " + message.error();
   if (!*message) return "dropped";
+  if (const auto* unreadable = std::get_if<UnreadableAnswer>(&**message)) return "unreadable: " + unreadable->reason;
   return json::write(encode_message(**message));
 }
 
@@ -34,12 +35,27 @@ TEST(Message, DecodesAndEncodesEachKind) {
       {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", "error"},
       {R"({"jsonrpc":"2.0","id":true,"method":"m"})", "error"},
       {R"({"jsonrpc":"2.0","method":7})", "error"},
-      {R"({"jsonrpc":"2.0","id":1,"error":{"code":"x","message":"m"}})", "error"},
+      // Any code in 32 bits, whether the number is held as signed or unsigned.
+      {R"({"id":"tarvex-1","error":{"code":0,"message":"m"}})",
+       R"({"error":{"code":0,"message":"m"},"id":"tarvex-1","jsonrpc":"2.0"})"},
+      {R"({"id":"tarvex-1","error":{"code":1,"message":"m"}})",
+       R"({"error":{"code":1,"message":"m"},"id":"tarvex-1","jsonrpc":"2.0"})"},
+      {R"({"id":2,"error":{"code":2147483647,"message":"m"}})",
+       R"({"error":{"code":2147483647,"message":"m"},"id":2,"jsonrpc":"2.0"})"},
+      {R"({"id":2,"error":{"code":-2147483648,"message":"m"}})",
+       R"({"error":{"code":-2147483648,"message":"m"},"id":2,"jsonrpc":"2.0"})"},
+      // An answer that cannot be read is handed on as such, so that the server can drop it and go on.
+      {R"({"jsonrpc":"2.0","id":1,"error":{"code":"x","message":"m"}})", "unreadable"},
+      {R"({"id":2,"error":{"code":2147483648,"message":"m"}})", "unreadable"},
+      {R"({"id":2,"error":{"code":-2147483649,"message":"m"}})", "unreadable"},
+      {R"({"id":2,"error":{"code":1}})", "unreadable"},
+      {R"({"id":2,"error":[]})", "unreadable"},
+      {R"({"id":true,"result":1})", "unreadable"},
   };
   for (const auto& [text, written] : cases) {
     const std::string got = round_trip(text);
-    if (written == "error") {
-      EXPECT_TRUE(got.starts_with("error: ")) << text << " gave " << got;
+    if (written == "error" || written == "unreadable") {
+      EXPECT_TRUE(got.starts_with(std::string(written) + ": ")) << text << " gave " << got;
     } else {
       EXPECT_EQ(got, written) << text;
     }
