@@ -115,6 +115,10 @@ TEST(RemovePort, UndoesAnAddedPort) {
       {"module m (\n  input a, // clock\n  input b  // reset\n);\nendmodule\n",
        "module t;\n  wire x, y;\n  m u (\n    .a(x), // first\n    .b(y)  // last\n  );\n  m v (\n    x,\n    y\n  );\n"
        "endmodule\n"},
+      {"module m(input a, input b);\nendmodule\n",
+       "module t;\n  wire x, y;\n  m u (\n    x, // a\n    y  // b\n  );\n  m v (x, y /* b */);\nendmodule\n"},
+      {"module m(input a, input b);\r\nendmodule\r\n",
+       "module t;\r\n  wire x, y;\r\n  m u (\r\n    x,\r\n    y\r\n  );\r\nendmodule\r\n"},
       {"module m(a, b);\n  input a;\n  input b; // last\nendmodule\n",
        "module t;\n  wire x, y;\n  m u(.a(x), .b(y) /* b */);\n  m v(x, y);\nendmodule\n"},
   };

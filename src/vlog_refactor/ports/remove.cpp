@@ -61,19 +61,44 @@ std::vector<TextRange> spans_of(std::span<const find::DeclaredPort> declared) {
   return spans;
 }
 
-// `u (x, y, )`: the comma after the last element and the blanks that came with it; a line break before the `)`
-// stays, and so does anything but white space in the empty place.
+// The start of the line break at the offset, a CR LF's included.
+std::uint32_t break_start(std::string_view text, std::uint32_t at) {
+  return at > 0 && text[at - 1] == '\r' ? at - 1 : at;
+}
+
+// `u (x, y, )`: the comma after the last element and the blanks that came with it. A line break before the `)`
+// stays, and so do the comments after the comma (`y, // last`), whose line the empty place then followed; where
+// anything else stands in the empty place, only the comma goes.
 base::Result<std::vector<TextEdit>> empty_place_removal(std::string_view text, TextRange last) {
   const list::CommaAt comma = list::comma_after(text, last.end);
   if (!comma.is_comma) return base::fail(std::string("tarvex lost track of the element it was removing."));
-  std::uint32_t end = comma.offset + 1;
-  std::optional<std::uint32_t> line_break;
-  for (; end < text.size() && base::is_space(text[end]); ++end) {
-    if (text[end] == '\n') line_break = text[end - 1] == '\r' ? end - 1 : end;
+  const TextEdit comma_only{{comma.offset, comma.offset + 1}, ""};
+  std::uint32_t at = comma.offset + 1;
+  bool commented = false;
+  for (;;) {
+    while (at < text.size() && base::is_blank(text[at])) ++at;
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("//")) {
+      const std::size_t line_end = text.find('\n', at);
+      at = line_end == std::string_view::npos ? text.size() : break_start(text, line_end);
+    } else if (rest.starts_with("/*") && rest.find("*/", 2) != std::string_view::npos) {
+      at += rest.find("*/", 2) + 2;
+    } else {
+      break;
+    }
+    commented = true;
   }
-  const bool closes = end < text.size() && text[end] == ')';
-  if (!closes) return std::vector<TextEdit>{{{comma.offset, comma.offset + 1}, ""}};
-  return std::vector<TextEdit>{{{comma.offset, line_break.value_or(end)}, ""}};
+  std::optional<std::uint32_t> first_break, last_break;
+  for (; at < text.size() && base::is_space(text[at]); ++at) {
+    if (text[at] != '\n') continue;
+    if (!first_break) first_break = break_start(text, at);
+    last_break = break_start(text, at);
+  }
+  if (at >= text.size() || text[at] != ')') return std::vector<TextEdit>{comma_only};
+  if (!commented) return std::vector<TextEdit>{{{comma.offset, last_break.value_or(at)}, ""}};
+  std::vector<TextEdit> edits{comma_only};
+  if (first_break && *first_break < *last_break) edits.push_back({{*first_break, *last_break}, ""});
+  return edits;
 }
 
 // `u (x, y)` for the last of the module's ports: its entry goes, and no other moves. What stands in it is said, unless
