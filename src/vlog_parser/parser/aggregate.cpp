@@ -10,6 +10,7 @@ namespace {
 // Whether every conditional region that opens from `first` on closes before `end`, and none closes that opened
 // before `first`.
 bool regions_balance(const Token& first, const Token& end) {
+  if (&end < &first) return false;
   int depth = 0;
   for (const Token& token : std::span(&first, &end)) {
     if (!token.is(TokenKind::Directive)) continue;
