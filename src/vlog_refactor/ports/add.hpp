@@ -46,7 +46,7 @@ struct Landing {
   std::optional<std::string_view> after;  // the port the new one follows; without it, the list's end
 };
 
-base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& module, const NewPort& port,
+base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& located, const NewPort& port,
                             const Landing& land = {});
 
 // Refuses an insertion inside a conditional arm of the directives; warns when they merely surround it.
