@@ -97,6 +97,44 @@ TEST_F(AddAfter, TheHeaderAndEachInstanceFollowTheirLayout) {
             "endmodule\n");
 }
 
+// A port list that ends in an `ifdef arm: the arm is judged where the new port lands, not at the list's end.
+class AddBeforeAnArm : public Port {
+ protected:
+  AddBeforeAnArm()
+      : Port({{"f.sv",
+               "module f (\n"
+               "    input  wire a,\n"
+               "    input  wire b,\n"
+               "    output wire y\n"
+               "`ifdef X\n"
+               "  , output wire z\n"
+               "`endif\n"
+               ");\n"
+               "endmodule\n"}}) {}
+};
+
+TEST_F(AddBeforeAnArm, LandsOutsideTheArm) {
+  const std::string before = file("f.sv");
+  const Answer inside = port({{"module", "f"}, {"add", "input wire c"}});
+  ASSERT_TRUE(inside.error);
+  EXPECT_THAT(inside.text, HasSubstr("the new port would land inside the arm opened by ``ifdef X` at f.sv:5"));
+  EXPECT_EQ(file("f.sv"), before);
+
+  const Answer placed = port({{"module", "f"}, {"add", "input wire c"}, {"after", "a"}});
+  ASSERT_FALSE(placed.error) << placed.text;
+  EXPECT_EQ(file("f.sv"),
+            "module f (\n"
+            "    input  wire a,\n"
+            "    input  wire c,\n"
+            "    input  wire b,\n"
+            "    output wire y\n"
+            "`ifdef X\n"
+            "  , output wire z\n"
+            "`endif\n"
+            ");\n"
+            "endmodule\n");
+}
+
 }  // namespace
 }  // namespace tarvex_mcp::tools
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/vlog_refactor/project.hpp"
+#include "vlog_refactor/ports/add.hpp"
 #include "vlog_refactor/ports/remove.hpp"
 
 namespace vlog_refactor::ports {
@@ -72,7 +73,12 @@ TEST(RemovePort, Refusals) {
        "`b` is still used inside `m` at m.sv:2; remove those uses first."},
       {"module m(input a, input b);\n  sub s(.*);\nendmodule\nmodule sub(input b);\nendmodule\n", "", "b",
        "`b` is still used inside `m` at m.sv:2; remove those uses first."},
-      {"module m(input a, input b);\nendmodule\n", "module t;\n  m u1(x, y);\nendmodule\n", "b",
+      {"module m(input a, input b);\nendmodule\n", "module t;\n  m u1(x, y);\nendmodule\n", "a",
+       "`u1` in t.sv connects `m`'s ports by position; dropping one would silently re-bind the rest, so tarvex made "
+       "no edits — give it named connections first."},
+      // `y` connects `b`, not the last port, however short the list is.
+      {"module m(input a, input b, input c);\nendmodule\n", "module t;\n  m u1(x, y, z);\n  m u2(x, y);\nendmodule\n",
+       "b",
        "`u1` in t.sv connects `m`'s ports by position; dropping one would silently re-bind the rest, so tarvex made "
        "no edits — give it named connections first."},
       {"module m(input a, output b, logic c);\nendmodule\n", "", "b",
@@ -90,6 +96,43 @@ TEST(RemovePort, Refusals) {
     const auto result = remove(project, c.word);
     ASSERT_FALSE(result) << c.m;
     EXPECT_EQ(result.error(), c.refusal);
+  }
+}
+
+// What `port` add writes, `port` remove takes back: its placeholder `/* TODO: connect */` is no comment of the
+// user's, and the positional slot it appends at the end re-binds nothing when it goes.
+TEST(RemovePort, UndoesAnAddedPort) {
+  struct Case {
+    std::string_view m, t;
+  };
+  const Case cases[] = {
+      {"module m(input a, input b);\nendmodule\n", "module t;\n  wire x, y;\n  m u(.a(x), .b(y));\nendmodule\n"},
+      {"module m(input a, input b);\nendmodule\n", "module t;\n  wire x, n;\n  m u(.a(x));\nendmodule\n"},
+      {"module m(input a, input b);\nendmodule\n", "module t;\n  wire x, y;\n  m u(x, y);\nendmodule\n"},
+      {"module m(input a, input b);\nendmodule\n", "module t;\n  wire x, y, n;\n  m u(x, y), v(y, x);\nendmodule\n"},
+      {"module m(input a);\nendmodule\n", "module t;\n  wire x;\n  m u(x);\n  m v(.a(x));\nendmodule\n"},
+      {"module m ();\nendmodule\n", "module t;\n  m u ();\nendmodule\n"},
+      {"module m (\n  input a, // clock\n  input b  // reset\n);\nendmodule\n",
+       "module t;\n  wire x, y;\n  m u (\n    .a(x), // first\n    .b(y)  // last\n  );\n  m v (\n    x,\n    y\n  );\n"
+       "endmodule\n"},
+      {"module m(input a, input b);\nendmodule\n",
+       "module t;\n  wire x, y;\n  m u (\n    x, // a\n    y  // b\n  );\n  m v (x, y /* b */);\nendmodule\n"},
+      {"module m(input a, input b);\r\nendmodule\r\n",
+       "module t;\r\n  wire x, y;\r\n  m u (\r\n    x,\r\n    y\r\n  );\r\nendmodule\r\n"},
+      {"module m(a, b);\n  input a;\n  input b; // last\nendmodule\n",
+       "module t;\n  wire x, y;\n  m u(.a(x), .b(y) /* b */);\n  m v(x, y);\nendmodule\n"},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"m.sv", std::string(c.m)}, {"t.sv", std::string(c.t)}};
+    const auto added = add_port(project.sources, find::Named{"m"}, "input wire n");
+    ASSERT_TRUE(added) << c.m << c.t << added.error();
+    std::map<std::string, std::string> texts = project.applied(*added);
+    const Project grown{{"m.sv", texts.at("m.sv")}, {"t.sv", texts.at("t.sv")}};
+    const auto removed = remove(grown, "n");
+    ASSERT_TRUE(removed) << texts.at("m.sv") << texts.at("t.sv") << removed.error();
+    texts = grown.applied(removed->edit);
+    EXPECT_EQ(texts.at("m.sv"), c.m);
+    EXPECT_EQ(texts.at("t.sv"), c.t);
   }
 }
 

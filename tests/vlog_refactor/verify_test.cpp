@@ -148,6 +148,28 @@ TEST(Ledger, CountsEveryCommentAnEditTouches) {
   EXPECT_EQ(ledger::and_list(names), "`a`, `b` and `c`");
 }
 
+// The placeholder that `port` add writes goes with the parentheses it stands alone in; anywhere else it is a comment
+// like any other.
+TEST(Ledger, LetsThePlaceholderGoOnlyWithItsParentheses) {
+  const auto deleting = [](std::string_view old_text, std::string_view gone) {
+    const std::size_t at = old_text.find(gone);
+    const std::vector<TextEdit> edits{
+        {{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + gone.size())}, ""}};
+    const auto split =
+        ledger::Split::read(old_text, vlog_refactor::apply(old_text, edits), edits, "f.sv", "the removal");
+    if (!split) return split.error();
+    const auto result = ledger::pieces_match(*split, edits, "f.sv", "the removal");
+    return result ? std::string("ok") : result.error();
+  };
+  const std::string_view kept =
+      "the removal would delete the comment `/* TODO: connect */` in f.sv; comments are never dropped, so nothing "
+      "was edited.";
+  EXPECT_EQ(deleting("m u(.a(x), .n(/* TODO: connect */));", ", .n(/* TODO: connect */)"), "ok");
+  EXPECT_EQ(deleting("m u(.a(x), .n(y /* TODO: connect */));", ", .n(y /* TODO: connect */)"), kept);
+  EXPECT_EQ(deleting("m u(.a(x), .n(/* TODO: connect */));", "/* TODO: connect */"), kept);
+  EXPECT_EQ(deleting("m u(.a(x)); /* TODO: connect */", " /* TODO: connect */"), kept);
+}
+
 TEST(ImplicitTemplate, RecognisesTheInsertedForms) {
   using implicit::Form;
   EXPECT_EQ(implicit::template_of(".a(b)", "a", "b"), Form::FullConnection);

@@ -88,6 +88,21 @@ endclass)"}},
       {"r.sv", "package r; localparam int unrelated = 0; endpackage"},
       {"k.sv", "class k extends base; import r::*; function void f(); cfg.w = 1; endfunction endclass"}},
      {{"k.sv", "cfg", 1, "cfg.sv:var"}, {"k.sv", "w", 1, "cfg.sv:var"}}},
+    {"a packed type whose body holds conditional directives, declared with every branch",
+     {{"p.sv", R"(package p;
+  typedef struct packed {
+    logic a;
+`ifdef W
+    logic [1:0] way;
+`else
+    logic way;
+`endif
+  } br_t;
+endpackage)"},
+      {"m.sv", "module m; import p::*; br_t b; wire [1:0] w = b.way; wire x = b.a; endmodule"}},
+     {{"m.sv", "br_t", 1, "p.sv:typedef"},
+      {"m.sv", "way", 1, "p.sv:structmember"},
+      {"m.sv", "a", 1, "p.sv:structmember"}}},
 };
 
 class CrossFile : public testing::TestWithParam<Case> {};

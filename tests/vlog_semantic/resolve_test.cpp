@@ -262,6 +262,47 @@ endclass)",
       {"d", 1, "External r::c::d,c::d hierarchical [Member]"},
       {"cfg", 1, "External r::*,base::cfg,cfg hierarchical"},
       {"w", 1, "External r::cfg::w,base::cfg::w,cfg::w hierarchical [Member]"}}},
+    {"a type whose body holds conditional directives: every branch is bound, so its name and members are declared",
+     R"(package p;
+  typedef struct packed {
+    logic a;
+`ifdef W
+    logic [1:0] way;
+`else
+    logic way;
+`endif
+  } br_t;
+  typedef union packed {
+`ifdef W
+    logic [1:0] word;
+`endif
+    logic [1:0] half;
+  } pair_t;
+  typedef enum logic [1:0] {
+    IDLE,
+`ifdef W
+    WAIT,
+`endif
+    DONE
+  } state_t;
+endpackage
+module m;
+  p::br_t b;
+  p::pair_t u;
+  assign b.way = u.word;
+  p::state_t s = p::WAIT;
+endmodule)",
+     {{"br_t", 1, "declared typedef"},
+      {"way", 1, "declared structmember"},
+      {"way", 2, "Local structmember [Declaration]"},
+      {"pair_t", 1, "declared typedef"},
+      {"word", 1, "declared structmember"},
+      {"half", 1, "declared structmember"},
+      {"state_t", 1, "declared typedef"},
+      {"WAIT", 1, "declared enumvariant"},
+      {"br_t", 2, "Local typedef [Member]"},
+      {"way", 3, "Local structmember [Member]"},
+      {"word", 2, "Local structmember [Member]"}}},
 };
 
 class Resolution : public testing::TestWithParam<Case> {};

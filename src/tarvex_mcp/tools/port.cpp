@@ -68,19 +68,21 @@ base::Result<vlog_refactor::RefactorEdit> planned_add(project::Project& project,
   vlog_refactor::scope::Scope scope = vlog_refactor::scope::Scope::build(set.texts, &project);
   const ports::find::LocatedModule located =
       TRY(ports::find::locate_module(scope, ports::find::Named{std::string(target.module)}));
-  ports::Plan plan = TRY(ports::add::plan_add(scope, located, declared));
-  const std::string description = fmt::format("adding port `{}` to `{}`", declared.name, located.name);
-  vlog_refactor::RefactorEdit engine = TRY(ports::finish(scope, std::move(plan), located.name, description)).edit;
-  if (!after) return engine;
-
   const place::Placement placement{
       .module = target.module,
       .path = target.path,
-      .after = base::trim(*after),
+      .after = after ? base::trim(*after) : std::string_view(),
       .new_port = name,
       .declaration = add,
       .shown = [&project](const base::Path& path) { return project.relative(path); },
   };
+  if (after) TRY(place::header_takes_it(placement, set.texts));
+  const ports::add::Landing land{.after = after ? std::optional(placement.after) : std::nullopt};
+  ports::Plan plan = TRY(ports::add::plan_add(scope, located, declared, land));
+  const std::string description = fmt::format("adding port `{}` to `{}`", declared.name, located.name);
+  vlog_refactor::RefactorEdit engine = TRY(ports::finish(scope, std::move(plan), located.name, description)).edit;
+  if (!after) return engine;
+
   vlog_refactor::RefactorEdit placed = TRY(place::after(placement, set.texts, engine));
   TRY(place::verify::verify(set.texts, engine, placed, placement));
   return placed;

@@ -299,6 +299,13 @@ base::Result<TextRange> list_region(std::span<const vlog_parser::Token> tokens,
   return TextRange{start, std::max(start, close->range.end)};
 }
 
+base::Result<void> header_takes_it(const Placement& placement, Texts texts) {
+  const std::string* declaring = text_of(texts, placement.path);
+  if (!declaring) return base::fail(not_read(placement.path));
+  TRY(header(placement, *declaring));
+  return {};
+}
+
 base::Result<RefactorEdit> after(const Placement& placement, Texts texts, const RefactorEdit& engine) {
   const std::string* declaring = text_of(texts, placement.path);
   if (!declaring) return base::fail(not_read(placement.path));

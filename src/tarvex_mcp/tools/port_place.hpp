@@ -35,6 +35,9 @@ struct Placement {
 
 using Texts = std::span<const source::WholeSet::Text>;
 
+// Whether the header can take the new port after `after`, which needs nothing of the engine's edit; asked before
+// the engine plans, so that the engine's own checks judge the header where the new port will stand.
+base::Result<void> header_takes_it(const Placement& placement, Texts texts);
 // The engine's edit with the new port and its connections placed after `after`; its warnings gain the notes.
 base::Result<vlog_refactor::RefactorEdit> after(const Placement& placement, Texts texts,
                                                 const vlog_refactor::RefactorEdit& engine);

@@ -65,6 +65,23 @@ std::vector<Location> macro_definition(const Workspace& workspace, std::string_v
   return found;
 }
 
+// A port or argument that a header names is declared again in the body, as in `input wire a, b;`: the name there,
+// which the symbol's references hold as a further declaration.
+std::optional<TextRange> body_name(const Semantics& semantics, const Symbol& symbol) {
+  const TextRange declaration = *symbol.second_range;
+  for (const SymbolId id : semantics.symbols_named(symbol.name)) {
+    if (&semantics.symbols[id] != &symbol) continue;
+    for (const ReferenceId reference : semantics.references_of(id)) {
+      const vlog_semantic::Reference& found = semantics.references[reference];
+      if (found.role == vlog_semantic::Role::Declaration && declaration.start <= found.range.start &&
+          found.range.end <= declaration.end) {
+        return found.range;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<Location> symbol_definition(const Workspace& workspace, std::string_view uri, const Document& document,
                                         std::uint32_t offset) {
   const auto definition = document.external.definition_of(document.semantics, offset);
@@ -74,8 +91,10 @@ std::vector<Location> symbol_definition(const Workspace& workspace, std::string_
     const Symbol& symbol = **local;
     if (symbol.name_range.empty()) return {};
     const std::string target = nav::path_to_uri_or_self(workspace, uri);
-    if (symbol.second_range && !symbol.second_range->empty())
-      found.push_back(located(target, document, *symbol.second_range));
+    if (symbol.second_range) {
+      if (const std::optional<TextRange> name = body_name(document.semantics, symbol))
+        found.push_back(located(target, document, *name));
+    }
     found.push_back(located(target, document, symbol.name_range));
     return found;
   }

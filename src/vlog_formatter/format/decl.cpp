@@ -61,13 +61,25 @@ ListItem Fmt::enum_member(const ast::EnumMember& member) const {
 
 Doc Fmt::struct_type(const ast::StructType& type) const {
   const auto& [after_keyword, after_tagged, after_packed, after_signing] = *type.comments;
-  const Doc members = join(type.members, Hard, [&](const ast::StructMember& member) {
-    return with_meta(member.meta, concat(qualifier_run(member.qualifiers), type_then(member.ty),
-                                         declarators(member.declarators), ";"));
-  });
+  Run members(*this);
+  ast::List<ast::ListDirective> directives = type.directives;
+  const auto directives_before = [&](std::size_t index) {
+    for (; !directives.empty() && directives.front().index <= index; directives = directives.subspan(1)) {
+      members.append(members.empty() ? None : Hard,
+                     with_meta(directives.front().meta, stored(directives.front().text)));
+    }
+  };
+  for (std::size_t index = 0; index < type.members.size(); ++index) {
+    directives_before(index);
+    const ast::StructMember& member = type.members[index];
+    members.append(members.empty() ? None : Hard,
+                   with_meta(member.meta, concat(qualifier_run(member.qualifiers), type_then(member.ty),
+                                                 declarators(member.declarators), ";")));
+  }
+  directives_before(type.members.size());
   return concat(word_then(type.keyword, after_keyword), type.tagged ? concat("tagged", spaced(after_tagged)) : None,
                 word_then(type.packed ? Kw::Packed : Kw::None, after_packed), word_then(type.signing, after_signing),
-                "{", body(members, type.closing), "}");
+                "{", body(members.take(), type.closing), "}");
 }
 
 Doc Fmt::declarator(const ast::Declarator& declarator) const {

@@ -86,6 +86,7 @@ struct StructType {
   Sparse<ArgComments> comments;  // after the keyword, `tagged`, `packed` and the signing
   Kw signing = Kw::None;         // optional
   List<StructMember> members;
+  List<ListDirective> directives;  // between members, each with the index of the member that it precedes
   Comments closing;
   bool tagged = false;
   bool packed = false;

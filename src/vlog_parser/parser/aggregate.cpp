@@ -1,7 +1,27 @@
 // Enumerations, structures and unions.
+#include <optional>
+
 #include "vlog_parser/parser/state.hpp"
+#include "vlog_parser/parser/token_classes.hpp"
 
 namespace vlog_parser::parser {
+namespace {
+
+// Whether every conditional region that opens from `first` on closes before `end`, and none closes that opened
+// before `first`.
+bool regions_balance(const Token& first, const Token& end) {
+  if (&end < &first) return false;
+  int depth = 0;
+  for (const Token& token : std::span(&first, &end)) {
+    if (!token.is(TokenKind::Directive)) continue;
+    const RegionStep step = region_step(token);
+    depth += (step == RegionStep::Opens) - (step == RegionStep::Closes);
+    if (depth < 0 || (depth == 0 && step == RegionStep::Continues)) return false;
+  }
+  return depth == 0;
+}
+
+}  // namespace
 
 // `enum base { A, B = 2 }`
 Parsed<EnumType> Parser::parse_enum_type() {
@@ -47,10 +67,24 @@ Parsed<StructType> Parser::parse_struct_type() {
   if (type.signing != Kw::None) comments.fourth = take_gap();
   type.comments = sparse(comments);
 
+  const Token& open = current();
   TRY(expect_sym(Sym::LBrace));
   auto members = new_list<StructMember>();
-  while (!at(Sym::RBrace, TokenKind::Eof)) members.push(TRY(parse_struct_member()));
+  ListDirectives directives = new_directives();
+  std::optional<bool> regions_close_inside;
+  while (!at(Sym::RBrace, TokenKind::Eof)) {
+    if (at(TokenKind::Directive)) {
+      if (!regions_close_inside) regions_close_inside = regions_balance(current(), brackets_.closer_of(open));
+      // A region that goes on past the `}` splits the declaration; it is read as such a construct.
+      if (*regions_close_inside) {
+        directives.lines.push(take_list_directive(members.size()));
+        continue;
+      }
+    }
+    members.push(TRY(parse_struct_member()));
+  }
   type.members = members.finish();
+  type.directives = directives.lines.finish();
   type.closing = take_dangling();
   TRY(expect_sym(Sym::RBrace));
   return type;

@@ -33,6 +33,20 @@ RangeOverlaps edit_ranges(std::span<const TextEdit> edits) {
   return RangeOverlaps(std::move(ranges));
 }
 
+bool is_token(const Piece& piece, std::string_view text) {
+  return piece.kind == Piece::Kind::Token && piece.text == text;
+}
+
+// The placeholder that the port refactorings write stands alone in a connection's parentheses, as in
+// `.en(/* TODO: connect */)`. Deleted together with them, it is their own text that goes, not a comment of the user's.
+bool placeholder_goes_with_its_parentheses(const Pieces& pieces, std::size_t at, const RangeOverlaps& ranges) {
+  if (pieces[at].second.text != Placeholder || at == 0 || at + 1 >= pieces.size()) return false;
+  const auto& [open_range, open] = pieces[at - 1];
+  const auto& [close_range, close] = pieces[at + 1];
+  return is_token(open, "(") && is_token(close, ")") && ranges.any(open_range) && ranges.any(pieces[at].first) &&
+         ranges.any(close_range);
+}
+
 }  // namespace
 
 std::string Piece::shown() const {
@@ -122,9 +136,10 @@ Ledger Ledger::of(const Split& split, std::span<const TextEdit> edits, std::uint
                   std::uint32_t moved_end) {
   Ledger ledger;
   const RangeOverlaps ranges = edit_ranges(edits);
-  for (const auto& [range, piece] : split.before) {
+  for (std::size_t at = 0; at < split.before.size(); ++at) {
+    const auto& [range, piece] = split.before[at];
     const auto key = kept_of(piece);
-    if (!key) continue;
+    if (!key || placeholder_goes_with_its_parentheses(split.before, at, ranges)) continue;
     ++ledger.before[*key];
     if (!ranges.any(range)) continue;
     ++ledger.deleted[*key];

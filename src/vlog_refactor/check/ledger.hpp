@@ -41,7 +41,8 @@ struct Kept {
 
 using Counts = std::map<Kept, std::size_t>;
 
-// Written by the port refactorings for a connection they cannot fill; it may be written more often than deleted.
+// Written by the port refactorings for a connection they cannot fill; it may be written more often than deleted, and
+// deleted with the parentheses it stands alone in, it is no comment of the user's.
 inline constexpr std::string_view Placeholder = "/* TODO: connect */";
 
 std::optional<Pieces> pieces(std::string_view text);

@@ -41,10 +41,18 @@ list::Found any_port_group(std::span<const vlog_parser::Token> tokens, std::uint
   return list::port_list_open(tokens, from);
 }
 
+// Where the header's new entry lands: after the port a caller will place it behind, else after the last one.
+std::uint32_t landing(std::span<const find::DeclaredPort> declared, const Landing& land, std::uint32_t appended) {
+  if (!land.after) return appended;
+  const auto after = std::ranges::find(declared, *land.after, &find::DeclaredPort::name);
+  return after == declared.end() ? appended : after->range.end;
+}
+
 base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::span<const vlog_parser::Token> tokens,
                                                  const ast::ModuleDecl& module,
                                                  std::span<const find::DeclaredPort> declared, const NewPort& port,
-                                                 std::string_view file_name, std::vector<std::string>& warnings) {
+                                                 const Landing& land, std::string_view file_name,
+                                                 std::vector<std::string>& warnings) {
   const std::uint32_t from = module.name.range.end;
   const std::string name_phrase = fmt::format("`{}`'s port list", module.name.text);
   const std::vector<Directive> header_directives = list_directives(module.ports.directives);
@@ -72,7 +80,8 @@ base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::spa
   } else {
     edits = list::append_to_list(text, open, spans, ansi ? port.declaration : list::spelled(port.name));
   }
-  TRY(guard_conditionals(header_directives, last_start(edits, open.offset), name_phrase, text, file_name, warnings));
+  TRY(guard_conditionals(header_directives, landing(declared, land, last_start(edits, open.offset)), name_phrase, text,
+                         file_name, warnings));
   if (!non_ansi) return edits;
 
   // The body declaration of a port named in a non-ANSI header.
@@ -226,7 +235,8 @@ base::Result<NewPort> read_declaration(std::string_view declaration) {
   return NewPort{std::string(port.name.text), std::string(trimmed)};
 }
 
-base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& located, const NewPort& port) {
+base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& located, const NewPort& port,
+                            const Landing& land) {
   const std::string lost = fmt::format("tarvex can no longer find the declaration of `{}`.", located.name);
   if (located.file >= scope.size()) return base::fail(lost);
   const std::string_view text = scope.text(located.file);
@@ -243,8 +253,8 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
 
   Plan plan;
   std::vector<std::string> guard_warnings;
-  plan.add(located.file,
-           TRY(header_edits(text, tokens->tokens, *found->declaration, declared, port, file_name, guard_warnings)));
+  plan.add(located.file, TRY(header_edits(text, tokens->tokens, *found->declaration, declared, port, land, file_name,
+                                          guard_warnings)));
   std::vector<std::string> names;
   for (const find::DeclaredPort& declared_port : declared) names.push_back(declared_port.name);
   names.push_back(port.name);

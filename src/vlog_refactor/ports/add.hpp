@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +41,13 @@ enum class Nesting : std::uint8_t { Opens, Closes, Neither };
 // Checks that a text is one ANSI port declaration with a direction and nothing a header could not carry.
 base::Result<NewPort> read_declaration(std::string_view declaration);
 
-base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& module, const NewPort& port);
+// Where a caller will move the header's new entry once the plan is made; the conditional arms are judged there.
+struct Landing {
+  std::optional<std::string_view> after;  // the port the new one follows; without it, the list's end
+};
+
+base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& located, const NewPort& port,
+                            const Landing& land = {});
 
 // Refuses an insertion inside a conditional arm of the directives; warns when they merely surround it.
 base::Result<void> guard_conditionals(std::span<const Directive> directives, std::uint32_t offset,

@@ -107,7 +107,7 @@ std::optional<PortOffer> remove_offer(Files& files, const Parsed& parse, const v
     if (!parsed) return std::nullopt;
     std::vector<std::string> dropped;
     const auto cut = remove::disconnections_in(files.text(file), files.name(file), parsed->file->items, at->module,
-                                               at->port, dropped);
+                                               at->port, port - declared.begin(), dropped);
     if (!cut) return std::nullopt;
     instances += cut->count;
     plan.add(file, cut->edits);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -58,6 +59,75 @@ std::vector<TextRange> spans_of(std::span<const find::DeclaredPort> declared) {
   std::vector<TextRange> spans;
   for (const find::DeclaredPort& port : declared) spans.push_back(port.range);
   return spans;
+}
+
+// The start of the line break at the offset, a CR LF's included.
+std::uint32_t break_start(std::string_view text, std::uint32_t at) {
+  return at > 0 && text[at - 1] == '\r' ? at - 1 : at;
+}
+
+// `u (x, y, )`: the comma after the last element and the blanks that came with it. A line break before the `)`
+// stays, and so do the comments after the comma (`y, // last`), whose line the empty place then followed; where
+// anything else stands in the empty place, only the comma goes.
+base::Result<std::vector<TextEdit>> empty_place_removal(std::string_view text, TextRange last) {
+  const list::CommaAt comma = list::comma_after(text, last.end);
+  if (!comma.is_comma) return base::fail(std::string("tarvex lost track of the element it was removing."));
+  const TextEdit comma_only{{comma.offset, comma.offset + 1}, ""};
+  std::uint32_t at = comma.offset + 1;
+  bool commented = false;
+  for (;;) {
+    while (at < text.size() && base::is_blank(text[at])) ++at;
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("//")) {
+      const std::size_t line_end = text.find('\n', at);
+      at = line_end == std::string_view::npos ? text.size() : break_start(text, line_end);
+    } else if (rest.starts_with("/*") && rest.find("*/", 2) != std::string_view::npos) {
+      at += rest.find("*/", 2) + 2;
+    } else {
+      break;
+    }
+    commented = true;
+  }
+  std::optional<std::uint32_t> first_break, last_break;
+  for (; at < text.size() && base::is_space(text[at]); ++at) {
+    if (text[at] != '\n') continue;
+    if (!first_break) first_break = break_start(text, at);
+    last_break = break_start(text, at);
+  }
+  if (at >= text.size() || text[at] != ')') return std::vector<TextEdit>{comma_only};
+  if (!commented) return std::vector<TextEdit>{{{comma.offset, last_break.value_or(at)}, ""}};
+  std::vector<TextEdit> edits{comma_only};
+  if (first_break && *first_break < *last_break) edits.push_back({{*first_break, *last_break}, ""});
+  return edits;
+}
+
+// `u (x, y)` for the last of the module's ports: its entry goes, and no other moves. What stands in it is said, unless
+// it is the port's own name or the empty place that adding the port leaves where no such signal is seen.
+base::Result<void> cut_last_positional(std::string_view text, std::string_view file_name,
+                                       const vlog_parser::LineIndex& lines, const ast::Instance& instance,
+                                       std::string_view port, Disconnections& result,
+                                       std::vector<std::string>& warnings) {
+  const std::vector<TextRange> spans = list::connection_spans(instance);
+  const std::string place = fmt::format("the connection list of `{}`", instance.name.text);
+  std::vector<TextEdit> edits;
+  std::string_view written;
+  if (instance.connections.back().value.comma) {
+    edits = TRY(empty_place_removal(text, spans.back()));
+  } else {
+    const TextRange range = spans.back();
+    written = text.substr(range.start, range.end - range.start);
+    edits = TRY(list::remove_element(text, spans, spans.size() - 1));
+  }
+  if (list::crosses_directive(edits, list::directive_ranges(instance.directives))) {
+    return base::fail(directive_refusal(written.empty() ? std::string_view(",") : written, place));
+  }
+  if (!written.empty() && written != port) {
+    warnings.push_back(fmt::format("`{}` at {}:{} was deleted with the port.", written, file_name,
+                                   lines.line_col(spans.back().start).line));
+  }
+  std::ranges::move(edits, std::back_inserter(result.edits));
+  ++result.count;
+  return {};
 }
 
 }  // namespace
@@ -182,7 +252,8 @@ bool may_bind_in(scope::Scope& scope, std::string_view module, std::string_view 
 
 base::Result<Disconnections> disconnections_in(std::string_view text, std::string_view file_name,
                                                ast::List<ast::Item> items, std::string_view module,
-                                               std::string_view port, std::vector<std::string>& warnings) {
+                                               std::string_view port, std::size_t index,
+                                               std::vector<std::string>& warnings) {
   const vlog_parser::LineIndex lines(text);
   const auto line_of = [&](std::uint32_t offset) {
     return lines.line_col(std::min<std::uint32_t>(offset, text.size())).line;
@@ -194,6 +265,11 @@ base::Result<Disconnections> disconnections_in(std::string_view text, std::strin
     for (const ast::Instance& instance : instantiation.instances) {
       if (instance.ordered) {
         if (instance.connections.empty()) continue;
+        if (connection_names(instance).size() == index + 1) {
+          outcome = cut_last_positional(text, file_name, lines, instance, port, result, warnings);
+          if (!outcome) return;
+          continue;
+        }
         outcome = base::fail(fmt::format(
             "`{}` in {} connects `{}`'s ports by position; dropping one would silently re-bind the rest, so tarvex "
             "made no edits — give it named connections first.",
@@ -294,7 +370,7 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
     if (position != *file) parsed = vlog_parser::parse_source_tolerant(position_text);
     remove::Disconnections cut = TRY(remove::disconnections_in(
         position_text, scope.name_of(position), parsed ? parsed->file.items : scope.tree(position).file->items,
-        at.module, at.port, plan.warnings));
+        at.module, at.port, index, plan.warnings));
     plan.count += cut.count;
     plan.add(position, std::move(cut.edits));
   }
@@ -330,7 +406,11 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
   for (const PositionEdits& entry : plan.edits) {
     Shape expected = shape(scope.text(entry.file), at.module);
     if (entry.file == *file) expected.ports = names;
-    for (Shape::Instance& instance : expected.instances) std::erase(instance.connections, at.port);
+    for (Shape::Instance& instance : expected.instances) {
+      const bool by_position = std::ranges::all_of(instance.connections, &std::string::empty);
+      if (by_position && instance.connections.size() == index + 1) instance.connections.pop_back();
+      std::erase(instance.connections, at.port);
+    }
     plan.expected.emplace_back(entry.file, std::move(expected));
   }
   const std::size_t count = plan.count;

@@ -65,6 +65,7 @@ std::vector<std::string> body_uses_in(std::string_view text, const vlog_semantic
 bool may_bind_in(scope::Scope& scope, std::string_view module, std::string_view port);
 base::Result<Disconnections> disconnections_in(std::string_view text, std::string_view file_name,
                                                ast::List<ast::Item> items, std::string_view module,
-                                               std::string_view port, std::vector<std::string>& warnings);
+                                               std::string_view port, std::size_t index,
+                                               std::vector<std::string>& warnings);
 
 }  // namespace vlog_refactor::ports::remove

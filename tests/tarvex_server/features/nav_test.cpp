@@ -113,16 +113,17 @@ class NavTest : public testing::Test {
 TEST_F(NavTest, DefinitionOfLocalNames) {
   const std::string text =
       "module m(a, b);\n"
-      "  input a;\n"
-      "  input b;\n"
+      "  input wire a, b;\n"
       "  wire w = a;\n"
       "  assign w = b;\n"
       "endmodule\n";
   open("m.sv", text);
-  // A non-ANSI port answers its body declaration first, then its name in the header.
+  // A non-ANSI port answers its name in the body declaration first, then its name in the header.
   EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "= a", 0, 2))),
-              ElementsAre("m.sv:1:2-10", "m.sv:0:9-10"));
-  EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "w", 2))), ElementsAre("m.sv:3:7-8"));
+              ElementsAre("m.sv:1:13-14", "m.sv:0:9-10"));
+  EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "= b", 0, 2))),
+              ElementsAre("m.sv:1:16-17", "m.sv:0:12-13"));
+  EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "w", 2))), ElementsAre("m.sv:2:7-8"));
   EXPECT_THAT(nav::definition(workspace, uri("m.sv"), at(text, "endmodule")), IsEmpty());
   EXPECT_THAT(nav::definition(workspace, uri("other.sv"), 0), IsEmpty());
 }

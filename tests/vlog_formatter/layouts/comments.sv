@@ -19,6 +19,15 @@ module comments (
     C
     `endif
   } e;
+  typedef struct packed {
+    logic a; // low
+    `ifdef W
+    // wide
+    logic [1:0] way;
+    `else
+    logic way;
+    `endif
+  } br_t;
   logic p, // one
     q; /* two */
 

@@ -65,6 +65,31 @@ union /*1*/ tagged /*2*/ packed /*3*/ signed /*4*/ { rand int a, b; // 5
 typedef struct { int a } t;
 //! 1:24: expected `;` (found "}")
 
+typedef struct packed {
+  logic a;
+`ifdef W
+  // wide
+  logic [1:0] way;
+`else
+  logic way;
+`endif
+} t;
+//= Typedef(DataType(StructType(struct [StructMember(DataType(logic) Declarator(a))
+//= StructMember(leading_comments=// wide DataType(logic Dim(1 0)) Declarator(way)) StructMember(DataType(logic) Declarator(way))]
+//= [ListDirective(<<`ifdef W>> index=1) ListDirective(<<`else>> index=2) ListDirective(<<`endif>> index=3)] packed)) t)
+
+// A region that goes on past the `}` splits the declaration.
+typedef struct packed {
+  logic a;
+`ifdef W
+  logic b;
+} t;
+`else
+} u;
+`endif
+//= Verbatim(<<typedef struct packed {\n  logic a;\n`ifdef W\n  logic b;\n} t;\n`else\n} u;\n`endif>>)
+//= leading_comments=// A region that goes on past the `}` splits the declaration.
+
 //# ---- Nets, variables, ports, parameters and types
 const /*1*/ var static int a /*2*/ = /*3*/ 1 /*4*/ , // 5
   b;
