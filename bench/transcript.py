@@ -727,7 +727,7 @@ class AgentScript:
         return self.client.tool(name, arguments)
 
     def run(self):
-        client, design = self.client, self.design
+        client = self.client
         client.ask("initialize", {"protocolVersion": "2025-11-25", "capabilities": {},
                                   "clientInfo": {"name": "transcript", "version": "1"}})
         client.write({"jsonrpc": "2.0", "method": "notifications/initialized"})
