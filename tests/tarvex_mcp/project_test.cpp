@@ -1,10 +1,12 @@
 #include "tarvex_mcp/project/project.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/os/files.hpp"
@@ -153,13 +155,20 @@ TEST(Resolve, PathsStayInsideTheRoots) {
   EXPECT_EQ(resolved("b.sv"), "b.sv");
   EXPECT_EQ(resolved("in.sv"), "a.sv");
   EXPECT_EQ(resolved(dir.absolute("two/b.sv")), "b.sv");
+  // Outside the roots the answer is the same whether the path exists or not: through `..`, through a link, or
+  // absolute.
   const std::string outside_text = "resolves outside every root; tarvex-mcp only reads inside its roots.";
-  for (const std::string& text :
-       std::vector<std::string>{"../one2/c.sv", "out.sv", "outdir/y.sv", dir.absolute("one/../one2/c.sv"),
-                                dir.absolute("one2/c.sv"), outside.absolute("x.sv")}) {
+  for (const std::string& text : std::vector<std::string>{
+           "../one2/c.sv", "../one2/none.sv", "../none/none.sv", "out.sv", "outdir/y.sv", "outdir/none.sv",
+           "outdir/none/../y.sv", "outdir/../none.sv", dir.absolute("one/../one2/c.sv"),
+           dir.absolute("one/../one2/none.sv"), dir.absolute("one2/c.sv"), dir.absolute("none/x.sv"),
+           outside.absolute("x.sv"), outside.absolute("none.sv"), "/none-at-all/x.sv"}) {
     EXPECT_EQ(resolved(text), "`" + text + "` " + outside_text) << text;
   }
-  EXPECT_EQ(resolved("none.sv"), "`none.sv` does not exist under any root.");
+  for (const std::string& text :
+       std::vector<std::string>{"none.sv", "none/none.sv", "../two/none.sv", dir.absolute("one/none.sv")}) {
+    EXPECT_EQ(resolved(text), "`" + text + "` does not exist under any root.") << text;
+  }
   EXPECT_EQ(resolved(std::string("a.sv\0x", 6)), "`" + std::string("a.sv\0x", 6) + "` does not exist under any root.");
   EXPECT_EQ(resolved("one"), "`one` is not a file.");
   EXPECT_EQ(Project::resolve_existing(options.roots, "one").has_value(), true);
