@@ -356,6 +356,34 @@ TEST(Cache, ASecondLoadTakesTheRecordsOfTheFirst) {
   EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 1 from its own)\n"));
 }
 
+// A FIFO, a device or a directory in the place of any cache file would hold the load in an open or read for ever.
+// Each is read as missing, said once; the own files are written by renaming over them, never into them.
+TEST(Cache, ACacheFileThatIsNoRegularFileIsReadAsMissing) {
+  const std::pair<std::string, std::function<void(const std::string&)>> kinds[] = {
+      {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+      {"device", [](const std::string& path) { fs::create_symlink("/dev/null", path); }},
+      {"directory", [](const std::string& path) { fs::create_directory(path); }},
+  };
+  for (const std::string name : {"index-cache-mcp", "index-cache", "index-image-mcp", "index-image"}) {
+    for (const auto& [kind, make] : kinds) {
+      SCOPED_TRACE(name + " as a " + kind);
+      SavedPair pair;
+      const std::string place = pair.dir.absolute("cache/" + name);
+      fs::remove(place);
+      make(place);
+      std::string log;
+      const Project project = Project::load(pair.options, log);
+      const std::string note = "tarvex-mcp: " + place + " is not a regular file; the index cache is read without it\n";
+      EXPECT_EQ(log.find(note), log.rfind(note)) << log;
+      EXPECT_THAT(log, HasSubstr(note));
+      EXPECT_THAT(units(project, "a"), ElementsAre("a.sv"));
+      EXPECT_EQ(references_to_a(pair.options), 1u);
+      const auto saved = project.save_cache();
+      EXPECT_TRUE(!saved || *saved || kind == "directory");
+    }
+  }
+}
+
 // The own file is rewritten only when it would change, also when the editor's lines of the same content win.
 TEST(Cache, BesideTheEditorsTheOwnFileIsKeptWhileItHoldsEveryRecord) {
   const support::TempDir dir({{".git/HEAD", ""}, {"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; endmodule\n"}});

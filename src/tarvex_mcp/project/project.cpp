@@ -10,6 +10,8 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_project/cache_dir.hpp"
+#include "tarvex_project/index_cache.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/held.hpp"
@@ -138,9 +140,15 @@ Project Project::load(const Options& options, std::string& log) {
   cache::Records records;
   std::size_t own_lines = 0;
   if (project.index_cache) {
+    const std::string_view names[] = {cache::OwnFileName, tarvex_project::IndexCacheName, cache::OwnImageName,
+                                      tarvex_project::IndexImageName};
+    for (const std::string& note : tarvex_project::unusable_cache_files(*project.index_cache, names)) {
+      log += fmt::format("tarvex-mcp: {}\n", note);
+    }
     own_lines =
         records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
-    records.read(project.index_cache->join(base::Path("index-cache")), cache::Source::Editor, log);
+    records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
+                 cache::Source::Editor, log);
   }
   std::vector<Found> found;
   for (const base::Path& path : project.files.files) {
