@@ -25,6 +25,17 @@ TEST(Format, RewritesOnlyWhatChanges) {
   EXPECT_TRUE(std::filesystem::equivalent("rtl/c.svh", "twin"));
 }
 
+// A link back up the tree, or to `/`, would format the machine; a link elsewhere is followed.
+TEST(Format, ALinkToADirectoryAboveIsNotWalked) {
+  const Project project{{"ws/a.sv", Untidy}, {"ws/sub/b.sv", Tidy}, {"sibling/s.sv", Untidy}, {"lib/l.sv", Untidy}};
+  project.link("ws/slash", "/");
+  project.link("ws/sub/up", "../..");
+  project.link("ws/lib", "../lib");
+  EXPECT_THAT(project.run("tarvex --no-cache --check ws"),
+              Exits(1, "would reformat: ws/a.sv\nwould reformat: ws/lib/l.sv\n",
+                    "2 files would be reformatted, 1 file left unchanged\n"));
+}
+
 TEST(Format, TheOtherModesWriteNothing) {
   const Project project{{"a.sv", Untidy}, {"b.sv", Tidy}};
   const std::string diff = "--- a.sv\n+++ a.sv\n@@ -1,4 +1,4 @@\n module m;\n-wire   a;\n-assign a=1;\n" +

@@ -109,6 +109,9 @@ TEST(Discovery, WalksTheRootsWithinTheirBounds) {
   dir.link("away", outside.absolute(""));
   dir.link("rtl/alias.sv", dir.absolute("rtl/a.sv"));
   dir.link("mirror", dir.absolute("rtl"));
+  // Links up the tree are not walked at all, or the load would read the machine.
+  dir.link("slash", "/");
+  dir.link("rtl/up", "../..");
   std::string log;
   // The second root lies inside the first: its files are listed once.
   const Project project = Project::load(options_for(dir, {"", "rtl"}), log);
