@@ -171,6 +171,11 @@ TEST(Cache, VouchesOnlyForTheSameTextAndSettings) {
       {"printf '\\377' >>.tarvex_cache/cache; tarvex a.sv", "1 file left unchanged\n"},
       {"tarvex a.sv", from_cache},
       {"echo >>a.sv; tarvex a.sv", "1 file reformatted\n"},
+      // Neither a FIFO nor a device in the cache's place is read or written: the run goes without a cache.
+      {"rm .tarvex_cache/cache; mkfifo .tarvex_cache/cache; tarvex a.sv", "1 file left unchanged\n"},
+      {"test -p .tarvex_cache/cache && rm .tarvex_cache/cache && ln -s /dev/null .tarvex_cache/cache; tarvex a.sv",
+       "1 file left unchanged\n"},
+      {"test -L .tarvex_cache/cache && tarvex a.sv", "1 file left unchanged\n"},
   };
   for (const auto& [command, summary] : steps) EXPECT_EQ(project.run(command).err, summary) << command;
 }
