@@ -10,7 +10,7 @@
 namespace tarvex_mcp::cache {
 
 std::size_t Records::read(const base::Path& file, Source source, std::string& log) {
-  base::Result<std::string> bytes = base::os::read_bytes(file);
+  base::Result<std::string> bytes = base::os::read_regular_bytes(file);
   if (!bytes) return 0;
   // The records are views into the file's bytes, which stay while a record of them is held.
   const auto kept = std::make_shared<const std::string>(*std::move(bytes));

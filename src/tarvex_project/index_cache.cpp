@@ -77,7 +77,7 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) 
 void IndexCache::read_file() {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  const auto bytes = std::make_shared<const std::string>(os::read_bytes(file).value_or(std::string()));
+  const auto bytes = std::make_shared<const std::string>(os::read_regular_bytes(file).value_or(std::string()));
   const std::vector<std::string_view> lines = cache_file::file_lines(*bytes);
 
   counters_ = {.header_matched = !lines.empty() && lines.front() == cache_file::header(), .sorted = true};
@@ -187,7 +187,7 @@ void IndexCache::open_for_appending() {
   base::Result<os::AppendFile> file = os::AppendFile::open(path);
   if (!file) return;
   if (!header_ok_) {
-    const base::Result<std::string> bytes = os::read_bytes(path);
+    const base::Result<std::string> bytes = os::read_regular_bytes(path);
     const std::string header = cache_file::header();
     const std::vector<std::string_view> lines =
         bytes ? cache_file::file_lines(*bytes) : std::vector<std::string_view>();
