@@ -1,6 +1,8 @@
 #include "base/arena.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace base {
 namespace {
@@ -14,17 +16,41 @@ constexpr std::size_t LargestBlock = std::size_t{64} << 10;
 Arena::~Arena() {
   while (Block* const block = newest_) {
     newest_ = block->previous;
-    ::operator delete(block);
+    std::free(block);
   }
 }
 
 void Arena::grow(std::size_t at_least) {
   const std::size_t size = std::max(sizeof(Block) + at_least, std::clamp(reserved_, SmallestBlock, LargestBlock));
-  auto* const memory = static_cast<std::byte*>(::operator new(size));
+  void* const memory = std::malloc(size);
+  if (!memory) throw std::bad_alloc();
+  adopt(Room(memory, size));
+}
+
+void Arena::reserve(std::size_t bytes) {
+  if (bytes > static_cast<std::size_t>(end_ - next_)) grow(bytes);
+}
+
+void Arena::adopt(Room room) {
+  if (room.size() < sizeof(Block) + Alignment) return;
+  const std::size_t size = room.size();
+  auto* const memory = static_cast<std::byte*>(room.release());
   newest_ = new (memory) Block{newest_, memory + size};
   next_ = memory + sizeof(Block);
   end_ = memory + size;
   reserved_ += size;
+}
+
+Room Arena::release_largest() {
+  Room largest;
+  while (Block* const block = newest_) {
+    newest_ = block->previous;
+    Room room(block, static_cast<std::size_t>(block->end - reinterpret_cast<std::byte*>(block)));
+    if (room.size() > largest.size()) std::swap(room, largest);
+  }
+  next_ = end_ = nullptr;
+  reserved_ = 0;
+  return largest;
 }
 
 void Arena::rewind(Mark mark) {
@@ -32,7 +58,7 @@ void Arena::rewind(Mark mark) {
     Block* const block = newest_;
     newest_ = block->previous;
     reserved_ -= static_cast<std::size_t>(block->end - reinterpret_cast<std::byte*>(block));
-    ::operator delete(block);
+    std::free(block);
   }
   next_ = mark.next;
   end_ = newest_ ? newest_->end : nullptr;

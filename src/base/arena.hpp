@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/room.hpp"
+
 namespace base {
 
 // Memory that is handed out in order and freed all at once. What lives in it keeps its address when
@@ -62,6 +64,15 @@ class Arena {
   }
 
   std::size_t bytes_reserved() const { return reserved_; }
+
+  // Makes sure that the next `bytes` come from one block, for a caller that knows how much it is about to allocate.
+  void reserve(std::size_t bytes);
+
+  // Allocates from `room` next, and frees it with the rest.
+  void adopt(Room room);
+
+  // Frees all that was allocated, and every block but the largest, which it hands over.
+  Room release_largest();
 
   // Where the next allocation would go. Rewinding to it frees what was allocated since, at once.
   struct Mark {
