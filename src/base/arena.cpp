@@ -13,14 +13,27 @@ constexpr std::size_t LargestBlock = std::size_t{64} << 10;
 
 }  // namespace
 
-Arena::~Arena() {
-  while (Block* const block = newest_) {
-    newest_ = block->previous;
+std::size_t Arena::size_of(const Block* block) {
+  return static_cast<std::size_t>(block->end - reinterpret_cast<const std::byte*>(block));
+}
+
+void Arena::free_all(Block* newest) {
+  while (Block* const block = newest) {
+    newest = block->previous;
     std::free(block);
   }
 }
 
+Arena::~Arena() {
+  free_all(newest_);
+  free_all(spare_);
+}
+
 void Arena::grow(std::size_t at_least) {
+  if (Block* const spare = spare_; spare && size_of(spare) >= sizeof(Block) + at_least) {
+    spare_ = spare->previous;
+    return adopt(Room(spare, size_of(spare)));
+  }
   const std::size_t size = std::max(sizeof(Block) + at_least, std::clamp(reserved_, SmallestBlock, LargestBlock));
   void* const memory = std::malloc(size);
   if (!memory) throw std::bad_alloc();
@@ -42,22 +55,26 @@ void Arena::adopt(Room room) {
 }
 
 Room Arena::release_largest() {
-  Room largest;
+  Block* largest = newest_;
+  for (Block* block = newest_; block; block = block->previous) {
+    if (size_of(block) > size_of(largest)) largest = block;
+  }
   while (Block* const block = newest_) {
     newest_ = block->previous;
-    Room room(block, static_cast<std::size_t>(block->end - reinterpret_cast<std::byte*>(block)));
-    if (room.size() > largest.size()) std::swap(room, largest);
+    if (block == largest) continue;
+    block->previous = spare_;
+    spare_ = block;
   }
   next_ = end_ = nullptr;
   reserved_ = 0;
-  return largest;
+  return largest ? Room(largest, size_of(largest)) : Room();
 }
 
 void Arena::rewind(Mark mark) {
   while (newest_ != mark.block) {
     Block* const block = newest_;
     newest_ = block->previous;
-    reserved_ -= static_cast<std::size_t>(block->end - reinterpret_cast<std::byte*>(block));
+    reserved_ -= size_of(block);
     std::free(block);
   }
   next_ = mark.next;
@@ -68,6 +85,7 @@ void Arena::swap(Arena& other) noexcept {
   std::swap(next_, other.next_);
   std::swap(end_, other.end_);
   std::swap(newest_, other.newest_);
+  std::swap(spare_, other.spare_);
   std::swap(reserved_, other.reserved_);
 }
 

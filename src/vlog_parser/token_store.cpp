@@ -17,8 +17,10 @@ TokenStore::TokenStore(const TokenStore& other) {
 }
 
 TokenStore::TokenStore(base::Room room, std::size_t count) {
-  capacity_ = room.size() / sizeof(Token);
-  tokens_ = static_cast<Token*>(room.release());
+  if (room.size() / sizeof(Token) >= count) {
+    capacity_ = room.size() / sizeof(Token);
+    tokens_ = static_cast<Token*>(room.release());
+  }
   reserve(count);
 }
 

@@ -17,7 +17,8 @@ namespace vlog_parser {
 class TokenStore {
  public:
   TokenStore() = default;
-  // Empty, with room for at least `count` tokens, in `room` as far as it goes.
+  // Empty, with room for at least `count` tokens: in `room` if that holds them. A smaller one is given back, since
+  // growing it would copy what it holds.
   TokenStore(base::Room room, std::size_t count);
   TokenStore(const TokenStore& other);
   TokenStore(TokenStore&& other) noexcept { swap(other); }

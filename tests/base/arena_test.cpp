@@ -31,20 +31,19 @@ bool within(const void* address, const void* start, std::size_t size) {
 }
 
 // The block that a large tree reserved goes on to the next large structure, and back again; an arena that gave its
-// room away starts afresh, and one that took a room in allocates from it first.
+// room away allocates from its other blocks again, and one that took a room in allocates from it first.
 TEST(Arena, PassesItsLargestBlockOnAndTakesARoomIn) {
   constexpr std::size_t Large = std::size_t{1} << 20;
   Arena first;
-  first.make(1);
   first.reserve(Large);
   const auto* const in_large = first.allocate<std::byte>(Large);
-  for (int i = 0; i < 1000; ++i) first.make(i);
+  const auto* const in_small = first.allocate<std::byte>(1000);
 
   Room room = first.release_largest();
   ASSERT_GE(room.size(), Large);
   EXPECT_TRUE(within(in_large, room.data(), room.size()));
   EXPECT_EQ(first.bytes_reserved(), 0U);
-  EXPECT_EQ(*first.make(5), 5);
+  EXPECT_EQ(static_cast<const void*>(first.allocate<std::byte>(1000)), in_small) << "the small block is used again";
 
   Arena second;
   const void* const data = room.data();

@@ -167,8 +167,8 @@ TEST(Lexer, KeepsEveryTokenOfADenseText) {
   }
 }
 
-// The tokens of a formatted text are lexed into memory that the tree of its input held: a room too small grows, one
-// too large is used as it is, and either way the list is the one a fresh lexing gives.
+// The tokens of a formatted text are lexed into memory that the tree of its input held: a room too small is given
+// back, one large enough is used as it is, and either way the list is the one a fresh lexing gives.
 TEST(Lexer, LexesIntoAGivenRoom) {
   std::string text;
   for (int at = 0; at < 20'000; ++at) text += fmt::format("assign w{0} = a[{0}] ^ b; // {0}\n", at);
