@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/room.hpp"
+
 namespace base {
 
 // Memory that is handed out in order and freed all at once. What lives in it keeps its address when
@@ -63,6 +65,15 @@ class Arena {
 
   std::size_t bytes_reserved() const { return reserved_; }
 
+  // Makes sure that the next `bytes` come from one block, for a caller that knows how much it is about to allocate.
+  void reserve(std::size_t bytes);
+
+  // Allocates from `room` next, and frees it with the rest.
+  void adopt(Room room);
+
+  // Frees all that was allocated, and hands over its largest block. It keeps the others for what it allocates next.
+  Room release_largest();
+
   // Where the next allocation would go. Rewinding to it frees what was allocated since, at once.
   struct Mark {
     const void* block = nullptr;
@@ -79,13 +90,17 @@ class Arena {
     std::byte* end;
   };
 
+  static std::size_t size_of(const Block* block);
+  static void free_all(Block* newest);
+
   void grow(std::size_t at_least);
   void swap(Arena& other) noexcept;
 
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   Block* newest_ = nullptr;
-  std::size_t reserved_ = 0;
+  Block* spare_ = nullptr;    // empty, linked by `previous`
+  std::size_t reserved_ = 0;  // in the blocks in use
 };
 
 }  // namespace base

@@ -10,8 +10,8 @@
 namespace vlog_formatter {
 namespace {
 
-base::Result<ParsedSource, vlog_parser::Error> parse_tokens(vlog_parser::TokenList tokens) {
-  auto file = vlog_parser::parse(tokens);
+base::Result<ParsedSource, vlog_parser::Error> parse_tokens(vlog_parser::TokenList tokens, base::Arena arena = {}) {
+  auto file = vlog_parser::parse(tokens, std::move(arena));
   if (!file) return base::fail(vlog_parser::Error{std::move(file).error()});
   std::vector<fence::Region> regions = fence::collect(tokens, *file);
   return ParsedSource{.tokens = std::move(tokens), .file = *std::move(file), .regions = std::move(regions)};
@@ -34,8 +34,8 @@ std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& t
 }
 
 // The tokens of an output that compared equal with its input.
-base::Result<ParsedSource, VerificationError> parse_verified(vlog_parser::TokenList tokens) {
-  auto parsed = parse_tokens(std::move(tokens));
+base::Result<ParsedSource, VerificationError> parse_verified(vlog_parser::TokenList tokens, base::Arena arena = {}) {
+  auto parsed = parse_tokens(std::move(tokens), std::move(arena));
   if (!parsed) return base::fail(VerificationError::unreadable_output(parsed.error()));
   return *std::move(parsed);
 }
@@ -71,14 +71,20 @@ Formatted format_text(std::string_view text, const Config& config) {
   if (output == text) return output;
   // The input's tree only tells a comment that would move where to stand instead, so it goes before the output is
   // lexed and is parsed again from the tokens should the comparison fail. Once the tokens compare, the input is no
-  // longer needed either: its memory goes back before the output is parsed.
+  // longer needed either. Each gives its memory to the next step rather than back, in pages that are touched already:
+  // the tree's largest block holds the output's tokens, and the input's tokens and the tree's other blocks the
+  // output's tree.
   vlog_parser::TokenList input = std::move(parsed->tokens);
+  base::Arena arena = std::move(parsed->file.arena);
+  base::Room tree_room = arena.release_largest();
   parsed.reset();
-  auto compared = verify_equivalence_items(input, output);
+  auto compared = verify_equivalence_items(input, output, nullptr, std::move(tree_room));
   if (!compared) return base::fail(diverged_with_tree(input, output, std::move(compared).error()));
   vlog_parser::TokenList tokens = *std::move(compared);
+  arena.adopt(input.tokens.release_room());
   input = {};
-  TRY(verify_convergence(output, render_without_tokens(config, TRY(parse_verified(std::move(tokens))))));
+  TRY(verify_convergence(output,
+                         render_without_tokens(config, TRY(parse_verified(std::move(tokens), std::move(arena))))));
   return output;
 }
 

@@ -266,8 +266,9 @@ Verified verify_equivalence(std::string_view input, std::string_view output) {
 }
 
 base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenList& input, std::string_view output,
-                                                                    const vlog_parser::ast::SourceFile* tree) {
-  auto tokens = vlog_parser::tokenize(output);
+                                                                    const vlog_parser::ast::SourceFile* tree,
+                                                                    base::Room room) {
+  auto tokens = vlog_parser::tokenize(output, std::move(room));
   if (!tokens) return base::fail(VerificationError::unreadable_output({tokens.error()}));
   Stream before(input);
   Stream after(*tokens);

@@ -39,10 +39,11 @@ using Verified = base::Result<void, VerificationError>;
 // Whether both hold the same tokens and comments in the same order. The later lines of a comment or a directive
 // may be indented differently. Neither text needs to parse.
 Verified verify_equivalence(std::string_view input, std::string_view output);
-// The same for an input that is already lexed. It gives the tokens of the output. With the input's tree, a comment
-// that would move is told which statement or item to stand before instead.
+// The same for an input that is already lexed. It gives the tokens of the output, in `room` if that holds them. With
+// the input's tree, a comment that would move is told which statement or item to stand before instead.
 base::Result<vlog_parser::TokenList, VerificationError> verify_equivalence_items(
-    const vlog_parser::TokenList& input, std::string_view output, const vlog_parser::ast::SourceFile* tree = nullptr);
+    const vlog_parser::TokenList& input, std::string_view output, const vlog_parser::ast::SourceFile* tree = nullptr,
+    base::Room room = {});
 
 // Whether a second formatting left the first as it was.
 Verified verify_convergence(std::string_view first, std::string_view second);

@@ -65,5 +65,7 @@ struct LexError {
 
 // Takes any valid UTF-8 below 4 GiB, and keeps its own copy of it.
 base::Result<TokenList, LexError> tokenize(std::string_view text);
+// The same, with its tokens in `room` if that holds as many as a text of this size usually has.
+base::Result<TokenList, LexError> tokenize(std::string_view text, base::Room room);
 
 }  // namespace vlog_parser

@@ -18,6 +18,17 @@ ast::SourceFile empty_file(std::shared_ptr<const SourceText> source) {
   return {.range = whole, .source = std::move(source)};
 }
 
+// The tree of a large text takes more than its tokens do, so a fresh arena gets their size in one block at once: one
+// mapping instead of one block for every 64 KiB, and a room that can hold the tokens of its formatted output later.
+ast::SourceFile file_for(const TokenList& tokens, base::Arena arena) {
+  constexpr std::size_t LargeTokens = std::size_t{1} << 20;
+  ast::SourceFile file = empty_file(tokens.source);
+  file.arena = std::move(arena);
+  const std::size_t token_bytes = tokens.size() * sizeof(Token);
+  if (file.arena.bytes_reserved() == 0 && token_bytes >= LargeTokens) file.arena.reserve(token_bytes);
+  return file;
+}
+
 ParseDiagnostic to_diagnostic(const LexError& error, std::string_view text) {
   std::size_t line_start = 0;
   for (std::uint32_t line = 1; line < error.line; ++line) line_start = text.find('\n', line_start) + 1;
@@ -46,9 +57,11 @@ std::string Error::to_string() const {
   return (is_lex() ? "lex error: " : "parse error: ") + located;
 }
 
-base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens) {
+base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens) { return parse(tokens, base::Arena()); }
+
+base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens, base::Arena arena) {
   ++parses_begun;
-  ast::SourceFile file = empty_file(tokens.source);
+  ast::SourceFile file = file_for(tokens, std::move(arena));
   parser::Parser parser(tokens, file.arena, parser::Mode::Strict);
   if (const auto parsed = parser.parse_source_file(file); !parsed) return base::fail(parsed.error()->to_error(tokens));
   return file;
@@ -56,7 +69,7 @@ base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens) {
 
 TolerantParse parse_tolerant(const TokenList& tokens) {
   ++parses_begun;
-  ast::SourceFile file = empty_file(tokens.source);
+  ast::SourceFile file = file_for(tokens, base::Arena());
   parser::Parser parser(tokens, file.arena, parser::Mode::Tolerant);
   const auto parsed = parser.parse_source_file(file);
   std::vector<ParseDiagnostic> diagnostics = parser.take_diagnostics();

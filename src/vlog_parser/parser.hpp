@@ -48,6 +48,8 @@ struct TolerantParse {
 
 // The tokens are only borrowed: they keep their comments, and the tree does not need them afterwards.
 base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens);
+// The same, with its nodes in `arena`, which may hold the memory of a step before.
+base::Result<ast::SourceFile, ParseError> parse(const TokenList& tokens, base::Arena arena);
 TolerantParse parse_tolerant(const TokenList& tokens);
 
 base::Result<ast::SourceFile, Error> parse_source(std::string_view text);

@@ -16,7 +16,22 @@ TokenStore::TokenStore(const TokenStore& other) {
   size_ = other.size_;
 }
 
+TokenStore::TokenStore(base::Room room, std::size_t count) {
+  if (room.size() / sizeof(Token) >= count) {
+    capacity_ = room.size() / sizeof(Token);
+    tokens_ = static_cast<Token*>(room.release());
+  }
+  reserve(count);
+}
+
 TokenStore::~TokenStore() { std::free(tokens_); }
+
+base::Room TokenStore::release_room() {
+  base::Room room(tokens_, capacity_ * sizeof(Token));
+  tokens_ = nullptr;
+  size_ = capacity_ = 0;
+  return room;
+}
 
 void TokenStore::reserve(std::size_t count) {
   if (count > capacity_) resize_room(count);

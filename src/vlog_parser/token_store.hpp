@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "base/room.hpp"
 #include "vlog_parser/token.hpp"
 
 namespace vlog_parser {
@@ -16,6 +17,9 @@ namespace vlog_parser {
 class TokenStore {
  public:
   TokenStore() = default;
+  // Empty, with room for at least `count` tokens: in `room` if that holds them. A smaller one is given back, since
+  // growing it would copy what it holds.
+  TokenStore(base::Room room, std::size_t count);
   TokenStore(const TokenStore& other);
   TokenStore(TokenStore&& other) noexcept { swap(other); }
   TokenStore& operator=(TokenStore other) noexcept {
@@ -47,6 +51,8 @@ class TokenStore {
   void reserve(std::size_t count);
   // Gives back the room beyond the last token.
   void shrink_to_fit();
+  // Hands over all its room, and is left empty.
+  base::Room release_room();
 
  private:
   // Builds with checked containers check these reads as theirs.

@@ -1,5 +1,7 @@
 #include "base/arena.hpp"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace base {
@@ -20,6 +22,41 @@ TEST(Arena, RewindingFreesWhatCameAfterTheMark) {
     EXPECT_EQ(arena.make(8), kept + 2) << "the next allocation goes where the mark was";
     arena.rewind(mark);
   }
+}
+
+bool within(const void* address, const void* start, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  return at >= first && at < first + size;
+}
+
+// The block that a large tree reserved goes on to the next large structure, and back again; an arena that gave its
+// room away allocates from its other blocks again, and one that took a room in allocates from it first.
+TEST(Arena, PassesItsLargestBlockOnAndTakesARoomIn) {
+  constexpr std::size_t Large = std::size_t{1} << 20;
+  Arena first;
+  first.reserve(Large);
+  const auto* const in_large = first.allocate<std::byte>(Large);
+  const auto* const in_small = first.allocate<std::byte>(1000);
+
+  Room room = first.release_largest();
+  ASSERT_GE(room.size(), Large);
+  EXPECT_TRUE(within(in_large, room.data(), room.size()));
+  EXPECT_EQ(first.bytes_reserved(), 0U);
+  EXPECT_EQ(static_cast<const void*>(first.allocate<std::byte>(1000)), in_small) << "the small block is used again";
+
+  Arena second;
+  const void* const data = room.data();
+  const std::size_t size = room.size();
+  second.adopt(std::move(room));
+  EXPECT_TRUE(room.empty());  // NOLINT(bugprone-use-after-move): a moved room is empty
+  EXPECT_EQ(second.bytes_reserved(), size);
+  EXPECT_TRUE(within(second.make(7), data, size));
+  const Arena::Mark mark = second.mark();
+  second.allocate<std::byte>(2 * Large);
+  second.rewind(mark);
+  EXPECT_EQ(second.bytes_reserved(), size);
+  EXPECT_TRUE(within(second.make(8), data, size));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Layouts that depend on how the source was written, and inputs that could come to harm.
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "tests/vlog_formatter/helpers.hpp"
@@ -45,6 +46,21 @@ TEST(Format, TokensNeverFuse) {
       {"wire \\a+b , \\c ;", "wire \\a+b , \\c ;\n"},
       {"assign y = 8 'h FF;", "assign y = 8'hFF;\n"},
   });
+}
+
+// In a text this large each step of the verification takes over the memory of the one before it: the tree's block
+// holds the output's tokens, and the input's tokens the output's tree. A token lost or mixed up on the way would show
+// in the output or refuse it.
+TEST(Format, ALargeTextFormatsAsItsPartsDo) {
+  std::string text;
+  std::string expected;
+  for (int copy = 0; copy < 3000; ++copy) {
+    const std::string part = fmt::format(
+        "module m{0}  (input a{0},output  b);\n  assign b=a{0}^ {0}; // keep {0}\n/* c */ endmodule\n", copy);
+    text += (copy ? "\n" : "") + part;
+    expected += (copy ? "\n" : "") + shown(format_text(part, {}));
+  }
+  EXPECT_EQ(shown(format_text(text, {})), expected);
 }
 
 TEST(Format, CommentsAndDirectivesSwallowNothing) {

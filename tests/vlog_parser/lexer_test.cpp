@@ -1,5 +1,6 @@
 #include "vlog_parser/lexer.hpp"
 
+#include <cstdlib>
 #include <string>
 
 #include <fmt/core.h>
@@ -163,6 +164,28 @@ TEST(Lexer, KeepsEveryTokenOfADenseText) {
       EXPECT_EQ(tokens.trailing(token)->text, fmt::format("// {}", word));
     }
     EXPECT_TRUE(tokens[at].is(TokenKind::Eof));
+  }
+}
+
+// The tokens of a formatted text are lexed into memory that the tree of its input held: a room too small is given
+// back, one large enough is used as it is, and either way the list is the one a fresh lexing gives.
+TEST(Lexer, LexesIntoAGivenRoom) {
+  std::string text;
+  for (int at = 0; at < 20'000; ++at) text += fmt::format("assign w{0} = a[{0}] ^ b; // {0}\n", at);
+  const TokenList fresh = *tokenize(text);
+  for (const std::size_t tokens : {std::size_t{16}, fresh.size() + 100}) {
+    base::Room room(std::malloc(tokens * sizeof(Token)), tokens * sizeof(Token));
+    const void* const data = room.data();
+    const TokenList lexed = *tokenize(text, std::move(room));
+    ASSERT_EQ(lexed.size(), fresh.size()) << tokens;
+    if (tokens > fresh.size()) {
+      EXPECT_EQ(static_cast<const void*>(lexed.tokens.data()), data);
+    }
+    for (std::size_t at = 0; at < fresh.size(); ++at) {
+      ASSERT_EQ(lexed[at].range.start, fresh[at].range.start) << at;
+      ASSERT_EQ(lexed[at].text(), fresh[at].text()) << at;
+      ASSERT_EQ(lexed.trailing(lexed[at]) != nullptr, fresh.trailing(fresh[at]) != nullptr) << at;
+    }
   }
 }
 

@@ -295,13 +295,15 @@ class Lexer {
 
 std::string LexError::to_string() const { return fmt::format("{}:{}: {}", line, col, message); }
 
-base::Result<TokenList, LexError> tokenize(std::string_view text) {
+base::Result<TokenList, LexError> tokenize(std::string_view text) { return tokenize(text, base::Room()); }
+
+base::Result<TokenList, LexError> tokenize(std::string_view text, base::Room room) {
   base::ensure(text.size() < std::numeric_limits<std::uint32_t>::max(), "a source text must be smaller than 4 GiB");
   auto source = std::make_shared<SourceText>();
   source->text = text;
 
   TokenList list;
-  list.tokens.reserve(text.size() / TypicalBytesPerToken + 1);
+  list.tokens = TokenStore(std::move(room), text.size() / TypicalBytesPerToken + 1);
   TRY(Lexer(*source, list).run());
   list.tokens.shrink_to_fit();
   list.source = std::move(source);
