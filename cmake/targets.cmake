@@ -1,5 +1,7 @@
 # One folder is one target, made of every .cpp file below it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/precompiled.cmake)
+
 function(tarvex_add_folders parent)
   file(GLOB lists CONFIGURE_DEPENDS ${parent}/*/CMakeLists.txt)
   foreach(list IN LISTS lists)
@@ -14,6 +16,7 @@ function(tarvex_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tarvex_precompiled(${name})
   set_property(GLOBAL APPEND PROPERTY TARVEX_LIBRARIES ${name})
 endfunction()
 
@@ -22,7 +25,16 @@ function(tarvex_program name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN})
+  tarvex_precompiled(${name})
   install(TARGETS ${name})
+endfunction()
+
+# tarvex_test_flags(TARGET) builds TARGET as every test is built.
+function(tarvex_test_flags target)
+  # Tables of cases take the optimiser far longer than they take to run.
+  target_compile_options(${target} PRIVATE -O0)
+  set_property(TARGET ${target} PROPERTY TARVEX_TESTING ON)
+  tarvex_precompiled(${target})
 endfunction()
 
 # tarvex_tests(NAME [libraries it uses...]) builds NAME_tests, which runs in its source folder.
@@ -31,8 +43,7 @@ function(tarvex_tests name)
   add_executable(${name}_tests ${sources})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
-  # Tables of cases take the optimiser far longer than they take to run.
-  target_compile_options(${name}_tests PRIVATE -O0)
+  tarvex_test_flags(${name}_tests)
   include(GoogleTest)
   gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
