@@ -80,7 +80,7 @@ class Editor {
     while (true) {
       auto message = from_server_->recv_until(Clock::now() + std::chrono::milliseconds(5));
       if (message && wanted(*message)) {
-        benchmark::DoNotOptimize(json::write(tarvex_server::protocol::encode_message(*message)));
+        benchmark::DoNotOptimize(tarvex_server::protocol::write_message(*message));
         return *std::move(message);
       }
       if (!message && message.error() == tarvex_server::protocol::RecvTimeoutError::Closed) std::abort();
@@ -112,7 +112,9 @@ class Editor {
 };
 
 struct Costs {
-  double check = 0, first = 0, outline = 0, edit = 0, peak_mib = 0;
+  double check = 0, first = 0, outline = 0, edit = 0;
+  // The most held while the file was scanned and opened, while its outline was answered, and after the edit.
+  double open_mib = 0, outline_mib = 0, edit_mib = 0;
 };
 
 // The server's seconds for the three answers over one file, and the program's CPU seconds to check it.
@@ -131,7 +133,7 @@ Costs costs_of(std::int64_t lines, bool findings) {
       bench::run_program("tarvex", {"check", "--threads", "1", "--no-cache", file.string()});
   if (checked) costs.check = checked->user_seconds + checked->system_seconds;
   {
-    const bench::HeldMemory held;
+    bench::HeldMemory held;
     Editor editor(base::Path(folder.string()));
     editor.next(Editor::ends_progress);
     costs.first = bench::seconds_of([&] {
@@ -140,11 +142,15 @@ Costs costs_of(std::int64_t lines, bool findings) {
           Json{{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}}});
       editor.next([&](const Message& message) { return Editor::publishes(message, uri); });
     });
+    costs.open_mib = held.peak_bytes() / MiB;
+    held.restart_peak();
     costs.outline = bench::seconds_of([&] {
       editor.send(
           Request{RequestId{std::int64_t{7}}, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}});
       editor.next([](const Message& message) { return Editor::answers(message, 7); });
     });
+    costs.outline_mib = held.peak_bytes() / MiB;
+    held.restart_peak();
     const Json start = {{"line", lines / 2}, {"character", 0}};
     editor.send(Notification{
         "textDocument/didChange",
@@ -153,7 +159,7 @@ Costs costs_of(std::int64_t lines, bool findings) {
     const Clock::time_point due = Clock::now() + Quiet;
     editor.next([&](const Message& message) { return Editor::publishes(message, uri); });
     costs.edit = std::chrono::duration<double>(Clock::now() - due).count();
-    costs.peak_mib = held.peak_bytes() / MiB;
+    costs.edit_mib = held.peak_bytes() / MiB;
   }
   fs::remove_all(folder);
   return costs;
@@ -173,7 +179,9 @@ void server_big_document(benchmark::State& state) {
     state.counters[at + "outline_x_check"] = costs.outline / costs.check;
     state.counters[at + "first_x_check"] = costs.first / costs.check;
     state.counters[at + "edit_x_check"] = costs.edit / costs.check;
-    state.counters[at + "peak_mib"] = costs.peak_mib;
+    state.counters[at + "open_mib"] = costs.open_mib;
+    state.counters[at + "outline_mib"] = costs.outline_mib;
+    state.counters[at + "edit_mib"] = costs.edit_mib;
   }
   const Costs& small = sizes[100'000];
   const Costs& large = sizes[200'000];
