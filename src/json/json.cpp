@@ -280,9 +280,105 @@ std::string write(const Json& value) {
   return text;
 }
 
-void write_to(std::string& target, const Json& value) {
+namespace {
+
+// What nlohmann's writer gives for any value, as the reference for every case the writer below leaves to it.
+void write_by_library(std::string& target, const Json& value) {
   target += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+// Printable ASCII and the escapes that have a short form: the text that is written without the library's help.
+bool is_plain_text(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte < 0x80) || c == '\n' || c == '\t' || c == '\r' || c == '\b' || c == '\f';
+  });
+}
+
+void write_plain_string(std::string& target, std::string_view text) {
+  target += '"';
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const char* escape = c == '"'    ? "\\\""
+                         : c == '\\' ? "\\\\"
+                         : c == '\n' ? "\\n"
+                         : c == '\t' ? "\\t"
+                         : c == '\r' ? "\\r"
+                         : c == '\b' ? "\\b"
+                         : c == '\f' ? "\\f"
+                                     : nullptr;
+    if (!escape) continue;
+    target.append(text.substr(run, at - run));
+    target += escape;
+    run = at + 1;
+  }
+  target.append(text.substr(run));
+  target += '"';
+}
+
+template <class Integer>
+void write_integer(std::string& target, Integer number) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  target.append(digits, end);
+}
+
+// Writes the structure, the integers and the plain strings itself, a server's answers being mostly those, and
+// leaves floats and every other string to the library, so that the text is the library's byte for byte.
+void write_value(std::string& target, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      target += "null";
+      return;
+    case Json::value_t::boolean:
+      target += value.get_ref<const Json::boolean_t&>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      return write_integer(target, value.get_ref<const Json::number_integer_t&>());
+    case Json::value_t::number_unsigned:
+      return write_integer(target, value.get_ref<const Json::number_unsigned_t&>());
+    case Json::value_t::string: {
+      const std::string& text = value.get_ref<const Json::string_t&>();
+      if (!is_plain_text(text)) return write_by_library(target, value);
+      return write_plain_string(target, text);
+    }
+    case Json::value_t::array: {
+      target += '[';
+      bool first = true;
+      for (const Json& element : value.get_ref<const Json::array_t&>()) {
+        if (!first) target += ',';
+        first = false;
+        write_value(target, element);
+      }
+      target += ']';
+      return;
+    }
+    case Json::value_t::object: {
+      target += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (!first) target += ',';
+        first = false;
+        if (is_plain_text(key)) {
+          write_plain_string(target, key);
+        } else {
+          write_by_library(target, Json(key));
+        }
+        target += ':';
+        write_value(target, member);
+      }
+      target += '}';
+      return;
+    }
+    default:
+      return write_by_library(target, value);
+  }
+}
+
+}  // namespace
+
+void write_to(std::string& target, const Json& value) { write_value(target, value); }
 
 const Json* member(const Json& value, std::string_view key) {
   if (!value.is_object()) return nullptr;

@@ -94,6 +94,47 @@ TEST(Json, WritesInvalidUtf8AsReplacement) {
   EXPECT_EQ(write(Json(std::string("\x7F\x01"))), "\"\x7F\\u0001\"");
 }
 
+// Values as the servers build them, keys included, come out as nlohmann writes them.
+TEST(Json, WritesBuiltValuesAsTheLibraryDoes) {
+  const std::string awkward[] = {"plain",
+                                 "",
+                                 "quote\" back\\ slash/",
+                                 "\b\f\n\r\t",
+                                 std::string("nul\0in", 6),
+                                 "\x1f\x7f",
+                                 "caf\xC3\xA9 \xF0\x9F\x98\x80",
+                                 "bad \xE9 byte",
+                                 "\xC3"};
+  Json keys = Json::object();
+  Json strings = Json::array();
+  for (const std::string& text : awkward) {
+    keys[text] = text;
+    strings.push_back(text);
+  }
+  const Json cases[] = {
+      keys,
+      strings,
+      Json{{"range", {{"start", {{"line", 0}, {"character", 4}}}, {"end", {{"line", 99999}, {"character", 0}}}}},
+           {"severity", 3},
+           {"tags", Json::array()},
+           {"data", Json::object()},
+           {"none", nullptr},
+           {"flags", {true, false}}},
+      Json::array(
+          {-1, std::int64_t{-9223372036854775807} - 1, std::uint64_t{18446744073709551615u}, 0u, 80.0, 0.1, -1.5e300}),
+      Json(12.0),
+      Json(std::string("\xFF")),
+      Json::binary({1, 2, 3}),
+  };
+  for (const Json& value : cases) {
+    const std::string expected = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_EQ(write(value), expected);
+    std::string appended = "so far,";
+    write_to(appended, value);
+    EXPECT_EQ(appended, "so far," + expected);
+  }
+}
+
 TEST(Json, MemberReadsOnlyObjects) {
   const Json value = *parse(R"({"a":{"b":null}})");
   ASSERT_NE(member(value, "a"), nullptr);

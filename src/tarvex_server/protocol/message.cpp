@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -117,6 +118,45 @@ Json encode_message(const Message& message) {
              },
              message);
   return value;
+}
+
+std::string write_message(const Message& message) {
+  // The payload's key sorts after every other key of the envelope, so it goes last, after the rest.
+  const auto [key, payload] =
+      std::visit(base::Overloaded{
+                     [](const Request& request) { return std::pair(",\"params\":", &request.params); },
+                     [](const Notification& notification) { return std::pair(",\"params\":", &notification.params); },
+                     [](const Response& response) {
+                       return std::pair(",\"result\":", response.outcome ? &*response.outcome : nullptr);
+                     },
+                     [](const UnreadableAnswer&) -> std::pair<const char*, const Json*> {
+                       throw std::logic_error("an unreadable answer is never written");
+                     },
+                 },
+                 message);
+  const bool written_apart = payload && !payload->is_null();
+  std::string text;
+  if (!written_apart) {
+    json::write_to(text, encode_message(message));
+    return text;
+  }
+  Json envelope = Json::object({{"jsonrpc", "2.0"}});
+  std::visit(base::Overloaded{
+                 [&](const Request& request) {
+                   envelope["id"] = id_to_json(request.id);
+                   envelope["method"] = request.method;
+                 },
+                 [&](const Notification& notification) { envelope["method"] = notification.method; },
+                 [&](const Response& response) { envelope["id"] = id_to_json(response.id); },
+                 [](const UnreadableAnswer&) {},
+             },
+             message);
+  json::write_to(text, envelope);
+  text.pop_back();  // the closing brace
+  text += key;
+  json::write_to(text, *payload);
+  text += '}';
+  return text;
 }
 
 }  // namespace tarvex_server::protocol

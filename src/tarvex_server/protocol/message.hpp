@@ -76,5 +76,8 @@ base::Result<std::optional<Message>, std::string> decode_message(const Json& val
 // Always with "jsonrpc":"2.0"; null params are left out, and a success always has a result. An unreadable answer
 // only comes from the editor and is never written.
 Json encode_message(const Message& message);
+// The text of `encode_message`, written without copying the params or the result: those can be a big document's
+// worth of answer.
+std::string write_message(const Message& message);
 
 }  // namespace tarvex_server::protocol

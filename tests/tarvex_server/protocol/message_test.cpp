@@ -14,7 +14,9 @@ std::string round_trip(std::string_view text) {
   if (!message) return "error: " + message.error();
   if (!*message) return "dropped";
   if (const auto* unreadable = std::get_if<UnreadableAnswer>(&**message)) return "unreadable: " + unreadable->reason;
-  return json::write(encode_message(**message));
+  const std::string encoded = json::write(encode_message(**message));
+  EXPECT_EQ(write_message(**message), encoded);
+  return encoded;
 }
 
 TEST(Message, DecodesAndEncodesEachKind) {
