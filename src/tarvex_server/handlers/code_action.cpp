@@ -17,7 +17,6 @@
 #include "vlog_refactor/inline/site.hpp"
 
 namespace tarvex_server::server {
-Json range_json(const Utf16Range& range);
 features::lint::ClientLint client_lint(const ClientSettings& settings);
 }  // namespace tarvex_server::server
 
@@ -31,19 +30,18 @@ using server::Json;
 using server::Outcome;
 using server::Server;
 
-Json range_json(const EditorRange& range) { return server::range_json({range.start, range.end}); }
-
 Json action_json(const std::string& uri, const code_action_feature::Action& action) {
-  Json edits = Json::array();
-  for (const features::format::TextEdit& edit : action.edits) edits.push_back(edit_json(edit));
-  Json json{{"title", action.title}, {"kind", action.kind}, {"edit", {{"changes", {{uri, std::move(edits)}}}}}};
+  const protocol::WorkspaceEdit edit{.changes = {{{uri, text_edits(action.edits)}}}};
+  Json json{{"title", action.title}, {"kind", action.kind}, {"edit", protocol::encode(edit)}};
   if (action.diagnostic) {
     const auto& diagnostic = *action.diagnostic;
-    json["diagnostics"] = Json::array({Json{{"range", range_json(diagnostic.range)},
-                                            {"severity", diagnostic.severity},
-                                            {"code", diagnostic.code},
-                                            {"source", std::string(lint::Diagnostic<EditorRange>::Source)},
-                                            {"message", diagnostic.message}}});
+    json["diagnostics"] = Json::array({protocol::encode(protocol::Diagnostic{
+        .range = protocol::range(diagnostic.range.start, diagnostic.range.end),
+        .severity = diagnostic.severity,
+        .code = diagnostic.code,
+        .source = std::string(lint::Diagnostic<EditorRange>::Source),
+        .message = diagnostic.message,
+    })});
   }
   if (action.preferred) json["isPreferred"] = true;
   return json;

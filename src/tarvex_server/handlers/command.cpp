@@ -27,10 +27,6 @@
 #include "vlog_refactor/ports/propagate.hpp"
 #include "vlog_refactor/ports/remove.hpp"
 
-namespace tarvex_server::server {
-Json range_json(const Utf16Range& range);
-}  // namespace tarvex_server::server
-
 namespace tarvex_server::handlers {
 namespace {
 
@@ -240,7 +236,8 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
       features::hierarchy::callers_of_each(server.workspace, names);
   for (const features::hierarchy::IncomingCall& call : calls[0]) {
     for (const features::hierarchy::ProtocolRange& range : call.ranges) {
-      locations.push_back(Json{{"uri", call.from.uri}, {"range", server::range_json({range.start, range.end})}});
+      locations.push_back(
+          Json{{"uri", call.from.uri}, {"range", protocol::encode(protocol::range(range.start, range.end))}});
     }
   }
   if (!locations.empty() && server.flags.show_document) {

@@ -7,6 +7,7 @@
 #include "json/json.hpp"
 #include "tarvex_server/features/format.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
+#include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::handlers {
@@ -30,18 +31,10 @@ format::EditorRange editor_range(const protocol::Range& range) {
   return {{range.start.line, range.start.character}, {range.end.line, range.end.character}};
 }
 
-Json position_json(vlog_parser::Utf16Position position) {
-  return Json{{"line", position.line}, {"character", position.character}};
-}
-
-Json edit_json(const format::TextEdit& edit) {
-  return Json{{"range", {{"start", position_json(edit.range.start)}, {"end", position_json(edit.range.end)}}},
-              {"newText", edit.new_text}};
-}
-
 Outcome answer(Server& server, const format::Outcome& outcome) {
-  return server::edits(server, {.edit = outcome.edit ? std::optional(edit_json(*outcome.edit)) : std::nullopt,
-                                .failure = outcome.failure});
+  return server::edits(server,
+                       {.edit = outcome.edit ? std::optional(protocol::encode(text_edit(*outcome.edit))) : std::nullopt,
+                        .failure = outcome.failure});
 }
 
 format::Settings settings_of(const Server& server, const state::Document& document, format::EditorOptions editor) {

@@ -5,7 +5,7 @@
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/nav.hpp"
 #include "tarvex_server/features/type_def.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/positions.hpp"
 
 namespace tarvex_server::handlers {
@@ -16,11 +16,8 @@ using server::Json;
 Json encode(const std::vector<features::Location>& locations) {
   Json array = Json::array();
   for (const features::Location& location : locations) {
-    const auto position = [](vlog_parser::Utf16Position at) {
-      return Json{{"line", at.line}, {"character", at.character}};
-    };
-    array.push_back(Json{{"uri", location.uri},
-                         {"range", Json{{"start", position(location.start)}, {"end", position(location.end)}}}});
+    array.push_back(protocol::encode(
+        protocol::Location{.uri = location.uri, .range = protocol::range(location.start, location.end)}));
   }
   return array;
 }
@@ -36,10 +33,7 @@ std::optional<std::uint32_t> caret_offset(const server::Server& server, const pr
 }
 
 Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
-  const auto position = [](vlog_parser::Utf16Position at) {
-    return Json{{"line", at.line}, {"character", at.character}};
-  };
-  return Json{{"start", position(start)}, {"end", position(end)}};
+  return protocol::encode(protocol::range(start, end));
 }
 
 base::Result<PositionParams> PositionParams::decode(const Json& params) {

@@ -13,7 +13,8 @@ using server::Json;
 
 Json edit_json(const state::Document& document, const features::on_type::Edit& edit) {
   const auto at = [&](std::uint32_t offset) { return document.line_index.utf16_position(document.text(), offset); };
-  return Json{{"range", range_json(at(edit.start), at(edit.end))}, {"newText", edit.text}};
+  return protocol::encode(
+      protocol::TextEdit{.range = protocol::range(at(edit.start), at(edit.end)), .new_text = edit.text});
 }
 
 // The line of the `;` that ends at the caret, formatted with the scopes that cover it.

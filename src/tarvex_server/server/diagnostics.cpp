@@ -5,13 +5,12 @@
 
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/pairs.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
 namespace {
-
-Json position_json(Utf16Position position) { return Json{{"line", position.line}, {"character", position.character}}; }
 
 // A file that does not parse shows where its blocks fail to close, the first ones only.
 constexpr std::size_t KeywordHintLimit = 20;
@@ -38,10 +37,6 @@ std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
 }
 
 }  // namespace
-
-Json range_json(const Utf16Range& range) {
-  return Json{{"start", position_json(range.start)}, {"end", position_json(range.end)}};
-}
 
 features::lint::ClientLint client_lint(const ClientSettings& settings) {
   features::lint::ClientLint lint;
@@ -73,28 +68,33 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
   const Positions positions(document->text(), document->line_index);
   std::vector<Json> diagnostics;
   for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
-    diagnostics.push_back(
-        Json{{"range", range_json(positions.diagnostic_range(problem.range.start, problem.range.end))},
-             {"severity", 1},
-             {"source", "tarvex"},
-             {"message", problem.message}});
+    diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+        .range = to_protocol(positions.diagnostic_range(problem.range.start, problem.range.end)),
+        .severity = 1,
+        .source = "tarvex",
+        .message = problem.message,
+    }));
   }
   if (!document->parse_diagnostics.empty()) {
     for (const KeywordHint& hint : keyword_hints(document->tokens)) {
-      diagnostics.push_back(Json{{"range", range_json(positions.range(hint.range.start, hint.range.end))},
-                                 {"severity", 2},
-                                 {"source", "tarvex"},
-                                 {"message", hint.message}});
+      diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+          .range = to_protocol(positions.range(hint.range.start, hint.range.end)),
+          .severity = 2,
+          .source = "tarvex",
+          .message = hint.message,
+      }));
     }
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
   for (const vlog_linter::Violation& violation : *findings) {
     const auto shown = lint::diagnostic(positions, violation);
-    diagnostics.push_back(Json{{"range", range_json(shown.range)},
-                               {"severity", shown.severity},
-                               {"code", shown.code},
-                               {"source", std::string(decltype(shown)::Source)},
-                               {"message", shown.message}});
+    diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+        .range = to_protocol(shown.range),
+        .severity = shown.severity,
+        .code = shown.code,
+        .source = std::string(decltype(shown)::Source),
+        .message = shown.message,
+    }));
   }
   // While a connection is being typed, what begins inside its entry is held back.
   if (const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && edit->entry) {
@@ -116,7 +116,8 @@ void Server::publish(std::string_view uri) {
 
 void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend) {
   if (flags.pull_diagnostics) return;
-  Json params{{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+  Json params = protocol::encode(
+      protocol::PublishDiagnosticsParams{.uri = std::string(uri), .diagnostics = std::move(diagnostics)});
   if (workspace.document(uri)) {
     const std::size_t sent = std::hash<std::string>{}(params["diagnostics"].dump());
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);

@@ -7,9 +7,6 @@
 #include "tarvex_server/state/large.hpp"
 
 namespace tarvex_server::server {
-
-Json range_json(const Utf16Range& range);
-
 namespace {
 
 constexpr std::size_t MaxReferences = 1000;
@@ -29,7 +26,7 @@ std::optional<Utf16Position> position_in(const Json& params) {
 Json location(const std::string& uri, PositionWalker& walker, vlog_parser::TextRange range) {
   const Utf16Position start = walker.position(range.start);
   const Utf16Position end = walker.position(range.end);
-  return Json{{"uri", uri}, {"range", range_json({start, end})}};
+  return protocol::encode(protocol::Location{.uri = uri, .range = protocol::range(start, end)});
 }
 
 Outcome large_definition(const state::Document& document, const std::string& uri, const Json& params) {

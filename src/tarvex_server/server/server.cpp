@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/protocol/answers.hpp"
+
 namespace tarvex_server::server {
 
 void Painted::paint(const RangeKey& range, TokenData data) {
@@ -38,11 +40,11 @@ bool Server::send(Message message) { return to_client.send(std::move(message)).h
 void Server::notify(std::string method, Json params) { send(Notification{std::move(method), std::move(params)}); }
 
 void Server::log(int type, std::string message) {
-  notify("window/logMessage", Json{{"type", type}, {"message", std::move(message)}});
+  notify("window/logMessage", protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
 }
 
 void Server::show(int type, std::string message) {
-  notify("window/showMessage", Json{{"type", type}, {"message", std::move(message)}});
+  notify("window/showMessage", protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
 }
 
 std::string Server::next_request_id() { return fmt::format("tarvex-{}", request_counter++); }
