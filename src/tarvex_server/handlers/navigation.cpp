@@ -13,13 +13,13 @@ namespace {
 
 using server::Json;
 
-Json encode(const std::vector<features::Location>& locations) {
-  Json array = Json::array();
+std::vector<protocol::Location> places(const std::vector<features::Location>& locations) {
+  std::vector<protocol::Location> places;
+  places.reserve(locations.size());
   for (const features::Location& location : locations) {
-    array.push_back(protocol::encode(
-        protocol::Location{.uri = location.uri, .range = protocol::range(location.start, location.end)}));
+    places.push_back({.uri = location.uri, .range = protocol::range(location.start, location.end)});
   }
-  return array;
+  return places;
 }
 
 }  // namespace
@@ -44,25 +44,25 @@ base::Result<ReferenceParams> ReferenceParams::decode(const Json& params) {
   return protocol::codec::read<ReferenceParams>(params);
 }
 
-server::Outcome definition(server::Server& server, const PositionParams& params) {
+Places definition(server::Server& server, const PositionParams& params) {
   const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
-  if (!offset) return Json::array();
-  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), *offset));
+  if (!offset) return {};
+  return places(features::nav::definition(server.workspace, params.text_document.uri.text(), *offset));
 }
 
-server::Outcome type_definition(server::Server& server, const PositionParams& params) {
+Places type_definition(server::Server& server, const PositionParams& params) {
   const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
-  if (!offset) return Json::array();
+  if (!offset) return {};
   const state::Document& document = *server.workspace.document(params.text_document.uri.text());
   const std::optional<vlog_parser::TextRange> type = features::type_def::type_name(document, *offset);
-  if (!type) return Json::array();
-  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), type->start));
+  if (!type) return {};
+  return places(features::nav::definition(server.workspace, params.text_document.uri.text(), type->start));
 }
 
-server::Outcome references(server::Server& server, const ReferenceParams& params) {
+Places references(server::Server& server, const ReferenceParams& params) {
   const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
-  if (!offset) return Json::array();
-  return encode(features::nav::references(server.workspace, params.text_document.uri.text(), *offset,
+  if (!offset) return {};
+  return places(features::nav::references(server.workspace, params.text_document.uri.text(), *offset,
                                           params.context.include_declaration));
 }
 

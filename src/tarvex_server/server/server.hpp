@@ -130,6 +130,8 @@ struct RequestTrace {
   state::AnalysisTimes rebuild;
 };
 
+struct Routed;
+
 class Server {
  public:
   Server(Connection connection, Receiver queue, Handover handover);
@@ -165,7 +167,7 @@ class Server {
   // Whether a pending message can change the document of the URI.
   bool can_reach(const Message& message, std::string_view uri) const;
   // Brings every open document up to date and routes the request.
-  Response answer_request(Request request);
+  Routed answer_request(Request request);
   void notification(Notification notification);
   // The editor's answer to a request of the server.
   void response(const Response& response);
@@ -188,7 +190,10 @@ class Server {
   void check_token_staleness();
 
   // Documents.
-  void handle_notification(const Notification& notification);
+  void did_open(const Json& params);
+  void did_change(const Json& params);
+  void did_save(const Json& params);
+  void did_close(const Json& params);
   void record_document_version(const std::string& uri, std::int32_t version);
   void sync_document_versions();
   void mark_dirty(std::string uri, std::string text);
@@ -217,7 +222,10 @@ class Server {
   void watched_files_changed(const Json& params);
   void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
   void folders_changed(const Json& params);
-  void files_renamed_or_deleted(const std::string& method, const Json& params);
+  void files_renamed(const Json& params);
+  void files_deleted(const Json& params);
+  // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
+  void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers(bool scope_changed);
   void republish_all();
@@ -316,7 +324,7 @@ std::string milliseconds_since(Clock::time_point start);
 
 using protocol::cancelled_in;
 using protocol::cancelled_response;
-// The twelve read-only methods that can be answered from one document's buffer.
-bool is_buffer_method(std::string_view method);
+// A read-only request that one document's buffer may answer ahead of the queue.
+bool is_buffer_request(const Message& message);
 
 }  // namespace tarvex_server::server
