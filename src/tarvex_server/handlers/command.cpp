@@ -15,6 +15,7 @@
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/protocol/records.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "vlog_refactor/edit.hpp"
@@ -242,7 +243,7 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
   }
   if (!locations.empty() && server.flags.show_document) {
     server.send(
-        server::Request{server.next_request_id(), "window/showDocument",
+        server::Request{server.next_request_id(), std::string(protocol::method::ShowDocument),
                         Json{{"uri", locations[0]["uri"]}, {"takeFocus", true}, {"selection", locations[0]["range"]}}});
   }
   return locations;

@@ -1,6 +1,7 @@
 #include "tarvex_server/handlers/hover.hpp"
 
 #include "tarvex_server/features/hover.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 
 namespace tarvex_server::handlers {
 
@@ -9,8 +10,8 @@ server::Outcome hover(server::Server& server, const PositionParams& params) {
   if (!offset) return server::Json();
   const auto card = features::hover::hover_at(server.workspace, params.text_document.uri.text(), *offset);
   if (!card) return server::Json();
-  return server::Json{{"contents", server::Json{{"kind", "markdown"}, {"value", card->markdown}}},
-                      {"range", range_json(card->start, card->end)}};
+  return protocol::encode(
+      protocol::Hover{.contents = {.value = card->markdown}, .range = protocol::range(card->start, card->end)});
 }
 
 }  // namespace tarvex_server::handlers

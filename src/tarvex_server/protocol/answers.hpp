@@ -95,6 +95,216 @@ struct WorkspaceEdit {
                                             codec::field("documentChanges", &WorkspaceEdit::document_changes)};
 };
 
+struct MarkupContent {
+  std::string kind = "markdown";
+  std::string value;
+
+  static constexpr std::string_view Name = "MarkupContent";
+  static constexpr auto Fields =
+      std::tuple{codec::field("kind", &MarkupContent::kind), codec::field("value", &MarkupContent::value)};
+};
+
+struct Hover {
+  MarkupContent contents;
+  Range range;
+
+  static constexpr std::string_view Name = "Hover";
+  static constexpr auto Fields =
+      std::tuple{codec::field("contents", &Hover::contents), codec::field("range", &Hover::range)};
+};
+
+struct DocumentSymbol {
+  std::string name;
+  std::string detail;
+  std::uint32_t kind = 0;
+  Range range;
+  Range selection_range;
+  std::optional<std::vector<DocumentSymbol>> children;  // none rather than empty
+
+  static constexpr std::string_view Name = "DocumentSymbol";
+  static constexpr auto Fields = std::tuple{codec::field("name", &DocumentSymbol::name),
+                                            codec::field("detail", &DocumentSymbol::detail),
+                                            codec::field("kind", &DocumentSymbol::kind),
+                                            codec::field("range", &DocumentSymbol::range),
+                                            codec::field("selectionRange", &DocumentSymbol::selection_range),
+                                            codec::field("children", &DocumentSymbol::children)};
+};
+
+struct SymbolInformation {
+  std::string name;
+  std::uint32_t kind = 0;
+  Location location;
+  std::optional<std::string> container_name;
+
+  static constexpr std::string_view Name = "SymbolInformation";
+  static constexpr auto Fields =
+      std::tuple{codec::field("name", &SymbolInformation::name), codec::field("kind", &SymbolInformation::kind),
+                 codec::field("location", &SymbolInformation::location),
+                 codec::field("containerName", &SymbolInformation::container_name)};
+};
+
+// Text highlights are the protocol's kind 1.
+struct DocumentHighlight {
+  Range range;
+  int kind = 1;
+
+  static constexpr std::string_view Name = "DocumentHighlight";
+  static constexpr auto Fields =
+      std::tuple{codec::field("range", &DocumentHighlight::range), codec::field("kind", &DocumentHighlight::kind)};
+};
+
+struct LinkedEditingRanges {
+  std::vector<Range> ranges;
+  std::string word_pattern;
+
+  static constexpr std::string_view Name = "LinkedEditingRanges";
+  static constexpr auto Fields = std::tuple{codec::field("ranges", &LinkedEditingRanges::ranges),
+                                            codec::field("wordPattern", &LinkedEditingRanges::word_pattern)};
+};
+
+// A selection range and its parents, innermost first; written nested, the outermost without a parent.
+struct SelectionRange {
+  std::vector<Range> chain;
+};
+
+template <>
+struct codec::Custom<SelectionRange> {
+  static base::Result<SelectionRange, std::string> read(const Json& value);
+  static Json write(const SelectionRange& selection);
+};
+
+// tarvex/scopePairs
+struct ScopePair {
+  Range open;
+  Range close;
+  std::uint32_t depth = 0;
+
+  static constexpr std::string_view Name = "ScopePair";
+  static constexpr auto Fields =
+      std::tuple{codec::field("open", &ScopePair::open), codec::field("close", &ScopePair::close),
+                 codec::field("depth", &ScopePair::depth)};
+};
+
+struct ScopePairsResult {
+  std::vector<ScopePair> pairs;
+  std::vector<Range> unmatched;
+
+  static constexpr std::string_view Name = "ScopePairs";
+  static constexpr auto Fields = std::tuple{codec::field("pairs", &ScopePairsResult::pairs),
+                                            codec::field("unmatched", &ScopePairsResult::unmatched)};
+};
+
+// A full answer of semantic tokens has a result id; one for a range has none.
+struct SemanticTokens {
+  std::optional<std::string> result_id;
+  std::vector<std::uint32_t> data;
+
+  static constexpr std::string_view Name = "SemanticTokens";
+  static constexpr auto Fields =
+      std::tuple{codec::field("resultId", &SemanticTokens::result_id), codec::field("data", &SemanticTokens::data)};
+};
+
+struct SemanticTokensEdit {
+  std::uint64_t start = 0;
+  std::uint64_t delete_count = 0;
+  std::vector<std::uint32_t> data;
+
+  static constexpr std::string_view Name = "SemanticTokensEdit";
+  static constexpr auto Fields = std::tuple{codec::field("start", &SemanticTokensEdit::start),
+                                            codec::field("deleteCount", &SemanticTokensEdit::delete_count),
+                                            codec::field("data", &SemanticTokensEdit::data)};
+};
+
+struct SemanticTokensDelta {
+  std::string result_id;
+  std::vector<SemanticTokensEdit> edits;
+
+  static constexpr std::string_view Name = "SemanticTokensDelta";
+  static constexpr auto Fields = std::tuple{codec::field("resultId", &SemanticTokensDelta::result_id),
+                                            codec::field("edits", &SemanticTokensDelta::edits)};
+};
+
+// What a call or type hierarchy item carries back to the server: a task's or function's kind, name and offset.
+struct HierarchyItemData {
+  std::string kind;
+  std::string name;
+  std::uint32_t offset = 0;
+
+  static constexpr std::string_view Name = "HierarchyItemData";
+  static constexpr auto Fields =
+      std::tuple{codec::field("kind", &HierarchyItemData::kind), codec::field("name", &HierarchyItemData::name),
+                 codec::field("offset", &HierarchyItemData::offset)};
+};
+
+// The item of a call or a type hierarchy.
+struct HierarchyItem {
+  std::string name;
+  std::uint32_t kind = 0;
+  std::optional<std::string> detail;
+  std::string uri;
+  Range range;
+  Range selection_range;
+  std::optional<HierarchyItemData> data;
+
+  static constexpr std::string_view Name = "HierarchyItem";
+  static constexpr auto Fields = std::tuple{
+      codec::field("name", &HierarchyItem::name),     codec::field("kind", &HierarchyItem::kind),
+      codec::field("detail", &HierarchyItem::detail), codec::field("uri", &HierarchyItem::uri),
+      codec::field("range", &HierarchyItem::range),   codec::field("selectionRange", &HierarchyItem::selection_range),
+      codec::field("data", &HierarchyItem::data)};
+};
+
+struct CallHierarchyIncomingCall {
+  HierarchyItem from;
+  std::vector<Range> from_ranges;
+
+  static constexpr std::string_view Name = "CallHierarchyIncomingCall";
+  static constexpr auto Fields = std::tuple{codec::field("from", &CallHierarchyIncomingCall::from),
+                                            codec::field("fromRanges", &CallHierarchyIncomingCall::from_ranges)};
+};
+
+struct CallHierarchyOutgoingCall {
+  HierarchyItem to;
+  std::vector<Range> from_ranges;
+
+  static constexpr std::string_view Name = "CallHierarchyOutgoingCall";
+  static constexpr auto Fields = std::tuple{codec::field("to", &CallHierarchyOutgoingCall::to),
+                                            codec::field("fromRanges", &CallHierarchyOutgoingCall::from_ranges)};
+};
+
+// A parameter name before a positional value: the protocol's kind 2, set off from the value by a space.
+struct InlayHint {
+  Position position;
+  std::string label;
+  int kind = 2;
+  bool padding_right = true;
+
+  static constexpr std::string_view Name = "InlayHint";
+  static constexpr auto Fields =
+      std::tuple{codec::field("position", &InlayHint::position), codec::field("label", &InlayHint::label),
+                 codec::field("kind", &InlayHint::kind), codec::field("paddingRight", &InlayHint::padding_right)};
+};
+
+struct Command {
+  std::string title;
+  std::string command;
+  std::optional<std::vector<Json>> arguments;
+
+  static constexpr std::string_view Name = "Command";
+  static constexpr auto Fields =
+      std::tuple{codec::field("title", &Command::title), codec::field("command", &Command::command),
+                 codec::field("arguments", &Command::arguments)};
+};
+
+struct CodeLens {
+  Range range;
+  Command command;
+
+  static constexpr std::string_view Name = "CodeLens";
+  static constexpr auto Fields =
+      std::tuple{codec::field("range", &CodeLens::range), codec::field("command", &CodeLens::command)};
+};
+
 // window/logMessage and window/showMessage: 1 error, 2 warning, 3 information, 4 log.
 struct MessageParams {
   int type = 0;
@@ -103,6 +313,127 @@ struct MessageParams {
   static constexpr std::string_view Name = "MessageParams";
   static constexpr auto Fields =
       std::tuple{codec::field("type", &MessageParams::type), codec::field("message", &MessageParams::message)};
+};
+
+// $/progress of the work that indexing the workspace is.
+struct WorkDoneProgressBegin {
+  std::string kind = "begin";
+  std::string title;
+  bool cancellable = false;
+
+  static constexpr std::string_view Name = "WorkDoneProgressBegin";
+  static constexpr auto Fields = std::tuple{codec::field("kind", &WorkDoneProgressBegin::kind),
+                                            codec::field("title", &WorkDoneProgressBegin::title),
+                                            codec::field("cancellable", &WorkDoneProgressBegin::cancellable)};
+};
+
+struct WorkDoneProgressReport {
+  std::string kind = "report";
+  bool cancellable = false;
+  std::string message;
+  std::uint32_t percentage = 0;
+
+  static constexpr std::string_view Name = "WorkDoneProgressReport";
+  static constexpr auto Fields = std::tuple{codec::field("kind", &WorkDoneProgressReport::kind),
+                                            codec::field("cancellable", &WorkDoneProgressReport::cancellable),
+                                            codec::field("message", &WorkDoneProgressReport::message),
+                                            codec::field("percentage", &WorkDoneProgressReport::percentage)};
+};
+
+struct WorkDoneProgressEnd {
+  std::string kind = "end";
+  std::string message;
+
+  static constexpr std::string_view Name = "WorkDoneProgressEnd";
+  static constexpr auto Fields = std::tuple{codec::field("kind", &WorkDoneProgressEnd::kind),
+                                            codec::field("message", &WorkDoneProgressEnd::message)};
+};
+
+struct ProgressParams {
+  std::string token;
+  std::variant<WorkDoneProgressBegin, WorkDoneProgressReport, WorkDoneProgressEnd> value;
+
+  static constexpr std::string_view Name = "ProgressParams";
+  static constexpr auto Fields =
+      std::tuple{codec::field("token", &ProgressParams::token), codec::field("value", &ProgressParams::value)};
+};
+
+struct WorkDoneProgressCreateParams {
+  std::string token;
+
+  static constexpr std::string_view Name = "WorkDoneProgressCreateParams";
+  static constexpr auto Fields = std::tuple{codec::field("token", &WorkDoneProgressCreateParams::token)};
+};
+
+struct ConfigurationItem {
+  std::string section;
+
+  static constexpr std::string_view Name = "ConfigurationItem";
+  static constexpr auto Fields = std::tuple{codec::field("section", &ConfigurationItem::section)};
+};
+
+struct ConfigurationParams {
+  std::vector<ConfigurationItem> items;
+
+  static constexpr std::string_view Name = "ConfigurationParams";
+  static constexpr auto Fields = std::tuple{codec::field("items", &ConfigurationParams::items)};
+};
+
+struct ApplyWorkspaceEditParams {
+  std::string label;
+  Json edit;
+
+  static constexpr std::string_view Name = "ApplyWorkspaceEditParams";
+  static constexpr auto Fields = std::tuple{codec::field("label", &ApplyWorkspaceEditParams::label),
+                                            codec::field("edit", &ApplyWorkspaceEditParams::edit)};
+};
+
+struct FileSystemWatcher {
+  std::string glob_pattern;
+
+  static constexpr std::string_view Name = "FileSystemWatcher";
+  static constexpr auto Fields = std::tuple{codec::field("globPattern", &FileSystemWatcher::glob_pattern)};
+};
+
+struct WatchedFilesRegistrationOptions {
+  std::vector<FileSystemWatcher> watchers;
+
+  static constexpr std::string_view Name = "DidChangeWatchedFilesRegistrationOptions";
+  static constexpr auto Fields = std::tuple{codec::field("watchers", &WatchedFilesRegistrationOptions::watchers)};
+};
+
+struct Registration {
+  std::string id;
+  std::string method;
+  std::optional<WatchedFilesRegistrationOptions> register_options;
+
+  static constexpr std::string_view Name = "Registration";
+  static constexpr auto Fields =
+      std::tuple{codec::field("id", &Registration::id), codec::field("method", &Registration::method),
+                 codec::field("registerOptions", &Registration::register_options)};
+};
+
+struct RegistrationParams {
+  std::vector<Registration> registrations;
+
+  static constexpr std::string_view Name = "RegistrationParams";
+  static constexpr auto Fields = std::tuple{codec::field("registrations", &RegistrationParams::registrations)};
+};
+
+// The protocol spells the member `unregisterations`.
+struct UnregistrationParams {
+  std::vector<Registration> unregisterations;
+
+  static constexpr std::string_view Name = "UnregistrationParams";
+  static constexpr auto Fields = std::tuple{codec::field("unregisterations", &UnregistrationParams::unregisterations)};
+};
+
+// tarvex/moduleHierarchyChanged
+struct ModuleHierarchyChangedParams {
+  std::uint64_t revision = 0;
+
+  static constexpr std::string_view Name = "ModuleHierarchyChangedParams";
+  static constexpr auto Fields = std::tuple{codec::field("revision", &ModuleHierarchyChangedParams::revision)};
 };
 
 struct PublishDiagnosticsParams {

@@ -6,6 +6,7 @@
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/pairs.hpp"
 #include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/server.hpp"
 
@@ -126,7 +127,7 @@ void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostic
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  notify("textDocument/publishDiagnostics", std::move(params));
+  notify(protocol::method::PublishDiagnostics, std::move(params));
 }
 
 void Server::publish_if_changed(std::string_view uri) {

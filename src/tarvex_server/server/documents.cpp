@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "tarvex_server/features/signature.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/sync.hpp"
 #include "tarvex_server/server/uri.hpp"
@@ -298,7 +299,7 @@ void Server::release_port_entries() {
   if (released.empty()) return;
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
-  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request("workspace/diagnostic/refresh");
+  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request(protocol::method::DiagnosticRefresh);
 }
 
 void Server::did_open(const Json& params) {

@@ -140,11 +140,11 @@ class Server {
 
   // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
   bool send(Message message);
-  void notify(std::string method, Json params);
+  void notify(std::string_view method, Json params);
   void log(int type, std::string message);
   void show(int type, std::string message);
   // A request without parameters; its answer is received and dropped.
-  std::string send_request(std::string method);
+  std::string send_request(std::string_view method);
   // Forms the id of the next request of the server.
   std::string next_request_id();
   void timing(std::string line);
@@ -152,7 +152,7 @@ class Server {
 
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);
-  // A notification other than "$/cancelRequest", or an answer to the configuration request the server waits for.
+  // A notification whose row changes state, or an answer to the configuration request the server waits for.
   bool owes_a_state_change(const Message& message) const;
   base::Result<bool> answered_ahead(const Message& message, const std::vector<Message>& earlier, Cancelled& cancelled);
   base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
