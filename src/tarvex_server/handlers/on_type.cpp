@@ -3,6 +3,7 @@
 #include "tarvex_server/features/format.hpp"
 #include "tarvex_server/features/on_type.hpp"
 #include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/codec.hpp"
 #include "tarvex_server/server/positions.hpp"
 
@@ -31,12 +32,7 @@ Json format_statement_at(server::Server& server, std::string_view uri, const sta
   const features::format::EditorRange range{{line, 0}, {line, 0}};
   const features::format::Outcome outcome = features::format::ranges_formatting(document, config, {&range, 1});
   if (!outcome.edit) return Json::array();
-  const auto position = [](vlog_parser::Utf16Position at) {
-    return Json{{"line", at.line}, {"character", at.character}};
-  };
-  return Json::array(
-      {Json{{"range", {{"start", position(outcome.edit->range.start)}, {"end", position(outcome.edit->range.end)}}},
-            {"newText", outcome.edit->new_text}}});
+  return Json::array({protocol::encode(text_edit(*outcome.edit))});
 }
 
 }  // namespace
