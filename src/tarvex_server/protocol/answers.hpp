@@ -2,6 +2,7 @@
 // `encode(Location{.uri = uri, .range = range(start, end)})`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -303,6 +304,152 @@ struct CodeLens {
   static constexpr std::string_view Name = "CodeLens";
   static constexpr auto Fields =
       std::tuple{codec::field("range", &CodeLens::range), codec::field("command", &CodeLens::command)};
+};
+
+struct CompletionItemLabelDetails {
+  std::string description;
+
+  static constexpr std::string_view Name = "CompletionItemLabelDetails";
+  static constexpr auto Fields = std::tuple{codec::field("description", &CompletionItemLabelDetails::description)};
+};
+
+struct CompletionItem {
+  std::string label;
+  int kind = 1;
+  std::string sort_text;
+  std::optional<std::string> detail;
+  std::optional<CompletionItemLabelDetails> label_details;
+  std::optional<MarkupContent> documentation;
+  std::optional<std::string> filter_text;
+  std::optional<int> insert_text_format;
+  std::optional<int> insert_text_mode;
+  std::optional<TextEdit> text_edit;
+  std::optional<std::string> text_edit_text;
+
+  static constexpr std::string_view Name = "CompletionItem";
+  static constexpr auto Fields = std::tuple{
+      codec::field("label", &CompletionItem::label),
+      codec::field("kind", &CompletionItem::kind),
+      codec::field("sortText", &CompletionItem::sort_text),
+      codec::field("detail", &CompletionItem::detail),
+      codec::field("labelDetails", &CompletionItem::label_details),
+      codec::field("documentation", &CompletionItem::documentation),
+      codec::field("filterText", &CompletionItem::filter_text),
+      codec::field("insertTextFormat", &CompletionItem::insert_text_format),
+      codec::field("insertTextMode", &CompletionItem::insert_text_mode),
+      codec::field("textEdit", &CompletionItem::text_edit),
+      codec::field("textEditText", &CompletionItem::text_edit_text),
+  };
+};
+
+// What the items of a list share, said once: the range they replace and the plain format.
+struct CompletionItemDefaults {
+  Range edit_range;
+  int insert_text_format = 1;
+
+  static constexpr std::string_view Name = "CompletionItemDefaults";
+  static constexpr auto Fields =
+      std::tuple{codec::field("editRange", &CompletionItemDefaults::edit_range),
+                 codec::field("insertTextFormat", &CompletionItemDefaults::insert_text_format)};
+};
+
+struct CompletionList {
+  bool is_incomplete = false;
+  std::vector<CompletionItem> items;
+  std::optional<CompletionItemDefaults> item_defaults;
+
+  static constexpr std::string_view Name = "CompletionList";
+  static constexpr auto Fields = std::tuple{codec::field("isIncomplete", &CompletionList::is_incomplete),
+                                            codec::field("items", &CompletionList::items),
+                                            codec::field("itemDefaults", &CompletionList::item_defaults)};
+};
+
+struct StringValue {
+  std::string kind;
+  std::string value;
+
+  static constexpr std::string_view Name = "StringValue";
+  static constexpr auto Fields =
+      std::tuple{codec::field("kind", &StringValue::kind), codec::field("value", &StringValue::value)};
+};
+
+struct InlineCompletionItem {
+  StringValue insert_text;
+  Range range;
+
+  static constexpr std::string_view Name = "InlineCompletionItem";
+  static constexpr auto Fields = std::tuple{codec::field("insertText", &InlineCompletionItem::insert_text),
+                                            codec::field("range", &InlineCompletionItem::range)};
+};
+
+struct InlineCompletionList {
+  std::vector<InlineCompletionItem> items;
+
+  static constexpr std::string_view Name = "InlineCompletionList";
+  static constexpr auto Fields = std::tuple{codec::field("items", &InlineCompletionList::items)};
+};
+
+// A parameter is named by its UTF-16 offsets into the signature's label.
+struct ParameterInformation {
+  std::array<std::uint32_t, 2> label{};
+
+  static constexpr std::string_view Name = "ParameterInformation";
+  static constexpr auto Fields = std::tuple{codec::field("label", &ParameterInformation::label)};
+};
+
+struct SignatureInformation {
+  std::string label;
+  std::vector<ParameterInformation> parameters;
+  std::optional<std::string> documentation;
+  std::optional<std::uint32_t> active_parameter;
+
+  static constexpr std::string_view Name = "SignatureInformation";
+  static constexpr auto Fields = std::tuple{codec::field("label", &SignatureInformation::label),
+                                            codec::field("parameters", &SignatureInformation::parameters),
+                                            codec::field("documentation", &SignatureInformation::documentation),
+                                            codec::field("activeParameter", &SignatureInformation::active_parameter)};
+};
+
+struct SignatureHelp {
+  std::vector<SignatureInformation> signatures;
+  int active_signature = 0;
+  std::optional<std::uint32_t> active_parameter;
+
+  static constexpr std::string_view Name = "SignatureHelp";
+  static constexpr auto Fields = std::tuple{codec::field("signatures", &SignatureHelp::signatures),
+                                            codec::field("activeSignature", &SignatureHelp::active_signature),
+                                            codec::field("activeParameter", &SignatureHelp::active_parameter)};
+};
+
+struct CodeAction {
+  std::string title;
+  std::string kind;
+  std::optional<std::vector<Diagnostic>> diagnostics;
+  std::optional<bool> is_preferred;
+  std::optional<Json> edit;
+  std::optional<Command> command;
+  std::optional<Json> data;  // kept as the editor sent it, null included
+
+  static constexpr std::string_view Name = "CodeAction";
+  static constexpr auto Fields = std::tuple{codec::field("title", &CodeAction::title),
+                                            codec::field("kind", &CodeAction::kind),
+                                            codec::field("diagnostics", &CodeAction::diagnostics),
+                                            codec::field("isPreferred", &CodeAction::is_preferred),
+                                            codec::field("edit", &CodeAction::edit),
+                                            codec::field("command", &CodeAction::command),
+                                            codec::field("data", &CodeAction::data)};
+};
+
+// The data of an action offered without its edit, to find the same action again when it is resolved.
+struct ActionOffer {
+  std::string uri;
+  Position position;
+  std::optional<std::string> title;
+
+  static constexpr std::string_view Name = "ActionOffer";
+  static constexpr auto Fields =
+      std::tuple{codec::field("uri", &ActionOffer::uri), codec::field("position", &ActionOffer::position),
+                 codec::field("title", &ActionOffer::title)};
 };
 
 // window/logMessage and window/showMessage: 1 error, 2 warning, 3 information, 4 log.
