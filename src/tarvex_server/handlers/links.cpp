@@ -6,15 +6,15 @@
 namespace tarvex_server::handlers {
 
 server::Outcome document_link(server::Server& server, const DocumentSymbolParams& params) {
-  server::Json answer = server::Json::array();
+  std::vector<protocol::DocumentLink> answer;
   const state::Document* document = server.workspace.document(params.text_document.uri.text());
-  if (!document) return answer;
+  if (!document) return protocol::encode(answer);
   namespace includes = state::includes;
   const auto found = includes::resolved(server.workspace, *document, includes::scan(document->text()));
   for (const includes::DocumentLink& link : includes::document_links(*document, found)) {
-    answer.push_back({{"range", range_json(link.start, link.end)}, {"target", link.target}, {"tooltip", link.tooltip}});
+    answer.push_back({.range = protocol::range(link.start, link.end), .target = link.target, .tooltip = link.tooltip});
   }
-  return answer;
+  return protocol::encode(answer);
 }
 
 }  // namespace tarvex_server::handlers

@@ -32,10 +32,6 @@ std::optional<std::uint32_t> caret_offset(const server::Server& server, const pr
   return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
 }
 
-Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
-  return protocol::encode(protocol::range(start, end));
-}
-
 base::Result<PositionParams> PositionParams::decode(const Json& params) {
   return protocol::codec::read<PositionParams>(params);
 }

@@ -46,8 +46,6 @@ struct ReferenceParams {
 // The byte that a caret means in an open document, moved onto the name it touches; none when it is not open.
 std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
                                           protocol::Position position);
-// A protocol range.
-server::Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end);
 
 using Places = server::Answer<std::vector<protocol::Location>>;
 

@@ -452,6 +452,52 @@ struct ActionOffer {
                  codec::field("title", &ActionOffer::title)};
 };
 
+struct DocumentLink {
+  Range range;
+  std::string target;
+  std::string tooltip;
+
+  static constexpr std::string_view Name = "DocumentLink";
+  static constexpr auto Fields =
+      std::tuple{codec::field("range", &DocumentLink::range), codec::field("target", &DocumentLink::target),
+                 codec::field("tooltip", &DocumentLink::tooltip)};
+};
+
+// A pulled report: "full" with the items, or "unchanged" since the result id the editor holds.
+struct DocumentDiagnosticReport {
+  std::string kind;
+  std::string result_id;
+  std::optional<std::vector<Json>> items;
+
+  static constexpr std::string_view Name = "DocumentDiagnosticReport";
+  static constexpr auto Fields = std::tuple{codec::field("kind", &DocumentDiagnosticReport::kind),
+                                            codec::field("resultId", &DocumentDiagnosticReport::result_id),
+                                            codec::field("items", &DocumentDiagnosticReport::items)};
+};
+
+// A document's report in a workspace report; its version is null, as the report is of the server's own text.
+struct WorkspaceDocumentDiagnosticReport {
+  std::string kind;
+  std::string result_id;
+  std::optional<std::vector<Json>> items;
+  std::string uri;
+  codec::Nullable<std::int32_t> version;
+
+  static constexpr std::string_view Name = "WorkspaceDocumentDiagnosticReport";
+  static constexpr auto Fields = std::tuple{codec::field("kind", &WorkspaceDocumentDiagnosticReport::kind),
+                                            codec::field("resultId", &WorkspaceDocumentDiagnosticReport::result_id),
+                                            codec::field("items", &WorkspaceDocumentDiagnosticReport::items),
+                                            codec::field("uri", &WorkspaceDocumentDiagnosticReport::uri),
+                                            codec::field("version", &WorkspaceDocumentDiagnosticReport::version)};
+};
+
+struct WorkspaceDiagnosticReport {
+  std::vector<WorkspaceDocumentDiagnosticReport> items;
+
+  static constexpr std::string_view Name = "WorkspaceDiagnosticReport";
+  static constexpr auto Fields = std::tuple{codec::field("items", &WorkspaceDiagnosticReport::items)};
+};
+
 // window/logMessage and window/showMessage: 1 error, 2 warning, 3 information, 4 log.
 struct MessageParams {
   int type = 0;

@@ -85,7 +85,8 @@ TEST(Router, EveryRowsPropertiesFitTogether) {
   Fixture fixture;
   for (const Route& route : routes()) {
     if (!route.deferred_when_empty) continue;
-    const Json params{{"textDocument", {{"uri", "file:///absent.sv"}}}, {"position", {{"line", 0}, {"character", 0}}},
+    const Json params{{"textDocument", {{"uri", "file:///absent.sv"}}},
+                      {"position", {{"line", 0}, {"character", 0}}},
                       {"context", {{"includeDeclaration", true}}}};
     const Reply reply = route.handler(fixture.server, params);
     ASSERT_TRUE(reply) << route.method;
