@@ -97,7 +97,7 @@ protocol::HierarchyItem hierarchy_item(const hierarchy::Item& item) {
 server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params) {
   const std::string& uri = params.text_document.uri.text();
   const state::Document* document = server.workspace.document(uri);
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  const std::optional<std::uint32_t> offset = caret_offset(server.workspace, params.text_document.uri, params.position);
   if (!document || !offset) return Json();
   hierarchy::Preparation prepared = hierarchy::unit_at(*document, uri, *offset);
   if (prepared.outcome == hierarchy::Prepared::Next)
@@ -137,7 +137,7 @@ server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams
 server::Outcome prepare_type_hierarchy(server::Server& server, const PositionParams& params) {
   const std::string& uri = params.text_document.uri.text();
   const state::Document* document = server.workspace.document(uri);
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  const std::optional<std::uint32_t> offset = caret_offset(server.workspace, params.text_document.uri, params.position);
   if (!document || !offset) return Json();
   const std::optional<std::vector<hierarchy::Item>> items =
       features::type_hierarchy::prepare(server.workspace, *document, uri, *offset, offset_of);

@@ -21,10 +21,10 @@ base::Result<ScopePairsParams> ScopePairsParams::decode(const Json& params) {
   return std::move(*read);
 }
 
-server::Outcome document_highlight(server::Server& server, const PositionParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+server::Outcome document_highlight(const state::Workspace& workspace, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return Json();
-  const state::Document& document = *server.workspace.document(params.text_document.uri.text());
+  const state::Document& document = *workspace.document(params.text_document.uri.text());
   Json answer = Json::array();
   if (const auto keywords = features::pairs::highlights(document, *offset)) {
     for (const auto& keyword : *keywords) answer.push_back(highlight(keyword.start, keyword.end));
@@ -38,8 +38,8 @@ server::Outcome document_highlight(server::Server& server, const PositionParams&
   return answer;
 }
 
-server::Outcome scope_pairs(server::Server& server, const ScopePairsParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome scope_pairs(const state::Workspace& workspace, const ScopePairsParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const features::pairs::ScopePairs found = features::pairs::scope_pairs(*document);
   protocol::ScopePairsResult answer;

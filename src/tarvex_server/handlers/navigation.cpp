@@ -24,9 +24,9 @@ std::vector<protocol::Location> places(const std::vector<features::Location>& lo
 
 }  // namespace
 
-std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+std::optional<std::uint32_t> caret_offset(const state::Workspace& workspace, const protocol::Uri& uri,
                                           protocol::Position position) {
-  const state::Document* document = server.workspace.document(uri.text());
+  const state::Document* document = workspace.document(uri.text());
   if (!document) return std::nullopt;
   const server::Positions positions(document->text(), document->line_index);
   return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
@@ -40,25 +40,25 @@ base::Result<ReferenceParams> ReferenceParams::decode(const Json& params) {
   return protocol::codec::read<ReferenceParams>(params);
 }
 
-Places definition(server::Server& server, const PositionParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+Places definition(const state::Workspace& workspace, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return {};
-  return places(features::nav::definition(server.workspace, params.text_document.uri.text(), *offset));
+  return places(features::nav::definition(workspace, params.text_document.uri.text(), *offset));
 }
 
-Places type_definition(server::Server& server, const PositionParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+Places type_definition(const state::Workspace& workspace, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return {};
-  const state::Document& document = *server.workspace.document(params.text_document.uri.text());
+  const state::Document& document = *workspace.document(params.text_document.uri.text());
   const std::optional<vlog_parser::TextRange> type = features::type_def::type_name(document, *offset);
   if (!type) return {};
-  return places(features::nav::definition(server.workspace, params.text_document.uri.text(), type->start));
+  return places(features::nav::definition(workspace, params.text_document.uri.text(), type->start));
 }
 
-Places references(server::Server& server, const ReferenceParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+Places references(const state::Workspace& workspace, const ReferenceParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return {};
-  return places(features::nav::references(server.workspace, params.text_document.uri.text(), *offset,
+  return places(features::nav::references(workspace, params.text_document.uri.text(), *offset,
                                           params.context.include_declaration));
 }
 

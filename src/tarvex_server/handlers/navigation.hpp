@@ -44,13 +44,13 @@ struct ReferenceParams {
 };
 
 // The byte that a caret means in an open document, moved onto the name it touches; none when it is not open.
-std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+std::optional<std::uint32_t> caret_offset(const state::Workspace& workspace, const protocol::Uri& uri,
                                           protocol::Position position);
 
 using Places = server::Answer<std::vector<protocol::Location>>;
 
-Places definition(server::Server& server, const PositionParams& params);
-Places type_definition(server::Server& server, const PositionParams& params);
-Places references(server::Server& server, const ReferenceParams& params);
+Places definition(const state::Workspace& workspace, const PositionParams& params);
+Places type_definition(const state::Workspace& workspace, const PositionParams& params);
+Places references(const state::Workspace& workspace, const ReferenceParams& params);
 
 }  // namespace tarvex_server::handlers

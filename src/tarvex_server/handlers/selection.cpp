@@ -21,8 +21,8 @@ base::Result<SelectionRangeParams> SelectionRangeParams::decode(const Json& para
   return std::move(*read);
 }
 
-server::Outcome selection_range(server::Server& server, const SelectionRangeParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome selection_range(const state::Workspace& workspace, const SelectionRangeParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   std::vector<protocol::SelectionRange> answer;
   const features::pairs::ScopeAnalysis& keywords = document->keyword_pairs();
@@ -36,8 +36,8 @@ server::Outcome selection_range(server::Server& server, const SelectionRangePara
   return protocol::encode(answer);
 }
 
-server::Outcome linked_editing_range(server::Server& server, const PositionParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome linked_editing_range(const state::Workspace& workspace, const PositionParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const auto linked = features::linked::at(*document, raw_offset(*document, params.position));
   if (!linked) return Json();

@@ -34,17 +34,17 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
   return protocol::codec::read<WorkspaceSymbolParams>(params);
 }
 
-server::Outcome document_symbol(server::Server& server, const DocumentSymbolParams& params) {
-  const auto symbols = features::symbols::document_symbols(server.workspace, params.text_document.uri.text());
+server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
+  const auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
   if (!symbols) return Json();
   std::vector<protocol::DocumentSymbol> outlined;
   for (const auto& symbol : *symbols) outlined.push_back(outline(symbol));
   return protocol::encode(outlined);
 }
 
-server::Outcome workspace_symbol(server::Server& server, const WorkspaceSymbolParams& params) {
+server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {
   std::vector<protocol::SymbolInformation> found;
-  for (const auto& symbol : features::symbols::workspace_symbols(server.workspace, params.query)) {
+  for (const auto& symbol : features::symbols::workspace_symbols(workspace, params.query)) {
     found.push_back({
         .name = symbol.name,
         .kind = symbol.kind,

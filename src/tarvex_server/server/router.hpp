@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvex_server/protocol/answers.hpp"
@@ -46,13 +47,20 @@ Reply typed(Server& server, const Json& params) {
   return Answered{.result = TRY(Run(server, decoded))};
 }
 
+// The row of a method that only reads the workspace: its handler sees nothing else, and nothing it could change.
+template <DecodableParams Params, Outcome (*Run)(const state::Workspace&, const Params&)>
+Reply reading(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  return Answered{.result = TRY(Run(std::as_const(server.workspace), decoded))};
+}
+
 using Places = Answer<std::vector<protocol::Location>>;
 
-// The row of a method that answers with places, none when nothing was found.
-template <DecodableParams Params, Places (*Run)(Server&, const Params&)>
+// The row of a method that reads the workspace and answers with places, none when nothing was found.
+template <DecodableParams Params, Places (*Run)(const state::Workspace&, const Params&)>
 Reply places(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
-  const std::vector<protocol::Location> found = TRY(Run(server, decoded));
+  const std::vector<protocol::Location> found = TRY(Run(std::as_const(server.workspace), decoded));
   return Answered{.result = protocol::encode(found), .found_nothing = found.empty()};
 }
 
