@@ -17,7 +17,6 @@
 #include "vlog_refactor/inline/site.hpp"
 
 namespace tarvex_server::server {
-Json range_json(const Utf16Range& range);
 features::lint::ClientLint client_lint(const ClientSettings& settings);
 }  // namespace tarvex_server::server
 
@@ -31,22 +30,21 @@ using server::Json;
 using server::Outcome;
 using server::Server;
 
-Json range_json(const EditorRange& range) { return server::range_json({range.start, range.end}); }
-
 Json action_json(const std::string& uri, const code_action_feature::Action& action) {
-  Json edits = Json::array();
-  for (const features::format::TextEdit& edit : action.edits) edits.push_back(edit_json(edit));
-  Json json{{"title", action.title}, {"kind", action.kind}, {"edit", {{"changes", {{uri, std::move(edits)}}}}}};
+  const protocol::WorkspaceEdit edit{.changes = {{{uri, text_edits(action.edits)}}}};
+  protocol::CodeAction out{.title = action.title, .kind = std::string(action.kind), .edit = protocol::encode(edit)};
   if (action.diagnostic) {
     const auto& diagnostic = *action.diagnostic;
-    json["diagnostics"] = Json::array({Json{{"range", range_json(diagnostic.range)},
-                                            {"severity", diagnostic.severity},
-                                            {"code", diagnostic.code},
-                                            {"source", std::string(lint::Diagnostic<EditorRange>::Source)},
-                                            {"message", diagnostic.message}}});
+    out.diagnostics = {{{
+        .range = protocol::range(diagnostic.range.start, diagnostic.range.end),
+        .severity = diagnostic.severity,
+        .code = diagnostic.code,
+        .source = std::string(lint::Diagnostic<EditorRange>::Source),
+        .message = diagnostic.message,
+    }}};
   }
-  if (action.preferred) json["isPreferred"] = true;
-  return json;
+  if (action.preferred) out.is_preferred = true;
+  return protocol::encode(out);
 }
 
 // The cached findings of the document, without those whose fix writes into a format-off region.
@@ -101,14 +99,8 @@ bool selected(const CodeActionParams& params, std::initializer_list<std::string_
   });
 }
 
-Json position_json(const protocol::Position& position) {
-  return Json{{"line", position.line}, {"character", position.character}};
-}
-
 Json offer_json(const std::string& uri, const protocol::Position& position, std::optional<std::string> title) {
-  Json offer{{"uri", uri}, {"position", position_json(position)}};
-  if (title) offer["title"] = std::move(*title);
-  return offer;
+  return protocol::encode(protocol::ActionOffer{.uri = uri, .position = position, .title = std::move(title)});
 }
 
 void add_port_actions(Server& server, const std::string& uri, const state::Document& document,
@@ -118,15 +110,16 @@ void add_port_actions(Server& server, const std::string& uri, const state::Docum
                                    .offset(params.range.start.line, params.range.start.character);
   if (server.flags.resolve_edit) {
     for (std::string& title : features::ports::offered_titles(server.workspace, document, offset)) {
-      actions.push_back(Json{
-          {"title", title}, {"kind", features::ports::Kind}, {"data", offer_json(uri, params.range.start, title)}});
+      actions.push_back(protocol::encode(protocol::CodeAction{.title = title,
+                                                              .kind = std::string(features::ports::Kind),
+                                                              .data = offer_json(uri, params.range.start, title)}));
     }
     return;
   }
   for (const features::ports::Action& action :
        features::ports::code_actions_for(server.workspace, uri, offset, server.flags.document_changes)) {
-    actions.push_back(
-        Json{{"title", action.title}, {"kind", features::ports::Kind}, {"edit", workspace_edit_json(action.edit)}});
+    actions.push_back(protocol::encode(protocol::CodeAction{
+        .title = action.title, .kind = std::string(features::ports::Kind), .edit = workspace_edit_json(action.edit)}));
   }
 }
 
@@ -137,13 +130,13 @@ void add_import_action(Server& server, const std::string& uri, const state::Docu
                                    .offset(params.range.start.line, params.range.start.character);
   base::Result<features::imports::Organized> organized = features::imports::organize(server.workspace, uri, offset);
   if (!organized) return;
-  Json action{{"title", organized->title}, {"kind", features::imports::Kind}};
+  protocol::CodeAction action{.title = organized->title, .kind = std::string(features::imports::Kind)};
   if (server.flags.resolve_edit) {
-    action["data"] = offer_json(uri, params.range.start, std::nullopt);
+    action.data = offer_json(uri, params.range.start, std::nullopt);
   } else {
-    action["edit"] = workspace_edit_json(organized->edit);
+    action.edit = workspace_edit_json(organized->edit);
   }
-  actions.push_back(std::move(action));
+  actions.push_back(protocol::encode(action));
 }
 
 void add_extract_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
@@ -156,13 +149,13 @@ void add_extract_action(const std::string& uri, const state::Document& document,
       features::module_sites::extract_at(document, start, end);
   if (!site) return;
   const std::string title = "tarvex: extract selection into module…";
-  const Json range{{"start", position_json(params.range.start)}, {"end", position_json(params.range.end)}};
-  actions.push_back(Json{{"title", title},
-                         {"kind", "refactor.extract"},
-                         {"command",
-                          {{"title", title},
-                           {"command", "tarvex.extractModule"},
-                           {"arguments", Json::array({uri, range, site->default_name})}}}});
+  std::vector<Json> arguments{Json(uri), protocol::encode(params.range), Json(site->default_name)};
+  actions.push_back(protocol::encode(protocol::CodeAction{
+      .title = title,
+      .kind = "refactor.extract",
+      .command =
+          protocol::Command{.title = title, .command = "tarvex.extractModule", .arguments = std::move(arguments)},
+  }));
 }
 
 void add_inline_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
@@ -173,12 +166,12 @@ void add_inline_action(const std::string& uri, const state::Document& document, 
   const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(document, offset);
   if (!site) return;
   const std::string title = fmt::format("tarvex: inline `{}` here", site->module_name);
-  actions.push_back(Json{{"title", title},
-                         {"kind", "refactor.inline"},
-                         {"command",
-                          {{"title", title},
-                           {"command", "tarvex.inlineModule"},
-                           {"arguments", Json::array({uri, position_json(params.range.start)})}}}});
+  std::vector<Json> arguments{Json(uri), protocol::encode(params.range.start)};
+  actions.push_back(protocol::encode(protocol::CodeAction{
+      .title = title,
+      .kind = "refactor.inline",
+      .command = protocol::Command{.title = title, .command = "tarvex.inlineModule", .arguments = std::move(arguments)},
+  }));
 }
 
 }  // namespace
@@ -255,18 +248,18 @@ Outcome code_action_resolve(Server& server, const CodeActionResolveParams& param
     base::Result<features::imports::Organized> organized =
         features::imports::organize(server.workspace, record->uri, offset);
     if (!organized) return no_longer();
-    return Json{{"title", organized->title},
-                {"kind", features::imports::Kind},
-                {"edit", workspace_edit_json(organized->edit)},
-                {"data", params.data}};
+    return protocol::encode(protocol::CodeAction{.title = organized->title,
+                                                 .kind = std::string(features::imports::Kind),
+                                                 .edit = workspace_edit_json(organized->edit),
+                                                 .data = params.data});
   }
   for (const features::ports::Action& candidate :
        features::ports::code_actions_for(server.workspace, record->uri, offset, server.flags.document_changes)) {
     if (!features::ports::same_action(*record->title, candidate.title)) continue;
-    return Json{{"title", candidate.title},
-                {"kind", features::ports::Kind},
-                {"edit", workspace_edit_json(candidate.edit)},
-                {"data", params.data}};
+    return protocol::encode(protocol::CodeAction{.title = candidate.title,
+                                                 .kind = std::string(features::ports::Kind),
+                                                 .edit = workspace_edit_json(candidate.edit),
+                                                 .data = params.data});
   }
   return no_longer();
 }

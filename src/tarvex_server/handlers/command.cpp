@@ -15,6 +15,7 @@
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/protocol/records.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "vlog_refactor/edit.hpp"
@@ -26,10 +27,6 @@
 #include "vlog_refactor/ports/expand.hpp"
 #include "vlog_refactor/ports/propagate.hpp"
 #include "vlog_refactor/ports/remove.hpp"
-
-namespace tarvex_server::server {
-Json range_json(const Utf16Range& range);
-}  // namespace tarvex_server::server
 
 namespace tarvex_server::handlers {
 namespace {
@@ -240,12 +237,13 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
       features::hierarchy::callers_of_each(server.workspace, names);
   for (const features::hierarchy::IncomingCall& call : calls[0]) {
     for (const features::hierarchy::ProtocolRange& range : call.ranges) {
-      locations.push_back(Json{{"uri", call.from.uri}, {"range", server::range_json({range.start, range.end})}});
+      locations.push_back(
+          Json{{"uri", call.from.uri}, {"range", protocol::encode(protocol::range(range.start, range.end))}});
     }
   }
   if (!locations.empty() && server.flags.show_document) {
     server.send(
-        server::Request{server.next_request_id(), "window/showDocument",
+        server::Request{server.next_request_id(), std::string(protocol::method::ShowDocument),
                         Json{{"uri", locations[0]["uri"]}, {"takeFocus", true}, {"selection", locations[0]["range"]}}});
   }
   return locations;

@@ -4,7 +4,7 @@
 #include "tarvex_server/features/complete.hpp"
 #include "tarvex_server/features/complete_inline.hpp"
 #include "tarvex_server/features/signature.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/positions.hpp"
 
 namespace tarvex_server::handlers {
@@ -28,25 +28,27 @@ std::optional<Caret> raw_caret(const server::Server& server, const protocol::Uri
   return Caret{document, offset};
 }
 
-Json range_of(const completion_::Range& range) { return range_json(range.start, range.end); }
-
 // With item defaults the shared range and the plain format are said once, for the list; every item of a list
 // replaces the list's range.
-Json item_json(const completion_::Item& item, const Json& range, bool defaults) {
-  Json json{{"label", item.label}, {"kind", static_cast<int>(item.kind)}, {"sortText", item.sort_text}};
-  if (item.detail) json["detail"] = *item.detail;
-  if (item.description) json["labelDetails"] = Json{{"description", *item.description}};
-  if (item.documentation) json["documentation"] = Json{{"kind", "markdown"}, {"value", *item.documentation}};
-  if (item.filter_text) json["filterText"] = *item.filter_text;
+protocol::CompletionItem item_of(const completion_::Item& item, const protocol::Range& range, bool defaults) {
+  protocol::CompletionItem out{
+      .label = item.label,
+      .kind = static_cast<int>(item.kind),
+      .sort_text = item.sort_text,
+      .detail = item.detail,
+      .filter_text = item.filter_text,
+  };
+  if (item.description) out.label_details = protocol::CompletionItemLabelDetails{.description = *item.description};
+  if (item.documentation) out.documentation = protocol::MarkupContent{.value = *item.documentation};
   if (!defaults || item.format != completion_::TextFormat::Plain)
-    json["insertTextFormat"] = static_cast<int>(item.format);
-  if (item.as_is) json["insertTextMode"] = 1;
+    out.insert_text_format = static_cast<int>(item.format);
+  if (item.as_is) out.insert_text_mode = 1;
   if (!defaults) {
-    json["textEdit"] = Json{{"range", range}, {"newText", item.new_text}};
+    out.text_edit = protocol::TextEdit{.range = range, .new_text = item.new_text};
   } else if (item.new_text != item.label) {
-    json["textEditText"] = item.new_text;
+    out.text_edit_text = item.new_text;
   }
-  return json;
+  return out;
 }
 
 }  // namespace
@@ -62,13 +64,12 @@ server::Outcome completion(server::Server& server, const PositionParams& params)
       completion_::complete(server.workspace, *caret->document, caret->offset,
                             {.snippets = server.flags.snippet_support, .indent = server.settings.indent});
   if (!list) return Json();
-  const Json range = range_of(list->range);
+  const protocol::Range range = protocol::range(list->range.start, list->range.end);
   const bool defaults = server.flags.item_defaults;
-  Json items = Json::array();
-  for (const completion_::Item& item : list->items) items.push_back(item_json(item, range, defaults));
-  Json answer{{"isIncomplete", list->incomplete}, {"items", std::move(items)}};
-  if (defaults) answer["itemDefaults"] = Json{{"editRange", range}, {"insertTextFormat", 1}};
-  return answer;
+  protocol::CompletionList answer{.is_incomplete = list->incomplete};
+  for (const completion_::Item& item : list->items) answer.items.push_back(item_of(item, range, defaults));
+  if (defaults) answer.item_defaults = protocol::CompletionItemDefaults{.edit_range = range};
+  return protocol::encode(answer);
 }
 
 server::Outcome inline_completion(server::Server& server, const InlineCompletionParams& params) {
@@ -88,12 +89,12 @@ server::Outcome inline_completion(server::Server& server, const InlineCompletion
       features::inline_::propose(server.workspace, *caret->document, caret->offset,
                                  {params.position.line, params.position.character}, switches, selected);
   if (items.empty()) return Json();
-  Json answer = Json::array();
+  protocol::InlineCompletionList answer;
   for (const features::inline_::InlineItem& item : items) {
-    answer.push_back(
-        Json{{"insertText", {{"kind", item.kind}, {"value", item.text}}}, {"range", range_json(item.start, item.end)}});
+    answer.items.push_back({.insert_text = {.kind = std::string(item.kind), .value = item.text},
+                            .range = protocol::range(item.start, item.end)});
   }
-  return Json{{"items", std::move(answer)}};
+  return protocol::encode(answer);
 }
 
 server::Outcome signature_help(server::Server& server, const PositionParams& params) {
@@ -104,17 +105,11 @@ server::Outcome signature_help(server::Server& server, const PositionParams& par
   const std::optional<features::signature::Signature> found =
       features::signature::help(server.workspace, *document, offset);
   if (!found) return Json();
-  Json parameters = Json::array();
-  for (const auto& [start, end] : found->parameters) parameters.push_back(Json{{"label", Json::array({start, end})}});
-  Json signature{{"label", found->label}, {"parameters", std::move(parameters)}};
-  if (found->documentation) signature["documentation"] = *found->documentation;
-  Json answer{{"signatures", Json::array()}, {"activeSignature", 0}};
-  if (found->active) {
-    signature["activeParameter"] = *found->active;
-    answer["activeParameter"] = *found->active;
-  }
-  answer["signatures"].push_back(std::move(signature));
-  return answer;
+  protocol::SignatureInformation signature{
+      .label = found->label, .documentation = found->documentation, .active_parameter = found->active};
+  for (const auto& [start, end] : found->parameters) signature.parameters.push_back({.label = {start, end}});
+  return protocol::encode(
+      protocol::SignatureHelp{.signatures = {std::move(signature)}, .active_parameter = found->active});
 }
 
 }  // namespace tarvex_server::handlers

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "tarvex_server/protocol/answers.hpp"
+
 namespace tarvex_server::handlers {
 namespace {
 
@@ -38,9 +40,8 @@ base::Result<void> expect_object(const Json& params) {
   return {};
 }
 
-Json encode(const Report<Json>& report) {
-  if (!report.items) return Json{{"kind", "unchanged"}, {"resultId", report.result_id}};
-  return Json{{"kind", "full"}, {"resultId", report.result_id}, {"items", *report.items}};
+protocol::DocumentDiagnosticReport report_of(const Report<Json>& report) {
+  return {.kind = report.items ? "full" : "unchanged", .result_id = report.result_id, .items = report.items};
 }
 
 }  // namespace
@@ -67,21 +68,22 @@ base::Result<WorkspaceDiagnosticParams> WorkspaceDiagnosticParams::decode(const 
 
 server::Outcome document_diagnostic(server::Server& server, const DocumentDiagnosticParams& params) {
   const auto diagnostics = [&] { return server.diagnostics_of(params.uri); };
-  return encode(features::lint_pull::document_report<Json>(server.diagnostics_generation, params.previous_result_id,
-                                                           diagnostics));
+  return protocol::encode(report_of(features::lint_pull::document_report<Json>(
+      server.diagnostics_generation, params.previous_result_id, diagnostics)));
 }
 
 server::Outcome workspace_diagnostic(server::Server& server, const WorkspaceDiagnosticParams& params) {
   const auto diagnostics = [&](std::string_view uri) { return server.diagnostics_of(uri); };
-  Json items = Json::array();
+  protocol::WorkspaceDiagnosticReport answer;
   for (auto& [uri, report] : features::lint_pull::workspace_report<Json>(
            server.diagnostics_generation, server.workspace.open_uris(), params.previous_result_ids, diagnostics)) {
-    Json entry = encode(report);
-    entry["uri"] = std::move(uri);
-    entry["version"] = nullptr;
-    items.push_back(std::move(entry));
+    protocol::DocumentDiagnosticReport document = report_of(report);
+    answer.items.push_back({.kind = std::move(document.kind),
+                            .result_id = std::move(document.result_id),
+                            .items = std::move(document.items),
+                            .uri = std::move(uri)});
   }
-  return Json{{"items", std::move(items)}};
+  return protocol::encode(answer);
 }
 
 }  // namespace tarvex_server::handlers

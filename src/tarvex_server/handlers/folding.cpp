@@ -4,8 +4,8 @@
 
 namespace tarvex_server::handlers {
 
-server::Outcome folding_range(server::Server& server, const DocumentSymbolParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome folding_range(const state::Workspace& workspace, const DocumentSymbolParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return server::Json();
   server::Json answer = server::Json::array();
   for (const features::folding::Fold& fold : features::folding::folding_ranges(*document)) {

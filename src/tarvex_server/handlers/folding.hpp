@@ -5,6 +5,6 @@
 
 namespace tarvex_server::handlers {
 
-server::Outcome folding_range(server::Server& server, const DocumentSymbolParams& params);
+server::Outcome folding_range(const state::Workspace& workspace, const DocumentSymbolParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -7,6 +7,7 @@
 #include "json/json.hpp"
 #include "tarvex_server/features/format.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
+#include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::handlers {
@@ -30,18 +31,10 @@ format::EditorRange editor_range(const protocol::Range& range) {
   return {{range.start.line, range.start.character}, {range.end.line, range.end.character}};
 }
 
-Json position_json(vlog_parser::Utf16Position position) {
-  return Json{{"line", position.line}, {"character", position.character}};
-}
-
-Json edit_json(const format::TextEdit& edit) {
-  return Json{{"range", {{"start", position_json(edit.range.start)}, {"end", position_json(edit.range.end)}}},
-              {"newText", edit.new_text}};
-}
-
 Outcome answer(Server& server, const format::Outcome& outcome) {
-  return server::edits(server, {.edit = outcome.edit ? std::optional(edit_json(*outcome.edit)) : std::nullopt,
-                                .failure = outcome.failure});
+  return server::edits(server,
+                       {.edit = outcome.edit ? std::optional(protocol::encode(text_edit(*outcome.edit))) : std::nullopt,
+                        .failure = outcome.failure});
 }
 
 format::Settings settings_of(const Server& server, const state::Document& document, format::EditorOptions editor) {
@@ -93,7 +86,7 @@ std::string_view newest_text(const Server& server, std::string_view uri) {
   return document ? document->text() : std::string_view();
 }
 
-void follow_change(Server& server, const Json& params) {
+void follow_edits(Server& server, const Json& params) {
   const std::string* uri = document_uri(params);
   const Json* changes = json::member(params, "contentChanges");
   if (!uri || !changes || !changes->is_array()) return;
@@ -126,20 +119,27 @@ std::vector<std::string> uris_in(const Json& params, const char* list, std::init
 
 }  // namespace
 
-void follow_for_auto_styles(Server& server, std::string_view method, const Json& params) {
-  features::auto_style::AutoStyles& styles = server.auto_styles;
-  if (method == "textDocument/didOpen" || method == "textDocument/didClose") {
-    if (const std::string* uri = document_uri(params)) styles.forget(*uri);
-  } else if (method == "textDocument/didChange") {
-    follow_change(server, params);
-  } else if (method == "workspace/didRenameFiles") {
-    styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
-  } else if (method == "workspace/didDeleteFiles") {
-    styles.forget_named(uris_in(params, "files", {"uri"}));
-  } else if (method == "workspace/didChangeWatchedFiles") {
-    if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file)) styles.clear();
-  }
+namespace auto_styles {
+
+void forget_document(Server& server, const Json& params) {
+  if (const std::string* uri = document_uri(params)) server.auto_styles.forget(*uri);
 }
+
+void follow_change(Server& server, const Json& params) { follow_edits(server, params); }
+
+void forget_renamed(Server& server, const Json& params) {
+  server.auto_styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
+}
+
+void forget_deleted(Server& server, const Json& params) {
+  server.auto_styles.forget_named(uris_in(params, "files", {"uri"}));
+}
+
+void follow_watched_files(Server& server, const Json& params) {
+  if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file)) server.auto_styles.clear();
+}
+
+}  // namespace auto_styles
 
 base::Result<FormattingParams> FormattingParams::decode(const Json& params) { return read<FormattingParams>(params); }
 base::Result<RangeFormattingParams> RangeFormattingParams::decode(const Json& params) {

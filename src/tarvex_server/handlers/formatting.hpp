@@ -56,7 +56,13 @@ void warn_about_config(server::Server& server, const std::string& uri, const std
 // Keeps the automatic styles in step with a notification the server has just handled: an opened, closed, renamed or
 // deleted document is inferred afresh, and so is one whose whole text was replaced; a changed project file forgets
 // them all. New client settings forget them all too; the server does that itself when it applies them.
-void follow_for_auto_styles(server::Server& server, std::string_view method, const server::Json& params);
+namespace auto_styles {
+void forget_document(server::Server& server, const server::Json& params);
+void follow_change(server::Server& server, const server::Json& params);
+void forget_renamed(server::Server& server, const server::Json& params);
+void forget_deleted(server::Server& server, const server::Json& params);
+void follow_watched_files(server::Server& server, const server::Json& params);
+}  // namespace auto_styles
 
 server::Outcome formatting(server::Server& server, const FormattingParams& params);
 server::Outcome range_formatting(server::Server& server, const RangeFormattingParams& params);

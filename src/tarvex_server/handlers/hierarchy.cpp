@@ -5,7 +5,7 @@
 #include "tarvex_server/features/hierarchy_types.hpp"
 #include "tarvex_server/features/inlay.hpp"
 #include "tarvex_server/features/lens.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/positions.hpp"
 
 namespace tarvex_server::handlers {
@@ -14,7 +14,7 @@ namespace {
 namespace hierarchy = features::hierarchy;
 using server::Json;
 
-Json range_of(const hierarchy::ProtocolRange& range) { return range_json(range.start, range.end); }
+protocol::Range range_of(const hierarchy::ProtocolRange& range) { return protocol::range(range.start, range.end); }
 
 hierarchy::ProtocolRange from_record(const protocol::Range& range) {
   return {{range.start.line, range.start.character}, {range.end.line, range.end.character}};
@@ -23,17 +23,23 @@ hierarchy::ProtocolRange from_record(const protocol::Range& range) {
 constexpr auto offset_of = [](std::string_view text, const vlog_parser::LineIndex& lines,
                               vlog_parser::Utf16Position at) { return server::Positions(text, lines).offset(at); };
 
-Json ranges_of(const std::vector<hierarchy::ProtocolRange>& ranges) {
-  Json array = Json::array();
-  for (const hierarchy::ProtocolRange& range : ranges) array.push_back(range_of(range));
-  return array;
+std::vector<protocol::Range> ranges_of(const std::vector<hierarchy::ProtocolRange>& ranges) {
+  std::vector<protocol::Range> out;
+  out.reserve(ranges.size());
+  for (const hierarchy::ProtocolRange& range : ranges) out.push_back(range_of(range));
+  return out;
+}
+
+Json items(const std::vector<hierarchy::Item>& items) {
+  std::vector<protocol::HierarchyItem> out;
+  out.reserve(items.size());
+  for (const hierarchy::Item& item : items) out.push_back(hierarchy_item(item));
+  return protocol::encode(out);
 }
 
 Json items_or_null(const hierarchy::Preparation& prepared) {
   if (prepared.outcome != hierarchy::Prepared::Found) return Json();
-  Json array = Json::array();
-  for (const hierarchy::Item& item : prepared.items) array.push_back(encode_item(item));
-  return array;
+  return items(prepared.items);
 }
 
 // The record of a task or function item; anything else in `data` makes a module item.
@@ -73,24 +79,25 @@ base::Result<HierarchyItemParams> HierarchyItemParams::decode(const Json& params
   return HierarchyItemParams{decode_item(TRY(protocol::codec::read<ItemMessage>(params)).item)};
 }
 
-Json encode_item(const hierarchy::Item& item) {
-  Json json{{"name", item.name},
-            {"kind", item.kind},
-            {"uri", item.uri},
-            {"range", range_of(item.range)},
-            {"selectionRange", range_of(item.selection)}};
-  if (item.detail) json["detail"] = *item.detail;
+protocol::HierarchyItem hierarchy_item(const hierarchy::Item& item) {
+  protocol::HierarchyItem out{.name = item.name,
+                              .kind = item.kind,
+                              .detail = item.detail,
+                              .uri = item.uri,
+                              .range = range_of(item.range),
+                              .selection_range = range_of(item.selection)};
   if (item.data) {
-    json["data"] = Json{
-        {"kind", hierarchy::tf::word_of(item.data->kind)}, {"name", item.data->name}, {"offset", item.data->offset}};
+    out.data = protocol::HierarchyItemData{.kind = std::string(hierarchy::tf::word_of(item.data->kind)),
+                                           .name = item.data->name,
+                                           .offset = item.data->offset};
   }
-  return json;
+  return out;
 }
 
 server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params) {
   const std::string& uri = params.text_document.uri.text();
   const state::Document* document = server.workspace.document(uri);
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  const std::optional<std::uint32_t> offset = caret_offset(server.workspace, params.text_document.uri, params.position);
   if (!document || !offset) return Json();
   hierarchy::Preparation prepared = hierarchy::unit_at(*document, uri, *offset);
   if (prepared.outcome == hierarchy::Prepared::Next)
@@ -108,11 +115,11 @@ server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams
   const std::vector<hierarchy::IncomingCall> calls =
       item.data ? hierarchy::calls::incoming(server.workspace, item, *item.data, offset_of)
                 : hierarchy::callers_of_each(server.workspace, names).front();
-  Json answer = Json::array();
+  std::vector<protocol::CallHierarchyIncomingCall> answer;
   for (const hierarchy::IncomingCall& call : calls) {
-    answer.push_back(Json{{"from", encode_item(call.from)}, {"fromRanges", ranges_of(call.ranges)}});
+    answer.push_back({.from = hierarchy_item(call.from), .from_ranges = ranges_of(call.ranges)});
   }
-  return answer;
+  return protocol::encode(answer);
 }
 
 server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams& params) {
@@ -120,17 +127,17 @@ server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams
   const std::vector<hierarchy::OutgoingCall> calls =
       item.data ? hierarchy::calls::outgoing(server.workspace, item, *item.data, offset_of)
                 : hierarchy::outgoing(server.workspace, item, offset_of);
-  Json answer = Json::array();
+  std::vector<protocol::CallHierarchyOutgoingCall> answer;
   for (const hierarchy::OutgoingCall& call : calls) {
-    answer.push_back(Json{{"to", encode_item(call.to)}, {"fromRanges", ranges_of(call.ranges)}});
+    answer.push_back({.to = hierarchy_item(call.to), .from_ranges = ranges_of(call.ranges)});
   }
-  return answer;
+  return protocol::encode(answer);
 }
 
 server::Outcome prepare_type_hierarchy(server::Server& server, const PositionParams& params) {
   const std::string& uri = params.text_document.uri.text();
   const state::Document* document = server.workspace.document(uri);
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+  const std::optional<std::uint32_t> offset = caret_offset(server.workspace, params.text_document.uri, params.position);
   if (!document || !offset) return Json();
   const std::optional<std::vector<hierarchy::Item>> items =
       features::type_hierarchy::prepare(server.workspace, *document, uri, *offset, offset_of);
@@ -139,19 +146,11 @@ server::Outcome prepare_type_hierarchy(server::Server& server, const PositionPar
 }
 
 server::Outcome supertypes(server::Server& server, const HierarchyItemParams& params) {
-  Json answer = Json::array();
-  for (const hierarchy::Item& item : features::type_hierarchy::supertypes(server.workspace, params.item, offset_of)) {
-    answer.push_back(encode_item(item));
-  }
-  return answer;
+  return items(features::type_hierarchy::supertypes(server.workspace, params.item, offset_of));
 }
 
 server::Outcome subtypes(server::Server& server, const HierarchyItemParams& params) {
-  Json answer = Json::array();
-  for (const hierarchy::Item& item : features::type_hierarchy::subtypes(server.workspace, params.item)) {
-    answer.push_back(encode_item(item));
-  }
-  return answer;
+  return items(features::type_hierarchy::subtypes(server.workspace, params.item));
 }
 
 base::Result<InlayHintParams> InlayHintParams::decode(const Json& params) {
@@ -164,27 +163,24 @@ server::Outcome inlay_hint(server::Server& server, const InlayHintParams& params
   const server::Positions positions(document->text(), document->line_index);
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = std::max(start, positions.offset(params.range.end.line, params.range.end.character));
-  Json answer = Json::array();
+  std::vector<protocol::InlayHint> answer;
   for (const features::inlay::Hint& hint : features::inlay::hints(server.workspace, *document, {start, end})) {
-    answer.push_back(Json{{"position", {{"line", hint.position.line}, {"character", hint.position.character}}},
-                          {"label", hint.label},
-                          {"kind", 2},
-                          {"paddingRight", true}});
+    answer.push_back({.position = protocol::position(hint.position), .label = hint.label});
   }
-  return answer;
+  return protocol::encode(answer);
 }
 
 server::Outcome code_lens(server::Server& server, const DocumentSymbolParams& params) {
   const std::optional<std::vector<features::lens::Lens>> lenses =
       features::lens::lenses(server.workspace, params.text_document.uri.text());
   if (!lenses) return Json();
-  Json answer = Json::array();
+  std::vector<protocol::CodeLens> answer;
   for (const features::lens::Lens& lens : *lenses) {
-    Json command{{"title", lens.title}, {"command", lens.command}};
-    if (lens.argument) command["arguments"] = Json::array({*lens.argument});
-    answer.push_back(Json{{"range", range_of(lens.range)}, {"command", std::move(command)}});
+    protocol::Command command{.title = lens.title, .command = lens.command};
+    if (lens.argument) command.arguments = std::vector<Json>{Json(*lens.argument)};
+    answer.push_back({.range = range_of(lens.range), .command = std::move(command)});
   }
-  return answer;
+  return protocol::encode(answer);
 }
 
 server::Outcome module_hierarchy(server::Server& server, const NoParams&) {

@@ -11,6 +11,7 @@
 #include "tarvex_server/features/hierarchy.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/handlers/symbols.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/protocol/records.hpp"
 #include "tarvex_server/server/server.hpp"
 
@@ -48,7 +49,7 @@ struct NoParams {
   static base::Result<NoParams> decode(const server::Json&) { return NoParams{}; }
 };
 
-server::Json encode_item(const features::hierarchy::Item& item);
+protocol::HierarchyItem hierarchy_item(const features::hierarchy::Item& item);
 
 server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params);
 server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams& params);

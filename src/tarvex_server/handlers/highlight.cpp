@@ -2,16 +2,15 @@
 
 #include "tarvex_server/features/nav.hpp"
 #include "tarvex_server/features/pairs.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
 
 using server::Json;
 
-// Text highlights; the editor protocol's kind 1.
 Json highlight(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
-  return Json{{"range", range_json(start, end)}, {"kind", 1}};
+  return protocol::encode(protocol::DocumentHighlight{.range = protocol::range(start, end)});
 }
 
 }  // namespace
@@ -22,10 +21,10 @@ base::Result<ScopePairsParams> ScopePairsParams::decode(const Json& params) {
   return std::move(*read);
 }
 
-server::Outcome document_highlight(server::Server& server, const PositionParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
+server::Outcome document_highlight(const state::Workspace& workspace, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return Json();
-  const state::Document& document = *server.workspace.document(params.text_document.uri.text());
+  const state::Document& document = *workspace.document(params.text_document.uri.text());
   Json answer = Json::array();
   if (const auto keywords = features::pairs::highlights(document, *offset)) {
     for (const auto& keyword : *keywords) answer.push_back(highlight(keyword.start, keyword.end));
@@ -39,19 +38,18 @@ server::Outcome document_highlight(server::Server& server, const PositionParams&
   return answer;
 }
 
-server::Outcome scope_pairs(server::Server& server, const ScopePairsParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome scope_pairs(const state::Workspace& workspace, const ScopePairsParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const features::pairs::ScopePairs found = features::pairs::scope_pairs(*document);
-  Json pairs = Json::array();
+  protocol::ScopePairsResult answer;
   for (const auto& pair : found.pairs) {
-    pairs.push_back(Json{{"open", range_json(pair.open.start, pair.open.end)},
-                         {"close", range_json(pair.close.start, pair.close.end)},
-                         {"depth", pair.depth}});
+    answer.pairs.push_back({.open = protocol::range(pair.open.start, pair.open.end),
+                            .close = protocol::range(pair.close.start, pair.close.end),
+                            .depth = pair.depth});
   }
-  Json unmatched = Json::array();
-  for (const auto& range : found.unmatched) unmatched.push_back(range_json(range.start, range.end));
-  return Json{{"pairs", std::move(pairs)}, {"unmatched", std::move(unmatched)}};
+  for (const auto& range : found.unmatched) answer.unmatched.push_back(protocol::range(range.start, range.end));
+  return protocol::encode(answer);
 }
 
 }  // namespace tarvex_server::handlers

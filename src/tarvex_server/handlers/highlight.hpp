@@ -14,7 +14,7 @@ struct ScopePairsParams {
   static base::Result<ScopePairsParams> decode(const server::Json& params);
 };
 
-server::Outcome document_highlight(server::Server& server, const PositionParams& params);
-server::Outcome scope_pairs(server::Server& server, const ScopePairsParams& params);
+server::Outcome document_highlight(const state::Workspace& workspace, const PositionParams& params);
+server::Outcome scope_pairs(const state::Workspace& workspace, const ScopePairsParams& params);
 
 }  // namespace tarvex_server::handlers

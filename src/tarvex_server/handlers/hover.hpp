@@ -5,6 +5,6 @@
 
 namespace tarvex_server::handlers {
 
-server::Outcome hover(server::Server& server, const PositionParams& params);
+server::Outcome hover(const state::Workspace& workspace, const PositionParams& params);
 
 }  // namespace tarvex_server::handlers

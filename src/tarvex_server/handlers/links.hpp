@@ -5,6 +5,6 @@
 
 namespace tarvex_server::handlers {
 
-server::Outcome document_link(server::Server& server, const DocumentSymbolParams& params);
+server::Outcome document_link(const state::Workspace& workspace, const DocumentSymbolParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -5,7 +5,7 @@
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/nav.hpp"
 #include "tarvex_server/features/type_def.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/positions.hpp"
 
 namespace tarvex_server::handlers {
@@ -13,33 +13,23 @@ namespace {
 
 using server::Json;
 
-Json encode(const std::vector<features::Location>& locations) {
-  Json array = Json::array();
+std::vector<protocol::Location> places(const std::vector<features::Location>& locations) {
+  std::vector<protocol::Location> places;
+  places.reserve(locations.size());
   for (const features::Location& location : locations) {
-    const auto position = [](vlog_parser::Utf16Position at) {
-      return Json{{"line", at.line}, {"character", at.character}};
-    };
-    array.push_back(Json{{"uri", location.uri},
-                         {"range", Json{{"start", position(location.start)}, {"end", position(location.end)}}}});
+    places.push_back({.uri = location.uri, .range = protocol::range(location.start, location.end)});
   }
-  return array;
+  return places;
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+std::optional<std::uint32_t> caret_offset(const state::Workspace& workspace, const protocol::Uri& uri,
                                           protocol::Position position) {
-  const state::Document* document = server.workspace.document(uri.text());
+  const state::Document* document = workspace.document(uri.text());
   if (!document) return std::nullopt;
   const server::Positions positions(document->text(), document->line_index);
   return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
-}
-
-Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
-  const auto position = [](vlog_parser::Utf16Position at) {
-    return Json{{"line", at.line}, {"character", at.character}};
-  };
-  return Json{{"start", position(start)}, {"end", position(end)}};
 }
 
 base::Result<PositionParams> PositionParams::decode(const Json& params) {
@@ -50,25 +40,25 @@ base::Result<ReferenceParams> ReferenceParams::decode(const Json& params) {
   return protocol::codec::read<ReferenceParams>(params);
 }
 
-server::Outcome definition(server::Server& server, const PositionParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
-  if (!offset) return Json::array();
-  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), *offset));
+Places definition(const state::Workspace& workspace, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
+  if (!offset) return {};
+  return places(features::nav::definition(workspace, params.text_document.uri.text(), *offset));
 }
 
-server::Outcome type_definition(server::Server& server, const PositionParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
-  if (!offset) return Json::array();
-  const state::Document& document = *server.workspace.document(params.text_document.uri.text());
+Places type_definition(const state::Workspace& workspace, const PositionParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
+  if (!offset) return {};
+  const state::Document& document = *workspace.document(params.text_document.uri.text());
   const std::optional<vlog_parser::TextRange> type = features::type_def::type_name(document, *offset);
-  if (!type) return Json::array();
-  return encode(features::nav::definition(server.workspace, params.text_document.uri.text(), type->start));
+  if (!type) return {};
+  return places(features::nav::definition(workspace, params.text_document.uri.text(), type->start));
 }
 
-server::Outcome references(server::Server& server, const ReferenceParams& params) {
-  const std::optional<std::uint32_t> offset = caret_offset(server, params.text_document.uri, params.position);
-  if (!offset) return Json::array();
-  return encode(features::nav::references(server.workspace, params.text_document.uri.text(), *offset,
+Places references(const state::Workspace& workspace, const ReferenceParams& params) {
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
+  if (!offset) return {};
+  return places(features::nav::references(workspace, params.text_document.uri.text(), *offset,
                                           params.context.include_declaration));
 }
 

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
-#include "tarvex_server/protocol/records.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::handlers {
@@ -43,13 +44,13 @@ struct ReferenceParams {
 };
 
 // The byte that a caret means in an open document, moved onto the name it touches; none when it is not open.
-std::optional<std::uint32_t> caret_offset(const server::Server& server, const protocol::Uri& uri,
+std::optional<std::uint32_t> caret_offset(const state::Workspace& workspace, const protocol::Uri& uri,
                                           protocol::Position position);
-// A protocol range.
-server::Json range_json(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end);
 
-server::Outcome definition(server::Server& server, const PositionParams& params);
-server::Outcome type_definition(server::Server& server, const PositionParams& params);
-server::Outcome references(server::Server& server, const ReferenceParams& params);
+using Places = server::Answer<std::vector<protocol::Location>>;
+
+Places definition(const state::Workspace& workspace, const PositionParams& params);
+Places type_definition(const state::Workspace& workspace, const PositionParams& params);
+Places references(const state::Workspace& workspace, const ReferenceParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -3,6 +3,7 @@
 #include "tarvex_server/features/format.hpp"
 #include "tarvex_server/features/on_type.hpp"
 #include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/codec.hpp"
 #include "tarvex_server/server/positions.hpp"
 
@@ -13,7 +14,8 @@ using server::Json;
 
 Json edit_json(const state::Document& document, const features::on_type::Edit& edit) {
   const auto at = [&](std::uint32_t offset) { return document.line_index.utf16_position(document.text(), offset); };
-  return Json{{"range", range_json(at(edit.start), at(edit.end))}, {"newText", edit.text}};
+  return protocol::encode(
+      protocol::TextEdit{.range = protocol::range(at(edit.start), at(edit.end)), .new_text = edit.text});
 }
 
 // The line of the `;` that ends at the caret, formatted with the scopes that cover it.
@@ -30,12 +32,7 @@ Json format_statement_at(server::Server& server, std::string_view uri, const sta
   const features::format::EditorRange range{{line, 0}, {line, 0}};
   const features::format::Outcome outcome = features::format::ranges_formatting(document, config, {&range, 1});
   if (!outcome.edit) return Json::array();
-  const auto position = [](vlog_parser::Utf16Position at) {
-    return Json{{"line", at.line}, {"character", at.character}};
-  };
-  return Json::array(
-      {Json{{"range", {{"start", position(outcome.edit->range.start)}, {"end", position(outcome.edit->range.end)}}},
-            {"newText", outcome.edit->new_text}}});
+  return Json::array({protocol::encode(text_edit(*outcome.edit))});
 }
 
 }  // namespace

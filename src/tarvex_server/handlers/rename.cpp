@@ -14,10 +14,6 @@
 #include "vlog_refactor/rename/checks.hpp"
 #include "vlog_refactor/rename/rename.hpp"
 
-namespace tarvex_server::server {
-Json range_json(const Utf16Range& range);
-}  // namespace tarvex_server::server
-
 namespace tarvex_server::handlers {
 namespace {
 
@@ -68,7 +64,7 @@ Outcome prepare_rename(Server& server, const PositionParams& params) {
       features::rename::prepare(server.workspace, *document, caret_of(*document, params.position));
   if (!prepared) return base::fail(Failure::refused(std::move(prepared).error()));
   const server::Positions positions(document->text(), document->line_index);
-  return Json{{"range", server::range_json(positions.range(prepared->start, prepared->end))},
+  return Json{{"range", protocol::encode(server::to_protocol(positions.range(prepared->start, prepared->end)))},
               {"placeholder", prepared->placeholder}};
 }
 
@@ -123,7 +119,8 @@ Outcome will_rename_files(Server& server, const RenameFilesParams& params) {
   for (const auto& [uri, list] : edits.changes) {
     Json out = Json::array();
     for (const auto& edit : list) {
-      out.push_back(Json{{"range", server::range_json({edit.start, edit.end})}, {"newText", edit.new_text}});
+      out.push_back(
+          Json{{"range", protocol::encode(protocol::range(edit.start, edit.end))}, {"newText", edit.new_text}});
     }
     changes[uri] = std::move(out);
   }

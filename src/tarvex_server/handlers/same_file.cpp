@@ -26,35 +26,25 @@ std::optional<std::uint32_t> at_caret(const state::Document& document, const ser
   return server::Positions(document.text(), document.line_index).offset(position->line, position->character);
 }
 
-bool answered_by_the_buffer(const state::Document& document, std::string_view method, const server::Json& params) {
-  if (method == "tarvex/scopePairs" || method == "textDocument/foldingRange" ||
-      method == "textDocument/documentSymbol" || method == "textDocument/selectionRange" ||
-      method == "textDocument/linkedEditingRange")
-    return true;
-  if (method == "textDocument/hover") return at_name(document, params, features::same_file::hover_here);
-  if (method == "textDocument/definition") return at_name(document, params, features::same_file::defined_here);
-  if (method == "textDocument/typeDefinition") return at_name(document, params, features::same_file::type_defined_here);
-  if (method == "textDocument/references") return at_name(document, params, features::same_file::cannot_leave);
-  if (method == "textDocument/documentHighlight") return at_name(document, params, features::same_file::highlight_here);
-  if (method == "textDocument/prepareRename") return at_name(document, params, features::same_file::renamed_here);
-  return false;
-}
-
 bool always(const state::Document&, const server::Json&) { return true; }
+bool never(const state::Document&, const server::Json&) { return false; }
 bool definition(const state::Document& document, const server::Json& params) {
-  return answered_by_the_buffer(document, "textDocument/definition", params);
+  return at_name(document, params, features::same_file::defined_here);
 }
 bool type_definition(const state::Document& document, const server::Json& params) {
-  return answered_by_the_buffer(document, "textDocument/typeDefinition", params);
+  return at_name(document, params, features::same_file::type_defined_here);
 }
 bool references(const state::Document& document, const server::Json& params) {
-  return answered_by_the_buffer(document, "textDocument/references", params);
+  return at_name(document, params, features::same_file::cannot_leave);
 }
 bool highlight(const state::Document& document, const server::Json& params) {
-  return answered_by_the_buffer(document, "textDocument/documentHighlight", params);
+  return at_name(document, params, features::same_file::highlight_here);
 }
 bool hover(const state::Document& document, const server::Json& params) {
-  return answered_by_the_buffer(document, "textDocument/hover", params);
+  return at_name(document, params, features::same_file::hover_here);
+}
+bool rename(const state::Document& document, const server::Json& params) {
+  return at_name(document, params, features::same_file::renamed_here);
 }
 
 }  // namespace tarvex_server::handlers::same_file

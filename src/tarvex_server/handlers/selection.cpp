@@ -1,7 +1,7 @@
 #include "tarvex_server/handlers/selection.hpp"
 
 #include "tarvex_server/features/selection.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/positions.hpp"
 
 namespace tarvex_server::handlers {
@@ -21,33 +21,31 @@ base::Result<SelectionRangeParams> SelectionRangeParams::decode(const Json& para
   return std::move(*read);
 }
 
-server::Outcome selection_range(server::Server& server, const SelectionRangeParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome selection_range(const state::Workspace& workspace, const SelectionRangeParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
-  Json answer = Json::array();
+  std::vector<protocol::SelectionRange> answer;
   const features::pairs::ScopeAnalysis& keywords = document->keyword_pairs();
   for (const protocol::Position position : params.positions) {
-    const std::vector<features::selection::Range> chain =
-        features::selection::chain(*document, raw_offset(*document, position), keywords);
-    Json range;
-    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-      Json inner{{"range", range_json(link->start, link->end)}};
-      if (!range.is_null()) inner["parent"] = std::move(range);
-      range = std::move(inner);
+    protocol::SelectionRange& selection = answer.emplace_back();
+    for (const features::selection::Range& link :
+         features::selection::chain(*document, raw_offset(*document, position), keywords)) {
+      selection.chain.push_back(protocol::range(link.start, link.end));
     }
-    answer.push_back(std::move(range));
   }
-  return answer;
+  return protocol::encode(answer);
 }
 
-server::Outcome linked_editing_range(server::Server& server, const PositionParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome linked_editing_range(const state::Workspace& workspace, const PositionParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const auto linked = features::linked::at(*document, raw_offset(*document, params.position));
   if (!linked) return Json();
-  return Json{{"ranges", Json::array({range_json(linked->name_start, linked->name_end),
-                                      range_json(linked->label_start, linked->label_end)})},
-              {"wordPattern", features::linked::WordPattern}};
+  return protocol::encode(protocol::LinkedEditingRanges{
+      .ranges = {protocol::range(linked->name_start, linked->name_end),
+                 protocol::range(linked->label_start, linked->label_end)},
+      .word_pattern = std::string(features::linked::WordPattern),
+  });
 }
 
 }  // namespace tarvex_server::handlers

@@ -19,7 +19,7 @@ struct SelectionRangeParams {
   static base::Result<SelectionRangeParams> decode(const server::Json& params);
 };
 
-server::Outcome selection_range(server::Server& server, const SelectionRangeParams& params);
-server::Outcome linked_editing_range(server::Server& server, const PositionParams& params);
+server::Outcome selection_range(const state::Workspace& workspace, const SelectionRangeParams& params);
+server::Outcome linked_editing_range(const state::Workspace& workspace, const PositionParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tarvex_server/features/tokens.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -60,7 +60,7 @@ server::Outcome semantic_tokens_full(server::Server& server, const SemanticToken
   if (!document) return Json();
   TokenData data = features::tokens::semantic_tokens(*document);
   std::string result_id = server.remember_tokens(uri, data);
-  return Json{{"resultId", std::move(result_id)}, {"data", std::move(data)}};
+  return protocol::encode(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
 }
 
 server::Outcome semantic_tokens_delta(server::Server& server, const SemanticTokensDeltaParams& params) {
@@ -70,16 +70,17 @@ server::Outcome semantic_tokens_delta(server::Server& server, const SemanticToke
   TokenData data = features::tokens::semantic_tokens(*document);
   const auto stored = server.token_answers.find(uri);
   const bool usable = stored != server.token_answers.end() && stored->second.result_id == params.previous_result_id;
-  Json edits = Json::array();
+  std::vector<protocol::SemanticTokensEdit> edits;
   if (usable) {
     if (std::optional<TokenEdit> edit = token_edit(stored->second.data, data)) {
-      edits.push_back(
-          Json{{"start", edit->start}, {"deleteCount", edit->delete_count}, {"data", std::move(edit->data)}});
+      edits.push_back({.start = edit->start, .delete_count = edit->delete_count, .data = std::move(edit->data)});
     }
   }
   std::string result_id = server.remember_tokens(uri, data);
-  if (!usable) return Json{{"resultId", std::move(result_id)}, {"data", std::move(data)}};
-  return Json{{"resultId", std::move(result_id)}, {"edits", std::move(edits)}};
+  if (!usable) {
+    return protocol::encode(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
+  }
+  return protocol::encode(protocol::SemanticTokensDelta{.result_id = std::move(result_id), .edits = std::move(edits)});
 }
 
 server::Outcome semantic_tokens_range(server::Server& server, const SemanticTokensRangeParams& params) {
@@ -95,7 +96,7 @@ server::Outcome semantic_tokens_range(server::Server& server, const SemanticToke
                                        data);
     if (while_holding) server.viewport.ranges_while_holding.insert(uri);
   }
-  return Json{{"data", std::move(data)}};
+  return protocol::encode(protocol::SemanticTokens{.data = std::move(data)});
 }
 
 }  // namespace tarvex_server::handlers

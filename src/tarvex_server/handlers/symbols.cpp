@@ -2,25 +2,26 @@
 
 #include "tarvex_server/features/symbols.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
-#include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
 
 using server::Json;
 
-Json encode(const features::symbols::DocumentSymbol& symbol) {
-  Json encoded{{"name", symbol.name},
-               {"detail", symbol.detail},
-               {"kind", symbol.kind},
-               {"range", range_json(symbol.start, symbol.end)},
-               {"selectionRange", range_json(symbol.selection_start, symbol.selection_end)}};
+protocol::DocumentSymbol outline(const features::symbols::DocumentSymbol& symbol) {
+  protocol::DocumentSymbol out{
+      .name = symbol.name,
+      .detail = std::string(symbol.detail),
+      .kind = symbol.kind,
+      .range = protocol::range(symbol.start, symbol.end),
+      .selection_range = protocol::range(symbol.selection_start, symbol.selection_end),
+  };
   if (!symbol.children.empty()) {
-    Json children = Json::array();
-    for (const auto& child : symbol.children) children.push_back(encode(child));
-    encoded["children"] = std::move(children);
+    out.children.emplace();
+    for (const auto& child : symbol.children) out.children->push_back(outline(child));
   }
-  return encoded;
+  return out;
 }
 
 }  // namespace
@@ -33,25 +34,25 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
   return protocol::codec::read<WorkspaceSymbolParams>(params);
 }
 
-server::Outcome document_symbol(server::Server& server, const DocumentSymbolParams& params) {
-  const auto symbols = features::symbols::document_symbols(server.workspace, params.text_document.uri.text());
+server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
+  const auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
   if (!symbols) return Json();
-  Json array = Json::array();
-  for (const auto& symbol : *symbols) array.push_back(encode(symbol));
-  return array;
+  std::vector<protocol::DocumentSymbol> outlined;
+  for (const auto& symbol : *symbols) outlined.push_back(outline(symbol));
+  return protocol::encode(outlined);
 }
 
-server::Outcome workspace_symbol(server::Server& server, const WorkspaceSymbolParams& params) {
-  Json array = Json::array();
-  for (const auto& symbol : features::symbols::workspace_symbols(server.workspace, params.query)) {
-    Json encoded{{"name", symbol.name},
-                 {"kind", symbol.kind},
-                 {"location", Json{{"uri", symbol.location.uri},
-                                   {"range", range_json(symbol.location.start, symbol.location.end)}}}};
-    if (symbol.container) encoded["containerName"] = *symbol.container;
-    array.push_back(std::move(encoded));
+server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {
+  std::vector<protocol::SymbolInformation> found;
+  for (const auto& symbol : features::symbols::workspace_symbols(workspace, params.query)) {
+    found.push_back({
+        .name = symbol.name,
+        .kind = symbol.kind,
+        .location = {.uri = symbol.location.uri, .range = protocol::range(symbol.location.start, symbol.location.end)},
+        .container_name = symbol.container ? std::optional<std::string>(*symbol.container) : std::nullopt,
+    });
   }
-  return array;
+  return protocol::encode(found);
 }
 
 }  // namespace tarvex_server::handlers

@@ -28,7 +28,7 @@ struct WorkspaceSymbolParams {
   static base::Result<WorkspaceSymbolParams> decode(const server::Json& params);
 };
 
-server::Outcome document_symbol(server::Server& server, const DocumentSymbolParams& params);
-server::Outcome workspace_symbol(server::Server& server, const WorkspaceSymbolParams& params);
+server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params);
+server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -1,39 +1,39 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 
-#include "tarvex_server/server/positions.hpp"
-
-namespace tarvex_server::server {
-Json range_json(const Utf16Range& range);
-}  // namespace tarvex_server::server
+#include <algorithm>
 
 namespace tarvex_server::handlers {
 
 using server::Json;
 
-Json edit_json(const features::format::TextEdit& edit) {
-  return Json{{"range", server::range_json({edit.range.start, edit.range.end})}, {"newText", edit.new_text}};
+protocol::TextEdit text_edit(const features::format::TextEdit& edit) {
+  return {.range = protocol::range(edit.range.start, edit.range.end), .new_text = edit.new_text};
 }
 
-Json workspace_edit_json(const features::ports::WorkspaceEdit& edit) {
-  const auto edits_of = [](const features::ports::FileChange& change) {
-    Json edits = Json::array();
-    for (const features::format::TextEdit& one : change.edits) edits.push_back(edit_json(one));
-    return edits;
-  };
-  if (!edit.versioned && edit.creates.empty()) {
-    Json changes = Json::object();
-    for (const features::ports::FileChange& change : edit.files) changes[change.uri] = edits_of(change);
-    return Json{{"changes", std::move(changes)}};
-  }
-  Json operations = Json::array();
-  for (const std::string& uri : edit.creates) operations.push_back(Json{{"kind", "create"}, {"uri", uri}});
-  for (const features::ports::FileChange& change : edit.files) {
-    operations.push_back(
-        Json{{"textDocument", {{"uri", change.uri}, {"version", change.version ? Json(*change.version) : Json()}}},
-             {"edits", edits_of(change)}});
-  }
-  return Json{{"documentChanges", std::move(operations)}};
+std::vector<protocol::TextEdit> text_edits(std::span<const features::format::TextEdit> edits) {
+  std::vector<protocol::TextEdit> out(edits.size());
+  std::ranges::transform(edits, out.begin(), text_edit);
+  return out;
 }
+
+protocol::WorkspaceEdit workspace_edit(const features::ports::WorkspaceEdit& edit) {
+  if (!edit.versioned && edit.creates.empty()) {
+    std::map<std::string, std::vector<protocol::TextEdit>, std::less<>> changes;
+    for (const features::ports::FileChange& change : edit.files) changes[change.uri] = text_edits(change.edits);
+    return {.changes = std::move(changes)};
+  }
+  std::vector<std::variant<protocol::CreateFile, protocol::TextDocumentEdit>> operations;
+  for (const std::string& uri : edit.creates) operations.emplace_back(protocol::CreateFile{.uri = uri});
+  for (const features::ports::FileChange& change : edit.files) {
+    operations.emplace_back(protocol::TextDocumentEdit{
+        .text_document = {.uri = change.uri, .version = {change.version}},
+        .edits = text_edits(change.edits),
+    });
+  }
+  return {.document_changes = std::move(operations)};
+}
+
+Json workspace_edit_json(const features::ports::WorkspaceEdit& edit) { return protocol::encode(workspace_edit(edit)); }
 
 server::Outcome report_and_deliver(server::Server& server, const std::string& label,
                                    const std::vector<std::string>& warnings,

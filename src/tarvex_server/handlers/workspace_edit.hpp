@@ -1,15 +1,19 @@
 // A refactoring's workspace edit as the editor reads it, and what every refactoring command does with one.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::handlers {
 
-server::Json edit_json(const features::format::TextEdit& edit);
+protocol::TextEdit text_edit(const features::format::TextEdit& edit);
+std::vector<protocol::TextEdit> text_edits(std::span<const features::format::TextEdit> edits);
+protocol::WorkspaceEdit workspace_edit(const features::ports::WorkspaceEdit& edit);
 server::Json workspace_edit_json(const features::ports::WorkspaceEdit& edit);
 
 // Reports the warnings, then sends the edit to the editor, or answers it when the editor cannot apply edits.

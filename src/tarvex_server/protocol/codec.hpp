@@ -11,19 +11,21 @@
 //
 // and is read from an object by member names (others are ignored; null or absent leaves an optional member empty;
 // an absent required one fails with "missing field `{}`") or from an array holding its members in order. Integers
-// are range-checked. Writing leaves empty optional members out. The errors are those of the editor protocol's
-// usual reader, as "invalid type: string \"x\", expected u32" and "invalid length 1, expected struct
-// RangesFormattingParams with 3 elements".
+// are range-checked. Writing leaves empty optional members out and writes an empty `Nullable` one as null. The errors
+// are those of the editor protocol's usual reader, as "invalid type: string \"x\", expected u32" and "invalid length 1,
+// expected struct RangesFormattingParams with 3 elements".
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <fmt/core.h>
@@ -50,6 +52,14 @@ constexpr Field<Record, Member> field(std::string_view name, Member Record::* me
 template <class T>
 struct Custom;
 
+// A member that the protocol writes as `null` when it has no value, where an optional one would be left out.
+template <class T>
+struct Nullable {
+  std::optional<T> value;
+
+  bool operator==(const Nullable&) const = default;
+};
+
 // `integer `5``, `string "a"`, `sequence`: how an error names the value it met.
 std::string unexpected(const Json& value);
 std::string invalid_type(const Json& value, std::string_view expected);
@@ -68,6 +78,18 @@ template <class T>
 inline constexpr bool IsArray = false;
 template <class T, std::size_t N>
 inline constexpr bool IsArray<std::array<T, N>> = true;
+template <class T>
+inline constexpr bool IsNullable = false;
+template <class T>
+inline constexpr bool IsNullable<Nullable<T>> = true;
+template <class T>
+inline constexpr bool IsMap = false;
+template <class T>
+inline constexpr bool IsMap<std::map<std::string, T, std::less<>>> = true;
+template <class T>
+inline constexpr bool IsVariant = false;
+template <class... T>
+inline constexpr bool IsVariant<std::variant<T...>> = true;
 
 template <class T>
 concept IsRecord = requires {
@@ -208,6 +230,13 @@ base::Result<T, std::string> read(const Json& value) {
   } else if constexpr (detail::IsOptional<T>) {
     if (value.is_null()) return T();
     return T(TRY(read<typename T::value_type>(value)));
+  } else if constexpr (detail::IsNullable<T>) {
+    return T{TRY(read<decltype(T::value)>(value))};
+  } else if constexpr (detail::IsMap<T>) {
+    if (!value.is_object()) return base::fail(invalid_type(value, "a map"));
+    T entries;
+    for (const auto& [key, entry] : value.items()) entries.emplace(key, TRY(read<typename T::mapped_type>(entry)));
+    return entries;
   } else if constexpr (detail::IsVector<T>) {
     if (!value.is_array()) return base::fail(invalid_type(value, "a sequence"));
     T elements;
@@ -237,6 +266,14 @@ Json write(const T& typed) {
     return Json(typed);
   } else if constexpr (detail::IsOptional<T>) {
     return typed ? write(*typed) : Json();
+  } else if constexpr (detail::IsNullable<T>) {
+    return write(typed.value);
+  } else if constexpr (detail::IsMap<T>) {
+    Json object = Json::object();
+    for (const auto& [key, entry] : typed) object[key] = write(entry);
+    return object;
+  } else if constexpr (detail::IsVariant<T>) {
+    return std::visit([](const auto& alternative) { return write(alternative); }, typed);
   } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
     Json array = Json::array();
     for (const auto& element : typed) array.push_back(write(element));

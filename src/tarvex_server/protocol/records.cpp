@@ -1,5 +1,7 @@
 #include "tarvex_server/protocol/records.hpp"
 
+#include "tarvex_server/protocol/answers.hpp"
+
 namespace tarvex_server::protocol {
 namespace {
 
@@ -66,6 +68,28 @@ Json codec::Custom<FormattingOptions>::write(const FormattingOptions& options) {
   });
   for (const auto& [key, member] : options.properties) object[key] = member;
   return object;
+}
+
+Result<SelectionRange, std::string> codec::Custom<SelectionRange>::read(const Json& value) {
+  SelectionRange selection;
+  for (const Json* link = &value; link && !link->is_null(); link = json::member(*link, "parent")) {
+    if (!link->is_object()) return fail(invalid_type(*link, "struct SelectionRange"));
+    const Json* range = json::member(*link, "range");
+    if (!range) return fail(std::string("missing field `range`"));
+    selection.chain.push_back(TRY(codec::read<Range>(*range)));
+  }
+  return selection;
+}
+
+Json codec::Custom<SelectionRange>::write(const SelectionRange& selection) {
+  Json nested;
+  for (auto link = selection.chain.rbegin(); link != selection.chain.rend(); ++link) {
+    Json inner = Json::object();
+    inner["range"] = codec::write(*link);
+    if (!nested.is_null()) inner["parent"] = std::move(nested);
+    nested = std::move(inner);
+  }
+  return nested;
 }
 
 }  // namespace tarvex_server::protocol

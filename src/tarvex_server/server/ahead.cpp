@@ -1,7 +1,6 @@
 // Answering ahead: while the server holds messages, a read-only request about one open document is answered at
 // once when nothing still pending can change that document.
 #include <algorithm>
-#include <array>
 
 #include <fmt/format.h>
 
@@ -11,17 +10,6 @@
 
 namespace tarvex_server::server {
 namespace {
-
-enum class Reach { One, None, All };
-
-Reach reach_of(std::string_view method) {
-  if (method == "textDocument/didOpen" || method == "textDocument/didChange" || method == "textDocument/didSave" ||
-      method == "textDocument/didClose") {
-    return Reach::One;
-  }
-  if (method == "workspace/didChangeWatchedFiles" || method == "$/cancelRequest") return Reach::None;
-  return Reach::All;
-}
 
 // The URI of `params.textDocument.uri` when it is a text that parses as a URI.
 std::optional<std::string> document_uri(const Json& params) {
@@ -35,25 +23,16 @@ std::optional<std::string> document_uri(const Json& params) {
   return text;
 }
 
-constexpr std::array TokenMethods = {"textDocument/semanticTokens/range", "textDocument/semanticTokens/full",
-                                     "textDocument/semanticTokens/full/delta"};
+const Route* route_of(const Message& message) {
+  const Request* request = as_request(message);
+  return request ? find_route(request->method) : nullptr;
+}
 
 }  // namespace
 
-bool is_buffer_method(std::string_view method) {
-  constexpr std::array Methods = {"tarvex/scopePairs",
-                                  "textDocument/hover",
-                                  "textDocument/definition",
-                                  "textDocument/references",
-                                  "textDocument/foldingRange",
-                                  "textDocument/signatureHelp",
-                                  "textDocument/prepareRename",
-                                  "textDocument/documentSymbol",
-                                  "textDocument/selectionRange",
-                                  "textDocument/typeDefinition",
-                                  "textDocument/documentHighlight",
-                                  "textDocument/linkedEditingRange"};
-  return std::ranges::any_of(Methods, [&](const char* listed) { return method == listed; });
+bool is_buffer_request(const Message& message) {
+  const Route* route = route_of(message);
+  return route && route->ahead == Ahead::Buffer;
 }
 
 bool Server::can_reach(const Message& message, std::string_view uri) const {
@@ -63,7 +42,7 @@ bool Server::can_reach(const Message& message, std::string_view uri) const {
     return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
   }
   const Notification& notification = std::get<Notification>(message);
-  switch (reach_of(notification.method)) {
+  switch (find_notification(notification.method).reach) {
     case Reach::None:
       return false;
     case Reach::All:
@@ -78,11 +57,11 @@ bool Server::can_reach(const Message& message, std::string_view uri) const {
 base::Result<bool> Server::answered_ahead(const Message& message, const std::vector<Message>& earlier,
                                           Cancelled& cancelled) {
   const Request* request = as_request(message);
-  if (!request) return false;
-  const bool buffer = is_buffer_method(request->method);
+  const Route* route = route_of(message);
+  if (!route) return false;
+  const bool buffer = route->ahead == Ahead::Buffer;
   const bool tokens =
-      request->method == TokenMethods[0] ||
-      (flags.semantic_tokens_refresh && (request->method == TokenMethods[1] || request->method == TokenMethods[2]));
+      route->ahead == Ahead::Tokens || (flags.semantic_tokens_refresh && route->ahead == Ahead::TokensOnRefresh);
   if (!buffer && !tokens) return false;
   const std::optional<std::string> uri = document_uri(request->params);
   if (!uri || !workspace.document(*uri)) return false;
@@ -104,8 +83,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
     }
     sync_document_versions();
     const state::Document* document = workspace.document(*uri);
-    const Route* route = find_route(request->method);
-    if (!document || !route || !route->from_buffer || !route->from_buffer(*document, request->params)) return false;
+    if (!document || !route->from_buffer(*document, request->params)) return false;
   }
   if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
     cancelled.erase(found);

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "base/os/files.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/settings.hpp"
 #include "tarvex_server/state/incremental.hpp"
@@ -113,7 +114,7 @@ void Server::reclassify_large_buffers(bool scope_changed) {
     hierarchy_index_changed();
     republish_all();
   }
-  if (flags.semantic_tokens_refresh) send_request("workspace/semanticTokens/refresh");
+  if (flags.semantic_tokens_refresh) send_request(protocol::method::SemanticTokensRefresh);
 }
 
 void Server::republish_all() {

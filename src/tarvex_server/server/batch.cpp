@@ -1,39 +1,41 @@
 // Serving one batch of messages in arrival order: what is handled now, what waits behind state changes that are
 // not applied yet, and the `shutdown`/`exit` exchange.
 #include <algorithm>
-#include <array>
 
 #include <fmt/format.h>
 
 #include "tarvex_server/features/lint_trace.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
 namespace {
 
-constexpr std::array StateChangingRequests = {"codeAction/resolve", "textDocument/rename", "workspace/executeCommand",
-                                              "workspace/willRenameFiles"};
-constexpr std::array DeferrableRequests = {"textDocument/definition", "textDocument/typeDefinition",
-                                           "textDocument/references"};
+using protocol::method::CancelRequest;
+
 constexpr auto ExitWait = std::chrono::seconds(30);
 
-template <std::size_t N>
-bool is_one_of(std::string_view method, const std::array<const char*, N>& methods) {
-  return std::ranges::any_of(methods, [&](const char* listed) { return method == listed; });
+bool changes_state(const Request& request) {
+  const Route* route = find_route(request.method);
+  return route && route->changes_state;
 }
 
 bool is_state_changing_request(const Message& message) {
   const Request* request = as_request(message);
-  return request && is_one_of(request->method, StateChangingRequests);
+  return request && changes_state(*request);
 }
+
+bool is_cancellation(const Message& message) { return is_notification(message, CancelRequest); }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
 bool Server::owes_a_state_change(const Message& message) const {
-  if (const Notification* notification = as_notification(message)) return notification->method != "$/cancelRequest";
+  if (const Notification* notification = as_notification(message)) {
+    return find_notification(notification->method).changes_state;
+  }
   if (const Response* answer = as_response(message)) {
     const auto found = pending.find(id_key(answer->id));
     return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
@@ -68,9 +70,9 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
   const auto must_wait = [&](const Message& message) {
     if (const Request* request = as_request(message)) {
       if (rescanning || rescan_wanted || staging || index_partial || !aside.empty() || !held.empty()) return true;
-      return scanning && is_one_of(request->method, StateChangingRequests);
+      return scanning && changes_state(*request);
     }
-    if (is_notification(message, "$/cancelRequest")) return !aside.empty() || !held.empty();
+    if (is_cancellation(message)) return !aside.empty() || !held.empty();
     return owes_a_state_change(message) && waits_for_state();
   };
 
@@ -107,7 +109,7 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
     outer_state_changes = saved + static_cast<std::uint64_t>(later_state_changes);
 
     if (Request* request = std::get_if<Request>(&message)) {
-      if (request->method == "shutdown") {
+      if (request->method == protocol::method::Shutdown) {
         send(Response::success(request->id, Json()));
         return wait_for_exit();
       }
@@ -117,16 +119,17 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
         continue;
       }
       std::optional<Request> copy;
-      if (scanning && is_one_of(request->method, DeferrableRequests)) copy = *request;
+      const Route* route = find_route(request->method);
+      if (scanning && route && route->deferred_when_empty) copy = *request;
       const std::string method = request->method;
       const Clock::time_point start = Clock::now();
       if (verbose) arm_request_trace();
-      Response answer = answer_request(std::move(*request));
+      Routed answer = answer_request(std::move(*request));
       if (verbose) {
         timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
         say_request_trace(method, start);
       }
-      if (copy && answer.outcome && answer.outcome->is_array() && answer.outcome->empty()) {
+      if (copy && answer.found_nothing) {
         if (verbose) {
           timing(fmt::format("{} DEFERRED to the next publish (empty mid-scan, already deferred={})", method,
                              deferred.size()));
@@ -134,13 +137,12 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
         deferred.push_back(std::move(*copy));
         continue;
       }
-      if (!send(std::move(answer))) return base::fail(std::string("the client has gone"));
-    } else if (Notification* notification = std::get_if<Notification>(&message)) {
-      if (notification->method == "$/cancelRequest") {
-        TRY(cancel_deferred(message));
-        kept_cancellations.push_back(std::move(message));
-        continue;
-      }
+      if (!send(std::move(answer.response))) return base::fail(std::string("the client has gone"));
+    } else if (is_cancellation(message)) {
+      TRY(cancel_deferred(message));
+      kept_cancellations.push_back(std::move(message));
+      continue;
+    } else if (std::holds_alternative<Notification>(message)) {
       TRY(handle_notification_in_batch(batch, at, cancelled));
     } else if (const Response* answer = as_response(message)) {
       response(*answer);
@@ -189,9 +191,9 @@ BatchOutcome Server::wait_for_exit() {
                                         : "channel disconnected waiting for exit notification"));
     }
     const Message next = std::move(*received);
-    if (is_notification(next, "exit")) return true;
+    if (is_notification(next, protocol::method::Exit)) return true;
     // The editor may still answer a request of the server, or cancel one, before it sends `exit`.
-    if (as_response(next) || is_notification(next, "$/cancelRequest")) continue;
+    if (as_response(next) || is_cancellation(next)) continue;
     if (const auto* unreadable = std::get_if<UnreadableAnswer>(&next)) {
       drop_unreadable(*unreadable);
       continue;
@@ -204,23 +206,20 @@ BatchOutcome Server::wait_for_exit() {
 
 namespace tarvex_server::server {
 
-Response Server::answer_request(Request request) {
+Routed Server::answer_request(Request request) {
   flush_dirty();
   // What the request lints from here on belongs to the request group of its trace, not to the flush's.
   features::lint_trace::set_in_flush(false);
   sync_document_versions();
-  return answer_flushed(*this, std::move(request));
+  return route_request(*this, std::move(request));
 }
 
 base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& batch, std::size_t at,
                                                         Cancelled& cancelled) {
   Notification notification = std::get<Notification>(std::move(batch[at]));
+  const NotificationRoute& route = find_notification(notification.method);
   const auto rest_begin = batch.begin() + static_cast<std::ptrdiff_t>(at) + 1;
-  const bool ahead_of_it =
-      notification.method != "textDocument/didChange" && std::any_of(rest_begin, batch.end(), [](const Message& m) {
-        const Request* request = as_request(m);
-        return request && is_buffer_method(request->method);
-      });
+  const bool ahead_of_it = route.buffer_requests_pass && std::any_of(rest_begin, batch.end(), is_buffer_request);
   if (ahead_of_it) {
     // The notification itself counts as pending for the requests behind it.
     const std::uint64_t during = outer_state_changes;
@@ -230,8 +229,7 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
     kept.push_back(notification);
     std::optional<std::string> failure;
     for (Message& message : rest) {
-      const Request* request = as_request(message);
-      if (request && is_buffer_method(request->method)) {
+      if (is_buffer_request(message)) {
         base::Result<bool> answered = answered_ahead(message, kept, cancelled);
         if (!answered) {
           failure = answered.error();
@@ -245,7 +243,7 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
     if (failure) return base::fail(*failure);
     batch.insert(batch.end(), std::make_move_iterator(kept.begin() + 1), std::make_move_iterator(kept.end()));
   }
-  if (notification.method != "textDocument/didOpen") {
+  if (!route.widens_scope) {
     this->notification(std::move(notification));
     return {};
   }

@@ -2,6 +2,8 @@
 // per document, and the last full semantic-token answer of each document.
 #include <fmt/format.h>
 
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
@@ -9,7 +11,9 @@ namespace tarvex_server::server {
 Outcome Server::deliver(const std::string& label, Json edit) {
   if (!flags.apply_edit) return edit;
   std::string id = next_request_id();
-  send(Request{id, "workspace/applyEdit", Json{{"label", "tarvex: " + label}, {"edit", std::move(edit)}}});
+  send(Request{
+      id, std::string(protocol::method::ApplyEdit),
+      protocol::encode(protocol::ApplyWorkspaceEditParams{.label = "tarvex: " + label, .edit = std::move(edit)})});
   pending.insert_or_assign(id_key(RequestId(std::move(id))), PendingApplyEdit{label});
   return Json();
 }

@@ -5,30 +5,13 @@
 
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/pairs.hpp"
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
 namespace {
-
-// Objects made member by member: a braced list copies every member it holds, which for a document's thousands of
-// diagnostics costs more than the rest of their making.
-Json position_json(Utf16Position position) {
-  Json position_object(Json::value_t::object);
-  position_object.emplace("line", position.line);
-  position_object.emplace("character", position.character);
-  return position_object;
-}
-
-Json diagnostic_json(Json range, int severity, const std::string* code, std::string_view source, std::string message) {
-  Json diagnostic(Json::value_t::object);
-  diagnostic.emplace("range", std::move(range));
-  diagnostic.emplace("severity", severity);
-  if (code) diagnostic.emplace("code", *code);
-  diagnostic.emplace("source", source);
-  diagnostic.emplace("message", std::move(message));
-  return diagnostic;
-}
 
 // A file that does not parse shows where its blocks fail to close, the first ones only.
 constexpr std::size_t KeywordHintLimit = 20;
@@ -55,13 +38,6 @@ std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
 }
 
 }  // namespace
-
-Json range_json(const Utf16Range& range) {
-  Json range_object(Json::value_t::object);
-  range_object.emplace("start", position_json(range.start));
-  range_object.emplace("end", position_json(range.end));
-  return range_object;
-}
 
 features::lint::ClientLint client_lint(const ClientSettings& settings) {
   features::lint::ClientLint lint;
@@ -93,21 +69,33 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
   const Positions positions(document->text(), document->line_index);
   std::vector<Json> diagnostics;
   for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
-    diagnostics.push_back(
-        diagnostic_json(range_json(positions.diagnostic_range(problem.range.start, problem.range.end)), 1, nullptr,
-                        "tarvex", problem.message));
+    diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+        .range = to_protocol(positions.diagnostic_range(problem.range.start, problem.range.end)),
+        .severity = 1,
+        .source = "tarvex",
+        .message = problem.message,
+    }));
   }
   if (!document->parse_diagnostics.empty()) {
     for (const KeywordHint& hint : keyword_hints(document->tokens)) {
-      diagnostics.push_back(diagnostic_json(range_json(positions.range(hint.range.start, hint.range.end)), 2, nullptr,
-                                            "tarvex", hint.message));
+      diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+          .range = to_protocol(positions.range(hint.range.start, hint.range.end)),
+          .severity = 2,
+          .source = "tarvex",
+          .message = hint.message,
+      }));
     }
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
   for (const vlog_linter::Violation& violation : *findings) {
-    auto shown = lint::diagnostic(positions, violation);
-    diagnostics.push_back(diagnostic_json(range_json(shown.range), shown.severity, &shown.code, decltype(shown)::Source,
-                                          std::move(shown.message)));
+    const auto shown = lint::diagnostic(positions, violation);
+    diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+        .range = to_protocol(shown.range),
+        .severity = shown.severity,
+        .code = shown.code,
+        .source = std::string(decltype(shown)::Source),
+        .message = shown.message,
+    }));
   }
   // While a connection is being typed, what begins inside its entry is held back.
   if (const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && edit->entry) {
@@ -129,7 +117,8 @@ void Server::publish(std::string_view uri) {
 
 void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend) {
   if (flags.pull_diagnostics) return;
-  Json params{{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+  Json params = protocol::encode(
+      protocol::PublishDiagnosticsParams{.uri = std::string(uri), .diagnostics = std::move(diagnostics)});
   if (workspace.document(uri)) {
     const std::size_t sent = std::hash<std::string>{}(json::write(params["diagnostics"]));
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
@@ -138,7 +127,7 @@ void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostic
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  notify("textDocument/publishDiagnostics", std::move(params));
+  notify(protocol::method::PublishDiagnostics, std::move(params));
 }
 
 void Server::publish_if_changed(std::string_view uri) {

@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "tarvex_server/features/signature.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/sync.hpp"
 #include "tarvex_server/server/uri.hpp"
@@ -298,117 +299,106 @@ void Server::release_port_entries() {
   if (released.empty()) return;
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
-  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request("workspace/diagnostic/refresh");
+  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request(protocol::method::DiagnosticRefresh);
 }
 
-void Server::handle_notification(const Notification& notification) {
-  const std::string& method = notification.method;
-  const Json& params = notification.params;
-  if (method == "textDocument/didClose") {
-    if (auto uri = document_uri(params))
-      std::erase_if(dirty, [&](const DirtyEntry& entry) { return entry.first == *uri; });
+void Server::did_open(const Json& params) {
+  std::optional<OpenParams> open = decode_open(params);
+  if (!open) return;
+  const std::vector<base::Path> before = workspace.scope_dirs();
+  workspace.port_grace.forget(open->uri);
+  bool index_changed = analyze(open->uri, std::move(open->text));
+  // The first document's buffer was left out of the index while it was alone.
+  if (workspace.documents().size() == 2) {
+    for (const std::string& other : workspace.open_uris()) {
+      if (other != open->uri) index_changed |= index_open_buffer(other);
+    }
   }
-  if (method != "textDocument/didChange" && method != "textDocument/didClose") {
-    flush_dirty();
-    sync_document_versions();
+  record_document_version(open->uri, open->version);
+  if (scanning) index_partial = opened_mid_scan = true;
+  const std::vector<base::Path> after = workspace.scope_dirs();
+  if (after == before) {
+    publish(open->uri);
+    if (index_changed) republish_others(std::span(&open->uri, 1));
+  } else if (std::ranges::any_of(before,
+                                 [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
+    reindex();
+  } else {
+    std::vector<base::Path> added;
+    for (const base::Path& dir : after) {
+      if (std::ranges::find(before, dir) == before.end()) added.push_back(dir);
+    }
+    reindex_widened(std::move(added));
   }
-  if (method == "textDocument/didOpen") {
-    std::optional<OpenParams> open = decode_open(params);
-    if (!open) return;
-    const std::vector<base::Path> before = workspace.scope_dirs();
-    workspace.port_grace.forget(open->uri);
-    bool index_changed = analyze(open->uri, std::move(open->text));
-    // The first document's buffer was left out of the index while it was alone.
-    if (workspace.documents().size() == 2) {
-      for (const std::string& other : workspace.open_uris()) {
-        if (other != open->uri) index_changed |= index_open_buffer(other);
-      }
-    }
-    record_document_version(open->uri, open->version);
-    if (scanning) index_partial = opened_mid_scan = true;
-    const std::vector<base::Path> after = workspace.scope_dirs();
-    if (after == before) {
-      publish(open->uri);
-      if (index_changed) republish_others(std::span(&open->uri, 1));
-    } else if (std::ranges::any_of(
-                   before, [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
-      reindex();
-    } else {
-      std::vector<base::Path> added;
-      for (const base::Path& dir : after) {
-        if (std::ranges::find(before, dir) == before.end()) added.push_back(dir);
-      }
-      reindex_widened(std::move(added));
-    }
-  } else if (method == "textDocument/didChange") {
-    std::optional<ChangeParams> change = decode_change(params);
-    if (!change) return;
-    record_document_version(change->uri, change->version);
-    if (change->changes.empty()) return;
-    const auto pending_edit = std::ranges::find(dirty, change->uri, &DirtyEntry::first);
-    const state::Document* document = workspace.document(change->uri);
-    const std::string_view base = pending_edit != dirty.end() ? std::string_view(pending_edit->second)
-                                  : document                  ? document->text()
-                                                              : std::string_view();
-    Applied applied = apply_changes_at(base, change->changes);
-    workspace.port_grace.edited(change->uri, applied.end_of_last_edit, Clock::now());
-    mark_dirty(std::move(change->uri), std::move(applied.text));
-  } else if (method == "textDocument/didSave") {
-    const Json* item = member(params, "textDocument");
-    auto uri = document_uri(params);
-    if (!item || !uri) return;
-    // Saving ends the grace: what is held back appears at once.
-    bool republish = workspace.port_grace.find(*uri) != nullptr;
-    workspace.port_grace.forget(*uri);
-    if (auto text = text_member(params, "text")) {
-      const state::Document* document = workspace.document(*uri);
-      if (!document || document->text() != *text) {
-        set_document(*uri, std::move(*text));
-        sync_document_versions();
-        republish = true;
-      }
-    }
-    if (republish) publish(*uri);
-    const std::optional<base::Path> path = uri_to_path(*uri);
-    if (!path || !reindex_one(*path)) reindex();
-  } else if (method == "workspace/didChangeConfiguration") {
-    configuration_changed(params);
-  } else if (method == "workspace/didChangeWatchedFiles") {
-    watched_files_changed(params);
-  } else if (method == "workspace/didChangeWorkspaceFolders") {
-    folders_changed(params);
-  } else if (method == "workspace/didRenameFiles" || method == "workspace/didDeleteFiles") {
-    files_renamed_or_deleted(method, params);
-  } else if (method == "textDocument/didClose") {
-    auto uri = document_uri(params);
-    if (!uri) return;
-    versions.erase(*uri);
-    config_warned.erase(*uri);
-    workspace.port_grace.forget(*uri);
-    token_answers.erase(*uri);
-    viewport.ranges_while_holding.erase(*uri);
-    viewport.full_while_holding.erase(*uri);
-    viewport.painted.erase(*uri);
+}
+
+// The text waits in `dirty` until a request or another notification needs it analysed.
+void Server::did_change(const Json& params) {
+  std::optional<ChangeParams> change = decode_change(params);
+  if (!change) return;
+  record_document_version(change->uri, change->version);
+  if (change->changes.empty()) return;
+  const auto pending_edit = std::ranges::find(dirty, change->uri, &DirtyEntry::first);
+  const state::Document* document = workspace.document(change->uri);
+  const std::string_view base = pending_edit != dirty.end() ? std::string_view(pending_edit->second)
+                                : document                  ? document->text()
+                                                            : std::string_view();
+  Applied applied = apply_changes_at(base, change->changes);
+  workspace.port_grace.edited(change->uri, applied.end_of_last_edit, Clock::now());
+  mark_dirty(std::move(change->uri), std::move(applied.text));
+}
+
+void Server::did_save(const Json& params) {
+  const Json* item = member(params, "textDocument");
+  auto uri = document_uri(params);
+  if (!item || !uri) return;
+  // Saving ends the grace: what is held back appears at once.
+  bool republish = workspace.port_grace.find(*uri) != nullptr;
+  workspace.port_grace.forget(*uri);
+  if (auto text = text_member(params, "text")) {
     const state::Document* document = workspace.document(*uri);
-    const std::optional<base::Path> path = document ? document->path : std::nullopt;
-    const bool affects = scanning && state::closing_affects_running_scan(workspace, *uri);
-    const bool busy = scanning || staging;
-    workspace.close_document(*uri);
-    const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
-    // The buffers waiting for their analysis are published with it, after the index changed.
-    std::vector<std::string> flushed;
-    for (const auto& [waiting, text] : dirty) flushed.push_back(waiting);
-    flush_dirty();
-    sync_document_versions();
-    if (affects) {
-      rescan_wanted = true;
-    } else if (changed) {
-      refresh_code_lenses();
-      hierarchy_index_changed();
-      republish_others(flushed);
+    if (!document || document->text() != *text) {
+      set_document(*uri, std::move(*text));
+      sync_document_versions();
+      republish = true;
     }
-    send_diagnostics(*uri, {});
   }
+  if (republish) publish(*uri);
+  const std::optional<base::Path> path = uri_to_path(*uri);
+  if (!path || !reindex_one(*path)) reindex();
+}
+
+// A closed document's own edits still waiting are dropped; the others' are analysed once it is gone.
+void Server::did_close(const Json& params) {
+  auto uri = document_uri(params);
+  if (!uri) return;
+  std::erase_if(dirty, [&](const DirtyEntry& entry) { return entry.first == *uri; });
+  versions.erase(*uri);
+  config_warned.erase(*uri);
+  workspace.port_grace.forget(*uri);
+  token_answers.erase(*uri);
+  viewport.ranges_while_holding.erase(*uri);
+  viewport.full_while_holding.erase(*uri);
+  viewport.painted.erase(*uri);
+  const state::Document* document = workspace.document(*uri);
+  const std::optional<base::Path> path = document ? document->path : std::nullopt;
+  const bool affects = scanning && state::closing_affects_running_scan(workspace, *uri);
+  const bool busy = scanning || staging;
+  workspace.close_document(*uri);
+  const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
+  // The buffers waiting for their analysis are published with it, after the index changed.
+  std::vector<std::string> flushed;
+  for (const auto& [waiting, text] : dirty) flushed.push_back(waiting);
+  flush_dirty();
+  sync_document_versions();
+  if (affects) {
+    rescan_wanted = true;
+  } else if (changed) {
+    refresh_code_lenses();
+    hierarchy_index_changed();
+    republish_others(flushed);
+  }
+  send_diagnostics(*uri, {});
 }
 
 }  // namespace tarvex_server::server

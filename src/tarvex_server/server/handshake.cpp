@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/capabilities.hpp"
 #include "tarvex_server/server/uri.hpp"
 
@@ -96,14 +97,14 @@ base::Result<Handover> handshake(protocol::Connection& connection, bool verbose)
     std::optional<Message> message = connection.receiver.recv();
     if (!message) return base::fail(std::string("disconnected channel"));
     if (Request* request = std::get_if<Request>(&*message)) {
-      if (request->method == "initialize") {
+      if (request->method == protocol::method::Initialize) {
         initialize = std::move(*request);
       } else {
         (void)connection.sender.send(
             Response::failure(request->id, -32002, "expected initialize request, got " + debug_text(*message)));
       }
     } else if (as_response(*message) || std::holds_alternative<UnreadableAnswer>(*message) ||
-               is_notification(*message, "exit")) {
+               is_notification(*message, protocol::method::Exit)) {
       return base::fail("expected initialize request, got " + debug_text(*message));
     }
   }
@@ -113,7 +114,7 @@ base::Result<Handover> handshake(protocol::Connection& connection, bool verbose)
       Response::success(initialize->id, initialize_result(declares_ranges_support(initialize->params))));
   std::optional<Message> next = connection.receiver.recv();
   if (!next) return base::fail(std::string("disconnected channel"));
-  if (!is_notification(*next, "initialized")) {
+  if (!is_notification(*next, protocol::method::Initialized)) {
     return base::fail("expected initialized notification, got: " + debug_text(*next));
   }
   return handover;

@@ -3,16 +3,19 @@
 #include <fmt/format.h>
 
 #include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/state/large.hpp"
 
 namespace tarvex_server::server {
-
-Json range_json(const Utf16Range& range);
-
 namespace {
 
 constexpr std::size_t MaxReferences = 1000;
+
+// The URI of a request that `document_of` found a document for.
+const std::string& uri_of(const Request& request) {
+  return request.params.at("textDocument").at("uri").get_ref<const std::string&>();
+}
 
 std::optional<Utf16Position> position_in(const Json& params) {
   const Json* position = json::member(params, "position");
@@ -26,81 +29,85 @@ std::optional<Utf16Position> position_in(const Json& params) {
   return Utf16Position{static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)};
 }
 
-Json location(const std::string& uri, PositionWalker& walker, vlog_parser::TextRange range) {
+protocol::Location location(const std::string& uri, PositionWalker& walker, vlog_parser::TextRange range) {
   const Utf16Position start = walker.position(range.start);
   const Utf16Position end = walker.position(range.end);
-  return Json{{"uri", uri}, {"range", range_json({start, end})}};
+  return {.uri = uri, .range = protocol::range(start, end)};
 }
 
-Outcome large_definition(const state::Document& document, const std::string& uri, const Json& params) {
-  Json locations = Json::array();
-  const std::optional<Utf16Position> position = position_in(params);
-  if (!position) return locations;
+Answered places(const std::vector<protocol::Location>& found) {
+  return {.result = protocol::encode(found), .found_nothing = found.empty()};
+}
+
+}  // namespace
+
+namespace large_file {
+
+const state::Document* document_of(const Server& server, const Request& request) {
+  const auto& documents = server.workspace.documents();
+  if (std::ranges::none_of(documents, [](const auto& entry) { return entry.second.large; })) return nullptr;
+  const Json* item = json::member(request.params, "textDocument");
+  const Json* uri = item ? json::member(*item, "uri") : nullptr;
+  if (!uri || !uri->is_string() || !is_uri(uri->get<std::string>())) return nullptr;
+  const state::Document* document = server.workspace.document(uri->get<std::string>());
+  return document && document->large ? document : nullptr;
+}
+
+Reply null(Server&, const state::Document&, const Request&) { return Answered{.result = Json()}; }
+
+Reply no_items(Server&, const state::Document&, const Request&) { return Answered{.result = Json::array()}; }
+
+Reply refused(Server&, const state::Document&, const Request&) {
+  return base::fail(Failure::refused(std::string(LargeFileReason)));
+}
+
+Reply not_formatted(Server& server, const state::Document&, const Request&) {
+  return Answered{.result = TRY(edits(server, FormattingOutcome{std::nullopt, std::string(LargeFileReason)}))};
+}
+
+Reply tokens_declined(Server& server, const state::Document&, const Request&) {
+  return base::fail(Failure::coded(std::string(LargeFileReason), server.flags.token_server_cancel ? -32802 : -32801));
+}
+
+Reply definition(Server&, const state::Document& document, const Request& request) {
+  std::vector<protocol::Location> locations;
+  const std::optional<Utf16Position> position = position_in(request.params);
+  if (!position) return places(locations);
   const Positions positions(document.text(), document.line_index);
   if (auto found = state::large::definition(document.text(), positions.offset(*position))) {
     PositionWalker walker(positions);
-    locations.push_back(location(uri, walker, *found));
+    locations.push_back(location(uri_of(request), walker, *found));
   }
-  return locations;
+  return places(locations);
 }
 
-Outcome large_references(const state::Document& document, const std::string& uri, const Json& params) {
+Reply references(Server&, const state::Document& document, const Request& request) {
+  const Json& params = request.params;
   bool include_declaration = true;
   if (const Json* context = json::member(params, "context")) {
     if (const Json* include = json::member(*context, "includeDeclaration"); include && include->is_boolean()) {
       include_declaration = include->get<bool>();
     }
   }
-  Json locations = Json::array();
+  std::vector<protocol::Location> locations;
   const std::optional<Utf16Position> position = position_in(params);
-  if (!position) return locations;
+  if (!position) return places(locations);
   const Positions positions(document.text(), document.line_index);
   const std::uint32_t offset = positions.offset(*position);
   const std::optional<vlog_parser::TextRange> word = state::large::identifier_at(document.text(), offset);
-  if (!word) return locations;
+  if (!word) return places(locations);
   const std::optional<vlog_parser::TextRange> excluded =
       include_declaration ? std::nullopt : state::large::definition(document.text(), offset);
   const std::string_view name = document.text().substr(word->start, word->size());
+  const std::string& uri = uri_of(request);
   PositionWalker walker(positions);
   for (const vlog_parser::TextRange& found : state::large::references(document.text(), name, excluded, MaxReferences)) {
     locations.push_back(location(uri, walker, found));
   }
-  return locations;
+  return places(locations);
 }
 
-}  // namespace
-
-std::optional<Outcome> offer_to_large_file_path(Server& server, const Request& request) {
-  const auto& documents = server.workspace.documents();
-  if (std::ranges::none_of(documents, [](const auto& entry) { return entry.second.large; })) return std::nullopt;
-  const Json* item = json::member(request.params, "textDocument");
-  const Json* uri = item ? json::member(*item, "uri") : nullptr;
-  if (!uri || !uri->is_string() || !is_uri(uri->get<std::string>())) return std::nullopt;
-  const std::string text = uri->get<std::string>();
-  const state::Document* document = server.workspace.document(text);
-  if (!document || !document->large) return std::nullopt;
-  const std::string& method = request.method;
-  if (method == "textDocument/hover" || method == "textDocument/prepareRename" ||
-      method == "textDocument/willSaveWaitUntil") {
-    return Outcome(Json());
-  }
-  if (method == "textDocument/rename") return Outcome(base::fail(Failure::refused(std::string(LargeFileReason))));
-  if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting" ||
-      method == "textDocument/rangesFormatting") {
-    return edits(server, FormattingOutcome{std::nullopt, std::string(LargeFileReason)});
-  }
-  if (method == "textDocument/onTypeFormatting" || method == "textDocument/codeAction" ||
-      method == "textDocument/documentLink") {
-    return Outcome(Json::array());
-  }
-  if (method == "textDocument/definition") return large_definition(*document, text, request.params);
-  if (method == "textDocument/references") return large_references(*document, text, request.params);
-  if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/full/delta") {
-    return Outcome(
-        base::fail(Failure::coded(std::string(LargeFileReason), server.flags.token_server_cancel ? -32802 : -32801)));
-  }
-  return std::nullopt;
-}
+}  // namespace large_file
 
 Outcome edits(Server& server, const FormattingOutcome& outcome) {
   if (outcome.failure) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
@@ -12,8 +13,22 @@ namespace tarvex_server::server {
 inline constexpr std::string_view LargeFileReason =
     "this buffer is over tarvex.largeFile.threshold and is open on the large-file fast path";
 
-// None: route the request as usual.
-std::optional<Outcome> offer_to_large_file_path(Server& server, const Request& request);
+// The answers of the route table's rows about a document on the large-file path.
+namespace large_file {
+
+// The open large document that the request's `textDocument` names; null when it names none.
+const state::Document* document_of(const Server& server, const Request& request);
+
+Reply null(Server& server, const state::Document& document, const Request& request);
+Reply no_items(Server& server, const state::Document& document, const Request& request);
+Reply refused(Server& server, const state::Document& document, const Request& request);
+Reply not_formatted(Server& server, const state::Document& document, const Request& request);
+Reply tokens_declined(Server& server, const state::Document& document, const Request& request);
+// The definition and the references (a thousand at most) of the caret's word, found by its spelling alone.
+Reply definition(Server& server, const state::Document& document, const Request& request);
+Reply references(Server& server, const state::Document& document, const Request& request);
+
+}  // namespace large_file
 
 // The answer of a formatting request: no edit, one edit, or a reason told to the user and no edit.
 struct FormattingOutcome {

@@ -1,7 +1,7 @@
 // The entry of every notification a batch hands over, and the arms of the workspace notifications.
 #include <fmt/format.h>
 
-#include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/server/watch.hpp"
@@ -11,9 +11,7 @@ namespace tarvex_server::server {
 
 void Server::notification(Notification notification) {
   const Clock::time_point start = Clock::now();
-  handle_notification(notification);
-  // The automatic style of a document is kept per text, so it follows the text once the change is recorded.
-  handlers::follow_for_auto_styles(*this, notification.method, notification.params);
+  route_notification(*this, notification);
   if (verbose) timing(fmt::format("{} handled in {}", notification.method, milliseconds_since(start)));
 }
 
@@ -127,13 +125,16 @@ void Server::folders_changed(const Json& params) {
   if (workspace.filelist_path() != old_filelist) register_watchers();
 }
 
-void Server::files_renamed_or_deleted(const std::string& method, const Json& params) {
+void Server::files_renamed(const Json& params) { files_gone_or_moved(params, {"oldUri", "newUri"}); }
+
+void Server::files_deleted(const Json& params) { files_gone_or_moved(params, {"uri"}); }
+
+void Server::files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys) {
   if (!params.is_object() || !params.contains("files") || !params["files"].is_array()) return;
   std::vector<base::Path> paths;
   for (const Json& file : params["files"]) {
     if (!file.is_object()) continue;
-    for (const char* key : method == "workspace/didRenameFiles" ? std::vector<const char*>{"oldUri", "newUri"}
-                                                                : std::vector<const char*>{"uri"}) {
+    for (const char* key : keys) {
       if (file.contains(key) && file[key].is_string()) {
         if (auto path = uri_to_path(file[key].get<std::string>())) paths.push_back(std::move(*path));
       }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "tarvex_server/protocol/answers.hpp"
 #include "vlog_parser/line_index.hpp"
 
 namespace tarvex_server::server {
@@ -18,6 +19,8 @@ struct Utf16Range {
 
   friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
 };
+
+inline protocol::Range to_protocol(const Utf16Range& range) { return protocol::range(range.start, range.end); }
 
 // The offset of an editor position in a text whose line starts are given: 0, then the offset after each LF.
 std::uint32_t offset_in(std::string_view text, std::span<const std::uint32_t> starts, std::uint32_t line,

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
+
 namespace tarvex_server::server {
 
 std::string size_text(std::uint64_t bytes) {
@@ -13,8 +16,10 @@ std::string size_text(std::uint64_t bytes) {
   return fmt::format("{:.1f} KiB", kib);
 }
 
-void progress_on(Sender& to_client, const std::string& token, Json value) {
-  (void)to_client.send(Notification{"$/progress", Json{{"token", token}, {"value", std::move(value)}}});
+void progress_on(Sender& to_client, const std::string& token, Progress value) {
+  (void)to_client.send(
+      Notification{std::string(protocol::method::Progress),
+                   protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)})});
 }
 
 void IndexWatch::see(const state::IndexEvent& event) const {
@@ -36,7 +41,9 @@ void IndexWatch::see(const state::IndexEvent& event) const {
                            event.path.display());
         break;
     }
-    (void)to_client_->send(Notification{"window/logMessage", Json{{"type", 4}, {"message", std::move(line)}}});
+    (void)to_client_->send(
+        Notification{std::string(protocol::method::LogMessage),
+                     protocol::encode(protocol::MessageParams{.type = 4, .message = std::move(line)})});
   }
   if (event.kind != Kind::Skipped) tick(event.position, event.count, event.path);
 }
@@ -49,10 +56,8 @@ void IndexWatch::tick(std::uint64_t position, std::uint64_t total, const base::P
   const std::string name = path.file_name() ? base::Path(*path.file_name()).display() : path.display();
   const auto percentage = static_cast<std::uint32_t>(done * 100 / std::max<std::uint64_t>(total, 1));
   progress_on(*to_client_, *token_,
-              Json{{"kind", "report"},
-                   {"cancellable", false},
-                   {"message", fmt::format("{}/{}  {}", done, total, name)},
-                   {"percentage", percentage}});
+              protocol::WorkDoneProgressReport{.message = fmt::format("{}/{}  {}", done, total, name),
+                                               .percentage = percentage});
 }
 
 }  // namespace tarvex_server::server

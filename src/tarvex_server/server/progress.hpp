@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/state/scan.hpp"
 
@@ -13,7 +15,9 @@ namespace tarvex_server::server {
 // "1023 B", "1.0 KiB", "1.0 MiB".
 std::string size_text(std::uint64_t bytes);
 
-void progress_on(Sender& to_client, const std::string& token, Json value);
+using Progress =
+    std::variant<protocol::WorkDoneProgressBegin, protocol::WorkDoneProgressReport, protocol::WorkDoneProgressEnd>;
+void progress_on(Sender& to_client, const std::string& token, Progress value);
 
 // Sees every event of one scan, in order.
 class IndexWatch {

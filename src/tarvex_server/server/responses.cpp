@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
@@ -55,7 +57,8 @@ base::Result<ApplyEditResult> read_apply_edit(const Json& result) {
 std::optional<std::string> Server::request_configuration() {
   if (!flags.configuration) return std::nullopt;
   std::string id = next_request_id();
-  send(Request{id, "workspace/configuration", Json{{"items", Json::array({Json{{"section", "tarvex"}}})}}});
+  send(Request{id, std::string(protocol::method::Configuration),
+               protocol::encode(protocol::ConfigurationParams{.items = {{.section = "tarvex"}}})});
   pending.insert_or_assign(id_key(RequestId(id)), PendingConfiguration{Clock::now()});
   return id;
 }

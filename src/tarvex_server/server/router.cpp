@@ -20,6 +20,7 @@
 #include "tarvex_server/handlers/selection.hpp"
 #include "tarvex_server/handlers/semantic_tokens.hpp"
 #include "tarvex_server/handlers/symbols.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::server {
@@ -27,57 +28,189 @@ namespace {
 
 // Every method the capabilities offer, with its handler; a method not here is answered as unhandled.
 constexpr std::array Routes = {
-    Route{"textDocument/formatting", typed<handlers::FormattingParams, handlers::formatting>},
-    Route{"textDocument/rangeFormatting", typed<handlers::RangeFormattingParams, handlers::range_formatting>},
-    Route{"textDocument/rangesFormatting", typed<handlers::RangesFormattingParams, handlers::ranges_formatting>},
-    Route{"textDocument/onTypeFormatting", typed<handlers::OnTypeFormattingParams, handlers::on_type_formatting>},
-    Route{"textDocument/willSaveWaitUntil", typed<handlers::WillSaveParams, handlers::will_save_wait_until>},
-    Route{"textDocument/hover", typed<handlers::PositionParams, handlers::hover>, handlers::same_file::hover},
-    Route{"textDocument/definition", typed<handlers::PositionParams, handlers::definition>,
-          handlers::same_file::definition},
-    Route{"textDocument/typeDefinition", typed<handlers::PositionParams, handlers::type_definition>,
-          handlers::same_file::type_definition},
-    Route{"textDocument/linkedEditingRange", typed<handlers::PositionParams, handlers::linked_editing_range>,
-          handlers::same_file::always},
-    Route{"textDocument/documentLink", typed<handlers::DocumentSymbolParams, handlers::document_link>},
-    Route{"textDocument/references", typed<handlers::ReferenceParams, handlers::references>,
-          handlers::same_file::references},
-    Route{"textDocument/documentHighlight", typed<handlers::PositionParams, handlers::document_highlight>,
-          handlers::same_file::highlight},
-    Route{"textDocument/foldingRange", typed<handlers::DocumentSymbolParams, handlers::folding_range>,
-          handlers::same_file::always},
-    Route{"textDocument/inlayHint", typed<handlers::InlayHintParams, handlers::inlay_hint>},
-    Route{"textDocument/semanticTokens/full", typed<handlers::SemanticTokensParams, handlers::semantic_tokens_full>},
-    Route{"textDocument/semanticTokens/full/delta",
-          typed<handlers::SemanticTokensDeltaParams, handlers::semantic_tokens_delta>},
-    Route{"textDocument/semanticTokens/range",
-          typed<handlers::SemanticTokensRangeParams, handlers::semantic_tokens_range>},
-    Route{"textDocument/documentSymbol", typed<handlers::DocumentSymbolParams, handlers::document_symbol>,
-          handlers::same_file::always},
-    Route{"textDocument/codeAction", typed<handlers::CodeActionParams, handlers::code_action>},
-    Route{"codeAction/resolve", typed<handlers::CodeActionResolveParams, handlers::code_action_resolve>},
-    Route{"tarvex/scopePairs", typed<handlers::ScopePairsParams, handlers::scope_pairs>, handlers::same_file::always},
-    Route{"textDocument/prepareRename", typed<handlers::PositionParams, handlers::prepare_rename>},
-    Route{"textDocument/rename", typed<handlers::RenameParams, handlers::rename>},
-    Route{"textDocument/codeLens", typed<handlers::DocumentSymbolParams, handlers::code_lens>},
-    Route{"workspace/executeCommand", typed<handlers::ExecuteCommandParams, handlers::execute_command>},
-    Route{"textDocument/diagnostic", typed<handlers::DocumentDiagnosticParams, handlers::document_diagnostic>},
-    Route{"workspace/diagnostic", typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
-    Route{"textDocument/selectionRange", typed<handlers::SelectionRangeParams, handlers::selection_range>,
-          handlers::same_file::always},
-    Route{"textDocument/completion", typed<handlers::PositionParams, handlers::completion>},
-    Route{"textDocument/inlineCompletion", typed<handlers::InlineCompletionParams, handlers::inline_completion>},
-    Route{"textDocument/signatureHelp", typed<handlers::PositionParams, handlers::signature_help>},
-    Route{"textDocument/prepareCallHierarchy", typed<handlers::PositionParams, handlers::prepare_call_hierarchy>},
-    Route{"callHierarchy/incomingCalls", typed<handlers::HierarchyItemParams, handlers::incoming_calls>},
-    Route{"callHierarchy/outgoingCalls", typed<handlers::HierarchyItemParams, handlers::outgoing_calls>},
-    Route{"textDocument/prepareTypeHierarchy", typed<handlers::PositionParams, handlers::prepare_type_hierarchy>},
-    Route{"typeHierarchy/supertypes", typed<handlers::HierarchyItemParams, handlers::supertypes>},
-    Route{"typeHierarchy/subtypes", typed<handlers::HierarchyItemParams, handlers::subtypes>},
-    Route{"workspace/willRenameFiles", typed<handlers::RenameFilesParams, handlers::will_rename_files>},
-    Route{"workspace/symbol", typed<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
-    Route{"tarvex/moduleHierarchy", typed<handlers::NoParams, handlers::module_hierarchy>},
+    Route{.method = "textDocument/formatting",
+          .handler = typed<handlers::FormattingParams, handlers::formatting>,
+          .large_file = large_file::not_formatted},
+    Route{.method = "textDocument/rangeFormatting",
+          .handler = typed<handlers::RangeFormattingParams, handlers::range_formatting>,
+          .large_file = large_file::not_formatted},
+    Route{.method = "textDocument/rangesFormatting",
+          .handler = typed<handlers::RangesFormattingParams, handlers::ranges_formatting>,
+          .large_file = large_file::not_formatted},
+    Route{.method = "textDocument/onTypeFormatting",
+          .handler = typed<handlers::OnTypeFormattingParams, handlers::on_type_formatting>,
+          .large_file = large_file::no_items},
+    Route{.method = "textDocument/willSaveWaitUntil",
+          .handler = typed<handlers::WillSaveParams, handlers::will_save_wait_until>,
+          .large_file = large_file::null},
+    Route{.method = "textDocument/hover",
+          .handler = reading<handlers::PositionParams, handlers::hover>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::hover,
+          .large_file = large_file::null},
+    Route{.method = "textDocument/definition",
+          .handler = places<handlers::PositionParams, handlers::definition>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::definition,
+          .deferred_when_empty = true,
+          .large_file = large_file::definition},
+    Route{.method = "textDocument/typeDefinition",
+          .handler = places<handlers::PositionParams, handlers::type_definition>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::type_definition,
+          .deferred_when_empty = true},
+    Route{.method = "textDocument/linkedEditingRange",
+          .handler = reading<handlers::PositionParams, handlers::linked_editing_range>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::always},
+    Route{.method = "textDocument/documentLink",
+          .handler = reading<handlers::DocumentSymbolParams, handlers::document_link>,
+          .large_file = large_file::no_items},
+    Route{.method = "textDocument/references",
+          .handler = places<handlers::ReferenceParams, handlers::references>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::references,
+          .deferred_when_empty = true,
+          .large_file = large_file::references},
+    Route{.method = "textDocument/documentHighlight",
+          .handler = reading<handlers::PositionParams, handlers::document_highlight>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::highlight},
+    Route{.method = "textDocument/foldingRange",
+          .handler = reading<handlers::DocumentSymbolParams, handlers::folding_range>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::always},
+    Route{.method = "textDocument/inlayHint", .handler = typed<handlers::InlayHintParams, handlers::inlay_hint>},
+    Route{.method = "textDocument/semanticTokens/full",
+          .handler = typed<handlers::SemanticTokensParams, handlers::semantic_tokens_full>,
+          .ahead = Ahead::TokensOnRefresh,
+          .large_file = large_file::tokens_declined},
+    Route{.method = "textDocument/semanticTokens/full/delta",
+          .handler = typed<handlers::SemanticTokensDeltaParams, handlers::semantic_tokens_delta>,
+          .ahead = Ahead::TokensOnRefresh,
+          .large_file = large_file::tokens_declined},
+    Route{.method = "textDocument/semanticTokens/range",
+          .handler = typed<handlers::SemanticTokensRangeParams, handlers::semantic_tokens_range>,
+          .ahead = Ahead::Tokens},
+    Route{.method = "textDocument/documentSymbol",
+          .handler = reading<handlers::DocumentSymbolParams, handlers::document_symbol>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::always},
+    Route{.method = "textDocument/codeAction",
+          .handler = typed<handlers::CodeActionParams, handlers::code_action>,
+          .large_file = large_file::no_items},
+    Route{.method = "codeAction/resolve",
+          .handler = typed<handlers::CodeActionResolveParams, handlers::code_action_resolve>,
+          .changes_state = true},
+    Route{.method = "tarvex/scopePairs",
+          .handler = reading<handlers::ScopePairsParams, handlers::scope_pairs>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::always},
+    // Renaming reads the whole project, even where the buffer could tell.
+    Route{.method = "textDocument/prepareRename",
+          .handler = typed<handlers::PositionParams, handlers::prepare_rename>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::never,
+          .large_file = large_file::null},
+    Route{.method = "textDocument/rename",
+          .handler = typed<handlers::RenameParams, handlers::rename>,
+          .changes_state = true,
+          .large_file = large_file::refused},
+    Route{.method = "textDocument/codeLens", .handler = typed<handlers::DocumentSymbolParams, handlers::code_lens>},
+    Route{.method = "workspace/executeCommand",
+          .handler = typed<handlers::ExecuteCommandParams, handlers::execute_command>,
+          .changes_state = true},
+    Route{.method = "textDocument/diagnostic",
+          .handler = typed<handlers::DocumentDiagnosticParams, handlers::document_diagnostic>},
+    Route{.method = "workspace/diagnostic",
+          .handler = typed<handlers::WorkspaceDiagnosticParams, handlers::workspace_diagnostic>},
+    Route{.method = "textDocument/selectionRange",
+          .handler = reading<handlers::SelectionRangeParams, handlers::selection_range>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::always},
+    Route{.method = "textDocument/completion", .handler = typed<handlers::PositionParams, handlers::completion>},
+    Route{.method = "textDocument/inlineCompletion",
+          .handler = typed<handlers::InlineCompletionParams, handlers::inline_completion>},
+    Route{.method = "textDocument/signatureHelp",
+          .handler = typed<handlers::PositionParams, handlers::signature_help>,
+          .ahead = Ahead::Buffer,
+          .from_buffer = handlers::same_file::never},
+    Route{.method = "textDocument/prepareCallHierarchy",
+          .handler = typed<handlers::PositionParams, handlers::prepare_call_hierarchy>},
+    Route{.method = "callHierarchy/incomingCalls",
+          .handler = typed<handlers::HierarchyItemParams, handlers::incoming_calls>},
+    Route{.method = "callHierarchy/outgoingCalls",
+          .handler = typed<handlers::HierarchyItemParams, handlers::outgoing_calls>},
+    Route{.method = "textDocument/prepareTypeHierarchy",
+          .handler = typed<handlers::PositionParams, handlers::prepare_type_hierarchy>},
+    Route{.method = "typeHierarchy/supertypes", .handler = typed<handlers::HierarchyItemParams, handlers::supertypes>},
+    Route{.method = "typeHierarchy/subtypes", .handler = typed<handlers::HierarchyItemParams, handlers::subtypes>},
+    Route{.method = "workspace/willRenameFiles",
+          .handler = typed<handlers::RenameFilesParams, handlers::will_rename_files>,
+          .changes_state = true},
+    Route{.method = "workspace/symbol",
+          .handler = reading<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
+    Route{.method = "tarvex/moduleHierarchy", .handler = typed<handlers::NoParams, handlers::module_hierarchy>},
 };
+
+// The notifications the server acts on, with what the scheduler asks about each.
+constexpr std::array Notifications = {
+    NotificationRoute{.method = "textDocument/didOpen",
+                      .handler =
+                          [](Server& server, const Json& params) {
+                            server.did_open(params);
+                            handlers::auto_styles::forget_document(server, params);
+                          },
+                      .reach = Reach::One,
+                      .widens_scope = true},
+    NotificationRoute{.method = "textDocument/didChange",
+                      .handler =
+                          [](Server& server, const Json& params) {
+                            server.did_change(params);
+                            handlers::auto_styles::follow_change(server, params);
+                          },
+                      .reach = Reach::One,
+                      .flushes = false,
+                      .buffer_requests_pass = false},
+    NotificationRoute{.method = "textDocument/didSave",
+                      .handler = [](Server& server, const Json& params) { server.did_save(params); },
+                      .reach = Reach::One},
+    NotificationRoute{.method = "textDocument/didClose",
+                      .handler =
+                          [](Server& server, const Json& params) {
+                            server.did_close(params);
+                            handlers::auto_styles::forget_document(server, params);
+                          },
+                      .reach = Reach::One,
+                      .flushes = false},
+    NotificationRoute{.method = "workspace/didChangeConfiguration",
+                      .handler = [](Server& server, const Json& params) { server.configuration_changed(params); }},
+    NotificationRoute{.method = "workspace/didChangeWatchedFiles",
+                      .handler =
+                          [](Server& server, const Json& params) {
+                            server.watched_files_changed(params);
+                            handlers::auto_styles::follow_watched_files(server, params);
+                          },
+                      .reach = Reach::None},
+    NotificationRoute{.method = "workspace/didChangeWorkspaceFolders",
+                      .handler = [](Server& server, const Json& params) { server.folders_changed(params); }},
+    NotificationRoute{.method = "workspace/didRenameFiles",
+                      .handler =
+                          [](Server& server, const Json& params) {
+                            server.files_renamed(params);
+                            handlers::auto_styles::forget_renamed(server, params);
+                          }},
+    NotificationRoute{.method = "workspace/didDeleteFiles",
+                      .handler =
+                          [](Server& server, const Json& params) {
+                            server.files_deleted(params);
+                            handlers::auto_styles::forget_deleted(server, params);
+                          }},
+    // Answered by the batch itself; here only for what the scheduler asks.
+    NotificationRoute{.method = protocol::method::CancelRequest, .reach = Reach::None, .changes_state = false},
+};
+
+constexpr NotificationRoute OtherNotification{};
 
 }  // namespace
 
@@ -88,14 +221,29 @@ const Route* find_route(std::string_view method) {
   return found == Routes.end() ? nullptr : &*found;
 }
 
-Response answer_flushed(Server& server, Request request) {
+Routed route_request(Server& server, Request request) {
   const Route* route = find_route(request.method);
-  std::optional<Outcome> fast = offer_to_large_file_path(server, request);
-  Outcome outcome = fast                      ? std::move(*fast)
-                    : route && route->handler ? route->handler(server, request.params)
-                                              : base::fail(Failure::unhandled_method(request.method));
-  if (!outcome) return std::move(outcome.error()).into_response(std::move(request.id));
-  return Response::success(std::move(request.id), std::move(*outcome));
+  const state::Document* large = route && route->large_file ? large_file::document_of(server, request) : nullptr;
+  Reply reply = large   ? route->large_file(server, *large, request)
+                : route ? route->handler(server, request.params)
+                        : base::fail(Failure::unhandled_method(request.method));
+  if (!reply) return {.response = std::move(reply.error()).into_response(std::move(request.id))};
+  return {.response = Response::success(std::move(request.id), std::move(reply->result)),
+          .found_nothing = reply->found_nothing};
+}
+
+const NotificationRoute& find_notification(std::string_view method) {
+  const auto found = std::ranges::find(Notifications, method, &NotificationRoute::method);
+  return found == Notifications.end() ? OtherNotification : *found;
+}
+
+void route_notification(Server& server, const Notification& notification) {
+  const NotificationRoute& route = find_notification(notification.method);
+  if (route.flushes) {
+    server.flush_dirty();
+    server.sync_document_versions();
+  }
+  if (route.handler) route.handler(server, notification.params);
 }
 
 }  // namespace tarvex_server::server

@@ -1,19 +1,31 @@
-// Every request of the editor passes through one routine, which finds the method's handler in a table, decodes the
-// parameters into the method's record, runs the handler and turns its outcome into exactly one response.
+// Every message of the editor passes through one table: a method's row holds its handler and every property the
+// scheduler asks about, so that a method is named nowhere else. A request's row decodes the parameters into the
+// method's record, runs the handler and turns its outcome into exactly one response.
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
 
+// A handler's answer; `found_nothing` is what a row deferred when empty looks at.
+struct Answered {
+  Json result;
+  bool found_nothing = false;
+};
+using Reply = Answer<Answered>;
+
 // A handler as the table holds it: the server state and the request's parameters, null when absent.
-using Handler = Outcome (*)(Server& server, const Json& params);
+using Handler = Reply (*)(Server& server, const Json& params);
 
 // A parameter record reads itself from JSON; the error is the reader's description.
 template <class Params>
@@ -30,18 +42,50 @@ Answer<Params> decode(const Json& params) {
 
 // The row of a method whose handler takes its typed record: `typed<HoverParams, hover>`.
 template <DecodableParams Params, Outcome (*Run)(Server&, const Params&)>
-Outcome typed(Server& server, const Json& params) {
+Reply typed(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
-  return Run(server, decoded);
+  return Answered{.result = TRY(Run(server, decoded))};
+}
+
+// The row of a method that only reads the workspace: its handler sees nothing else, and nothing it could change.
+template <DecodableParams Params, Outcome (*Run)(const state::Workspace&, const Params&)>
+Reply reading(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  return Answered{.result = TRY(Run(std::as_const(server.workspace), decoded))};
+}
+
+using Places = Answer<std::vector<protocol::Location>>;
+
+// The row of a method that reads the workspace and answers with places, none when nothing was found.
+template <DecodableParams Params, Places (*Run)(const state::Workspace&, const Params&)>
+Reply places(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  const std::vector<protocol::Location> found = TRY(Run(std::as_const(server.workspace), decoded));
+  return Answered{.result = protocol::encode(found), .found_nothing = found.empty()};
 }
 
 // Whether the request can be answered from the document's buffer alone, while other work is pending.
 using FromBuffer = bool (*)(const state::Document& document, const Json& params);
 
+// The answer about a document too large to analyse, from its text alone.
+using LargeFileAnswer = Reply (*)(Server& server, const state::Document& document, const Request& request);
+
+// What may answer a request ahead of the messages still waiting before it.
+enum class Ahead : std::uint8_t {
+  Never,
+  Buffer,           // the document's buffer, brought up to date, when `from_buffer` says it alone answers
+  Tokens,           // its painted tokens, when no change to it waits
+  TokensOnRefresh,  // the same, when the editor can be asked to paint again what went stale
+};
+
 struct Route {
   std::string_view method;
   Handler handler = nullptr;
-  FromBuffer from_buffer = nullptr;  // none: never answered ahead
+  Ahead ahead = Ahead::Never;
+  FromBuffer from_buffer = nullptr;      // with Ahead::Buffer
+  bool changes_state = false;            // nothing overtakes it, and it waits while a scan runs
+  bool deferred_when_empty = false;      // found nothing during a scan: answered after the next publish
+  LargeFileAnswer large_file = nullptr;  // none: the handler answers as for any document
 };
 
 // Every method that the capabilities promise, in the order of their families.
@@ -49,6 +93,36 @@ std::span<const Route> routes();
 const Route* find_route(std::string_view method);
 
 // Answers from the current state of the open documents, which the caller has brought up to date.
-Response answer_flushed(Server& server, Request request);
+struct Routed {
+  Response response;
+  bool found_nothing = false;
+};
+Routed route_request(Server& server, Request request);
+inline Response answer_flushed(Server& server, Request request) {
+  return route_request(server, std::move(request)).response;
+}
+
+// Which open documents a notification can change.
+enum class Reach : std::uint8_t {
+  One,   // the one its parameters name, or any when they name none
+  None,  // none that a buffer request reads
+  All,
+};
+
+using NotificationHandler = void (*)(Server& server, const Json& params);
+
+struct NotificationRoute {
+  std::string_view method;
+  NotificationHandler handler = nullptr;
+  Reach reach = Reach::All;
+  bool flushes = true;               // brings every waiting buffer up to date before it is handled
+  bool buffer_requests_pass = true;  // a buffer request behind it in the batch may be answered first
+  bool widens_scope = false;         // may open a directory to the index that the rest of the batch waits for
+  bool changes_state = true;         // what comes after it waits for it
+};
+
+// A notification not in the table is handled as one that may change every document, and does nothing itself.
+const NotificationRoute& find_notification(std::string_view method);
+void route_notification(Server& server, const Notification& notification);
 
 }  // namespace tarvex_server::server

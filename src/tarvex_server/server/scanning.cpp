@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "tarvex_core/journal.hpp"
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/progress.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/state/incremental.hpp"
@@ -26,9 +28,9 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 std::optional<std::string> Server::begin_indexing() {
   if (!flags.work_done_progress) return std::nullopt;
   std::string token = fmt::format("tarvex-index-{}", progress_counter++);
-  send(Request{next_request_id(), "window/workDoneProgress/create", Json{{"token", token}}});
-  progress_on(to_client, token,
-              Json{{"kind", "begin"}, {"title", "Indexing Verilog workspace"}, {"cancellable", false}});
+  send(Request{next_request_id(), std::string(protocol::method::WorkDoneProgressCreate),
+               protocol::encode(protocol::WorkDoneProgressCreateParams{.token = token})});
+  progress_on(to_client, token, protocol::WorkDoneProgressBegin{.title = "Indexing Verilog workspace"});
   return token;
 }
 
@@ -38,7 +40,7 @@ void Server::end_indexing(const std::optional<std::string>& token, std::uint64_t
   std::string message = fmt::format("{} file{} indexed", files, plural(files));
   if (cached != 0) message += fmt::format(", {} from cache", cached);
   if (skipped != 0) message += fmt::format(", {} skipped", skipped);
-  progress_on(to_client, *token, Json{{"kind", "end"}, {"message", std::move(message)}});
+  progress_on(to_client, *token, protocol::WorkDoneProgressEnd{.message = std::move(message)});
 }
 
 std::vector<std::string> Server::scan_once() {
@@ -152,7 +154,7 @@ std::vector<std::string> Server::scan_series() {
 }
 
 void Server::refresh_code_lenses() {
-  if (flags.code_lens_refresh) send_request("workspace/codeLens/refresh");
+  if (flags.code_lens_refresh) send_request(protocol::method::CodeLensRefresh);
 }
 
 void Server::reindex() {

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
+
 namespace tarvex_server::server {
 
 void Painted::paint(const RangeKey& range, TokenData data) {
@@ -35,21 +38,25 @@ Server::Server(Connection connection, Receiver queue, Handover handover)
 
 bool Server::send(Message message) { return to_client.send(std::move(message)).has_value(); }
 
-void Server::notify(std::string method, Json params) { send(Notification{std::move(method), std::move(params)}); }
+void Server::notify(std::string_view method, Json params) {
+  send(Notification{std::string(method), std::move(params)});
+}
 
 void Server::log(int type, std::string message) {
-  notify("window/logMessage", Json{{"type", type}, {"message", std::move(message)}});
+  notify(protocol::method::LogMessage,
+         protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
 }
 
 void Server::show(int type, std::string message) {
-  notify("window/showMessage", Json{{"type", type}, {"message", std::move(message)}});
+  notify(protocol::method::ShowMessage,
+         protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
 }
 
 std::string Server::next_request_id() { return fmt::format("tarvex-{}", request_counter++); }
 
-std::string Server::send_request(std::string method) {
+std::string Server::send_request(std::string_view method) {
   std::string id = next_request_id();
-  send(Request{id, std::move(method), Json()});
+  send(Request{id, std::string(method), Json()});
   return id;
 }
 
@@ -74,7 +81,10 @@ bool Server::index_is_complete() const {
 
 std::uint64_t Server::hierarchy_index_changed() {
   if (hierarchy_revision < std::numeric_limits<std::uint64_t>::max()) ++hierarchy_revision;
-  if (flags.hierarchy_view) notify("tarvex/moduleHierarchyChanged", Json{{"revision", hierarchy_revision}});
+  if (flags.hierarchy_view) {
+    notify(protocol::method::ModuleHierarchyChanged,
+           protocol::encode(protocol::ModuleHierarchyChangedParams{.revision = hierarchy_revision}));
+  }
   return hierarchy_revision;
 }
 

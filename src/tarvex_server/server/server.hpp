@@ -130,6 +130,8 @@ struct RequestTrace {
   state::AnalysisTimes rebuild;
 };
 
+struct Routed;
+
 class Server {
  public:
   Server(Connection connection, Receiver queue, Handover handover);
@@ -138,11 +140,11 @@ class Server {
 
   // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
   bool send(Message message);
-  void notify(std::string method, Json params);
+  void notify(std::string_view method, Json params);
   void log(int type, std::string message);
   void show(int type, std::string message);
   // A request without parameters; its answer is received and dropped.
-  std::string send_request(std::string method);
+  std::string send_request(std::string_view method);
   // Forms the id of the next request of the server.
   std::string next_request_id();
   void timing(std::string line);
@@ -152,7 +154,7 @@ class Server {
 
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);
-  // A notification other than "$/cancelRequest", or an answer to the configuration request the server waits for.
+  // A notification whose row changes state, or an answer to the configuration request the server waits for.
   bool owes_a_state_change(const Message& message) const;
   base::Result<bool> answered_ahead(const Message& message, const std::vector<Message>& earlier, Cancelled& cancelled);
   base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
@@ -167,7 +169,7 @@ class Server {
   // Whether a pending message can change the document of the URI.
   bool can_reach(const Message& message, std::string_view uri) const;
   // Brings every open document up to date and routes the request.
-  Response answer_request(Request request);
+  Routed answer_request(Request request);
   void notification(Notification notification);
   // The editor's answer to a request of the server.
   void response(const Response& response);
@@ -190,7 +192,10 @@ class Server {
   void check_token_staleness();
 
   // Documents.
-  void handle_notification(const Notification& notification);
+  void did_open(const Json& params);
+  void did_change(const Json& params);
+  void did_save(const Json& params);
+  void did_close(const Json& params);
   void record_document_version(const std::string& uri, std::int32_t version);
   void sync_document_versions();
   void mark_dirty(std::string uri, std::string text);
@@ -219,7 +224,10 @@ class Server {
   void watched_files_changed(const Json& params);
   void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
   void folders_changed(const Json& params);
-  void files_renamed_or_deleted(const std::string& method, const Json& params);
+  void files_renamed(const Json& params);
+  void files_deleted(const Json& params);
+  // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
+  void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers(bool scope_changed);
   void republish_all();
@@ -318,7 +326,7 @@ std::string milliseconds_since(Clock::time_point start);
 
 using protocol::cancelled_in;
 using protocol::cancelled_response;
-// The twelve read-only methods that can be answered from one document's buffer.
-bool is_buffer_method(std::string_view method);
+// A read-only request that one document's buffer may answer ahead of the queue.
+bool is_buffer_request(const Message& message);
 
 }  // namespace tarvex_server::server

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/os/thread.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -63,7 +64,7 @@ void take_configuration_answers(Server& server) {
         continue;
       }
     }
-    if (i < last_answer && is_notification(message, "workspace/didChangeConfiguration")) continue;
+    if (i < last_answer && is_notification(message, protocol::method::DidChangeConfiguration)) continue;
     kept.push_back(std::move(message));
   }
   server.aside = std::move(kept);

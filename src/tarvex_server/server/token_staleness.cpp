@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "tarvex_server/features/tokens.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
@@ -51,7 +52,7 @@ void Server::check_token_staleness() {
   }
   viewport.ranges_while_holding.clear();
   viewport.full_while_holding.clear();
-  if (stale > 0) send_request("workspace/semanticTokens/refresh");
+  if (stale > 0) send_request(protocol::method::SemanticTokensRefresh);
 }
 
 }  // namespace tarvex_server::server

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "tarvex_server/protocol/answers.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::server {
@@ -9,21 +11,23 @@ namespace tarvex_server::server {
 void Server::register_watchers() {
   if (!flags.watch_registration) return;
   if (std::optional<std::string> old = std::exchange(watcher_registration, std::nullopt)) {
-    const Json unregistration = Json{{"id", *old}, {"method", "workspace/didChangeWatchedFiles"}};
-    send(Request{next_request_id(), "client/unregisterCapability",
-                 Json{{"unregisterations", Json::array({unregistration})}}});
+    const protocol::Registration unregistration{.id = *old,
+                                                .method = std::string(protocol::method::DidChangeWatchedFiles)};
+    send(Request{next_request_id(), std::string(protocol::method::UnregisterCapability),
+                 protocol::encode(protocol::UnregistrationParams{.unregisterations = {unregistration}})});
   }
-  Json watchers = Json::array({Json{{"globPattern", "**/*.{v,vh,sv,svh}"}}});
+  std::vector<protocol::FileSystemWatcher> watchers = {{.glob_pattern = "**/*.{v,vh,sv,svh}"}};
   if (const std::optional<base::Path> filelist = workspace.filelist_path();
       filelist && base::is_valid_utf8(filelist->bytes())) {
-    watchers.push_back(Json{{"globPattern", filelist->bytes()}});
+    watchers.push_back({.glob_pattern = std::string(filelist->bytes())});
   }
   std::string id = fmt::format("tarvex-watched-files-{}", watcher_registrations++);
   watcher_registration = id;
-  const Json registration = Json{{"id", std::move(id)},
-                                 {"method", "workspace/didChangeWatchedFiles"},
-                                 {"registerOptions", {{"watchers", std::move(watchers)}}}};
-  send(Request{next_request_id(), "client/registerCapability", Json{{"registrations", Json::array({registration})}}});
+  const protocol::Registration registration{.id = std::move(id),
+                                            .method = std::string(protocol::method::DidChangeWatchedFiles),
+                                            .register_options = {{.watchers = std::move(watchers)}}};
+  send(Request{next_request_id(), std::string(protocol::method::RegisterCapability),
+               protocol::encode(protocol::RegistrationParams{.registrations = {registration}})});
 }
 
 }  // namespace tarvex_server::server

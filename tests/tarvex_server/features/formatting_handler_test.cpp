@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/server/router.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -35,8 +36,8 @@ struct Fixture {
 TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
   Fixture fixture;
   const auto change = [&](Json change) {
-    follow_for_auto_styles(fixture.server, "textDocument/didChange",
-                           {{"textDocument", {{"uri", "file:///a.sv"}}}, {"contentChanges", {change}}});
+    auto_styles::follow_change(fixture.server,
+                               {{"textDocument", {{"uri", "file:///a.sv"}}}, {"contentChanges", {change}}});
   };
   change({{"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
           {"text", ""}});
@@ -45,22 +46,21 @@ TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
           {"text", fixture.text}});
   EXPECT_TRUE(fixture.stale());
 
-  follow_for_auto_styles(fixture.server, "workspace/didRenameFiles",
-                         {{"files", {{{"oldUri", "file:///b.sv"}, {"newUri", "file:///d.sv"}}}}});
+  auto_styles::forget_renamed(fixture.server, {{"files", {{{"oldUri", "file:///b.sv"}, {"newUri", "file:///d.sv"}}}}});
   EXPECT_FALSE(fixture.remembered("file:///b.sv"));
   EXPECT_TRUE(fixture.remembered("file:///c.sv"));
-  follow_for_auto_styles(fixture.server, "workspace/didChangeWatchedFiles",
-                         {{"changes", {{{"uri", "file:///rtl/other.toml"}, {"type", 2}}}}});
+  auto_styles::follow_watched_files(fixture.server, {{"changes", {{{"uri", "file:///rtl/other.toml"}, {"type", 2}}}}});
   EXPECT_TRUE(fixture.remembered("file:///c.sv"));
-  follow_for_auto_styles(fixture.server, "workspace/didChangeWatchedFiles",
-                         {{"changes", {{{"uri", "file:///rtl/tarvex.toml"}, {"type", 2}}}}});
+  auto_styles::follow_watched_files(fixture.server, {{"changes", {{{"uri", "file:///rtl/tarvex.toml"}, {"type", 2}}}}});
   EXPECT_FALSE(fixture.remembered("file:///c.sv"));
 }
 
+// Through the notifications' rows, as the server handles them.
 TEST(AutoStylesFollow, OpeningAndClosingForget) {
   for (const char* method : {"textDocument/didOpen", "textDocument/didClose"}) {
     Fixture fixture;
-    follow_for_auto_styles(fixture.server, method, {{"textDocument", {{"uri", "file:///c.sv"}}}});
+    server::route_notification(fixture.server,
+                               server::Notification{method, {{"textDocument", {{"uri", "file:///c.sv"}}}}});
     EXPECT_FALSE(fixture.remembered("file:///c.sv")) << method;
     EXPECT_TRUE(fixture.remembered("file:///b.sv")) << method;
   }

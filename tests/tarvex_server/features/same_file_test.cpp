@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvex_server/server/router.hpp"
+
 namespace tarvex_server::handlers::same_file {
 namespace {
 
@@ -16,6 +18,13 @@ Json at(std::string_view text, std::string_view word, std::uint32_t shift = 0) {
   const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
   const std::size_t character = line == 0 ? offset : offset - line_start - 1;
   return {{"textDocument", {{"uri", "file:///x.sv"}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+// Whether a method's row takes the answer from the buffer. Renaming waits for the queue, so its own test is asked.
+bool answered_by_the_buffer(const state::Document& document, std::string_view method, const Json& params) {
+  if (method == "textDocument/prepareRename") return rename(document, params);
+  const server::Route* route = server::find_route(method);
+  return route && route->ahead == server::Ahead::Buffer && route->from_buffer(document, params);
 }
 
 TEST(SameFileTest, WhichRequestsTheBufferAnswers) {

@@ -27,9 +27,9 @@ struct Fixture {
     params["textDocument"] = {{"uri", "file:///a.sv"}};
     const server::Route* route = server::find_route(method);
     EXPECT_TRUE(route && route->handler) << method;
-    server::Outcome outcome = route->handler(server, params);
-    EXPECT_TRUE(outcome) << method;
-    return outcome ? *outcome : Json();
+    server::Reply reply = route->handler(server, params);
+    EXPECT_TRUE(reply) << method;
+    return reply ? reply->result : Json();
   }
   static Json at(std::uint32_t line, std::uint32_t character) {
     return {{"position", {{"line", line}, {"character", character}}}};

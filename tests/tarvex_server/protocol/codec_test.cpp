@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/protocol/records.hpp"
 
 namespace tarvex_server::protocol {
@@ -92,6 +93,28 @@ TEST(Codec, WritesRecordsWithoutEmptyOptionalMembers) {
   const auto back = codec::read<Reply>(*json::parse(R"({"name":"c","count":null,"at":[]})"));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->count, std::nullopt);
+}
+
+// An editor tells a document it does not hold open by a null version, and a file to create from an edit by `kind`.
+TEST(Codec, WritesWorkspaceEditsAsTheEditorReadsThem) {
+  const TextEdit edit{.range = {.start = {0, 1}, .end = {2, 3}}, .new_text = "x"};
+  EXPECT_EQ(json::write(encode(WorkspaceEdit{.changes = {{{"file:///b.sv", {edit}}, {"file:///a.sv", {}}}}})),
+            R"({"changes":{"file:///a.sv":[],"file:///b.sv":[{"newText":"x","range":{"end":{"character":3,"line":2},)"
+            R"("start":{"character":1,"line":0}}}]}})");
+  EXPECT_EQ(json::write(encode(WorkspaceEdit{.changes = std::map<std::string, std::vector<TextEdit>, std::less<>>{}})),
+            R"({"changes":{}})");
+  const WorkspaceEdit operations{.document_changes = {{
+                                     CreateFile{.uri = "file:///new.sv"},
+                                     TextDocumentEdit{.text_document = {.uri = "file:///new.sv"}, .edits = {}},
+                                     TextDocumentEdit{.text_document = {.uri = "file:///a.sv", .version = {4}}},
+                                 }}};
+  EXPECT_EQ(json::write(encode(operations)), R"({"documentChanges":[{"kind":"create","uri":"file:///new.sv"},)"
+                                             R"({"edits":[],"textDocument":{"uri":"file:///new.sv","version":null}},)"
+                                             R"({"edits":[],"textDocument":{"uri":"file:///a.sv","version":4}}]})");
+  const auto back =
+      codec::read<VersionedTextDocumentIdentifier>(*json::parse(R"({"uri":"file:///a.sv","version":null})"));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->version.value, std::nullopt);
 }
 
 TEST(Codec, WritesTheHierarchySnapshot) {

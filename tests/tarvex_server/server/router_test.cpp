@@ -75,6 +75,26 @@ TEST(Router, EveryAdvertisedMethodHasARow) {
   for (const Route& route : routes()) EXPECT_TRUE(methods.insert(route.method).second) << route.method;
 }
 
+// The scheduler trusts a row's properties without asking again: a row answered from the buffer has the test that
+// says when, and one deferred when empty answers with places, the only answer that says it found nothing.
+TEST(Router, EveryRowsPropertiesFitTogether) {
+  for (const Route& route : routes()) {
+    EXPECT_EQ(route.ahead == Ahead::Buffer, route.from_buffer != nullptr) << route.method;
+    EXPECT_FALSE(route.changes_state && route.ahead != Ahead::Never) << route.method;
+  }
+  Fixture fixture;
+  for (const Route& route : routes()) {
+    if (!route.deferred_when_empty) continue;
+    const Json params{{"textDocument", {{"uri", "file:///absent.sv"}}},
+                      {"position", {{"line", 0}, {"character", 0}}},
+                      {"context", {{"includeDeclaration", true}}}};
+    const Reply reply = route.handler(fixture.server, params);
+    ASSERT_TRUE(reply) << route.method;
+    EXPECT_TRUE(reply->found_nothing) << route.method;
+    EXPECT_EQ(reply->result, Json::array()) << route.method;
+  }
+}
+
 TEST(Capabilities, OnlyRangesSupportChangesTheAnswer) {
   const Json plain = initialize_result(false);
   const Json ranges = initialize_result(true);
