@@ -69,7 +69,7 @@ Outcome deliver_refactoring(Server& server, const std::string& label, const vlog
                             const ports::Sources& sources, bool versioned) {
   base::Result<ports::WorkspaceEdit> encoded = ports::encode_edit(server.workspace, edit.edits, sources, versioned);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, label, edit.warnings, *encoded);
+  return report_and_deliver(server, label, vlog_refactor::sentences(edit.warnings), *encoded);
 }
 
 using PortRefactoring = base::Result<vlog_refactor::RefactorEdit> (*)(std::span<const vlog_refactor::scope::Source>,
@@ -186,7 +186,7 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   if (!edit) return refuse_on(edit);
   base::Result<ports::WorkspaceEdit> encoded = features::extract::workspace_edit(server.workspace, *edit, sources);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, params.command, edit->warnings, *encoded);
+  return report_and_deliver(server, params.command, vlog_refactor::sentences(edit->warnings), *encoded);
 }
 
 Outcome instantiate(Server& server, const ExecuteCommandParams& params) {

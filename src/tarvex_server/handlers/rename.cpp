@@ -104,7 +104,7 @@ Outcome rename(Server& server, const RenameParams& params) {
   base::Result<features::ports::WorkspaceEdit> encoded =
       features::ports::encode_edit(server.workspace, edit->edits, sources, server.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  std::vector<std::string> warnings = std::move(edit->warnings);
+  std::vector<std::string> warnings = vlog_refactor::sentences(edit->warnings);
   if (name) {
     std::ranges::move(macro_warnings(server, *name, sources), std::back_inserter(warnings));
   }
