@@ -14,9 +14,9 @@
 #include "tarvex_mcp/tools/mentions.hpp"
 #include "tarvex_mcp/tools/names.hpp"
 #include "tarvex_mcp/tools/read_item.hpp"
+#include "vlog_refactor/drive/rename.hpp"
 #include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/references.hpp"
-#include "vlog_refactor/rename/rename.hpp"
 
 namespace tarvex_mcp::tools::edit {
 namespace {
@@ -192,8 +192,9 @@ Answer rename(project::Project& project, const json::Json& arguments) {
   base::Result<source::WholeSet> set = whole_set(project, target.path, looked_for);
   if (!set) return refusal(set.error());
   vlog_refactor::trace::RenameTrace trace{};
-  base::Result<vlog_refactor::RefactorEdit> renamed =
-      vlog_refactor::rename::renaming(set->texts, target.path, target.offset, new_name, &call, trace);
+  base::Result<vlog_refactor::RefactorEdit> renamed = vlog_refactor::drive::rename(
+      {.sources = set->texts, .path = target.path, .offset = target.offset, .new_name = new_name, .known = &call},
+      trace);
   if (!renamed) return refusal(source::WholeSet::rooted(set->pairs, renamed.error()));
   std::size_t sites = 0;
   for (const vlog_refactor::FileEdits& edits : renamed->edits) sites += edits.edits.size();

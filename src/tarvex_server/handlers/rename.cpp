@@ -1,7 +1,5 @@
 #include "tarvex_server/handlers/rename.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "tarvex_server/features/locate.hpp"
@@ -10,9 +8,8 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/state/file_ops.hpp"
-#include "vlog_parser/parser.hpp"
+#include "vlog_refactor/drive/rename.hpp"
 #include "vlog_refactor/rename/checks.hpp"
-#include "vlog_refactor/rename/rename.hpp"
 
 namespace tarvex_server::server {
 Json range_json(const Utf16Range& range);
@@ -33,22 +30,6 @@ std::uint32_t caret_of(const state::Document& document, const protocol::Position
 
 void say_trace(Server& server, const std::string& line) {
   if (server.verbose) server.timing(fmt::format("rename trace {}", line));
-}
-
-// A name also spelled inside a macro invocation of a file the rename did not read may need a hand edit.
-std::vector<std::string> macro_warnings(const Server& server, const std::string& name,
-                                        std::span<const vlog_refactor::scope::Source> read) {
-  std::vector<std::string> warnings;
-  const auto& index = server.workspace.index();
-  for (const auto file : index.files_naming_in_macros(name)) {
-    const base::Path* path = index.path_of(file);
-    if (!path || std::ranges::any_of(read, [&](const auto& source) { return source.path == *path; })) continue;
-    warnings.push_back(fmt::format(
-        "`{}` also appears inside a macro invocation in {}, which this rename did not read; check it by hand — a "
-        "macro argument cannot be edited.",
-        name, features::locate::display_name(*path)));
-  }
-  return warnings;
 }
 
 }  // namespace
@@ -94,21 +75,17 @@ Outcome rename(Server& server, const RenameParams& params) {
   }
   const features::ports::Sources sources = features::ports::refactor_sources(std::move(selected.sources));
   features::rename::Known known(server.workspace);
+  vlog_refactor::drive::RenameRequest request{
+      .sources = sources, .path = path, .offset = offset, .new_name = params.new_name, .known = &known};
+  if (name) request.unread_macros = vlog_refactor::drive::UnreadMacros{&server.workspace.index(), *name};
   vlog_refactor::trace::RenameTrace trace;
-  const std::uint64_t parses_before = vlog_parser::stats::parses();
-  base::Result<vlog_refactor::RefactorEdit> edit =
-      vlog_refactor::rename::renaming(sources, path, offset, params.new_name, &known, trace);
-  trace.parses = vlog_parser::stats::parses() - parses_before;
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);
   say_trace(server, features::rename::selection_line(selected.trace) + " " + trace.line());
   if (!edit) return base::fail(Failure::refused(std::move(edit).error()));
   base::Result<features::ports::WorkspaceEdit> encoded =
       features::ports::encode_edit(server.workspace, edit->edits, sources, server.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  std::vector<std::string> warnings = vlog_refactor::sentences(edit->warnings);
-  if (name) {
-    std::ranges::move(macro_warnings(server, *name, sources), std::back_inserter(warnings));
-  }
-  server.report_scope(warnings);
+  server.report_scope(vlog_refactor::sentences(edit->warnings));
   return workspace_edit_json(*encoded);
 }
 
