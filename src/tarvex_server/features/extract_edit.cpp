@@ -6,25 +6,24 @@
 
 namespace tarvex_server::features::extract {
 
-base::Result<ports::WorkspaceEdit> workspace_edit(const state::Workspace& workspace,
-                                                  const vlog_refactor::RefactorEdit& edit,
-                                                  std::span<const vlog_refactor::scope::Source> sources) {
-  if (edit.new_files.empty()) return ports::encode_edit(workspace, edit.edits, sources, false);
-  ports::WorkspaceEdit out{.versioned = true};
+base::Result<WorkspaceEdit> workspace_edit(const state::Workspace& workspace, const vlog_refactor::RefactorEdit& edit,
+                                           std::span<const vlog_refactor::scope::Source> sources) {
+  if (edit.new_files.empty()) return encode_edit(workspace, edit.edits, sources, false);
+  WorkspaceEdit out{.versioned = true};
   for (const base::Path& path : edit.new_files) {
     const std::optional<protocol::Uri> uri = protocol::uri::path_to_uri(path);
-    if (!uri) return base::fail(ports::could_not_address(path));
+    if (!uri) return base::fail(could_not_address(path));
     out.creates.push_back(uri->text());
   }
   for (const vlog_refactor::FileEdits& file : edit.edits) {
     if (std::ranges::find(edit.new_files, file.path) == edit.new_files.end()) {
-      ports::WorkspaceEdit one = TRY(ports::encode_edit(workspace, std::span(&file, 1), sources, true));
-      for (ports::FileChange& change : one.files) out.files.push_back(std::move(change));
+      WorkspaceEdit one = TRY(encode_edit(workspace, std::span(&file, 1), sources, true));
+      for (FileChange& change : one.files) out.files.push_back(std::move(change));
       continue;
     }
     const std::optional<protocol::Uri> uri = protocol::uri::path_to_uri(file.path);
-    if (!uri) return base::fail(ports::could_not_address(file.path));
-    ports::FileChange change{uri->text(), std::nullopt, {}};
+    if (!uri) return base::fail(could_not_address(file.path));
+    FileChange change{uri->text(), std::nullopt, {}};
     for (const vlog_refactor::TextEdit& text_edit : file.edits) change.edits.push_back({{}, text_edit.new_text});
     out.files.push_back(std::move(change));
   }

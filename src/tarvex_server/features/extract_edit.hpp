@@ -2,16 +2,15 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/state/workspace.hpp"
 #include "vlog_refactor/edit.hpp"
 
 namespace tarvex_server::features::extract {
 
-// Without files to create this is `ports::encode_edit` unversioned. A created file's edits are placed on the
+// Without files to create this is `encode_edit` unversioned. A created file's edits are placed on the
 // empty text, so a buffer open under its path is ignored.
-base::Result<ports::WorkspaceEdit> workspace_edit(const state::Workspace& workspace,
-                                                  const vlog_refactor::RefactorEdit& edit,
-                                                  std::span<const vlog_refactor::scope::Source> sources);
+base::Result<WorkspaceEdit> workspace_edit(const state::Workspace& workspace, const vlog_refactor::RefactorEdit& edit,
+                                           std::span<const vlog_refactor::scope::Source> sources);
 
 }  // namespace tarvex_server::features::extract

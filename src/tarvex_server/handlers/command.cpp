@@ -67,7 +67,8 @@ base::Result<ports::Target> port_target(const Server& server, const ExecuteComma
 
 Outcome deliver_refactoring(Server& server, const std::string& label, const vlog_refactor::RefactorEdit& edit,
                             const ports::Sources& sources, bool versioned) {
-  base::Result<ports::WorkspaceEdit> encoded = ports::encode_edit(server.workspace, edit.edits, sources, versioned);
+  base::Result<features::WorkspaceEdit> encoded =
+      features::encode_edit(server.workspace, edit.edits, sources, versioned);
   if (!encoded) return refuse_on(encoded);
   return report_and_deliver(server, label, vlog_refactor::sentences(edit.warnings), *encoded);
 }
@@ -184,7 +185,7 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::extract::extract_module(
       sources, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
   if (!edit) return refuse_on(edit);
-  base::Result<ports::WorkspaceEdit> encoded = features::extract::workspace_edit(server.workspace, *edit, sources);
+  base::Result<features::WorkspaceEdit> encoded = features::extract::workspace_edit(server.workspace, *edit, sources);
   if (!encoded) return refuse_on(encoded);
   return report_and_deliver(server, params.command, vlog_refactor::sentences(edit->warnings), *encoded);
 }

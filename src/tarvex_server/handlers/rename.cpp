@@ -82,8 +82,8 @@ Outcome rename(Server& server, const RenameParams& params) {
   base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);
   say_trace(server, features::rename::selection_line(selected.trace) + " " + trace.line());
   if (!edit) return base::fail(Failure::refused(std::move(edit).error()));
-  base::Result<features::ports::WorkspaceEdit> encoded =
-      features::ports::encode_edit(server.workspace, edit->edits, sources, server.flags.document_changes);
+  base::Result<features::WorkspaceEdit> encoded =
+      features::encode_edit(server.workspace, edit->edits, sources, server.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
   server.report_scope(vlog_refactor::sentences(edit->warnings));
   return workspace_edit_json(*encoded);

@@ -4,17 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::handlers {
 
 server::Json edit_json(const features::format::TextEdit& edit);
-server::Json workspace_edit_json(const features::ports::WorkspaceEdit& edit);
+server::Json workspace_edit_json(const features::WorkspaceEdit& edit);
 
 // Reports the warnings, then sends the edit to the editor, or answers it when the editor cannot apply edits.
 server::Outcome report_and_deliver(server::Server& server, const std::string& label,
-                                   const std::vector<std::string>& warnings,
-                                   const features::ports::WorkspaceEdit& edit);
+                                   const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit);
 
 }  // namespace tarvex_server::handlers
