@@ -220,13 +220,12 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   if (!plan) return refuse_on(plan);
   const vlog_refactor::instantiate::Layout layout =
       features::completion::site::layout_at(server.settings.indent, document->text(), offset);
-  const Json at{{"line", position->line}, {"character", position->character}};
-  Json edit{{"changes",
-             {{*uri, Json::array({Json{
-                         {"range", {{"start", at}, {"end", at}}},
-                         {"newText", vlog_refactor::with_line_ends(plan->render(layout),
-                                                                   vlog_refactor::line_break(document->text()))}}})}}}};
-  return server.deliver(params.command, std::move(edit));
+  // Written where the editor asked, as it gave the position.
+  const features::format::TextEdit insertion{
+      {*position, *position},
+      vlog_refactor::with_line_ends(plan->render(layout), vlog_refactor::line_break(document->text()))};
+  const features::WorkspaceEdit edit{.files = {{.uri = *uri, .edits = {insertion}}}};
+  return server.deliver(params.command, workspace_edit_json(edit));
 }
 
 Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) {
