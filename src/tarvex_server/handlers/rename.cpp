@@ -3,13 +3,11 @@
 #include <fmt/format.h>
 
 #include "tarvex_server/features/locate.hpp"
-#include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/features/rename.hpp"
+#include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/state/file_ops.hpp"
-#include "vlog_refactor/drive/rename.hpp"
-#include "vlog_refactor/rename/checks.hpp"
 
 namespace tarvex_server::server {
 Json range_json(const Utf16Range& range);
@@ -64,28 +62,14 @@ Outcome rename(Server& server, const RenameParams& params) {
                           " preflight=true");
     return base::fail(Failure::refused(std::move(checked).error()));
   }
-  const std::optional<std::string> name = vlog_refactor::rename::rename_name_at(document->semantics, offset);
-  state::RenameSources selected;
-  if (name) {
-    selected = state::rename_sources_traced(server.workspace, path, *name, params.new_name);
-  } else {
-    selected.sources = state::sources(server.workspace);
-    selected.trace.fallback = true;
-    selected.trace.selected = selected.sources.size();
-  }
-  const features::ports::Sources sources = features::ports::refactor_sources(std::move(selected.sources));
-  features::rename::Known known(server.workspace);
-  vlog_refactor::drive::RenameRequest request{
-      .sources = sources, .path = path, .offset = offset, .new_name = params.new_name, .known = &known};
-  if (name) request.unread_macros = vlog_refactor::drive::UnreadMacros{&server.workspace.index(), *name};
-  vlog_refactor::trace::RenameTrace trace;
-  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);
-  say_trace(server, features::rename::selection_line(selected.trace) + " " + trace.line());
-  if (!edit) return base::fail(Failure::refused(std::move(edit).error()));
+  features::rename::Renamed renamed =
+      features::rename::rename_at(server.workspace, *document, path, offset, params.new_name);
+  say_trace(server, features::rename::selection_line(renamed.selection) + " " + renamed.trace.line());
+  if (!renamed.edit) return base::fail(Failure::refused(std::move(renamed.edit).error()));
   base::Result<features::WorkspaceEdit> encoded =
-      features::encode_edit(server.workspace, edit->edits, sources, server.flags.document_changes);
+      features::encode_edit(server.workspace, renamed.edit->edits, renamed.sources, server.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  server.report_scope(vlog_refactor::sentences(edit->warnings));
+  server.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
   return workspace_edit_json(*encoded);
 }
 
