@@ -2,9 +2,30 @@
 
 #include <algorithm>
 
+#include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/protocol/uri.hpp"
+#include "tarvex_server/state/sources.hpp"
 
 namespace tarvex_server::features::extract {
+
+Extracted extract_at(const state::Workspace& workspace, const vlog_refactor::extract::ExtractSite& site,
+                     const vlog_refactor::extract::Selection& selection,
+                     const vlog_refactor::extract::Options& options) {
+  const base::Path& path = selection.path;
+  std::vector<std::string> names = site.needed_names;
+  names.push_back(options.name);
+  std::vector<vlog_refactor::scope::Source> sources =
+      ports::refactor_sources(state::module_sources_reaching(workspace, path, names, {}));
+  const base::Path beside = path.parent().value_or(base::Path()).join(base::Path(options.name + ".sv"));
+  if (std::ranges::none_of(sources, [&](const auto& source) { return source.path == beside; })) {
+    if (base::Result<std::string> text = workspace.text_of(beside)) {
+      sources.push_back({beside, std::move(*text)});
+      std::ranges::sort(sources, {}, &vlog_refactor::scope::Source::path);
+    }
+  }
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::extract::extract_module(sources, selection, options);
+  return Extracted{.edit = std::move(edit), .sources = std::move(sources)};
+}
 
 base::Result<WorkspaceEdit> workspace_edit(const state::Workspace& workspace, const vlog_refactor::RefactorEdit& edit,
                                            std::span<const vlog_refactor::scope::Source> sources) {
