@@ -7,6 +7,20 @@
 
 namespace vlog_refactor {
 
+std::vector<Warning> notes(Warning::Kind kind, std::vector<std::string> sentences) {
+  std::vector<Warning> warnings;
+  warnings.reserve(sentences.size());
+  for (std::string& sentence : sentences) warnings.push_back({.kind = kind, .sentence = std::move(sentence)});
+  return warnings;
+}
+
+std::vector<std::string> sentences(std::span<const Warning> warnings) {
+  std::vector<std::string> texts;
+  texts.reserve(warnings.size());
+  for (const Warning& warning : warnings) texts.push_back(warning.sentence);
+  return texts;
+}
+
 std::string apply(std::string_view text, std::span<const TextEdit> edits) {
   std::string result;
   result.reserve(text.size());

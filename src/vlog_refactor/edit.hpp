@@ -33,22 +33,46 @@ struct FileEdits {
   friend bool operator==(const FileEdits&, const FileEdits&) = default;
 };
 
-// Lines of one file that a refactoring left unchanged and told of in a warning, so that a caller that lists the
-// places still to look at can leave them out.
-struct LeftUnchanged {
-  base::Path path;
-  std::vector<std::uint32_t> lines;  // from 1, ascending
+// Something a refactoring left for its user to look at. It never stops the refactoring; each kind names one sort of
+// leftover, and `file` and `lines` say where it is when the sentence names one place, so that a caller can list or
+// filter the places without reading the sentence.
+struct Warning {
+  enum class Kind : std::uint8_t {
+    MacroDefined,    // the name is also a macro's (defined or undefined)
+    MacroBody,       // spelled in a macro's body or defaults
+    MacroArgument,   // spelled in the arguments of a macro invocation
+    MacroNotRead,    // spelled in a macro invocation of a file the refactoring did not read
+    Assertion,       // spelled in an assertion kept as text
+    Unresolved,      // a qualified name nothing in the project answers
+    UnresolvedPath,  // a hierarchical path that resolves to no declaration
+    SiblingArm,      // also declared in another generate arm of the same label
+    Included,        // spelled in an included or including file
+    Unattributed,    // an occurrence the model records no reference for
+    Connection,      // a connection the rename wrote anew
+    Ports,           // a note of a port refactoring
+    Extract,         // a note of extracting a module
+    Inline,          // a note of inlining an instance
+    Imports,         // a note of organizing imports
+  };
+  Kind kind = Kind::Unattributed;
+  base::Path file;                   // the file the sentence names; empty when it names none or several
+  std::vector<std::uint32_t> lines;  // from 1, ascending; empty when the sentence names no line of `file`
+  std::string sentence;
 
-  friend bool operator==(const LeftUnchanged&, const LeftUnchanged&) = default;
+  friend bool operator==(const Warning&, const Warning&) = default;
 };
+
+// Notes of a refactoring that are sentences only, all of one kind.
+std::vector<Warning> notes(Warning::Kind kind, std::vector<std::string> sentences);
+
+// The sentences of the warnings, in their order.
+std::vector<std::string> sentences(std::span<const Warning> warnings);
 
 // What a refactoring hands back when it does not refuse.
 struct RefactorEdit {
   std::vector<FileEdits> edits;       // ascending by path
-  std::vector<std::string> warnings;  // whole sentences
+  std::vector<Warning> warnings;      // in the order they are shown
   std::vector<base::Path> new_files;  // to be created empty before any edit is applied
-  // The hierarchical paths through a renamed name that resolve to no declaration, one warning for each file.
-  std::vector<LeftUnchanged> unresolved_paths;
 };
 
 // The edited text. An edit that leaves the text or starts before the end of the one before it is skipped, and a

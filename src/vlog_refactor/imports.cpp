@@ -296,7 +296,7 @@ base::Result<Organized> organize(scope::Scope& scope, const base::Path& path, st
   TRY(check::verify_move(scope, edits, {}, "organizing the imports", {}));
   Organized organized;
   organized.edit.edits.push_back({scope.path(*file), std::move(plan.edits)});
-  organized.edit.warnings = std::move(plan.warnings);
+  organized.edit.warnings = notes(Warning::Kind::Imports, std::move(plan.warnings));
   organized.removed = plan.removed;
   organized.sorted = plan.sorted;
   return organized;

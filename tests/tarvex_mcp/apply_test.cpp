@@ -199,7 +199,7 @@ TEST(Plan, EditsApplyToTheTextsRead) {
   EXPECT_EQ(unread.error(), "the edit names `/p/b.sv`, which was not read");
   const base::Result<Plan> created =
       Plan::from_refactor(read, {.edits = {{.path = "/p/n.sv", .edits = {edit(0, 0, "module n;")}}},
-                                 .warnings = {"w"},
+                                 .warnings = {{.sentence = "w"}},
                                  .new_files = {"/p/n.sv", "/p/m.sv"}});
   ASSERT_TRUE(created);
   ASSERT_EQ(created->changes.size(), 1u);

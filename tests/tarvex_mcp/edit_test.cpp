@@ -164,6 +164,22 @@ TEST_F(Telling, LeftoversBesideTheWarnings) {
             "renamed 2 sites in 2 files\nunresolved:\n  other.sv:2\n");
 }
 
+class TellingOnAPathLine : public Tool {
+ protected:
+  TellingOnAPathLine()
+      : Tool({{"sub.sv", "module sub (input p);\nendmodule\n"},
+              {"top.sv",
+               "module top;\n  wire w;\n  sub u (.p(w));\n  wire a = nowhere.p;  // p as well\nendmodule\n"}}) {}
+};
+
+// A line a path warning names is not listed again, even for another spelling on it than the path.
+TEST_F(TellingOnAPathLine, IsNotListedAgain) {
+  EXPECT_EQ(rename(R"({"name": "sub.p", "new_name": "d"})").text,
+            "renamed 2 sites in 2 files\n"
+            "warning: top.sv:4: a hierarchical path through `p` was not resolved to any declaration, so it was "
+            "left unchanged; check whether it reaches the renamed one.\n");
+}
+
 TEST(WrittenRanges, WhereTheNewTextsLieAfterTheEdits) {
   vlog_refactor::RefactorEdit edit{
       .edits = {{.path = "/p/a.sv", .edits = {{{10, 13}, "count_q"}, {{0, 3}, "c"}, {{20, 20}, "xy"}}}}};

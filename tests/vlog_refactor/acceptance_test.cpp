@@ -32,7 +32,7 @@ TEST(RenameAcceptance, PortConnectedByShorthandWildcardAndName) {
   EXPECT_EQ(
       texts.at("top.sv"),
       "module top;\n  wire clk, x;\n  leaf a(.ck(clk));\n  leaf b(.*, .ck(clk));\n  leaf c(.ck(x));\nendmodule\n");
-  EXPECT_THAT(result->warnings,
+  EXPECT_THAT(sentences(result->warnings),
               ElementsAre("`a` at top.sv:3 connected `clk` by the shorthand `.clk`; wrote `.ck(clk)` so it still "
                           "binds the same net.",
                           "`b` at top.sv:4 bound `clk` through `.*`; added `.ck(clk)`."));
@@ -66,7 +66,7 @@ TEST(RenameAcceptance, PackageParameterThroughQualifierImportAndMacro) {
   EXPECT_EQ(texts.at("a.sv"), "module a;\n  logic [p::WIDTH-1:0] x;\nendmodule\n");
   EXPECT_EQ(texts.at("b.sv"), "module b;\n  import p::*;\n  logic [WIDTH-1:0] y;\nendmodule\n");
   EXPECT_EQ(texts.at("c.sv"), project.text("c.sv"));
-  EXPECT_THAT(result->warnings,
+  EXPECT_THAT(sentences(result->warnings),
               ElementsAre("`W` appears in the body of macro `WIDTH_OF` at c.sv:1 and was left unchanged; tarvex does "
                           "not preprocess."));
   expect_parses_as_well(project, *result);
@@ -107,7 +107,7 @@ TEST(RenameAcceptance, BothIfdefArmsAndAnIncludedFile) {
             "module m;\n`ifdef FAST\n  wire z;\n`else\n  wire z;\n`endif\n  assign z = 1'b0;\n  `include \"body.vh\"\n"
             "endmodule\n");
   EXPECT_EQ(texts.at("body.vh"), "assign y = x;\n");
-  EXPECT_THAT(result->warnings,
+  EXPECT_THAT(sentences(result->warnings),
               ElementsAre("body.vh:1: `x` is used in a file `m.sv` includes and was left unchanged; tarvex does not "
                           "rename inside `included text."));
 }

@@ -18,7 +18,7 @@ std::string added(const Project& project, std::string_view module, std::string_v
                   std::vector<std::string>* warnings = nullptr) {
   const auto result = add(project, module, declaration);
   if (!result) return "refused: " + result.error();
-  if (warnings) *warnings = result->warnings;
+  if (warnings) *warnings = sentences(result->warnings);
   return project.applied(*result).at(std::string(path));
 }
 
@@ -128,7 +128,7 @@ TEST(AddPort, RefusesWhatItCannotPlace) {
     if (c.refusal.empty()) {
       ASSERT_TRUE(result) << result.error();
       ASSERT_EQ(result->warnings.size(), 1u);
-      EXPECT_EQ(result->warnings[0],
+      EXPECT_EQ(result->warnings[0].sentence,
                 "`m`'s port list carries compiler directives (``ifdef X` at m.sv:2, and 1 more), so what ports it "
                 "declares depends on the configuration; tarvex added the port outside every conditional arm.");
       continue;

@@ -15,7 +15,7 @@ const std::string Adder = "module adder(input a, b, output sum);\nendmodule\n";
 std::string outcome(const Project& project, const base::Result<RefactorEdit>& result,
                     std::vector<std::string>* warnings = nullptr) {
   if (!result) return "refused: " + result.error();
-  if (warnings) *warnings = result->warnings;
+  if (warnings) *warnings = sentences(result->warnings);
   return project.applied(*result).at("t.sv");
 }
 

@@ -61,8 +61,9 @@ TEST(RenameConnections, RenamedSignalKeepsItsShorthandAndWildcardPorts) {
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(project.applied(*result).at("top.sv"),
             "module top;\n  wire s, o;\n  leaf a(.p(s), .o);\n  leaf b(.*, .p(s));\nendmodule\n");
-  EXPECT_THAT(result->warnings, ElementsAre("`a` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.p(s)`.",
-                                            "`b` at top.sv:4 bound `p` through `.*`; added `.p(s)`."));
+  EXPECT_THAT(sentences(result->warnings),
+              ElementsAre("`a` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.p(s)`.",
+                          "`b` at top.sv:4 bound `p` through `.*`; added `.p(s)`."));
 }
 
 TEST(RenameConnections, RefusesWhatItCannotRead) {
@@ -107,8 +108,9 @@ TEST(RenameConnections, RenamedPortKeepsItsShorthandOrRefusesWhereItCannotTell) 
   EXPECT_EQ(result->edits[0].path, base::Path("leaf.sv"));
   ASSERT_EQ(result->edits[1].edits.size(), 1u);
   EXPECT_EQ(result->edits[1].edits[0].new_text, "q(p)");
-  EXPECT_THAT(result->warnings, ElementsAre("`u` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.q(p)` so "
-                                            "it still binds the same net."));
+  EXPECT_THAT(sentences(result->warnings),
+              ElementsAre("`u` at top.sv:3 connected `p` by the shorthand `.p`; wrote `.q(p)` so "
+                          "it still binds the same net."));
 
   const TopCase cases[] = {
       {"module top;\n  wire p;\n  leaf u(.o(), .p(+));\nendmodule\n",

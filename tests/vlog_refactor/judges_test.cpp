@@ -139,7 +139,7 @@ Tally judge(const fs::path& root, const std::vector<std::string>& scope_files, c
     // A rename that says it left a spelling unchanged (in a macro body, say) may well change the design: that is
     // what the warning tells the user.
     if (std::ranges::any_of(result->warnings,
-                            [](const std::string& warning) { return warning.contains("was left unchanged"); })) {
+                            [](const Warning& warning) { return warning.sentence.contains("was left unchanged"); })) {
       ++tally.warned;
       continue;
     }

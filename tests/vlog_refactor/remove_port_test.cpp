@@ -53,7 +53,7 @@ TEST(RemovePort, DisconnectsEveryInstanceAndWarns) {
             "module t;\n  wire x, y, b;\n  m u0(.a(x), .c());\n  m u1(), u2();\n  m u3(.*);\n"
             "  m u4(.*);\n  m u5();\nendmodule\n");
   EXPECT_EQ(
-      result->edit.warnings,
+      sentences(result->edit.warnings),
       (std::vector<std::string>{
           "`.b(x & y)` at t.sv:3 was deleted with the port.",
           "`u3` at t.sv:5 connects with `.*`, so nothing was removed there; the signal it bound `b` to may now be "

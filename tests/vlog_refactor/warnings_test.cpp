@@ -10,6 +10,7 @@ namespace vlog_refactor {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using testing::Project;
 
@@ -17,7 +18,7 @@ std::vector<std::string> warnings_of(const Project& project, std::string_view pa
                                      std::string_view to) {
   const auto result = project.rename(path, word, nth, to);
   if (!result) return {"refused: " + result.error()};
-  return result->warnings;
+  return sentences(result->warnings);
 }
 
 TEST(RenameWarnings, MacrosAndTheirArguments) {
@@ -78,21 +79,80 @@ TEST(RenameWarnings, UnresolvedQualifiedNamesAndSiblingArms) {
                           "the renamed arm's declaration, and that one was left unchanged."));
 }
 
-// A caller lists the places still to look at and leaves out those a warning names, so each file's lines travel as
-// values beside the sentence.
-TEST(RenameWarnings, UnresolvedPathsNameTheirFileAndLines) {
-  const Project project{
-      {"sub.sv", "module sub (input p);\nendmodule\n"},
-      {"top.sv",
-       "module top;\n  wire w;\n  sub u (.p(w));\n  wire a = nowhere.p;\n  wire b = nowhere.p | nowhere.p;\n"
-       "endmodule\n"},
-      {"mid.sv", "module mid;\n  wire c = far.p;\nendmodule\n"},
+// A caller lists the places still to look at and leaves out those a warning names, so each warning carries its kind,
+// its file and its lines as values beside the sentence.
+struct Place {
+  Warning::Kind kind;
+  std::string file;
+  std::vector<std::uint32_t> lines;
+
+  friend bool operator==(const Place&, const Place&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Place& place) {
+    out << static_cast<int>(place.kind) << " " << place.file << " [";
+    for (const std::uint32_t line : place.lines) out << line << " ";
+    return out << "]";
+  }
+};
+
+std::vector<Place> places_of(const base::Result<RefactorEdit>& renamed) {
+  std::vector<Place> places;
+  if (!renamed) return places;
+  for (const Warning& warning : renamed->warnings) {
+    places.push_back({warning.kind, warning.file.display(), warning.lines});
+  }
+  return places;
+}
+
+TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
+  using Kind = Warning::Kind;
+  struct Case {
+    std::string_view name;
+    Project project;
+    std::string_view path, word, to;
+    std::vector<Place> places;
   };
-  const base::Result<RefactorEdit> renamed = project.rename("sub.sv", "p", 0, "d");
-  ASSERT_TRUE(renamed) << renamed.error();
-  EXPECT_THAT(renamed->warnings, ElementsAre(::testing::StartsWith("mid.sv:2: a hierarchical path through `p`"),
-                                             ::testing::StartsWith("top.sv:4,5: a hierarchical path through `p`")));
-  EXPECT_THAT(renamed->unresolved_paths, ElementsAre(LeftUnchanged{"mid.sv", {2}}, LeftUnchanged{"top.sv", {4, 5}}));
+  const Case cases[] = {
+      {"macros",
+       Project{{"p.sv", "package p;\n  parameter int x = 1;\nendpackage\n"},
+               {"m.sv",
+                "`define x 1\n`undef x\n`define DOT(a) a.x\nmodule m;\n  import p::*;\n  int y = `DOT(x);\n"
+                "endmodule\n"}},
+       "p.sv",
+       "x",
+       "w",
+       {{Kind::MacroDefined, "m.sv", {1}},
+        {Kind::MacroDefined, "m.sv", {2}},
+        {Kind::MacroBody, "m.sv", {3}},
+        {Kind::MacroArgument, "m.sv", {6}}}},
+      {"paths",
+       Project{{"sub.sv", "module sub (input p);\nendmodule\n"},
+               {"top.sv",
+                "module top;\n  wire w;\n  sub u (.p(w));\n  wire a = nowhere.p;\n  wire b = nowhere.p | nowhere.p;\n"
+                "endmodule\n"},
+               {"mid.sv", "module mid;\n  wire c = far.p;\nendmodule\n"}},
+       "sub.sv",
+       "p",
+       "d",
+       {{Kind::UnresolvedPath, "mid.sv", {2}}, {Kind::UnresolvedPath, "top.sv", {4, 5}}}},
+      {"qualified names and arms",
+       Project{{"m.sv",
+                "module m;\n  if (1) begin : g\n    wire w;\n  end else begin : g\n    wire w;\n  end\n"
+                "  int k = q::w;\n  int j = q::w;\nendmodule\n"}},
+       "m.sv",
+       "w",
+       "v",
+       {{Kind::Unresolved, "m.sv", {7, 8}}, {Kind::SiblingArm, "m.sv", {5}}}},
+      {"included text",
+       Project{{"m.sv", "module m;\n  wire x;\n  `include \"body.vh\"\nendmodule\n"},
+               {"body.vh", "assign y = x;\n\nassign z = x;\n"}},
+       "m.sv",
+       "x",
+       "z",
+       {{Kind::Included, "body.vh", {1, 3}}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;
+  }
 }
 
 }  // namespace

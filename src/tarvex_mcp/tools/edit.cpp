@@ -14,9 +14,9 @@
 #include "tarvex_mcp/tools/mentions.hpp"
 #include "tarvex_mcp/tools/names.hpp"
 #include "tarvex_mcp/tools/read_item.hpp"
+#include "vlog_refactor/drive/rename.hpp"
 #include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/references.hpp"
-#include "vlog_refactor/rename/rename.hpp"
 
 namespace tarvex_mcp::tools::edit {
 namespace {
@@ -30,13 +30,13 @@ std::string_view text_argument(const json::Json& arguments, std::string_view nam
   return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : "";
 }
 
-// The lines that a warning of the refactoring already names, as the follow-up's list shows them.
-std::vector<PathSite> told_sites(std::span<const base::Path> roots,
-                                 std::span<const vlog_refactor::LeftUnchanged> places) {
+// The lines of the unresolved paths a warning of the refactoring already names, as the follow-up's list shows them.
+std::vector<PathSite> told_sites(std::span<const base::Path> roots, std::span<const vlog_refactor::Warning> warnings) {
   std::vector<PathSite> sites;
-  for (const vlog_refactor::LeftUnchanged& place : places) {
-    const std::string shown = project::relative(roots, place.path);
-    for (const std::uint32_t line : place.lines) sites.emplace_back(shown, line);
+  for (const vlog_refactor::Warning& warning : warnings) {
+    if (warning.kind != vlog_refactor::Warning::Kind::UnresolvedPath) continue;
+    const std::string shown = project::relative(roots, warning.file);
+    for (const std::uint32_t line : warning.lines) sites.emplace_back(shown, line);
   }
   return sites;
 }
@@ -101,7 +101,7 @@ std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const v
 base::Result<Told> write_telling(project::Project& project, vlog_refactor::RefactorEdit edit,
                                  const source::WholeSet& set, const Telling& telling, const project::CallFacts* call) {
   std::map<base::Path, std::vector<vlog_parser::TextRange>> written = written_ranges(edit);
-  const std::vector<PathSite> reported = told_sites(project.roots, edit.unresolved_paths);
+  const std::vector<PathSite> reported = told_sites(project.roots, edit.warnings);
   apply::Plan plan = TRY(apply::Plan::from_refactor(set.texts, std::move(edit)));
   std::vector<std::string> warnings;
   for (const std::string& warning : plan.warnings) warnings.push_back(source::WholeSet::rooted(set.pairs, warning));
@@ -192,8 +192,9 @@ Answer rename(project::Project& project, const json::Json& arguments) {
   base::Result<source::WholeSet> set = whole_set(project, target.path, looked_for);
   if (!set) return refusal(set.error());
   vlog_refactor::trace::RenameTrace trace{};
-  base::Result<vlog_refactor::RefactorEdit> renamed =
-      vlog_refactor::rename::renaming(set->texts, target.path, target.offset, new_name, &call, trace);
+  base::Result<vlog_refactor::RefactorEdit> renamed = vlog_refactor::drive::rename(
+      {.sources = set->texts, .path = target.path, .offset = target.offset, .new_name = new_name, .known = &call},
+      trace);
   if (!renamed) return refusal(source::WholeSet::rooted(set->pairs, renamed.error()));
   std::size_t sites = 0;
   for (const vlog_refactor::FileEdits& edits : renamed->edits) sites += edits.edits.size();

@@ -328,7 +328,8 @@ base::Result<RefactorEdit> after(const Placement& placement, Texts texts, const 
                              [](const TextEdit& edit) { return std::pair(edit.range.start, edit.range.end); });
     placed.edits.push_back({file.path, std::move(edits)});
   }
-  std::ranges::move(notes, std::back_inserter(placed.warnings));
+  std::ranges::move(vlog_refactor::notes(vlog_refactor::Warning::Kind::Ports, std::move(notes)),
+                    std::back_inserter(placed.warnings));
   return placed;
 }
 

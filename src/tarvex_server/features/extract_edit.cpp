@@ -2,29 +2,49 @@
 
 #include <algorithm>
 
+#include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/protocol/uri.hpp"
+#include "tarvex_server/state/sources.hpp"
 
 namespace tarvex_server::features::extract {
 
-base::Result<ports::WorkspaceEdit> workspace_edit(const state::Workspace& workspace,
-                                                  const vlog_refactor::RefactorEdit& edit,
-                                                  std::span<const vlog_refactor::scope::Source> sources) {
-  if (edit.new_files.empty()) return ports::encode_edit(workspace, edit.edits, sources, false);
-  ports::WorkspaceEdit out{.versioned = true};
+Extracted extract_at(const state::Workspace& workspace, const vlog_refactor::extract::ExtractSite& site,
+                     const vlog_refactor::extract::Selection& selection,
+                     const vlog_refactor::extract::Options& options) {
+  const base::Path& path = selection.path;
+  std::vector<std::string> names = site.needed_names;
+  names.push_back(options.name);
+  std::vector<vlog_refactor::scope::Source> sources =
+      ports::refactor_sources(state::module_sources_reaching(workspace, path, names, {}));
+  const base::Path beside = path.parent().value_or(base::Path()).join(base::Path(options.name + ".sv"));
+  if (std::ranges::none_of(sources, [&](const auto& source) { return source.path == beside; })) {
+    if (base::Result<std::string> text = workspace.text_of(beside)) {
+      sources.push_back({beside, std::move(*text)});
+      std::ranges::sort(sources, {}, &vlog_refactor::scope::Source::path);
+    }
+  }
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::extract::extract_module(sources, selection, options);
+  return Extracted{.edit = std::move(edit), .sources = std::move(sources)};
+}
+
+base::Result<WorkspaceEdit> workspace_edit(const state::Workspace& workspace, const vlog_refactor::RefactorEdit& edit,
+                                           std::span<const vlog_refactor::scope::Source> sources) {
+  if (edit.new_files.empty()) return encode_edit(workspace, edit.edits, sources, false);
+  WorkspaceEdit out{.versioned = true};
   for (const base::Path& path : edit.new_files) {
     const std::optional<protocol::Uri> uri = protocol::uri::path_to_uri(path);
-    if (!uri) return base::fail(ports::could_not_address(path));
+    if (!uri) return base::fail(could_not_address(path));
     out.creates.push_back(uri->text());
   }
   for (const vlog_refactor::FileEdits& file : edit.edits) {
     if (std::ranges::find(edit.new_files, file.path) == edit.new_files.end()) {
-      ports::WorkspaceEdit one = TRY(ports::encode_edit(workspace, std::span(&file, 1), sources, true));
-      for (ports::FileChange& change : one.files) out.files.push_back(std::move(change));
+      WorkspaceEdit one = TRY(encode_edit(workspace, std::span(&file, 1), sources, true));
+      for (FileChange& change : one.files) out.files.push_back(std::move(change));
       continue;
     }
     const std::optional<protocol::Uri> uri = protocol::uri::path_to_uri(file.path);
-    if (!uri) return base::fail(ports::could_not_address(file.path));
-    ports::FileChange change{uri->text(), std::nullopt, {}};
+    if (!uri) return base::fail(could_not_address(file.path));
+    FileChange change{uri->text(), std::nullopt, {}};
     for (const vlog_refactor::TextEdit& text_edit : file.edits) change.edits.push_back({{}, text_edit.new_text});
     out.files.push_back(std::move(change));
   }

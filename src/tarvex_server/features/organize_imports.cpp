@@ -65,9 +65,9 @@ base::Result<Organized> organize(const state::Workspace& workspace, std::string_
   ports::CaretScope caret(workspace, *workspace.document(uri), found->path, found->sources);
   const vlog_refactor::imports::Organized organized =
       TRY(vlog_refactor::imports::organize(caret.scope, found->path, offset));
-  ports::WorkspaceEdit edit = TRY(ports::encode_edit(workspace, organized.edit.edits, found->sources, false));
+  WorkspaceEdit edit = TRY(encode_edit(workspace, organized.edit.edits, found->sources, false));
   return Organized{fmt::format("tarvex: organize imports (removes {}, sorts {})", organized.removed, organized.sorted),
-                   std::move(edit), organized.edit.warnings};
+                   std::move(edit), vlog_refactor::sentences(organized.edit.warnings)};
 }
 
 }  // namespace tarvex_server::features::imports

@@ -27,7 +27,7 @@ std::optional<At> at(const state::Workspace& workspace, std::string_view uri, st
 
 struct Organized {
   std::string title;  // "tarvex: organize imports (removes 1, sorts 2)"
-  ports::WorkspaceEdit edit;
+  WorkspaceEdit edit;
   std::vector<std::string> warnings;
 };
 

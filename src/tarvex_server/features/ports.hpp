@@ -13,6 +13,7 @@
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "tarvex_server/features/format.hpp"
+#include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/state/sources.hpp"
 #include "tarvex_server/state/workspace.hpp"
 #include "vlog_refactor/edit.hpp"
@@ -24,22 +25,6 @@ using format::TextEdit;
 using vlog_parser::Utf16Position;
 
 inline constexpr std::string_view Kind = "refactor.rewrite.tarvex.ports";
-
-// The edits of one file, against the text the editor holds for it.
-struct FileChange {
-  std::string uri;
-  std::optional<std::int32_t> version;  // of an open document whose version fits
-  std::vector<TextEdit> edits;
-
-  friend bool operator==(const FileChange&, const FileChange&) = default;
-};
-
-// Written as `documentChanges` when `versioned`, else as `changes`; `creates` come first when there are any.
-struct WorkspaceEdit {
-  std::vector<std::string> creates;  // URIs of files to create
-  std::vector<FileChange> files;
-  bool versioned = false;
-};
 
 struct Action {
   std::string title;
@@ -56,14 +41,6 @@ struct Offer {
 using Sources = std::vector<vlog_refactor::scope::Source>;
 // The files as the refactorings take them.
 Sources refactor_sources(std::vector<state::Source> sources);
-
-std::string could_not_address(const base::Path& path);
-
-// The refactoring planned its edits on `sources`: each file is addressed on that same text, and a file whose
-// buffer now holds another text fails the whole edit, as does one that is neither among them nor readable.
-base::Result<WorkspaceEdit> encode_edit(const state::Workspace& workspace,
-                                        std::span<const vlog_refactor::FileEdits> files,
-                                        std::span<const vlog_refactor::scope::Source> sources, bool versioned);
 
 // The document's URI and the file's path as the index spells it.
 struct Target {

@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 
 #include "base/hash.hpp"
+#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/state/sources.hpp"
+#include "vlog_refactor/drive/rename.hpp"
 #include "vlog_refactor/rename/checks.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
@@ -115,6 +118,30 @@ std::string selection_line(const state::rename_trace::SelectionTrace& trace) {
   // fmt rounds a tie to the even digit, as the line wants.
   return fmt::format("select={:.1f}ms selected={} fallback={} rungs{{{}}} indirect{{{}}}", trace.select_ms,
                      trace.selected, trace.fallback, pieces(trace.rungs), pieces(trace.indirect));
+}
+
+Renamed rename_at(const state::Workspace& workspace, const state::Document& document, const base::Path& path,
+                  std::uint32_t offset, std::string_view new_name) {
+  const std::optional<std::string> name = vlog_refactor::rename::rename_name_at(document.semantics, offset);
+  state::RenameSources selected;
+  if (name) {
+    selected = state::rename_sources_traced(workspace, path, *name, new_name);
+  } else {
+    selected.sources = state::sources(workspace);
+    selected.trace.fallback = true;
+    selected.trace.selected = selected.sources.size();
+  }
+  std::vector<vlog_refactor::scope::Source> sources = ports::refactor_sources(std::move(selected.sources));
+  Known known(workspace);
+  vlog_refactor::drive::RenameRequest request{
+      .sources = sources, .path = path, .offset = offset, .new_name = new_name, .known = &known};
+  if (name) request.unread_macros = vlog_refactor::drive::UnreadMacros{&workspace.index(), *name};
+  vlog_refactor::trace::RenameTrace trace;
+  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);
+  return Renamed{.edit = std::move(edit),
+                 .sources = std::move(sources),
+                 .selection = std::move(selected.trace),
+                 .trace = std::move(trace)};
 }
 
 }  // namespace tarvex_server::features::rename

@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/rename_sources.hpp"
 #include "tarvex_server/state/workspace.hpp"
+#include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/scope/scope.hpp"
+#include "vlog_refactor/trace.hpp"
 
 namespace tarvex_server::features::rename {
 
@@ -40,6 +43,18 @@ base::Result<Prepared> prepare(const state::Workspace& workspace, const state::D
 // declares the unit around it once.
 base::Result<void> preflight(const state::Workspace& workspace, const state::Document& document, std::uint32_t offset,
                              std::string_view new_name);
+
+// A rename of the name at `offset` of the open document, saved at `path` as the index spells it: the files that
+// may spell the name are read, or every file when the model knows no name there, and the project's index tells of
+// the files that spell it in a macro invocation but were not read. The edit is addressed on `sources`.
+struct Renamed {
+  base::Result<vlog_refactor::RefactorEdit> edit;
+  std::vector<vlog_refactor::scope::Source> sources;
+  state::rename_trace::SelectionTrace selection;
+  vlog_refactor::trace::RenameTrace trace;
+};
+Renamed rename_at(const state::Workspace& workspace, const state::Document& document, const base::Path& path,
+                  std::uint32_t offset, std::string_view new_name);
 
 // "select=12.3ms selected=4 fallback=false rungs{request=1 ...} indirect{...}"
 std::string selection_line(const state::rename_trace::SelectionTrace& trace);

@@ -65,9 +65,10 @@ base::Result<ports::Target> port_target(const Server& server, const ExecuteComma
 
 Outcome deliver_refactoring(Server& server, const std::string& label, const vlog_refactor::RefactorEdit& edit,
                             const ports::Sources& sources, bool versioned) {
-  base::Result<ports::WorkspaceEdit> encoded = ports::encode_edit(server.workspace, edit.edits, sources, versioned);
+  base::Result<features::WorkspaceEdit> encoded =
+      features::encode_edit(server.workspace, edit.edits, sources, versioned);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, label, edit.warnings, *encoded);
+  return report_and_deliver(server, label, vlog_refactor::sentences(edit.warnings), *encoded);
 }
 
 using PortRefactoring = base::Result<vlog_refactor::RefactorEdit> (*)(std::span<const vlog_refactor::scope::Source>,
@@ -167,24 +168,14 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
   const std::optional<vlog_refactor::extract::ExtractSite> site =
       features::module_sites::extract_at(*document, start, end);
   if (!site) return refuse("there is nothing to extract at this selection.");
-  std::vector<std::string> names = site->needed_names;
-  names.push_back(*name);
-  ports::Sources sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, path, names, {}));
-  // A file of the new module's name that declares something else must be seen, or it would be overwritten.
-  const base::Path beside = path.parent().value_or(base::Path()).join(base::Path(*name + ".sv"));
-  if (std::ranges::none_of(sources, [&](const auto& source) { return source.path == beside; })) {
-    if (base::Result<std::string> text = server.workspace.text_of(beside)) {
-      sources.push_back({beside, std::move(*text)});
-      std::ranges::sort(sources, {}, &vlog_refactor::scope::Source::path);
-    }
-  }
   const bool same_file = !(server.flags.document_changes && server.flags.create_files);
-  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::extract::extract_module(
-      sources, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
-  if (!edit) return refuse_on(edit);
-  base::Result<ports::WorkspaceEdit> encoded = features::extract::workspace_edit(server.workspace, *edit, sources);
+  features::extract::Extracted extracted = features::extract::extract_at(
+      server.workspace, *site, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
+  if (!extracted.edit) return refuse_on(extracted.edit);
+  base::Result<features::WorkspaceEdit> encoded =
+      features::extract::workspace_edit(server.workspace, *extracted.edit, extracted.sources);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, params.command, edit->warnings, *encoded);
+  return report_and_deliver(server, params.command, vlog_refactor::sentences(extracted.edit->warnings), *encoded);
 }
 
 Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
@@ -217,13 +208,12 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
   if (!plan) return refuse_on(plan);
   const vlog_refactor::instantiate::Layout layout =
       features::completion::site::layout_at(server.settings.indent, document->text(), offset);
-  const Json at{{"line", position->line}, {"character", position->character}};
-  Json edit{{"changes",
-             {{*uri, Json::array({Json{
-                         {"range", {{"start", at}, {"end", at}}},
-                         {"newText", vlog_refactor::with_line_ends(plan->render(layout),
-                                                                   vlog_refactor::line_break(document->text()))}}})}}}};
-  return server.deliver(params.command, std::move(edit));
+  // Written where the editor asked, as it gave the position.
+  const features::format::TextEdit insertion{
+      {*position, *position},
+      vlog_refactor::with_line_ends(plan->render(layout), vlog_refactor::line_break(document->text()))};
+  const features::WorkspaceEdit edit{.files = {{.uri = *uri, .edits = {insertion}}}};
+  return server.deliver(params.command, workspace_edit_json(edit));
 }
 
 Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) {

@@ -1,18 +1,13 @@
 #include "tarvex_server/handlers/rename.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "tarvex_server/features/locate.hpp"
-#include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/features/rename.hpp"
+#include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/state/file_ops.hpp"
-#include "vlog_parser/parser.hpp"
-#include "vlog_refactor/rename/checks.hpp"
-#include "vlog_refactor/rename/rename.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -29,22 +24,6 @@ std::uint32_t caret_of(const state::Document& document, const protocol::Position
 
 void say_trace(Server& server, const std::string& line) {
   if (server.verbose) server.timing(fmt::format("rename trace {}", line));
-}
-
-// A name also spelled inside a macro invocation of a file the rename did not read may need a hand edit.
-std::vector<std::string> macro_warnings(const Server& server, const std::string& name,
-                                        std::span<const vlog_refactor::scope::Source> read) {
-  std::vector<std::string> warnings;
-  const auto& index = server.workspace.index();
-  for (const auto file : index.files_naming_in_macros(name)) {
-    const base::Path* path = index.path_of(file);
-    if (!path || std::ranges::any_of(read, [&](const auto& source) { return source.path == *path; })) continue;
-    warnings.push_back(fmt::format(
-        "`{}` also appears inside a macro invocation in {}, which this rename did not read; check it by hand — a "
-        "macro argument cannot be edited.",
-        name, features::locate::display_name(*path)));
-  }
-  return warnings;
 }
 
 }  // namespace
@@ -80,32 +59,14 @@ Outcome rename(Server& server, const RenameParams& params) {
                           " preflight=true");
     return base::fail(Failure::refused(std::move(checked).error()));
   }
-  const std::optional<std::string> name = vlog_refactor::rename::rename_name_at(document->semantics, offset);
-  state::RenameSources selected;
-  if (name) {
-    selected = state::rename_sources_traced(server.workspace, path, *name, params.new_name);
-  } else {
-    selected.sources = state::sources(server.workspace);
-    selected.trace.fallback = true;
-    selected.trace.selected = selected.sources.size();
-  }
-  const features::ports::Sources sources = features::ports::refactor_sources(std::move(selected.sources));
-  features::rename::Known known(server.workspace);
-  vlog_refactor::trace::RenameTrace trace;
-  const std::uint64_t parses_before = vlog_parser::stats::parses();
-  base::Result<vlog_refactor::RefactorEdit> edit =
-      vlog_refactor::rename::renaming(sources, path, offset, params.new_name, &known, trace);
-  trace.parses = vlog_parser::stats::parses() - parses_before;
-  say_trace(server, features::rename::selection_line(selected.trace) + " " + trace.line());
-  if (!edit) return base::fail(Failure::refused(std::move(edit).error()));
-  base::Result<features::ports::WorkspaceEdit> encoded =
-      features::ports::encode_edit(server.workspace, edit->edits, sources, server.flags.document_changes);
+  features::rename::Renamed renamed =
+      features::rename::rename_at(server.workspace, *document, path, offset, params.new_name);
+  say_trace(server, features::rename::selection_line(renamed.selection) + " " + renamed.trace.line());
+  if (!renamed.edit) return base::fail(Failure::refused(std::move(renamed.edit).error()));
+  base::Result<features::WorkspaceEdit> encoded =
+      features::encode_edit(server.workspace, renamed.edit->edits, renamed.sources, server.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  std::vector<std::string> warnings = std::move(edit->warnings);
-  if (name) {
-    std::ranges::move(macro_warnings(server, *name, sources), std::back_inserter(warnings));
-  }
-  server.report_scope(warnings);
+  server.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
   return workspace_edit_json(*encoded);
 }
 

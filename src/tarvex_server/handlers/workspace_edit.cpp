@@ -16,15 +16,15 @@ std::vector<protocol::TextEdit> text_edits(std::span<const features::format::Tex
   return out;
 }
 
-protocol::WorkspaceEdit workspace_edit(const features::ports::WorkspaceEdit& edit) {
+protocol::WorkspaceEdit workspace_edit(const features::WorkspaceEdit& edit) {
   if (!edit.versioned && edit.creates.empty()) {
     std::map<std::string, std::vector<protocol::TextEdit>, std::less<>> changes;
-    for (const features::ports::FileChange& change : edit.files) changes[change.uri] = text_edits(change.edits);
+    for (const features::FileChange& change : edit.files) changes[change.uri] = text_edits(change.edits);
     return {.changes = std::move(changes)};
   }
   std::vector<std::variant<protocol::CreateFile, protocol::TextDocumentEdit>> operations;
   for (const std::string& uri : edit.creates) operations.emplace_back(protocol::CreateFile{.uri = uri});
-  for (const features::ports::FileChange& change : edit.files) {
+  for (const features::FileChange& change : edit.files) {
     operations.emplace_back(protocol::TextDocumentEdit{
         .text_document = {.uri = change.uri, .version = {change.version}},
         .edits = text_edits(change.edits),
@@ -33,11 +33,10 @@ protocol::WorkspaceEdit workspace_edit(const features::ports::WorkspaceEdit& edi
   return {.document_changes = std::move(operations)};
 }
 
-Json workspace_edit_json(const features::ports::WorkspaceEdit& edit) { return protocol::encode(workspace_edit(edit)); }
+Json workspace_edit_json(const features::WorkspaceEdit& edit) { return protocol::encode(workspace_edit(edit)); }
 
 server::Outcome report_and_deliver(server::Server& server, const std::string& label,
-                                   const std::vector<std::string>& warnings,
-                                   const features::ports::WorkspaceEdit& edit) {
+                                   const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit) {
   server.report_scope(warnings);
   return server.deliver(label, workspace_edit_json(edit));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/server.hpp"
 
@@ -13,12 +13,11 @@ namespace tarvex_server::handlers {
 
 protocol::TextEdit text_edit(const features::format::TextEdit& edit);
 std::vector<protocol::TextEdit> text_edits(std::span<const features::format::TextEdit> edits);
-protocol::WorkspaceEdit workspace_edit(const features::ports::WorkspaceEdit& edit);
-server::Json workspace_edit_json(const features::ports::WorkspaceEdit& edit);
+protocol::WorkspaceEdit workspace_edit(const features::WorkspaceEdit& edit);
+server::Json workspace_edit_json(const features::WorkspaceEdit& edit);
 
 // Reports the warnings, then sends the edit to the editor, or answers it when the editor cannot apply edits.
 server::Outcome report_and_deliver(server::Server& server, const std::string& label,
-                                   const std::vector<std::string>& warnings,
-                                   const features::ports::WorkspaceEdit& edit);
+                                   const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit);
 
 }  // namespace tarvex_server::handlers

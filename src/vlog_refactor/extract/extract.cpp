@@ -244,7 +244,8 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
   std::ranges::sort(result.edits, {}, &FileEdits::path);
   const std::optional<std::string> new_name =
       new_path ? std::optional(scope.base_names().name(*new_path)) : std::nullopt;
-  result.warnings = crossing.warnings(name, new_name, scope.base_names().name(scope.path(*source)));
+  result.warnings =
+      notes(Warning::Kind::Extract, crossing.warnings(name, new_name, scope.base_names().name(scope.path(*source))));
   if (new_path) result.new_files.push_back(*new_path);
   return result;
 }

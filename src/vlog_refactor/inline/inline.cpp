@@ -93,7 +93,7 @@ base::Result<RefactorEdit> inline_module(std::span<const scope::Source> sources,
                          moving));
   RefactorEdit result;
   result.edits.push_back({scope.path(*parent), {TextEdit{site.item_range, inlined.replacement}}});
-  result.warnings = warnings(site, inlined);
+  result.warnings = notes(Warning::Kind::Inline, warnings(site, inlined));
   return result;
 }
 

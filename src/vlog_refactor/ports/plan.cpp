@@ -101,7 +101,7 @@ base::Result<Finished> finish(scope::Scope& scope, Plan plan, std::string_view m
     finished.edit.edits.push_back({scope.path(entry.file), std::move(entry.edits)});
   }
   std::ranges::stable_sort(finished.edit.edits, {}, &FileEdits::path);
-  finished.edit.warnings = std::move(plan.warnings);
+  finished.edit.warnings = notes(Warning::Kind::Ports, std::move(plan.warnings));
   finished.count = plan.count;
   return finished;
 }

@@ -134,8 +134,8 @@ std::vector<vlog_semantic::ScopeId> reachable_arms(const vlog_semantic::Semantic
   return arms;
 }
 
-std::vector<std::string> sibling_arm_warnings(scope::Scope& scope, const Target& target, std::string_view file_name) {
-  std::vector<std::string> sentences;
+std::vector<Warning> sibling_arm_warnings(scope::Scope& scope, const Target& target, std::string_view file_name) {
+  std::vector<Warning> sentences;
   if (target.file >= scope.size()) return sentences;
   const scope::Analysis* analysis = scope.analysis(target.file);
   if (!analysis) return sentences;
@@ -180,10 +180,13 @@ std::vector<std::string> sibling_arm_warnings(scope::Scope& scope, const Target&
     if (start <= text.size() && base::is_char_boundary(text, start)) {
       line += static_cast<std::uint32_t>(std::ranges::count(text.substr(0, start), '\n'));
     }
-    sentences.push_back(fmt::format(
-        "`{0}` is also declared at {1}:{2}, in another arm labelled `{3}`; a path `{3}.{0}` now names only the "
-        "renamed arm's declaration, and that one was left unchanged.",
-        target.name, file_name, line, path));
+    sentences.push_back({.kind = Warning::Kind::SiblingArm,
+                         .file = scope.path(target.file),
+                         .lines = {line},
+                         .sentence = fmt::format("`{0}` is also declared at {1}:{2}, in another arm labelled `{3}`; a "
+                                                 "path `{3}.{0}` now names only the renamed arm's declaration, and "
+                                                 "that one was left unchanged.",
+                                                 target.name, file_name, line, path)});
   }
   return sentences;
 }
@@ -236,9 +239,7 @@ class Pass {
   Pass(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits, trace::WarningsGroup& trace)
       : scope_(scope), target_(target), edits_(edits), trace_(trace) {}
 
-  std::vector<LeftUnchanged> take_unresolved_paths() { return std::move(unresolved_paths_); }
-
-  std::vector<std::string> run() {
+  std::vector<Warning> run() {
     std::vector<std::size_t> edited;
     for (const PositionEdits& entry : edits_) edited.push_back(entry.file);
     scoping_ = scoped::Scoping::make(scope_, target_, edited);
@@ -255,7 +256,7 @@ class Pass {
       if (scan.asked) ++trace_.scanned;
       if (std::ranges::find(edited, file) != edited.end()) kept_scans.emplace(file, std::move(scan));
     }
-    std::vector<std::string> result;
+    std::vector<Warning> result;
     for (auto* list : {&defines_, &macro_uses_, &assertions_, &unresolved_})
       std::ranges::move(*list, std::back_inserter(result));
     trace_.paths.measure([&] {
@@ -271,7 +272,7 @@ class Pass {
         unaccounted(entry, found != kept_scans.end() ? found->second : fresh, result);
       });
     }
-    result.erase(std::ranges::unique(result).begin(), result.end());
+    result.erase(std::ranges::unique(result, {}, &Warning::sentence).begin(), result.end());
     return result;
   }
 
@@ -283,22 +284,26 @@ class Pass {
   void defines(std::size_t file, FileScan& scan) {
     for (const DefineSite& site : define_sites_with(scope_, file, name(), scan.lines)) {
       const std::string where = scope_.name_of(file);
+      const auto told = [&](Warning::Kind kind, std::string sentence) {
+        defines_.push_back({.kind = kind, .file = scope_.path(file), .lines = {site.line}, .sentence = sentence});
+      };
       switch (site.kind) {
         case DefineSite::Kind::Define:
-          defines_.push_back(
-              fmt::format("`{}` is also a macro defined at {}:{}; macro names and macro uses are never renamed.",
-                          name(), where, site.line));
+          told(Warning::Kind::MacroDefined,
+               fmt::format("`{}` is also a macro defined at {}:{}; macro names and macro uses are never renamed.",
+                           name(), where, site.line));
           break;
         case DefineSite::Kind::Undef:
-          defines_.push_back(
-              fmt::format("`{}` is also a macro undefined at {}:{}; macro names and macro uses are never renamed.",
-                          name(), where, site.line));
+          told(Warning::Kind::MacroDefined,
+               fmt::format("`{}` is also a macro undefined at {}:{}; macro names and macro uses are never renamed.",
+                           name(), where, site.line));
           break;
         case DefineSite::Kind::Spelled:
           if (relevant(file, site)) {
-            defines_.push_back(fmt::format(
-                "`{}` appears in the body of macro `{}` at {}:{} and was left unchanged; tarvex does not preprocess.",
-                name(), site.macro, where, site.line));
+            told(Warning::Kind::MacroBody,
+                 fmt::format("`{}` appears in the body of macro `{}` at {}:{} and was left unchanged; tarvex does not "
+                             "preprocess.",
+                             name(), site.macro, where, site.line));
           }
           break;
       }
@@ -328,10 +333,14 @@ class Pass {
       const std::size_t pairs = std::min(site.offsets.size(), site.arguments.size());
       for (std::size_t i = 0; !report && i < pairs; ++i) report = argument_reported(file, site, i, bind_ranges);
       if (!report) continue;
-      macro_uses_.push_back(fmt::format(
-          "`{}` appears in the arguments of the macro invocation `{}` at {}:{} and was left unchanged; a macro "
-          "invocation is one opaque token to tarvex, which does not expand macros.",
-          name(), site.macro, scope_.name_of(file), site.line));
+      macro_uses_.push_back(
+          {.kind = Warning::Kind::MacroArgument,
+           .file = scope_.path(file),
+           .lines = {site.line},
+           .sentence = fmt::format("`{}` appears in the arguments of the macro invocation `{}` at {}:{} and was left "
+                                   "unchanged; a macro invocation is one opaque token to tarvex, which does not "
+                                   "expand macros.",
+                                   name(), site.macro, scope_.name_of(file), site.line)});
     }
   }
 
@@ -423,10 +432,14 @@ class Pass {
       if (scoping_.keeps(scope_, file, dotted, token.range.start)) push_line(lines, tokens->line(token));
     }
     if (lines.empty()) return;
-    assertions_.push_back(fmt::format(
+    std::string sentence = fmt::format(
         "`{}` is spelled inside an assertion tarvex could not structure in {} at line(s) {} and was left unchanged; "
         "that property expression did not fit the SVA grammar, so it is kept as source text.",
-        name(), scope_.name_of(file), join_lines(lines, ", ")));
+        name(), scope_.name_of(file), join_lines(lines, ", "));
+    assertions_.push_back({.kind = Warning::Kind::Assertion,
+                           .file = scope_.path(file),
+                           .lines = std::move(lines),
+                           .sentence = std::move(sentence)});
   }
 
   void unresolved(std::size_t file, FileScan& scan) {
@@ -479,11 +492,17 @@ class Pass {
       if (group == groups.end()) group = groups.insert(groups.end(), {record.qualifier, {}});
       group->second.push_back(lines.line_col(record.start).line);
     }
-    for (const auto& [qualifier, group_lines] : groups) {
-      unresolved_.push_back(fmt::format(
+    for (auto& [qualifier, group_lines] : groups) {
+      std::string sentence = fmt::format(
           "`{0}` at {1} line(s) {2} could not be resolved — nothing in the indexed workspace answers `{3}::{0}`, so "
           "tarvex records no reference there and it was left unchanged.",
-          name(), scope_.name_of(file), join_lines(group_lines, ", "), qualifier));
+          name(), scope_.name_of(file), join_lines(group_lines, ", "), qualifier);
+      std::ranges::sort(group_lines);
+      group_lines.erase(std::ranges::unique(group_lines).begin(), group_lines.end());
+      unresolved_.push_back({.kind = Warning::Kind::Unresolved,
+                             .file = scope_.path(file),
+                             .lines = std::move(group_lines),
+                             .sentence = std::move(sentence)});
     }
   }
 
@@ -517,7 +536,7 @@ class Pass {
     return found != edits_.end() && found->file == file;
   }
 
-  void path_warnings(std::vector<std::string>& result) {
+  void path_warnings(std::vector<Warning>& result) {
     for (std::size_t file = 0; file < scope_.size(); ++file) {
       if (!name().starts_with('\\')) {
         const auto id = scope_.file_id(file);
@@ -550,15 +569,18 @@ class Pass {
         if (report) push_line(lines, tokens->line(list[i]));
       }
       if (lines.empty()) continue;
-      result.push_back(fmt::format(
+      std::string sentence = fmt::format(
           "{}:{}: a hierarchical path through `{}` was not resolved to any declaration, so it was left unchanged; "
           "check whether it reaches the renamed one.",
-          scope_.name_of(file), join_lines(lines, ","), name()));
-      unresolved_paths_.push_back({scope_.path(file), std::move(lines)});
+          scope_.name_of(file), join_lines(lines, ","), name());
+      result.push_back({.kind = Warning::Kind::UnresolvedPath,
+                        .file = scope_.path(file),
+                        .lines = std::move(lines),
+                        .sentence = std::move(sentence)});
     }
   }
 
-  void included_files(std::vector<std::string>& result) {
+  void included_files(std::vector<Warning>& result) {
     const std::string where = scope_.name_of(scoping_.file);
     const auto visit = [&](std::size_t file, const std::string& phrase) {
       if (file >= scope_.size() || !contains_word(scope_.text(file), scoping_.name)) return;
@@ -566,8 +588,11 @@ class Pass {
       const auto tokens = vlog_parser::tokenize(scope_.text(file));
       const scope::Analysis* analysis = tokens ? scope_.analysis(file) : nullptr;
       if (!tokens || !analysis) {
-        result.push_back(fmt::format("{}: `{}` is spelled in {}, which tarvex could not read, and was left unchanged.",
-                                     shown, name(), phrase));
+        result.push_back({.kind = Warning::Kind::Included,
+                          .file = scope_.path(file),
+                          .sentence = fmt::format("{}: `{}` is spelled in {}, which tarvex could not read, and was "
+                                                  "left unchanged.",
+                                                  shown, name(), phrase)});
         return;
       }
       const auto& semantics = analysis->semantics;
@@ -585,9 +610,13 @@ class Pass {
         push_line(lines, tokens->line(token));
       }
       if (lines.empty()) return;
-      result.push_back(
+      std::string sentence =
           fmt::format("{}:{}: `{}` is used in {} and was left unchanged; tarvex does not rename inside `included text.",
-                      shown, join_lines(lines, ","), name(), phrase));
+                      shown, join_lines(lines, ","), name(), phrase);
+      result.push_back({.kind = Warning::Kind::Included,
+                        .file = scope_.path(file),
+                        .lines = std::move(lines),
+                        .sentence = std::move(sentence)});
     };
     for (const std::size_t file : scoping_.home.below) visit(file, fmt::format("a file `{}` includes", where));
     for (const std::size_t file : scoping_.home.around) {
@@ -595,7 +624,7 @@ class Pass {
     }
   }
 
-  void unaccounted(const PositionEdits& entry, FileScan& scan, std::vector<std::string>& result) {
+  void unaccounted(const PositionEdits& entry, FileScan& scan, std::vector<Warning>& result) {
     if (entry.file >= scope_.size()) return;
     const scope::Analysis* analysis = scope_.analysis(entry.file);
     const std::string_view text = scope_.text(entry.file);
@@ -621,10 +650,15 @@ class Pass {
       if (group == groups.end()) group = groups.insert(groups.end(), {description, {}});
       group->second.push_back(tokens->line(list[i]));
     }
-    for (const auto& [description, lines] : groups) {
-      result.push_back(fmt::format(
+    for (auto& [description, lines] : groups) {
+      std::string sentence = fmt::format(
           "`{}` also occurs in {} at line(s) {} as {}; tarvex records no reference there, so it was left unchanged.",
-          name(), scope_.name_of(entry.file), join_lines(lines, ", "), description));
+          name(), scope_.name_of(entry.file), join_lines(lines, ", "), description);
+      lines.erase(std::ranges::unique(lines).begin(), lines.end());
+      result.push_back({.kind = Warning::Kind::Unattributed,
+                        .file = scope_.path(entry.file),
+                        .lines = std::move(lines),
+                        .sentence = std::move(sentence)});
     }
   }
 
@@ -633,17 +667,14 @@ class Pass {
   std::span<const PositionEdits> edits_;
   trace::WarningsGroup& trace_;
   scoped::Scoping scoping_;
-  std::vector<std::string> defines_, macro_uses_, assertions_, unresolved_;
-  std::vector<LeftUnchanged> unresolved_paths_;  // the places the path warnings name
+  std::vector<Warning> defines_, macro_uses_, assertions_, unresolved_;
 };
 
 }  // namespace
 
-Collected collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
-                  trace::WarningsGroup& trace) {
-  Pass pass(scope, target, edits, trace);
-  std::vector<std::string> sentences = pass.run();
-  return {.sentences = std::move(sentences), .unresolved_paths = pass.take_unresolved_paths()};
+std::vector<Warning> collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
+                             trace::WarningsGroup& trace) {
+  return Pass(scope, target, edits, trace).run();
 }
 
 }  // namespace vlog_refactor::rename::warnings

@@ -63,14 +63,10 @@ std::vector<ArgumentSite> macro_argument_sites_with(std::span<const scope::File>
 std::vector<vlog_semantic::ScopeId> reachable_arms(const vlog_semantic::Semantics& semantics,
                                                    std::span<const vlog_semantic::ScopeId> level,
                                                    std::string_view label);
-std::vector<std::string> sibling_arm_warnings(scope::Scope& scope, const Target& target, std::string_view file_name);
+std::vector<Warning> sibling_arm_warnings(scope::Scope& scope, const Target& target, std::string_view file_name);
 
-// The rename's warnings, once its edits are verified, and the places of the paths they tell of.
-struct Collected {
-  std::vector<std::string> sentences;
-  std::vector<LeftUnchanged> unresolved_paths;
-};
-Collected collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
-                  trace::WarningsGroup& trace);
+// The rename's warnings, once its edits are verified.
+std::vector<Warning> collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
+                             trace::WarningsGroup& trace);
 
 }  // namespace vlog_refactor::rename::warnings
