@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -221,22 +222,21 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
   if (!module || module->empty()) {
     return refuse(fmt::format("{} wants a module name as its first argument.", params.command));
   }
-  Json locations = Json::array();
+  std::vector<protocol::Location> locations;
   const std::array names{*module};
   const std::vector<std::vector<features::hierarchy::IncomingCall>> calls =
       features::hierarchy::callers_of_each(server.workspace, names);
   for (const features::hierarchy::IncomingCall& call : calls[0]) {
     for (const features::hierarchy::ProtocolRange& range : call.ranges) {
-      locations.push_back(
-          Json{{"uri", call.from.uri}, {"range", protocol::encode(protocol::range(range.start, range.end))}});
+      locations.push_back({.uri = call.from.uri, .range = protocol::range(range.start, range.end)});
     }
   }
   if (!locations.empty() && server.flags.show_document) {
+    const protocol::ShowDocumentParams show{.uri = locations[0].uri, .selection = locations[0].range};
     server.send(
-        server::Request{server.next_request_id(), std::string(protocol::method::ShowDocument),
-                        Json{{"uri", locations[0]["uri"]}, {"takeFocus", true}, {"selection", locations[0]["range"]}}});
+        server::Request{server.next_request_id(), std::string(protocol::method::ShowDocument), protocol::encode(show)});
   }
-  return locations;
+  return protocol::encode(locations);
 }
 
 using Run = Outcome (*)(Server&, const ExecuteCommandParams&);

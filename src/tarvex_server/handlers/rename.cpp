@@ -1,5 +1,8 @@
 #include "tarvex_server/handlers/rename.hpp"
 
+#include <map>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "tarvex_server/features/locate.hpp"
@@ -43,8 +46,10 @@ Outcome prepare_rename(Server& server, const PositionParams& params) {
       features::rename::prepare(server.workspace, *document, caret_of(*document, params.position));
   if (!prepared) return base::fail(Failure::refused(std::move(prepared).error()));
   const server::Positions positions(document->text(), document->line_index);
-  return Json{{"range", protocol::encode(server::to_protocol(positions.range(prepared->start, prepared->end)))},
-              {"placeholder", prepared->placeholder}};
+  return protocol::encode(protocol::PrepareRenameResult{
+      .range = server::to_protocol(positions.range(prepared->start, prepared->end)),
+      .placeholder = prepared->placeholder,
+  });
 }
 
 Outcome rename(Server& server, const RenameParams& params) {
@@ -76,16 +81,13 @@ Outcome will_rename_files(Server& server, const RenameFilesParams& params) {
   const state::file_ops::RenameEdits edits = state::file_ops::will_rename(server.workspace, renames);
   server.report_scope(edits.warnings);
   if (edits.changes.empty()) return Json();
-  Json changes = Json::object();
+  std::map<std::string, std::vector<protocol::TextEdit>, std::less<>> changes;
   for (const auto& [uri, list] : edits.changes) {
-    Json out = Json::array();
-    for (const auto& edit : list) {
-      out.push_back(
-          Json{{"range", protocol::encode(protocol::range(edit.start, edit.end))}, {"newText", edit.new_text}});
-    }
-    changes[uri] = std::move(out);
+    std::vector<protocol::TextEdit>& out = changes[uri];
+    for (const auto& edit : list)
+      out.push_back({.range = protocol::range(edit.start, edit.end), .new_text = edit.new_text});
   }
-  return Json{{"changes", std::move(changes)}};
+  return protocol::encode(protocol::WorkspaceEdit{.changes = std::move(changes)});
 }
 
 }  // namespace tarvex_server::handlers

@@ -96,6 +96,28 @@ struct WorkspaceEdit {
                                             codec::field("documentChanges", &WorkspaceEdit::document_changes)};
 };
 
+// textDocument/prepareRename: the name's range and what the editor offers to change it to.
+struct PrepareRenameResult {
+  Range range;
+  std::string placeholder;
+
+  static constexpr std::string_view Name = "PrepareRenameResult";
+  static constexpr auto Fields = std::tuple{codec::field("range", &PrepareRenameResult::range),
+                                            codec::field("placeholder", &PrepareRenameResult::placeholder)};
+};
+
+// window/showDocument, for a document the server wants the editor to open at a selection.
+struct ShowDocumentParams {
+  std::string uri;
+  bool take_focus = true;
+  Range selection;
+
+  static constexpr std::string_view Name = "ShowDocumentParams";
+  static constexpr auto Fields = std::tuple{codec::field("uri", &ShowDocumentParams::uri),
+                                            codec::field("takeFocus", &ShowDocumentParams::take_focus),
+                                            codec::field("selection", &ShowDocumentParams::selection)};
+};
+
 struct MarkupContent {
   std::string kind = "markdown";
   std::string value;
