@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/hash.hpp"
 
 namespace base {
 
@@ -67,8 +70,14 @@ class FlatMap {
   };
 
   static std::uint32_t hash_of(Key key) {
-    // The standard hash of a number is the number, so its bits need spreading.
-    const std::uint64_t hash = std::hash<Key>{}(key);
+    // The standard hash of a number is the number, so its bits need spreading. Texts are mostly short names, which
+    // the word-at-a-time hash takes in fewer steps than the standard one.
+    std::uint64_t hash = 0;
+    if constexpr (std::is_same_v<Key, std::string_view>) {
+      hash = short_text_hash(key);
+    } else {
+      hash = std::hash<Key>{}(key);
+    }
     return static_cast<std::uint32_t>(((hash ^ hash >> 29) * 0x9E3779B97F4A7C15) >> 32);
   }
 

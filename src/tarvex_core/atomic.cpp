@@ -32,6 +32,10 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
 Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
   const Path target = os::canonical(path).value_or(path);
   const Result<os::Metadata> existing = os::metadata(target);
+  // Renamed over, a FIFO or a device (through a link, /dev/zero itself) would be replaced by a plain file.
+  if (existing && existing->kind != os::FileKind::File) {
+    return fail(fmt::format("{} is not a regular file", target.display()));
+  }
   if (existing && (existing->permissions & 0222) == 0) return fail(fmt::format("{} is read-only", target.display()));
   if (!target.file_name()) return fail("no file name to write");
 

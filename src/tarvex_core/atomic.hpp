@@ -15,7 +15,8 @@ namespace tarvex_core {
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {
  public:
-  // Through a symbolic link the file it leads to is written. A read-only file is refused.
+  // Through a symbolic link the file it leads to is written. A read-only file is refused, and so is anything but a
+  // regular file: a directory, a FIFO, a device.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
   // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
   // last piece.

@@ -84,7 +84,9 @@ std::optional<Cache> Cache::load(const std::optional<Path>& directory) {
   if (!directory && !is_absent_or(os::FileKind::Directory, cache.directory_)) return std::nullopt;
   if (!is_absent_or(os::FileKind::File, cache.file())) return std::nullopt;
 
-  cache.as_loaded_ = os::read_text(cache.file()).value_or("");
+  // Looked at above, but something else may have taken the file's place since.
+  cache.as_loaded_ = os::read_regular_bytes(cache.file()).value_or("");
+  if (!base::is_valid_utf8(cache.as_loaded_)) cache.as_loaded_.clear();
   for (const std::string_view line : base::file_lines(cache.as_loaded_)) {
     const std::vector<std::string_view> fields = base::split(line, '\t');
     if (const std::optional<CacheEntry> entry = decode(fields)) cache.record(fields[FilePath], *entry);

@@ -24,6 +24,10 @@ bool DirectoryTracker::enter(const Path& directory, Path canonical) {
   return is_new;
 }
 
+bool DirectoryTracker::holds_a_root(const Path& canonical) const {
+  return std::ranges::any_of(roots_, [&](const Path& root) { return root.starts_with(canonical); });
+}
+
 ResumableWalk::ResumableWalk(Path root, WalkOptions options) : root_(std::move(root)), options_(std::move(options)) {}
 
 Result<ResumableWalk> ResumableWalk::below(const Path& root, const Path& directory, WalkOptions options) {
@@ -68,6 +72,7 @@ void ResumableWalk::finish(DirectoryTracker& tracker, OnFile on_file, OnWarning 
 
 void ResumableWalk::examine_root(const Sinks& sinks) {
   if (os::is_directory(root_)) {
+    sinks.tracker.enter_root(canonical_.identity(root_));
     open(root_, sinks);
   } else if (os::is_file(root_)) {
     sinks.on_file(root_, std::nullopt);
@@ -85,7 +90,8 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
 
   names_.push_back(std::move(pending.name));
   const bool is_directory = found->kind == os::FileKind::Directory;
-  if (!is_ignored(ignores_, names_, is_directory)) {
+  const bool is_loop = is_directory && found->through_link && leads_back(entry, frame.directory, sinks.tracker);
+  if (!is_loop && !is_ignored(ignores_, names_, is_directory)) {
     // The name of an open directory stays until it is closed.
     if (is_directory && options_.descend && open(entry, sinks)) return;
     if (found->kind == os::FileKind::File && is_source(entry)) {
@@ -94,6 +100,14 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
     }
   }
   names_.pop_back();
+}
+
+// A link such as `up -> ../..` or `slash -> /` leads to a directory that holds the link itself or a root: the tracker
+// would stop it only where it comes back round, after the whole tree above, siblings and all. Like any other
+// loop it is passed over without a word.
+bool ResumableWalk::leads_back(const Path& link, const Path& directory, const DirectoryTracker& tracker) {
+  const Path target = canonical_.identity(link);
+  return canonical_.identity(directory).starts_with(target) || tracker.holds_a_root(target);
 }
 
 // None for a link that is passed over or leads nowhere.

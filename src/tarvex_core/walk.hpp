@@ -51,8 +51,14 @@ class DirectoryTracker {
   // Whether a directory was met again under a spelling that sorts before the one it was walked under.
   bool respelled() const { return respelled_; }
 
+  // The roots of the walks, by canonical path: a link to a directory that holds one would walk that root again and
+  // whatever lies beside it.
+  void enter_root(base::Path canonical) { roots_.push_back(std::move(canonical)); }
+  bool holds_a_root(const base::Path& canonical) const;
+
  private:
   std::unordered_map<base::Path, base::Path> spellings_;
+  std::vector<base::Path> roots_;
   bool respelled_ = false;
 };
 
@@ -101,6 +107,7 @@ class ResumableWalk {
 
   void examine_root(const Sinks& sinks);
   void examine_entry(const Sinks& sinks);
+  bool leads_back(const base::Path& link, const base::Path& directory, const DirectoryTracker& tracker);
   std::optional<Sighting> sight(const base::Path& entry, std::optional<base::os::FileKind> listed,
                                 OnWarning on_warning) const;
   bool open(const base::Path& directory, const Sinks& sinks);

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/hash.hpp"
+#include "base/os/files.hpp"
 
 namespace tarvex_project {
 namespace {
@@ -51,6 +52,19 @@ std::optional<Path> project_cache_dir(const Path& base, std::span<const Path> ro
   return base.join(Path("tarvex", base.flavor()))
       .join(Path("index", base.flavor()))
       .join(Path(fmt::format("{:016x}", base::fnv1a(key)), base.flavor()));
+}
+
+std::vector<std::string> unusable_cache_files(const Path& directory, std::span<const std::string_view> names) {
+  std::vector<std::string> notes;
+  for (const std::string_view name : names) {
+    const Path file = directory.join(Path(std::string(name)));
+    const base::Result<base::os::Metadata> found = base::os::metadata(file);
+    if (found && found->kind != base::os::FileKind::File) {
+      notes.push_back(
+          fmt::format("{} is {}; the index cache is read without it", file.display(), base::os::NotARegularFile));
+    }
+  }
+  return notes;
 }
 
 }  // namespace tarvex_project

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
@@ -23,5 +24,9 @@ std::optional<base::Path> user_cache_dir(base::Flavor flavor, Environment enviro
 // filelist's when there are no roots. None without either.
 std::optional<base::Path> project_cache_dir(const base::Path& base, std::span<const base::Path> roots,
                                             const std::optional<base::Path>& filelist);
+
+// Of the cache files `names` in `directory`, the ones that are there but are no regular file (a FIFO, a device, a
+// directory, also behind a link), each said as the servers log it. Such a file is read as a missing one.
+std::vector<std::string> unusable_cache_files(const base::Path& directory, std::span<const std::string_view> names);
 
 }  // namespace tarvex_project

@@ -185,7 +185,7 @@ void IndexCache::open_for_appending() {
   base::Result<os::AppendFile> file = os::AppendFile::open(path);
   if (!file) return;
   if (!header_ok_) {
-    const base::Result<std::string> bytes = os::read_bytes(path);
+    const base::Result<std::string> bytes = os::read_regular_bytes(path);
     const std::string header = cache_file::header();
     const std::vector<std::string_view> lines =
         bytes ? cache_file::file_lines(*bytes) : std::vector<std::string_view>();

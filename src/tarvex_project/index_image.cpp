@@ -43,7 +43,7 @@ std::uint64_t checksum_of(std::string_view bytes) {
 std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
                                            std::string_view name) {
   IndexImage image;
-  base::Result<std::string> bytes = base::os::read_bytes(directory.join(base::Path(std::string(name))));
+  base::Result<std::string> bytes = base::os::read_regular_bytes(directory.join(base::Path(std::string(name))));
   if (!bytes) return std::nullopt;
   image.bytes = *std::move(bytes);
   const std::string expected = header();

@@ -6,7 +6,8 @@
 namespace tarvex_project::loader {
 
 CacheLines read_cache(const base::Path& file) {
-  CacheLines read{.bytes = std::make_shared<const std::string>(base::os::read_bytes(file).value_or(std::string()))};
+  CacheLines read{.bytes =
+                      std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()))};
   const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
   if (lines.empty()) return read;
   if (lines.front() != cache_file::header()) {

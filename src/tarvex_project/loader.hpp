@@ -33,7 +33,7 @@ using vlog_semantic::workspace::WorkspaceIndex;
 // them is held.
 struct CacheLines {
   enum class Header : std::uint8_t {
-    Missing,  // no line at all: no file, an unreadable or an empty one
+    Missing,  // no line at all: no file, an unreadable or an empty one, or one that is no regular file
     Foreign,  // written by another version, so none of its lines counts
     Matched,
   };
@@ -44,7 +44,7 @@ struct CacheLines {
   std::vector<std::optional<cache_file::Line>> lines;
 };
 
-// Reads the cache file.
+// Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`).
 CacheLines read_cache(const base::Path& file);
 
 // A file to analyse: its path and its text, which outlive the call.

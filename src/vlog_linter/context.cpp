@@ -182,12 +182,13 @@ const T* stored(const RuleOptions* options, const Rule& rule, std::string_view o
 }  // namespace
 
 ParsedSource ParsedSource::parse(std::string_view text) {
-  vlog_parser::LineIndex lines(text);
   auto tokens = vlog_parser::tokenize(text);
   if (!tokens) {
     ast::SourceFile tree = vlog_parser::error_file(text);
-    return {{.source = tree.source}, std::move(tree), std::move(lines), std::move(tokens).error(), 1};
+    return {{.source = tree.source}, std::move(tree), vlog_parser::LineIndex(text), std::move(tokens).error(), 1};
   }
+  // The lexer found the lines already.
+  vlog_parser::LineIndex lines(text, tokens->line_starts);
   auto [tree, diagnostics] = vlog_parser::parse_tolerant(*tokens);
   return {*std::move(tokens), std::move(tree), std::move(lines), std::nullopt, diagnostics.size()};
 }

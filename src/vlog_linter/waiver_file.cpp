@@ -191,4 +191,29 @@ std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
   return reports;
 }
 
+WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats) {
+  WaiverFiles files;
+  std::vector<base::Path> read;
+  for (const base::Path& path : paths) {
+    if (repeats == Repeats::ReadOnce) {
+      base::Path canonical = base::os::canonical(path).value_or(path);
+      if (std::ranges::find(read, canonical) != read.end()) continue;
+      read.push_back(std::move(canonical));
+    }
+    base::Result<WaiverFile> file = ExternalWaivers::read(path);
+    if (!file) {
+      files.problems.push_back(std::move(file).error());
+      continue;
+    }
+    std::ranges::move(file->problems, std::back_inserter(files.problems));
+    files.waivers.absorb(std::move(file->waivers));
+  }
+  return files;
+}
+
+base::Result<ExternalWaivers> without_problems(WaiverFiles files) {
+  if (!files.problems.empty()) return base::fail(std::move(files.problems.front()));
+  return std::move(files.waivers);
+}
+
 }  // namespace vlog_linter

@@ -79,4 +79,19 @@ struct WaiverFile {
   std::vector<std::string> problems;  // "{path}:{line}: {message}"
 };
 
+// The waiver files of a lint run, in the order named, as every program reads them. A file that cannot be read is
+// one problem, "{path}: {reason}", and so is each bad line of one that can; the other lines of that file still hold.
+struct WaiverFiles {
+  ExternalWaivers waivers;  // its sources are the files read, each with the text it was read with
+  std::vector<std::string> problems;
+};
+
+// Whether a file named twice is read twice (its directives then count twice) or once, by its canonical path.
+enum class Repeats : std::uint8_t { ReadEach, ReadOnce };
+
+WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats);
+
+// For a run that a bad waiver file refuses: the first problem, else the waivers.
+base::Result<ExternalWaivers> without_problems(WaiverFiles files);
+
 }  // namespace vlog_linter

@@ -1,6 +1,7 @@
 #include "vlog_parser/line_index.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/utf8.hpp"
 
@@ -24,6 +25,15 @@ LineIndex::LineIndex(std::string_view text) : line_starts_{0}, len_(text.size())
   for (std::size_t feed = text.find('\n'); feed != std::string_view::npos; feed = text.find('\n', feed + 1)) {
     line_starts_.push_back(feed + 1);
   }
+  mark_utf16_blocks(text);
+}
+
+LineIndex::LineIndex(std::string_view text, std::vector<std::uint32_t> line_starts)
+    : line_starts_(std::move(line_starts)), len_(text.size()) {
+  mark_utf16_blocks(text);
+}
+
+void LineIndex::mark_utf16_blocks(std::string_view text) {
   if (base::is_all_ascii(text)) return;
   utf16_marks_.push_back(0);
   for (; text.size() >= BlockSize; text.remove_prefix(BlockSize)) {

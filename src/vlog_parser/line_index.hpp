@@ -27,6 +27,8 @@ struct Utf16Position {
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
+  // With the line starts of that text already found, as a token list holds them.
+  LineIndex(std::string_view text, std::vector<std::uint32_t> line_starts);
 
   LineCol line_col(std::uint32_t offset) const;
   // `text` is the one that the index was built from.
@@ -38,6 +40,7 @@ class LineIndex {
   std::uint32_t len() const { return len_; }
 
  private:
+  void mark_utf16_blocks(std::string_view text);
   std::uint32_t utf16_size_before(std::string_view text, std::uint32_t offset) const;
 
   std::vector<std::uint32_t> line_starts_;

@@ -33,11 +33,22 @@ struct FileEdits {
   friend bool operator==(const FileEdits&, const FileEdits&) = default;
 };
 
+// Lines of one file that a refactoring left unchanged and told of in a warning, so that a caller that lists the
+// places still to look at can leave them out.
+struct LeftUnchanged {
+  base::Path path;
+  std::vector<std::uint32_t> lines;  // from 1, ascending
+
+  friend bool operator==(const LeftUnchanged&, const LeftUnchanged&) = default;
+};
+
 // What a refactoring hands back when it does not refuse.
 struct RefactorEdit {
   std::vector<FileEdits> edits;       // ascending by path
   std::vector<std::string> warnings;  // whole sentences
   std::vector<base::Path> new_files;  // to be created empty before any edit is applied
+  // The hierarchical paths through a renamed name that resolve to no declaration, one warning for each file.
+  std::vector<LeftUnchanged> unresolved_paths;
 };
 
 // The edited text. An edit that leaves the text or starts before the end of the one before it is skipped, and a

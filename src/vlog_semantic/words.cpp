@@ -1,6 +1,7 @@
 #include "vlog_semantic/words.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/ascii.hpp"
 #include "base/flat_map.hpp"
@@ -20,6 +21,17 @@ std::size_t string_end(std::string_view text, std::size_t quote) {
 
 enum class Names : std::uint8_t { Skipped, Taken };
 
+// The first eight bytes, the first the highest, and zero for those beyond the end: two heads that differ are in the
+// order of their texts.
+std::uint64_t head_of(std::string_view word) {
+  std::uint64_t head = 0;
+  for (std::size_t index = 0; index < 8; ++index) {
+    head <<= 8;
+    if (index < word.size()) head |= static_cast<unsigned char>(word[index]);
+  }
+  return head;
+}
+
 std::vector<std::string_view> sorted_words(const vlog_parser::TokenList& tokens, Names names) {
   // Most words are repeats, so they are dropped before the sort.
   base::FlatSet<std::string_view> distinct;
@@ -30,10 +42,20 @@ std::vector<std::string_view> sorted_words(const vlog_parser::TokenList& tokens,
       distinct.insert(token.text());
     }
   }
+  // Most words differ within their first eight bytes, which compare as one number; only equal heads compare as texts.
+  struct Keyed {
+    std::uint64_t head;
+    std::string_view word;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(distinct.size());
+  for (const auto& entry : distinct) keyed.push_back({head_of(entry.key), entry.key});
+  std::ranges::sort(keyed, [](const Keyed& left, const Keyed& right) {
+    return left.head != right.head ? left.head < right.head : left.word < right.word;
+  });
   std::vector<std::string_view> words;
-  words.reserve(distinct.size());
-  for (const auto& entry : distinct) words.push_back(entry.key);
-  std::ranges::sort(words);
+  words.reserve(keyed.size());
+  for (const Keyed& each : keyed) words.push_back(each.word);
   return words;
 }
 

@@ -25,6 +25,17 @@ TEST(Format, RewritesOnlyWhatChanges) {
   EXPECT_TRUE(std::filesystem::equivalent("rtl/c.svh", "twin"));
 }
 
+// A link back up the tree, or to `/`, would format the machine; a link elsewhere is followed.
+TEST(Format, ALinkToADirectoryAboveIsNotWalked) {
+  const Project project{{"ws/a.sv", Untidy}, {"ws/sub/b.sv", Tidy}, {"sibling/s.sv", Untidy}, {"lib/l.sv", Untidy}};
+  project.link("ws/slash", "/");
+  project.link("ws/sub/up", "../..");
+  project.link("ws/lib", "../lib");
+  EXPECT_THAT(project.run("tarvex --no-cache --check ws"),
+              Exits(1, "would reformat: ws/a.sv\nwould reformat: ws/lib/l.sv\n",
+                    "2 files would be reformatted, 1 file left unchanged\n"));
+}
+
 TEST(Format, TheOtherModesWriteNothing) {
   const Project project{{"a.sv", Untidy}, {"b.sv", Tidy}};
   const std::string diff = "--- a.sv\n+++ a.sv\n@@ -1,4 +1,4 @@\n module m;\n-wire   a;\n-assign a=1;\n" +
@@ -160,6 +171,11 @@ TEST(Cache, VouchesOnlyForTheSameTextAndSettings) {
       {"printf '\\377' >>.tarvex_cache/cache; tarvex a.sv", "1 file left unchanged\n"},
       {"tarvex a.sv", from_cache},
       {"echo >>a.sv; tarvex a.sv", "1 file reformatted\n"},
+      // Neither a FIFO nor a device in the cache's place is read or written: the run goes without a cache.
+      {"rm .tarvex_cache/cache; mkfifo .tarvex_cache/cache; tarvex a.sv", "1 file left unchanged\n"},
+      {"test -p .tarvex_cache/cache && rm .tarvex_cache/cache && ln -s /dev/null .tarvex_cache/cache; tarvex a.sv",
+       "1 file left unchanged\n"},
+      {"test -L .tarvex_cache/cache && tarvex a.sv", "1 file left unchanged\n"},
   };
   for (const auto& [command, summary] : steps) EXPECT_EQ(project.run(command).err, summary) << command;
 }

@@ -170,6 +170,50 @@ TEST_F(ServerEdits, ARenameChangesEveryFileThatSpellsTheNameAndCarriesVersions) 
   EXPECT_TRUE(parses());
 }
 
+// Which of two modules of one name a caret inside one of them means depends on the file the editor shows, but a
+// hierarchical path from elsewhere could mean either; so a name declared inside such a module is refused, by rename
+// as by prepareRename, also when no other file spells the name and the rename would read only the open one.
+TEST(ServerRenames, ANameInsideAModuleTwoFilesDeclareIsRefusedWhereverItIsDeclared) {
+  Project project{{"a/twin.sv",
+                   "module twin;\n"
+                   "  localparam int Top = 1;\n"
+                   "  for (genvar k = 0; k < 2; k++) begin : gen_k\n"
+                   "    localparam int Idx = k;\n"
+                   "    wire [1:0] w = Idx;\n"
+                   "  end\n"
+                   "  always_comb begin : blk\n"
+                   "    int tmp;\n"
+                   "    tmp = Top;\n"
+                   "  end\n"
+                   "endmodule\n"},
+                  {"b/twin.sv", "module twin;\n  wire q;\nendmodule\n"}};
+  LanguageClient client;
+  client.initialize(
+      progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
+  scan_whole_workspace(client);
+  const std::string uri = file_uri(project.absolute("a/twin.sv"));
+  client.send(did_open(uri, read(project.absolute("a/twin.sv"))));
+  const std::string refusal =
+      "tarvex: `twin` is declared in more than one indexed file; tarvex will not guess which declaration this rename "
+      "means.";
+  struct Case {
+    const char* what;
+    int line, character;
+  };
+  int id = 10;
+  for (const Case& name : {Case{"a module-level parameter", 1, 17}, Case{"a generate block's parameter", 3, 19},
+                           Case{"its use", 4, 20}, Case{"a named block's variable", 7, 8}}) {
+    client.request(id, "textDocument/prepareRename", position_params(uri, name.line, name.character));
+    Json prepared = client.response(id++);
+    EXPECT_EQ(prepared["error"]["message"], refusal) << name.what << ": " << prepared;
+    Json params = position_params(uri, name.line, name.character);
+    params["newName"] = "renamed";
+    client.request(id, "textDocument/rename", params);
+    Json renamed = client.response(id++);
+    EXPECT_EQ(renamed["error"]["message"], refusal) << name.what << ": " << renamed;
+  }
+}
+
 // The eager action, and the deferred one resolved, leave the same project.
 TEST_F(ServerEdits, RemovingAPortEagerAndResolvedGivesEqualText) {
   const Json at = position(0, 43);  // on `spare`

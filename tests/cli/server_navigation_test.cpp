@@ -150,5 +150,42 @@ TEST_F(ServerNavigation, SymbolsOfTheDocumentAndTheProject) {
               ElementsAre("pkg.sv:1:22-28"));
 }
 
+// A file name that is no UTF-8 is still a file of the project: its URI encodes the byte, and every answer names it.
+TEST(ServerNavigationNames, AFileWhoseNameIsNoUtf8IsAnsweredLikeAnyOther) {
+  const char* const Bad = "module badname_mod(input a);\nendmodule\n";
+  const char* const User = "module user;\n  badname_mod u(.b(1'b0));\nendmodule\n";
+  const support::TempDir project{{".git/HEAD", ""}, {"rtl/bad\xFFname.sv", Bad}, {"rtl/user.sv", User}};
+  const std::string bad = file_uri(project.absolute("rtl/bad\xFFname.sv"));
+  ASSERT_TRUE(bad.ends_with("/rtl/bad%FFname.sv"));
+  const std::string user = file_uri(project.absolute("rtl/user.sv"));
+  LanguageClient client;
+  client.initialize(
+      progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
+  scan_whole_workspace(client);
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", user}, {"languageId", "systemverilog"}, {"version", 1}, {"text", User}}}});
+  EXPECT_THAT(client.diagnostics_for(user).dump(), HasSubstr("unknown-port"));
+
+  const auto uris = [](const Json& locations) {
+    std::vector<std::string> found;
+    for (const Json& location : locations) found.push_back(location.value("uri", "?"));
+    return found;
+  };
+  const Json symbols = client.ask("workspace/symbol", {{"query", "badname"}});
+  ASSERT_EQ(symbols.size(), 1u) << symbols.dump();
+  EXPECT_EQ(symbols[0]["location"]["uri"], bad);
+  EXPECT_THAT(uris(client.ask("textDocument/definition", position_params(user, 1, 3))), ElementsAre(bad));
+  Json params = position_params(user, 1, 3);
+  params["context"] = {{"includeDeclaration", true}};
+  EXPECT_THAT(uris(client.ask("textDocument/references", params)), ElementsAre(bad, user));
+
+  // Opened under its URI, the file is the one the index holds: its port is known, and its findings are published.
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", bad}, {"languageId", "systemverilog"}, {"version", 1}, {"text", Bad}}}});
+  EXPECT_TRUE(client.diagnostics_for(bad).is_array());
+  EXPECT_THAT(uris(client.ask("textDocument/definition", position_params(user, 1, 3))), ElementsAre(bad));
+  client.shut_down();
+}
+
 }  // namespace
 }  // namespace cli

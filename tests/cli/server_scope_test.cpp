@@ -115,5 +115,30 @@ TEST(ServerScope, AFilelistDecidesTheFirstScanAndAnUnreadableOneIsTold) {
   client.shut_down();
 }
 
+// A link back up the tree, or to `/`, would index the machine; a link elsewhere is followed.
+TEST(ServerScope, ALinkToADirectoryAboveIsNotWalked) {
+  const support::TempDir dir{{"ws/.git/HEAD", ""},
+                             {"ws/a.sv", "module a_mod; endmodule\n"},
+                             {"ws/sub/b.sv", "module b_mod; endmodule\n"},
+                             {"sibling/s.sv", "module sibling_mod; endmodule\n"},
+                             {"lib/l.sv", "module lib_mod; endmodule\n"}};
+  dir.link("ws/slash", "/");
+  dir.link("ws/sub/up", "../..");
+  dir.link("ws/lib", "../lib");
+  LanguageClient client;
+  client.initialize(progress_client_params(dir.absolute("ws"), dir.absolute("storage"), {{"configuration", true}}));
+  const Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+  const Json end = client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the scan");
+  EXPECT_EQ(end["params"]["value"]["message"], "3 files indexed");
+  EXPECT_EQ(client.ask("workspace/symbol", {{"query", "sibling_mod"}}), Json::array());
+  EXPECT_EQ(client.ask("workspace/symbol", {{"query", "lib_mod"}}).size(), 1u);
+  client.shut_down();
+}
+
 }  // namespace
 }  // namespace cli

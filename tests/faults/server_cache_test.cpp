@@ -1,8 +1,10 @@
 // The language server killed while it appends to its index cache, a write cut in half included: the next start
 // reads what the cache holds, and answers as a server that never had a cache.
+#include <filesystem>
 #include <fstream>
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "tests/cli/language_client.hpp"
 #include "tests/faults/faults.hpp"
@@ -44,8 +46,8 @@ void wait_for_scan(LanguageClient& client) {
 }
 
 // What the user sees of the project: the open file's findings, where its instance leads and what a leaf offers.
-Json answers(const Project& project, const std::string& storage) {
-  LanguageClient client;
+// `client` keeps what the server said.
+Json answers(LanguageClient& client, const Project& project, const std::string& storage) {
   start(client, project, storage);
   wait_for_scan(client);
   const std::string top = project.uri("rtl/top.sv");
@@ -59,6 +61,11 @@ Json answers(const Project& project, const std::string& storage) {
                                                               {"context", {{"includeDeclaration", true}}}});
   client.shut_down();
   return seen;
+}
+
+Json answers(const Project& project, const std::string& storage) {
+  LanguageClient client;
+  return answers(client, project, storage);
 }
 
 TEST(ServerCache, AKillDuringAnAppendCostsOnlyTime) {
@@ -95,6 +102,39 @@ TEST(ServerCache, AKillDuringAnAppendCostsOnlyTime) {
     for (const std::string& storage : storages) {
       SCOPED_TRACE(storage);
       EXPECT_EQ(answers(project, storage), fresh);
+    }
+  }
+}
+
+// A FIFO, a device or a directory in the place of a cache file would hold the server in an open, read for ever or be
+// replaced. Each is read as a missing file, said once, and left as it was.
+TEST(ServerCache, ACacheFileThatIsNoRegularFileIsReadAsMissing) {
+  Project project;
+  const Json fresh = answers(project, project.absolute("fresh"));
+  const std::pair<std::string, std::function<void(const std::string&)>> kinds[] = {
+      {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+      {"device", [](const std::string& path) { std::filesystem::create_symlink("/dev/null", path); }},
+      {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const std::string name : {"index-cache", "index-image"}) {
+    for (const auto& [kind, make] : kinds) {
+      SCOPED_TRACE(name + " as a " + kind);
+      // A cache of every file, so that a start reads the image too.
+      const std::string storage = project.absolute(name + "-" + kind);
+      answers(project, storage);
+      const std::string place = storage + "/" + name;
+      std::filesystem::remove(place);
+      make(place);
+      const auto status = std::filesystem::symlink_status(place).type();
+      LanguageClient client;
+      EXPECT_EQ(answers(client, project, storage), fresh);
+      const auto said = std::ranges::count_if(client.seen(), [&](const Json& message) {
+        return message.value("method", "") == "window/logMessage" &&
+               message["params"]["message"] ==
+                   "tarvex: " + place + " is not a regular file; the index cache is read without it";
+      });
+      EXPECT_EQ(said, 1);
+      EXPECT_EQ(std::filesystem::symlink_status(place).type(), status);
     }
   }
 }

@@ -28,6 +28,21 @@ TEST(Atomic, KeepsTheLinkThePermissionsAndTheOwner) {
   EXPECT_EQ(std::tie(after.permissions, after.owner, after.group), std::tuple(0764, before.owner, before.group));
 }
 
+// Renamed over, a FIFO would become a plain file; through a link the same holds for a device.
+TEST(Atomic, NoFifoOrDirectoryIsReplaced) {
+  const support::TempDir dir{{"directory/inside", ""}};
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  dir.link("link", "fifo");
+  for (const char* target : {"fifo", "link", "directory"}) {
+    const std::string canonical = dir.absolute(target == std::string_view("link") ? "fifo" : target);
+    const base::Result<void> written = write_atomic(target, "new");
+    EXPECT_EQ(written ? "written" : written.error(), canonical + " is not a regular file");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+  EXPECT_TRUE(std::filesystem::is_symlink("link"));
+  EXPECT_THAT(dir.names(), ElementsAre("directory", "fifo", "link"));
+}
+
 TEST(Atomic, NothingChangesUntilTheCommit) {
   const support::TempDir dir{{"a.sv", "old"}};
   {

@@ -182,3 +182,36 @@ TEST_F(Walk, LinksBelowTheRootCanBePassedOver) {
 
 }  // namespace
 }  // namespace tarvex_core
+
+namespace tarvex_core {
+namespace {
+
+// A link back up the tree would walk everything above the root, siblings and all. Links elsewhere are followed.
+TEST(WalkLinks, ALinkToADirectoryAboveOrToARootIsNotFollowed) {
+  const support::TempDir dir{
+      {"ws/a.sv", ""},     {"ws/sub/b.sv", ""},   {"other/o.sv", ""}, {"sibling/s.sv", ""},
+      {"top/r1/r.sv", ""}, {"top/beside.sv", ""}, {"r2/t.sv", ""},
+  };
+  dir.link("ws/sub/up", "../..");
+  dir.link("ws/slash", "/");
+  dir.link("ws/far", "../other");
+  dir.link("ws/sub/self", ".");
+  dir.link("r2/x", "../top");
+  const auto walked = [](DirectoryTracker& tracker, const char* root) {
+    std::vector<std::string> seen;
+    ResumableWalk(root, {}).finish(
+        tracker, [&](const Path& file, auto) { seen.push_back(file.bytes()); },
+        [&](const WalkWarning& warning) { seen.push_back(warning.to_string()); });
+    return seen;
+  };
+  DirectoryTracker tracker;
+  EXPECT_THAT(walked(tracker, "ws"), ElementsAre("ws/a.sv", "ws/far/o.sv", "ws/sub/b.sv"));
+  // Roots of one tracker: `r2/x` holds the root walked before it, and without that root it is an ordinary link.
+  EXPECT_THAT(walked(tracker, "top/r1"), ElementsAre("top/r1/r.sv"));
+  EXPECT_THAT(walked(tracker, "r2"), ElementsAre("r2/t.sv"));
+  DirectoryTracker fresh;
+  EXPECT_THAT(walked(fresh, "r2"), ElementsAre("r2/t.sv", "r2/x/beside.sv", "r2/x/r1/r.sv"));
+}
+
+}  // namespace
+}  // namespace tarvex_core

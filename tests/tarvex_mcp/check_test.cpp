@@ -113,6 +113,15 @@ TEST_F(Check, ListsAndRefusals) {
   const Answer broken = call(R"({"file": " sub "})");
   EXPECT_TRUE(broken.error);
   EXPECT_THAT(broken.text, testing::StartsWith("unknown rule: nonsense"));
+
+  // A bad waiver file refuses the set-up with its first problem, although a good file comes before it.
+  dir_.write("sub/good.txt", "waive --rule=no-tabs\n");
+  dir_.write("sub/waive.txt", "waive --rule=line-length\nwaive --rule=style\nwaive --rule=x\n");
+  dir_.write("sub/tarvex.toml", "[lint]\nwaivers = [\"good.txt\", \"waive.txt\", \"gone.txt\"]\n");
+  const Answer waived = call(R"({"file": "sub/a.sv"})");
+  EXPECT_TRUE(waived.error);
+  EXPECT_EQ(waived.text, dir_.absolute("sub/waive.txt") +
+                             ":2: `--rule=style` names a severity class; a waiver names one rule at a time");
 }
 
 TEST_F(Check, FilesNeverReadAreNamed) {

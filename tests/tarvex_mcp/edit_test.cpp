@@ -100,7 +100,8 @@ TEST_F(Rename, Refusals) {
        "`twin` is declared 2 times (two/a.sv:2, two/b.sv:2); pass `file`, and `name@LINE` within one file."},
       {R"({"name": "sub@3", "new_name": "x"})", "`sub@3` is not declared there; its declarations: sub.sv:1."},
       {R"({"name": "`WIDTH", "new_name": "W"})", "`WIDTH` is a macro; tarvex does not rename macros."},
-      {R"({"name": "sub", "new_name": "x", "file": "../x.sv"})", "`../x.sv` does not exist under any root."},
+      {R"({"name": "sub", "new_name": "x", "file": "../x.sv"})",
+       "`../x.sv` resolves outside every root; tarvex-mcp only reads inside its roots."},
       {R"({"name": "`sub`", "new_name": "x"})", "no declaration named `sub``."},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,12 @@
 #include "tarvex_mcp/project/project.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/os/files.hpp"
@@ -107,6 +109,9 @@ TEST(Discovery, WalksTheRootsWithinTheirBounds) {
   dir.link("away", outside.absolute(""));
   dir.link("rtl/alias.sv", dir.absolute("rtl/a.sv"));
   dir.link("mirror", dir.absolute("rtl"));
+  // Links up the tree are not walked at all, or the load would read the machine.
+  dir.link("slash", "/");
+  dir.link("rtl/up", "../..");
   std::string log;
   // The second root lies inside the first: its files are listed once.
   const Project project = Project::load(options_for(dir, {"", "rtl"}), log);
@@ -153,13 +158,20 @@ TEST(Resolve, PathsStayInsideTheRoots) {
   EXPECT_EQ(resolved("b.sv"), "b.sv");
   EXPECT_EQ(resolved("in.sv"), "a.sv");
   EXPECT_EQ(resolved(dir.absolute("two/b.sv")), "b.sv");
+  // Outside the roots the answer is the same whether the path exists or not: through `..`, through a link, or
+  // absolute.
   const std::string outside_text = "resolves outside every root; tarvex-mcp only reads inside its roots.";
-  for (const std::string& text :
-       std::vector<std::string>{"../one2/c.sv", "out.sv", "outdir/y.sv", dir.absolute("one/../one2/c.sv"),
-                                dir.absolute("one2/c.sv"), outside.absolute("x.sv")}) {
+  for (const std::string& text : std::vector<std::string>{
+           "../one2/c.sv", "../one2/none.sv", "../none/none.sv", "out.sv", "outdir/y.sv", "outdir/none.sv",
+           "outdir/none/../y.sv", "outdir/../none.sv", dir.absolute("one/../one2/c.sv"),
+           dir.absolute("one/../one2/none.sv"), dir.absolute("one2/c.sv"), dir.absolute("none/x.sv"),
+           outside.absolute("x.sv"), outside.absolute("none.sv"), "/none-at-all/x.sv"}) {
     EXPECT_EQ(resolved(text), "`" + text + "` " + outside_text) << text;
   }
-  EXPECT_EQ(resolved("none.sv"), "`none.sv` does not exist under any root.");
+  for (const std::string& text :
+       std::vector<std::string>{"none.sv", "none/none.sv", "../two/none.sv", dir.absolute("one/none.sv")}) {
+    EXPECT_EQ(resolved(text), "`" + text + "` does not exist under any root.") << text;
+  }
   EXPECT_EQ(resolved(std::string("a.sv\0x", 6)), "`" + std::string("a.sv\0x", 6) + "` does not exist under any root.");
   EXPECT_EQ(resolved("one"), "`one` is not a file.");
   EXPECT_EQ(Project::resolve_existing(options.roots, "one").has_value(), true);
@@ -345,6 +357,34 @@ TEST(Cache, ASecondLoadTakesTheRecordsOfTheFirst) {
   EXPECT_THAT(log, HasSubstr("tarvex-mcp: ignoring the index cache " + dir.absolute("cache/index-cache") +
                              ": not written by tarvex 0.67.0\n"));
   EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 1 from its own)\n"));
+}
+
+// A FIFO, a device or a directory in the place of any cache file would hold the load in an open or read for ever.
+// Each is read as missing, said once; the own files are written by renaming over them, never into them.
+TEST(Cache, ACacheFileThatIsNoRegularFileIsReadAsMissing) {
+  const std::pair<std::string, std::function<void(const std::string&)>> kinds[] = {
+      {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+      {"device", [](const std::string& path) { fs::create_symlink("/dev/null", path); }},
+      {"directory", [](const std::string& path) { fs::create_directory(path); }},
+  };
+  for (const std::string name : {"index-cache-mcp", "index-cache", "index-image-mcp", "index-image"}) {
+    for (const auto& [kind, make] : kinds) {
+      SCOPED_TRACE(name + " as a " + kind);
+      SavedPair pair;
+      const std::string place = pair.dir.absolute("cache/" + name);
+      fs::remove(place);
+      make(place);
+      std::string log;
+      const Project project = Project::load(pair.options, log);
+      const std::string note = "tarvex-mcp: " + place + " is not a regular file; the index cache is read without it\n";
+      EXPECT_EQ(log.find(note), log.rfind(note)) << log;
+      EXPECT_THAT(log, HasSubstr(note));
+      EXPECT_THAT(units(project, "a"), ElementsAre("a.sv"));
+      EXPECT_EQ(references_to_a(pair.options), 1u);
+      const auto saved = project.save_cache();
+      EXPECT_TRUE(!saved || *saved || kind == "directory");
+    }
+  }
 }
 
 // The own file is rewritten only when it would change, also when the editor's lines of the same content win.

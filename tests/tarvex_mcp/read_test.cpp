@@ -87,7 +87,8 @@ TEST_F(Read, Refusals) {
       {R"({"item": "net:clk", "file": "rtl/core.sv"})", "no declaration matches `clk` of kind `net` in `rtl/core.sv`."},
       {R"({"item": "WIDT"})", "no declaration named `WIDT`; similar: WIDTH."},
       {R"({"item": "nothing_like_it"})", "no declaration named `nothing_like_it`."},
-      {R"({"item": "x", "file": "../x.sv"})", "`../x.sv` does not exist under any root."},
+      {R"({"item": "x", "file": "../x.sv"})",
+       "`../x.sv` resolves outside every root; tarvex-mcp only reads inside its roots."},
   };
   for (const Case& c : cases) {
     const Answer answer = call(c.arguments);

@@ -1,6 +1,9 @@
 #include "vlog_parser/line_index.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "vlog_parser/lexer.hpp"
 
 namespace vlog_parser {
 namespace {
@@ -33,6 +36,30 @@ TEST(LineIndex, CountsUtf16AcrossLongLines) {
   EXPECT_EQ(index.utf16_position(text, 2 + 6 * 100 + 1), (Utf16Position{1, 301}));
   EXPECT_EQ(index.utf16_position(text, 2 + 6 * 100 + 4), (Utf16Position{2, 1}));
   EXPECT_EQ(index.line_col(2 + 6 * 100 + 1), (LineCol{2, 602}));
+}
+
+// An index made from the lexer's line starts answers as one that finds them itself: every token that may hold a
+// line feed counts it.
+TEST(LineIndex, FromTheLexersLineStartsIsTheSame) {
+  const std::string_view texts[] = {
+      "module m;\n  wire a;\nendmodule",
+      "\xef\xbb\xbf\nmodule m; endmodule\n\n",
+      "/* one\n two\n */ // three\r\nmodule m; endmodule\r\n",
+      "module m;\n  initial $display(\"a\\\n b\");\nendmodule\n",
+      "`define M(a, \\\n b) a + \\\n b\nmodule m; wire w = `M(1,\n 2);\nendmodule\n",
+      "module m;\n  (* keep,\n     mark *) wire \\odd\\name  ;\n  wire [7:0] v = 8 'h FF;\nendmodule\n",
+      "",
+  };
+  for (const std::string_view text : texts) {
+    const auto tokens = tokenize(text);
+    ASSERT_TRUE(tokens.has_value()) << text;
+    const LineIndex scanned(text);
+    const LineIndex lexed(text, tokens->line_starts);
+    EXPECT_THAT(lexed.line_starts(), testing::ElementsAreArray(scanned.line_starts())) << text;
+    for (std::uint32_t offset = 0; offset <= text.size(); ++offset) {
+      ASSERT_EQ(lexed.utf16_position(text, offset), scanned.utf16_position(text, offset)) << text << " @" << offset;
+    }
+  }
 }
 
 }  // namespace

@@ -78,5 +78,22 @@ TEST(RenameWarnings, UnresolvedQualifiedNamesAndSiblingArms) {
                           "the renamed arm's declaration, and that one was left unchanged."));
 }
 
+// A caller lists the places still to look at and leaves out those a warning names, so each file's lines travel as
+// values beside the sentence.
+TEST(RenameWarnings, UnresolvedPathsNameTheirFileAndLines) {
+  const Project project{
+      {"sub.sv", "module sub (input p);\nendmodule\n"},
+      {"top.sv",
+       "module top;\n  wire w;\n  sub u (.p(w));\n  wire a = nowhere.p;\n  wire b = nowhere.p | nowhere.p;\n"
+       "endmodule\n"},
+      {"mid.sv", "module mid;\n  wire c = far.p;\nendmodule\n"},
+  };
+  const base::Result<RefactorEdit> renamed = project.rename("sub.sv", "p", 0, "d");
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_THAT(renamed->warnings, ElementsAre(::testing::StartsWith("mid.sv:2: a hierarchical path through `p`"),
+                                             ::testing::StartsWith("top.sv:4,5: a hierarchical path through `p`")));
+  EXPECT_THAT(renamed->unresolved_paths, ElementsAre(LeftUnchanged{"mid.sv", {2}}, LeftUnchanged{"top.sv", {4, 5}}));
+}
+
 }  // namespace
 }  // namespace vlog_refactor

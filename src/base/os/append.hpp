@@ -12,7 +12,9 @@ namespace base::os {
 
 class AppendFile {
  public:
-  // Creates the file when it is missing and leaves what it holds.
+  // Creates the file when it is missing and leaves what it holds. Anything but a regular file in its place fails with
+  // `NotARegularFile` (files.hpp) without waiting: a FIFO would hold the open until it has a reader, and a device
+  // would take every line and keep none.
   static Result<AppendFile> open(const Path& path);
 
   AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, ClosedHandle)) {}

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/os/append.hpp"
+#include "base/os/files.hpp"
 #include "base/os/posix.hpp"
 
 namespace base::os {
@@ -12,9 +14,14 @@ Result<AppendFile> AppendFile::open(const Path& path) {
   if (path.bytes().contains('\0')) return fail(posix::describe(EINVAL));
   const char* name = path.bytes().c_str();
   const int handle =
-      posix::uninterrupted([&] { return ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666); });
-  if (handle < 0) return posix::last_error();
-  return AppendFile(handle);
+      posix::uninterrupted([&] { return ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666); });
+  // The open of a FIFO without a reader fails at once rather than wait for one, and a directory cannot be written.
+  if (handle < 0) return errno == ENXIO || errno == EISDIR ? fail(std::string(NotARegularFile)) : posix::last_error();
+  AppendFile file(handle);
+  struct stat status{};
+  if (fstat(handle, &status) != 0) return posix::last_error();
+  if (!S_ISREG(status.st_mode)) return fail(std::string(NotARegularFile));
+  return file;
 }
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {

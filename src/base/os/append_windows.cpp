@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/os/append.hpp"
+#include "base/os/files.hpp"
 #include "base/os/windows.hpp"
 
 namespace base::os {
@@ -12,7 +13,9 @@ Result<AppendFile> AppendFile::open(const Path& path) {
   HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return windows::last_error();
-  return AppendFile(windows::native(handle));
+  AppendFile file(windows::native(handle));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return fail(std::string(NotARegularFile));
+  return file;
 }
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {

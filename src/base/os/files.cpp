@@ -34,6 +34,12 @@ Path resolve(const Path& directory, const Path& path) {
 
 Result<std::string> read_text(const Path& path) { return native::as_text(read_bytes(path)); }
 
+Result<std::string> read_regular_bytes(const Path& path) {
+  const Metadata found = TRY(metadata(path));
+  if (found.kind != FileKind::File) return fail(std::string(NotARegularFile));
+  return native::read_regular(path);
+}
+
 Result<void> create_directories(const Path& directory) {
   if (directory.empty() || is_directory(directory)) return {};
   if (const std::optional<Path> parent = directory.parent()) TRY(create_directories(*parent));

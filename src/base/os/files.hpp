@@ -49,6 +49,12 @@ Result<std::string> read_bytes(const Path& path);
 // Fails with "not UTF-8 text" unless the bytes are.
 Result<std::string> read_text(const Path& path);
 
+// The same as `read_bytes` for a file the programs keep for themselves, which only a regular file can be: a FIFO in
+// its place would hold the open until someone writes to it, and a device such as /dev/zero never ends. Anything but a
+// regular file, be it behind a link, fails with `NotARegularFile` and is never opened for reading.
+inline constexpr std::string_view NotARegularFile = "not a regular file";
+Result<std::string> read_regular_bytes(const Path& path);
+
 struct Listing {
   std::vector<std::string> names;  // in no order, without `.` and `..`
   // Of each name, the kind of the entry itself (a link is a `Link`) where the system tells it with the names, which

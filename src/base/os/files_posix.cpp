@@ -96,6 +96,22 @@ Result<std::string> read_bytes(const Path& path) {
   return bytes;
 }
 
+Result<std::string> native::read_regular(const Path& path) {
+  const char* name = TRY(system_name(path));
+  // A FIFO put in the file's place since it was looked at would hold a blocking open.
+  const int opened = uninterrupted([&] { return open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (opened < 0) return last_error();
+  struct stat status{};
+  Result<std::string> bytes = fail(std::string(NotARegularFile));
+  if (fstat(opened, &status) != 0) {
+    bytes = last_error();
+  } else if (S_ISREG(status.st_mode)) {
+    bytes = posix::read_to_end(opened);
+  }
+  close(opened);
+  return bytes;
+}
+
 Result<Listing> list_directory(const Path& directory) {
   const char* name = TRY(system_name(directory));
   const std::unique_ptr<DIR, CloseDirectory> stream(opendir(name));

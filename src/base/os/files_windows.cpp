@@ -109,6 +109,17 @@ Result<std::string> read_bytes(const Path& path) {
   return windows::read_to_end(handle, true);
 }
 
+Result<std::string> native::read_regular(const Path& path) {
+  const std::wstring name = TRY(system_name(path));
+  HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  const OwnedHandle owned(handle);
+  // A pipe or a console that took the file's place since it was looked at is not read.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return fail(std::string(NotARegularFile));
+  return windows::read_to_end(handle, true);
+}
+
 Result<Listing> list_directory(const Path& directory) {
   std::wstring pattern = TRY(system_name(directory));
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';

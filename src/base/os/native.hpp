@@ -14,6 +14,10 @@ namespace base::os::native {
 // One directory whose parent exists.
 Result<void> make_directory(const Path& directory);
 
+// Reads a file that was a regular one a moment ago. The open does not wait, and a file that is no longer regular by
+// then fails with `NotARegularFile`.
+Result<std::string> read_regular(const Path& path);
+
 // Resizes `bytes` to `size` without clearing what it adds, for room that a read fills before anything looks at it:
 // clearing it first would touch every byte of a file once more.
 inline void resize_for_reading(std::string& bytes, std::size_t size) {

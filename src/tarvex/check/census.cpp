@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "vlog_linter/interfaces.hpp"
 #include "vlog_parser/lexer.hpp"
@@ -53,7 +54,7 @@ Census::Words owned(std::span<const std::string_view> words) {
   return owned;
 }
 
-std::size_t shard_of(std::string_view word) { return std::hash<std::string_view>{}(word) % Census::WordShards; }
+std::size_t shard_of(std::string_view word) { return base::short_text_hash(word) % Census::WordShards; }
 
 // A counting sort of the words by the table that counts them.
 ShardedWords sharded(std::span<const std::string_view> words) {

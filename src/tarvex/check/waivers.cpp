@@ -1,8 +1,6 @@
 #include "tarvex/check/waivers.hpp"
 
-#include <algorithm>
-
-#include "base/os/files.hpp"
+#include "vlog_linter/waiver_file.hpp"
 
 namespace tarvex {
 
@@ -15,17 +13,7 @@ base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiv
     if (config->waivers) paths.insert(paths.end(), config->waivers->begin(), config->waivers->end());
   }
 
-  ExternalWaivers waivers;
-  std::vector<base::Path> read;
-  for (const base::Path& path : paths) {
-    const base::Path canonical = base::os::canonical(path).value_or(path);
-    if (std::ranges::find(read, canonical) != read.end()) continue;
-    vlog_linter::WaiverFile file = TRY(ExternalWaivers::read(path));
-    if (!file.problems.empty()) return base::fail(std::move(file.problems.front()));
-    waivers.absorb(std::move(file.waivers));
-    read.push_back(canonical);
-  }
-  return waivers;
+  return vlog_linter::without_problems(vlog_linter::read_waiver_files(paths, vlog_linter::Repeats::ReadOnce));
 }
 
 std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,

@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
+#include "tarvex_project/cache_dir.hpp"
 #include "tarvex_project/index_cache.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "tarvex_project/loader.hpp"
@@ -168,6 +169,11 @@ Project Project::load(const Options& options, std::string& log) {
   cache::Records records;
   std::size_t own_lines = 0;
   if (project.index_cache) {
+    const std::string_view names[] = {cache::OwnFileName, tarvex_project::IndexCacheName, cache::OwnImageName,
+                                      tarvex_project::IndexImageName};
+    for (const std::string& note : tarvex_project::unusable_cache_files(*project.index_cache, names)) {
+      log += fmt::format("tarvex-mcp: {}\n", note);
+    }
     own_lines =
         records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
@@ -292,24 +298,53 @@ Refresh Project::refresh(bool walk) {
   return outcome;
 }
 
+namespace {
+
+// Where a path that does not exist would be: the canonical path of the nearest directory above it that exists, and
+// the rest of the path, which no link can bend, below that.
+std::optional<base::Path> would_be_at(const base::Path& path) {
+  std::vector<std::string> rest;
+  for (std::optional<base::Path> at = path; at && !at->empty(); at = at->parent()) {
+    if (std::optional<base::Path> found = os::canonical(*at)) {
+      for (auto name = rest.rbegin(); name != rest.rend(); ++name) found = found->join(base::Path(*name));
+      return found->normalize();
+    }
+    const std::vector<base::PathComponent> components = at->components();
+    if (components.empty() || components.back().kind < base::PathComponent::Kind::Current) return std::nullopt;
+    rest.emplace_back(components.back().text);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> roots, std::string_view text) {
   std::optional<base::Path> found;
+  std::vector<base::Path> candidates;
   // A name holding NUL names nothing the system could open.
   if (text.find('\0') == std::string_view::npos && !text.empty()) {
     const base::Path given(text);
     if (given.is_absolute()) {
-      found = os::canonical(given);
+      candidates.push_back(given);
     } else {
-      for (const base::Path& root : roots) {
-        if ((found = os::canonical(root.join(given)))) break;
-      }
+      for (const base::Path& root : roots) candidates.push_back(root.join(given));
     }
   }
-  if (!found) return base::fail(fmt::format("`{}` does not exist under any root.", base::echoed(text)));
-  if (!root_of(roots, *found)) {
+  for (const base::Path& candidate : candidates) {
+    if ((found = os::canonical(candidate))) break;
+  }
+  // Outside the roots a missing file is refused as an existing one is, so that the answer tells nothing of what is
+  // there: the text is missing under the roots only when no root's reading of it would lead out of them.
+  const auto leads_out = [&](const base::Path& candidate) {
+    const std::optional<base::Path> place = would_be_at(candidate);
+    return place && !root_of(roots, *place);
+  };
+  const bool outside = found ? !root_of(roots, *found) : std::ranges::any_of(candidates, leads_out);
+  if (outside) {
     return base::fail(
         fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", base::echoed(text)));
   }
+  if (!found) return base::fail(fmt::format("`{}` does not exist under any root.", base::echoed(text)));
   return std::move(*found);
 }
 

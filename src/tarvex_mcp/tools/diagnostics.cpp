@@ -29,12 +29,9 @@ base::Result<std::shared_ptr<Run>> build_run(const tarvex_core::FileConfig& conf
   std::vector<const vlog_linter::Rule*> rules = TRY(vlog_linter::select_rules(
       config.select.value_or(none), config.ignore.value_or(none), vlog_linter::Sight::Project));
   vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
-  vlog_linter::ExternalWaivers waivers;
-  for (const base::Path& path : config.waivers.value_or(std::vector<base::Path>{})) {
-    vlog_linter::WaiverFile file = TRY(vlog_linter::ExternalWaivers::read(path));
-    if (!file.problems.empty()) return base::fail(std::move(file.problems.front()));
-    waivers.absorb(std::move(file.waivers));
-  }
+  // A bad waiver file refuses the set-up with its first problem, as a bad option entry does.
+  vlog_linter::ExternalWaivers waivers = TRY(vlog_linter::without_problems(vlog_linter::read_waiver_files(
+      config.waivers.value_or(std::vector<base::Path>{}), vlog_linter::Repeats::ReadEach)));
   const vlog_formatter::Config style = tarvex_settings::formatter_config(config.format);
   auto run = std::make_shared<Run>();
   run->rules = std::move(rules);

@@ -1,7 +1,6 @@
 #include "tarvex_mcp/tools/edit.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_mcp/apply.hpp"
+#include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/render.hpp"
 #include "tarvex_mcp/tools/mentions.hpp"
@@ -30,31 +30,13 @@ std::string_view text_argument(const json::Json& arguments, std::string_view nam
   return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : "";
 }
 
-// An unsigned 32-bit decimal, an optional `+` before it and nothing else.
-std::optional<std::uint32_t> line_number(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// The rename engine tells of a path it could not resolve as "a.sv:12,40: a hierarchical path through `u.x` ...";
-// a spelling on those lines is already told by that warning.
-std::vector<PathSite> path_sites(std::span<const std::string> warnings) {
-  static constexpr std::string_view Phrase = ": a hierarchical path through `";
+// The lines that a warning of the refactoring already names, as the follow-up's list shows them.
+std::vector<PathSite> told_sites(std::span<const base::Path> roots,
+                                 std::span<const vlog_refactor::LeftUnchanged> places) {
   std::vector<PathSite> sites;
-  for (const std::string_view warning : warnings) {
-    const std::size_t at = warning.find(Phrase);
-    if (at == std::string_view::npos) continue;
-    const std::string_view before = warning.substr(0, at);
-    const std::size_t colon = before.rfind(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string file(before.substr(0, colon));
-    for (const std::string_view piece : base::split(before.substr(colon + 1), ',')) {
-      if (const std::optional<std::uint32_t> line = line_number(piece)) sites.emplace_back(file, *line);
-    }
+  for (const vlog_refactor::LeftUnchanged& place : places) {
+    const std::string shown = project::relative(roots, place.path);
+    for (const std::uint32_t line : place.lines) sites.emplace_back(shown, line);
   }
   return sites;
 }
@@ -119,10 +101,10 @@ std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const v
 base::Result<Told> write_telling(project::Project& project, vlog_refactor::RefactorEdit edit,
                                  const source::WholeSet& set, const Telling& telling, const project::CallFacts* call) {
   std::map<base::Path, std::vector<vlog_parser::TextRange>> written = written_ranges(edit);
+  const std::vector<PathSite> reported = told_sites(project.roots, edit.unresolved_paths);
   apply::Plan plan = TRY(apply::Plan::from_refactor(set.texts, std::move(edit)));
   std::vector<std::string> warnings;
   for (const std::string& warning : plan.warnings) warnings.push_back(source::WholeSet::rooted(set.pairs, warning));
-  const std::vector<PathSite> reported = path_sites(warnings);
 
   const std::vector<base::Path> changed = changed_paths(plan);
   std::optional<std::vector<base::Path>> homes;

@@ -7,7 +7,6 @@
 
 #include <fmt/core.h>
 
-#include "base/os/files.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
 #include "vlog_fixer/fix.hpp"
@@ -44,9 +43,16 @@ std::uint64_t measure(std::optional<std::size_t> project, std::optional<std::uin
   return preset.value_or(fallback);
 }
 
-void add_waivers(Discovered& discovered, WaiverFiles files) {
+// Every run reads its waiver files afresh, a file named twice twice.
+vlog_linter::WaiverFiles read_afresh(std::span<const base::Path> paths) {
+  return vlog_linter::read_waiver_files(paths, vlog_linter::Repeats::ReadEach);
+}
+
+void add_waivers(Discovered& discovered, vlog_linter::WaiverFiles files) {
+  for (const ExternalWaivers::Source& source : files.waivers.sources) {
+    discovered.waiver_files.push_back({source.path, source.text});
+  }
   discovered.waivers.absorb(std::move(files.waivers));
-  std::ranges::move(files.texts, std::back_inserter(discovered.waiver_files));
 }
 
 // Files marked removed count too: until the index is rebuilt they still hold a place in it.
@@ -103,12 +109,12 @@ Discovered Discovered::read(const Project& project, const DocumentParts& documen
   discovered.ignore = lint_project::known(config, "ignore", config.ignore, discovered.problems);
 
   if (config.waivers) {
-    WaiverFiles files = lint::waiver_files(*config.waivers);
+    vlog_linter::WaiverFiles files = read_afresh(*config.waivers);
     std::ranges::move(files.problems, std::back_inserter(discovered.problems));
     add_waivers(discovered, std::move(files));
   }
   // The editor's own files are told about once, when its settings are applied.
-  add_waivers(discovered, lint::waiver_files(editor_waivers(client.waivers, project.roots)));
+  add_waivers(discovered, read_afresh(editor_waivers(client.waivers, project.roots)));
   return discovered;
 }
 
@@ -206,26 +212,10 @@ std::vector<base::Path> editor_waivers(std::span<const std::string> names, std::
 
 std::vector<std::string> editor_waiver_warnings(const ClientLint& client, std::span<const base::Path> roots) {
   std::vector<std::string> warnings;
-  for (const std::string& problem : waiver_files(editor_waivers(client.waivers, roots)).problems) {
+  for (const std::string& problem : read_afresh(editor_waivers(client.waivers, roots)).problems) {
     warnings.push_back(fmt::format("tarvex: tarvex.lint.waivers: {}; ignored", problem));
   }
   return warnings;
-}
-
-WaiverFiles waiver_files(std::span<const base::Path> paths) {
-  WaiverFiles files;
-  for (const base::Path& path : paths) {
-    base::Result<std::string> text = base::os::read_text(path);
-    if (!text) {
-      files.problems.push_back(fmt::format("{}: {}", path.display(), text.error()));
-      continue;
-    }
-    vlog_linter::WaiverFile file = ExternalWaivers::read(path, *text);
-    std::ranges::move(file.problems, std::back_inserter(files.problems));
-    files.waivers.absorb(std::move(file.waivers));
-    files.texts.push_back({path, *std::move(text)});
-  }
-  return files;
 }
 
 std::optional<base::Path> index_spelling(const state::Workspace& workspace, const state::Document& document) {

@@ -94,13 +94,6 @@ struct DocumentParts {
 // How the workspace index spells the file of a document, when it holds the file; none otherwise.
 std::optional<base::Path> index_spelling(const state::Workspace& workspace, const state::Document& document);
 
-// The waiver files read for a run.
-struct WaiverFiles {
-  vlog_linter::ExternalWaivers waivers;
-  std::vector<std::string> problems;
-  std::vector<WaiverText> texts;  // one for each file read, in reading order
-};
-
 // Everything that the project file and the editor say about linting one document, before rules are chosen.
 struct Discovered {
   tarvex_core::FileConfig config;        // the defaults when none governs the document or it cannot be read
@@ -147,9 +140,6 @@ std::vector<base::Path> editor_waivers(std::span<const std::string> names, std::
 // What the server logs when the editor's settings are applied: the problems of the editor's waiver files, which the
 // lint runs themselves never tell, each as "tarvex: tarvex.lint.waivers: {}; ignored".
 std::vector<std::string> editor_waiver_warnings(const ClientLint& client, std::span<const base::Path> roots);
-
-// Reads every file afresh. A file that cannot be read is one problem; so is each bad line of one that can.
-WaiverFiles waiver_files(std::span<const base::Path> paths);
 
 // The findings under `run`: those that `slot` holds when it was filled under the same set-up, else new ones.
 Findings found(const DocumentParts& document, const state::LintSlot& slot, const LintRun& run);

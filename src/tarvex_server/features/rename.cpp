@@ -14,10 +14,6 @@ namespace {
 using vlog_semantic::ResolutionKind;
 using vlog_semantic::SymbolId;
 
-std::string not_spelled(std::string_view name) {
-  return fmt::format("tarvex cannot find where `{}` is spelled in its declaration, so it will not edit it.", name);
-}
-
 std::string nothing_here() { return "there is no symbol to rename at this position."; }
 
 // The refusals of a reference that no declaration of the project answers for.
@@ -92,7 +88,8 @@ base::Result<Prepared> prepare(const state::Workspace& workspace, const state::D
   return base::fail(nothing_here());
 }
 
-base::Result<void> preflight(const state::Document& document, std::uint32_t offset, std::string_view new_name) {
+base::Result<void> preflight(const state::Workspace& workspace, const state::Document& document, std::uint32_t offset,
+                             std::string_view new_name) {
   TRY(vlog_refactor::rename::check_new_name(new_name));
   const vlog_semantic::Semantics& semantics = document.semantics;
   std::optional<SymbolId> symbol;
@@ -104,8 +101,10 @@ base::Result<void> preflight(const state::Document& document, std::uint32_t offs
     symbol = semantics.symbol_at(offset);
   }
   if (!symbol || std::to_underlying(*symbol) >= semantics.symbols.size()) return base::fail(nothing_here());
+  // The rename reads only the files that may spell the name, which need not hold the other declaration of its
+  // unit; the index knows them all, as for prepareRename.
+  TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol));
   const auto& declared = semantics.symbols[*symbol];
-  if (declared.name_range.empty()) return base::fail(not_spelled(declared.name));
   if (!vlog_refactor::rename::enclosing_unit(semantics, *symbol) && declared.name == new_name) {
     return base::fail(fmt::format("`{}` is the name it already has.", declared.name));
   }

@@ -36,8 +36,10 @@ struct Prepared {
 base::Result<Prepared> prepare(const state::Workspace& workspace, const state::Document& document,
                                std::uint32_t offset);
 
-// The checks of a rename that need no project file: the new name, and what the caret stands on.
-base::Result<void> preflight(const state::Document& document, std::uint32_t offset, std::string_view new_name);
+// The checks of a rename that read no project file: the new name, what the caret stands on, and that the index
+// declares the unit around it once.
+base::Result<void> preflight(const state::Workspace& workspace, const state::Document& document, std::uint32_t offset,
+                             std::string_view new_name);
 
 // "select=12.3ms selected=4 fallback=false rungs{request=1 ...} indirect{...}"
 std::string selection_line(const state::rename_trace::SelectionTrace& trace);

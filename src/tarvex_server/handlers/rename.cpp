@@ -78,7 +78,8 @@ Outcome rename(Server& server, const RenameParams& params) {
   const std::uint32_t offset = caret_of(*document, params.position);
   if (!document->path) return base::fail(Failure::refused("tarvex can only rename inside a saved file."));
   const base::Path path = server.workspace.index_path_for(*document->path);
-  if (base::Result<void> checked = features::rename::preflight(*document, offset, params.new_name); !checked) {
+  if (base::Result<void> checked = features::rename::preflight(server.workspace, *document, offset, params.new_name);
+      !checked) {
     say_trace(server, features::rename::selection_line({}) + " " + vlog_refactor::trace::RenameTrace{}.line() +
                           " preflight=true");
     return base::fail(Failure::refused(std::move(checked).error()));

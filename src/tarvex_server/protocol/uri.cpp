@@ -40,7 +40,7 @@ std::string with_backslashes(std::string_view text) {
 
 struct UriParts {
   std::string_view raw_host;
-  std::string path;  // decoded, valid UTF-8
+  std::string path;  // decoded
 };
 
 // The authority and the decoded path of a `file` URI; its query and fragment are ignored.
@@ -50,9 +50,7 @@ std::optional<UriParts> file_uri_parts(std::string_view text) {
   rest = rest.substr(0, rest.find_first_of("?#"));
   const std::size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  std::string path = uri::percent_decode(rest.substr(slash));
-  if (!base::is_valid_utf8(path)) return std::nullopt;
-  return UriParts{.raw_host = rest.substr(0, slash), .path = std::move(path)};
+  return UriParts{.raw_host = rest.substr(0, slash), .path = uri::percent_decode(rest.substr(slash))};
 }
 
 std::optional<Path> posix_path(const UriParts& parts) {
@@ -128,14 +126,17 @@ std::optional<Path> uri_to_path(const Uri& uri, Flavor flavor) {
   const std::optional<UriParts> parts = file_uri_parts(uri.text());
   if (!parts) return std::nullopt;
   if (flavor == Flavor::Posix) return posix_path(*parts);
+  // A Windows name is UTF-16, which UTF-8 spells whole; other bytes name no file there.
+  if (!base::is_valid_utf8(parts->path)) return std::nullopt;
   std::optional<std::string> path = windows::path_from_parts(parts->raw_host, parts->path);
   if (!path) return std::nullopt;
   return Path(std::move(*path), Flavor::Windows);
 }
 
 std::optional<Uri> path_to_uri(const Path& path) {
-  if (!base::is_valid_utf8(path.bytes())) return std::nullopt;
+  // A POSIX name is any bytes, and each byte that is not kept is encoded: `bad%FFname.sv` leads back to the same file.
   if (path.flavor() == Flavor::Posix) return posix_uri(path.bytes());
+  if (!base::is_valid_utf8(path.bytes())) return std::nullopt;
   return windows_uri(path.bytes());
 }
 

@@ -37,9 +37,10 @@ class Uri {
 namespace uri {
 
 // The path that a `file` URI names, in the syntax of `flavor`. On POSIX hosts the authority must be empty or
-// `localhost`; on Windows hosts it names a UNC share, and a path that starts with a drive is a drive path.
+// `localhost`, and the path may decode to any bytes but NUL, as a file name may hold them; on Windows hosts it must
+// decode to UTF-8, the authority names a UNC share, and a path that starts with a drive is a drive path.
 std::optional<base::Path> uri_to_path(const Uri& uri, base::Flavor flavor);
-// The `file` URI of a path, by the rules of the path's flavor. A POSIX path must be absolute.
+// The `file` URI of a path, by the rules of the path's flavor. A POSIX path must be absolute; a Windows path UTF-8.
 std::optional<Uri> path_to_uri(const base::Path& path);
 
 // `%` and two hexadecimal digits give one byte; every other byte, a `%` that starts no such triple included,

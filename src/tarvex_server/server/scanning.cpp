@@ -92,6 +92,7 @@ std::vector<std::string> Server::scan_once() {
   const std::uint64_t cached = scan.cached;
   const std::size_t listed = scan.work_list.size();
   std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
+  say_cache_notes();
   end_indexing(token, skipped, cached);
   if (verbose) {
     timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
@@ -208,6 +209,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   const std::uint64_t skipped = scan.skipped;
   const std::uint64_t cached = scan.cached;
   std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
+  say_cache_notes();
   end_indexing(token, skipped, cached);
   if (verbose) {
     timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,

@@ -64,6 +64,10 @@ void Server::report_scope(const std::vector<std::string>& problems) {
   }
 }
 
+void Server::say_cache_notes() {
+  for (const std::string& note : workspace.take_cache_notes()) log(2, "tarvex: " + note);
+}
+
 bool Server::index_is_complete() const {
   return !scanning && !rescanning && !rescan_wanted && !staging && !index_partial && aside.empty() && held.empty();
 }

@@ -147,6 +147,8 @@ class Server {
   std::string next_request_id();
   void timing(std::string line);
   void report_scope(const std::vector<std::string>& problems);
+  // Each cache file that cannot be one, once.
+  void say_cache_notes();
 
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);

@@ -4,6 +4,7 @@
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
 #include "tarvex_project/cache_dir.hpp"
+#include "tarvex_project/index_image.hpp"
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
@@ -136,6 +137,12 @@ void Workspace::open_store(ScanTrace* trace) {
   if (!pending_store_) return;
   const auto from = trace ? trace->now() : std::nullopt;
   std::optional<base::Path> directory = *std::exchange(pending_store_, std::nullopt);
+  if (directory) {
+    const std::string_view names[] = {tarvex_project::IndexCacheName, tarvex_project::IndexImageName};
+    for (std::string& note : tarvex_project::unusable_cache_files(*directory, names)) {
+      if (noted_caches_.insert(note).second) cache_notes_.push_back(std::move(note));
+    }
+  }
   cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache));
   if (trace) {
     // A load starts the cache's figures again.

@@ -64,8 +64,25 @@ bool ignored_below(const base::Path& directory, const base::Path& path) {
   return false;
 }
 
+// Whether the way from the scope directory down to the file passes a link that leads back to a directory above it
+// or to the scope directory: a scan passes such a link over, so nothing below it is the project's.
+bool through_a_link_up(const base::Path& directory, const base::Path& path) {
+  const std::optional<base::Path> top = base::os::canonical(directory);
+  for (std::optional<base::Path> at = path.parent(); at && *at != directory && at->starts_with(directory);
+       at = at->parent()) {
+    const auto own = base::os::link_metadata(*at);
+    if (!own || own->kind != base::os::FileKind::Link) continue;
+    const std::optional<base::Path> target = base::os::canonical(*at);
+    const std::optional<base::Path> parent = at->parent();
+    const std::optional<base::Path> holder = parent ? base::os::canonical(*parent) : std::nullopt;
+    if (target && ((holder && holder->starts_with(*target)) || (top && top->starts_with(*target)))) return true;
+  }
+  return false;
+}
+
 bool taken_below(const Workspace& workspace, const base::Path& directory, const base::Path& path) {
   if (!tarvex_core::is_source(path)) return false;
+  if (through_a_link_up(directory, path)) return false;
   tarvex_core::Discovery discovery;
   const std::vector<std::string> excludes = workspace.walk_excludes(discovery, directory);
   for (base::Path at = path; at != directory;) {

@@ -130,6 +130,8 @@ class Workspace {
   void open_store(ScanTrace* trace = nullptr);
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
+  // What the log is to be told of the cache files since last asked: each file that is no regular file, once.
+  std::vector<std::string> take_cache_notes() { return std::exchange(cache_notes_, {}); }
 
   // The path as the index spells it, else as given.
   base::Path index_path_for(const base::Path& path) const;
@@ -183,6 +185,8 @@ class Workspace {
 
   // The directory the next scan step opens the cache in, or none for no cache; unset when nothing is pending.
   std::optional<std::optional<base::Path>> pending_store_;
+  std::vector<std::string> cache_notes_;
+  std::set<std::string> noted_caches_;
   Documents documents_;
   WorkspaceIndex index_;
   std::uint64_t index_edits_ = 0;

@@ -69,10 +69,12 @@ base::Result<RefactorEdit> renaming(std::span<const scope::Source> sources, cons
   TRY(trace.verify.measure(
       [&] { return check::verify(scope, planned.edits, target.name, new_name, trace.verify_group); }));
 
-  std::vector<std::string> sentences =
+  warnings::Collected told =
       trace.warnings.measure([&] { return warnings::collect(scope, target, planned.edits, trace.warnings_group); });
-  std::ranges::move(planned.notes, std::back_inserter(sentences));
-  return RefactorEdit{.edits = result_edits(scope, planned.edits), .warnings = std::move(sentences)};
+  std::ranges::move(planned.notes, std::back_inserter(told.sentences));
+  return RefactorEdit{.edits = result_edits(scope, planned.edits),
+                      .warnings = std::move(told.sentences),
+                      .unresolved_paths = std::move(told.unresolved_paths)};
 }
 
 }  // namespace vlog_refactor::rename

@@ -236,6 +236,8 @@ class Pass {
   Pass(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits, trace::WarningsGroup& trace)
       : scope_(scope), target_(target), edits_(edits), trace_(trace) {}
 
+  std::vector<LeftUnchanged> take_unresolved_paths() { return std::move(unresolved_paths_); }
+
   std::vector<std::string> run() {
     std::vector<std::size_t> edited;
     for (const PositionEdits& entry : edits_) edited.push_back(entry.file);
@@ -552,6 +554,7 @@ class Pass {
           "{}:{}: a hierarchical path through `{}` was not resolved to any declaration, so it was left unchanged; "
           "check whether it reaches the renamed one.",
           scope_.name_of(file), join_lines(lines, ","), name()));
+      unresolved_paths_.push_back({scope_.path(file), std::move(lines)});
     }
   }
 
@@ -631,13 +634,16 @@ class Pass {
   trace::WarningsGroup& trace_;
   scoped::Scoping scoping_;
   std::vector<std::string> defines_, macro_uses_, assertions_, unresolved_;
+  std::vector<LeftUnchanged> unresolved_paths_;  // the places the path warnings name
 };
 
 }  // namespace
 
-std::vector<std::string> collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
-                                 trace::WarningsGroup& trace) {
-  return Pass(scope, target, edits, trace).run();
+Collected collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
+                  trace::WarningsGroup& trace) {
+  Pass pass(scope, target, edits, trace);
+  std::vector<std::string> sentences = pass.run();
+  return {.sentences = std::move(sentences), .unresolved_paths = pass.take_unresolved_paths()};
 }
 
 }  // namespace vlog_refactor::rename::warnings

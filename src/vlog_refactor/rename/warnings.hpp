@@ -13,6 +13,7 @@
 
 #include "vlog_parser/line_index.hpp"
 #include "vlog_refactor/check/shifts.hpp"
+#include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/rename/target.hpp"
 #include "vlog_refactor/trace.hpp"
 
@@ -64,8 +65,12 @@ std::vector<vlog_semantic::ScopeId> reachable_arms(const vlog_semantic::Semantic
                                                    std::string_view label);
 std::vector<std::string> sibling_arm_warnings(scope::Scope& scope, const Target& target, std::string_view file_name);
 
-// The rename's warnings, once its edits are verified.
-std::vector<std::string> collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
-                                 trace::WarningsGroup& trace);
+// The rename's warnings, once its edits are verified, and the places of the paths they tell of.
+struct Collected {
+  std::vector<std::string> sentences;
+  std::vector<LeftUnchanged> unresolved_paths;
+};
+Collected collect(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits,
+                  trace::WarningsGroup& trace);
 
 }  // namespace vlog_refactor::rename::warnings

@@ -97,7 +97,7 @@ TEST(Uri, PosixUriToPath) {
       {"file://server/share/x.v", Nothing},
       {"file:////server/share/x.v", "//server/share/x.v"},
       {"file:///w/%00.v", Nothing},
-      {"file:///w/%FF.v", Nothing},
+      {"file:///w/bad%FFname.sv", "/w/bad\xFFname.sv"},  // a name that is no UTF-8 is still a name
       {"file://server", Nothing},
       {"untitled:Untitled-1", Nothing},
   };
@@ -111,7 +111,8 @@ TEST(Uri, PosixPathToUri) {
       {"/w/a\\b.v", "file:///w/a%5Cb.v"},
       {"/w/100%.v", "file:///w/100%25.v"},
       {"src/top.sv", Nothing},  // made absolute by the caller first
-      {"/w/caf\xE9.v", Nothing},
+      {"/w/caf\xE9.v", "file:///w/caf%E9.v"},
+      {"/w/bad\xFFname.sv", "file:///w/bad%FFname.sv"},
   };
   for (const auto& [path, text] : cases) {
     EXPECT_EQ(uri_of(path, Flavor::Posix), text) << path;

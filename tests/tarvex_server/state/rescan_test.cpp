@@ -94,6 +94,10 @@ TEST(Watched, TakesWhatAScanWouldTake) {
                         {"other/o.sv", ""}});
   dir.link("r/sub/link.sv", dir.absolute("r/sub/a.sv"));
   dir.link("r/sub/broken.sv", dir.absolute("r/nowhere.sv"));
+  // Links up the tree, which a scan passes over, and one elsewhere, which it follows.
+  dir.link("r/sub/up", "../..");
+  dir.link("r/slash", "/");
+  dir.link("r/lib", "../other");
   Workspace workspace;
   workspace.roots = {base::Path(dir.absolute("r"))};
   workspace.settings.scope_is_workspace = true;
@@ -104,9 +108,13 @@ TEST(Watched, TakesWhatAScanWouldTake) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {"r/sub/a.sv", true},        {"r/sub/a.SV", false},   {"r/sub/a.txt", false},     {"r/sub", false},
-      {"r/sub/build/b.sv", false}, {"r/ig/skip.sv", false}, {"r/ig/keep.sv", true},     {"r/big.sv", false},
-      {"other/o.sv", false},       {"r/sub/link.sv", true}, {"r/sub/broken.sv", false},
+      {"r/sub/a.sv", true},           {"r/sub/a.SV", false},
+      {"r/sub/a.txt", false},         {"r/sub", false},
+      {"r/sub/build/b.sv", false},    {"r/ig/skip.sv", false},
+      {"r/ig/keep.sv", true},         {"r/big.sv", false},
+      {"other/o.sv", false},          {"r/sub/link.sv", true},
+      {"r/sub/broken.sv", false},     {"r/sub/up/other/o.sv", false},
+      {"r/sub/up/r/sub/a.sv", false}, {"r/lib/o.sv", true},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(watched::scope_could_take(workspace, base::Path(dir.absolute(test.path))), test.taken) << test.path;

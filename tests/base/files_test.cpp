@@ -1,0 +1,35 @@
+#include "base/os/files.hpp"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include "base/os/append.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace base::os {
+namespace {
+
+// What a program keeps for itself may have been replaced by anything. A FIFO would hold a blocking open for ever and
+// a device would be read or written without end; neither is opened, be it behind a link, and a file still is.
+TEST(RegularFiles, OnlyARegularFileIsReadOrAppendedTo) {
+  const support::TempDir dir{{"file", "kept\n"}, {"directory/inside", ""}};
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  dir.link("to-fifo", "fifo");
+  dir.link("to-device", "/dev/null");
+  dir.link("to-file", "file");
+  for (const char* special : {"fifo", "to-fifo", "to-device", "directory"}) {
+    const Result<std::string> read = read_regular_bytes(special);
+    EXPECT_EQ(read ? "read" : read.error(), NotARegularFile) << special;
+    const Result<AppendFile> opened = AppendFile::open(special);
+    EXPECT_EQ(opened ? "opened" : opened.error(), NotARegularFile) << special;
+  }
+  EXPECT_EQ(read_regular_bytes("missing").error(), "No such file or directory");
+  EXPECT_EQ(read_regular_bytes("to-file"), "kept\n");
+  ASSERT_TRUE(AppendFile::open("to-file")->append("more\n"));
+  EXPECT_EQ(read_regular_bytes("file"), "kept\nmore\n");
+  EXPECT_TRUE(AppendFile::open("new"));
+  EXPECT_EQ(read_regular_bytes("new"), "");
+}
+
+}  // namespace
+}  // namespace base::os
