@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "base/path.hpp"
-#include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_mcp::cache {
 
@@ -39,8 +38,6 @@ class Records {
   std::size_t read(const base::Path& file, Source source, std::string& log);
   // The record of that path as made from content of that hash, removed from the table.
   std::optional<Taken> take(const base::Path& path, std::uint64_t content_hash);
-  // The facts of a taken record of `path`; none when it does not decode to them.
-  static std::optional<vlog_semantic::workspace::FileFacts> decode(const base::Path& path, std::string_view record);
 
  private:
   struct Entry {

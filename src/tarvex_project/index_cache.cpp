@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "tarvex_project/cache_file.hpp"
+#include "tarvex_project/loader.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_project {
@@ -77,28 +78,25 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) 
 void IndexCache::read_file() {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  const auto bytes = std::make_shared<const std::string>(os::read_regular_bytes(file).value_or(std::string()));
-  const std::vector<std::string_view> lines = cache_file::file_lines(*bytes);
+  loader::CacheLines read = loader::read_cache(file);
 
-  counters_ = {.header_matched = !lines.empty() && lines.front() == cache_file::header(), .sorted = true};
-  if (counters_.header_matched) {
-    const Path* previous = nullptr;
-    for (std::optional<cache_file::Line>& line : cache_file::parse_lines(std::span(lines).subspan(1))) {
-      ++counters_.lines;
-      if (!line) {
-        ++counters_.rejected;
-        continue;
-      }
-      const bool ascending = !previous || *previous < line->path;
-      if (!ascending) counters_.sorted = false;
-      // A compacted file is sorted, so each path goes at the end of the map without a search.
-      const std::size_t held = map_.size();
-      index_cache::Entry entry{{bytes, line->record}, line->content_hash, line->checksum};
-      const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
-                                    : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
-      ++(map_.size() > held ? counters_.entries : counters_.superseded);
-      previous = &placed->first;
+  counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
+  const Path* previous = nullptr;
+  for (std::optional<cache_file::Line>& line : read.lines) {
+    ++counters_.lines;
+    if (!line) {
+      ++counters_.rejected;
+      continue;
     }
+    const bool ascending = !previous || *previous < line->path;
+    if (!ascending) counters_.sorted = false;
+    // A compacted file is sorted, so each path goes at the end of the map without a search.
+    const std::size_t held = map_.size();
+    index_cache::Entry entry{{read.bytes, line->record}, line->content_hash, line->checksum};
+    const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
+                                  : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
+    ++(map_.size() > held ? counters_.entries : counters_.superseded);
+    previous = &placed->first;
   }
   // A writer that came in between makes the stamp worthless.
   stamp_ = before && stamp_of(file) == before ? before : std::nullopt;
@@ -121,7 +119,7 @@ std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string
 
 std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_view text) {
   const std::optional<index_cache::Record> record = take(path, text);
-  return record ? decode_taken(record->text) : std::nullopt;
+  return record ? decode_taken(path, record->text) : std::nullopt;
 }
 
 std::optional<index_cache::Record> IndexCache::take(const Path& path, std::string_view text) {
@@ -130,9 +128,9 @@ std::optional<index_cache::Record> IndexCache::take(const Path& path, std::strin
   return entry ? std::optional(entry->record) : std::nullopt;
 }
 
-std::optional<FileFacts> IndexCache::decode_taken(std::string_view record) {
+std::optional<FileFacts> IndexCache::decode_taken(const Path& path, std::string_view record) {
   const Timer timer;
-  std::optional<FileFacts> facts = vlog_semantic::workspace::decode(record);
+  std::optional<FileFacts> facts = loader::decode(path, record);
   statistics_.decode_ns += timer.elapsed_ns();
   statistics_.decoded_bytes += record.size();
   if (!facts) {

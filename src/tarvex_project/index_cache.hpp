@@ -94,9 +94,10 @@ class IndexCache {
   // The same, decoded, counted as a hit or a miss.
   std::optional<vlog_semantic::workspace::FileFacts> cached_facts(const base::Path& path, std::string_view text);
   // The same for a caller that decodes the record only if it needs the digest, or keeps it to decode later: counted
-  // as a hit, or as a miss. Decoding it with `decode_taken` turns the hit into a miss when it does not decode.
+  // as a hit, or as a miss. Decoding it with `decode_taken` turns the hit into a miss when it does not decode to a
+  // digest of `path`.
   std::optional<index_cache::Record> take(const base::Path& path, std::string_view text);
-  std::optional<vlog_semantic::workspace::FileFacts> decode_taken(std::string_view record);
+  std::optional<vlog_semantic::workspace::FileFacts> decode_taken(const base::Path& path, std::string_view record);
 
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
   // record for the same content is there already. Gives the checksum of the record kept, none when nothing is.

@@ -14,6 +14,7 @@
 #include "tarvex_project/cache_dir.hpp"
 #include "tarvex_project/index_cache.hpp"
 #include "tarvex_project/index_image.hpp"
+#include "tarvex_project/loader.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/held.hpp"
 
@@ -21,6 +22,7 @@ namespace tarvex_mcp::project {
 namespace {
 
 namespace os = base::os;
+namespace loader = tarvex_project::loader;
 using files::Instant;
 using files::Now;
 using files::Stamp;
@@ -33,13 +35,11 @@ constexpr Ticks TicksPerSecond = 10'000'000;
 // A file written this soon after its modification time may change again within the same time stamp.
 constexpr Ticks SettleTicks = 3 * TicksPerSecond;
 constexpr auto WalkInterval = std::chrono::seconds(5);
+// How much text a load gathers before it has it analysed.
+constexpr std::size_t AnalysisBatchBytes = std::size_t{4} << 20;
 
 std::uint64_t whole_ms(std::chrono::steady_clock::duration elapsed) {
   return elapsed.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-}
-
-FileFacts facts_of(const base::Path& path, std::string_view text) {
-  return vlog_semantic::workspace::analyzed_facts(path, text).facts;
 }
 
 enum class Checked { Unchanged, Suspect, Removed };
@@ -74,6 +74,35 @@ struct Found {
   std::optional<cache::Taken> taken;
 };
 
+// The files of a load that no record stands for, gathered a few megabytes at a time so that their analyses are
+// made together; each digest goes to its file's place in the load's list.
+class Waiting {
+ public:
+  void add(std::size_t at, std::string text, std::vector<Found>& found) {
+    bytes_ += text.size();
+    places_.push_back(at);
+    texts_.push_back(std::move(text));
+    if (bytes_ >= AnalysisBatchBytes) analyse(found);
+  }
+
+  void analyse(std::vector<Found>& found) {
+    std::vector<loader::SourceText> sources;
+    sources.reserve(places_.size());
+    for (std::size_t each = 0; each < places_.size(); ++each)
+      sources.push_back({.path = found[places_[each]].facts.path, .text = texts_[each]});
+    std::vector<FileFacts> facts = loader::analyse(sources);
+    for (std::size_t each = 0; each < places_.size(); ++each) found[places_[each]].facts = std::move(facts[each]);
+    places_.clear();
+    texts_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  std::vector<std::size_t> places_;  // in the load's list
+  std::vector<std::string> texts_;
+  std::size_t bytes_ = 0;
+};
+
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
 // these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
 // a file whose record does not decode then is read and analysed again, its `taken` emptied, and leaves the project
@@ -88,24 +117,23 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
     std::vector<std::uint64_t> checksums;
     checksums.reserve(found.size());
     for (const Found& file : found) checksums.push_back(file.taken->checksum);
-    for (const std::string_view name : {cache::OwnImageName, tarvex_project::IndexImageName}) {
-      const std::optional<tarvex_project::IndexImage> image =
-          tarvex_project::read_index_image(*project.index_cache, checksums, name);
-      if (!image || image->parts.empty()) continue;
-      std::vector<std::shared_ptr<const HeldFacts>> held;
-      held.reserve(found.size());
+    const auto held = [&] {
+      std::vector<std::shared_ptr<const HeldFacts>> records;
+      records.reserve(found.size());
       for (const Found& file : found)
-        held.push_back(HeldFacts::of_record(file.facts.path, file.taken->bytes, file.taken->record));
-      if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image->parts.front()))
-        return *std::move(index);
-    }
+        records.push_back(HeldFacts::of_record(file.facts.path, file.taken->bytes, file.taken->record));
+      return records;
+    };
+    const std::string_view images[] = {cache::OwnImageName, tarvex_project::IndexImageName};
+    if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held))
+      return std::move(matched->index);
   }
   std::vector<FileFacts> records;
   records.reserve(found.size());
   for (Found& file : found) {
     const base::Path& path = file.facts.path;
     if (file.taken) {
-      if (std::optional<FileFacts> facts = cache::Records::decode(path, file.taken->record)) {
+      if (std::optional<FileFacts> facts = loader::decode(path, file.taken->record)) {
         records.push_back(*std::move(facts));
         continue;
       }
@@ -117,7 +145,7 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
         continue;
       }
       project.stamps.insert_or_assign(path, source->stamp);
-      file.facts = facts_of(path, source->text);
+      file.facts = loader::analyse(path, source->text);
     }
     records.push_back(std::move(file.facts));
   }
@@ -152,19 +180,19 @@ Project Project::load(const Options& options, std::string& log) {
                  cache::Source::Editor, log);
   }
   std::vector<Found> found;
+  Waiting waiting;
   for (const base::Path& path : project.files.files) {
     base::Result<files::Source> source = files::read_source(path);
     if (!source) {
       project.unreadable.push_back({path, source.error()});
       continue;
     }
-    if (std::optional<cache::Taken> taken = records.take(path, source->stamp.hash)) {
-      found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
-    } else {
-      found.push_back({.facts = facts_of(path, source->text)});
-    }
+    std::optional<cache::Taken> taken = records.take(path, source->stamp.hash);
+    found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
+    if (!found.back().taken) waiting.add(found.size() - 1, std::move(source->text), found);
     project.stamps.insert_or_assign(path, source->stamp);
   }
+  waiting.analyse(found);
   project.index = indexed(project, found);
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;
@@ -218,7 +246,7 @@ Refresh Project::refresh(bool walk) {
     if (same_metadata(old, fresh) && !old.clock_stepped_back({fresh.read_wall, fresh.read_at})) {
       fresh.stable_since = old.stable_since;
     }
-    if (fresh.hash != old.hash) digests.insert_or_assign(path, facts_of(path, source->text));
+    if (fresh.hash != old.hash) digests.insert_or_assign(path, loader::analyse(path, source->text));
     old = fresh;
   }
   outcome.changed = digests.size();
@@ -251,7 +279,7 @@ Refresh Project::refresh(bool walk) {
         fresh_unreadable.push_back({path, source.error()});
         continue;
       }
-      digests.insert_or_assign(path, facts_of(path, source->text));
+      digests.insert_or_assign(path, loader::analyse(path, source->text));
       stamps.insert_or_assign(path, source->stamp);
       ++outcome.added;
     }

@@ -9,6 +9,7 @@
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
 #include "tarvex_project/index_image.hpp"
+#include "tarvex_project/loader.hpp"
 
 namespace tarvex_server::state {
 
@@ -183,7 +184,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   } else {
     event(IndexEvent::Kind::Indexing);
     const auto parsing = scan.trace.now();
-    facts = vlog_semantic::workspace::analyzed_facts(path, text).facts;
+    facts = tarvex_project::loader::analyse(path, text);
     scan.trace.add(&ScanTrace::parse, parsing);
     checksum = workspace.cache.record(*facts, text);
   }
@@ -256,42 +257,34 @@ std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::sp
 // What the index image keeps, in this order.
 enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
 
-// A start from the cache into an empty workspace: the image of exactly the records the scan found, which it puts
-// in index order.
-std::optional<tarvex_project::IndexImage> image_of_records(const Workspace& workspace, Scan& scan) {
+// A start from the cache into an empty workspace: the index of exactly the records the scan found, which it puts in
+// index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
+// records left as they were, when no image fits.
+std::optional<tarvex_project::loader::Matched> index_of_image(const Workspace& workspace, Scan& scan) {
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
   std::ranges::reverse(records);
   vlog_semantic::workspace::index_order(records, &FileFacts::path);
-  std::vector<const FileFacts*> held;
-  for (const FileFacts& facts : records) held.push_back(&facts);
-  const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, held);
+  std::vector<const FileFacts*> in_order;
+  for (const FileFacts& facts : records) in_order.push_back(&facts);
+  const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, in_order);
   if (!checksums) return std::nullopt;
-  std::optional<tarvex_project::IndexImage> image =
-      tarvex_project::read_index_image(*workspace.cache.dir(), *checksums);
-  if (!image || image->parts.size() != ImageParts) return std::nullopt;
-  return image;
-}
-
-// The index of the scan's records without building its tables or resolving a reference, and without decoding a
-// record; false, the scan's records left as they were, when the image's part cannot be read.
-bool adopt_index(Workspace& workspace, Scan& scan, const tarvex_project::IndexImage& image) {
-  using vlog_semantic::workspace::HeldFacts;
-  std::vector<std::shared_ptr<const HeldFacts>> held;
-  held.reserve(scan.facts.size());
-  InOrder in_order(scan.undecoded);
-  for (const FileFacts& facts : scan.facts) {
-    const auto record = in_order.find(facts.path);
-    held.push_back(record == scan.undecoded.end()
-                       ? HeldFacts::of(facts)
-                       : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
-  }
-  std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(held, image.parts[Resolution]);
-  if (!index) return false;
-  workspace.adopt_index(*std::move(index));
-  scan.facts.clear();
-  return true;
+  const auto held = [&] {
+    using vlog_semantic::workspace::HeldFacts;
+    std::vector<std::shared_ptr<const HeldFacts>> digests;
+    digests.reserve(records.size());
+    InOrder undecoded(scan.undecoded);
+    for (const FileFacts& facts : records) {
+      const auto record = undecoded.find(facts.path);
+      digests.push_back(record == scan.undecoded.end()
+                            ? HeldFacts::of(facts)
+                            : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
+    }
+    return digests;
+  };
+  const std::string_view names[] = {tarvex_project::IndexImageName};
+  return tarvex_project::loader::match_image(*workspace.cache.dir(), names, *checksums, ImageParts, held);
 }
 
 // False when the image's store cannot be read.
@@ -327,9 +320,13 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   }
   trace.add(&ScanTrace::gone, from);
   from = trace.now();
-  const std::optional<tarvex_project::IndexImage> image =
-      removed.empty() ? image_of_records(workspace, scan) : std::nullopt;
-  const bool adopted_index = image && adopt_index(workspace, scan, *image);
+  std::optional<tarvex_project::loader::Matched> matched =
+      removed.empty() ? index_of_image(workspace, scan) : std::nullopt;
+  const bool adopted_index = matched.has_value();
+  if (matched) {
+    workspace.adopt_index(std::move(matched->index));
+    scan.facts.clear();
+  }
   // What the scan published is in the candidates already: with no file leaving, folding in the rest gives the store
   // that building it afresh would.
   const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
@@ -349,7 +346,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool stored = !workspace.store_pending();
   if (stored) workspace.cache.compact();
   from = trace.now();
-  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, *image);
+  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, matched->image);
   if (fold_the_rest) {
     workspace.candidates.absorb(index, std::move(rest), *changed);
     workspace.candidates.keep_words_of(scan.words);
@@ -795,10 +792,10 @@ void decode_held(Workspace& workspace, Scan& scan) {
   for (FileFacts& facts : scan.facts) {
     const auto record = scan.undecoded.find(facts.path);
     if (record == scan.undecoded.end()) continue;
-    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(record->second.text)) {
+    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(facts.path, record->second.text)) {
       facts = *std::move(decoded);
     } else if (const auto text = base::os::read_text(facts.path)) {
-      facts = vlog_semantic::workspace::analyzed_facts(facts.path, *text).facts;
+      facts = tarvex_project::loader::analyse(facts.path, *text);
       note_checksum(workspace, scan, facts.path, workspace.cache.record(facts, *text));
       scan.includes.insert_or_assign(facts.path, includes::scan(*text));
     }

@@ -1,0 +1,53 @@
+#include "tarvex_project/loader.hpp"
+
+#include "base/os/files.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_project::loader {
+
+CacheLines read_cache(const base::Path& file) {
+  CacheLines read{.bytes =
+                      std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()))};
+  const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
+  if (lines.empty()) return read;
+  if (lines.front() != cache_file::header()) {
+    read.header = CacheLines::Header::Foreign;
+    return read;
+  }
+  read.header = CacheLines::Header::Matched;
+  read.lines = cache_file::parse_lines(std::span(lines).subspan(1));
+  return read;
+}
+
+std::vector<FileFacts> analyse(std::span<const SourceText> files) {
+  std::vector<FileFacts> facts;
+  facts.reserve(files.size());
+  for (const SourceText& file : files) facts.push_back(analyse(file.path, file.text));
+  return facts;
+}
+
+FileFacts analyse(const base::Path& path, std::string_view text) {
+  return vlog_semantic::workspace::analyzed_facts(path, text).facts;
+}
+
+std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
+                                   std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held) {
+  std::optional<std::vector<std::shared_ptr<const HeldFacts>>> records;
+  for (const std::string_view name : names) {
+    std::optional<IndexImage> image = read_index_image(directory, checksums, name);
+    if (!image || image->parts.size() < parts || image->parts.empty()) continue;
+    if (!records) records = held();
+    if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(*records, image->parts.front())) {
+      return Matched{*std::move(index), *std::move(image)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFacts> decode(const base::Path& path, std::string_view record) {
+  std::optional<FileFacts> facts = vlog_semantic::workspace::decode(record);
+  if (!facts || !(facts->path == path)) return std::nullopt;
+  return facts;
+}
+
+}  // namespace tarvex_project::loader

@@ -1,0 +1,79 @@
+// Loading a project's index, the same way under both servers. Each file's digest is the fact record a cache holds
+// for exactly its content, else the analysis of its text. When every digest is a record, an index image written
+// for exactly those records gives the index without decoding any of them; otherwise the records are decoded, and a
+// record that does not decode costs its file's analysis, as a miss does.
+//
+// The steps are separate so that a caller may take them at its own pace: the agent's server loads a project in one
+// go, the editor's server one file at a time between requests, and decodes only when no image fits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
+#include "tarvex_project/cache_file.hpp"
+#include "tarvex_project/index_image.hpp"
+#include "vlog_semantic/workspace/facts.hpp"
+#include "vlog_semantic/workspace/held.hpp"
+#include "vlog_semantic/workspace/index.hpp"
+
+namespace tarvex_project::loader {
+
+using vlog_semantic::workspace::FileFacts;
+using vlog_semantic::workspace::HeldFacts;
+using vlog_semantic::workspace::WorkspaceIndex;
+
+// The lines of one cache file, read in one go: the records are views into its bytes, which stay while a record of
+// them is held.
+struct CacheLines {
+  enum class Header : std::uint8_t {
+    Missing,  // no line at all: no file, an unreadable or an empty one, or one that is no regular file
+    Foreign,  // written by another version, so none of its lines counts
+    Matched,
+  };
+
+  std::shared_ptr<const std::string> bytes;
+  Header header = Header::Missing;
+  // After the header when it matched, each as `cache_file::parse_line` reads it: none for a line it refuses.
+  std::vector<std::optional<cache_file::Line>> lines;
+};
+
+// Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`).
+CacheLines read_cache(const base::Path& file);
+
+// A file to analyse: its path and its text, which outlive the call.
+struct SourceText {
+  const base::Path& path;
+  std::string_view text;
+};
+
+// The digest of each file, in the order given. Each is a function of its path and text alone, so the files may be
+// analysed in any order, or side by side.
+std::vector<FileFacts> analyse(std::span<const SourceText> files);
+FileFacts analyse(const base::Path& path, std::string_view text);
+
+// What a matching image gave: the index, and the whole image for the parts that its writer put after the resolution.
+struct Matched {
+  WorkspaceIndex index;
+  IndexImage image;
+};
+
+// The digests of the records to match an image against, in index order, made only once an image fits.
+using HeldRecords = base::FunctionRef<std::vector<std::shared_ptr<const HeldFacts>>()>;
+
+// The index of records with these checksums, in index order, as the first of the images `names` in `directory`
+// resolved it that was written for exactly those records and holds at least `parts` parts, the resolution first;
+// none when no image fits, or none that fits reads.
+std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
+                                   std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held);
+
+// The facts of a cached record of `path`; none when it does not decode, or not to a digest of that path.
+std::optional<FileFacts> decode(const base::Path& path, std::string_view record);
+
+}  // namespace tarvex_project::loader

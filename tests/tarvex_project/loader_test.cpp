@@ -1,0 +1,142 @@
+#include "tarvex_project/loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/hash.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_project::loader {
+namespace {
+
+using base::Path;
+using Header = CacheLines::Header;
+
+std::string record_of(const FileFacts& facts) { return *vlog_semantic::workspace::encode(facts); }
+
+TEST(Loader, ReadsACacheFileAsItsHeaderSays) {
+  support::TempDir dir;
+  const FileFacts a = analyse(Path(dir.absolute("a.sv")), "module a; endmodule\n");
+  const std::string good = cache_file::format_line(base::fnv1a("a"), record_of(a));
+  const std::string damaged = good.substr(0, good.size() - 1) + (good.back() == '0' ? '1' : '0');
+  const struct {
+    std::string_view name;
+    std::optional<std::string> bytes;  // none: no file
+    Header header;
+    std::vector<bool> lines;  // whether each line after the header was accepted
+  } cases[] = {
+      {"no file", std::nullopt, Header::Missing, {}},
+      {"an empty file", "", Header::Missing, {}},
+      {"another version's", "tarvex-index-cache\t0\n" + good + "\n", Header::Foreign, {}},
+      {"this version's",
+       cache_file::header() + "\n" + good + "\n" + damaged + "\n" + good + "\r\n",
+       Header::Matched,
+       {true, false, true}},
+      {"only the header", cache_file::header(), Header::Matched, {}},
+  };
+  for (const auto& each : cases) {
+    const Path file(dir.absolute(std::string(each.name)));
+    if (each.bytes) dir.write(std::string(each.name), *each.bytes);
+    const CacheLines read = read_cache(file);
+    EXPECT_EQ(read.header, each.header) << each.name;
+    ASSERT_EQ(read.lines.size(), each.lines.size()) << each.name;
+    for (std::size_t at = 0; at < each.lines.size(); ++at) {
+      ASSERT_EQ(read.lines[at].has_value(), each.lines[at]) << each.name << " line " << at;
+      if (!read.lines[at]) continue;
+      EXPECT_EQ(read.lines[at]->path, a.path) << each.name;
+      EXPECT_EQ(decode(a.path, read.lines[at]->record), a) << each.name;
+      // The record stays where the file was read.
+      EXPECT_TRUE(read.lines[at]->record.data() >= read.bytes->data() &&
+                  read.lines[at]->record.data() < read.bytes->data() + read.bytes->size())
+          << each.name;
+    }
+  }
+}
+
+TEST(Loader, DecodesARecordOnlyForItsOwnPath) {
+  const FileFacts a = analyse(Path("/p/a.sv"), "module a; endmodule\n");
+  EXPECT_EQ(decode(Path("/p/a.sv"), record_of(a)), a);
+  EXPECT_EQ(decode(Path("/p/b.sv"), record_of(a)), std::nullopt);
+  EXPECT_EQ(decode(Path("/p/a.sv"), "not a record"), std::nullopt);
+}
+
+TEST(Loader, AnalysesFilesInTheOrderGiven) {
+  const Path b("/p/b.sv"), a("/p/a.sv");
+  const SourceText files[] = {{.path = b, .text = "module b; a u(); endmodule\n"},
+                              {.path = a, .text = "module a; endmodule\n"}};
+  const std::vector<FileFacts> facts = analyse(files);
+  ASSERT_EQ(facts.size(), 2);
+  EXPECT_EQ(facts[0], analyse(b, files[0].text));
+  EXPECT_EQ(facts[1], analyse(a, files[1].text));
+}
+
+class MatchImage : public testing::Test {
+ protected:
+  MatchImage() {
+    for (const auto& [name, text] :
+         {std::pair{"a.sv", "module a; b u(); endmodule\n"}, std::pair{"b.sv", "module b; endmodule\n"}}) {
+      facts_.push_back(analyse(Path(dir_.absolute(name)), text));
+      records_.push_back(record_of(facts_.back()));
+      checksums_.push_back(base::fnv1a(records_.back()));
+    }
+    resolution_ = *WorkspaceIndex(facts_).resolution();
+  }
+
+  std::optional<Matched> match(std::span<const std::string_view> names, std::size_t parts) {
+    return match_image(cache_, names, checksums_, parts, [&] {
+      ++made_;
+      std::vector<std::shared_ptr<const HeldFacts>> held;
+      for (std::size_t at = 0; at < facts_.size(); ++at)
+        held.push_back(HeldFacts::of_record(facts_[at].path, records_[at]));
+      return held;
+    });
+  }
+
+  support::TempDir dir_;
+  Path cache_{dir_.absolute("cache")};
+  std::vector<FileFacts> facts_;
+  std::vector<std::string> records_;
+  std::vector<std::uint64_t> checksums_;
+  std::string resolution_;
+  int made_ = 0;
+};
+
+TEST_F(MatchImage, TakesTheFirstImageThatFitsTheRecords) {
+  const std::uint64_t others[] = {checksums_[0], checksums_[1] + 1};
+  const std::string_view one[] = {resolution_};
+  const std::string_view two[] = {resolution_, "more"};
+  write_index_image(cache_, others, two, "index-image-stale");
+  write_index_image(cache_, checksums_, one, "index-image-short");
+  write_index_image(cache_, checksums_, std::span<const std::string_view>(), "index-image-empty");
+  write_index_image(cache_, checksums_, two, "index-image");
+
+  const std::string_view names[] = {"index-image-none", "index-image-stale", "index-image-short", "index-image"};
+  std::optional<Matched> matched = match(names, 2);
+  ASSERT_TRUE(matched);
+  EXPECT_EQ(matched->image.parts.back(), "more");
+  EXPECT_EQ(made_, 1) << "the records are held once";
+  ASSERT_EQ(matched->index.path_count(), 2);
+  for (const FileFacts& facts : facts_) EXPECT_EQ(*matched->index.facts_for(facts.path), facts);
+  EXPECT_EQ(matched->index.resolution(), resolution_);
+
+  EXPECT_EQ(match(std::span(names).first(3), 2), std::nullopt) << "none fits";
+  const std::string_view empty[] = {"index-image-empty"};
+  EXPECT_EQ(match(empty, 0), std::nullopt) << "an image without its resolution";
+  EXPECT_EQ(made_, 1) << "nothing is held for images that do not fit";
+  EXPECT_TRUE(match(std::span(names).subspan(2, 1), 1)) << "one part is enough for one";
+}
+
+TEST_F(MatchImage, FallsToTheNextImageWhenAResolutionDoesNotRead) {
+  const std::string_view bad[] = {"not a resolution"};
+  const std::string_view good[] = {resolution_};
+  write_index_image(cache_, checksums_, bad, "index-image-bad");
+  write_index_image(cache_, checksums_, good, "index-image");
+  const std::string_view names[] = {"index-image-bad", "index-image"};
+  const std::optional<Matched> matched = match(names, 1);
+  ASSERT_TRUE(matched);
+  EXPECT_EQ(matched->image.parts.front(), resolution_);
+  EXPECT_EQ(made_, 1);
+}
+
+}  // namespace
+}  // namespace tarvex_project::loader
