@@ -14,6 +14,7 @@
 #include "base/os/process.hpp"
 #include "base/os/thread.hpp"
 #include "bench/bench.hpp"
+#include "bench/editor.hpp"
 #include "bench/memory.hpp"
 #include "bench/program_run.hpp"
 #include "json/json.hpp"
@@ -39,78 +40,6 @@ std::string big_module(std::int64_t lines, bool findings) {
   return text;
 }
 
-// An editor's side of a server thread whose workspace is one folder.
-class Editor {
- public:
-  explicit Editor(const base::Path& folder) {
-    auto [to_client, from_server] = Channel<Message>::make();
-    auto [to_server, from_client] = Channel<Message>::make();
-    from_server_.emplace(std::move(from_server));
-    to_server_.emplace(std::move(to_server));
-    Handover handover{.roots = {folder}};
-    handover.flags.configuration = true;
-    handover.flags.work_done_progress = true;
-    Connection connection{std::move(to_client), std::move(from_client)};
-    thread_.emplace(*base::os::Thread::start("bench-server", base::os::LargeStackSize,
-                                             [connection = std::move(connection), handover]() mutable {
-                                               (void)serve_connection(std::move(connection), std::move(handover));
-                                             }));
-    const Request asked = std::get<Request>(next([](const Message& message) {
-      const auto* request = std::get_if<Request>(&message);
-      return request && request->method == "workspace/configuration";
-    }));
-    send(Response::success(
-        asked.id, Json::array({{{"index", {{"scope", "workspace"}, {"maxFileSize", 0}, {"persist", false}}}}})));
-  }
-
-  ~Editor() {
-    send(Request{RequestId{std::int64_t{1}}, "shutdown", nullptr});
-    send(Notification{"exit", nullptr});
-    to_server_.reset();
-    thread_->join();
-  }
-
-  Editor(const Editor&) = delete;
-  Editor& operator=(const Editor&) = delete;
-
-  // Waits for the first message that `wanted` accepts, dropping the others; the one taken is written out as the
-  // server's writer writes it.
-  template <class Wanted>
-  Message next(const Wanted& wanted) {
-    while (true) {
-      auto message = from_server_->recv_until(Clock::now() + std::chrono::milliseconds(5));
-      if (message && wanted(*message)) {
-        benchmark::DoNotOptimize(tarvex_server::protocol::write_message(*message));
-        return *std::move(message);
-      }
-      if (!message && message.error() == tarvex_server::protocol::RecvTimeoutError::Closed) std::abort();
-    }
-  }
-
-  void send(Message message) { (void)to_server_->send(std::move(message)); }
-
-  static bool ends_progress(const Message& message) {
-    const auto* notification = std::get_if<Notification>(&message);
-    return notification && notification->method == "$/progress" && notification->params["value"]["kind"] == "end";
-  }
-
-  static bool publishes(const Message& message, const std::string& uri) {
-    const auto* notification = std::get_if<Notification>(&message);
-    return notification && notification->method == "textDocument/publishDiagnostics" &&
-           notification->params["uri"] == uri;
-  }
-
-  static bool answers(const Message& message, std::int64_t id) {
-    const auto* response = std::get_if<Response>(&message);
-    return response && response->id == RequestId{id};
-  }
-
- private:
-  std::optional<Receiver> from_server_;
-  std::optional<Sender> to_server_;
-  std::optional<base::os::Thread> thread_;
-};
-
 struct Costs {
   double check = 0, first = 0, outline = 0, edit = 0;
   // The most held while the file was scanned and opened, while its outline was answered, and after the edit.
@@ -134,20 +63,20 @@ Costs costs_of(std::int64_t lines, bool findings) {
   if (checked) costs.check = checked->user_seconds + checked->system_seconds;
   {
     bench::HeldMemory held;
-    Editor editor(base::Path(folder.string()));
-    editor.next(Editor::ends_progress);
+    bench::Editor editor({.roots = {base::Path(folder.string())}}, {.persist = false, .write_answers = true});
+    editor.next(bench::Editor::ends_progress);
     costs.first = bench::seconds_of([&] {
       editor.send(Notification{
           "textDocument/didOpen",
           Json{{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}}});
-      editor.next([&](const Message& message) { return Editor::publishes(message, uri); });
+      editor.next([&](const Message& message) { return bench::Editor::publishes(message, uri); });
     });
     costs.open_mib = held.peak_bytes() / MiB;
     held.restart_peak();
     costs.outline = bench::seconds_of([&] {
       editor.send(
           Request{RequestId{std::int64_t{7}}, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}});
-      editor.next([](const Message& message) { return Editor::answers(message, 7); });
+      editor.next([](const Message& message) { return bench::Editor::answers(message, 7); });
     });
     costs.outline_mib = held.peak_bytes() / MiB;
     held.restart_peak();
@@ -157,7 +86,7 @@ Costs costs_of(std::int64_t lines, bool findings) {
         Json{{"textDocument", {{"uri", uri}, {"version", 2}}},
              {"contentChanges", Json::array({{{"range", {{"start", start}, {"end", start}}}, {"text", " "}}})}}});
     const Clock::time_point due = Clock::now() + Quiet;
-    editor.next([&](const Message& message) { return Editor::publishes(message, uri); });
+    editor.next([&](const Message& message) { return bench::Editor::publishes(message, uri); });
     costs.edit = std::chrono::duration<double>(Clock::now() - due).count();
     costs.edit_mib = held.peak_bytes() / MiB;
   }
