@@ -9,17 +9,17 @@ namespace {
 
 using server::Json;
 
-protocol::DocumentSymbol outline(const features::symbols::DocumentSymbol& symbol) {
+protocol::DocumentSymbol outline(features::symbols::DocumentSymbol&& symbol) {
   protocol::DocumentSymbol out{
-      .name = symbol.name,
+      .name = std::move(symbol.name),
       .detail = std::string(symbol.detail),
       .kind = symbol.kind,
       .range = protocol::range(symbol.start, symbol.end),
       .selection_range = protocol::range(symbol.selection_start, symbol.selection_end),
   };
   if (!symbol.children.empty()) {
-    out.children.emplace();
-    for (const auto& child : symbol.children) out.children->push_back(outline(child));
+    out.children.emplace().reserve(symbol.children.size());
+    for (auto& child : symbol.children) out.children->push_back(outline(std::move(child)));
   }
   return out;
 }
@@ -35,10 +35,11 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
 }
 
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
-  const auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
+  auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
   if (!symbols) return Json();
   std::vector<protocol::DocumentSymbol> outlined;
-  for (const auto& symbol : *symbols) outlined.push_back(outline(symbol));
+  outlined.reserve(symbols->size());
+  for (auto& symbol : *symbols) outlined.push_back(outline(std::move(symbol)));
   return protocol::encode(outlined);
 }
 

@@ -188,18 +188,23 @@ base::Result<T, std::string> read_record(const Json& value) {
   return record;
 }
 
+// Members go straight into the object's map, each placed by a hint: no lookup of a null first and no copy.
 template <class T>
 Json write_record(const T& record) {
-  Json object = Json::object();
+  Json object(Json::value_t::object);
+  Json::object_t& members = object.get_ref<Json::object_t&>();
+  const auto add = [&](std::string_view name, Json value) {
+    members.emplace_hint(members.end(), std::string(name), std::move(value));
+  };
   std::apply(
       [&](const auto&... fields) {
         (
             [&] {
               const auto& member = record.*(fields.member);
               if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
-                if (member) object[std::string(fields.name)] = write(*member);
+                if (member) add(fields.name, write(*member));
               } else {
-                object[std::string(fields.name)] = write(member);
+                add(fields.name, write(member));
               }
             }(),
             ...);
@@ -275,8 +280,10 @@ Json write(const T& typed) {
   } else if constexpr (detail::IsVariant<T>) {
     return std::visit([](const auto& alternative) { return write(alternative); }, typed);
   } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
-    Json array = Json::array();
-    for (const auto& element : typed) array.push_back(write(element));
+    Json array(Json::value_t::array);
+    Json::array_t& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(typed.size());
+    for (const auto& element : typed) elements.push_back(write(element));
     return array;
   } else {
     static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");

@@ -95,6 +95,23 @@ TEST(Codec, WritesRecordsWithoutEmptyOptionalMembers) {
   EXPECT_EQ(back->count, std::nullopt);
 }
 
+// An outline is written nested, its members in key order; a symbol without children has no `children` at all.
+TEST(Codec, WritesAnOutlineNested) {
+  const Range line = {.start = {.line = 1, .character = 2}, .end = {.line = 1, .character = 9}};
+  DocumentSymbol wire{.name = "w", .detail = "net", .kind = 13, .range = line, .selection_range = line};
+  const std::vector<DocumentSymbol> outline{{.name = "m",
+                                             .detail = "module",
+                                             .kind = 2,
+                                             .range = line,
+                                             .selection_range = line,
+                                             .children = std::vector{wire, wire}}};
+  const std::string at = R"({"end":{"character":9,"line":1},"start":{"character":2,"line":1}})";
+  const std::string leaf = R"({"detail":"net","kind":13,"name":"w","range":)" + at + R"(,"selectionRange":)" + at + "}";
+  EXPECT_EQ(json::write(encode(outline)), R"([{"children":[)" + leaf + "," + leaf +
+                                              R"(],"detail":"module","kind":2,"name":"m","range":)" + at +
+                                              R"(,"selectionRange":)" + at + "}]");
+}
+
 // An editor tells a document it does not hold open by a null version, and a file to create from an edit by `kind`.
 TEST(Codec, WritesWorkspaceEditsAsTheEditorReadsThem) {
   const TextEdit edit{.range = {.start = {0, 1}, .end = {2, 3}}, .new_text = "x"};
