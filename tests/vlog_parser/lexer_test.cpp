@@ -178,9 +178,15 @@ TEST(Lexer, LexesIntoAGivenRoom) {
     const void* const data = room.data();
     const TokenList lexed = *tokenize(text, std::move(room));
     ASSERT_EQ(lexed.size(), fresh.size()) << tokens;
+    // The list is trimmed to its tokens at the end; the system's allocator trims a block in place, while
+    // AddressSanitizer's moves every block it reallocates.
+#ifndef __SANITIZE_ADDRESS__
     if (tokens > fresh.size()) {
       EXPECT_EQ(static_cast<const void*>(lexed.tokens.data()), data);
     }
+#else
+    (void)data;
+#endif
     for (std::size_t at = 0; at < fresh.size(); ++at) {
       ASSERT_EQ(lexed[at].range.start, fresh[at].range.start) << at;
       ASSERT_EQ(lexed[at].text(), fresh[at].text()) << at;
