@@ -95,6 +95,17 @@ Files sources_of(const support::TempDir& dir) {
   return files;
 }
 
+// How many traced moments an undisturbed run of `input` has on the files whose paths hold `marker`; the last of
+// them is the rename of that file's staged text.
+long moments_on(const std::string& marker, const std::string& input) {
+  support::TempDir dir(Project);
+  const Environment tracing = counted(marker, dir.absolute(".count"));
+  EXPECT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), input).code, 0);
+  long moments = 0;
+  std::ifstream(dir.absolute(".count")) >> moments;
+  return moments;
+}
+
 TEST(McpWrites, AKillAtAnyMomentLeavesTheFilesOfOneAnswer) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::vector<Files> states = answers();
@@ -148,13 +159,7 @@ TEST(McpWrites, ARestartKeepsAFileSavedSinceTheCrash) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string rename =
       Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
-  long moments_of_leaf = 0;
-  {
-    support::TempDir dir(Project);
-    const Environment tracing = counted("/rtl/.leaf.sv.", dir.absolute(".count"));
-    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 0);
-    std::ifstream(dir.absolute(".count")) >> moments_of_leaf;
-  }
+  const long moments_of_leaf = moments_on("/rtl/.leaf.sv.", rename);
   // The last moment of the first file's temporary is its rename: every new text is staged by then.
   ASSERT_GE(moments_of_leaf, 2);
   support::TempDir dir(Project);
@@ -179,13 +184,7 @@ TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
   const std::string rename =
       Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
   const std::vector<Files> states = answers();
-  long moments_of_top = 0;
-  {
-    support::TempDir dir(Project);
-    const Environment tracing = counted("/rtl/.top.sv.", dir.absolute(".count"));
-    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 0);
-    std::ifstream(dir.absolute(".count")) >> moments_of_top;
-  }
+  const long moments_of_top = moments_on("/rtl/.top.sv.", rename);
   ASSERT_GE(moments_of_top, 2);
   support::TempDir dir(Project);
   {
