@@ -88,13 +88,13 @@ std::vector<Json> Server::diagnostics_of(std::string_view uri) {
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
   for (const vlog_linter::Violation& violation : *findings) {
-    const auto shown = lint::diagnostic(positions, violation);
+    auto shown = lint::diagnostic(positions, violation);
     diagnostics.push_back(protocol::encode(protocol::Diagnostic{
         .range = to_protocol(shown.range),
         .severity = shown.severity,
-        .code = shown.code,
+        .code = std::move(shown.code),
         .source = std::string(decltype(shown)::Source),
-        .message = shown.message,
+        .message = std::move(shown.message),
     }));
   }
   // While a connection is being typed, what begins inside its entry is held back.
