@@ -5,9 +5,21 @@
 #include "vlog_linter/syntax.hpp"
 
 namespace tarvex {
+namespace {
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+}  // namespace
 
 bool Assumed::mentioned_elsewhere(std::string_view name) const {
-  mentioned_.emplace_back(name);
+  mentioned_.append(name).push_back('\n');
   return true;
 }
 
@@ -26,22 +38,26 @@ bool Assumed::included_after_unknown_import() const {
   return false;
 }
 
-bool Assumed::declares_or_unknown(std::string_view module,
-                                  std::vector<std::string> vlog_linter::ModuleInterface::* list,
-                                  std::string_view name) const {
-  declared_.push_back({std::string(module), list, std::string(name)});
+bool Assumed::declares_or_unknown(std::string_view module, List list, std::string_view name) const {
+  auto asked = std::ranges::find(asked_, list, &Asked::list);
+  if (asked == asked_.end()) asked = asked_.insert(asked_.end(), {.list = list});
+  asked->connections.append(module).append(" ").append(name).push_back('\n');
   return true;
 }
 
 bool Assumed::hold(const Census& census, const Elsewhere& elsewhere) const {
   if (unanswered_) return false;
   if (asked_inclusion_ && elsewhere.included_after_unknown_import()) return false;
-  const auto mentioned = [&](const std::string& name) { return elsewhere.mentioned_elsewhere(name); };
-  if (!std::ranges::all_of(mentioned_, mentioned)) return false;
-  return std::ranges::all_of(declared_, [&](const Connection& connection) {
-    const vlog_linter::ModuleInterface* interface = census.find_interface(connection.module);
-    return !interface || std::ranges::any_of(interface->*connection.list, [&](const std::string& declared) {
-      return vlog_linter::unescaped(declared) == connection.name;
+  const auto mentioned = [&](std::string_view name) { return elsewhere.mentioned_elsewhere(name); };
+  if (!std::ranges::all_of(lines_of(mentioned_), mentioned)) return false;
+  return std::ranges::all_of(asked_, [&](const Asked& asked) {
+    return std::ranges::all_of(lines_of(asked.connections), [&](std::string_view line) {
+      const std::size_t blank = line.rfind(' ');
+      const std::string_view name = line.substr(blank + 1);
+      const vlog_linter::ModuleInterface* interface = census.find_interface(line.substr(0, blank));
+      return !interface || std::ranges::any_of(interface->*asked.list, [&](const std::string& declared) {
+        return vlog_linter::unescaped(declared) == name;
+      });
     });
   });
 }

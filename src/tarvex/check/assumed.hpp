@@ -29,15 +29,18 @@ class Assumed final : public vlog_linter::MentionOracle {
   bool hold(const Census& census, const Elsewhere& elsewhere) const;
 
  private:
-  struct Connection {
-    std::string module;
-    std::vector<std::string> vlog_linter::ModuleInterface::* list;
-    std::string name;
+  using List = std::vector<std::string> vlog_linter::ModuleInterface::*;
+
+  // The names asked of one list of the modules' interfaces, a line `module name` each: no unescaped name holds a
+  // blank, and no name a line break.
+  struct Asked {
+    List list;
+    std::string connections;
   };
 
-  // Questions rarely repeat, and each is asked of a census in a few steps, so they are simply kept in turn.
-  mutable std::vector<std::string> mentioned_;
-  mutable std::vector<Connection> declared_;
+  // Lines of text, the least a question can cost: a file of many instances asks tens of thousands.
+  mutable std::string mentioned_;
+  mutable std::vector<Asked> asked_;
   mutable bool asked_inclusion_ = false;
   mutable bool unanswered_ = false;
 };
