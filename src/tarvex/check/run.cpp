@@ -161,7 +161,8 @@ class Plan {
     census_ = Census::of(jobs_, std::move(entries), pool, wants);
 
     return pool.map([&](std::size_t job) {
-      FirstReading& reading = first[job];
+      // Taken, so that each worker frees what it read.
+      FirstReading reading = std::move(first[job]);
       const Elsewhere elsewhere(*census_, census_->words_of(job), jobs_[job].path.file_name().value_or(""));
       if (reading.report && reading.assumed.hold(*census_, elsewhere)) return print(*std::move(reading.report));
       return print(lint_file(jobs_[job], text_lint(job), {}));
