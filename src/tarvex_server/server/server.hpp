@@ -22,6 +22,8 @@
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/settings.hpp"
+#include "tarvex_server/server/sink.hpp"
+#include "tarvex_server/server/view.hpp"
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
@@ -48,28 +50,6 @@ struct Channel {
   static std::pair<protocol::Sender<T>, protocol::Receiver<T>> make() { return protocol::unbounded_channel<T>(); }
 };
 
-// What the editor declared in its `initialize` request; false wherever it said nothing.
-struct ClientFlags {
-  bool snippet_support = false;
-  bool watch_registration = false;
-  bool apply_edit = false;
-  bool pull_diagnostics = false;
-  bool work_done_progress = false;
-  bool code_lens_refresh = false;
-  bool diagnostic_refresh = false;
-  bool show_document = false;
-  bool configuration = false;
-  bool token_server_cancel = false;
-  bool semantic_tokens_refresh = false;
-  bool hierarchy_view = false;
-  bool resolve_edit = false;
-  bool document_changes = false;
-  bool create_files = false;
-  bool item_defaults = false;
-
-  friend bool operator==(const ClientFlags&, const ClientFlags&) = default;
-};
-
 // What the handshake hands to the server thread.
 struct Handover {
   std::vector<base::Path> roots;           // in the client's order
@@ -82,6 +62,11 @@ struct Handover {
 using RangeKey = std::array<std::uint32_t, 4>;
 using TokenData = std::vector<std::uint32_t>;
 
+struct TokenAnswer {
+  std::string result_id;
+  TokenData data;
+};
+
 // The ranges of one document answered with range tokens, so that the idle check can tell when they went stale.
 struct Painted {
   static constexpr std::size_t MaxRanges = 32;
@@ -92,19 +77,42 @@ struct Painted {
   void paint(const RangeKey& range, TokenData data);
 };
 
-struct Viewport {
-  std::set<std::string, std::less<>> ranges_while_holding;
+// The colours the editor was given, kept so that a delta can be answered and the idle check can tell which went
+// stale: the semantic-token handlers' cache, and all of the server they may change.
+struct Colours {
+  std::map<std::string, TokenAnswer, std::less<>> answers;  // the last full answer of each document
   std::map<std::string, Painted, std::less<>> painted;
+  // Answered while the index may still change under them: looked at again once it is complete.
+  std::set<std::string, std::less<>> ranges_while_holding;
   std::set<std::string, std::less<>> full_while_holding;
-  std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
-  std::uint64_t revision_seen = 0;
-  bool opening = false;
-  bool widening = false;
+  std::uint64_t last_result_id = 0;
+  std::uint64_t revision_seen = 0;  // the hierarchy revision the idle check last looked at
+
+  // Keeps a full answer for later delta requests; its result id. `unsettled`: the index may still change.
+  std::string remember(const std::string& uri, TokenData data, bool unsettled);
+  void paint(const std::string& uri, const RangeKey& range, TokenData data, bool unsettled);
+  void forget(std::string_view uri);
 };
 
-struct TokenAnswer {
-  std::string result_id;
-  TokenData data;
+// What formatting keeps between requests: the styles inferred under `auto`, and the documents already told that
+// their project configuration could not be read.
+struct FormatMemo {
+  features::auto_style::AutoStyles auto_styles;
+  std::set<std::string, std::less<>> config_warned;
+};
+
+// Where the server stands with its scans, which decides what may be answered now and what must wait.
+struct Schedule {
+  bool scanning = false;
+  bool staging = false;        // the start-up wait for the first documents and the configuration
+  bool index_partial = false;  // a scan published before it reached the open files' neighbourhood
+  bool opened_mid_scan = false;
+  bool rescan_wanted = false;
+  bool rescanning = false;
+  bool stopping = false;
+  bool opening = false;                             // a didOpen is being handled
+  bool widening = false;                            // the folders a didOpen added are being indexed
+  std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
 };
 
 // A request of the server whose answer it waits for.
@@ -138,17 +146,13 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
-  bool send(Message message);
-  void notify(std::string_view method, Json params);
-  void log(int type, std::string message);
-  void show(int type, std::string message);
+  // What a reading handler is given: the state as it stands now, and the sink.
+  View view();
+
   // A request without parameters; its answer is received and dropped.
   std::string send_request(std::string_view method);
   // Forms the id of the next request of the server.
   std::string next_request_id();
-  void timing(std::string line);
-  void report_scope(const std::vector<std::string>& problems);
   // Each cache file that cannot be one, once.
   void say_cache_notes();
 
@@ -182,10 +186,6 @@ class Server {
   // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
   // result itself.
   Outcome deliver(const std::string& label, Json edit);
-  // Tells the user once per open document that formatting fell back to the defaults.
-  void warn_about_config(const std::string& uri, const std::optional<std::string>& problem);
-  // Keeps a full token answer for later delta requests; its result id.
-  std::string remember_tokens(const std::string& uri, TokenData data);
   // Whether a fresh answer differs from the colours the editor was given for the document.
   bool token_answer_stale(const std::string& uri, const state::Document& document) const;
   // When idle: asks the editor to paint again the documents whose colours the index moved.
@@ -265,57 +265,56 @@ class Server {
   // True when nothing is being scanned, staged, set aside or held.
   bool index_is_complete() const;
   // Whether the server holds messages: a scan, the start-up wait, a widening or messages set aside.
-  bool holds() const { return scanning || staging || viewport.widening || !aside.empty(); }
+  bool holds() const { return schedule.scanning || schedule.staging || schedule.widening || !aside.empty(); }
+  // Whether the index may still change under an answer given now.
+  bool unsettled() const { return holds() || !held.empty(); }
   // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
   std::uint64_t hierarchy_index_changed();
 
-  Sender to_client;
+  // What the main loop, the route table's rows and the tests of the scheduler read and set.
+  Sink sink;
   state::Workspace workspace;
   ClientSettings settings;
+  ClientFlags flags;
+  Schedule schedule;
+  Colours colours;
+  FormatMemo formatting;
+  features::lint_project::ProblemLog diagnostics_memo;     // the configuration problems the log has told
+  std::map<std::string, Pending, std::less<>> pending;     // keyed by the id the server sent
+  std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
+  Receiver queue;
+  std::vector<Message> aside;
+  std::vector<Message> held;
+  std::vector<Request> deferred;
+  std::uint64_t diagnostics_generation = 0;
+  std::uint64_t hierarchy_revision = 0;
+  std::uint32_t request_counter = 0;
+  bool verbose = false;
+
+ private:
   RequestTrace request_trace;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
   Receiver from_client;
   // Where the server drops large messages it is done with, so that freeing them never delays an answer.
   std::optional<Sender> disposal;
-
-  std::set<std::string, std::less<>> config_warned;
-  features::auto_style::AutoStyles auto_styles;
-  features::lint_project::ProblemLog diagnostics_memo;
   // For each open document, a hash of the diagnostics it was last sent.
   std::map<std::string, std::size_t, std::less<>> last_sent;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;
-  std::map<std::string, Pending, std::less<>> pending;  // keyed by the id the server sent
-  std::map<std::string, TokenAnswer, std::less<>> token_answers;
-  Viewport viewport;
-  std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
-  Receiver queue;
-  std::vector<Message> aside;
-  std::vector<Message> held;
   std::map<std::string, std::int32_t, std::less<>> versions;
   std::optional<std::string> configuration_request;
-  std::vector<Request> deferred;
-
   Clock::time_point started;
-  ClientFlags flags;
-  std::uint64_t diagnostics_generation = 0;
-  std::uint64_t hierarchy_revision = 0;
-  std::uint64_t token_result_id = 0;
   std::uint64_t outer_state_changes = 0;
   std::uint32_t watcher_registrations = 0;
-  std::uint32_t request_counter = 0;
   std::uint32_t progress_counter = 0;
-  bool scanning = false;
-  bool staging = false;
-  bool index_partial = false;
-  bool opened_mid_scan = false;
-  bool rescan_wanted = false;
-  bool rescanning = false;
-  bool stopping = false;
-  bool verbose = false;
 };
 
+// The diagnostics of an open document, none for a document not open; the configuration problems of its lint run
+// that the log has not told yet are logged.
+std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
+
 // What the lint runs read of the client settings.
+
 features::lint::ClientLint client_lint(const ClientSettings& settings);
 
 // What the workspace state reads of the client settings.
