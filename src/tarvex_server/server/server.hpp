@@ -149,36 +149,15 @@ class Server {
   // What a reading handler is given: the state as it stands now, and the sink.
   View view();
 
-  // A request without parameters; its answer is received and dropped.
-  std::string send_request(std::string_view method);
   // Forms the id of the next request of the server.
   std::string next_request_id();
-  // Each cache file that cannot be one, once.
-  void say_cache_notes();
 
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);
-  // A notification whose row changes state, or an answer to the configuration request the server waits for.
-  bool owes_a_state_change(const Message& message) const;
-  base::Result<bool> answered_ahead(const Message& message, const std::vector<Message>& earlier, Cancelled& cancelled);
   base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
-  // Answers a deferred request that a "$/cancelRequest" names with the cancellation error.
-  base::Result<void> cancel_deferred(const Message& message);
-  // A notification in the middle of a batch: the buffer requests behind it that it cannot reach are answered first.
-  base::Result<void> handle_notification_in_batch(std::vector<Message>& batch, std::size_t at, Cancelled& cancelled);
-  BatchOutcome wait_for_exit();
-  // With --verbose: what a request's flush and lint work did, as one timing line.
-  void arm_request_trace();
-  void say_request_trace(const std::string& method, Clock::time_point start);
-  // Whether a pending message can change the document of the URI.
-  bool can_reach(const Message& message, std::string_view uri) const;
-  // Brings every open document up to date and routes the request.
-  Routed answer_request(Request request);
   void notification(Notification notification);
   // The editor's answer to a request of the server.
   void response(const Response& response);
-  // An answer that cannot be read matches nothing: it is dropped, and the log says why.
-  void drop_unreadable(const UnreadableAnswer& answer);
   // Sends the configuration request when the client answers one; its id, which `pending` now holds.
   std::optional<std::string> request_configuration();
 
@@ -186,8 +165,8 @@ class Server {
   // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
   // result itself.
   Outcome deliver(const std::string& label, Json edit);
-  // Whether a fresh answer differs from the colours the editor was given for the document.
-  bool token_answer_stale(const std::string& uri, const state::Document& document) const;
+
+  // Colours.
   // When idle: asks the editor to paint again the documents whose colours the index moved.
   void check_token_staleness();
 
@@ -196,76 +175,34 @@ class Server {
   void did_change(const Json& params);
   void did_save(const Json& params);
   void did_close(const Json& params);
-  void record_document_version(const std::string& uri, std::int32_t version);
   void sync_document_versions();
-  void mark_dirty(std::string uri, std::string text);
   void set_document(std::string uri, std::string text);
   void flush_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
-  // Installs the new text and, while other documents are open, indexes the buffer in place of its file; true when
-  // the index changed, so that the other open documents are due to be published again.
-  bool analyze(const std::string& uri, std::string text);
-  // True when indexing the open document's buffer in place of its file changed the index.
-  bool index_open_buffer(const std::string& uri);
-  void publish_timed(const std::string& uri);
-  // After a buffer changed the index: publishes again every open document whose diagnostics moved, but those named
-  // and those still to be analysed.
-  void republish_others(std::span<const std::string> published);
   // Publishes again the documents whose port-list grace has run out.
   void release_port_entries();
 
   // Settings.
-  // Reads the settings of an object whose member `tarvex` holds them, and applies them.
-  void apply_client_settings(const Json& payload);
   void apply_settings(ClientSettings incoming);
   // A settings push; an empty one from a client that can be asked is answered with a configuration request.
   void configuration_changed(const Json& params);
   // The workspace notifications.
   void watched_files_changed(const Json& params);
-  void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
   void folders_changed(const Json& params);
   void files_renamed(const Json& params);
   void files_deleted(const Json& params);
-  // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
-  void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
-  // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
-  void reclassify_large_buffers(bool scope_changed);
   void republish_all();
   void register_watchers();
 
   // Scans.
-  std::optional<std::string> begin_indexing();
-  void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
-  // The scope problems of the scan; none when it was dropped because the server must stop.
-  std::vector<std::string> scan_once();
   // Scans until no rescan is wanted; the problems of the last scan.
   std::vector<std::string> scan_series();
-  // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
-  // when that is due; true when the server must stop.
-  bool serve_between_steps(state::Scan& scan);
-  // The three lines of the last traced scan, once; `since_start` is when the scan began, from the server's start.
-  void say_scan_trace(double since_start);
   void answer_what_was_deferred();
-  void reindex();
-  // Indexes the directories that opening a document added to the folder scope.
-  void reindex_widened(std::vector<base::Path> dirs);
-  // False when the file is none of the project's, so that only a whole rescan can tell.
-  bool reindex_one(const base::Path& path);
   void refresh_code_lenses();
 
   // Diagnostics.
   std::vector<Json> diagnostics_of(std::string_view uri);
-  void publish(std::string_view uri);
-  enum class Resend : std::uint8_t { Always, IfChanged };
-  // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
-  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend = Resend::Always);
-  // Publishes the document's diagnostics only when they differ from what it was last sent.
-  void publish_if_changed(std::string_view uri);
 
-  // True when nothing is being scanned, staged, set aside or held.
-  bool index_is_complete() const;
-  // Whether the server holds messages: a scan, the start-up wait, a widening or messages set aside.
-  bool holds() const { return schedule.scanning || schedule.staging || schedule.widening || !aside.empty(); }
   // Whether the index may still change under an answer given now.
   bool unsettled() const { return holds() || !held.empty(); }
   // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
@@ -292,6 +229,85 @@ class Server {
   bool verbose = false;
 
  private:
+  // A request without parameters; its answer is received and dropped.
+  std::string send_request(std::string_view method);
+  // Each cache file that cannot be one, once.
+  void say_cache_notes();
+
+  // Batches.
+  // A notification whose row changes state, or an answer to the configuration request the server waits for.
+  bool owes_a_state_change(const Message& message) const;
+  base::Result<bool> answered_ahead(const Message& message, const std::vector<Message>& earlier, Cancelled& cancelled);
+  // Answers a deferred request that a "$/cancelRequest" names with the cancellation error.
+  base::Result<void> cancel_deferred(const Message& message);
+  // A notification in the middle of a batch: the buffer requests behind it that it cannot reach are answered first.
+  base::Result<void> handle_notification_in_batch(std::vector<Message>& batch, std::size_t at, Cancelled& cancelled);
+  BatchOutcome wait_for_exit();
+  // With --verbose: what a request's flush and lint work did, as one timing line.
+  void arm_request_trace();
+  void say_request_trace(const std::string& method, Clock::time_point start);
+  // Whether a pending message can change the document of the URI.
+  bool can_reach(const Message& message, std::string_view uri) const;
+  // Brings every open document up to date and routes the request.
+  Routed answer_request(Request request);
+  // An answer that cannot be read matches nothing: it is dropped, and the log says why.
+  void drop_unreadable(const UnreadableAnswer& answer);
+
+  // Colours.
+  // Whether a fresh answer differs from the colours the editor was given for the document.
+  bool token_answer_stale(const std::string& uri, const state::Document& document) const;
+
+  // Documents.
+  void record_document_version(const std::string& uri, std::int32_t version);
+  void mark_dirty(std::string uri, std::string text);
+  // Installs the new text and, while other documents are open, indexes the buffer in place of its file; true when
+  // the index changed, so that the other open documents are due to be published again.
+  bool analyze(const std::string& uri, std::string text);
+  // True when indexing the open document's buffer in place of its file changed the index.
+  bool index_open_buffer(const std::string& uri);
+  void publish_timed(const std::string& uri);
+  // After a buffer changed the index: publishes again every open document whose diagnostics moved, but those named
+  // and those still to be analysed.
+  void republish_others(std::span<const std::string> published);
+
+  // Settings.
+  // Reads the settings of an object whose member `tarvex` holds them, and applies them.
+  void apply_client_settings(const Json& payload);
+  void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
+  // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
+  void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
+  // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
+  void reclassify_large_buffers(bool scope_changed);
+
+  // Scans.
+  std::optional<std::string> begin_indexing();
+  void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
+  // The scope problems of the scan; none when it was dropped because the server must stop.
+  std::vector<std::string> scan_once();
+  // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
+  // when that is due; true when the server must stop.
+  bool serve_between_steps(state::Scan& scan);
+  // The three lines of the last traced scan, once; `since_start` is when the scan began, from the server's start.
+  void say_scan_trace(double since_start);
+  void reindex();
+  // Indexes the directories that opening a document added to the folder scope.
+  void reindex_widened(std::vector<base::Path> dirs);
+  // False when the file is none of the project's, so that only a whole rescan can tell.
+  bool reindex_one(const base::Path& path);
+
+  // Diagnostics.
+  void publish(std::string_view uri);
+  enum class Resend : std::uint8_t { Always, IfChanged };
+  // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
+  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend = Resend::Always);
+  // Publishes the document's diagnostics only when they differ from what it was last sent.
+  void publish_if_changed(std::string_view uri);
+
+  // True when nothing is being scanned, staged, set aside or held.
+  bool index_is_complete() const;
+  // Whether the server holds messages: a scan, the start-up wait, a widening or messages set aside.
+  bool holds() const { return schedule.scanning || schedule.staging || schedule.widening || !aside.empty(); }
+
   RequestTrace request_trace;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
   Receiver from_client;
