@@ -40,7 +40,8 @@ Answer<Params> decode(const Json& params) {
   return std::move(*decoded);
 }
 
-// The row of a method that changes the server's state, whose handler is given all of it: `typed<RenameParams, rename>`.
+// The row of a method that changes the server's state, whose handler is given all of it:
+// `typed<RenameParams, rename>`.
 template <DecodableParams Params, Outcome (*Run)(Server&, const Params&)>
 Reply typed(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));

@@ -1,5 +1,6 @@
-// The whole mutable state of the language server. The server thread builds it, owns it for its whole life and
-// hands it by reference to every routine that answers the editor; no other thread ever sees it.
+// The whole mutable state of the language server. The server thread builds it and owns it for its whole life; no
+// other thread ever sees it. The routines that change state get it by reference; a handler that only reads gets a
+// `View` of it, and at most the one cache it keeps its results in.
 #pragma once
 
 #include <array>
