@@ -97,13 +97,12 @@ server::Outcome inline_completion(const server::View& view, const InlineCompleti
   return protocol::encode(answer);
 }
 
-server::Outcome signature_help(const server::View& view, const PositionParams& params) {
-  const state::Document* document = view.workspace.document(params.text_document.uri.text());
+server::Outcome signature_help(const state::Workspace& workspace, const PositionParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const std::uint32_t offset =
       server::Positions(document->text(), document->line_index).offset(params.position.line, params.position.character);
-  const std::optional<features::signature::Signature> found =
-      features::signature::help(view.workspace, *document, offset);
+  const std::optional<features::signature::Signature> found = features::signature::help(workspace, *document, offset);
   if (!found) return Json();
   protocol::SignatureInformation signature{
       .label = found->label, .documentation = found->documentation, .active_parameter = found->active};

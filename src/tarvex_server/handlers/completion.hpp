@@ -40,6 +40,6 @@ struct InlineCompletionParams {
 
 server::Outcome completion(const server::View& view, const PositionParams& params);
 server::Outcome inline_completion(const server::View& view, const InlineCompletionParams& params);
-server::Outcome signature_help(const server::View& view, const PositionParams& params);
+server::Outcome signature_help(const state::Workspace& workspace, const PositionParams& params);
 
 }  // namespace tarvex_server::handlers
