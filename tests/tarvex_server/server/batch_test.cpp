@@ -128,5 +128,23 @@ TEST(ClientBound, TokenResultIdsCountAcrossDocumentsAndMarkAnswersDuringScans) {
   EXPECT_EQ(fixture.server.colours.answers.at("file:///a.sv").data, (TokenData{1, 2, 3, 4, 5}));
 }
 
+// A document opened again must not be answered with a delta against the colours of its last opening.
+TEST(ClientBound, ClosingADocumentForgetsItsColoursAndNoOtherOnes) {
+  Fixture fixture;
+  Colours& colours = fixture.server.colours;
+  const std::string other = "file:///p/b.sv";
+  for (const std::string& uri : {fixture.uri, other}) {
+    colours.remember(uri, {1, 2, 3, 4, 5}, true);
+    colours.paint(uri, {1, 0, 2, 0}, {7}, true);
+  }
+  fixture.server.did_close({{"textDocument", {{"uri", fixture.uri}}}});
+  const auto holds = [&](const std::string& uri) {
+    return std::vector<bool>{colours.answers.contains(uri), colours.painted.contains(uri),
+                             colours.ranges_while_holding.contains(uri), colours.full_while_holding.contains(uri)};
+  };
+  EXPECT_EQ(holds(fixture.uri), std::vector<bool>(4, false));
+  EXPECT_EQ(holds(other), std::vector<bool>(4, true));
+}
+
 }  // namespace
 }  // namespace tarvex_server::server
