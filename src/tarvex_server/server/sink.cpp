@@ -20,7 +20,7 @@ void Sink::show(int type, std::string message) {
          protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
 }
 
-void Sink::timing(std::string line) { log(4, "timing: " + line); }
+void Sink::timing(const std::string& line) { log(4, "timing: " + line); }
 
 void Sink::progress(const std::string& token, Progress value) {
   notify(protocol::method::Progress,

@@ -27,7 +27,7 @@ class Sink {
   void log(int type, std::string message);
   void show(int type, std::string message);
   // A line of the log under `--verbose`: "timing: " and the line.
-  void timing(std::string line);
+  void timing(const std::string& line);
   void progress(const std::string& token, Progress value);
   // Each problem of a refactoring's scope in the log, and the first shown, with how many more the log holds.
   void report_scope(const std::vector<std::string>& problems);
