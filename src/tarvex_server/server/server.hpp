@@ -25,6 +25,10 @@
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
+namespace tarvex_server::protocol {
+struct Diagnostic;
+}
+
 namespace tarvex_server::server {
 
 // The ends of the message layer that the server thread owns. A server made for a test has no disposal thread:
@@ -254,11 +258,13 @@ class Server {
   void refresh_code_lenses();
 
   // Diagnostics.
+  std::vector<protocol::Diagnostic> diagnostic_records(std::string_view uri);
   std::vector<Json> diagnostics_of(std::string_view uri);
   void publish(std::string_view uri);
   enum class Resend : std::uint8_t { Always, IfChanged };
   // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
-  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend = Resend::Always);
+  void send_diagnostics(std::string_view uri, const std::vector<protocol::Diagnostic>& diagnostics,
+                        Resend resend = Resend::Always);
   // Publishes the document's diagnostics only when they differ from what it was last sent.
   void publish_if_changed(std::string_view uri);
 
