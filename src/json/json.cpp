@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -306,9 +307,32 @@ constexpr std::string_view short_escape(char c) {
   }
 }
 
-constexpr bool is_plain(char c) {
+constexpr bool is_plain_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+}
+
+// Whether any of eight bytes may be other than plain: one that is below 0x20, has its high bit set, or is `"` or
+// `\`. It may say so of a plain word too, never the other way round.
+constexpr bool may_hold_special(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t High = 0x8080808080808080;
+  const auto has_below = [](std::uint64_t bytes, std::uint64_t bound) {
+    return (bytes - Ones * bound) & ~bytes & High;
+  };
+  return ((word & High) | has_below(word, 0x20) | has_below(word ^ (Ones * '"'), 1) |
+          has_below(word ^ (Ones * '\\'), 1)) != 0;
+}
+
+// The number of plain bytes at the start of `text`, tested eight at a time.
+std::size_t plain_run(std::string_view text) {
+  std::size_t at = 0;
+  for (std::uint64_t word = 0; at + sizeof word <= text.size(); at += sizeof word) {
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (may_hold_special(word)) break;
+  }
+  while (at < text.size() && is_plain_byte(text[at])) ++at;
+  return at;
 }
 
 }  // namespace
@@ -316,17 +340,19 @@ constexpr bool is_plain(char c) {
 std::string write(const Json& value) {
   Writer writer;
   writer.value(value);
-  return std::move(writer).text();
+  return std::move(writer).take();
 }
 
 void write_to(std::string& target, const Json& value) {
   Writer writer(std::move(target));
   writer.value(value);
-  target = std::move(writer).text();
+  target = std::move(writer).take();
 }
 
 Json canonical(std::string_view text) {
-  return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), CanonicalSubtype);
+  Json::binary_t::container_type bytes(text.size());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return Json::binary(std::move(bytes), CanonicalSubtype);
 }
 
 std::optional<std::string_view> canonical_text(const Json& value) {
@@ -339,7 +365,7 @@ std::optional<std::string_view> canonical_text(const Json& value) {
 void Writer::key(std::string_view name) {
   separate();
   quoted(name);
-  text_ += ':';
+  put(':');
   first_ = true;
 }
 
@@ -351,23 +377,28 @@ void Writer::string(std::string_view text) {
 // Runs of printable ASCII go in as blocks. Other characters, and bytes that are no UTF-8 (written as U+FFFD), are
 // rare enough in names and messages to leave the whole string to the library.
 void Writer::quoted(std::string_view text) {
-  const std::size_t start = text_.size();
-  text_ += '"';
-  std::size_t run = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (is_plain(text[at])) continue;
-    const std::string_view escape = short_escape(text[at]);
+  const std::size_t start = size_;
+  put('"');
+  for (std::string_view rest = text;;) {
+    const std::size_t run = plain_run(rest);
+    put(rest.substr(0, run));
+    if (run == rest.size()) break;
+    const std::string_view escape = short_escape(rest[run]);
     if (escape.empty()) {
-      text_.resize(start);
-      text_ += written_by_library(Json(text));
+      size_ = start;
+      put(written_by_library(Json(text)));
       return;
     }
-    text_.append(text.substr(run, at - run));
-    text_.append(escape);
-    run = at + 1;
+    put(escape);
+    rest.remove_prefix(run + 1);
   }
-  text_.append(text.substr(run));
-  text_ += '"';
+  put('"');
+}
+
+// Doubling, and leaving the new room unset: it is written before it is read.
+void Writer::grow(std::size_t count) {
+  const std::size_t size = std::max(2 * text_.size(), size_ + count + 256);
+  text_.resize_and_overwrite(size, [](char*, std::size_t room) { return room; });
 }
 
 // Writes the structure, the integers and the plain strings itself, a server's answers being mostly those, and

@@ -7,11 +7,13 @@
 //   writer.key("line");
 //   writer.integer(4);
 //   writer.end_object();
-//   std::string text = std::move(writer).text();  // {"line":4}
+//   std::string text = std::move(writer).take();  // {"line":4}
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +26,7 @@ class Writer {
  public:
   Writer() = default;
   // Appends to what `text` holds already.
-  explicit Writer(std::string text) : text_(std::move(text)) {}
+  explicit Writer(std::string text) : text_(std::move(text)), size_(text_.size()) {}
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -33,6 +35,17 @@ class Writer {
 
   // The next member's key; its value follows.
   void key(std::string_view name);
+  // The same for a key that needs no escape, being printable ASCII without `"` or `\`, as a record's member
+  // names are (`is_plain`).
+  void plain_key(std::string_view name) {
+    separate();
+    char* at = room(name.size() + 3);
+    *at = '"';
+    std::memcpy(at + 1, name.data(), name.size());
+    std::memcpy(at + 1 + name.size(), "\":", 2);
+    size_ += name.size() + 3;
+    first_ = true;
+  }
 
   void null() { atom("null"); }
   void boolean(bool value) { atom(value ? "true" : "false"); }
@@ -40,9 +53,8 @@ class Writer {
     requires(!std::same_as<Integer, bool>)
   void integer(Integer value) {
     separate();
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    text_.append(digits, end);
+    char* at = room(24);
+    size_ = static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - text_.data());
   }
   void string(std::string_view text);
   // A whole tree, written as `json::write` writes it.
@@ -50,33 +62,61 @@ class Writer {
   // A value's canonical text, as it stands.
   void canonical(std::string_view text) { atom(text); }
 
-  const std::string& text() const& { return text_; }
-  std::string text() && { return std::move(text_); }
+  std::string_view text() const { return {text_.data(), size_}; }
+  std::string take() && {
+    text_.resize(size_);
+    return std::move(text_);
+  }
 
  private:
+  // Room for `count` more bytes at the end of the text; the text grows by doubling, so that appending is a copy.
+  char* room(std::size_t count) {
+    if (text_.size() - size_ < count) grow(count);
+    return text_.data() + size_;
+  }
+  void grow(std::size_t count);
+  void put(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
   // A value or a key that is not the first of its array or object is set off by a comma.
   void separate() {
-    if (!first_) text_ += ',';
+    if (!first_) put(',');
     first_ = false;
   }
   void atom(std::string_view text) {
     separate();
-    text_.append(text);
+    put(text);
   }
   void open(char bracket) {
     separate();
-    text_ += bracket;
+    put(bracket);
     first_ = true;
   }
   void close(char bracket) {
-    text_ += bracket;
+    put(bracket);
     first_ = false;
   }
   void quoted(std::string_view text);
 
+  // Written up to `size_`; what lies beyond is room.
   std::string text_;
+  std::size_t size_ = 0;
   bool first_ = true;
 };
+
+// Printable ASCII without `"` or `\`: a string written as it stands between its quotes.
+constexpr bool is_plain(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
 
 // A value that stands for the one whose canonical text `text` is: `write` copies it as it stands, so that a big
 // answer is written once, straight from its records. It has no members to read; it is only sent.

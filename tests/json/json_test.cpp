@@ -137,6 +137,19 @@ TEST(Json, WritesBuiltValuesAsTheLibraryDoes) {
   }
 }
 
+// Strings are scanned a word at a time: every byte, at every place of two words and a tail, comes out as the
+// library writes it.
+TEST(Json, WritesEveryByteAtEveryPlaceAsTheLibraryDoes) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[at] = static_cast<char>(byte);
+      const Json value(text);
+      ASSERT_EQ(write(value), value.dump(-1, ' ', false, Json::error_handler_t::replace)) << byte << " at " << at;
+    }
+  }
+}
+
 // Text written ahead is copied as it stands wherever the value sits; any other binary value is the library's.
 TEST(Json, WritesCanonicalTextAsItStands) {
   const Json list = canonical(R"([{"a":1},"caf\u00e9"])");

@@ -237,12 +237,14 @@ void write_member_to(json::Writer& writer, const T& record, const Field& field) 
   if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
     if (!member) return;
   }
-  writer.key(field.name);
+  writer.plain_key(field.name);
   write_to(writer, member);
 }
 
 template <class T>
 void write_record_to(json::Writer& writer, const T& record) {
+  static_assert(std::apply([](const auto&... fields) { return (json::is_plain(fields.name) && ...); }, T::Fields),
+                "a member's name is written as it stands, with nothing to escape");
   static constexpr auto Order = member_order<T>();
   writer.begin_object();
   [&]<std::size_t... At>(std::index_sequence<At...>) {

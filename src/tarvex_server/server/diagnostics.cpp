@@ -127,7 +127,7 @@ void Server::send_diagnostics(std::string_view uri, const std::vector<protocol::
   json::Writer list;
   protocol::codec::write_to(list, diagnostics);
   if (workspace.document(uri)) {
-    const std::size_t sent = std::hash<std::string>{}(list.text());
+    const std::size_t sent = std::hash<std::string_view>{}(list.text());
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
     if (!first && last->second == sent && resend == Resend::IfChanged) return;
     last->second = sent;
