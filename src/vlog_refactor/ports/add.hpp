@@ -19,7 +19,7 @@
 namespace vlog_refactor::ports {
 
 base::Result<RefactorEdit> add_port(std::span<const scope::Source> sources, const find::ModuleTarget& module,
-                                    std::string_view declaration);
+                                    std::string_view declaration, scope::KnownFacts* known = nullptr);
 
 }  // namespace vlog_refactor::ports
 

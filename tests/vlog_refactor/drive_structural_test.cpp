@@ -1,0 +1,78 @@
+// The structural refactorings as the servers ask for them: each kind reaches its refactoring on the sources given,
+// and reads what the caller already knows of the files.
+#include <gmock/gmock.h>
+
+#include "tests/vlog_refactor/project.hpp"
+#include "vlog_refactor/drive/structural.hpp"
+
+namespace vlog_refactor {
+namespace {
+
+using drive::PortChange;
+using testing::Project;
+
+// Knows nothing, but counts the files it was asked about.
+class Asked final : public scope::KnownFacts {
+ public:
+  std::optional<vlog_semantic::workspace::FileFacts> facts_for(const base::Path&, std::string_view) override {
+    ++count;
+    return std::nullopt;
+  }
+  int count = 0;
+};
+
+const std::string Leaf = "module leaf(a, y, z);\n  input a, z;\n  output y;\n  assign y = a;\nendmodule\n";
+
+TEST(DriveStructural, EachRefactoringRunsOnTheSourcesGiven) {
+  const auto in = [](const std::string& text, std::string_view word) {
+    return static_cast<std::uint32_t>(text.find(word));
+  };
+  const std::string wildcard = "module top;\n  wire a, y, z;\n  leaf u(.*);\nendmodule\n";
+  const std::string Ansi = "module leaf(input a, z, output y);\n  assign y = a;\nendmodule\n";
+  const std::string partial = "module top;\n  wire a, y;\n  leaf u(.a(a), .y(y));\nendmodule\n";
+  struct Case {
+    std::string_view what;
+    std::string leaf, top;
+    drive::Refactoring refactoring;
+    std::string file;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"remove", Leaf, wildcard,
+       PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(Leaf, "z)")}, "leaf.sv",
+       "module leaf(a, y);\n  input a;\n  output y;\n  assign y = a;\nendmodule\n"},
+      {"connect", Leaf, partial,
+       PortChange{.kind = PortChange::Kind::Propagate, .path = base::Path("top.sv"), .offset = in(partial, "u(")},
+       "top.sv", "module top;\n  wire a, y;\n  leaf u(.a(a), .y(y), .z(/* TODO: connect */));\nendmodule\n"},
+      {"expand", Leaf, wildcard,
+       PortChange{.kind = PortChange::Kind::ExpandWildcard, .path = base::Path("top.sv"), .offset = in(wildcard, "u(")},
+       "top.sv", "module top;\n  wire a, y, z;\n  leaf u(.a(a), .y(y), .z(z));\nendmodule\n"},
+      {"convert", Leaf, wildcard,
+       PortChange{.kind = PortChange::Kind::ConvertToAnsi, .path = base::Path("leaf.sv"), .offset = in(Leaf, "leaf")},
+       "leaf.sv", "module leaf(input a, output y, input z);\n  assign y = a;\nendmodule\n"},
+      {"add", Leaf, wildcard, drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input b"}, "leaf.sv",
+       "module leaf(a, y, z, b);\n  input a, z;\n  output y;\n  input b;\n  assign y = a;\nendmodule\n"},
+      {"inline", Ansi, partial, drive::Inline{.path = base::Path("top.sv"), .offset = in(partial, "u(")}, "top.sv",
+       "module top;\n  wire a, y;\n  assign y = a;\nendmodule\n"},
+      {"extract", Leaf, wildcard,
+       drive::Extract{.selection = {.path = base::Path("leaf.sv"),
+                                    .start = in(Leaf, "assign"),
+                                    .end = static_cast<std::uint32_t>(Leaf.find("endmodule"))},
+                      .options = {.name = "part", .same_file = true}},
+       "leaf.sv",
+       "module leaf(a, y, z);\n  input a, z;\n  output y;\n  part u_part (\n    .a(a),\n    .y(y)\n  );\nendmodule\n\n"
+       "module part (\n  input a,\n  output y\n);\n  assign y = a;\nendmodule\n\n"},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"leaf.sv", c.leaf}, {"top.sv", c.top}};
+    Asked known;
+    const auto edit = drive::refactor({.sources = project.sources, .refactoring = c.refactoring, .known = &known});
+    ASSERT_TRUE(edit) << c.what << ": " << edit.error();
+    const std::string after = project.applied(*edit).at(c.file);
+    EXPECT_EQ(after, c.after) << c.what;
+    EXPECT_GT(known.count, 0) << c.what << " did not read what the caller knows";
+  }
+}
+
+}  // namespace
+}  // namespace vlog_refactor
