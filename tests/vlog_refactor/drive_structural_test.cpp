@@ -74,5 +74,55 @@ TEST(DriveStructural, EachRefactoringRunsOnTheSourcesGiven) {
   }
 }
 
+struct Place {
+  std::string file;
+  std::vector<std::uint32_t> lines;
+
+  friend bool operator==(const Place&, const Place&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Place& place) {
+    out << place.file << ":";
+    for (const std::uint32_t line : place.lines) out << " " << line;
+    return out;
+  }
+};
+
+// Each note of a port refactoring says the file and lines its sentence names, so a caller can list them.
+TEST(DriveStructural, PortNotesNameTheirFileAndLines) {
+  const std::string leaf = "module leaf(input a, input b);\nendmodule\n";
+  const std::string top =
+      "module top;\n  wire a;\n  leaf u0(.a(a), .b(a & a));\n  leaf u1(.*);\n  leaf u2(.a(a));\n  leaf u3();\n"
+      "  leaf u4(.a(a));\nendmodule\n";
+  const Project project{{"leaf.sv", leaf}, {"top.sv", top}};
+  const auto in = [](const std::string& text, std::string_view word) {
+    return static_cast<std::uint32_t>(text.find(word));
+  };
+  struct Case {
+    std::string_view what;
+    drive::Refactoring refactoring;
+    std::vector<Place> places;
+  };
+  const Case cases[] = {
+      {"remove",
+       PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(leaf, "b)")},
+       {{"top.sv", {3}}, {"top.sv", {4}}}},
+      {"add",
+       drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input c"},
+       {{"top.sv", {6}}, {"top.sv", {4}}, {"top.sv", {3, 5, 7}}}},
+      {"connect",
+       PortChange{.kind = PortChange::Kind::Propagate, .path = base::Path("top.sv"), .offset = in(top, "u2")},
+       {{"top.sv", {5}}}},
+  };
+  for (const Case& c : cases) {
+    const auto edit = drive::refactor({.sources = project.sources, .refactoring = c.refactoring});
+    ASSERT_TRUE(edit) << c.what << ": " << edit.error();
+    std::vector<Place> places;
+    for (const Warning& warning : edit->warnings) {
+      EXPECT_EQ(warning.kind, Warning::Kind::Ports) << warning.sentence;
+      places.push_back({warning.file.display(), warning.lines});
+    }
+    EXPECT_EQ(places, c.places) << c.what << ": " << ::testing::PrintToString(sentences(edit->warnings));
+  }
+}
+
 }  // namespace
 }  // namespace vlog_refactor
