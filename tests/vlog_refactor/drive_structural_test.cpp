@@ -21,12 +21,12 @@ class Asked final : public scope::KnownFacts {
   int count = 0;
 };
 
+// The offset of the first spelling of `word`.
+std::uint32_t in(const std::string& text, std::string_view word) { return static_cast<std::uint32_t>(text.find(word)); }
+
 const std::string Leaf = "module leaf(a, y, z);\n  input a, z;\n  output y;\n  assign y = a;\nendmodule\n";
 
 TEST(DriveStructural, EachRefactoringRunsOnTheSourcesGiven) {
-  const auto in = [](const std::string& text, std::string_view word) {
-    return static_cast<std::uint32_t>(text.find(word));
-  };
   const std::string wildcard = "module top;\n  wire a, y, z;\n  leaf u(.*);\nendmodule\n";
   const std::string Ansi = "module leaf(input a, z, output y);\n  assign y = a;\nendmodule\n";
   const std::string partial = "module top;\n  wire a, y;\n  leaf u(.a(a), .y(y));\nendmodule\n";
@@ -93,34 +93,24 @@ TEST(DriveStructural, PortNotesNameTheirFileAndLines) {
       "module top;\n  wire a;\n  leaf u0(.a(a), .b(a & a));\n  leaf u1(.*);\n  leaf u2(.a(a));\n  leaf u3();\n"
       "  leaf u4(.a(a));\nendmodule\n";
   const Project project{{"leaf.sv", leaf}, {"top.sv", top}};
-  const auto in = [](const std::string& text, std::string_view word) {
-    return static_cast<std::uint32_t>(text.find(word));
-  };
-  struct Case {
-    std::string_view what;
-    drive::Refactoring refactoring;
-    std::vector<Place> places;
-  };
-  const Case cases[] = {
-      {"remove",
-       PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(leaf, "b)")},
+  // Removing `b`, adding `c` and connecting `u2`'s missing port.
+  const std::pair<drive::Refactoring, std::vector<Place>> cases[] = {
+      {PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(leaf, "b)")},
        {{"top.sv", {3}}, {"top.sv", {4}}}},
-      {"add",
-       drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input c"},
+      {drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input c"},
        {{"top.sv", {6}}, {"top.sv", {4}}, {"top.sv", {3, 5, 7}}}},
-      {"connect",
-       PortChange{.kind = PortChange::Kind::Propagate, .path = base::Path("top.sv"), .offset = in(top, "u2")},
+      {PortChange{.kind = PortChange::Kind::Propagate, .path = base::Path("top.sv"), .offset = in(top, "u2")},
        {{"top.sv", {5}}}},
   };
-  for (const Case& c : cases) {
-    const auto edit = drive::refactor({.sources = project.sources, .refactoring = c.refactoring});
-    ASSERT_TRUE(edit) << c.what << ": " << edit.error();
+  for (const auto& [refactoring, expected] : cases) {
+    const auto edit = drive::refactor({.sources = project.sources, .refactoring = refactoring});
+    ASSERT_TRUE(edit) << edit.error();
     std::vector<Place> places;
     for (const Warning& warning : edit->warnings) {
       EXPECT_EQ(warning.kind, Warning::Kind::Ports) << warning.sentence;
       places.push_back({warning.file.display(), warning.lines});
     }
-    EXPECT_EQ(places, c.places) << c.what << ": " << ::testing::PrintToString(sentences(edit->warnings));
+    EXPECT_EQ(places, expected) << ::testing::PrintToString(sentences(edit->warnings));
   }
 }
 
