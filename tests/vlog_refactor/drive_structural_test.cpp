@@ -24,7 +24,7 @@ class Asked final : public scope::KnownFacts {
 // The offset of the first spelling of `word`.
 std::uint32_t in(const std::string& text, std::string_view word) { return static_cast<std::uint32_t>(text.find(word)); }
 
-const std::string Leaf = "module leaf(a, y, z);\n  input a, z;\n  output y;\n  assign y = a;\nendmodule\n";
+const std::string NonAnsiLeaf = "module leaf(a, y, z);\n  input a, z;\n  output y;\n  assign y = a;\nendmodule\n";
 
 TEST(DriveStructural, EachRefactoringRunsOnTheSourcesGiven) {
   const std::string wildcard = "module top;\n  wire a, y, z;\n  leaf u(.*);\nendmodule\n";
@@ -38,26 +38,27 @@ TEST(DriveStructural, EachRefactoringRunsOnTheSourcesGiven) {
     std::string after;
   };
   const Case cases[] = {
-      {"remove", Leaf, wildcard,
-       PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(Leaf, "z)")}, "leaf.sv",
-       "module leaf(a, y);\n  input a;\n  output y;\n  assign y = a;\nendmodule\n"},
-      {"connect", Leaf, partial,
+      {"remove", NonAnsiLeaf, wildcard,
+       PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(NonAnsiLeaf, "z)")},
+       "leaf.sv", "module leaf(a, y);\n  input a;\n  output y;\n  assign y = a;\nendmodule\n"},
+      {"connect", NonAnsiLeaf, partial,
        PortChange{.kind = PortChange::Kind::Propagate, .path = base::Path("top.sv"), .offset = in(partial, "u(")},
        "top.sv", "module top;\n  wire a, y;\n  leaf u(.a(a), .y(y), .z(/* TODO: connect */));\nendmodule\n"},
-      {"expand", Leaf, wildcard,
+      {"expand", NonAnsiLeaf, wildcard,
        PortChange{.kind = PortChange::Kind::ExpandWildcard, .path = base::Path("top.sv"), .offset = in(wildcard, "u(")},
        "top.sv", "module top;\n  wire a, y, z;\n  leaf u(.a(a), .y(y), .z(z));\nendmodule\n"},
-      {"convert", Leaf, wildcard,
-       PortChange{.kind = PortChange::Kind::ConvertToAnsi, .path = base::Path("leaf.sv"), .offset = in(Leaf, "leaf")},
+      {"convert", NonAnsiLeaf, wildcard,
+       PortChange{
+           .kind = PortChange::Kind::ConvertToAnsi, .path = base::Path("leaf.sv"), .offset = in(NonAnsiLeaf, "leaf")},
        "leaf.sv", "module leaf(input a, output y, input z);\n  assign y = a;\nendmodule\n"},
-      {"add", Leaf, wildcard, drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input b"}, "leaf.sv",
-       "module leaf(a, y, z, b);\n  input a, z;\n  output y;\n  input b;\n  assign y = a;\nendmodule\n"},
+      {"add", NonAnsiLeaf, wildcard, drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input b"},
+       "leaf.sv", "module leaf(a, y, z, b);\n  input a, z;\n  output y;\n  input b;\n  assign y = a;\nendmodule\n"},
       {"inline", Ansi, partial, drive::Inline{.path = base::Path("top.sv"), .offset = in(partial, "u(")}, "top.sv",
        "module top;\n  wire a, y;\n  assign y = a;\nendmodule\n"},
-      {"extract", Leaf, wildcard,
+      {"extract", NonAnsiLeaf, wildcard,
        drive::Extract{.selection = {.path = base::Path("leaf.sv"),
-                                    .start = in(Leaf, "assign"),
-                                    .end = static_cast<std::uint32_t>(Leaf.find("endmodule"))},
+                                    .start = in(NonAnsiLeaf, "assign"),
+                                    .end = static_cast<std::uint32_t>(NonAnsiLeaf.find("endmodule"))},
                       .options = {.name = "part", .same_file = true}},
        "leaf.sv",
        "module leaf(a, y, z);\n  input a, z;\n  output y;\n  part u_part (\n    .a(a),\n    .y(y)\n  );\nendmodule\n\n"
