@@ -31,6 +31,10 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
   return valid;
 }
 
+bool Records::holds(const base::Path& path, std::uint64_t content_hash) const {
+  return entries_.contains({path, content_hash});
+}
+
 std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content_hash) {
   const auto found = entries_.find({path, content_hash});
   if (found == entries_.end()) return std::nullopt;

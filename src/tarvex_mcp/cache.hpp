@@ -38,6 +38,8 @@ class Records {
   std::size_t read(const base::Path& file, Source source, std::string& log);
   // The record of that path as made from content of that hash, removed from the table.
   std::optional<Taken> take(const base::Path& path, std::uint64_t content_hash);
+  // Whether `take` would give a record; it changes nothing, so other threads may ask while nobody takes.
+  bool holds(const base::Path& path, std::uint64_t content_hash) const;
 
  private:
   struct Entry {
