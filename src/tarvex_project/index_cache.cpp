@@ -104,16 +104,16 @@ void IndexCache::read_file() {
   statistics_.opens = 1;
 }
 
-const index_cache::Entry* IndexCache::entry_for(const Path& path, std::string_view text) {
+const index_cache::Entry* IndexCache::entry_for(const Path& path, std::uint64_t content_hash) {
   const Timer timer;
   const auto found = map_.find(path);
-  const bool current = found != map_.end() && found->second.hash == base::fnv1a(text);
+  const bool current = found != map_.end() && found->second.hash == content_hash;
   statistics_.lookup_ns += timer.elapsed_ns();
   return current ? &found->second : nullptr;
 }
 
 std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string_view text) {
-  const index_cache::Entry* entry = entry_for(path, text);
+  const index_cache::Entry* entry = entry_for(path, base::fnv1a(text));
   return entry ? std::optional(entry->record.text) : std::nullopt;
 }
 
@@ -123,7 +123,11 @@ std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_
 }
 
 std::optional<index_cache::Record> IndexCache::take(const Path& path, std::string_view text) {
-  const index_cache::Entry* entry = entry_for(path, text);
+  return take_hashed(path, base::fnv1a(text));
+}
+
+std::optional<index_cache::Record> IndexCache::take_hashed(const Path& path, std::uint64_t content_hash) {
+  const index_cache::Entry* entry = entry_for(path, content_hash);
   ++(entry ? statistics_.hits : statistics_.misses);
   return entry ? std::optional(entry->record) : std::nullopt;
 }
@@ -131,13 +135,17 @@ std::optional<index_cache::Record> IndexCache::take(const Path& path, std::strin
 std::optional<FileFacts> IndexCache::decode_taken(const Path& path, std::string_view record) {
   const Timer timer;
   std::optional<FileFacts> facts = loader::decode(path, record);
-  statistics_.decode_ns += timer.elapsed_ns();
+  count_decoded(record, facts.has_value(), timer.elapsed_ns());
+  return facts;
+}
+
+void IndexCache::count_decoded(std::string_view record, bool decoded, std::uint64_t ns) {
+  statistics_.decode_ns += ns;
   statistics_.decoded_bytes += record.size();
-  if (!facts) {
+  if (!decoded) {
     --statistics_.hits;
     ++statistics_.misses;
   }
-  return facts;
 }
 
 std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {

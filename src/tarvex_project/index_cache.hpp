@@ -97,7 +97,11 @@ class IndexCache {
   // as a hit, or as a miss. Decoding it with `decode_taken` turns the hit into a miss when it does not decode to a
   // digest of `path`.
   std::optional<index_cache::Record> take(const base::Path& path, std::string_view text);
+  // The same for a text of which the caller knows the content hash.
+  std::optional<index_cache::Record> take_hashed(const base::Path& path, std::uint64_t content_hash);
   std::optional<vlog_semantic::workspace::FileFacts> decode_taken(const base::Path& path, std::string_view record);
+  // Counts a decoding of a taken record that the caller made itself (`loader::decode`), as `decode_taken` would.
+  void count_decoded(std::string_view record, bool decoded, std::uint64_t ns);
 
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
   // record for the same content is there already. Gives the checksum of the record kept, none when nothing is.
@@ -116,7 +120,7 @@ class IndexCache {
  private:
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
-  const index_cache::Entry* entry_for(const base::Path& path, std::string_view text);
+  const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
   void read_file();
   bool is_compact_and_current() const;
   void rewrite();
