@@ -55,7 +55,7 @@ void ignore_everything_in(const Path& directory) {
 
 }  // namespace
 
-IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) {
+IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool) {
   IndexCache cache;
   if (!directory) return cache;
   previous.file_.reset();
@@ -71,14 +71,14 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) 
     return cache;
   }
   cache.dir_ = std::move(directory);
-  cache.read_file();
+  cache.read_file(pool);
   return cache;
 }
 
-void IndexCache::read_file() {
+void IndexCache::read_file(base::Pool* pool) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  loader::CacheLines read = loader::read_cache(file);
+  loader::CacheLines read = loader::read_cache(file, pool);
 
   counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
   const Path* previous = nullptr;

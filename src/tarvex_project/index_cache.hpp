@@ -15,6 +15,7 @@
 
 #include "base/os/append.hpp"
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_project {
@@ -84,7 +85,7 @@ class IndexCache {
   // The cache of `directory`, or a disabled one. The map of `previous` is reused when it belongs to the same
   // directory and the file's size and modification time show that nobody wrote to it since it was read or
   // compacted; otherwise the file is read afresh.
-  static IndexCache load(std::optional<base::Path> directory, IndexCache previous);
+  static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
   bool enabled() const { return dir_.has_value(); }
   const std::optional<base::Path>& dir() const { return dir_; }
@@ -121,7 +122,7 @@ class IndexCache {
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
   const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
-  void read_file();
+  void read_file(base::Pool* pool);
   bool is_compact_and_current() const;
   void rewrite();
   bool write_compact();

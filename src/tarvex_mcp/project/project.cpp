@@ -168,6 +168,7 @@ Project Project::load(const Options& options, std::string& log) {
   project.index_cache = options.index_cache;
   const Instant t0 = std::chrono::steady_clock::now();
   project.files = files::discover(project.roots, project.filelist);
+  project.pool = std::make_shared<base::Pool>(options.threads);
 
   cache::Records records;
   std::size_t own_lines = 0;
@@ -177,12 +178,11 @@ Project Project::load(const Options& options, std::string& log) {
     for (const std::string& note : tarvex_project::unusable_cache_files(*project.index_cache, names)) {
       log += fmt::format("tarvex-mcp: {}\n", note);
     }
-    own_lines =
-        records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
+    own_lines = records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own,
+                             log, project.pool.get());
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
-                 cache::Source::Editor, log);
+                 cache::Source::Editor, log, project.pool.get());
   }
-  project.pool = std::make_shared<base::Pool>(options.threads);
   std::vector<Read> reads = read_all(*project.pool, project.files.files, records);
   std::vector<Found> found;
   found.reserve(reads.size());
