@@ -36,6 +36,14 @@ struct Entry {
   std::uint64_t checksum;  // of the record, so that a compaction need not hash every record again
 };
 
+// The record of a digest and the hashes of the content it was made from and of itself, as `IndexCache::record`
+// would keep them.
+struct Encoded {
+  std::string record;
+  std::uint64_t hash;
+  std::uint64_t checksum;
+};
+
 // What a load or a compaction saw of the file, to tell whether anybody wrote to it since.
 struct Stamp {
   std::uint64_t size;
@@ -107,6 +115,12 @@ class IndexCache {
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
   // record for the same content is there already. Gives the checksum of the record kept, none when nothing is.
   std::optional<std::uint64_t> record(const vlog_semantic::workspace::FileFacts& facts, std::string_view text);
+  // What `record` writes, made on any thread; none when the digest has no record.
+  static std::optional<index_cache::Encoded> encode(const vlog_semantic::workspace::FileFacts& facts,
+                                                    std::string_view text);
+  // Keeps a record that `encode` made, as `record` does, counting `encode_ns` as the time it took.
+  std::optional<std::uint64_t> keep(const base::Path& path, std::optional<index_cache::Encoded> encoded,
+                                    std::uint64_t encode_ns);
   // The checksum of the record held for `path`.
   std::optional<std::uint64_t> checksum_of(const base::Path& path) const;
 

@@ -141,7 +141,7 @@ double milliseconds_since(ScanTrace::Clock::time_point from) {
 
 // What the step of a file would find on disk, read and digested on a worker.
 std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<std::uint64_t> cached_hash,
-                                         bool tracing) {
+                                         bool cache_on, bool tracing) {
   const auto reading = ScanTrace::Clock::now();
   base::Result<std::string> text = base::os::read_text(path);
   if (!text) return std::nullopt;
@@ -153,6 +153,12 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
     const auto parsing = ScanTrace::Clock::now();
     ahead.facts = tarvex_project::loader::analyse(path, ahead.text);
     if (tracing) ahead.parse_ms = milliseconds_since(parsing);
+    if (cache_on) {
+      const auto encoding = ScanTrace::Clock::now();
+      ahead.record = tarvex_project::IndexCache::encode(*ahead.facts, ahead.text);
+      ahead.encode_ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(ScanTrace::Clock::now() - encoding).count();
+    }
   }
   return ahead;
 }
@@ -174,9 +180,10 @@ void read_ahead(Workspace& workspace, Scan& scan) {
     if (const auto entry = workspace.cache.entries().find(path); entry != workspace.cache.entries().end()) {
       cached_hash = entry->second.hash;
     }
-    scan.ahead.emplace(path, pool.submit([path, cached_hash, tracing = scan.trace.tracing] {
-      return read_and_digest(path, cached_hash, tracing);
-    }));
+    scan.ahead.emplace(
+        path, pool.submit([path, cached_hash, cache_on = workspace.cache.enabled(), tracing = scan.trace.tracing] {
+          return read_and_digest(path, cached_hash, cache_on, tracing);
+        }));
   }
 }
 
@@ -249,12 +256,14 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     if (ahead && ahead->facts) {
       facts = std::move(ahead->facts);
       scan.trace.parse += ahead->parse_ms;
+      checksum = ahead->record ? workspace.cache.keep(path, std::move(ahead->record), ahead->encode_ns)
+                               : workspace.cache.record(*facts, text);
     } else {
       const auto parsing = scan.trace.now();
       facts = tarvex_project::loader::analyse(path, text);
       scan.trace.add(&ScanTrace::parse, parsing);
+      checksum = workspace.cache.record(*facts, text);
     }
-    checksum = workspace.cache.record(*facts, text);
   }
   if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);

@@ -68,6 +68,9 @@ struct ReadAhead {
   std::vector<includes::Include> includes;
   // The digest, made unless the cache held a record of this content when the file was handed over.
   std::optional<FileFacts> facts;
+  // The cache's record of it, made when the cache is on.
+  std::optional<tarvex_project::index_cache::Encoded> record;
+  std::uint64_t encode_ns = 0;
   double read_ms = 0, parse_ms = 0;  // while tracing
 };
 
