@@ -27,7 +27,8 @@ def held_to(cores):
 
 
 class Run:
-    """One process, started now; `finish` waits for it and takes its CPU time."""
+    """One process, started now; `finish` waits for it and takes its CPU time. A check that finds files it cannot
+    read ends with 2, and that is no failure of the run."""
 
     def __init__(self, command, cores, cwd=None):
         self.start = time.perf_counter()
@@ -45,7 +46,7 @@ class Run:
         if self.wall is None:
             self.ready()
         self.process.stdout.close()
-        if os.waitstatus_to_exitcode(status) not in (0, 1):
+        if os.waitstatus_to_exitcode(status) not in (0, 1, 2):
             sys.exit(f"{self.process.args} failed with status {status}")
         return self.wall, usage.ru_utime, usage.ru_stime
 
