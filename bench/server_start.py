@@ -9,7 +9,8 @@ scan's progress, with DIR as its one workspace folder; the agent's server from i
 call, a `hierarchy` of DIR. Each starts cold, with an empty cache directory, and then warm, from the cache that the
 cold run left. The command line checks without its cache, configuration and ignore files. Each turn times the five
 runs one after the other by the wall clock; the median of each ratio is given (default 5 turns), with the run's CPU
-time (user and system, all threads) against its wall clock and the share of that CPU time spent in the kernel.
+time (user and system, all threads) against its wall clock, the share of that CPU time spent in the kernel and the
+minor page faults of the whole run.
 """
 import json
 import os
@@ -48,7 +49,7 @@ class Run:
         self.process.stdout.close()
         if os.waitstatus_to_exitcode(status) not in (0, 1, 2):
             sys.exit(f"{self.process.args} failed with status {status}")
-        return self.wall, usage.ru_utime, usage.ru_stime
+        return self.wall, usage.ru_utime, usage.ru_stime, usage.ru_minflt
 
 
 def check(tarvex, root, cores):
@@ -125,27 +126,29 @@ def main():
     cores = int(sys.argv[4]) if len(sys.argv) > 4 else 8
     server, mcp = tarvex.with_name("tarvex-server"), tarvex.with_name("tarvex-mcp")
     names = ["editor cold", "editor warm", "agent cold", "agent warm"]
-    ratios, cpu, kernel = ({name: [] for name in names} for _ in range(3))
+    ratios, cpu, kernel, faults = ({name: [] for name in names} for _ in range(4))
     seconds = []
     for _ in range(turns):
         with tempfile.TemporaryDirectory() as scratch:
-            line, _, _ = check(tarvex, root, cores)
+            line, _, _, _ = check(tarvex, root, cores)
             seconds.append(line)
             runs = {}
             runs["editor cold"] = editor(server, root, Path(scratch, "editor"), cores)
             runs["editor warm"] = editor(server, root, Path(scratch, "editor"), cores)
             runs["agent cold"] = agent(mcp, root, Path(scratch, "agent"), cores)
             runs["agent warm"] = agent(mcp, root, Path(scratch, "agent"), cores)
-            for name, (wall, user, system) in runs.items():
+            for name, (wall, user, system, minor_faults) in runs.items():
                 ratios[name].append(wall / line)
                 cpu[name].append((user + system) / wall)
                 kernel[name].append(system / max(user + system, 1e-9))
+                faults[name].append(minor_faults)
     print(f"servers' start on {cores} cores, load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors; "
           f"`tarvex check --threads 1` {statistics.median(seconds):.3f} s")
     for name in names:
         print(f"{name:12} {statistics.median(ratios[name]):.3f}x check/1 wall clock, "
               f"CPU {statistics.median(cpu[name]):.1f}x its wall clock, "
-              f"{100 * statistics.median(kernel[name]):.0f}% of it in the kernel (runs: "
+              f"{100 * statistics.median(kernel[name]):.0f}% of it in the kernel, "
+              f"{statistics.median(faults[name]) / 1000:.1f}k page faults (runs: "
               + " ".join(f"{ratio:.3f}" for ratio in ratios[name]) + ")")
 
 
