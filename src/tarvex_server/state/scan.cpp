@@ -169,7 +169,8 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
 void read_ahead(Workspace& workspace, Scan& scan) {
   base::Pool& pool = workspace.scan_pool();
   if (pool.threads() == 1) return;
-  const std::size_t window = 2 * pool.threads();
+  // Files differ in size by a thousand times; the workers keep busy past a large one while its step waits for it.
+  const std::size_t window = 8 * pool.threads();
   std::size_t handed = 0;
   for (std::size_t at = scan.position; at < scan.work_list.size() && handed < window; ++at) {
     const base::Path& path = scan.work_list[at];
