@@ -7,9 +7,9 @@
 
 namespace tarvex_mcp::cache {
 
-std::size_t Records::read(const base::Path& file, Source source, std::string& log) {
+std::size_t Records::read(const base::Path& file, Source source, std::string& log, base::Pool* pool) {
   using Header = tarvex_project::loader::CacheLines::Header;
-  tarvex_project::loader::CacheLines read = tarvex_project::loader::read_cache(file);
+  tarvex_project::loader::CacheLines read = tarvex_project::loader::read_cache(file, pool);
   if (read.header == Header::Foreign) {
     log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
                        base::version());
@@ -29,6 +29,10 @@ std::size_t Records::read(const base::Path& file, Source source, std::string& lo
     };
   }
   return valid;
+}
+
+bool Records::holds(const base::Path& path, std::uint64_t content_hash) const {
+  return entries_.contains({path, content_hash});
 }
 
 std::optional<Taken> Records::take(const base::Path& path, std::uint64_t content_hash) {

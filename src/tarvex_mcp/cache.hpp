@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/path.hpp"
+#include "base/pool.hpp"
 
 namespace tarvex_mcp::cache {
 
@@ -35,9 +36,11 @@ class Records {
  public:
   // Adds the valid lines of one cache file; a later line of the same path and content wins. A file with another
   // header is left out whole, and what to tell about it is appended to `log`. The number of valid lines.
-  std::size_t read(const base::Path& file, Source source, std::string& log);
+  std::size_t read(const base::Path& file, Source source, std::string& log, base::Pool* pool = nullptr);
   // The record of that path as made from content of that hash, removed from the table.
   std::optional<Taken> take(const base::Path& path, std::uint64_t content_hash);
+  // Whether `take` would give a record; it changes nothing, so other threads may ask while nobody takes.
+  bool holds(const base::Path& path, std::uint64_t content_hash) const;
 
  private:
   struct Entry {

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   base::os::use_binary_stdio();
   // A reader that went away shows as a failed write, which the loop reports, not as a signal.
   base::os::survive_failed_writes();
+  // The pool's workers analyse the project's files side by side, as the command line's do.
+  base::os::reuse_freed_memory();
   base::Result<void> served;
   base::Result<base::os::Thread> thread = base::os::Thread::start(
       "tarvex-mcp", base::os::LargeStackSize,

@@ -1,6 +1,7 @@
 // The command line of `tarvex-mcp`.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@ struct Options {
   std::optional<base::Path> index_cache;  // as typed
   bool read_only = false;
   bool verbose = false;
+  // Threads that read and analyse files beside the server's, counting it; 0 is one per processor.
+  std::size_t threads = 0;
 };
 
 inline constexpr std::string_view Usage =

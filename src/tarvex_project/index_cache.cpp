@@ -55,7 +55,7 @@ void ignore_everything_in(const Path& directory) {
 
 }  // namespace
 
-IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) {
+IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool) {
   IndexCache cache;
   if (!directory) return cache;
   previous.file_.reset();
@@ -71,14 +71,14 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous) 
     return cache;
   }
   cache.dir_ = std::move(directory);
-  cache.read_file();
+  cache.read_file(pool);
   return cache;
 }
 
-void IndexCache::read_file() {
+void IndexCache::read_file(base::Pool* pool) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  loader::CacheLines read = loader::read_cache(file);
+  loader::CacheLines read = loader::read_cache(file, pool);
 
   counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
   const Path* previous = nullptr;
@@ -104,16 +104,16 @@ void IndexCache::read_file() {
   statistics_.opens = 1;
 }
 
-const index_cache::Entry* IndexCache::entry_for(const Path& path, std::string_view text) {
+const index_cache::Entry* IndexCache::entry_for(const Path& path, std::uint64_t content_hash) {
   const Timer timer;
   const auto found = map_.find(path);
-  const bool current = found != map_.end() && found->second.hash == base::fnv1a(text);
+  const bool current = found != map_.end() && found->second.hash == content_hash;
   statistics_.lookup_ns += timer.elapsed_ns();
   return current ? &found->second : nullptr;
 }
 
 std::optional<std::string_view> IndexCache::lookup(const Path& path, std::string_view text) {
-  const index_cache::Entry* entry = entry_for(path, text);
+  const index_cache::Entry* entry = entry_for(path, base::fnv1a(text));
   return entry ? std::optional(entry->record.text) : std::nullopt;
 }
 
@@ -123,7 +123,11 @@ std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_
 }
 
 std::optional<index_cache::Record> IndexCache::take(const Path& path, std::string_view text) {
-  const index_cache::Entry* entry = entry_for(path, text);
+  return take_hashed(path, base::fnv1a(text));
+}
+
+std::optional<index_cache::Record> IndexCache::take_hashed(const Path& path, std::uint64_t content_hash) {
+  const index_cache::Entry* entry = entry_for(path, content_hash);
   ++(entry ? statistics_.hits : statistics_.misses);
   return entry ? std::optional(entry->record) : std::nullopt;
 }
@@ -131,13 +135,17 @@ std::optional<index_cache::Record> IndexCache::take(const Path& path, std::strin
 std::optional<FileFacts> IndexCache::decode_taken(const Path& path, std::string_view record) {
   const Timer timer;
   std::optional<FileFacts> facts = loader::decode(path, record);
-  statistics_.decode_ns += timer.elapsed_ns();
+  count_decoded(record, facts.has_value(), timer.elapsed_ns());
+  return facts;
+}
+
+void IndexCache::count_decoded(std::string_view record, bool decoded, std::uint64_t ns) {
+  statistics_.decode_ns += ns;
   statistics_.decoded_bytes += record.size();
-  if (!facts) {
+  if (!decoded) {
     --statistics_.hits;
     ++statistics_.misses;
   }
-  return facts;
 }
 
 std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {
@@ -145,37 +153,49 @@ std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {
   return found == map_.end() ? std::nullopt : std::optional(found->second.checksum);
 }
 
-std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::string_view text) {
-  if (!enabled()) return std::nullopt;
-  const Timer encoding;
+std::optional<index_cache::Encoded> IndexCache::encode(const FileFacts& facts, std::string_view text) {
   if (!base::is_valid_utf8(facts.path.bytes())) return std::nullopt;
   std::optional<std::string> record = vlog_semantic::workspace::encode(facts);
   if (!record) return std::nullopt;
   // The record's checksum comes with the content hash, in the same pass.
   const auto [hash, checksum] = base::fnv1a_pair(text, *record);
-  statistics_.encode_ns += encoding.elapsed_ns();
+  return index_cache::Encoded{.record = *std::move(record), .hash = hash, .checksum = checksum};
+}
 
-  const auto found = map_.find(facts.path);
-  if (found != map_.end() && found->second.hash == hash && found->second.record.text == *record) {
+std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::string_view text) {
+  if (!enabled()) return std::nullopt;
+  const Timer encoding;
+  std::optional<index_cache::Encoded> encoded = encode(facts, text);
+  return keep(facts.path, std::move(encoded), encoding.elapsed_ns());
+}
+
+std::optional<std::uint64_t> IndexCache::keep(const Path& path, std::optional<index_cache::Encoded> encoded,
+                                              std::uint64_t encode_ns) {
+  if (!enabled() || !encoded) return std::nullopt;
+  statistics_.encode_ns += encode_ns;
+  std::string& record = encoded->record;
+  const std::uint64_t hash = encoded->hash, checksum = encoded->checksum;
+  const auto found = map_.find(path);
+  if (found != map_.end() && found->second.hash == hash && found->second.record.text == record) {
     ++statistics_.repeats;
     return found->second.checksum;
   }
   const Timer writing;
   std::string line;
-  cache_file::append_line(line, hash, *record, checksum);
+  cache_file::append_line(line, hash, record, checksum);
   line += '\n';
   stamp_.reset();
   if (!file_) open_for_appending();
   // A line that cannot be written is still kept in the map, and the next compaction writes it.
   const bool written = file_ && file_->append(line).has_value();
-  mirrors_map_ = mirrors_map_ && written && (map_.empty() || map_.rbegin()->first < facts.path);
+  mirrors_map_ = mirrors_map_ && written && (map_.empty() || map_.rbegin()->first < path);
   mirrored_size_ += line.size();
   statistics_.store_write_ns += writing.elapsed_ns();
   ++statistics_.records;
-  statistics_.written_bytes += record->size();
-  auto block = std::make_shared<const std::string>(*std::move(record));
+  statistics_.written_bytes += record.size();
+  auto block = std::make_shared<const std::string>(std::move(record));
   const std::string_view kept = *block;
-  map_.insert_or_assign(facts.path, index_cache::Entry{{std::move(block), kept}, hash, checksum});
+  map_.insert_or_assign(path, index_cache::Entry{{std::move(block), kept}, hash, checksum});
   return checksum;
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/os/append.hpp"
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_project {
@@ -33,6 +34,14 @@ struct Entry {
   Record record;
   std::uint64_t hash;      // of the content the record was made from
   std::uint64_t checksum;  // of the record, so that a compaction need not hash every record again
+};
+
+// The record of a digest and the hashes of the content it was made from and of itself, as `IndexCache::record`
+// would keep them.
+struct Encoded {
+  std::string record;
+  std::uint64_t hash;
+  std::uint64_t checksum;
 };
 
 // What a load or a compaction saw of the file, to tell whether anybody wrote to it since.
@@ -84,7 +93,7 @@ class IndexCache {
   // The cache of `directory`, or a disabled one. The map of `previous` is reused when it belongs to the same
   // directory and the file's size and modification time show that nobody wrote to it since it was read or
   // compacted; otherwise the file is read afresh.
-  static IndexCache load(std::optional<base::Path> directory, IndexCache previous);
+  static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
   bool enabled() const { return dir_.has_value(); }
   const std::optional<base::Path>& dir() const { return dir_; }
@@ -97,11 +106,21 @@ class IndexCache {
   // as a hit, or as a miss. Decoding it with `decode_taken` turns the hit into a miss when it does not decode to a
   // digest of `path`.
   std::optional<index_cache::Record> take(const base::Path& path, std::string_view text);
+  // The same for a text of which the caller knows the content hash.
+  std::optional<index_cache::Record> take_hashed(const base::Path& path, std::uint64_t content_hash);
   std::optional<vlog_semantic::workspace::FileFacts> decode_taken(const base::Path& path, std::string_view record);
+  // Counts a decoding of a taken record that the caller made itself (`loader::decode`), as `decode_taken` would.
+  void count_decoded(std::string_view record, bool decoded, std::uint64_t ns);
 
   // Keeps the record of `facts` for the content `text` that was analysed, and appends its line unless the same
   // record for the same content is there already. Gives the checksum of the record kept, none when nothing is.
   std::optional<std::uint64_t> record(const vlog_semantic::workspace::FileFacts& facts, std::string_view text);
+  // What `record` writes, made on any thread; none when the digest has no record.
+  static std::optional<index_cache::Encoded> encode(const vlog_semantic::workspace::FileFacts& facts,
+                                                    std::string_view text);
+  // Keeps a record that `encode` made, as `record` does, counting `encode_ns` as the time it took.
+  std::optional<std::uint64_t> keep(const base::Path& path, std::optional<index_cache::Encoded> encoded,
+                                    std::uint64_t encode_ns);
   // The checksum of the record held for `path`.
   std::optional<std::uint64_t> checksum_of(const base::Path& path) const;
 
@@ -116,8 +135,8 @@ class IndexCache {
  private:
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
-  const index_cache::Entry* entry_for(const base::Path& path, std::string_view text);
-  void read_file();
+  const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
+  void read_file(base::Pool* pool);
   bool is_compact_and_current() const;
   void rewrite();
   bool write_compact();

@@ -1,11 +1,33 @@
 #include "tarvex_project/loader.hpp"
 
+#include <algorithm>
+
 #include "base/os/files.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_project::loader {
 
-CacheLines read_cache(const base::Path& file) {
+namespace {
+
+// What a thread checks of the lines at a time: enough that handing it over costs nothing beside it.
+constexpr std::size_t LinesAtATime = 512;
+
+std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::string_view> lines, base::Pool* pool) {
+  if (!pool || pool->threads() == 1 || lines.size() <= LinesAtATime) return cache_file::parse_lines(lines);
+  std::vector<std::optional<cache_file::Line>> parsed(lines.size());
+  const std::size_t parts = (lines.size() + LinesAtATime - 1) / LinesAtATime;
+  pool->for_each(parts, [&](std::size_t part) {
+    const std::span<const std::string_view> these =
+        lines.subspan(part * LinesAtATime).first(std::min(LinesAtATime, lines.size() - part * LinesAtATime));
+    std::vector<std::optional<cache_file::Line>> made = cache_file::parse_lines(these);
+    std::ranges::move(made, parsed.begin() + static_cast<std::ptrdiff_t>(part * LinesAtATime));
+  });
+  return parsed;
+}
+
+}  // namespace
+
+CacheLines read_cache(const base::Path& file, base::Pool* pool) {
   CacheLines read{.bytes =
                       std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()))};
   const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
@@ -15,7 +37,7 @@ CacheLines read_cache(const base::Path& file) {
     return read;
   }
   read.header = CacheLines::Header::Matched;
-  read.lines = cache_file::parse_lines(std::span(lines).subspan(1));
+  read.lines = parse_lines(std::span(lines).subspan(1), pool);
   return read;
 }
 

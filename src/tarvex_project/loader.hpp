@@ -17,6 +17,7 @@
 
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -44,8 +45,9 @@ struct CacheLines {
   std::vector<std::optional<cache_file::Line>> lines;
 };
 
-// Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`).
-CacheLines read_cache(const base::Path& file);
+// Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`). The lines are checked
+// on the pool when one is given.
+CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr);
 
 // A file to analyse: its path and its text, which outlive the call.
 struct SourceText {

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
         fmt::format("error: unknown option: {}\nusage: tarvex-server [--verbose] [--stdio]\n", argument));
     return 2;
   }
+  // The pool's workers analyse a scan's files side by side, as the command line's do.
+  base::os::reuse_freed_memory();
   // The reader thread may still wait on input that never comes; ending the process leaves it behind.
   std::_Exit(serve(verbose));
 }

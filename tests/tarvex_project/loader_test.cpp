@@ -53,6 +53,41 @@ TEST(Loader, ReadsACacheFileAsItsHeaderSays) {
   }
 }
 
+// A pool checks a long file's lines in parts; each line must come out where it stands, accepted or refused alike.
+TEST(Loader, APoolReadsACacheFileAsOneThreadDoes) {
+  support::TempDir dir;
+  std::string bytes = cache_file::header() + "\n";
+  std::vector<bool> accepted;
+  for (int n = 0; n < 1500; ++n) {
+    const std::string name = "m" + std::to_string(n) + ".sv";
+    const FileFacts facts = analyse(Path(dir.absolute(name)), "module m" + std::to_string(n) + "; endmodule\n");
+    std::string line = cache_file::format_line(base::fnv1a(name), record_of(facts));
+    // Damaged lines here and there, some at the edges of a part.
+    const bool damaged = n % 97 == 0 || n == 511 || n == 512;
+    if (damaged) line.back() = line.back() == '0' ? '1' : '0';
+    bytes += line + "\n";
+    accepted.push_back(!damaged);
+  }
+  dir.write("index-cache", bytes);
+  const Path file(dir.absolute("index-cache"));
+  const CacheLines alone = read_cache(file);
+  ASSERT_EQ(alone.lines.size(), accepted.size());
+  for (std::size_t at = 0; at < accepted.size(); ++at) ASSERT_EQ(alone.lines[at].has_value(), accepted[at]) << at;
+  for (const std::size_t threads : {2, 5}) {
+    base::Pool pool(threads);
+    const CacheLines pooled = read_cache(file, &pool);
+    ASSERT_EQ(pooled.lines.size(), alone.lines.size());
+    for (std::size_t at = 0; at < alone.lines.size(); ++at) {
+      ASSERT_EQ(pooled.lines[at].has_value(), alone.lines[at].has_value()) << threads << " " << at;
+      if (!alone.lines[at]) continue;
+      EXPECT_EQ(pooled.lines[at]->path, alone.lines[at]->path);
+      EXPECT_EQ(pooled.lines[at]->record, alone.lines[at]->record);
+      EXPECT_EQ(pooled.lines[at]->checksum, alone.lines[at]->checksum);
+      EXPECT_EQ(pooled.lines[at]->content_hash, alone.lines[at]->content_hash);
+    }
+  }
+}
+
 TEST(Loader, DecodesARecordOnlyForItsOwnPath) {
   const FileFacts a = analyse(Path("/p/a.sv"), "module a; endmodule\n");
   EXPECT_EQ(decode(Path("/p/a.sv"), record_of(a)), a);

@@ -8,6 +8,7 @@
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/pool.hpp"
 #include "base/text.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
@@ -35,8 +36,6 @@ constexpr Ticks TicksPerSecond = 10'000'000;
 // A file written this soon after its modification time may change again within the same time stamp.
 constexpr Ticks SettleTicks = 3 * TicksPerSecond;
 constexpr auto WalkInterval = std::chrono::seconds(5);
-// How much text a load gathers before it has it analysed.
-constexpr std::size_t AnalysisBatchBytes = std::size_t{4} << 20;
 
 std::uint64_t whole_ms(std::chrono::steady_clock::duration elapsed) {
   return elapsed.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -74,40 +73,39 @@ struct Found {
   std::optional<cache::Taken> taken;
 };
 
-// The files of a load that no record stands for, gathered a few megabytes at a time so that their analyses are
-// made together; each digest goes to its file's place in the load's list.
-class Waiting {
- public:
-  void add(std::size_t at, std::string text, std::vector<Found>& found) {
-    bytes_ += text.size();
-    places_.push_back(at);
-    texts_.push_back(std::move(text));
-    if (bytes_ >= AnalysisBatchBytes) analyse(found);
-  }
-
-  void analyse(std::vector<Found>& found) {
-    std::vector<loader::SourceText> sources;
-    sources.reserve(places_.size());
-    for (std::size_t each = 0; each < places_.size(); ++each)
-      sources.push_back({.path = found[places_[each]].facts.path, .text = texts_[each]});
-    std::vector<FileFacts> facts = loader::analyse(sources);
-    for (std::size_t each = 0; each < places_.size(); ++each) found[places_[each]].facts = std::move(facts[each]);
-    places_.clear();
-    texts_.clear();
-    bytes_ = 0;
-  }
-
- private:
-  std::vector<std::size_t> places_;  // in the load's list
-  std::vector<std::string> texts_;
-  std::size_t bytes_ = 0;
+// What one file gave on the thread that read it: its stamp, and its digest when no record stands for its content.
+struct Read {
+  base::Result<files::Stamp> stamp;
+  std::optional<FileFacts> facts;
 };
+
+// Reads and analyses the files side by side. A record the table holds for a file's content spares its analysis;
+// the table is only looked at, since nothing takes from it meanwhile.
+std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths, const cache::Records& records) {
+  std::vector<std::optional<Read>> reads(paths.size());
+  pool.for_each(paths.size(), [&](std::size_t at) {
+    const base::Path& path = paths[at];
+    base::Result<files::Source> source = files::read_source(path);
+    if (!source) {
+      reads[at].emplace(Read{.stamp = base::fail(std::move(source.error()))});
+      return;
+    }
+    Read read{.stamp = source->stamp};
+    if (!records.holds(path, source->stamp.hash)) read.facts = loader::analyse(path, source->text);
+    reads[at].emplace(std::move(read));
+  });
+  std::vector<Read> in_order;
+  in_order.reserve(reads.size());
+  for (std::optional<Read>& read : reads) in_order.push_back(*std::move(read));
+  return in_order;
+}
 
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
 // these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
 // a file whose record does not decode then is read and analysed again, its `taken` emptied, and leaves the project
 // when it cannot be read.
 WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
+  base::Pool& pool = *project.pool;
   const bool all_taken = project.index_cache && !found.empty() &&
                          std::ranges::all_of(found, [](const Found& file) { return file.taken.has_value(); });
   if (all_taken) {
@@ -128,13 +126,18 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
     if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held))
       return std::move(matched->index);
   }
+  std::vector<std::optional<FileFacts>> decoded(found.size());
+  pool.for_each(found.size(), [&](std::size_t at) {
+    if (found[at].taken) decoded[at] = loader::decode(found[at].facts.path, found[at].taken->record);
+  });
   std::vector<FileFacts> records;
   records.reserve(found.size());
-  for (Found& file : found) {
+  for (std::size_t at = 0; at < found.size(); ++at) {
+    Found& file = found[at];
     const base::Path& path = file.facts.path;
     if (file.taken) {
-      if (std::optional<FileFacts> facts = loader::decode(path, file.taken->record)) {
-        records.push_back(*std::move(facts));
+      if (decoded[at]) {
+        records.push_back(*std::move(decoded[at]));
         continue;
       }
       file.taken.reset();
@@ -165,6 +168,7 @@ Project Project::load(const Options& options, std::string& log) {
   project.index_cache = options.index_cache;
   const Instant t0 = std::chrono::steady_clock::now();
   project.files = files::discover(project.roots, project.filelist);
+  project.pool = std::make_shared<base::Pool>(options.threads);
 
   cache::Records records;
   std::size_t own_lines = 0;
@@ -174,25 +178,38 @@ Project Project::load(const Options& options, std::string& log) {
     for (const std::string& note : tarvex_project::unusable_cache_files(*project.index_cache, names)) {
       log += fmt::format("tarvex-mcp: {}\n", note);
     }
-    own_lines =
-        records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own, log);
+    own_lines = records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own,
+                             log, project.pool.get());
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
-                 cache::Source::Editor, log);
+                 cache::Source::Editor, log, project.pool.get());
   }
+  std::vector<Read> reads = read_all(*project.pool, project.files.files, records);
   std::vector<Found> found;
-  Waiting waiting;
-  for (const base::Path& path : project.files.files) {
-    base::Result<files::Source> source = files::read_source(path);
-    if (!source) {
-      project.unreadable.push_back({path, source.error()});
+  found.reserve(reads.size());
+  for (std::size_t at = 0; at < reads.size(); ++at) {
+    const base::Path& path = project.files.files[at];
+    Read& read = reads[at];
+    if (!read.stamp) {
+      project.unreadable.push_back({path, std::move(read.stamp.error())});
       continue;
     }
-    std::optional<cache::Taken> taken = records.take(path, source->stamp.hash);
-    found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
-    if (!found.back().taken) waiting.add(found.size() - 1, std::move(source->text), found);
-    project.stamps.insert_or_assign(path, source->stamp);
+    std::optional<cache::Taken> taken = records.take(path, read.stamp->hash);
+    if (taken) {
+      found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
+    } else if (read.facts) {
+      found.push_back({.facts = *std::move(read.facts)});
+    } else {
+      // The same path listed twice: its one record went to the first.
+      base::Result<files::Source> source = files::read_source(path);
+      if (!source) {
+        project.unreadable.push_back({path, std::move(source.error())});
+        continue;
+      }
+      read.stamp = source->stamp;
+      found.push_back({.facts = loader::analyse(path, source->text)});
+    }
+    project.stamps.insert_or_assign(path, *read.stamp);
   }
-  waiting.analyse(found);
   project.index = indexed(project, found);
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;

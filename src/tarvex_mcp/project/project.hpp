@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "base/result.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/options.hpp"
@@ -88,6 +89,8 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   // The cached records the load took, by path: written again as they stand while their file holds the content
   // they were made from, instead of being decoded and encoded anew.
   std::map<base::Path, cache::Taken> taken;
+  // Where the load and refreshes read and analyse files side by side.
+  std::shared_ptr<base::Pool> pool;
 };
 
 // The project's digests, and what later steps of one tool call need of the analyses it has made so far: a scope

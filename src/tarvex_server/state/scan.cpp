@@ -1,10 +1,12 @@
 #include "tarvex_server/state/scan.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <set>
 #include <utility>
 
+#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
@@ -133,18 +135,86 @@ void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::
   scan.trace.slice_took(slice_start);
 }
 
+double milliseconds_since(ScanTrace::Clock::time_point from) {
+  return milliseconds_between(from, ScanTrace::Clock::now());
+}
+
+// What the step of a file would find on disk, read and digested on a worker.
+std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<std::uint64_t> cached_hash,
+                                         bool cache_on, bool tracing) {
+  const auto reading = ScanTrace::Clock::now();
+  base::Result<std::string> text = base::os::read_text(path);
+  if (!text) return std::nullopt;
+  ReadAhead ahead{.text = *std::move(text)};
+  ahead.hash = base::fnv1a(ahead.text);
+  if (tracing) ahead.read_ms = milliseconds_since(reading);
+  ahead.includes = includes::scan(ahead.text);
+  if (cached_hash != ahead.hash) {
+    const auto parsing = ScanTrace::Clock::now();
+    ahead.facts = tarvex_project::loader::analyse(path, ahead.text);
+    if (tracing) ahead.parse_ms = milliseconds_since(parsing);
+    if (cache_on) {
+      const auto encoding = ScanTrace::Clock::now();
+      ahead.record = tarvex_project::IndexCache::encode(*ahead.facts, ahead.text);
+      ahead.encode_ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(ScanTrace::Clock::now() - encoding).count();
+    }
+  }
+  return ahead;
+}
+
+// Keeps the pool busy with the files after the current one: the next few of the work list that a step would read
+// from disk are handed over, unless they are already. A file whose buffer the scan takes meanwhile, or that moves
+// back in the list, keeps what was handed over until its step, which uses it only when it reads the disk.
+void read_ahead(Workspace& workspace, Scan& scan) {
+  base::Pool& pool = workspace.scan_pool();
+  if (pool.threads() == 1) return;
+  // Files differ in size by a thousand times; the workers keep busy past a large one while its step waits for it.
+  const std::size_t window = 8 * pool.threads();
+  std::size_t handed = 0;
+  for (std::size_t at = scan.position; at < scan.work_list.size() && handed < window; ++at) {
+    const base::Path& path = scan.work_list[at];
+    if (scan.texts.contains(path) || scan.analyzed.facts.contains(path)) continue;
+    ++handed;
+    if (scan.ahead.contains(path)) continue;
+    std::optional<std::uint64_t> cached_hash;
+    if (const auto entry = workspace.cache.entries().find(path); entry != workspace.cache.entries().end()) {
+      cached_hash = entry->second.hash;
+    }
+    scan.ahead.emplace(
+        path, pool.submit([path, cached_hash, cache_on = workspace.cache.enabled(), tracing = scan.trace.tracing] {
+          return read_and_digest(path, cached_hash, cache_on, tracing);
+        }));
+  }
+}
+
+// What was read ahead for the file, none when nothing was or the worker could not read it.
+std::optional<ReadAhead> take_ahead(Scan& scan, const base::Path& path) {
+  const auto found = scan.ahead.find(path);
+  if (found == scan.ahead.end()) return std::nullopt;
+  base::Pool::Task<std::optional<ReadAhead>> task = std::move(found->second);
+  scan.ahead.erase(found);
+  return task.take();
+}
+
 // One file of the work list into the scan's results.
 void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const std::uint32_t position = scan.position++;
   const base::Path& path = scan.work_list[position];
   workspace.open_store(&scan.trace);
+  read_ahead(workspace, scan);
   const bool held = scan.texts.contains(path) || scan.analyzed.facts.contains(path);
 
   std::string text;
+  std::optional<ReadAhead> ahead;
   const auto reading = scan.trace.now();
   if (auto found = scan.texts.find(path); found != scan.texts.end()) {
     text = std::move(found->second);
     scan.texts.erase(found);
+  } else if ((ahead = take_ahead(scan, path))) {
+    text = std::move(ahead->text);
+    scan.trace.read += ahead->read_ms;
+    if (scan.trace.tracing) scan.trace.read_bytes += text.size();
   } else if (auto read = base::os::read_text(path)) {
     text = *std::move(read);
     scan.trace.add(&ScanTrace::read, reading);
@@ -174,7 +244,8 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
     checksum = workspace.cache.record(*facts, text);
-  } else if (std::optional<tarvex_project::index_cache::Record> record = workspace.cache.take(path, text)) {
+  } else if (std::optional<tarvex_project::index_cache::Record> record =
+                 ahead ? workspace.cache.take_hashed(path, ahead->hash) : workspace.cache.take(path, text)) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
     checksum = workspace.cache.checksum_of(path);
@@ -183,15 +254,22 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     facts = FileFacts{.path = path};
   } else {
     event(IndexEvent::Kind::Indexing);
-    const auto parsing = scan.trace.now();
-    facts = tarvex_project::loader::analyse(path, text);
-    scan.trace.add(&ScanTrace::parse, parsing);
-    checksum = workspace.cache.record(*facts, text);
+    if (ahead && ahead->facts) {
+      facts = std::move(ahead->facts);
+      scan.trace.parse += ahead->parse_ms;
+      checksum = ahead->record ? workspace.cache.keep(path, std::move(ahead->record), ahead->encode_ns)
+                               : workspace.cache.record(*facts, text);
+    } else {
+      const auto parsing = scan.trace.now();
+      facts = tarvex_project::loader::analyse(path, text);
+      scan.trace.add(&ScanTrace::parse, parsing);
+      checksum = workspace.cache.record(*facts, text);
+    }
   }
   if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);
 
-  scan.includes.insert_or_assign(scan.includes.end(), path, includes::scan(text));
+  scan.includes.insert_or_assign(scan.includes.end(), path, ahead ? std::move(ahead->includes) : includes::scan(text));
   if (words) scan.words.insert_or_assign(scan.words.end(), path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);
@@ -765,6 +843,11 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   return scan;
 }
 
+base::Pool& Workspace::scan_pool() {
+  if (!scan_pool_) scan_pool_ = std::make_shared<base::Pool>(scan_threads.value_or(0));
+  return *scan_pool_;
+}
+
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) {
     walk_a_slice(workspace, scan, watcher, ScanTrace::Clock::now());
@@ -789,18 +872,37 @@ void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& pat
 
 void decode_held(Workspace& workspace, Scan& scan) {
   if (scan.undecoded.empty()) return;
+  struct Held {
+    FileFacts* facts;
+    std::map<base::Path, tarvex_project::index_cache::Record>::iterator record;
+    std::optional<FileFacts> decoded;
+    std::uint64_t ns = 0;
+  };
+  std::vector<Held> held;
+  std::set<base::Path> claimed;
   for (FileFacts& facts : scan.facts) {
     const auto record = scan.undecoded.find(facts.path);
-    if (record == scan.undecoded.end()) continue;
-    if (std::optional<FileFacts> decoded = workspace.cache.decode_taken(facts.path, record->second.text)) {
-      facts = *std::move(decoded);
+    if (record != scan.undecoded.end() && claimed.insert(facts.path).second) held.push_back({&facts, record});
+  }
+  // Each record decodes by itself; what the cache counts of it, and a file that has to be analysed after all, are
+  // the server's, in the order of the files.
+  workspace.scan_pool().for_each(held.size(), [&](std::size_t at) {
+    const auto from = ScanTrace::Clock::now();
+    held[at].decoded = tarvex_project::loader::decode(held[at].facts->path, held[at].record->second.text);
+    held[at].ns = std::chrono::duration_cast<std::chrono::nanoseconds>(ScanTrace::Clock::now() - from).count();
+  });
+  for (Held& each : held) {
+    FileFacts& facts = *each.facts;
+    workspace.cache.count_decoded(each.record->second.text, each.decoded.has_value(), each.ns);
+    if (each.decoded) {
+      facts = *std::move(each.decoded);
     } else if (const auto text = base::os::read_text(facts.path)) {
       facts = tarvex_project::loader::analyse(facts.path, *text);
       note_checksum(workspace, scan, facts.path, workspace.cache.record(facts, *text));
       scan.includes.insert_or_assign(facts.path, includes::scan(*text));
     }
     scan.words.try_emplace(facts.path, facts.words);
-    scan.undecoded.erase(record);
+    scan.undecoded.erase(each.record);
   }
 }
 

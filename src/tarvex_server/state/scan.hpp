@@ -60,6 +60,20 @@ struct PendingDiscovery {
   std::map<base::Path, base::Path> identities;  // canonical path to the least listed spelling
 };
 
+// A file of the work list read and digested on the pool before its step: what its step would find, made from the
+// text read then. The step takes it only when the file's step would read the disk; it checks the cache itself.
+struct ReadAhead {
+  std::string text;
+  std::uint64_t hash = 0;  // of the text
+  std::vector<includes::Include> includes;
+  // The digest, made unless the cache held a record of this content when the file was handed over.
+  std::optional<FileFacts> facts;
+  // The cache's record of it, made when the cache is on.
+  std::optional<tarvex_project::index_cache::Encoded> record;
+  std::uint64_t encode_ns = 0;
+  double read_ms = 0, parse_ms = 0;  // while tracing
+};
+
 struct Scan {
   std::vector<base::Path> work_list;  // open files first, then those near them, then the rest
   std::map<base::Path, std::string> texts;
@@ -83,6 +97,8 @@ struct Scan {
   std::map<base::Path, tarvex_project::index_cache::Record> undecoded;
   // The checksum of the cached record that each indexed file's facts are, for the index image.
   std::map<base::Path, std::uint64_t> record_checksums;
+  // The next files of the work list, read and digested ahead on the workspace's pool; none for an unreadable file.
+  std::map<base::Path, base::Pool::Task<std::optional<ReadAhead>>> ahead;
   // `Workspace::index_edits` when the first file was indexed.
   std::optional<std::uint64_t> index_edits;
   std::uint32_t near = 0;  // how many of the first entries are open or near open files

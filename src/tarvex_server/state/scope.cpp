@@ -143,7 +143,7 @@ void Workspace::open_store(ScanTrace* trace) {
       if (noted_caches_.insert(note).second) cache_notes_.push_back(std::move(note));
     }
   }
-  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache));
+  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache), &scan_pool());
   if (trace) {
     // A load starts the cache's figures again.
     trace->cache = {};

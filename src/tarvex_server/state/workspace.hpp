@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_project/index_cache.hpp"
 #include "tarvex_project/mentions.hpp"
@@ -179,6 +180,10 @@ class Workspace {
   std::uint32_t scan_count = 0;
   // Units of a directory walk in one scan step; the default when unset.
   std::optional<std::size_t> walk_budget;
+  // Threads that read and analyse a scan's files, counting the server's; one per processor when unset.
+  std::optional<std::size_t> scan_threads;
+  // Their pool, started by the first scan that reads a file.
+  base::Pool& scan_pool();
 
  private:
   friend struct ScanAccess;
@@ -187,6 +192,7 @@ class Workspace {
   std::optional<std::optional<base::Path>> pending_store_;
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
+  std::shared_ptr<base::Pool> scan_pool_;
   Documents documents_;
   WorkspaceIndex index_;
   std::uint64_t index_edits_ = 0;

@@ -1,0 +1,109 @@
+#include "base/pool.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+namespace base {
+
+Pool::Pool(std::size_t threads) {
+  const std::size_t wanted = threads == 0 ? os::processor_count() : threads;
+  for (std::size_t worker = 1; worker < wanted; ++worker) {
+    Result<os::Thread> started = os::Thread::start("tarvex-pool", os::LargeStackSize, [this] { serve(); });
+    if (!started) break;
+    workers_.push_back(*std::move(started));
+  }
+}
+
+Pool::~Pool() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  workers_.clear();
+}
+
+void Pool::queue(std::shared_ptr<Job> job) {
+  {
+    const std::lock_guard lock(mutex_);
+    queued_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void Pool::serve() {
+  while (true) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
+      if (stopping_) return;
+      job = std::move(queued_.front());
+      queued_.pop_front();
+    }
+    job->run_if_unclaimed();
+  }
+}
+
+void Pool::for_each(std::size_t count, FunctionRef<void(std::size_t)> work) {
+  std::atomic<std::size_t> next = 0;
+  std::mutex failed;
+  std::optional<std::pair<std::size_t, std::exception_ptr>> first_thrown;
+  // Each thread draws the next number from one counter until none is left.
+  const auto drain = [&] {
+    for (std::size_t part = 0; (part = next++) < count;) {
+      try {
+        work(part);
+      } catch (...) {
+        const std::lock_guard lock(failed);
+        if (!first_thrown || part < first_thrown->first) first_thrown.emplace(part, std::current_exception());
+      }
+    }
+    return true;
+  };
+  std::vector<Task<bool>> helpers;
+  const std::size_t helping = std::min(workers_.size(), count == 0 ? 0 : count - 1);
+  for (std::size_t helper = 0; helper < helping; ++helper) helpers.push_back(submit(drain));
+  drain();
+  for (Task<bool>& helper : helpers) helper.take();
+  if (first_thrown) std::rethrow_exception(first_thrown->second);
+}
+
+bool Pool::Job::claim() {
+  const std::lock_guard lock(mutex_);
+  if (state_ != State::Queued) return false;
+  state_ = State::Running;
+  return true;
+}
+
+void Pool::Job::done() {
+  {
+    const std::lock_guard lock(mutex_);
+    state_ = State::Done;
+  }
+  ended_.notify_all();
+}
+
+bool Pool::Job::run_if_unclaimed() {
+  if (!claim()) return false;
+  try {
+    run();
+  } catch (...) {
+    thrown_ = std::current_exception();
+  }
+  done();
+  return true;
+}
+
+void Pool::Job::finish() {
+  if (run_if_unclaimed()) return;
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [&] { return state_ == State::Done; });
+}
+
+void Pool::Job::drop() {
+  const std::lock_guard lock(mutex_);
+  if (state_ == State::Queued) state_ = State::Dropped;
+}
+
+}  // namespace base

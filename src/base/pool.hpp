@@ -1,0 +1,140 @@
+// A few threads beside the one that owns them, for work that is a function of its inputs alone: the owner hands
+// work over and takes each result back when and in the order it wants it, so what it makes of the results is what
+// one thread would make.
+//
+// The owner's thread counts as one of the pool's: it runs work itself while it waits, and a task that no worker has
+// begun when its result is asked for runs right there. A pool of one thread therefore runs everything on the owner's
+// thread, in the order the results are asked for.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "base/os/thread.hpp"
+
+namespace base {
+
+class Pool {
+  // One piece of work: begun by whoever claims it first, a worker or the owner.
+  class Job {
+   public:
+    virtual ~Job() = default;
+    // Runs the work unless somebody has claimed it; false when somebody has.
+    bool run_if_unclaimed();
+    // Runs it here unless somebody has claimed it, then waits until it has ended.
+    void finish();
+    // Nobody wants the result any more.
+    void drop();
+
+   protected:
+    virtual void run() = 0;
+    std::exception_ptr thrown_;
+
+   private:
+    enum class State : unsigned char { Queued, Running, Done, Dropped };
+    bool claim();
+    void done();
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    State state_ = State::Queued;
+  };
+
+  template <class T>
+  class Typed final : public Job {
+   public:
+    explicit Typed(std::function<T()> work) : work_(std::move(work)) {}
+    std::optional<T> value;
+
+    void finish() {
+      Job::finish();
+      if (thrown_) std::rethrow_exception(thrown_);
+    }
+
+   private:
+    void run() override {
+      value.emplace(work_());
+      work_ = nullptr;  // what the work held goes with it
+    }
+    std::function<T()> work_;
+  };
+
+ public:
+  // `threads` counts the owner's; 0 is one per processor. Workers that cannot be started leave the pool smaller.
+  explicit Pool(std::size_t threads = 0);
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  // Waits for the work under way; work not begun stays with its tasks, which then run it when asked.
+  ~Pool();
+
+  // The owner's thread and the workers.
+  std::size_t threads() const { return workers_.size() + 1; }
+
+  // A result that the pool is making. Only the owner's thread takes it.
+  template <class T>
+  class Task {
+   public:
+    Task() = default;
+    Task(Task&&) noexcept = default;
+    Task& operator=(Task&& other) noexcept {
+      if (this != &other) {
+        cancel();
+        job_ = std::move(other.job_);
+      }
+      return *this;
+    }
+    // A result nobody will take is not made, unless a worker has begun it already.
+    ~Task() { cancel(); }
+
+    bool valid() const { return job_ != nullptr; }
+    // Waits for the result, making it here if no worker has begun; throws what the work threw.
+    T take() {
+      const std::shared_ptr<Typed<T>> job = std::move(job_);
+      job->finish();
+      return std::move(*job->value);
+    }
+
+   private:
+    friend class Pool;
+    explicit Task(std::shared_ptr<Typed<T>> job) : job_(std::move(job)) {}
+    void cancel() {
+      if (job_) job_->drop();
+    }
+
+    std::shared_ptr<Typed<T>> job_;
+  };
+
+  // Hands `work` to the workers. It must own or outlive all it reads, since it may run after the caller returned.
+  template <class Work>
+  auto submit(Work work) -> Task<decltype(work())> {
+    using T = decltype(work());
+    auto job = std::make_shared<Typed<T>>(std::function<T()>(std::move(work)));
+    if (!workers_.empty()) queue(job);
+    return Task<T>(std::move(job));
+  }
+
+  // Runs work(0) to work(count - 1), each once, on the workers and on this thread, and returns when all have ended.
+  // When some threw, the one of the lowest number is thrown again.
+  void for_each(std::size_t count, FunctionRef<void(std::size_t)> work);
+
+ private:
+  void queue(std::shared_ptr<Job> job);
+  void serve();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> queued_;
+  bool stopping_ = false;
+  std::vector<os::Thread> workers_;
+};
+
+}  // namespace base

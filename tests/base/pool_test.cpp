@@ -1,0 +1,139 @@
+#include "base/pool.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace base {
+namespace {
+
+// Holds a worker until the test lets it go, so that what is queued behind it is known not to have begun.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+  }
+  void await_entry() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_; });
+  }
+  void open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
+TEST(Pool, ForEachRunsEveryPartOnceOnAnySize) {
+  for (const std::size_t threads : {1, 2, 5}) {
+    Pool pool(threads);
+    EXPECT_EQ(pool.threads(), threads);
+    std::vector<std::atomic<int>> runs(1000);
+    pool.for_each(runs.size(), [&](std::size_t part) { ++runs[part]; });
+    for (std::size_t part = 0; part < runs.size(); ++part) ASSERT_EQ(runs[part], 1) << threads << " " << part;
+    pool.for_each(0, [](std::size_t) { FAIL(); });
+  }
+}
+
+TEST(Pool, OneThreadRunsAllOnTheOwnerInTheOrderAsked) {
+  Pool pool(1);
+  const std::thread::id owner = std::this_thread::get_id();
+  std::vector<int> order;
+  Pool::Task<int> first = pool.submit([&] { return order.push_back(1), 10; });
+  Pool::Task<int> second = pool.submit([&] { return order.push_back(2), 20; });
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(second.take(), 20);
+  EXPECT_EQ(first.take(), 10);
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+  pool.for_each(3, [&](std::size_t part) {
+    EXPECT_EQ(std::this_thread::get_id(), owner);
+    order.push_back(static_cast<int>(part));
+  });
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 0, 1, 2}));
+}
+
+TEST(Pool, WhatWorkThrowsComesBackWhereTheResultIsTaken) {
+  for (const std::size_t threads : {1, 3}) {
+    Pool pool(threads);
+    Pool::Task<std::string> task = pool.submit([]() -> std::string { throw std::runtime_error("broken file"); });
+    EXPECT_THROW(
+        {
+          try {
+            task.take();
+          } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "broken file");
+            throw;
+          }
+        },
+        std::runtime_error);
+    // Of several parts that throw, the lowest is told, and every other part still ran.
+    std::atomic<int> ran = 0;
+    try {
+      pool.for_each(50, [&](std::size_t part) {
+        ++ran;
+        if (part % 7 == 3) throw std::runtime_error(std::to_string(part));
+      });
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "3");
+    }
+    EXPECT_EQ(ran, 50);
+  }
+}
+
+TEST(Pool, ATaskNobodyTakesIsNotRunAndOneLeftQueuedRunsWhenTaken) {
+  std::atomic<int> dropped_runs = 0;
+  Gate gate;
+  Pool::Task<int> left;
+  {
+    Pool pool(2);  // one worker
+    Pool::Task<int> blocker = pool.submit([&] { return gate.wait(), 1; });
+    gate.await_entry();
+    {
+      Pool::Task<int> dropped = pool.submit([&] { return ++dropped_runs; });
+    }
+    left = pool.submit([] { return 7; });
+    gate.open();
+    EXPECT_EQ(blocker.take(), 1);
+  }
+  // The pool is gone; what it had not begun is made by whoever takes it.
+  EXPECT_EQ(left.take(), 7);
+  EXPECT_EQ(dropped_runs, 0);
+}
+
+TEST(Pool, WorkersRunBesideTheOwner) {
+  Pool pool(3);
+  Gate gate;
+  // Two tasks that only end together can only both end when two threads besides the owner run them.
+  std::atomic<int> arrived = 0;
+  const auto meet = [&] {
+    if (++arrived == 2) gate.open();
+    gate.wait();
+    return std::this_thread::get_id();
+  };
+  Pool::Task<std::thread::id> a = pool.submit(meet);
+  Pool::Task<std::thread::id> b = pool.submit(meet);
+  // Taken before the workers began them, they would run here.
+  while (arrived < 2) std::this_thread::yield();
+  const std::thread::id first = a.take(), second = b.take();
+  EXPECT_NE(first, second);
+  EXPECT_NE(first, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace base

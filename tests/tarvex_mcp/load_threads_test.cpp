@@ -1,0 +1,98 @@
+// The load reads and analyses files on a pool; whatever the number of threads, the project, its answers and the
+// cache files it writes must be those of one thread.
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "base/os/files.hpp"
+#include "tarvex_mcp/cache.hpp"
+#include "tarvex_mcp/project/project.hpp"
+#include "tarvex_mcp/tools/hierarchy.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_mcp::project {
+namespace {
+
+struct Loaded {
+  std::string log;  // without the milliseconds
+  std::vector<std::string> records;
+  std::vector<std::string> unreadable;
+  std::vector<std::string> stamps;
+  std::string hierarchy;
+  std::string cache_file;
+  std::string image_file;
+};
+
+void write_project(const support::TempDir& dir) {
+  dir.write("src/inc/defs.svh", "`define WIDTH 8\n");
+  dir.write("src/pkg.sv", "package pkg; typedef logic [7:0] byte_t; endpackage\n");
+  for (int n = 0; n < 40; ++n) {
+    dir.write(fmt::format("src/rtl/m{:02}.sv", n),
+              fmt::format("`include \"defs.svh\"\nmodule m{:02}(input logic [`WIDTH-1:0] d);\n  import pkg::*;\n"
+                          "  byte_t q{};\n{}endmodule\n",
+                          n, n, n == 0 ? "" : fmt::format("  m{:02} u(.d(d));\n", n - 1)));
+  }
+  dir.write("src/rtl/broken.sv", "module broken(; endmodule\n");
+  dir.write("src/rtl/latin1.sv", "module caf\xe9; endmodule\n");
+}
+
+Loaded load(const support::TempDir& dir, std::size_t threads, const std::string& cache) {
+  const base::Path cache_dir(dir.absolute(cache));
+  std::string log;
+  Project project = Project::load(
+      {.roots = {*base::os::canonical(base::Path(dir.absolute("src")))}, .index_cache = cache_dir, .threads = threads},
+      log);
+  Loaded loaded{.log = std::regex_replace(log, std::regex("in [0-9]+ ms"), "in _ ms")};
+  for (const auto* facts : project.index.live_records()) {
+    loaded.records.push_back(vlog_semantic::workspace::encode(*facts).value_or("(no record)"));
+  }
+  for (const Unreadable& file : project.unreadable)
+    loaded.unreadable.push_back(file.path.bytes() + ": " + file.message);
+  for (const auto& [path, stamp] : project.stamps)
+    loaded.stamps.push_back(fmt::format("{} {}", path.bytes(), stamp.hash));
+  loaded.hierarchy = tools::hierarchy::hierarchy(project, json::Json::object()).text;
+  static_cast<void>(project.save_cache());
+  loaded.cache_file = dir.read(cache + "/" + std::string(cache::OwnFileName));
+  loaded.image_file = dir.read(cache + "/" + std::string(cache::OwnImageName));
+  return loaded;
+}
+
+void expect_same(const Loaded& many, const Loaded& one, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(many.log, one.log);
+  EXPECT_EQ(many.records, one.records);
+  EXPECT_EQ(many.unreadable, one.unreadable);
+  EXPECT_EQ(many.stamps, one.stamps);
+  EXPECT_EQ(many.hierarchy, one.hierarchy);
+  EXPECT_EQ(many.cache_file, one.cache_file);
+  EXPECT_EQ(many.image_file, one.image_file);
+}
+
+TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
+  support::TempDir dir;
+  write_project(dir);
+  const Loaded cold = load(dir, 1, "one");
+  ASSERT_EQ(cold.records.size(), 43u);
+  ASSERT_EQ(cold.unreadable.size(), 1u);
+  ASSERT_FALSE(cold.image_file.empty());
+  const Loaded warm = load(dir, 1, "one");
+  ASSERT_NE(warm.log.find("(0 from the editor's cache, 43 from its own)"), std::string::npos) << warm.log;
+  std::filesystem::remove(dir.absolute("one/" + std::string(cache::OwnImageName)));
+  const Loaded decoded = load(dir, 1, "one");
+
+  for (const std::size_t threads : {2, 3, 8}) {
+    const std::string cache = fmt::format("many{}", threads);
+    expect_same(load(dir, threads, cache), cold, fmt::format("cold on {} threads", threads));
+    expect_same(load(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
+    std::filesystem::remove(dir.absolute(cache + "/" + std::string(cache::OwnImageName)));
+    expect_same(load(dir, threads, cache), decoded, fmt::format("decoding on {} threads", threads));
+  }
+}
+
+}  // namespace
+}  // namespace tarvex_mcp::project

@@ -1,0 +1,136 @@
+// A scan reads and analyses files on a pool, and what it leaves must be what one thread leaves: the events, the
+// index, the completion store, the cache file and the index image, from a cold start, from the cache with and
+// without the image, and with a buffer opened while the pool had its file in hand already.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "tarvex_project/index_image.hpp"
+#include "tarvex_server/state/scan.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "vlog_semantic/workspace/record.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+struct Outcome {
+  std::vector<std::string> events;
+  std::vector<std::string> problems;
+  std::vector<std::string> records;  // every live record, in index order
+  std::optional<std::string> resolution;
+  std::string candidates;
+  std::string cache_file;
+  std::string image_file;
+  std::uint64_t cached = 0;
+};
+
+// Forty modules, each instantiating the one before and including a shared header, a package, a file that does not
+// parse and one that is no text at all.
+void write_project(const support::TempDir& dir) {
+  dir.write("p/inc/defs.svh", "`define WIDTH 8\n");
+  dir.write("p/pkg.sv", "package pkg; typedef logic [7:0] byte_t; endpackage\n");
+  for (int n = 0; n < 40; ++n) {
+    dir.write(fmt::format("p/rtl/m{:02}.sv", n),
+              fmt::format("`include \"defs.svh\"\nmodule m{:02}(input logic [`WIDTH-1:0] d);\n  import pkg::*;\n"
+                          "  byte_t q{};\n{}endmodule\n",
+                          n, n, n == 0 ? "" : fmt::format("  m{:02} u(.d(d));\n", n - 1)));
+  }
+  dir.write("p/rtl/broken.sv", "module broken(; endmodule\n");
+  dir.write("p/rtl/latin1.sv", "module caf\xe9; endmodule\n");
+}
+
+// One scan to its end. After `open_after` file steps, a document is opened on `opened` with another text, as the
+// server does between steps.
+Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::string& cache,
+                  std::optional<std::size_t> open_after = std::nullopt, const std::string& opened = "") {
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  workspace.settings.cache_path = base::Path(dir.absolute(cache));
+  workspace.scan_threads = threads;
+  Outcome outcome;
+  const auto watch = [&](const IndexEvent& event) {
+    outcome.events.push_back(fmt::format("{} {} {}", static_cast<int>(event.kind), event.position, event.path.bytes()));
+  };
+  Scan scan = begin_scan(workspace, watch);
+  while (scan.walking) scan_step(workspace, scan, watch);
+  std::size_t steps = 0;
+  while (scan_step(workspace, scan, watch)) {
+    if (open_after && ++steps == *open_after) {
+      const base::Path path(dir.absolute(opened));
+      workspace.install_document("file://" + path.bytes(),
+                                 Document::analysed(path, "module unsaved; m00 u(); endmodule\n", workspace.index()));
+      open_next(workspace, scan, watch);
+    }
+  }
+  outcome.cached = scan.cached;
+  outcome.problems = finish_scan(workspace, std::move(scan));
+  for (const FileFacts* facts : workspace.index().live_records()) {
+    outcome.records.push_back(vlog_semantic::workspace::encode(*facts).value_or("(no record)"));
+  }
+  outcome.resolution = workspace.index().resolution();
+  outcome.candidates = workspace.candidates.image();
+  outcome.cache_file = dir.read(cache + "/" + std::string(tarvex_project::IndexCacheName));
+  outcome.image_file = dir.read(cache + "/" + std::string(tarvex_project::IndexImageName));
+  return outcome;
+}
+
+void expect_same(const Outcome& many, const Outcome& one, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(many.events, one.events);
+  EXPECT_EQ(many.problems, one.problems);
+  EXPECT_EQ(many.records, one.records);
+  EXPECT_EQ(many.resolution, one.resolution);
+  EXPECT_EQ(many.candidates, one.candidates);
+  EXPECT_EQ(many.cache_file, one.cache_file);
+  EXPECT_EQ(many.image_file, one.image_file);
+  EXPECT_EQ(many.cached, one.cached);
+}
+
+TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
+  support::TempDir dir;
+  write_project(dir);
+  const Outcome cold = scan_once(dir, 1, "one");
+  ASSERT_EQ(cold.records.size(), 43u);  // the file that is no text is not indexed
+  ASSERT_FALSE(cold.image_file.empty());
+  const Outcome warm = scan_once(dir, 1, "one");
+  ASSERT_EQ(warm.cached, 43u);
+  std::filesystem::remove(dir.absolute("one/" + std::string(tarvex_project::IndexImageName)));
+  const Outcome decoded = scan_once(dir, 1, "one");
+
+  for (const std::size_t threads : {2, 3, 8}) {
+    const std::string cache = fmt::format("many{}", threads);
+    expect_same(scan_once(dir, threads, cache), cold, fmt::format("cold on {} threads", threads));
+    expect_same(scan_once(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
+    std::filesystem::remove(dir.absolute(cache + "/" + std::string(tarvex_project::IndexImageName)));
+    expect_same(scan_once(dir, threads, cache), decoded, fmt::format("decoding on {} threads", threads));
+  }
+}
+
+// The pool reads files ahead of their steps; a buffer opened meanwhile must still win over what it read.
+TEST(ScanThreads, ABufferOpenedAfterItsFileWasHandedOverWins) {
+  support::TempDir dir;
+  write_project(dir);
+  const std::string opened = "p/rtl/m05.sv";  // a few steps after the third file, within what is read ahead
+  for (const char* start : {"cold", "warm"}) {
+    SCOPED_TRACE(start);
+    const bool warm = std::string(start) == "warm";
+    if (warm) {
+      scan_once(dir, 1, "warm-one");
+      scan_once(dir, 4, "warm-many");
+    }
+    const Outcome one = scan_once(dir, 1, warm ? "warm-one" : "cold-one", 3, opened);
+    const Outcome many = scan_once(dir, 4, warm ? "warm-many" : "cold-many", 3, opened);
+    expect_same(many, one, "a buffer opened mid-scan");
+    EXPECT_NE(std::ranges::find(one.events, fmt::format("2 3 {}", dir.absolute(opened))), one.events.end());
+    EXPECT_TRUE(std::ranges::any_of(
+        one.records, [](const std::string& record) { return record.find("unsaved") != std::string::npos; }));
+  }
+}
+
+}  // namespace
+}  // namespace tarvex_server::state
