@@ -59,12 +59,21 @@ void DeclaredNames::for_each_unknown(const ast::Instantiation& instantiation, Co
                                      base::FunctionRef<void(const ast::Name&)> callback) {
   const std::string_view module = instantiation.module_name.text;
   if (connections.empty() || is_macro_name(module) || module.contains("::")) return;
+  const auto judged = [](const ast::Connection& connection) {
+    return !connection.is_positional() && !connection.is_wildcard() && !is_macro_name(connection.name.text);
+  };
+  if (oracle_.judges_names_one_by_one()) {
+    for (const ast::Connection& connection : parsed(connections)) {
+      const std::string_view name = unescaped(connection.name.text);
+      if (judged(connection) && !oracle_.declares_or_unknown(module, list_, name)) callback(connection.name);
+    }
+    return;
+  }
   const std::optional<Names>& declared = names_of(module);
   if (!declared) return;
   for (const ast::Connection& connection : parsed(connections)) {
-    const std::string_view name = connection.name.text;
-    if (connection.is_positional() || connection.is_wildcard() || is_macro_name(name)) continue;
-    if (!std::ranges::binary_search(*declared, unescaped(name), {}, unescaped)) callback(connection.name);
+    if (judged(connection) && !std::ranges::binary_search(*declared, unescaped(connection.name.text), {}, unescaped))
+      callback(connection.name);
   }
 }
 

@@ -29,7 +29,8 @@ void walk_nameable_instantiations(const LintContext& context,
 // Empty positions count. It is 0 when a value is a macro use alone, which may expand to named connections.
 std::size_t count_positional(Connections connections);
 
-// The ports, or the parameters, of the project's modules. The oracle is asked once for each module.
+// The ports, or the parameters, of the project's modules. The oracle is asked once for each module, or for each
+// connection when it judges names one by one.
 class DeclaredNames {
  public:
   using Names = std::vector<std::string>;

@@ -20,6 +20,14 @@ class MentionOracle {
   // An answer is taken as complete. So there is none for a module that no file declares, that is declared twice
   // in different ways, or whose header cannot be read whole.
   virtual std::optional<ModuleInterface> module_interface(std::string_view name) const = 0;
+  // A program that learns the interfaces only after it has linted the files asks for each connection alone whether
+  // the module may declare the name: `declares_or_unknown` then replaces the one call of `module_interface` for it.
+  virtual bool judges_names_one_by_one() const { return false; }
+  // Whether the module's interface is unknown or holds `name` (unescaped) among its ports or parameters (`list`).
+  virtual bool declares_or_unknown(std::string_view /*module*/, std::vector<std::string> ModuleInterface::* /*list*/,
+                                   std::string_view /*name*/) const {
+    return true;
+  }
   virtual vlog_semantic::imports::Exports package_exports(std::string_view name) const = 0;
   // Whether a file that includes this one, or includes a file that does, imports with `::*` a package that no file
   // of the project declares: names declared nowhere may then reach this one. No, unless the program can tell.

@@ -317,6 +317,30 @@ TEST(Project, RulesAskTheOtherFiles) {
   EXPECT_THAT(project.run("tarvex check --select error leaf.sv lib top.sv"), Exits(0, "", ""));
 }
 
+// A port is no parameter, nor a parameter a port, however each is spelt; another module of the same file is
+// known as well as one of another file. Each file holds one fault, so that nothing else makes its findings right.
+TEST(Project, AConnectionIsJudgedByTheListItNames) {
+  const Project project{
+      {"leaf.sv", "module leaf #(parameter int W = 1) (input logic a, output logic y);\n  assign y = a;\nendmodule\n"},
+      {"one.sv", "module one (input logic a, output logic y);\n  leaf #(.a(1)) u (.a(a), .y(y));\nendmodule\n"},
+      {"two.sv", "module two (input logic a);\n  leaf #(.W(2)) u (.W(a));\nendmodule\n"},
+      {"three.sv",
+       "module three (input logic a, output logic y);\n  leaf #(.\\W (2)) u (.\\a (a), .\\q (y));\nendmodule\n"},
+      {"four.sv",
+       "module four (input logic a, output logic y);\n  near u (.b(a), .c(y));\nendmodule\n"
+       "module near (input logic b, output logic d);\nendmodule\n"},
+  };
+  const std::string findings =
+      "four.sv:2:19: error: `near` has no port `c` [unknown-port]\n"
+      "one.sv:2:11: error: `leaf` has no overridable parameter `a` [unknown-parameter]\n"
+      "three.sv:2:32: error: `leaf` has no port `\\q` [unknown-port]\n"
+      "two.sv:2:21: error: `leaf` has no port `W` [unknown-port]\n";
+  for (const std::string threads : {"1", "8"}) {
+    EXPECT_THAT(project.run("tarvex check --select error --threads " + threads + " *.sv"),
+                Exits(1, findings, "found 4 violations\n"));
+  }
+}
+
 // Each word that begins a unit makes its file one that the others learn from.
 TEST(Project, EveryKindOfUnitIsKnownToTheOtherFiles) {
   const Project project{

@@ -20,26 +20,6 @@ using vlog_parser::Kw;
 using vlog_semantic::imports::Exports;
 using vlog_semantic::imports::ExportsKind;
 
-// A file's words in the order of the tables that count them.
-struct ShardedWords {
-  std::vector<std::string_view> words;
-  std::vector<std::uint32_t> starts;  // of each table's words, and their end; none for a file that told nothing
-
-  std::span<const std::string_view> of(std::size_t shard) const {
-    if (starts.empty()) return {};
-    return std::span(words).subspan(starts[shard], starts[shard + 1] - starts[shard]);
-  }
-};
-
-// What one file tells. Its texts are its own, since the file's tokens do not outlive the entry's making.
-struct Entry {
-  Census::Words words;
-  ShardedWords sharded;  // into `words`
-  std::vector<interfaces::ModuleEntry> units;
-  std::vector<interfaces::PackageEntry> packages;
-  inclusions::Inclusions inclusions;
-};
-
 Census::Words owned(std::span<const std::string_view> words) {
   std::size_t size = 0;
   for (const std::string_view word : words) size += word.size();
@@ -57,7 +37,7 @@ Census::Words owned(std::span<const std::string_view> words) {
 std::size_t shard_of(std::string_view word) { return base::short_text_hash(word) % Census::WordShards; }
 
 // A counting sort of the words by the table that counts them.
-ShardedWords sharded(std::span<const std::string_view> words) {
+Census::Entry::Sharded sharded(std::span<const std::string_view> words) {
   std::vector<std::uint32_t> shards(words.size());
   std::vector<std::uint32_t> starts(Census::WordShards + 1);
   for (std::size_t word = 0; word < words.size(); ++word) {
@@ -71,6 +51,19 @@ ShardedWords sharded(std::span<const std::string_view> words) {
   return {.words = std::move(grouped), .starts = std::move(starts)};
 }
 
+Census::Entry words_entry(const vlog_parser::TokenList& tokens, Census::Wants wants) {
+  Census::Entry entry{.words = owned(vlog_semantic::words::harvest(tokens))};
+  entry.sharded = sharded(entry.words.sorted);
+  if (wants.includes) entry.inclusions = inclusions::of(tokens);
+  return entry;
+}
+
+void add_units(Census::Entry& entry, const base::Path& path, const vlog_parser::ast::SourceFile& tree,
+               const vlog_parser::TokenList& tokens, Census::Wants wants) {
+  if (wants.interfaces) entry.units = interfaces::module_interfaces(tree);
+  if (wants.exports) entry.packages = interfaces::package_exports_in(path, tree, tokens);
+}
+
 // A unit that the census reads begins with one of these words, and a file without any, as most files of classes
 // are, need not be parsed.
 bool may_declare_units(const vlog_parser::TokenList& tokens) {
@@ -80,26 +73,37 @@ bool may_declare_units(const vlog_parser::TokenList& tokens) {
   });
 }
 
-Entry entry_of(const Job& job, Census::Wants wants) {
+}  // namespace
+
+std::span<const std::string_view> Census::Entry::Sharded::of(std::size_t shard) const {
+  if (starts.empty()) return {};
+  return std::span(words).subspan(starts[shard], starts[shard + 1] - starts[shard]);
+}
+
+Census::Entry Census::entry_of(const Job& job, Wants wants) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return {};
   const auto tokens = vlog_parser::tokenize(*text);
   if (!tokens) return {};
-  Entry entry{.words = owned(vlog_semantic::words::harvest(*tokens))};
-  entry.sharded = sharded(entry.words.sorted);
-  if (wants.includes) entry.inclusions = inclusions::of(*tokens);
+  Entry entry = words_entry(*tokens, wants);
   if ((!wants.interfaces && !wants.exports) || !may_declare_units(*tokens)) return entry;
-  const vlog_parser::ast::SourceFile tree = vlog_parser::parse_tolerant(*tokens).file;
-  if (wants.interfaces) entry.units = interfaces::module_interfaces(tree);
-  if (wants.exports) entry.packages = interfaces::package_exports_in(job.path, tree, *tokens);
+  add_units(entry, job.path, vlog_parser::parse_tolerant(*tokens).file, *tokens, wants);
   return entry;
 }
 
-}  // namespace
+Census::Entry Census::entry_of(const base::Path& path, const vlog_linter::ParsedSource& source, Wants wants) {
+  if (source.lex_error) return {};
+  Entry entry = words_entry(source.tokens, wants);
+  if ((!wants.interfaces && !wants.exports) || !may_declare_units(source.tokens)) return entry;
+  add_units(entry, path, source.tree, source.tokens, wants);
+  return entry;
+}
 
 Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
-  std::vector<Entry> entries = pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); });
+  return of(jobs, pool.map([&](std::size_t job) { return entry_of(jobs[job], wants); }), pool, wants);
+}
 
+Census Census::of(std::span<const Job> jobs, std::vector<Entry> entries, const Pool& pool, Wants wants) {
   Census census;
   pool.for_each_part(WordShards, [&](std::size_t shard) {
     for (const Entry& entry : entries) {
@@ -133,8 +137,13 @@ Census Census::of(std::span<const Job> jobs, const Pool& pool, Wants wants) {
 std::uint32_t Census::files_with(std::string_view word) const { return words_[shard_of(word)].get(word).value_or(0); }
 
 std::optional<vlog_linter::ModuleInterface> Census::interface_of(std::string_view unit) const {
+  const vlog_linter::ModuleInterface* found = find_interface(unit);
+  return found ? std::optional(*found) : std::nullopt;
+}
+
+const vlog_linter::ModuleInterface* Census::find_interface(std::string_view unit) const {
   const auto found = interfaces_.find(unit);
-  return found == interfaces_.end() ? std::nullopt : found->second;
+  return found == interfaces_.end() || !found->second ? nullptr : &*found->second;
 }
 
 Exports Census::exports_of(std::string_view package) const {

@@ -14,7 +14,10 @@
 #include "base/flat_map.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex/pool.hpp"
+#include "vlog_linter/context.hpp"
+#include "vlog_linter/interfaces.hpp"
 #include "vlog_linter/oracle.hpp"
+#include "vlog_semantic/inclusions.hpp"
 
 namespace tarvex {
 
@@ -36,6 +39,14 @@ class Census {
     bool includes = false;    // which files include which, after which imports
   };
 
+  // What one file tells, made before any answer is given. Its texts are its own, since the file's tokens do not
+  // outlive its making.
+  struct Entry;
+
+  // A file that cannot be read, or does not lex, tells nothing. An exception leaves by the caller.
+  static Entry entry_of(const Job& job, Wants wants);
+  static Entry entry_of(const base::Path& path, const vlog_linter::ParsedSource& source, Wants wants);
+
   // Its map of words views the words it holds, so it moves but is never copied.
   Census() = default;
   Census(Census&&) = default;
@@ -43,8 +54,10 @@ class Census {
   Census(const Census&) = delete;
   Census& operator=(const Census&) = delete;
 
-  // A file that cannot be read, or does not lex, tells nothing. An exception leaves by the pool.
+  // Reads every file. An exception leaves by the pool.
   static Census of(std::span<const Job> jobs, const Pool& pool, Wants wants);
+  // From the entries of the jobs, one for each, in their order.
+  static Census of(std::span<const Job> jobs, std::vector<Entry> entries, const Pool& pool, Wants wants);
 
   // In how many files the word stands, inside macro uses and directives too.
   std::uint32_t files_with(std::string_view word) const;
@@ -53,6 +66,8 @@ class Census {
   std::span<const std::string_view> words_of(std::size_t job) const { return words_of_[job].sorted; }
   // None when no file declares the unit, or two declare it differently, or its header cannot be read whole.
   std::optional<vlog_linter::ModuleInterface> interface_of(std::string_view unit) const;
+  // The same, without a copy: null where `interface_of` gives none.
+  const vlog_linter::ModuleInterface* find_interface(std::string_view unit) const;
   vlog_semantic::imports::Exports exports_of(std::string_view package) const;
   // Whether a file of that name is included by one that imports with `::*` a package that no file of the run
   // declares, or by a file that such a one includes. An `include` is known by the file name that it ends with.
@@ -70,6 +85,22 @@ class Census {
   Map<std::optional<vlog_linter::ModuleInterface>> interfaces_;
   Map<std::optional<std::vector<std::string>>> exports_;        // none when declared twice or passing on other names
   std::set<std::string, std::less<>> open_to_unknown_imports_;  // file names
+};
+
+struct Census::Entry {
+  // A file's words in the order of the tables that count them.
+  struct Sharded {
+    std::vector<std::string_view> words;  // into `words`
+    std::vector<std::uint32_t> starts;    // of each table's words, and their end; none for a file that told nothing
+
+    std::span<const std::string_view> of(std::size_t shard) const;
+  };
+
+  Words words;
+  Sharded sharded;
+  std::vector<vlog_linter::interfaces::ModuleEntry> units;
+  std::vector<vlog_linter::interfaces::PackageEntry> packages;
+  vlog_semantic::inclusions::Inclusions inclusions;
 };
 
 // What the other files of the run know, as one file sees it.

@@ -33,11 +33,13 @@ std::optional<std::string> syntax_error(const ParsedSource& source) {
   return fmt::format("parse error: {}:{}: {}", first.line, first.col, first.message);
 }
 
+Linted lint_parsed(ParsedSource& source, const TextLint& lint) {
+  return {.lint = lint(source), .lines = std::move(source.lines), .syntax_error = syntax_error(source)};
+}
+
 base::Result<Linted> lint_text(std::string_view text, const TextLint& lint, FixPolicy policy) {
   ParsedSource source = ParsedSource::parse(text);
-  if (!policy.fix) {
-    return Linted{.lint = lint(source), .lines = std::move(source.lines), .syntax_error = syntax_error(source)};
-  }
+  if (!policy.fix) return lint_parsed(source, lint);
 
   const auto up_to = policy.unsafe ? vlog_linter::Applicability::Unsafe : vlog_linter::Applicability::Safe;
   vlog_fixer::FixedText fixed = TRY(vlog_fixer::fix_text(source, lint, up_to));
@@ -68,11 +70,13 @@ Report report_of(std::string name, Linted linted) {
 
 LintResult TextLint::operator()(const ParsedSource& source) const {
   std::optional<Elsewhere> elsewhere;
-  if (census) elsewhere.emplace(*census, own_words, path ? path->file_name().value_or("") : "");
+  if (census && !assumed) elsewhere.emplace(*census, own_words, path ? path->file_name().value_or("") : "");
   const vlog_linter::LintSettings lint_settings{
       .path = path,
       .options = &ruleset.options,
-      .oracle = elsewhere ? &*elsewhere : nullptr,
+      .oracle = assumed     ? assumed
+                : elsewhere ? &*elsewhere
+                            : nullptr,
       .indent = settings.formatter.indent,
       .line_length = settings.formatter.line_length,
   };
@@ -95,6 +99,21 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
     }
   }
   return report_of(std::move(name), std::move(linted));
+}
+
+std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
+                                     base::FunctionRef<void(const ParsedSource&)> learn) {
+  std::string name = job.path.display();
+  const base::Result<std::string> text = base::os::read_text(job.path);
+  if (!text) return Report::failed(name, fmt::format("{}: {}", name, text.error()));
+
+  base::Result<Linted> linted = base::contain([&] {
+    ParsedSource source = ParsedSource::parse(*text);
+    learn(source);
+    return lint_parsed(source, lint);
+  });
+  if (!linted) return std::nullopt;
+  return report_of(std::move(name), *std::move(linted));
 }
 
 Report lint_stdin(std::string name, std::string_view text, const TextLint& lint) {

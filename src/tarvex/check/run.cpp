@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "tarvex/check/assumed.hpp"
 #include "tarvex/check/census.hpp"
 #include "tarvex/check/lint.hpp"
 #include "tarvex/check/report.hpp"
@@ -81,44 +82,93 @@ class Plan {
     return {};
   }
 
+  const vlog_linter::ExternalWaivers& waivers() const { return waivers_; }
+
+  std::vector<Report> lint(const Pool& pool) {
+    const std::optional<Census::Wants> wants = census_wants();
+    if (!wants) return lint_each(pool);
+    // A fix lints each text again and again, and the exports of a package are not taken for granted: both wait
+    // for the census.
+    if (options_.fix || wants->exports) {
+      census_ = Census::of(jobs_, pool, *wants);
+      return lint_each(pool);
+    }
+    return lint_while_counting(pool, *wants);
+  }
+
+  std::vector<std::string_view> rule_names() const { return names_of_rules(rulesets_); }
+
+ private:
+  // What a file's lint assumed, and what it found, in the same reading that the census takes from it.
+  struct FirstReading {
+    Census::Entry entry;
+    std::optional<Report> report;
+    Assumed assumed;
+  };
+
   // Only the rules that need the project, or the exports of packages, ask other files, and only when there are any.
-  void take_census(const Pool& pool) {
+  std::optional<Census::Wants> census_wants() const {
     std::unordered_set<const Rule*> running;
     for (const Ruleset& ruleset : rulesets_) running.insert(ruleset.rules.begin(), ruleset.rules.end());
     const auto any_runs = [&](const Rule& rule) { return running.contains(&rule); };
     const bool needs_project = std::ranges::any_of(
         vlog_linter::all_rules(), [&](const Rule* rule) { return rule->needs_workspace && any_runs(*rule); });
     const bool wants_exports = any_runs(vlog_linter::rules::UnusedImport);
-    if (jobs_.size() < 2 || !(needs_project || wants_exports)) return;
-    const Census::Wants wants{
+    if (jobs_.size() < 2 || !(needs_project || wants_exports)) return std::nullopt;
+    return Census::Wants{
         .interfaces = any_runs(vlog_linter::rules::UnknownParameter) || any_runs(vlog_linter::rules::UnknownPort),
         .exports = wants_exports,
         .includes = any_runs(vlog_linter::rules::UndeclaredIdentifier),
     };
-    census_ = Census::of(jobs_, pool, wants);
   }
 
-  const vlog_linter::ExternalWaivers& waivers() const { return waivers_; }
+  TextLint text_lint(std::size_t job) const {
+    return {.path = &jobs_[job].path,
+            .settings = jobs_[job].settings,
+            .ruleset = *ruleset_of_[job],
+            .waivers = waivers_,
+            .census = census_ ? &*census_ : nullptr,
+            .own_words = census_ ? census_->words_of(job) : std::span<const std::string_view>()};
+  }
 
-  std::vector<Report> lint(const Pool& pool) const {
+  Report print(Report report) const {
+    report.print(options_.json);
+    return report;
+  }
+
+  std::vector<Report> lint_each(const Pool& pool) const {
     const FixPolicy policy{.fix = options_.fix, .unsafe = options_.unsafe_fixes};
-    return pool.map([&](std::size_t i) {
-      const Job& job = jobs_[i];
-      const TextLint lint{.path = &job.path,
-                          .settings = job.settings,
-                          .ruleset = *ruleset_of_[i],
-                          .waivers = waivers_,
-                          .census = census_ ? &*census_ : nullptr,
-                          .own_words = census_ ? census_->words_of(i) : std::span<const std::string_view>()};
-      Report report = lint_file(job, lint, policy);
-      report.print(options_.json);
-      return report;
+    return pool.map([&](std::size_t job) { return print(lint_file(jobs_[job], text_lint(job), policy)); });
+  }
+
+  // Each file is read, parsed and linted once while the census is made, taking for granted what it cannot yet
+  // tell. A file whose lint took an answer that the census does not give, or that threw, is linted again.
+  std::vector<Report> lint_while_counting(const Pool& pool, Census::Wants wants) {
+    std::vector<FirstReading> first = pool.map([&](std::size_t job) {
+      FirstReading reading;
+      TextLint lint = text_lint(job);
+      lint.assumed = &reading.assumed;
+      reading.report = lint_file_once(jobs_[job], lint, [&](const vlog_linter::ParsedSource& source) {
+        reading.entry = Census::entry_of(jobs_[job].path, source, wants);
+      });
+      if (!reading.report) reading.entry = Census::entry_of(jobs_[job], wants);
+      return reading;
+    });
+
+    std::vector<Census::Entry> entries;
+    entries.reserve(first.size());
+    for (FirstReading& reading : first) entries.push_back(std::move(reading.entry));
+    census_ = Census::of(jobs_, std::move(entries), pool, wants);
+
+    return pool.map([&](std::size_t job) {
+      // Taken, so that each worker frees what it read.
+      FirstReading reading = std::move(first[job]);
+      const Elsewhere elsewhere(*census_, census_->words_of(job), jobs_[job].path.file_name().value_or(""));
+      if (reading.report && reading.assumed.hold(*census_, elsewhere)) return print(*std::move(reading.report));
+      return print(lint_file(jobs_[job], text_lint(job), {}));
     });
   }
 
-  std::vector<std::string_view> rule_names() const { return names_of_rules(rulesets_); }
-
- private:
   const Options& options_;
   std::vector<Job> jobs_;
   std::deque<Ruleset> rulesets_;            // one for each configuration
@@ -132,7 +182,6 @@ Result<ExitCode> check_files(const Options& options, Console& console) {
   Plan plan(options, std::move(batch.jobs));
   TRY(plan.read_waivers());
   TRY(plan.choose_rules());
-  plan.take_census(batch.pool);
 
   std::vector<Report> reports = plan.lint(batch.pool);
   std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names()), std::back_inserter(reports));

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include <fmt/core.h>
 
@@ -14,16 +15,20 @@ bool declares_a_unit(const LintContext& context) {
   });
 }
 
+// The file's own words are read before the other files are asked, and its includers only once a name is left:
+// an oracle may take its answers for granted and check each of them afterwards.
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly() || !declares_a_unit(context)) return;
-  // A class file that a package includes sees what the package imports.
-  if (context.oracle()->included_after_unknown_import()) return;
   const vlog_semantic::Semantics& model = context.semantics();
+  std::optional<bool> included;
   for (const vlog_semantic::Reference& reference : model.references) {
     if (!reference.resolution.is_unresolved() || reference.range.empty()) continue;
     if (reference.scope == vlog_semantic::RootScope || !model.symbols_named(reference.name).empty()) continue;
-    if (context.oracle()->mentioned_elsewhere(reference.name)) continue;
     if (std::ranges::binary_search(context.raw_words(), reference.name)) continue;
+    if (context.oracle()->mentioned_elsewhere(reference.name)) continue;
+    // A class file that a package includes sees what the package imports.
+    if (!included) included = context.oracle()->included_after_unknown_import();
+    if (*included) return;
     findings.report(reference.range, fmt::format("`{}` is declared nowhere in the project", reference.name));
   }
 }
