@@ -1,6 +1,7 @@
 // The generated register block, once and eight times in one file, through what each program does with a file, and
 // the default rules over the sources below the directory. For the block also the program's memory at its peak and
-// its system time, from a run of the program itself.
+// its system time, from a run of the program itself, and how long the same run takes on eight threads instead of one.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,7 +32,8 @@ const std::string& block(std::int64_t copies) {
 // The program as a user runs it on the block written to a file: its peak resident memory beyond what the same run
 // takes on an empty file, in bytes for each byte of the block, and the share of its time that the system spent,
 // mostly in giving it fresh pages. Beside it, the most that `work`, the same work in this process, holds of what it
-// took from the allocator, without what the allocator keeps or wastes.
+// took from the allocator, without what the allocator keeps or wastes. One file is one job, so more threads must
+// not make it slower: `threads8_over_1` is the wall time of a run on eight threads over that of a run on one.
 void report_memory(benchmark::State& state, std::string_view text, base::FunctionRef<void()> work,
                    std::vector<std::string> arguments) {
   {
@@ -50,8 +52,11 @@ void report_memory(benchmark::State& state, std::string_view text, base::Functio
   const std::optional<bench::ProgramRun> idle = bench::run_program("tarvex", arguments);
   arguments.back() = written;
   const std::optional<bench::ProgramRun> busy = bench::run_program("tarvex", arguments);
+  std::ranges::find(arguments, "--threads")[1] = "8";
+  const std::optional<bench::ProgramRun> threaded = bench::run_program("tarvex", arguments);
   std::filesystem::remove_all(folder);
-  if (!idle || !busy) return state.SkipWithError("the program did not run on the block");
+  if (!idle || !busy || !threaded) return state.SkipWithError("the program did not run on the block");
+  state.counters["threads8_over_1"] = threaded->wall_seconds / busy->wall_seconds;
   state.counters["peak_per_byte"] =
       (busy->peak_resident_bytes - idle->peak_resident_bytes) / static_cast<double>(text.size());
   state.counters["system_share"] = busy->system_seconds / (busy->system_seconds + busy->user_seconds);

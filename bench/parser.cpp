@@ -13,7 +13,7 @@ double memory_per_byte() {
   for (const Source& source : bench::sources()) {
     const auto tokens = vlog_parser::tokenize(source.text);
     if (!tokens) continue;
-    memory += tokens->source->text.capacity() + tokens->source->side.bytes_reserved() +
+    memory += tokens->source->owned.capacity() + tokens->source->side.bytes_reserved() +
               tokens->tokens.size() * sizeof(vlog_parser::Token) +
               vlog_parser::parse_tolerant(*tokens).file.arena.bytes_reserved();
     bytes += source.text.size();

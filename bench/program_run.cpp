@@ -1,5 +1,6 @@
 #include "bench/program_run.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,13 +31,14 @@ std::optional<ProgramRun> run_program(const std::string& name, const std::vector
   if (!runner) return std::nullopt;
   ProgramRun run;
   int status = -1;
-  const int read =
-      std::fscanf(runner, "%lf %lf %lf %d", &run.peak_resident_bytes, &run.user_seconds, &run.system_seconds, &status);
-  if (pclose(runner) != 0 || read != 4 || status > 1) return std::nullopt;
+  const int read = std::fscanf(runner, "%lf %lf %lf %lf %d", &run.peak_resident_bytes, &run.user_seconds,
+                               &run.system_seconds, &run.wall_seconds, &status);
+  if (pclose(runner) != 0 || read != 5 || status > 1) return std::nullopt;
   return run;
 }
 
 int run_and_report(char** command) {
+  const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return 2;
   if (child == 0) {
@@ -49,9 +51,10 @@ int run_and_report(char** command) {
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) return 2;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   // The peak is given in KiB.
-  fmt::print("{} {} {} {}\n", static_cast<double>(usage.ru_maxrss) * 1024, seconds(usage.ru_utime),
-             seconds(usage.ru_stime), WIFEXITED(status) ? WEXITSTATUS(status) : 255);
+  fmt::print("{} {} {} {} {}\n", static_cast<double>(usage.ru_maxrss) * 1024, seconds(usage.ru_utime),
+             seconds(usage.ru_stime), wall.count(), WIFEXITED(status) ? WEXITSTATUS(status) : 255);
   return 0;
 }
 

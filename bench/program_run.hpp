@@ -11,6 +11,7 @@ struct ProgramRun {
   double peak_resident_bytes = 0;
   double user_seconds = 0;
   double system_seconds = 0;
+  double wall_seconds = 0;
 };
 
 // Runs the program of that name beside this benchmark, its output thrown away. None if it did not run, or ended

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/os/process.hpp"
+
 namespace base {
 namespace {
 
@@ -37,6 +39,7 @@ void Arena::grow(std::size_t at_least) {
   const std::size_t size = std::max(sizeof(Block) + at_least, std::clamp(reserved_, SmallestBlock, LargestBlock));
   void* const memory = std::malloc(size);
   if (!memory) throw std::bad_alloc();
+  os::prefer_large_pages(memory, size);
   adopt(Room(memory, size));
 }
 

@@ -33,6 +33,13 @@ std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& t
   return std::nullopt;
 }
 
+base::Result<ParsedSource, vlog_parser::Error> parse_lexed(
+    base::Result<vlog_parser::TokenList, vlog_parser::LexError> tokens) {
+  if (!tokens) return base::fail(vlog_parser::Error{std::move(tokens).error()});
+  if (std::optional<vlog_parser::LexError> error = open_string(*tokens)) return base::fail(vlog_parser::Error{*error});
+  return parse_tokens(*std::move(tokens));
+}
+
 // The tokens of an output that compared equal with its input.
 base::Result<ParsedSource, VerificationError> parse_verified(vlog_parser::TokenList tokens, base::Arena arena = {}) {
   auto parsed = parse_tokens(std::move(tokens), std::move(arena));
@@ -56,16 +63,7 @@ VerificationError diverged_with_tree(const vlog_parser::TokenList& input, std::s
   return compared ? error : std::move(compared).error();
 }
 
-}  // namespace
-
-std::string FormatError::to_string() const {
-  return std::visit(base::Overloaded{[](const vlog_parser::Error& error) { return error.to_string(); },
-                                     [](const auto& error) { return error.message; }},
-                    cause);
-}
-
-Formatted format_text(std::string_view text, const Config& config) {
-  std::optional<ParsedSource> parsed = TRY(parse_once(text));
+Formatted format_parsed(std::string_view text, std::optional<ParsedSource> parsed, const Config& config) {
   if (config.automatic) return TRY(closest_inner(*parsed, config)).text;
   std::string output = render(config, *parsed);
   if (output == text) return output;
@@ -73,12 +71,12 @@ Formatted format_text(std::string_view text, const Config& config) {
   // lexed and is parsed again from the tokens should the comparison fail. Once the tokens compare, the input is no
   // longer needed either. Each gives its memory to the next step rather than back, in pages that are touched already:
   // the tree's largest block holds the output's tokens, and the input's tokens and the tree's other blocks the
-  // output's tree.
+  // output's tree. The output's tokens and tree refer to `output` itself, which stays as it is until they are gone.
   vlog_parser::TokenList input = std::move(parsed->tokens);
   base::Arena arena = std::move(parsed->file.arena);
   base::Room tree_room = arena.release_largest();
   parsed.reset();
-  auto compared = verify_equivalence_items(input, output, nullptr, std::move(tree_room));
+  auto compared = verify_equivalence_in_place(input, output, std::move(tree_room));
   if (!compared) return base::fail(diverged_with_tree(input, output, std::move(compared).error()));
   vlog_parser::TokenList tokens = *std::move(compared);
   arena.adopt(input.tokens.release_room());
@@ -88,11 +86,24 @@ Formatted format_text(std::string_view text, const Config& config) {
   return output;
 }
 
+}  // namespace
+
+std::string FormatError::to_string() const {
+  return std::visit(base::Overloaded{[](const vlog_parser::Error& error) { return error.to_string(); },
+                                     [](const auto& error) { return error.message; }},
+                    cause);
+}
+
+Formatted format_text(std::string_view text, const Config& config) {
+  return format_parsed(text, TRY(parse_once(text)), config);
+}
+
+Formatted format_text_in_place(const std::string& text, const Config& config) {
+  return format_parsed(text, TRY(parse_lexed(vlog_parser::tokenize_in_place(text, {}))), config);
+}
+
 base::Result<ParsedSource, vlog_parser::Error> parse_once(std::string_view text) {
-  auto tokens = vlog_parser::tokenize(text);
-  if (!tokens) return base::fail(vlog_parser::Error{std::move(tokens).error()});
-  if (std::optional<vlog_parser::LexError> error = open_string(*tokens)) return base::fail(vlog_parser::Error{*error});
-  return parse_tokens(*std::move(tokens));
+  return parse_lexed(vlog_parser::tokenize(text));
 }
 
 std::string render(const Config& config, const ParsedSource& parsed) {

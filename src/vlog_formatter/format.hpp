@@ -37,6 +37,8 @@ using Formatted = base::Result<std::string, FormatError>;
 
 // The one call for a whole file. Under `config.automatic` it takes the preset that is closest to the text.
 Formatted format_text(std::string_view text, const Config& config);
+// The same for a text that stays as it is during the call: it is lexed where it stands instead of copied.
+Formatted format_text_in_place(const std::string& text, const Config& config);
 
 // The steps of `format_text`, for those who render one parse several times.
 

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/bytes.hpp"
+#include "base/os/process.hpp"
 #include "base/utf8.hpp"
 
 namespace vlog_formatter {
@@ -154,6 +155,7 @@ class Output {
   void grow(std::size_t at_least) {
     bytes_.resize_and_overwrite(std::max({at_least, 2 * bytes_.size(), bytes_.capacity()}),
                                 [](char*, std::size_t size) { return size; });
+    base::os::prefer_large_pages(bytes_.data(), bytes_.size());
   }
 
   std::string bytes_;

@@ -243,6 +243,22 @@ std::string shown_line(std::string_view text, std::size_t start) {
   return quoted + '"';
 }
 
+// The output's tokens, if they are those of the input.
+base::Result<TokenList, VerificationError> compared(const TokenList& input,
+                                                    base::Result<TokenList, vlog_parser::LexError> tokens,
+                                                    const vlog_parser::ast::SourceFile* tree) {
+  if (!tokens) return base::fail(VerificationError::unreadable_output({tokens.error()}));
+  Stream before(input);
+  Stream after(*tokens);
+  while (true) {
+    Stream::skip_plain(before, after);
+    const Item expected = before.next();
+    const Item found = after.next();
+    if (!equal(expected, found)) return base::fail(diverged(expected, found, tree));
+    if (expected.is_end()) return *std::move(tokens);
+  }
+}
+
 }  // namespace
 
 VerificationError VerificationError::unreadable_output(const vlog_parser::Error& error) {
@@ -268,17 +284,12 @@ Verified verify_equivalence(std::string_view input, std::string_view output) {
 base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenList& input, std::string_view output,
                                                                     const vlog_parser::ast::SourceFile* tree,
                                                                     base::Room room) {
-  auto tokens = vlog_parser::tokenize(output, std::move(room));
-  if (!tokens) return base::fail(VerificationError::unreadable_output({tokens.error()}));
-  Stream before(input);
-  Stream after(*tokens);
-  while (true) {
-    Stream::skip_plain(before, after);
-    const Item expected = before.next();
-    const Item found = after.next();
-    if (!equal(expected, found)) return base::fail(diverged(expected, found, tree));
-    if (expected.is_end()) return *std::move(tokens);
-  }
+  return compared(input, vlog_parser::tokenize(output, std::move(room)), tree);
+}
+
+base::Result<TokenList, VerificationError> verify_equivalence_in_place(const TokenList& input,
+                                                                       const std::string& output, base::Room room) {
+  return compared(input, vlog_parser::tokenize_in_place(output, std::move(room)), nullptr);
 }
 
 Verified verify_convergence(std::string_view first, std::string_view second) {

@@ -17,8 +17,16 @@ namespace vlog_parser {
 
 // What tokens and trees point into. They share it, so either may outlive the other.
 struct SourceText {
-  std::string text;
-  base::Arena side;  // the comments, and the few token texts that are no slice of `text`
+  explicit SourceText(std::string copy) : owned(std::move(copy)), text(owned) {}
+  // Refers to `kept` instead of copying it: it must stay as it is until every list and tree made from it is gone.
+  explicit SourceText(const std::string* kept) : text(*kept) {}
+  // `text` may point into `owned`.
+  SourceText(const SourceText&) = delete;
+  SourceText& operator=(const SourceText&) = delete;
+
+  const std::string owned;      // empty when the text is kept elsewhere
+  const std::string_view text;  // a NUL follows its last byte, as a `std::string`'s does
+  base::Arena side;             // the comments, and the few token texts that are no slice of `text`
 };
 
 struct TokenList {
@@ -67,5 +75,7 @@ struct LexError {
 base::Result<TokenList, LexError> tokenize(std::string_view text);
 // The same, with its tokens in `room` if that holds as many as a text of this size usually has.
 base::Result<TokenList, LexError> tokenize(std::string_view text, base::Room room);
+// The same without a copy: `text` must stay as it is until the list and every tree parsed from it are gone.
+base::Result<TokenList, LexError> tokenize_in_place(const std::string& text, base::Room room);
 
 }  // namespace vlog_parser

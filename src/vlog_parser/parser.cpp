@@ -94,7 +94,7 @@ TolerantParse parse_source_tolerant(std::string_view text) {
 }
 
 ast::SourceFile error_file(std::string_view text) {
-  ast::SourceFile file = empty_file(std::make_shared<const SourceText>(SourceText{std::string(text)}));
+  ast::SourceFile file = empty_file(std::make_shared<const SourceText>(std::string(text)));
   const ast::ErrorText* everything = file.arena.make(ast::ErrorText{{file.text(), file.range, 1}});
   file.items = {file.arena.make(ast::Item{everything, file.range}), 1};
   return file;

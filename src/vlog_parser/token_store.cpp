@@ -5,6 +5,8 @@
 #include <new>
 #include <type_traits>
 
+#include "base/os/process.hpp"
+
 namespace vlog_parser {
 
 // Moved by `realloc`, which for a large block remaps its pages instead of copying them.
@@ -51,6 +53,7 @@ void TokenStore::resize_room(std::size_t count) {
   if (!room) throw std::bad_alloc();
   tokens_ = static_cast<Token*>(room);
   capacity_ = count;
+  base::os::prefer_large_pages(room, count * sizeof(Token));
 }
 
 }  // namespace vlog_parser

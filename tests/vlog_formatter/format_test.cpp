@@ -13,8 +13,12 @@ struct Case {
   Config config = {};
 };
 
+// Also formatted where the text stands, as the command line does with a file it read, instead of from a copy.
 void expect_all(std::initializer_list<Case> cases) {
-  for (const Case& next : cases) EXPECT_EQ(shown(format_text(next.input, next.config)), next.expected) << next.input;
+  for (const Case& next : cases) {
+    EXPECT_EQ(shown(format_text(next.input, next.config)), next.expected) << next.input;
+    EXPECT_EQ(shown(format_text_in_place(std::string(next.input), next.config)), next.expected) << next.input;
+  }
 }
 
 TEST(Format, EndsOfTheText) {

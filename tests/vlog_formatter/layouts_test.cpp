@@ -67,7 +67,9 @@ class Layout : public testing::TestWithParam<std::string> {
 };
 
 TEST_P(Layout, IsRestored) {
-  EXPECT_EQ(shown(format_text(scrambled(expected_), {})), expected_);
+  const std::string input = scrambled(expected_);
+  EXPECT_EQ(shown(format_text(input, {})), expected_);
+  EXPECT_EQ(shown(format_text_in_place(input, {})), expected_);
   EXPECT_EQ(shown(format_text(with_crlf("\n" + scrambled(expected_)), {})), with_crlf(expected_));
 }
 

@@ -1,5 +1,6 @@
 #include "vlog_parser/lexer.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -193,6 +194,30 @@ TEST(Lexer, LexesIntoAGivenRoom) {
       ASSERT_EQ(lexed.trailing(lexed[at]) != nullptr, fresh.trailing(fresh[at]) != nullptr) << at;
     }
   }
+}
+
+// The verification of a formatted text lexes it where it stands instead of copying it: the list reads the caller's
+// bytes, and gives every token, side text and comment that a copy gives.
+TEST(Lexer, LexesATextInPlace) {
+  const std::string text =
+      "module m; // top\n  localparam P = 8 'h FF; /* a */ `M(x)\n  `ifdef A wire w; `endif\nendmodule\n";
+  const TokenList copied = *tokenize(text);
+  const TokenList kept = *tokenize_in_place(text, {});
+  EXPECT_EQ(kept.text().data(), text.data());
+  EXPECT_NE(copied.text().data(), text.data());
+  ASSERT_EQ(kept.size(), copied.size());
+  for (std::size_t at = 0; at < kept.size(); ++at) {
+    EXPECT_EQ(kept[at].range, copied[at].range) << at;
+    EXPECT_EQ(kept[at].text(), copied[at].text()) << at;
+    EXPECT_EQ(kept.leading(kept[at]).size(), copied.leading(copied[at]).size()) << at;
+    const Comment* trailing = kept.trailing(kept[at]);
+    ASSERT_EQ(trailing != nullptr, copied.trailing(copied[at]) != nullptr) << at;
+    if (trailing) {
+      EXPECT_EQ(trailing->text, copied.trailing(copied[at])->text) << at;
+    }
+  }
+  const Token* number = std::ranges::find(kept, TokenKind::Number, &Token::kind);
+  EXPECT_EQ(number->text(), "8'hFF");
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ void survive_failed_writes();
 // a run over a few thousand files. Pages of a step that nothing touched are never made resident.
 void reuse_freed_memory();
 
+// Asks that a block of memory be backed by pages of 2 MB where the system offers them. A large file's tokens, tree
+// and output take well over a hundred megabytes, and the first touch of every 4 KB page of it is a fault: tens of
+// thousands of them, a quarter of the run. Smaller blocks are left alone, and so is any system without such pages.
+void prefer_large_pages(void* data, std::size_t size);
+
 std::optional<std::string> environment_variable(std::string_view name);
 std::uint32_t process_id();
 // Whether a process of that id runs now; an id that cannot be asked about counts as running.

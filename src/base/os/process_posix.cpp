@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -47,6 +49,22 @@ void reuse_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);  // as the allocator sets it when it raises the limits itself
   mallopt(M_TOP_PAD, 4 * LargestHeapBlock);
+#endif
+}
+
+void prefer_large_pages(void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t LargePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t Page = std::uintptr_t{4} << 10;
+  if (size < LargePage) return;
+  // Only whole pages can be advised; the system backs with large pages the aligned stretches of 2 MB inside them.
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + Page - 1) & ~(Page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(Page - 1);
+  // Advice that is not taken changes nothing but the speed.
+  if (end > start) static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE));
+#else
+  static_cast<void>(data);
+  static_cast<void>(size);
 #endif
 }
 

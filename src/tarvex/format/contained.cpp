@@ -25,10 +25,11 @@ FormatErrorInfo describe(const vlog_formatter::FormatError& error) {
 
 }  // namespace
 
-base::Result<std::string, FormatErrorInfo> format_contained(std::string_view text, const vlog_formatter::Config& config,
+base::Result<std::string, FormatErrorInfo> format_contained(const std::string& text,
+                                                            const vlog_formatter::Config& config,
                                                             std::span<const vlog_formatter::LineRange> lines) {
   base::Result<vlog_formatter::Formatted> outcome = base::contain([&] {
-    return lines.empty() ? vlog_formatter::format_text(text, config)
+    return lines.empty() ? vlog_formatter::format_text_in_place(text, config)
                          : vlog_formatter::format_range(text, config, lines);
   });
   if (!outcome) {

@@ -23,7 +23,8 @@ struct FormatErrorInfo {
 };
 
 // The verified formatting of the text, or of the items on `lines` when there are any. Never throws.
-base::Result<std::string, FormatErrorInfo> format_contained(std::string_view text, const vlog_formatter::Config& config,
+base::Result<std::string, FormatErrorInfo> format_contained(const std::string& text,
+                                                            const vlog_formatter::Config& config,
                                                             std::span<const vlog_formatter::LineRange> lines);
 
 }  // namespace tarvex

@@ -97,7 +97,7 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
   return code;
 }
 
-FileResult format_stdin_text(std::string_view text, const Settings& settings, const Options& options) {
+FileResult format_stdin_text(const std::string& text, const Settings& settings, const Options& options) {
   const auto formatted = format_contained(text, settings.formatter, options.lines);
   if (!formatted) return failed(options.stdin_name(), formatted.error());
   return compared(options.stdin_name(), text, *formatted, action_for(options));

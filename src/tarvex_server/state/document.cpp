@@ -91,7 +91,7 @@ Document Document::analysed(std::optional<base::Path> path, std::string text, co
 }
 
 Document Document::large_file(std::optional<base::Path> path, std::string text) {
-  auto block = std::make_shared<const vlog_parser::SourceText>(vlog_parser::SourceText{.text = std::move(text)});
+  auto block = std::make_shared<const vlog_parser::SourceText>(std::move(text));
   // Only the empty text is analysed, so every feature that needs analysis finds nothing to answer from.
   vlog_parser::TolerantParse empty = vlog_parser::parse_source_tolerant("");
   vlog_parser::TokenList tokens{.source = empty.file.source};

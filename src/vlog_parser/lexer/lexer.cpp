@@ -72,7 +72,7 @@ class Lexer {
  public:
   Lexer(SourceText& source, TokenList& list)
       : text_(source.text),
-        bytes_(source.text.c_str()),
+        bytes_(source.text.data()),
         side_(source.side),
         tokens_(list.tokens),
         comments_(list.comments),
@@ -291,6 +291,17 @@ class Lexer {
   std::size_t trailing_count_ = 0;  // how many of them trail that token
 };
 
+base::Result<TokenList, LexError> lex(std::shared_ptr<SourceText> source, base::Room room) {
+  const std::string_view text = source->text;
+  base::ensure(text.size() < std::numeric_limits<std::uint32_t>::max(), "a source text must be smaller than 4 GiB");
+  TokenList list;
+  list.tokens = TokenStore(std::move(room), text.size() / TypicalBytesPerToken + 1);
+  TRY(Lexer(*source, list).run());
+  list.tokens.shrink_to_fit();
+  list.source = std::move(source);
+  return list;
+}
+
 }  // namespace
 
 std::string LexError::to_string() const { return fmt::format("{}:{}: {}", line, col, message); }
@@ -298,16 +309,11 @@ std::string LexError::to_string() const { return fmt::format("{}:{}: {}", line, 
 base::Result<TokenList, LexError> tokenize(std::string_view text) { return tokenize(text, base::Room()); }
 
 base::Result<TokenList, LexError> tokenize(std::string_view text, base::Room room) {
-  base::ensure(text.size() < std::numeric_limits<std::uint32_t>::max(), "a source text must be smaller than 4 GiB");
-  auto source = std::make_shared<SourceText>();
-  source->text = text;
+  return lex(std::make_shared<SourceText>(std::string(text)), std::move(room));
+}
 
-  TokenList list;
-  list.tokens = TokenStore(std::move(room), text.size() / TypicalBytesPerToken + 1);
-  TRY(Lexer(*source, list).run());
-  list.tokens.shrink_to_fit();
-  list.source = std::move(source);
-  return list;
+base::Result<TokenList, LexError> tokenize_in_place(const std::string& text, base::Room room) {
+  return lex(std::make_shared<SourceText>(&text), std::move(room));
 }
 
 LineCol TokenList::line_col(std::uint32_t offset) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/arena.hpp"
+#include "base/os/process.hpp"
 
 namespace vlog_parser::parser {
 
@@ -69,6 +70,7 @@ class ListPool {
   static Buffer resize_own(Buffer buffer, std::size_t size) {
     void* const room = std::realloc(buffer.data(), size);
     if (!room) throw std::bad_alloc();
+    base::os::prefer_large_pages(room, size);
     return {static_cast<std::byte*>(room), size};
   }
 
