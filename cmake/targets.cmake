@@ -2,6 +2,22 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/precompiled.cmake)
 
+option(TARVEX_UNITY "Compile the servers' libraries a few files at a time" ON)
+
+# tarvex_unity(TARGET [ALONE FILE...]) compiles the sources of TARGET a few at a time, so that what their headers
+# declare is parsed, instantiated and compiled once a batch rather than once a file: the servers' files include most
+# of the project and are short. A file that defines a helper of the same name as another file of TARGET is compiled
+# ALONE, since the unnamed namespaces of one batch are one.
+function(tarvex_unity target)
+  cmake_parse_arguments(PARSE_ARGV 1 unity "" "" ALONE)
+  if(NOT TARVEX_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  list(TRANSFORM unity_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${unity_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(tarvex_add_folders parent)
   file(GLOB lists CONFIGURE_DEPENDS ${parent}/*/CMakeLists.txt)
   foreach(list IN LISTS lists)

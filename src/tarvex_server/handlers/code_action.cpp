@@ -28,7 +28,7 @@ namespace lint = features::lint;
 using features::format::EditorRange;
 using server::Json;
 using server::Outcome;
-using server::Server;
+using server::View;
 
 Json action_json(const std::string& uri, const code_action_feature::Action& action) {
   const protocol::WorkspaceEdit edit{.changes = {{{uri, text_edits(action.edits)}}}};
@@ -48,12 +48,12 @@ Json action_json(const std::string& uri, const code_action_feature::Action& acti
 }
 
 // The cached findings of the document, without those whose fix writes into a format-off region.
-std::vector<vlog_linter::Violation> fixable_findings(Server& server, const state::Document& document) {
-  const lint::ClientLint client = server::client_lint(server.settings);
-  const std::optional<base::Path> spelling = lint::index_spelling(server.workspace, document);
+std::vector<vlog_linter::Violation> fixable_findings(const View& view, const state::Document& document) {
+  const lint::ClientLint client = server::client_lint(view.settings);
+  const std::optional<base::Path> spelling = lint::index_spelling(view.workspace, document);
   const lint::DocumentParts parts = lint::DocumentParts::of(document, spelling ? &*spelling : nullptr);
   const lint::LintRun run =
-      lint::LintRun::for_document(lint::Project::of(server.workspace, client, &server.workspace.census()), parts);
+      lint::LintRun::for_document(lint::Project::of(view.workspace, client, &view.workspace.census()), parts);
   const lint::Findings findings = lint::found(parts, document.lint, run);
   // The fence regions cost a parse, so only a finding with a fix asks for them.
   if (std::ranges::none_of(*findings, [](const vlog_linter::Violation& v) { return v.fix.has_value(); })) return {};
@@ -66,11 +66,11 @@ std::vector<vlog_linter::Violation> fixable_findings(Server& server, const state
   return vlog_fixer::outside_fences(fences, *findings);
 }
 
-void add_lint_actions(Server& server, const std::string& uri, const state::Document& document,
+void add_lint_actions(const View& view, const std::string& uri, const state::Document& document,
                       const CodeActionParams& params, Json& actions) {
   const code_action_feature::LintKinds kinds = code_action_feature::LintKinds::wanted(params.context.only);
   if (!kinds.quick_fixes && !kinds.fix_all) return;
-  const std::vector<vlog_linter::Violation> findings = fixable_findings(server, document);
+  const std::vector<vlog_linter::Violation> findings = fixable_findings(view, document);
   const server::Positions positions(document.text(), document.line_index);
   const auto diagnostic_range = [&](std::uint32_t start, std::uint32_t end) {
     const server::Utf16Range range = positions.diagnostic_range(start, end);
@@ -103,13 +103,13 @@ Json offer_json(const std::string& uri, const protocol::Position& position, std:
   return protocol::encode(protocol::ActionOffer{.uri = uri, .position = position, .title = std::move(title)});
 }
 
-void add_port_actions(Server& server, const std::string& uri, const state::Document& document,
+void add_port_actions(const View& view, const std::string& uri, const state::Document& document,
                       const CodeActionParams& params, Json& actions) {
   if (!selected(params, {features::ports::Kind, "refactor.rewrite.tarvex", "refactor.rewrite", "refactor"})) return;
   const std::uint32_t offset = server::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
-  if (server.flags.resolve_edit) {
-    for (std::string& title : features::ports::offered_titles(server.workspace, document, offset)) {
+  if (view.flags.resolve_edit) {
+    for (std::string& title : features::ports::offered_titles(view.workspace, document, offset)) {
       actions.push_back(protocol::encode(protocol::CodeAction{.title = title,
                                                               .kind = std::string(features::ports::Kind),
                                                               .data = offer_json(uri, params.range.start, title)}));
@@ -117,21 +117,21 @@ void add_port_actions(Server& server, const std::string& uri, const state::Docum
     return;
   }
   for (const features::ports::Action& action :
-       features::ports::code_actions_for(server.workspace, uri, offset, server.flags.document_changes)) {
+       features::ports::code_actions_for(view.workspace, uri, offset, view.flags.document_changes)) {
     actions.push_back(protocol::encode(protocol::CodeAction{
         .title = action.title, .kind = std::string(features::ports::Kind), .edit = workspace_edit_json(action.edit)}));
   }
 }
 
-void add_import_action(Server& server, const std::string& uri, const state::Document& document,
+void add_import_action(const View& view, const std::string& uri, const state::Document& document,
                        const CodeActionParams& params, Json& actions) {
   if (!selected(params, {features::imports::Kind, "source"})) return;
   const std::uint32_t offset = server::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
-  base::Result<features::imports::Organized> organized = features::imports::organize(server.workspace, uri, offset);
+  base::Result<features::imports::Organized> organized = features::imports::organize(view.workspace, uri, offset);
   if (!organized) return;
   protocol::CodeAction action{.title = organized->title, .kind = std::string(features::imports::Kind)};
-  if (server.flags.resolve_edit) {
+  if (view.flags.resolve_edit) {
     action.data = offer_json(uri, params.range.start, std::nullopt);
   } else {
     action.edit = workspace_edit_json(organized->edit);
@@ -180,15 +180,15 @@ base::Result<CodeActionParams> CodeActionParams::decode(const Json& params) {
   return protocol::codec::read<CodeActionParams>(params);
 }
 
-Outcome code_action(Server& server, const CodeActionParams& params) {
+Outcome code_action(const View& view, const CodeActionParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
   Json actions = Json::array();
   if (params.context.only && params.context.only->empty()) return actions;
-  add_lint_actions(server, uri, *document, params, actions);
-  add_port_actions(server, uri, *document, params, actions);
-  add_import_action(server, uri, *document, params, actions);
+  add_lint_actions(view, uri, *document, params, actions);
+  add_port_actions(view, uri, *document, params, actions);
+  add_import_action(view, uri, *document, params, actions);
   add_extract_action(uri, *document, params, actions);
   add_inline_action(uri, *document, params, actions);
   return actions;
@@ -202,7 +202,7 @@ namespace {
 using server::Failure;
 using server::Json;
 using server::Outcome;
-using server::Server;
+using server::View;
 
 Outcome no_longer() { return base::fail(Failure::refused("the action is no longer available.")); }
 
@@ -232,7 +232,7 @@ base::Result<CodeActionResolveParams> CodeActionResolveParams::decode(const Json
   return decoded;
 }
 
-Outcome code_action_resolve(Server& server, const CodeActionResolveParams& params) {
+Outcome code_action_resolve(const View& view, const CodeActionResolveParams& params) {
   if (params.has_edit) return params.action;
   const std::optional<CodeActionResolveParams::Offer>& record = params.offer;
   if (!record) {
@@ -240,13 +240,13 @@ Outcome code_action_resolve(Server& server, const CodeActionResolveParams& param
                                            ? "this code action carries no tarvex import organization to resolve."
                                            : "this code action carries no tarvex port refactoring to resolve."));
   }
-  const state::Document* document = server.workspace.document(record->uri);
+  const state::Document* document = view.workspace.document(record->uri);
   if (!document || document->large) return no_longer();
   const std::uint32_t offset = server::Positions(document->text(), document->line_index)
                                    .offset(record->position.line, record->position.character);
   if (params.imports) {
     base::Result<features::imports::Organized> organized =
-        features::imports::organize(server.workspace, record->uri, offset);
+        features::imports::organize(view.workspace, record->uri, offset);
     if (!organized) return no_longer();
     return protocol::encode(protocol::CodeAction{.title = organized->title,
                                                  .kind = std::string(features::imports::Kind),
@@ -254,7 +254,7 @@ Outcome code_action_resolve(Server& server, const CodeActionResolveParams& param
                                                  .data = params.data});
   }
   for (const features::ports::Action& candidate :
-       features::ports::code_actions_for(server.workspace, record->uri, offset, server.flags.document_changes)) {
+       features::ports::code_actions_for(view.workspace, record->uri, offset, view.flags.document_changes)) {
     if (!features::ports::same_action(*record->title, candidate.title)) continue;
     return protocol::encode(protocol::CodeAction{.title = candidate.title,
                                                  .kind = std::string(features::ports::Kind),

@@ -31,7 +31,7 @@ struct CodeActionParams {
   static base::Result<CodeActionParams> decode(const server::Json& params);
 };
 
-server::Outcome code_action(server::Server& server, const CodeActionParams& params);
+server::Outcome code_action(const server::View& view, const CodeActionParams& params);
 
 // A code action sent back to be resolved, with the offer record of its `data` read as its kind wants it: `uri`,
 // `position` and, for a port action, `title`.
@@ -52,6 +52,6 @@ struct CodeActionResolveParams {
 };
 
 // codeAction/resolve: the edit of a port or import action offered without one, planned afresh at the offered place.
-server::Outcome code_action_resolve(server::Server& server, const CodeActionResolveParams& params);
+server::Outcome code_action_resolve(const server::View& view, const CodeActionResolveParams& params);
 
 }  // namespace tarvex_server::handlers

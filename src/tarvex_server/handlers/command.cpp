@@ -233,7 +233,7 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
   }
   if (!locations.empty() && server.flags.show_document) {
     const protocol::ShowDocumentParams show{.uri = locations[0].uri, .selection = locations[0].range};
-    server.send(
+    server.sink.send(
         server::Request{server.next_request_id(), std::string(protocol::method::ShowDocument), protocol::encode(show)});
   }
   return protocol::encode(locations);

@@ -19,8 +19,8 @@ struct Caret {
   std::uint32_t offset = 0;
 };
 
-std::optional<Caret> raw_caret(const server::Server& server, const protocol::Uri& uri, protocol::Position position) {
-  const state::Document* document = server.workspace.document(uri.text());
+std::optional<Caret> raw_caret(const server::View& view, const protocol::Uri& uri, protocol::Position position) {
+  const state::Document* document = view.workspace.document(uri.text());
   if (!document || document->tokens.tokens.empty()) return std::nullopt;
   const std::uint32_t offset =
       server::Positions(document->text(), document->line_index).offset(position.line, position.character);
@@ -57,23 +57,23 @@ base::Result<InlineCompletionParams> InlineCompletionParams::decode(const Json& 
   return protocol::codec::read<InlineCompletionParams>(params);
 }
 
-server::Outcome completion(server::Server& server, const PositionParams& params) {
-  const std::optional<Caret> caret = raw_caret(server, params.text_document.uri, params.position);
+server::Outcome completion(const server::View& view, const PositionParams& params) {
+  const std::optional<Caret> caret = raw_caret(view, params.text_document.uri, params.position);
   if (!caret) return Json();
   const std::optional<completion_::List> list =
-      completion_::complete(server.workspace, *caret->document, caret->offset,
-                            {.snippets = server.flags.snippet_support, .indent = server.settings.indent});
+      completion_::complete(view.workspace, *caret->document, caret->offset,
+                            {.snippets = view.flags.snippet_support, .indent = view.settings.indent});
   if (!list) return Json();
   const protocol::Range range = protocol::range(list->range.start, list->range.end);
-  const bool defaults = server.flags.item_defaults;
+  const bool defaults = view.flags.item_defaults;
   protocol::CompletionList answer{.is_incomplete = list->incomplete};
   for (const completion_::Item& item : list->items) answer.items.push_back(item_of(item, range, defaults));
   if (defaults) answer.item_defaults = protocol::CompletionItemDefaults{.edit_range = range};
   return protocol::encode(answer);
 }
 
-server::Outcome inline_completion(server::Server& server, const InlineCompletionParams& params) {
-  const std::optional<Caret> caret = raw_caret(server, params.text_document.uri, params.position);
+server::Outcome inline_completion(const server::View& view, const InlineCompletionParams& params) {
+  const std::optional<Caret> caret = raw_caret(view, params.text_document.uri, params.position);
   if (!caret) return Json();
   std::optional<features::inline_::Selected> selected;
   if (params.context && params.context->selected) {
@@ -82,11 +82,11 @@ server::Outcome inline_completion(server::Server& server, const InlineCompletion
                                            .end = {info.range.end.line, info.range.end.character},
                                            .text = info.text};
   }
-  const features::inline_::Switches switches{.instantiation = server.settings.inline_instantiation.value_or(true),
-                                             .templates = server.settings.inline_templates.value_or(true),
-                                             .keywords = server.settings.inline_keywords.value_or(true)};
+  const features::inline_::Switches switches{.instantiation = view.settings.inline_instantiation.value_or(true),
+                                             .templates = view.settings.inline_templates.value_or(true),
+                                             .keywords = view.settings.inline_keywords.value_or(true)};
   const std::vector<features::inline_::InlineItem> items =
-      features::inline_::propose(server.workspace, *caret->document, caret->offset,
+      features::inline_::propose(view.workspace, *caret->document, caret->offset,
                                  {params.position.line, params.position.character}, switches, selected);
   if (items.empty()) return Json();
   protocol::InlineCompletionList answer;
@@ -97,13 +97,12 @@ server::Outcome inline_completion(server::Server& server, const InlineCompletion
   return protocol::encode(answer);
 }
 
-server::Outcome signature_help(server::Server& server, const PositionParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome signature_help(const state::Workspace& workspace, const PositionParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const std::uint32_t offset =
       server::Positions(document->text(), document->line_index).offset(params.position.line, params.position.character);
-  const std::optional<features::signature::Signature> found =
-      features::signature::help(server.workspace, *document, offset);
+  const std::optional<features::signature::Signature> found = features::signature::help(workspace, *document, offset);
   if (!found) return Json();
   protocol::SignatureInformation signature{
       .label = found->label, .documentation = found->documentation, .active_parameter = found->active};

@@ -38,8 +38,8 @@ struct InlineCompletionParams {
   static base::Result<InlineCompletionParams> decode(const server::Json& params);
 };
 
-server::Outcome completion(server::Server& server, const PositionParams& params);
-server::Outcome inline_completion(server::Server& server, const InlineCompletionParams& params);
-server::Outcome signature_help(server::Server& server, const PositionParams& params);
+server::Outcome completion(const server::View& view, const PositionParams& params);
+server::Outcome inline_completion(const server::View& view, const InlineCompletionParams& params);
+server::Outcome signature_help(const state::Workspace& workspace, const PositionParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -66,17 +66,19 @@ base::Result<WorkspaceDiagnosticParams> WorkspaceDiagnosticParams::decode(const 
   return decoded;
 }
 
-server::Outcome document_diagnostic(server::Server& server, const DocumentDiagnosticParams& params) {
-  const auto diagnostics = [&] { return server.diagnostics_of(params.uri); };
-  return protocol::encode(report_of(features::lint_pull::document_report<Json>(
-      server.diagnostics_generation, params.previous_result_id, diagnostics)));
+server::Outcome document_diagnostic(const server::View& view, features::lint_project::ProblemLog& said,
+                                    const DocumentDiagnosticParams& params) {
+  const auto diagnostics = [&] { return server::diagnostics_of(view, said, params.uri); };
+  return protocol::encode(report_of(
+      features::lint_pull::document_report<Json>(view.diagnostics_generation, params.previous_result_id, diagnostics)));
 }
 
-server::Outcome workspace_diagnostic(server::Server& server, const WorkspaceDiagnosticParams& params) {
-  const auto diagnostics = [&](std::string_view uri) { return server.diagnostics_of(uri); };
+server::Outcome workspace_diagnostic(const server::View& view, features::lint_project::ProblemLog& said,
+                                     const WorkspaceDiagnosticParams& params) {
+  const auto diagnostics = [&](std::string_view uri) { return server::diagnostics_of(view, said, uri); };
   protocol::WorkspaceDiagnosticReport answer;
   for (auto& [uri, report] : features::lint_pull::workspace_report<Json>(
-           server.diagnostics_generation, server.workspace.open_uris(), params.previous_result_ids, diagnostics)) {
+           view.diagnostics_generation, view.workspace.open_uris(), params.previous_result_ids, diagnostics)) {
     protocol::DocumentDiagnosticReport document = report_of(report);
     answer.items.push_back({.kind = std::move(document.kind),
                             .result_id = std::move(document.result_id),

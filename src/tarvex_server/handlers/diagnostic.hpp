@@ -25,7 +25,9 @@ struct WorkspaceDiagnosticParams {
   static base::Result<WorkspaceDiagnosticParams> decode(const server::Json& params);
 };
 
-server::Outcome document_diagnostic(server::Server& server, const DocumentDiagnosticParams& params);
-server::Outcome workspace_diagnostic(server::Server& server, const WorkspaceDiagnosticParams& params);
+server::Outcome document_diagnostic(const server::View& view, features::lint_project::ProblemLog& said,
+                                    const DocumentDiagnosticParams& params);
+server::Outcome workspace_diagnostic(const server::View& view, features::lint_project::ProblemLog& said,
+                                     const WorkspaceDiagnosticParams& params);
 
 }  // namespace tarvex_server::handlers

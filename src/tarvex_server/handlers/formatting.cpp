@@ -14,9 +14,11 @@ namespace tarvex_server::handlers {
 namespace {
 
 namespace format = features::format;
+using server::FormatMemo;
 using server::Json;
 using server::Outcome;
 using server::Server;
+using server::View;
 
 template <class Params>
 base::Result<Params> read(const Json& params) {
@@ -31,35 +33,35 @@ format::EditorRange editor_range(const protocol::Range& range) {
   return {{range.start.line, range.start.character}, {range.end.line, range.end.character}};
 }
 
-Outcome answer(Server& server, const format::Outcome& outcome) {
-  return server::edits(server,
+Outcome answer(const View& view, const format::Outcome& outcome) {
+  return server::edits(view.sink,
                        {.edit = outcome.edit ? std::optional(protocol::encode(text_edit(*outcome.edit))) : std::nullopt,
                         .failure = outcome.failure});
 }
 
-format::Settings settings_of(const Server& server, const state::Document& document, format::EditorOptions editor) {
-  return format::settings_for(document.path, client_format(server.settings), editor);
+format::Settings settings_of(const View& view, const state::Document& document, format::EditorOptions editor) {
+  return format::settings_for(document.path, client_format(view.settings), editor);
 }
 
-Outcome whole_document(Server& server, const std::string& uri, const state::Document& document,
+Outcome whole_document(const View& view, FormatMemo& memo, const std::string& uri, const state::Document& document,
                        format::EditorOptions editor) {
-  const format::Settings settings = settings_of(server, document, editor);
-  const format::Outcome outcome = server.auto_styles.format_document(uri, document, settings.config);
-  warn_about_config(server, uri, settings.problem);
-  return answer(server, outcome);
+  const format::Settings settings = settings_of(view, document, editor);
+  const format::Outcome outcome = memo.auto_styles.format_document(uri, document, settings.config);
+  warn_about_config(view.sink, memo, uri, settings.problem);
+  return answer(view, outcome);
 }
 
-Outcome selections(Server& server, const std::string& uri, std::span<const protocol::Range> ranges,
+Outcome selections(const View& view, FormatMemo& memo, const std::string& uri, std::span<const protocol::Range> ranges,
                    format::EditorOptions editor) {
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
-  const format::Settings settings = settings_of(server, *document, editor);
-  const vlog_formatter::Config config = server.auto_styles.concrete(uri, *document, settings.config);
+  const format::Settings settings = settings_of(view, *document, editor);
+  const vlog_formatter::Config config = memo.auto_styles.concrete(uri, *document, settings.config);
   std::vector<format::EditorRange> editor_ranges;
   for (const protocol::Range& range : ranges) editor_ranges.push_back(editor_range(range));
   const format::Outcome outcome = format::ranges_formatting(*document, config, editor_ranges);
-  warn_about_config(server, uri, settings.problem);
-  return answer(server, outcome);
+  warn_about_config(view.sink, memo, uri, settings.problem);
+  return answer(view, outcome);
 }
 
 const std::string* string_at(const Json& object, const char* name) {
@@ -101,7 +103,7 @@ void follow_edits(Server& server, const Json& params) {
     }
     read.push_back({start, *text});
   }
-  server.auto_styles.changed(*uri, read, newest_text(server, *uri));
+  server.formatting.auto_styles.changed(*uri, read, newest_text(server, *uri));
 }
 
 // The URIs under `member` of each entry of the list `files`.
@@ -122,21 +124,22 @@ std::vector<std::string> uris_in(const Json& params, const char* list, std::init
 namespace auto_styles {
 
 void forget_document(Server& server, const Json& params) {
-  if (const std::string* uri = document_uri(params)) server.auto_styles.forget(*uri);
+  if (const std::string* uri = document_uri(params)) server.formatting.auto_styles.forget(*uri);
 }
 
 void follow_change(Server& server, const Json& params) { follow_edits(server, params); }
 
 void forget_renamed(Server& server, const Json& params) {
-  server.auto_styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
+  server.formatting.auto_styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
 }
 
 void forget_deleted(Server& server, const Json& params) {
-  server.auto_styles.forget_named(uris_in(params, "files", {"uri"}));
+  server.formatting.auto_styles.forget_named(uris_in(params, "files", {"uri"}));
 }
 
 void follow_watched_files(Server& server, const Json& params) {
-  if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file)) server.auto_styles.clear();
+  if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file))
+    server.formatting.auto_styles.clear();
 }
 
 }  // namespace auto_styles
@@ -170,36 +173,37 @@ tarvex_core::FormatSettings client_format(const server::ClientSettings& settings
   return format;
 }
 
-void warn_about_config(Server& server, const std::string& uri, const std::optional<std::string>& problem) {
-  if (!problem || !server.config_warned.insert(uri).second) return;
+void warn_about_config(server::Sink& sink, FormatMemo& memo, const std::string& uri,
+                       const std::optional<std::string>& problem) {
+  if (!problem || !memo.config_warned.insert(uri).second) return;
   const std::string message = fmt::format("tarvex: {} — formatting with default settings", *problem);
-  server.show(2, message);
-  server.log(2, message);
+  sink.show(2, message);
+  sink.log(2, message);
 }
 
-Outcome formatting(Server& server, const FormattingParams& params) {
+Outcome formatting(const View& view, FormatMemo& memo, const FormattingParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
-  return whole_document(server, uri, *document, editor_options(params.options));
+  return whole_document(view, memo, uri, *document, editor_options(params.options));
 }
 
-Outcome range_formatting(Server& server, const RangeFormattingParams& params) {
-  return selections(server, params.text_document.uri.text(), std::span(&params.range, 1),
+Outcome range_formatting(const View& view, FormatMemo& memo, const RangeFormattingParams& params) {
+  return selections(view, memo, params.text_document.uri.text(), std::span(&params.range, 1),
                     editor_options(params.options));
 }
 
-Outcome ranges_formatting(Server& server, const RangesFormattingParams& params) {
-  return selections(server, params.text_document.uri.text(), params.ranges, editor_options(params.options));
+Outcome ranges_formatting(const View& view, FormatMemo& memo, const RangesFormattingParams& params) {
+  return selections(view, memo, params.text_document.uri.text(), params.ranges, editor_options(params.options));
 }
 
 // The editor's tab size never counts on save.
-Outcome will_save_wait_until(Server& server, const WillSaveParams& params) {
-  if (!server.settings.format_on_save) return Json();
+Outcome will_save_wait_until(const View& view, FormatMemo& memo, const WillSaveParams& params) {
+  if (!view.settings.format_on_save) return Json();
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
-  return whole_document(server, uri, *document, {});
+  return whole_document(view, memo, uri, *document, {});
 }
 
 }  // namespace tarvex_server::handlers

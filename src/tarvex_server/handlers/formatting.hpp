@@ -51,7 +51,8 @@ struct WillSaveParams {
 tarvex_core::FormatSettings client_format(const server::ClientSettings& settings);
 
 // Shows and logs a problem of the project configuration, the first time the document reports one.
-void warn_about_config(server::Server& server, const std::string& uri, const std::optional<std::string>& problem);
+void warn_about_config(server::Sink& sink, server::FormatMemo& memo, const std::string& uri,
+                       const std::optional<std::string>& problem);
 
 // Keeps the automatic styles in step with a notification the server has just handled: an opened, closed, renamed or
 // deleted document is inferred afresh, and so is one whose whole text was replaced; a changed project file forgets
@@ -64,9 +65,11 @@ void forget_deleted(server::Server& server, const server::Json& params);
 void follow_watched_files(server::Server& server, const server::Json& params);
 }  // namespace auto_styles
 
-server::Outcome formatting(server::Server& server, const FormattingParams& params);
-server::Outcome range_formatting(server::Server& server, const RangeFormattingParams& params);
-server::Outcome ranges_formatting(server::Server& server, const RangesFormattingParams& params);
-server::Outcome will_save_wait_until(server::Server& server, const WillSaveParams& params);
+server::Outcome formatting(const server::View& view, server::FormatMemo& memo, const FormattingParams& params);
+server::Outcome range_formatting(const server::View& view, server::FormatMemo& memo,
+                                 const RangeFormattingParams& params);
+server::Outcome ranges_formatting(const server::View& view, server::FormatMemo& memo,
+                                  const RangesFormattingParams& params);
+server::Outcome will_save_wait_until(const server::View& view, server::FormatMemo& memo, const WillSaveParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -94,27 +94,27 @@ protocol::HierarchyItem hierarchy_item(const hierarchy::Item& item) {
   return out;
 }
 
-server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params) {
+server::Outcome prepare_call_hierarchy(const state::Workspace& workspace, const PositionParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
-  const std::optional<std::uint32_t> offset = caret_offset(server.workspace, params.text_document.uri, params.position);
+  const state::Document* document = workspace.document(uri);
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!document || !offset) return Json();
   hierarchy::Preparation prepared = hierarchy::unit_at(*document, uri, *offset);
   if (prepared.outcome == hierarchy::Prepared::Next)
-    prepared = hierarchy::instantiation_at(server.workspace, *document, *offset);
+    prepared = hierarchy::instantiation_at(workspace, *document, *offset);
   if (prepared.outcome == hierarchy::Prepared::Next)
-    prepared = hierarchy::tf::named_at(server.workspace, *document, uri, *offset);
+    prepared = hierarchy::tf::named_at(workspace, *document, uri, *offset);
   if (prepared.outcome == hierarchy::Prepared::Next) prepared = hierarchy::tf::around(*document, uri, *offset);
   if (prepared.outcome == hierarchy::Prepared::Next) prepared = hierarchy::innermost_unit(*document, uri, *offset);
   return items_or_null(prepared);
 }
 
-server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams& params) {
+server::Outcome incoming_calls(const state::Workspace& workspace, const HierarchyItemParams& params) {
   const hierarchy::Item& item = params.item;
   const std::string names[] = {item.name};
   const std::vector<hierarchy::IncomingCall> calls =
-      item.data ? hierarchy::calls::incoming(server.workspace, item, *item.data, offset_of)
-                : hierarchy::callers_of_each(server.workspace, names).front();
+      item.data ? hierarchy::calls::incoming(workspace, item, *item.data, offset_of)
+                : hierarchy::callers_of_each(workspace, names).front();
   std::vector<protocol::CallHierarchyIncomingCall> answer;
   for (const hierarchy::IncomingCall& call : calls) {
     answer.push_back({.from = hierarchy_item(call.from), .from_ranges = ranges_of(call.ranges)});
@@ -122,11 +122,11 @@ server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams
   return protocol::encode(answer);
 }
 
-server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams& params) {
+server::Outcome outgoing_calls(const state::Workspace& workspace, const HierarchyItemParams& params) {
   const hierarchy::Item& item = params.item;
   const std::vector<hierarchy::OutgoingCall> calls =
-      item.data ? hierarchy::calls::outgoing(server.workspace, item, *item.data, offset_of)
-                : hierarchy::outgoing(server.workspace, item, offset_of);
+      item.data ? hierarchy::calls::outgoing(workspace, item, *item.data, offset_of)
+                : hierarchy::outgoing(workspace, item, offset_of);
   std::vector<protocol::CallHierarchyOutgoingCall> answer;
   for (const hierarchy::OutgoingCall& call : calls) {
     answer.push_back({.to = hierarchy_item(call.to), .from_ranges = ranges_of(call.ranges)});
@@ -134,45 +134,45 @@ server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams
   return protocol::encode(answer);
 }
 
-server::Outcome prepare_type_hierarchy(server::Server& server, const PositionParams& params) {
+server::Outcome prepare_type_hierarchy(const state::Workspace& workspace, const PositionParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
-  const std::optional<std::uint32_t> offset = caret_offset(server.workspace, params.text_document.uri, params.position);
+  const state::Document* document = workspace.document(uri);
+  const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!document || !offset) return Json();
   const std::optional<std::vector<hierarchy::Item>> items =
-      features::type_hierarchy::prepare(server.workspace, *document, uri, *offset, offset_of);
+      features::type_hierarchy::prepare(workspace, *document, uri, *offset, offset_of);
   if (!items) return Json();
   return items_or_null({hierarchy::Prepared::Found, *items});
 }
 
-server::Outcome supertypes(server::Server& server, const HierarchyItemParams& params) {
-  return items(features::type_hierarchy::supertypes(server.workspace, params.item, offset_of));
+server::Outcome supertypes(const state::Workspace& workspace, const HierarchyItemParams& params) {
+  return items(features::type_hierarchy::supertypes(workspace, params.item, offset_of));
 }
 
-server::Outcome subtypes(server::Server& server, const HierarchyItemParams& params) {
-  return items(features::type_hierarchy::subtypes(server.workspace, params.item));
+server::Outcome subtypes(const state::Workspace& workspace, const HierarchyItemParams& params) {
+  return items(features::type_hierarchy::subtypes(workspace, params.item));
 }
 
 base::Result<InlayHintParams> InlayHintParams::decode(const Json& params) {
   return protocol::codec::read<InlayHintParams>(params);
 }
 
-server::Outcome inlay_hint(server::Server& server, const InlayHintParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+server::Outcome inlay_hint(const state::Workspace& workspace, const InlayHintParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json::array();
   const server::Positions positions(document->text(), document->line_index);
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = std::max(start, positions.offset(params.range.end.line, params.range.end.character));
   std::vector<protocol::InlayHint> answer;
-  for (const features::inlay::Hint& hint : features::inlay::hints(server.workspace, *document, {start, end})) {
+  for (const features::inlay::Hint& hint : features::inlay::hints(workspace, *document, {start, end})) {
     answer.push_back({.position = protocol::position(hint.position), .label = hint.label});
   }
   return protocol::encode(answer);
 }
 
-server::Outcome code_lens(server::Server& server, const DocumentSymbolParams& params) {
+server::Outcome code_lens(const state::Workspace& workspace, const DocumentSymbolParams& params) {
   const std::optional<std::vector<features::lens::Lens>> lenses =
-      features::lens::lenses(server.workspace, params.text_document.uri.text());
+      features::lens::lenses(workspace, params.text_document.uri.text());
   if (!lenses) return Json();
   std::vector<protocol::CodeLens> answer;
   for (const features::lens::Lens& lens : *lenses) {
@@ -183,9 +183,9 @@ server::Outcome code_lens(server::Server& server, const DocumentSymbolParams& pa
   return protocol::encode(answer);
 }
 
-server::Outcome module_hierarchy(server::Server& server, const NoParams&) {
-  return protocol::codec::write(features::design_hierarchy::snapshot(
-      server.workspace.index(), server.hierarchy_revision, server.index_is_complete()));
+server::Outcome module_hierarchy(const server::View& view, const NoParams&) {
+  return protocol::codec::write(
+      features::design_hierarchy::snapshot(view.workspace.index(), view.hierarchy_revision, view.index_complete));
 }
 
 }  // namespace tarvex_server::handlers

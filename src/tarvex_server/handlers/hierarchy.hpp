@@ -51,12 +51,12 @@ struct NoParams {
 
 protocol::HierarchyItem hierarchy_item(const features::hierarchy::Item& item);
 
-server::Outcome prepare_call_hierarchy(server::Server& server, const PositionParams& params);
-server::Outcome incoming_calls(server::Server& server, const HierarchyItemParams& params);
-server::Outcome outgoing_calls(server::Server& server, const HierarchyItemParams& params);
-server::Outcome prepare_type_hierarchy(server::Server& server, const PositionParams& params);
-server::Outcome supertypes(server::Server& server, const HierarchyItemParams& params);
-server::Outcome subtypes(server::Server& server, const HierarchyItemParams& params);
+server::Outcome prepare_call_hierarchy(const state::Workspace& workspace, const PositionParams& params);
+server::Outcome incoming_calls(const state::Workspace& workspace, const HierarchyItemParams& params);
+server::Outcome outgoing_calls(const state::Workspace& workspace, const HierarchyItemParams& params);
+server::Outcome prepare_type_hierarchy(const state::Workspace& workspace, const PositionParams& params);
+server::Outcome supertypes(const state::Workspace& workspace, const HierarchyItemParams& params);
+server::Outcome subtypes(const state::Workspace& workspace, const HierarchyItemParams& params);
 
 struct InlayHintParams {
   protocol::TextDocumentIdentifier text_document;
@@ -67,9 +67,9 @@ struct InlayHintParams {
                                             protocol::codec::field("range", &InlayHintParams::range)};
   static base::Result<InlayHintParams> decode(const server::Json& params);
 };
-server::Outcome inlay_hint(server::Server& server, const InlayHintParams& params);
+server::Outcome inlay_hint(const state::Workspace& workspace, const InlayHintParams& params);
 
-server::Outcome code_lens(server::Server& server, const DocumentSymbolParams& params);
-server::Outcome module_hierarchy(server::Server& server, const NoParams& params);
+server::Outcome code_lens(const state::Workspace& workspace, const DocumentSymbolParams& params);
+server::Outcome module_hierarchy(const server::View& view, const NoParams& params);
 
 }  // namespace tarvex_server::handlers

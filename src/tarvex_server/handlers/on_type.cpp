@@ -19,7 +19,7 @@ Json edit_json(const state::Document& document, const features::on_type::Edit& e
 }
 
 // The line of the `;` that ends at the caret, formatted with the scopes that cover it.
-Json format_statement_at(server::Server& server, std::string_view uri, const state::Document& document,
+Json format_statement_at(server::FormatMemo& memo, std::string_view uri, const state::Document& document,
                          std::uint32_t caret, const features::format::Settings& settings) {
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
   const auto token =
@@ -28,7 +28,7 @@ Json format_statement_at(server::Server& server, std::string_view uri, const sta
       token->text() != ";")
     return Json::array();
   const std::uint32_t line = document.line_index.line_col(token->range.start).line - 1;
-  const vlog_formatter::Config config = server.auto_styles.concrete(uri, document, settings.config);
+  const vlog_formatter::Config config = memo.auto_styles.concrete(uri, document, settings.config);
   const features::format::EditorRange range{{line, 0}, {line, 0}};
   const features::format::Outcome outcome = features::format::ranges_formatting(document, config, {&range, 1});
   if (!outcome.edit) return Json::array();
@@ -41,22 +41,23 @@ base::Result<OnTypeFormattingParams> OnTypeFormattingParams::decode(const Json& 
   return protocol::codec::read<OnTypeFormattingParams>(params);
 }
 
-server::Outcome on_type_formatting(server::Server& server, const OnTypeFormattingParams& params) {
+server::Outcome on_type_formatting(const server::View& view, server::FormatMemo& memo,
+                                   const OnTypeFormattingParams& params) {
   const std::string_view uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json::array();
   const features::format::Settings settings = features::format::settings_for(
-      document->path, client_format(server.settings),
+      document->path, client_format(view.settings),
       {.tab_size = params.options.tab_size, .insert_spaces = params.options.insert_spaces});
   if (params.ch.size() != 1) return Json::array();
   const std::uint32_t caret =
       server::Positions(document->text(), document->line_index).offset(params.position.line, params.position.character);
-  if (params.ch == ";") return format_statement_at(server, uri, *document, caret, settings);
+  if (params.ch == ";") return format_statement_at(memo, uri, *document, caret, settings);
   if (params.ch != "\n") return Json::array();
   const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(settings.config.indent, 64));
   Json answer = Json::array();
   for (const features::on_type::Edit& edit :
-       features::on_type::after_line_break(*document, caret, width, server.settings.auto_end.value_or(true)))
+       features::on_type::after_line_break(*document, caret, width, view.settings.auto_end.value_or(true)))
     answer.push_back(edit_json(*document, edit));
   return answer;
 }

@@ -23,6 +23,7 @@ struct OnTypeFormattingParams {
   static base::Result<OnTypeFormattingParams> decode(const server::Json& params);
 };
 
-server::Outcome on_type_formatting(server::Server& server, const OnTypeFormattingParams& params);
+server::Outcome on_type_formatting(const server::View& view, server::FormatMemo& memo,
+                                   const OnTypeFormattingParams& params);
 
 }  // namespace tarvex_server::handlers

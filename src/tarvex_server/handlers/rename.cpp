@@ -26,7 +26,7 @@ std::uint32_t caret_of(const state::Document& document, const protocol::Position
 }
 
 void say_trace(Server& server, const std::string& line) {
-  if (server.verbose) server.timing(fmt::format("rename trace {}", line));
+  if (server.verbose) server.sink.timing(fmt::format("rename trace {}", line));
 }
 
 }  // namespace
@@ -39,11 +39,11 @@ base::Result<RenameFilesParams> RenameFilesParams::decode(const Json& params) {
   return protocol::codec::read<RenameFilesParams>(params);
 }
 
-Outcome prepare_rename(Server& server, const PositionParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& params) {
+  const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   base::Result<features::rename::Prepared> prepared =
-      features::rename::prepare(server.workspace, *document, caret_of(*document, params.position));
+      features::rename::prepare(workspace, *document, caret_of(*document, params.position));
   if (!prepared) return base::fail(Failure::refused(std::move(prepared).error()));
   const server::Positions positions(document->text(), document->line_index);
   return protocol::encode(protocol::PrepareRenameResult{
@@ -71,7 +71,7 @@ Outcome rename(Server& server, const RenameParams& params) {
   base::Result<features::WorkspaceEdit> encoded =
       features::encode_edit(server.workspace, renamed.edit->edits, renamed.sources, server.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  server.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
+  server.sink.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
   return workspace_edit_json(*encoded);
 }
 
@@ -79,7 +79,7 @@ Outcome will_rename_files(Server& server, const RenameFilesParams& params) {
   std::vector<state::file_ops::FileRename> renames;
   for (const FileRenameParam& file : params.files) renames.push_back({file.old_uri, file.new_uri});
   const state::file_ops::RenameEdits edits = state::file_ops::will_rename(server.workspace, renames);
-  server.report_scope(edits.warnings);
+  server.sink.report_scope(edits.warnings);
   if (edits.changes.empty()) return Json();
   std::map<std::string, std::vector<protocol::TextEdit>, std::less<>> changes;
   for (const auto& [uri, list] : edits.changes) {

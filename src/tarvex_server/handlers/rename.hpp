@@ -40,7 +40,7 @@ struct RenameFilesParams {
   static base::Result<RenameFilesParams> decode(const server::Json& params);
 };
 
-server::Outcome prepare_rename(server::Server& server, const PositionParams& params);
+server::Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& params);
 server::Outcome rename(server::Server& server, const RenameParams& params);
 server::Outcome will_rename_files(server::Server& server, const RenameFilesParams& params);
 

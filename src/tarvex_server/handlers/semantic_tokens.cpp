@@ -13,11 +13,6 @@ using server::TokenData;
 
 constexpr std::size_t Width = 5;  // numbers per token
 
-// Whether the index may still change under an answer given now.
-bool unsettled(const server::Server& server) {
-  return server.scanning || server.viewport.widening || server.staging || !server.aside.empty() || !server.held.empty();
-}
-
 bool same_token(const TokenData& a, std::size_t i, const TokenData& b, std::size_t j) {
   return std::equal(a.begin() + static_cast<std::ptrdiff_t>(i * Width),
                     a.begin() + static_cast<std::ptrdiff_t>((i + 1) * Width),
@@ -54,47 +49,48 @@ std::optional<TokenEdit> token_edit(const TokenData& old_data, const TokenData& 
                    .data = std::vector<std::uint32_t>(from, to)};
 }
 
-server::Outcome semantic_tokens_full(server::Server& server, const SemanticTokensParams& params) {
+server::Outcome semantic_tokens_full(const server::View& view, server::Colours& colours,
+                                     const SemanticTokensParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
   TokenData data = features::tokens::semantic_tokens(*document);
-  std::string result_id = server.remember_tokens(uri, data);
+  std::string result_id = colours.remember(uri, data, view.unsettled);
   return protocol::encode(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
 }
 
-server::Outcome semantic_tokens_delta(server::Server& server, const SemanticTokensDeltaParams& params) {
+server::Outcome semantic_tokens_delta(const server::View& view, server::Colours& colours,
+                                      const SemanticTokensDeltaParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
   TokenData data = features::tokens::semantic_tokens(*document);
-  const auto stored = server.token_answers.find(uri);
-  const bool usable = stored != server.token_answers.end() && stored->second.result_id == params.previous_result_id;
+  const auto stored = colours.answers.find(uri);
+  const bool usable = stored != colours.answers.end() && stored->second.result_id == params.previous_result_id;
   std::vector<protocol::SemanticTokensEdit> edits;
   if (usable) {
     if (std::optional<TokenEdit> edit = token_edit(stored->second.data, data)) {
       edits.push_back({.start = edit->start, .delete_count = edit->delete_count, .data = std::move(edit->data)});
     }
   }
-  std::string result_id = server.remember_tokens(uri, data);
+  std::string result_id = colours.remember(uri, data, view.unsettled);
   if (!usable) {
     return protocol::encode(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
   }
   return protocol::encode(protocol::SemanticTokensDelta{.result_id = std::move(result_id), .edits = std::move(edits)});
 }
 
-server::Outcome semantic_tokens_range(server::Server& server, const SemanticTokensRangeParams& params) {
+server::Outcome semantic_tokens_range(const server::View& view, server::Colours& colours,
+                                      const SemanticTokensRangeParams& params) {
   const std::string& uri = params.text_document.uri.text();
-  const state::Document* document = server.workspace.document(uri);
+  const state::Document* document = view.workspace.document(uri);
   if (!document) return Json();
   const protocol::Range& range = params.range;
   TokenData data = features::tokens::range_answer(
       *document, {{range.start.line, range.start.character}, {range.end.line, range.end.character}});
-  if (server.flags.semantic_tokens_refresh) {
-    const bool while_holding = unsettled(server);
-    server.viewport.painted[uri].paint({range.start.line, range.start.character, range.end.line, range.end.character},
-                                       data);
-    if (while_holding) server.viewport.ranges_while_holding.insert(uri);
+  if (view.flags.semantic_tokens_refresh) {
+    colours.paint(uri, {range.start.line, range.start.character, range.end.line, range.end.character}, data,
+                  view.unsettled);
   }
   return protocol::encode(protocol::SemanticTokens{.data = std::move(data)});
 }

@@ -53,8 +53,11 @@ struct TokenEdit {
 };
 std::optional<TokenEdit> token_edit(const server::TokenData& old_data, const server::TokenData& new_data);
 
-server::Outcome semantic_tokens_full(server::Server& server, const SemanticTokensParams& params);
-server::Outcome semantic_tokens_delta(server::Server& server, const SemanticTokensDeltaParams& params);
-server::Outcome semantic_tokens_range(server::Server& server, const SemanticTokensRangeParams& params);
+server::Outcome semantic_tokens_full(const server::View& view, server::Colours& colours,
+                                     const SemanticTokensParams& params);
+server::Outcome semantic_tokens_delta(const server::View& view, server::Colours& colours,
+                                      const SemanticTokensDeltaParams& params);
+server::Outcome semantic_tokens_range(const server::View& view, server::Colours& colours,
+                                      const SemanticTokensRangeParams& params);
 
 }  // namespace tarvex_server::handlers

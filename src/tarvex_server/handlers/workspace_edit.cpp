@@ -37,7 +37,7 @@ Json workspace_edit_json(const features::WorkspaceEdit& edit) { return protocol:
 
 server::Outcome report_and_deliver(server::Server& server, const std::string& label,
                                    const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit) {
-  server.report_scope(warnings);
+  server.sink.report_scope(warnings);
   return server.deliver(label, workspace_edit_json(edit));
 }
 

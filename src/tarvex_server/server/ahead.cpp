@@ -75,7 +75,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
   if (tokens) {
     if (dirty_entry != dirty.end()) return false;
   } else {
-    if (staging || configuration_request) return false;
+    if (schedule.staging || configuration_request) return false;
     if (dirty_entry != dirty.end()) {
       std::string text = std::move(dirty_entry->second);
       dirty.erase(dirty_entry);
@@ -87,17 +87,17 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
   }
   if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
     cancelled.erase(found);
-    if (!send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
+    if (!sink.send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
     return true;
   }
   const Clock::time_point start = Clock::now();
   const bool held_messages = holds();
   Response answer = answer_flushed(*this, *request);
   if (verbose) {
-    timing(fmt::format("{} answered from the buffer ahead of a scan (held={}, settled={}) in {}", request->method,
-                       aside.size(), held_messages ? "false" : "true", milliseconds_since(start)));
+    sink.timing(fmt::format("{} answered from the buffer ahead of a scan (held={}, settled={}) in {}", request->method,
+                            aside.size(), held_messages ? "false" : "true", milliseconds_since(start)));
   }
-  if (!send(std::move(answer))) return base::fail(std::string("the client has gone"));
+  if (!sink.send(std::move(answer))) return base::fail(std::string("the client has gone"));
   return true;
 }
 

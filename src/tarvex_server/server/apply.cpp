@@ -38,15 +38,15 @@ void Server::apply_client_settings(const Json& payload) { apply_settings(from_pa
 void Server::apply_settings(ClientSettings incoming) {
   const LintSelection lint_before = lint_selection(settings);
   const std::optional<base::Path> filelist_before = workspace.filelist_path();
-  for (const std::string& warning : incoming.option_warnings) log(2, "tarvex: " + warning);
+  for (const std::string& warning : incoming.option_warnings) sink.log(2, "tarvex: " + warning);
   for (const std::string& warning : incoming.rule_warnings) {
-    if (std::ranges::find(settings_problems, warning) == settings_problems.end()) log(2, "tarvex: " + warning);
+    if (std::ranges::find(settings_problems, warning) == settings_problems.end()) sink.log(2, "tarvex: " + warning);
   }
   settings_problems = incoming.rule_warnings;
   // The lint runs read the editor's waiver files themselves and never tell their problems: they are told here.
   if (!incoming.lint_waivers.empty()) {
     for (const std::string& warning : features::lint::editor_waiver_warnings(client_lint(incoming), workspace.roots)) {
-      log(2, warning);
+      sink.log(2, warning);
     }
   }
   const std::uint64_t threshold_before = workspace.settings.large_file_threshold;
@@ -55,7 +55,7 @@ void Server::apply_settings(ClientSettings incoming) {
   const bool scope_changed = workspace.set_client_settings(index_settings(incoming));
   settings = std::move(incoming);
   // A style chosen under the old settings may not be the one the new ones choose.
-  auto_styles.clear();
+  formatting.auto_styles.clear();
   if (workspace.settings.large_file_threshold != threshold_before) reclassify_large_buffers(scope_changed);
   sync_document_versions();
   if (scope_changed) {
@@ -80,7 +80,7 @@ void Server::reclassify_large_buffers(bool scope_changed) {
     if (large != document.large) moved.push_back({uri, std::string(document.text()), document.large});
   }
   if (moved.empty()) return;
-  const bool busy = scanning || staging;
+  const bool busy = schedule.scanning || schedule.staging;
   bool index_changed = false;
   for (auto& [uri, text, was_large] : moved) {
     // A buffer that fed the index stops feeding it once it is large: the index goes back to the file's own text.
@@ -94,7 +94,7 @@ void Server::reclassify_large_buffers(bool scope_changed) {
     }
     analyze_and_publish(uri, text);
     if (!was_large && busy) {
-      rescan_wanted = true;
+      schedule.rescan_wanted = true;
       continue;
     }
     const state::Document* rebuilt = workspace.document(uri);

@@ -50,7 +50,7 @@ base::Result<void> Server::cancel_deferred(const Message& message) {
   if (found == deferred.end()) return {};
   RequestId request_id = found->id;
   deferred.erase(found);
-  if (!send(cancelled_response(std::move(request_id)))) return base::fail(std::string("the client has gone"));
+  if (!sink.send(cancelled_response(std::move(request_id)))) return base::fail(std::string("the client has gone"));
   return {};
 }
 
@@ -69,8 +69,10 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
   };
   const auto must_wait = [&](const Message& message) {
     if (const Request* request = as_request(message)) {
-      if (rescanning || rescan_wanted || staging || index_partial || !aside.empty() || !held.empty()) return true;
-      return scanning && changes_state(*request);
+      if (schedule.rescanning || schedule.rescan_wanted || schedule.staging || schedule.index_partial ||
+          !aside.empty() || !held.empty())
+        return true;
+      return schedule.scanning && changes_state(*request);
     }
     if (is_cancellation(message)) return !aside.empty() || !held.empty();
     return owes_a_state_change(message) && waits_for_state();
@@ -84,8 +86,10 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       TRY(cancel_deferred(message));
       if (verbose) {
         if (const Request* request = as_request(message)) {
-          timing(fmt::format("{} HELD behind a rescan (answering={}, wanted={}, already held={}, staging={})",
-                             request->method, flag(rescanning), flag(rescan_wanted), aside.size(), flag(staging)));
+          sink.timing(
+              fmt::format("{} HELD behind a rescan (answering={}, wanted={}, already held={}, schedule.staging={})",
+                          request->method, flag(schedule.rescanning), flag(schedule.rescan_wanted), aside.size(),
+                          flag(schedule.staging)));
         }
       }
       const bool state_changing = is_state_changing_request(message);
@@ -94,7 +98,7 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       std::vector<Message> later(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(at) + 1),
                                  std::make_move_iterator(batch.end()));
       TRY(set_aside(waiting, std::move(later), cancelled));
-      const bool into_held = !held.empty() || (aside.empty() && scanning && state_changing);
+      const bool into_held = !held.empty() || (aside.empty() && schedule.scanning && state_changing);
       std::vector<Message>& list = into_held ? held : aside;
       const std::size_t start = std::min(into_held ? held_at_start : aside_at_start, list.size());
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(start), std::make_move_iterator(waiting.begin()),
@@ -110,34 +114,34 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
 
     if (Request* request = std::get_if<Request>(&message)) {
       if (request->method == protocol::method::Shutdown) {
-        send(Response::success(request->id, Json()));
+        sink.send(Response::success(request->id, Json()));
         return wait_for_exit();
       }
       if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
         cancelled.erase(found);
-        if (!send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
+        if (!sink.send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
         continue;
       }
       std::optional<Request> copy;
       const Route* route = find_route(request->method);
-      if (scanning && route && route->deferred_when_empty) copy = *request;
+      if (schedule.scanning && route && route->deferred_when_empty) copy = *request;
       const std::string method = request->method;
       const Clock::time_point start = Clock::now();
       if (verbose) arm_request_trace();
       Routed answer = answer_request(std::move(*request));
       if (verbose) {
-        timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
+        sink.timing(fmt::format("{} answered in {}", method, milliseconds_since(start)));
         say_request_trace(method, start);
       }
       if (copy && answer.found_nothing) {
         if (verbose) {
-          timing(fmt::format("{} DEFERRED to the next publish (empty mid-scan, already deferred={})", method,
-                             deferred.size()));
+          sink.timing(fmt::format("{} DEFERRED to the next publish (empty mid-scan, already deferred={})", method,
+                                  deferred.size()));
         }
         deferred.push_back(std::move(*copy));
         continue;
       }
-      if (!send(std::move(answer.response))) return base::fail(std::string("the client has gone"));
+      if (!sink.send(std::move(answer.response))) return base::fail(std::string("the client has gone"));
     } else if (is_cancellation(message)) {
       TRY(cancel_deferred(message));
       kept_cancellations.push_back(std::move(message));
@@ -174,7 +178,7 @@ void Server::say_request_trace(const std::string& method, Clock::time_point star
       "publish={:.2f}ms documents={}",
       times.lex, times.parse, times.defines, times.analyze, times.external, times.lines, trace.publish,
       times.documents);
-  timing(
+  sink.timing(
       fmt::format("codeaction method={} total={} flush{{wall={:.2f}ms buffers={} parses={} {}}} rebuild{{{}}} "
                   "action{{{}}}",
                   method, milliseconds_since(start), trace.flush_wall, trace.buffers, trace.parses, lint.flush.fields(),
@@ -247,10 +251,10 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
     this->notification(std::move(notification));
     return {};
   }
-  viewport.opening = true;
+  schedule.opening = true;
   this->notification(std::move(notification));
-  viewport.opening = false;
-  std::optional<std::vector<base::Path>> widen = std::exchange(viewport.widen_to, std::nullopt);
+  schedule.opening = false;
+  std::optional<std::vector<base::Path>> widen = std::exchange(schedule.widen_to, std::nullopt);
   if (!widen) return {};
   // The rest of the batch waits for the widening, except what can be answered from a buffer now.
   const auto rest_begin_after = batch.begin() + static_cast<std::ptrdiff_t>(at) + 1;
@@ -258,7 +262,7 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
       rest_begin_after, batch.end(), [&](const Message& message) { return owes_a_state_change(message); }));
   const std::uint64_t restore = outer_state_changes;
   outer_state_changes = outer_state_changes > later_changes ? outer_state_changes - later_changes : 0;
-  viewport.widening = true;
+  schedule.widening = true;
   std::vector<Message> rest(std::make_move_iterator(rest_begin_after), std::make_move_iterator(batch.end()));
   batch.erase(rest_begin_after, batch.end());
   std::vector<Message> fresh;
@@ -266,7 +270,7 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
   outer_state_changes = restore;
   if (!set) return set;
   reindex_widened(std::move(*widen));
-  viewport.widening = false;  // also when the widening gave way to an owed rescan
+  schedule.widening = false;  // also when the widening gave way to an owed rescan
   batch.insert(batch.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   return {};
 }

@@ -54,16 +54,21 @@ features::lint::ClientLint client_lint(const ClientSettings& settings) {
 }
 
 std::vector<Json> Server::diagnostics_of(std::string_view uri) {
+  return server::diagnostics_of(view(), diagnostics_memo, uri);
+}
+
+std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
+  const state::Workspace& workspace = view.workspace;
   const state::Document* document = workspace.document(uri);
   if (!document) return {};
   namespace lint = features::lint;
-  const lint::ClientLint client = client_lint(settings);
+  const lint::ClientLint client = client_lint(view.settings);
   const std::optional<base::Path> spelling = lint::index_spelling(workspace, *document);
   const lint::DocumentParts parts = lint::DocumentParts::of(*document, spelling ? &*spelling : nullptr);
   const lint::LintRun run =
       lint::LintRun::for_document(lint::Project::of(workspace, client, &workspace.census()), parts);
-  for (const std::string& problem : diagnostics_memo.unsaid(run.config_problems)) {
-    log(2, features::lint_project::warning(problem));
+  for (const std::string& problem : said.unsaid(run.config_problems)) {
+    view.sink.log(2, features::lint_project::warning(problem));
   }
   if (document->large) return {};
   const Positions positions(document->text(), document->line_index);
@@ -127,7 +132,7 @@ void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostic
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  notify(protocol::method::PublishDiagnostics, std::move(params));
+  sink.notify(protocol::method::PublishDiagnostics, std::move(params));
 }
 
 void Server::publish_if_changed(std::string_view uri) {

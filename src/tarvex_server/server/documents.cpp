@@ -207,7 +207,7 @@ void Server::mark_dirty(std::string uri, std::string text) {
 }
 
 void Server::set_document(std::string uri, std::string text) {
-  config_warned.erase(uri);
+  formatting.config_warned.erase(uri);
   const state::Document* before = workspace.document(uri);
   const bool was_large = before && before->large;
   std::optional<base::Path> path = uri_to_path(uri);
@@ -224,9 +224,10 @@ void Server::set_document(std::string uri, std::string text) {
   workspace.install_document(uri, std::move(document));
   ++diagnostics_generation;
   if (large && !was_large) {
-    log(3, fmt::format("tarvex: large-file fast path: {} ({} bytes) — syntax highlighting only, nothing is parsed or "
-                       "indexed",
-                       base::echoed(path ? path->display() : uri), length));
+    sink.log(3,
+             fmt::format("tarvex: large-file fast path: {} ({} bytes) — syntax highlighting only, nothing is parsed or "
+                         "indexed",
+                         base::echoed(path ? path->display() : uri), length));
   }
 }
 
@@ -249,8 +250,8 @@ void Server::flush_dirty() {
     request_trace.recorded = true;
   }
   if (verbose) {
-    timing(fmt::format("flush of {} dirty buffer{} took {}", taken.size(), taken.size() == 1 ? "" : "s",
-                       milliseconds_since(start)));
+    sink.timing(fmt::format("flush of {} dirty buffer{} took {}", taken.size(), taken.size() == 1 ? "" : "s",
+                            milliseconds_since(start)));
   }
 }
 
@@ -274,7 +275,7 @@ bool Server::analyze(const std::string& uri, std::string text) {
 bool Server::index_open_buffer(const std::string& uri) {
   const state::Document* document = workspace.document(uri);
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
-  if (scanning || staging || !document || !document->path || document->large) return false;
+  if (schedule.scanning || schedule.staging || !document || !document->path || document->large) return false;
   return state::index_buffer(workspace, *document->path) == state::Update::Changed;
 }
 
@@ -315,7 +316,7 @@ void Server::did_open(const Json& params) {
     }
   }
   record_document_version(open->uri, open->version);
-  if (scanning) index_partial = opened_mid_scan = true;
+  if (schedule.scanning) schedule.index_partial = schedule.opened_mid_scan = true;
   const std::vector<base::Path> after = workspace.scope_dirs();
   if (after == before) {
     publish(open->uri);
@@ -374,16 +375,13 @@ void Server::did_close(const Json& params) {
   if (!uri) return;
   std::erase_if(dirty, [&](const DirtyEntry& entry) { return entry.first == *uri; });
   versions.erase(*uri);
-  config_warned.erase(*uri);
+  formatting.config_warned.erase(*uri);
   workspace.port_grace.forget(*uri);
-  token_answers.erase(*uri);
-  viewport.ranges_while_holding.erase(*uri);
-  viewport.full_while_holding.erase(*uri);
-  viewport.painted.erase(*uri);
+  colours.forget(*uri);
   const state::Document* document = workspace.document(*uri);
   const std::optional<base::Path> path = document ? document->path : std::nullopt;
-  const bool affects = scanning && state::closing_affects_running_scan(workspace, *uri);
-  const bool busy = scanning || staging;
+  const bool affects = schedule.scanning && state::closing_affects_running_scan(workspace, *uri);
+  const bool busy = schedule.scanning || schedule.staging;
   workspace.close_document(*uri);
   const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
   // The buffers waiting for their analysis are published with it, after the index changed.
@@ -392,7 +390,7 @@ void Server::did_close(const Json& params) {
   flush_dirty();
   sync_document_versions();
   if (affects) {
-    rescan_wanted = true;
+    schedule.rescan_wanted = true;
   } else if (changed) {
     refresh_code_lenses();
     hierarchy_index_changed();

@@ -43,33 +43,33 @@ Answered places(const std::vector<protocol::Location>& found) {
 
 namespace large_file {
 
-const state::Document* document_of(const Server& server, const Request& request) {
-  const auto& documents = server.workspace.documents();
+const state::Document* document_of(const state::Workspace& workspace, const Request& request) {
+  const auto& documents = workspace.documents();
   if (std::ranges::none_of(documents, [](const auto& entry) { return entry.second.large; })) return nullptr;
   const Json* item = json::member(request.params, "textDocument");
   const Json* uri = item ? json::member(*item, "uri") : nullptr;
   if (!uri || !uri->is_string() || !is_uri(uri->get<std::string>())) return nullptr;
-  const state::Document* document = server.workspace.document(uri->get<std::string>());
+  const state::Document* document = workspace.document(uri->get<std::string>());
   return document && document->large ? document : nullptr;
 }
 
-Reply null(Server&, const state::Document&, const Request&) { return Answered{.result = Json()}; }
+Reply null(const View&, const state::Document&, const Request&) { return Answered{.result = Json()}; }
 
-Reply no_items(Server&, const state::Document&, const Request&) { return Answered{.result = Json::array()}; }
+Reply no_items(const View&, const state::Document&, const Request&) { return Answered{.result = Json::array()}; }
 
-Reply refused(Server&, const state::Document&, const Request&) {
+Reply refused(const View&, const state::Document&, const Request&) {
   return base::fail(Failure::refused(std::string(LargeFileReason)));
 }
 
-Reply not_formatted(Server& server, const state::Document&, const Request&) {
-  return Answered{.result = TRY(edits(server, FormattingOutcome{std::nullopt, std::string(LargeFileReason)}))};
+Reply not_formatted(const View& view, const state::Document&, const Request&) {
+  return Answered{.result = TRY(edits(view.sink, FormattingOutcome{std::nullopt, std::string(LargeFileReason)}))};
 }
 
-Reply tokens_declined(Server& server, const state::Document&, const Request&) {
-  return base::fail(Failure::coded(std::string(LargeFileReason), server.flags.token_server_cancel ? -32802 : -32801));
+Reply tokens_declined(const View& view, const state::Document&, const Request&) {
+  return base::fail(Failure::coded(std::string(LargeFileReason), view.flags.token_server_cancel ? -32802 : -32801));
 }
 
-Reply definition(Server&, const state::Document& document, const Request& request) {
+Reply definition(const View&, const state::Document& document, const Request& request) {
   std::vector<protocol::Location> locations;
   const std::optional<Utf16Position> position = position_in(request.params);
   if (!position) return places(locations);
@@ -81,7 +81,7 @@ Reply definition(Server&, const state::Document& document, const Request& reques
   return places(locations);
 }
 
-Reply references(Server&, const state::Document& document, const Request& request) {
+Reply references(const View&, const state::Document& document, const Request& request) {
   const Json& params = request.params;
   bool include_declaration = true;
   if (const Json* context = json::member(params, "context")) {
@@ -109,11 +109,11 @@ Reply references(Server&, const state::Document& document, const Request& reques
 
 }  // namespace large_file
 
-Outcome edits(Server& server, const FormattingOutcome& outcome) {
+Outcome edits(Sink& sink, const FormattingOutcome& outcome) {
   if (outcome.failure) {
     const std::string message = fmt::format("tarvex: cannot format — {}", *outcome.failure);
-    server.show(1, message);
-    server.log(1, message);
+    sink.show(1, message);
+    sink.log(1, message);
     return Json::array();
   }
   if (outcome.edit) return Json::array({*outcome.edit});

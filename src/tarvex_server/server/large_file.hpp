@@ -17,16 +17,16 @@ inline constexpr std::string_view LargeFileReason =
 namespace large_file {
 
 // The open large document that the request's `textDocument` names; null when it names none.
-const state::Document* document_of(const Server& server, const Request& request);
+const state::Document* document_of(const state::Workspace& workspace, const Request& request);
 
-Reply null(Server& server, const state::Document& document, const Request& request);
-Reply no_items(Server& server, const state::Document& document, const Request& request);
-Reply refused(Server& server, const state::Document& document, const Request& request);
-Reply not_formatted(Server& server, const state::Document& document, const Request& request);
-Reply tokens_declined(Server& server, const state::Document& document, const Request& request);
+Reply null(const View& view, const state::Document& document, const Request& request);
+Reply no_items(const View& view, const state::Document& document, const Request& request);
+Reply refused(const View& view, const state::Document& document, const Request& request);
+Reply not_formatted(const View& view, const state::Document& document, const Request& request);
+Reply tokens_declined(const View& view, const state::Document& document, const Request& request);
 // The definition and the references (a thousand at most) of the caret's word, found by its spelling alone.
-Reply definition(Server& server, const state::Document& document, const Request& request);
-Reply references(Server& server, const state::Document& document, const Request& request);
+Reply definition(const View& view, const state::Document& document, const Request& request);
+Reply references(const View& view, const state::Document& document, const Request& request);
 
 }  // namespace large_file
 
@@ -35,6 +35,6 @@ struct FormattingOutcome {
   std::optional<Json> edit;            // a text edit
   std::optional<std::string> failure;  // why nothing was formatted
 };
-Outcome edits(Server& server, const FormattingOutcome& outcome);
+Outcome edits(Sink& sink, const FormattingOutcome& outcome);
 
 }  // namespace tarvex_server::server

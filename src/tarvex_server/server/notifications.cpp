@@ -12,7 +12,7 @@ namespace tarvex_server::server {
 void Server::notification(Notification notification) {
   const Clock::time_point start = Clock::now();
   route_notification(*this, notification);
-  if (verbose) timing(fmt::format("{} handled in {}", notification.method, milliseconds_since(start)));
+  if (verbose) sink.timing(fmt::format("{} handled in {}", notification.method, milliseconds_since(start)));
 }
 
 void Server::configuration_changed(const Json& params) {

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/protocol/methods.hpp"
 
 namespace tarvex_server::server {
 
@@ -14,12 +13,6 @@ std::string size_text(std::uint64_t bytes) {
   const double kib = static_cast<double>(bytes) / 1024.0;
   if (std::round(kib) >= 1024.0) return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / 1048576.0);
   return fmt::format("{:.1f} KiB", kib);
-}
-
-void progress_on(Sender& to_client, const std::string& token, Progress value) {
-  (void)to_client.send(
-      Notification{std::string(protocol::method::Progress),
-                   protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)})});
 }
 
 void IndexWatch::see(const state::IndexEvent& event) const {
@@ -41,9 +34,7 @@ void IndexWatch::see(const state::IndexEvent& event) const {
                            event.path.display());
         break;
     }
-    (void)to_client_->send(
-        Notification{std::string(protocol::method::LogMessage),
-                     protocol::encode(protocol::MessageParams{.type = 4, .message = std::move(line)})});
+    sink_->log(4, std::move(line));
   }
   if (event.kind != Kind::Skipped) tick(event.position, event.count, event.path);
 }
@@ -55,9 +46,8 @@ void IndexWatch::tick(std::uint64_t position, std::uint64_t total, const base::P
   if (done != total && done % step != 0) return;
   const std::string name = path.file_name() ? base::Path(*path.file_name()).display() : path.display();
   const auto percentage = static_cast<std::uint32_t>(done * 100 / std::max<std::uint64_t>(total, 1));
-  progress_on(*to_client_, *token_,
-              protocol::WorkDoneProgressReport{.message = fmt::format("{}/{}  {}", done, total, name),
-                                               .percentage = percentage});
+  sink_->progress(*token_, protocol::WorkDoneProgressReport{.message = fmt::format("{}/{}  {}", done, total, name),
+                                                            .percentage = percentage});
 }
 
 }  // namespace tarvex_server::server

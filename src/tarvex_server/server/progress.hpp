@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/server/message.hpp"
+#include "tarvex_server/server/sink.hpp"
 #include "tarvex_server/state/scan.hpp"
 
 namespace tarvex_server::server {
@@ -15,15 +14,11 @@ namespace tarvex_server::server {
 // "1023 B", "1.0 KiB", "1.0 MiB".
 std::string size_text(std::uint64_t bytes);
 
-using Progress =
-    std::variant<protocol::WorkDoneProgressBegin, protocol::WorkDoneProgressReport, protocol::WorkDoneProgressEnd>;
-void progress_on(Sender& to_client, const std::string& token, Progress value);
-
 // Sees every event of one scan, in order.
 class IndexWatch {
  public:
-  IndexWatch(Sender& to_client, std::optional<std::string> token, bool logging)
-      : to_client_(&to_client), token_(std::move(token)), logging_(logging) {}
+  IndexWatch(Sink& sink, std::optional<std::string> token, bool logging)
+      : sink_(&sink), token_(std::move(token)), logging_(logging) {}
 
   void see(const state::IndexEvent& event) const;
   // At most about a thousand reports a scan, and always the last.
@@ -31,10 +26,10 @@ class IndexWatch {
 
   const std::optional<std::string>& token() const { return token_; }
   // The same watch without progress: for steps taken before the list of files is complete.
-  IndexWatch without_token() const { return IndexWatch(*to_client_, std::nullopt, logging_); }
+  IndexWatch without_token() const { return IndexWatch(*sink_, std::nullopt, logging_); }
 
  private:
-  Sender* to_client_;
+  Sink* sink_;
   std::optional<std::string> token_;
   bool logging_;
 };

@@ -57,8 +57,8 @@ base::Result<ApplyEditResult> read_apply_edit(const Json& result) {
 std::optional<std::string> Server::request_configuration() {
   if (!flags.configuration) return std::nullopt;
   std::string id = next_request_id();
-  send(Request{id, std::string(protocol::method::Configuration),
-               protocol::encode(protocol::ConfigurationParams{.items = {{.section = "tarvex"}}})});
+  sink.send(Request{id, std::string(protocol::method::Configuration),
+                    protocol::encode(protocol::ConfigurationParams{.items = {{.section = "tarvex"}}})});
   pending.insert_or_assign(id_key(RequestId(id)), PendingConfiguration{Clock::now()});
   return id;
 }
@@ -74,7 +74,7 @@ void Server::response(const Response& answer) {
   const Pending entry = std::move(found->second);
   pending.erase(found);
   if (const auto* configuration = std::get_if<PendingConfiguration>(&entry)) {
-    if (verbose) timing("configuration answered in " + milliseconds_since(configuration->sent));
+    if (verbose) sink.timing("configuration answered in " + milliseconds_since(configuration->sent));
     Json settings;
     if (answer.outcome && answer.outcome->is_array() && !answer.outcome->empty()) {
       settings = answer.outcome->front();
@@ -99,12 +99,12 @@ void Server::response(const Response& answer) {
   const std::string message =
       reason ? fmt::format("tarvex: {} — the editor did not apply the edit: {}", edit.label, *reason)
              : fmt::format("tarvex: {} — the editor did not apply the edit.", edit.label);
-  show(1, message);
-  log(1, message);
+  sink.show(1, message);
+  sink.log(1, message);
 }
 
 void Server::drop_unreadable(const UnreadableAnswer& answer) {
-  log(2, "tarvex: dropped an answer from the editor that cannot be read: " + answer.reason);
+  sink.log(2, "tarvex: dropped an answer from the editor that cannot be read: " + answer.reason);
 }
 
 }  // namespace tarvex_server::server

@@ -40,7 +40,8 @@ Answer<Params> decode(const Json& params) {
   return std::move(*decoded);
 }
 
-// The row of a method whose handler takes its typed record: `typed<HoverParams, hover>`.
+// The row of a method that changes the server's state, whose handler is given all of it:
+// `typed<RenameParams, rename>`.
 template <DecodableParams Params, Outcome (*Run)(Server&, const Params&)>
 Reply typed(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
@@ -52,6 +53,38 @@ template <DecodableParams Params, Outcome (*Run)(const state::Workspace&, const 
 Reply reading(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
   return Answered{.result = TRY(Run(std::as_const(server.workspace), decoded))};
+}
+
+// The row of a method that reads more than the workspace (the settings, what the editor declared, how far the index
+// is) or tells the editor something besides its answer: its handler is given a view of the server.
+template <DecodableParams Params, Outcome (*Run)(const View&, const Params&)>
+Reply viewing(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  return Answered{.result = TRY(Run(server.view(), decoded))};
+}
+
+// The one cache of the server that a reading row keeps its results in.
+template <class Kept>
+Kept& kept_by(Server& server);
+template <>
+inline Colours& kept_by<Colours>(Server& server) {
+  return server.colours;
+}
+template <>
+inline FormatMemo& kept_by<FormatMemo>(Server& server) {
+  return server.formatting;
+}
+template <>
+inline features::lint_project::ProblemLog& kept_by<features::lint_project::ProblemLog>(Server& server) {
+  return server.diagnostics_memo;
+}
+
+// The row of a reading method that keeps what it found in one cache, and can change nothing else:
+// `keeping<SemanticTokensParams, Colours, semantic_tokens_full>`.
+template <DecodableParams Params, class Kept, Outcome (*Run)(const View&, Kept&, const Params&)>
+Reply keeping(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  return Answered{.result = TRY(Run(server.view(), kept_by<Kept>(server), decoded))};
 }
 
 using Places = Answer<std::vector<protocol::Location>>;
@@ -68,7 +101,7 @@ Reply places(Server& server, const Json& params) {
 using FromBuffer = bool (*)(const state::Document& document, const Json& params);
 
 // The answer about a document too large to analyse, from its text alone.
-using LargeFileAnswer = Reply (*)(Server& server, const state::Document& document, const Request& request);
+using LargeFileAnswer = Reply (*)(const View& view, const state::Document& document, const Request& request);
 
 // What may answer a request ahead of the messages still waiting before it.
 enum class Ahead : std::uint8_t {

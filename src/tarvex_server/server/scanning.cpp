@@ -28,9 +28,9 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 std::optional<std::string> Server::begin_indexing() {
   if (!flags.work_done_progress) return std::nullopt;
   std::string token = fmt::format("tarvex-index-{}", progress_counter++);
-  send(Request{next_request_id(), std::string(protocol::method::WorkDoneProgressCreate),
-               protocol::encode(protocol::WorkDoneProgressCreateParams{.token = token})});
-  progress_on(to_client, token, protocol::WorkDoneProgressBegin{.title = "Indexing Verilog workspace"});
+  sink.send(Request{next_request_id(), std::string(protocol::method::WorkDoneProgressCreate),
+                    protocol::encode(protocol::WorkDoneProgressCreateParams{.token = token})});
+  sink.progress(token, protocol::WorkDoneProgressBegin{.title = "Indexing Verilog workspace"});
   return token;
 }
 
@@ -40,14 +40,14 @@ void Server::end_indexing(const std::optional<std::string>& token, std::uint64_t
   std::string message = fmt::format("{} file{} indexed", files, plural(files));
   if (cached != 0) message += fmt::format(", {} from cache", cached);
   if (skipped != 0) message += fmt::format(", {} skipped", skipped);
-  progress_on(to_client, *token, protocol::WorkDoneProgressEnd{.message = std::move(message)});
+  sink.progress(*token, protocol::WorkDoneProgressEnd{.message = std::move(message)});
 }
 
 std::vector<std::string> Server::scan_once() {
   const Clock::time_point start = Clock::now();
   const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
   const std::optional<std::string> token = begin_indexing();
-  const IndexWatch watch(to_client, token, settings.log_files);
+  const IndexWatch watch(sink, token, settings.log_files);
   const IndexWatch quiet = watch.without_token();
   const auto watcher_of = [](const IndexWatch& which) {
     return [&which](const state::IndexEvent& event) { which.see(event); };
@@ -57,7 +57,7 @@ std::vector<std::string> Server::scan_once() {
   // A write of several files that ended with its process is finished or undone before the scan reads any of them.
   std::vector<base::Path> roots = workspace.roots;
   std::ranges::copy(workspace.scope_dirs(), std::back_inserter(roots));
-  for (const std::string& done : tarvex_core::journal::recover(roots)) log(2, "tarvex: " + done);
+  for (const std::string& done : tarvex_core::journal::recover(roots)) sink.log(2, "tarvex: " + done);
   state::Scan scan = state::begin_scan(workspace, seeing, verbose);
 
   std::optional<bool> interleaved;
@@ -66,8 +66,8 @@ std::vector<std::string> Server::scan_once() {
     const bool folder_first = scan.pending.has_value();
     interleaved = scan.work_list.size() > InterleaveAbove || folder_first;
     if (verbose) {
-      timing(fmt::format("scan started: {} file{}{}{}", scan.work_list.size(), plural(scan.work_list.size()),
-                         folder_first ? " (the folder first)" : "", *interleaved ? ", interleaved" : ""));
+      sink.timing(fmt::format("scan started: {} file{}{}{}", scan.work_list.size(), plural(scan.work_list.size()),
+                              folder_first ? " (the folder first)" : "", *interleaved ? ", interleaved" : ""));
     }
   };
   decide();
@@ -79,17 +79,17 @@ std::vector<std::string> Server::scan_once() {
     decide();
     if (!more) break;
     if (interleaved && !*interleaved) continue;
-    index_partial = scan.near_part_pending();
+    schedule.index_partial = scan.near_part_pending();
     if (serve_between_steps(scan)) {
       // Told to stop: the scan is dropped unfinished, and its progress never ends.
       return {};
     }
-    if (std::exchange(opened_mid_scan, false)) {
+    if (std::exchange(schedule.opened_mid_scan, false)) {
       state::open_next(workspace, scan, seeing_quietly);
-      index_partial = scan.near_part_pending();
+      schedule.index_partial = scan.near_part_pending();
     }
   }
-  if (scan.trace.rescan_requested != 0) rescan_wanted = true;
+  if (scan.trace.rescan_requested != 0) schedule.rescan_wanted = true;
   const std::uint64_t skipped = scan.skipped;
   const std::uint64_t cached = scan.cached;
   const std::size_t listed = scan.work_list.size();
@@ -97,8 +97,8 @@ std::vector<std::string> Server::scan_once() {
   say_cache_notes();
   end_indexing(token, skipped, cached);
   if (verbose) {
-    timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
-                       cached, milliseconds_since(start)));
+    sink.timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
+                            skipped, cached, milliseconds_since(start)));
   }
   say_scan_trace(since_start);
   return problems;
@@ -108,12 +108,12 @@ void Server::say_scan_trace(double since_start) {
   state::ScanTrace trace = std::exchange(workspace.scan_trace, {});
   if (!trace.tracing) return;
   trace.since_start = since_start;
-  for (const std::string& line : trace.lines()) timing(line);
+  for (const std::string& line : trace.lines()) sink.timing(line);
 }
 
 bool Server::serve_between_steps(state::Scan& scan) {
   std::vector<Message> batch;
-  const bool release = !rescanning && !rescan_wanted && !index_partial;
+  const bool release = !schedule.rescanning && !schedule.rescan_wanted && !schedule.index_partial;
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
   std::vector<Message> arrived;
@@ -126,30 +126,30 @@ bool Server::serve_between_steps(state::Scan& scan) {
   }
   batch.insert(batch.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
   if (batch.empty()) return false;
-  opened_mid_scan = false;
+  schedule.opened_mid_scan = false;
   const BatchOutcome outcome = process_batch(std::move(batch));
-  if (!outcome || *outcome) stopping = true;
-  return stopping;
+  if (!outcome || *outcome) schedule.stopping = true;
+  return schedule.stopping;
 }
 
 void Server::answer_what_was_deferred() {
   std::vector<Request> taken = std::exchange(deferred, {});
-  if (taken.empty() || stopping) return;
+  if (taken.empty() || schedule.stopping) return;
   std::vector<Message> batch(std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
   const BatchOutcome outcome = process_batch(std::move(batch));
-  if (!outcome || *outcome) stopping = true;
+  if (!outcome || *outcome) schedule.stopping = true;
 }
 
 std::vector<std::string> Server::scan_series() {
-  scanning = true;
-  rescanning = false;
+  schedule.scanning = true;
+  schedule.rescanning = false;
   std::vector<std::string> problems = scan_once();
-  while (rescan_wanted && !stopping) {
-    rescan_wanted = false;
-    rescanning = true;
+  while (schedule.rescan_wanted && !schedule.stopping) {
+    schedule.rescan_wanted = false;
+    schedule.rescanning = true;
     problems = scan_once();
   }
-  rescanning = scanning = index_partial = opened_mid_scan = false;
+  schedule.rescanning = schedule.scanning = schedule.index_partial = schedule.opened_mid_scan = false;
   return problems;
 }
 
@@ -158,51 +158,51 @@ void Server::refresh_code_lenses() {
 }
 
 void Server::reindex() {
-  if (scanning || staging) {
-    rescan_wanted = true;
+  if (schedule.scanning || schedule.staging) {
+    schedule.rescan_wanted = true;
     return;
   }
   std::vector<std::string> problems = scan_series();
   answer_what_was_deferred();
-  if (stopping) return;
+  if (schedule.stopping) return;
   refresh_code_lenses();
   hierarchy_index_changed();
-  report_scope(problems);
+  sink.report_scope(problems);
   republish_all();
 }
 
 void Server::reindex_widened(std::vector<base::Path> dirs) {
-  if (scanning || staging) {
-    rescan_wanted = true;  // the owed whole rescan covers them
+  if (schedule.scanning || schedule.staging) {
+    schedule.rescan_wanted = true;  // the owed whole rescan covers them
     return;
   }
-  if (viewport.opening) {
+  if (schedule.opening) {
     // The batch that handles the didOpen widens once it has set the rest of the batch aside.
-    std::vector<base::Path>& pending_roots = viewport.widen_to.emplace();
+    std::vector<base::Path>& pending_roots = schedule.widen_to.emplace();
     pending_roots.insert(pending_roots.end(), dirs.begin(), dirs.end());
     return;
   }
-  viewport.widening = true;
+  schedule.widening = true;
   const Clock::time_point start = Clock::now();
   const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
   if (verbose) {
     std::string folders;
     for (const base::Path& dir : dirs) folders += (folders.empty() ? "" : ", ") + dir.display();
-    timing(fmt::format("widen started: {} folder{} added: {}", dirs.size(), plural(dirs.size()), folders));
+    sink.timing(fmt::format("widen started: {} folder{} added: {}", dirs.size(), plural(dirs.size()), folders));
   }
   const std::optional<std::string> token = begin_indexing();
-  const IndexWatch watch(to_client, token, settings.log_files);
+  const IndexWatch watch(sink, token, settings.log_files);
   auto seeing = [&watch](const state::IndexEvent& event) { watch.see(event); };
   state::Scan scan = state::begin_widen(workspace, dirs, seeing, verbose);
   const std::size_t listed = scan.work_list.size();
   while (state::scan_step(workspace, scan, seeing)) {
     std::vector<Message> arrived;
     for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
-    if (arrived.empty() || stopping) continue;
+    if (arrived.empty() || schedule.stopping) continue;
     Cancelled cancelled = cancelled_in(arrived);
     std::vector<Message> kept;
     if (!set_aside(kept, std::move(arrived), cancelled)) {
-      stopping = true;
+      schedule.stopping = true;
       break;
     }
     std::vector<Message>& into = held.empty() || !aside.empty() ? aside : held;
@@ -214,20 +214,20 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   say_cache_notes();
   end_indexing(token, skipped, cached);
   if (verbose) {
-    timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed), skipped,
-                       cached, milliseconds_since(start)));
+    sink.timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
+                            skipped, cached, milliseconds_since(start)));
   }
   say_scan_trace(since_start);
-  viewport.widening = false;
+  schedule.widening = false;
   refresh_code_lenses();
   hierarchy_index_changed();
-  report_scope(problems);
+  sink.report_scope(problems);
   republish_all();
 }
 
 bool Server::reindex_one(const base::Path& path) {
-  if (scanning || staging) {
-    rescan_wanted = true;
+  if (schedule.scanning || schedule.staging) {
+    schedule.rescan_wanted = true;
     return true;
   }
   const Clock::time_point start = Clock::now();
@@ -239,8 +239,8 @@ bool Server::reindex_one(const base::Path& path) {
   }
   republish_all();
   if (verbose) {
-    timing(fmt::format("reindex_one({}{}) took {}", path.display(),
-                       update == state::Update::Unchanged ? ", unchanged" : "", milliseconds_since(start)));
+    sink.timing(fmt::format("reindex_one({}{}) took {}", path.display(),
+                            update == state::Update::Unchanged ? ", unchanged" : "", milliseconds_since(start)));
   }
   return true;
 }

@@ -24,66 +24,52 @@ void Painted::paint(const RangeKey& range, TokenData data) {
 }
 
 Server::Server(Connection connection, Receiver queue, Handover handover)
-    : to_client(std::move(connection.sender)),
+    : sink(std::move(connection.sender)),
+      flags(handover.flags),
+      queue(std::move(queue)),
+      verbose(handover.verbose),
       from_client(std::move(connection.receiver)),
       disposal(std::move(connection.disposal)),
-      queue(std::move(queue)),
-      started(Clock::now()),
-      flags(handover.flags),
-      verbose(handover.verbose) {
+      started(Clock::now()) {
   workspace.set_client_settings(index_settings(settings));
   workspace.storage_path = std::move(handover.storage_path);
   workspace.roots = std::move(handover.roots);
 }
 
-bool Server::send(Message message) { return to_client.send(std::move(message)).has_value(); }
-
-void Server::notify(std::string_view method, Json params) {
-  send(Notification{std::string(method), std::move(params)});
-}
-
-void Server::log(int type, std::string message) {
-  notify(protocol::method::LogMessage,
-         protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
-}
-
-void Server::show(int type, std::string message) {
-  notify(protocol::method::ShowMessage,
-         protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
+View Server::view() {
+  return {.workspace = workspace,
+          .settings = settings,
+          .flags = flags,
+          .sink = sink,
+          .hierarchy_revision = hierarchy_revision,
+          .diagnostics_generation = diagnostics_generation,
+          .index_complete = index_is_complete(),
+          .unsettled = unsettled(),
+          .verbose = verbose};
 }
 
 std::string Server::next_request_id() { return fmt::format("tarvex-{}", request_counter++); }
 
 std::string Server::send_request(std::string_view method) {
   std::string id = next_request_id();
-  send(Request{id, std::string(method), Json()});
+  sink.send(Request{id, std::string(method), Json()});
   return id;
 }
 
-void Server::timing(std::string line) { log(4, "timing: " + line); }
-
-void Server::report_scope(const std::vector<std::string>& problems) {
-  for (const std::string& problem : problems) log(2, "tarvex: " + problem);
-  if (problems.size() == 1) {
-    show(2, "tarvex: " + problems.front());
-  } else if (problems.size() > 1) {
-    show(2, fmt::format("tarvex: {} (and {} more — see the tarvex log)", problems.front(), problems.size() - 1));
-  }
-}
-
 void Server::say_cache_notes() {
-  for (const std::string& note : workspace.take_cache_notes()) log(2, "tarvex: " + note);
+  for (const std::string& note : workspace.take_cache_notes()) sink.log(2, "tarvex: " + note);
 }
 
 bool Server::index_is_complete() const {
-  return !scanning && !rescanning && !rescan_wanted && !staging && !index_partial && aside.empty() && held.empty();
+  return !schedule.scanning && !schedule.rescanning && !schedule.rescan_wanted && !schedule.staging &&
+         !schedule.index_partial && aside.empty() && held.empty();
 }
 
 std::uint64_t Server::hierarchy_index_changed() {
   if (hierarchy_revision < std::numeric_limits<std::uint64_t>::max()) ++hierarchy_revision;
   if (flags.hierarchy_view) {
-    notify(protocol::method::ModuleHierarchyChanged,
-           protocol::encode(protocol::ModuleHierarchyChangedParams{.revision = hierarchy_revision}));
+    sink.notify(protocol::method::ModuleHierarchyChanged,
+                protocol::encode(protocol::ModuleHierarchyChangedParams{.revision = hierarchy_revision}));
   }
   return hierarchy_revision;
 }

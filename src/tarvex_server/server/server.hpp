@@ -1,5 +1,6 @@
-// The whole mutable state of the language server. The server thread builds it, owns it for its whole life and
-// hands it by reference to every routine that answers the editor; no other thread ever sees it.
+// The whole mutable state of the language server. The server thread builds it and owns it for its whole life; no
+// other thread ever sees it. The routines that change state get it by reference; a handler that only reads gets a
+// `View` of it, and at most the one cache it keeps its results in.
 #pragma once
 
 #include <array>
@@ -22,6 +23,8 @@
 #include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/settings.hpp"
+#include "tarvex_server/server/sink.hpp"
+#include "tarvex_server/server/view.hpp"
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
@@ -48,28 +51,6 @@ struct Channel {
   static std::pair<protocol::Sender<T>, protocol::Receiver<T>> make() { return protocol::unbounded_channel<T>(); }
 };
 
-// What the editor declared in its `initialize` request; false wherever it said nothing.
-struct ClientFlags {
-  bool snippet_support = false;
-  bool watch_registration = false;
-  bool apply_edit = false;
-  bool pull_diagnostics = false;
-  bool work_done_progress = false;
-  bool code_lens_refresh = false;
-  bool diagnostic_refresh = false;
-  bool show_document = false;
-  bool configuration = false;
-  bool token_server_cancel = false;
-  bool semantic_tokens_refresh = false;
-  bool hierarchy_view = false;
-  bool resolve_edit = false;
-  bool document_changes = false;
-  bool create_files = false;
-  bool item_defaults = false;
-
-  friend bool operator==(const ClientFlags&, const ClientFlags&) = default;
-};
-
 // What the handshake hands to the server thread.
 struct Handover {
   std::vector<base::Path> roots;           // in the client's order
@@ -82,6 +63,11 @@ struct Handover {
 using RangeKey = std::array<std::uint32_t, 4>;
 using TokenData = std::vector<std::uint32_t>;
 
+struct TokenAnswer {
+  std::string result_id;
+  TokenData data;
+};
+
 // The ranges of one document answered with range tokens, so that the idle check can tell when they went stale.
 struct Painted {
   static constexpr std::size_t MaxRanges = 32;
@@ -92,19 +78,42 @@ struct Painted {
   void paint(const RangeKey& range, TokenData data);
 };
 
-struct Viewport {
-  std::set<std::string, std::less<>> ranges_while_holding;
+// The colours the editor was given, kept so that a delta can be answered and the idle check can tell which went
+// stale: the semantic-token handlers' cache, and all of the server they may change.
+struct Colours {
+  std::map<std::string, TokenAnswer, std::less<>> answers;  // the last full answer of each document
   std::map<std::string, Painted, std::less<>> painted;
+  // Answered while the index may still change under them: looked at again once it is complete.
+  std::set<std::string, std::less<>> ranges_while_holding;
   std::set<std::string, std::less<>> full_while_holding;
-  std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
-  std::uint64_t revision_seen = 0;
-  bool opening = false;
-  bool widening = false;
+  std::uint64_t last_result_id = 0;
+  std::uint64_t revision_seen = 0;  // the hierarchy revision the idle check last looked at
+
+  // Keeps a full answer for later delta requests; its result id. `unsettled`: the index may still change.
+  std::string remember(const std::string& uri, TokenData data, bool unsettled);
+  void paint(const std::string& uri, const RangeKey& range, TokenData data, bool unsettled);
+  void forget(std::string_view uri);
 };
 
-struct TokenAnswer {
-  std::string result_id;
-  TokenData data;
+// What formatting keeps between requests: the styles inferred under `auto`, and the documents already told that
+// their project configuration could not be read.
+struct FormatMemo {
+  features::auto_style::AutoStyles auto_styles;
+  std::set<std::string, std::less<>> config_warned;
+};
+
+// Where the server stands with its scans, which decides what may be answered now and what must wait.
+struct Schedule {
+  bool scanning = false;
+  bool staging = false;        // the start-up wait for the first documents and the configuration
+  bool index_partial = false;  // a scan published before it reached the open files' neighbourhood
+  bool opened_mid_scan = false;
+  bool rescan_wanted = false;
+  bool rescanning = false;
+  bool stopping = false;
+  bool opening = false;                             // a didOpen is being handled
+  bool widening = false;                            // the folders a didOpen added are being indexed
+  std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
 };
 
 // A request of the server whose answer it waits for.
@@ -138,26 +147,98 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Messages to the editor. A closed connection drops them silently; `send` says whether the writer took it.
-  bool send(Message message);
-  void notify(std::string_view method, Json params);
-  void log(int type, std::string message);
-  void show(int type, std::string message);
-  // A request without parameters; its answer is received and dropped.
-  std::string send_request(std::string_view method);
+  // What a reading handler is given: the state as it stands now, and the sink.
+  View view();
+
   // Forms the id of the next request of the server.
   std::string next_request_id();
-  void timing(std::string line);
-  void report_scope(const std::vector<std::string>& problems);
+
+  // Batches.
+  BatchOutcome process_batch(std::vector<Message> batch);
+  base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
+  void notification(Notification notification);
+  // The editor's answer to a request of the server.
+  void response(const Response& response);
+  // Sends the configuration request when the client answers one; its id, which `pending` now holds.
+  std::optional<std::string> request_configuration();
+
+  // For the handlers.
+  // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
+  // result itself.
+  Outcome deliver(const std::string& label, Json edit);
+
+  // Colours.
+  // When idle: asks the editor to paint again the documents whose colours the index moved.
+  void check_token_staleness();
+
+  // Documents.
+  void did_open(const Json& params);
+  void did_change(const Json& params);
+  void did_save(const Json& params);
+  void did_close(const Json& params);
+  void sync_document_versions();
+  void set_document(std::string uri, std::string text);
+  void flush_dirty();
+  void analyze_and_publish(const std::string& uri, std::string text);
+  // Publishes again the documents whose port-list grace has run out.
+  void release_port_entries();
+
+  // Settings.
+  void apply_settings(ClientSettings incoming);
+  // A settings push; an empty one from a client that can be asked is answered with a configuration request.
+  void configuration_changed(const Json& params);
+  // The workspace notifications.
+  void watched_files_changed(const Json& params);
+  void folders_changed(const Json& params);
+  void files_renamed(const Json& params);
+  void files_deleted(const Json& params);
+  void republish_all();
+  void register_watchers();
+
+  // Scans.
+  // Scans until no rescan is wanted; the problems of the last scan.
+  std::vector<std::string> scan_series();
+  void answer_what_was_deferred();
+  void refresh_code_lenses();
+
+  // Diagnostics.
+  std::vector<Json> diagnostics_of(std::string_view uri);
+
+  // Whether the index may still change under an answer given now.
+  bool unsettled() const { return holds() || !held.empty(); }
+  // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
+  std::uint64_t hierarchy_index_changed();
+
+  // What the main loop, the route table's rows and the tests of the scheduler read and set.
+  Sink sink;
+  state::Workspace workspace;
+  ClientSettings settings;
+  ClientFlags flags;
+  Schedule schedule;
+  Colours colours;
+  FormatMemo formatting;
+  features::lint_project::ProblemLog diagnostics_memo;     // the configuration problems the log has told
+  std::map<std::string, Pending, std::less<>> pending;     // keyed by the id the server sent
+  std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
+  Receiver queue;
+  std::vector<Message> aside;
+  std::vector<Message> held;
+  std::vector<Request> deferred;
+  std::uint64_t diagnostics_generation = 0;
+  std::uint64_t hierarchy_revision = 0;
+  std::uint32_t request_counter = 0;
+  bool verbose = false;
+
+ private:
+  // A request without parameters; its answer is received and dropped.
+  std::string send_request(std::string_view method);
   // Each cache file that cannot be one, once.
   void say_cache_notes();
 
   // Batches.
-  BatchOutcome process_batch(std::vector<Message> batch);
   // A notification whose row changes state, or an answer to the configuration request the server waits for.
   bool owes_a_state_change(const Message& message) const;
   base::Result<bool> answered_ahead(const Message& message, const std::vector<Message>& earlier, Cancelled& cancelled);
-  base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
   // Answers a deferred request that a "$/cancelRequest" names with the cancellation error.
   base::Result<void> cancel_deferred(const Message& message);
   // A notification in the middle of a batch: the buffer requests behind it that it cannot reach are answered first.
@@ -170,38 +251,16 @@ class Server {
   bool can_reach(const Message& message, std::string_view uri) const;
   // Brings every open document up to date and routes the request.
   Routed answer_request(Request request);
-  void notification(Notification notification);
-  // The editor's answer to a request of the server.
-  void response(const Response& response);
   // An answer that cannot be read matches nothing: it is dropped, and the log says why.
   void drop_unreadable(const UnreadableAnswer& answer);
-  // Sends the configuration request when the client answers one; its id, which `pending` now holds.
-  std::optional<std::string> request_configuration();
 
-  // For the handlers.
-  // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
-  // result itself.
-  Outcome deliver(const std::string& label, Json edit);
-  // Tells the user once per open document that formatting fell back to the defaults.
-  void warn_about_config(const std::string& uri, const std::optional<std::string>& problem);
-  // Keeps a full token answer for later delta requests; its result id.
-  std::string remember_tokens(const std::string& uri, TokenData data);
+  // Colours.
   // Whether a fresh answer differs from the colours the editor was given for the document.
   bool token_answer_stale(const std::string& uri, const state::Document& document) const;
-  // When idle: asks the editor to paint again the documents whose colours the index moved.
-  void check_token_staleness();
 
   // Documents.
-  void did_open(const Json& params);
-  void did_change(const Json& params);
-  void did_save(const Json& params);
-  void did_close(const Json& params);
   void record_document_version(const std::string& uri, std::int32_t version);
-  void sync_document_versions();
   void mark_dirty(std::string uri, std::string text);
-  void set_document(std::string uri, std::string text);
-  void flush_dirty();
-  void analyze_and_publish(const std::string& uri, std::string text);
   // Installs the new text and, while other documents are open, indexes the buffer in place of its file; true when
   // the index changed, so that the other open documents are due to be published again.
   bool analyze(const std::string& uri, std::string text);
@@ -211,50 +270,33 @@ class Server {
   // After a buffer changed the index: publishes again every open document whose diagnostics moved, but those named
   // and those still to be analysed.
   void republish_others(std::span<const std::string> published);
-  // Publishes again the documents whose port-list grace has run out.
-  void release_port_entries();
 
   // Settings.
   // Reads the settings of an object whose member `tarvex` holds them, and applies them.
   void apply_client_settings(const Json& payload);
-  void apply_settings(ClientSettings incoming);
-  // A settings push; an empty one from a client that can be asked is answered with a configuration request.
-  void configuration_changed(const Json& params);
-  // The workspace notifications.
-  void watched_files_changed(const Json& params);
   void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
-  void folders_changed(const Json& params);
-  void files_renamed(const Json& params);
-  void files_deleted(const Json& params);
   // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
   void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers(bool scope_changed);
-  void republish_all();
-  void register_watchers();
 
   // Scans.
   std::optional<std::string> begin_indexing();
   void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
   // The scope problems of the scan; none when it was dropped because the server must stop.
   std::vector<std::string> scan_once();
-  // Scans until no rescan is wanted; the problems of the last scan.
-  std::vector<std::string> scan_series();
   // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
   // when that is due; true when the server must stop.
   bool serve_between_steps(state::Scan& scan);
   // The three lines of the last traced scan, once; `since_start` is when the scan began, from the server's start.
   void say_scan_trace(double since_start);
-  void answer_what_was_deferred();
   void reindex();
   // Indexes the directories that opening a document added to the folder scope.
   void reindex_widened(std::vector<base::Path> dirs);
   // False when the file is none of the project's, so that only a whole rescan can tell.
   bool reindex_one(const base::Path& path);
-  void refresh_code_lenses();
 
   // Diagnostics.
-  std::vector<Json> diagnostics_of(std::string_view uri);
   void publish(std::string_view uri);
   enum class Resend : std::uint8_t { Always, IfChanged };
   // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
@@ -265,57 +307,31 @@ class Server {
   // True when nothing is being scanned, staged, set aside or held.
   bool index_is_complete() const;
   // Whether the server holds messages: a scan, the start-up wait, a widening or messages set aside.
-  bool holds() const { return scanning || staging || viewport.widening || !aside.empty(); }
-  // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
-  std::uint64_t hierarchy_index_changed();
+  bool holds() const { return schedule.scanning || schedule.staging || schedule.widening || !aside.empty(); }
 
-  Sender to_client;
-  state::Workspace workspace;
-  ClientSettings settings;
   RequestTrace request_trace;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.
   Receiver from_client;
   // Where the server drops large messages it is done with, so that freeing them never delays an answer.
   std::optional<Sender> disposal;
-
-  std::set<std::string, std::less<>> config_warned;
-  features::auto_style::AutoStyles auto_styles;
-  features::lint_project::ProblemLog diagnostics_memo;
   // For each open document, a hash of the diagnostics it was last sent.
   std::map<std::string, std::size_t, std::less<>> last_sent;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;
-  std::map<std::string, Pending, std::less<>> pending;  // keyed by the id the server sent
-  std::map<std::string, TokenAnswer, std::less<>> token_answers;
-  Viewport viewport;
-  std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
-  Receiver queue;
-  std::vector<Message> aside;
-  std::vector<Message> held;
   std::map<std::string, std::int32_t, std::less<>> versions;
   std::optional<std::string> configuration_request;
-  std::vector<Request> deferred;
-
   Clock::time_point started;
-  ClientFlags flags;
-  std::uint64_t diagnostics_generation = 0;
-  std::uint64_t hierarchy_revision = 0;
-  std::uint64_t token_result_id = 0;
   std::uint64_t outer_state_changes = 0;
   std::uint32_t watcher_registrations = 0;
-  std::uint32_t request_counter = 0;
   std::uint32_t progress_counter = 0;
-  bool scanning = false;
-  bool staging = false;
-  bool index_partial = false;
-  bool opened_mid_scan = false;
-  bool rescan_wanted = false;
-  bool rescanning = false;
-  bool stopping = false;
-  bool verbose = false;
 };
 
+// The diagnostics of an open document, none for a document not open; the configuration problems of its lint run
+// that the log has not told yet are logged.
+std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
+
 // What the lint runs read of the client settings.
+
 features::lint::ClientLint client_lint(const ClientSettings& settings);
 
 // What the workspace state reads of the client settings.

@@ -37,7 +37,7 @@ bool configuration_pending(const Server& server) {
 bool serve_in_wait(Server& server, Message first) {
   const BatchOutcome outcome = server.process_batch(burst(std::move(first), server.queue));
   if (!outcome || *outcome) {
-    server.stopping = true;
+    server.schedule.stopping = true;
     return false;
   }
   return true;
@@ -72,7 +72,7 @@ void take_configuration_answers(Server& server) {
 }
 
 void wait_for_configuration(Server& server) {
-  server.staging = true;
+  server.schedule.staging = true;
   server.request_configuration();
   const Clock::time_point deadline = Clock::now() + ConfigurationWait;
   while (configuration_pending(server) && Clock::now() <= deadline) {
@@ -97,34 +97,34 @@ void replay_set_aside(Server& server) {
   std::vector<Message> taken = std::exchange(server.aside, {});
   Cancelled cancelled = cancelled_in(taken);
   std::vector<Message> fresh;
-  if (!server.set_aside(fresh, std::move(taken), cancelled)) server.stopping = true;
+  if (!server.set_aside(fresh, std::move(taken), cancelled)) server.schedule.stopping = true;
   server.aside = std::move(fresh);
 }
 
 void start_up(Server& server) {
   if (server.flags.configuration) {
     wait_for_configuration(server);
-    if (!server.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty())
+    if (!server.schedule.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty())
       wait_for_first_open(server);
-    server.staging = false;
-    server.rescan_wanted = false;
-    if (!server.stopping) replay_set_aside(server);
+    server.schedule.staging = false;
+    server.schedule.rescan_wanted = false;
+    if (!server.schedule.stopping) replay_set_aside(server);
   }
-  if (server.stopping) return;
+  if (server.schedule.stopping) return;
   const std::vector<std::string> problems = server.scan_series();
   server.answer_what_was_deferred();
-  if (server.stopping) return;
+  if (server.schedule.stopping) return;
   server.hierarchy_index_changed();
   if (!server.workspace.documents().empty()) {
     server.refresh_code_lenses();
     server.republish_all();
   }
-  server.report_scope(problems);
+  server.sink.report_scope(problems);
   server.register_watchers();
 }
 
 base::Result<void> main_loop(Server& server) {
-  while (!server.stopping) {
+  while (!server.schedule.stopping) {
     BatchOutcome outcome = false;
     if (!server.aside.empty()) {
       outcome = server.process_batch(std::exchange(server.aside, {}));
@@ -165,7 +165,7 @@ base::Result<void> serve_connection(Connection connection, Handover handover) {
   {
     Server server(std::move(connection), std::move(queue), std::move(handover));
     start_up(server);
-    if (!server.stopping) result = main_loop(server);
+    if (!server.schedule.stopping) result = main_loop(server);
   }
   return result;
 }

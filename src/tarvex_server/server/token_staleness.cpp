@@ -22,18 +22,20 @@ bool painted_stale(const Painted& painted, const state::Document& document) {
 }  // namespace
 
 bool Server::token_answer_stale(const std::string& uri, const state::Document& document) const {
-  if (const auto answer = token_answers.find(uri); answer != token_answers.end())
+  if (const auto answer = colours.answers.find(uri); answer != colours.answers.end())
     return features::tokens::semantic_tokens(document) != answer->second.data;
-  const auto painted = viewport.painted.find(uri);
-  return painted != viewport.painted.end() && painted_stale(painted->second, document);
+  const auto painted = colours.painted.find(uri);
+  return painted != colours.painted.end() && painted_stale(painted->second, document);
 }
 
 void Server::check_token_staleness() {
-  if (rescanning || rescan_wanted || staging || index_partial || !aside.empty() || !held.empty()) return;
+  if (schedule.rescanning || schedule.rescan_wanted || schedule.staging || schedule.index_partial || !aside.empty() ||
+      !held.empty())
+    return;
   const bool marked =
       std::ranges::any_of(workspace.documents(), [](const auto& entry) { return entry.second.colours_moved; });
-  if (hierarchy_revision == viewport.revision_seen && !marked) return;
-  viewport.revision_seen = hierarchy_revision;
+  if (hierarchy_revision == colours.revision_seen && !marked) return;
+  colours.revision_seen = hierarchy_revision;
   const std::vector<std::string> moved = workspace.take_moved_colours();
   std::size_t stale = 0;
   if (flags.semantic_tokens_refresh) {
@@ -41,17 +43,17 @@ void Server::check_token_staleness() {
     for (const auto& [uri, document] : workspace.documents()) {
       if (document.large || std::ranges::find(dirty, uri, &std::pair<std::string, std::string>::first) != dirty.end())
         continue;
-      const bool examined = viewport.ranges_while_holding.contains(uri) || viewport.full_while_holding.contains(uri) ||
+      const bool examined = colours.ranges_while_holding.contains(uri) || colours.full_while_holding.contains(uri) ||
                             std::ranges::binary_search(moved, uri);
       if (examined && token_answer_stale(uri, document)) ++stale;
     }
     if (verbose) {
-      timing(fmt::format("semantic tokens: {} stale buffer(s) of {} moved by the index, checked in {}", stale,
-                         moved.size(), milliseconds_since(start)));
+      sink.timing(fmt::format("semantic tokens: {} stale buffer(s) of {} moved by the index, checked in {}", stale,
+                              moved.size(), milliseconds_since(start)));
     }
   }
-  viewport.ranges_while_holding.clear();
-  viewport.full_while_holding.clear();
+  colours.ranges_while_holding.clear();
+  colours.full_while_holding.clear();
   if (stale > 0) send_request(protocol::method::SemanticTokensRefresh);
 }
 

@@ -27,7 +27,7 @@ struct Fixture {
   Json document(const Json& params) {
     const base::Result<DocumentDiagnosticParams> decoded = DocumentDiagnosticParams::decode(params);
     EXPECT_TRUE(decoded) << decoded.error();
-    return *document_diagnostic(server, *decoded);
+    return *document_diagnostic(server.view(), server.diagnostics_memo, *decoded);
   }
 };
 
@@ -59,7 +59,7 @@ TEST(WorkspaceDiagnostic, ReportsEveryOpenDocumentInUriOrder) {
                         {{{"uri", "file:///b.sv"}, {"value", "12"}}, {{"uri", "file:///gone.sv"}, {"value", "12"}}}}};
   const base::Result<WorkspaceDiagnosticParams> decoded = WorkspaceDiagnosticParams::decode(params);
   ASSERT_TRUE(decoded);
-  const Json answer = *workspace_diagnostic(fixture.server, *decoded);
+  const Json answer = *workspace_diagnostic(fixture.server.view(), fixture.server.diagnostics_memo, *decoded);
   EXPECT_EQ(answer,
             (Json{{"items",
                    {{{"kind", "full"},

@@ -22,13 +22,14 @@ struct Fixture {
     server.workspace.install_document("file:///a.sv",
                                       state::Document::analysed(std::nullopt, text, server.workspace.index()));
     for (const char* uri : {"file:///a.sv", "file:///b.sv", "file:///c.sv"}) {
-      server.auto_styles.remember(uri, vlog_formatter::Presets[3]);
+      server.formatting.auto_styles.remember(uri, vlog_formatter::Presets[3]);
     }
   }
 
-  bool remembered(const char* uri) const { return server.auto_styles.remembered(uri) != nullptr; }
+  bool remembered(const char* uri) const { return server.formatting.auto_styles.remembered(uri) != nullptr; }
   bool stale() {
-    return server.auto_styles.concrete("file:///a.sv", *server.workspace.document("file:///a.sv"), {.automatic = true})
+    return server.formatting.auto_styles
+               .concrete("file:///a.sv", *server.workspace.document("file:///a.sv"), {.automatic = true})
                .style.name != "ansi";
   }
 };

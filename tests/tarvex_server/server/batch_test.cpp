@@ -42,7 +42,7 @@ struct Fixture {
 TEST(Batch, AnEditWaitsBehindARenameHeldDuringAScan) {
   Fixture fixture;
   Server& server = fixture.server;
-  server.scanning = true;
+  server.schedule.scanning = true;
   const Json rename = {
       {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
   ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}}));
@@ -52,7 +52,7 @@ TEST(Batch, AnEditWaitsBehindARenameHeldDuringAScan) {
   EXPECT_TRUE(server.dirty.empty());  // not applied yet
 
   // Once the scan is over, both are served in their order.
-  server.scanning = false;
+  server.schedule.scanning = false;
   ASSERT_TRUE(server.process_batch(std::exchange(server.held, {})));
   const std::vector<Json> responses = fixture.responses();
   ASSERT_EQ(responses.size(), 1u);
@@ -78,7 +78,7 @@ TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {
   Fixture fixture;
   Server& server = fixture.server;
   // Only an empty array is deferred to the end of the scan; an error is an answer.
-  server.scanning = true;
+  server.schedule.scanning = true;
   ASSERT_TRUE(server.process_batch({Request{RequestId(7), "textDocument/definition", Json::object()}}));
   EXPECT_EQ(fixture.responses().size(), 1u);
   EXPECT_TRUE(server.deferred.empty());
@@ -118,14 +118,32 @@ TEST(ClientBound, EditsGoToTheEditorOnlyWhenItAppliesThem) {
 
 TEST(ClientBound, TokenResultIdsCountAcrossDocumentsAndMarkAnswersDuringScans) {
   Fixture fixture;
-  EXPECT_EQ(fixture.server.remember_tokens("file:///a.sv", {1, 2, 3, 4, 5}), "1");
-  fixture.server.scanning = true;
-  EXPECT_EQ(fixture.server.remember_tokens("file:///b.sv", {}), "2");
-  EXPECT_TRUE(fixture.server.viewport.full_while_holding.contains("file:///b.sv"));
-  fixture.server.scanning = false;
-  EXPECT_EQ(fixture.server.remember_tokens("file:///b.sv", {}), "3");
-  EXPECT_FALSE(fixture.server.viewport.full_while_holding.contains("file:///b.sv"));
-  EXPECT_EQ(fixture.server.token_answers.at("file:///a.sv").data, (TokenData{1, 2, 3, 4, 5}));
+  EXPECT_EQ(fixture.server.colours.remember("file:///a.sv", {1, 2, 3, 4, 5}, fixture.server.unsettled()), "1");
+  fixture.server.schedule.scanning = true;
+  EXPECT_EQ(fixture.server.colours.remember("file:///b.sv", {}, fixture.server.unsettled()), "2");
+  EXPECT_TRUE(fixture.server.colours.full_while_holding.contains("file:///b.sv"));
+  fixture.server.schedule.scanning = false;
+  EXPECT_EQ(fixture.server.colours.remember("file:///b.sv", {}, fixture.server.unsettled()), "3");
+  EXPECT_FALSE(fixture.server.colours.full_while_holding.contains("file:///b.sv"));
+  EXPECT_EQ(fixture.server.colours.answers.at("file:///a.sv").data, (TokenData{1, 2, 3, 4, 5}));
+}
+
+// A document opened again must not be answered with a delta against the colours of its last opening.
+TEST(ClientBound, ClosingADocumentForgetsItsColoursAndNoOtherOnes) {
+  Fixture fixture;
+  Colours& colours = fixture.server.colours;
+  const std::string other = "file:///p/b.sv";
+  for (const std::string& uri : {fixture.uri, other}) {
+    colours.remember(uri, {1, 2, 3, 4, 5}, true);
+    colours.paint(uri, {1, 0, 2, 0}, {7}, true);
+  }
+  fixture.server.did_close({{"textDocument", {{"uri", fixture.uri}}}});
+  const auto holds = [&](const std::string& uri) {
+    return std::vector<bool>{colours.answers.contains(uri), colours.painted.contains(uri),
+                             colours.ranges_while_holding.contains(uri), colours.full_while_holding.contains(uri)};
+  };
+  EXPECT_EQ(holds(fixture.uri), std::vector<bool>(4, false));
+  EXPECT_EQ(holds(other), std::vector<bool>(4, true));
 }
 
 }  // namespace

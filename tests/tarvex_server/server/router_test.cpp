@@ -151,14 +151,14 @@ TEST(Server, TokenAnswersAreRememberedAndRangesPaintedOnlyWithRefresh) {
   const Response full = answer_flushed(server, Request{RequestId(1), "textDocument/semanticTokens/full", document});
   ASSERT_TRUE(full.outcome);
   EXPECT_EQ((*full.outcome)["resultId"], "1");
-  EXPECT_EQ(server.token_answers.at(uri).data, (*full.outcome)["data"].get<TokenData>());
+  EXPECT_EQ(server.colours.answers.at(uri).data, (*full.outcome)["data"].get<TokenData>());
   answer_flushed(server, Request{RequestId(2), "textDocument/semanticTokens/range", range});
-  EXPECT_FALSE(server.viewport.painted.contains(uri));  // the client cannot be asked to refresh
+  EXPECT_FALSE(server.colours.painted.contains(uri));  // the client cannot be asked to refresh
   server.flags.semantic_tokens_refresh = true;
   const Response painted = answer_flushed(server, Request{RequestId(3), "textDocument/semanticTokens/range", range});
   ASSERT_TRUE(painted.outcome);
   EXPECT_FALSE(painted.outcome->contains("resultId"));
-  ASSERT_EQ(server.viewport.painted.at(uri).ranges.size(), 1u);
+  ASSERT_EQ(server.colours.painted.at(uri).ranges.size(), 1u);
   const Response unknown = answer_flushed(server, Request{RequestId(4), "textDocument/semanticTokens/full",
                                                           Json{{"textDocument", {{"uri", "file:///x"}}}}});
   EXPECT_EQ(*unknown.outcome, Json());
@@ -171,13 +171,13 @@ TEST(Server, TheIdleCheckAsksForARefreshOnlyWhenColoursMoved) {
   const std::string uri = "file:///p/a.sv";
   state::Document& document = server.workspace.install_document(
       uri, state::Document::analysed(std::nullopt, "module a;\n  wire x;\nendmodule\n", server.workspace.index()));
-  server.remember_tokens(uri, features::tokens::semantic_tokens(document));
+  server.colours.remember(uri, features::tokens::semantic_tokens(document), server.unsettled());
   document.colours_moved = true;
   server.check_token_staleness();  // marked, but its colours are what the editor has
   EXPECT_THAT(requests_sent(fixture.out.second), testing::IsEmpty());
   EXPECT_FALSE(document.colours_moved);
 
-  server.token_answers.at(uri).data = {0, 0, 1, 1, 0};
+  server.colours.answers.at(uri).data = {0, 0, 1, 1, 0};
   server.check_token_staleness();  // nothing moved since: one comparison, no look at the document
   EXPECT_THAT(requests_sent(fixture.out.second), testing::IsEmpty());
   document.colours_moved = true;
@@ -185,17 +185,17 @@ TEST(Server, TheIdleCheckAsksForARefreshOnlyWhenColoursMoved) {
   EXPECT_THAT(requests_sent(fixture.out.second), testing::ElementsAre("workspace/semanticTokens/refresh"));
 
   // A range painted while a scan ran is examined once the scan is over, without any mark.
-  server.token_answers.clear();
-  server.viewport.painted[uri].paint({1, 0, 2, 0}, {7});
-  server.viewport.ranges_while_holding.insert(uri);
+  server.colours.answers.clear();
+  server.colours.painted[uri].paint({1, 0, 2, 0}, {7});
+  server.colours.ranges_while_holding.insert(uri);
   server.hierarchy_revision = 5;
-  server.index_partial = true;
+  server.schedule.index_partial = true;
   server.check_token_staleness();  // not while the index is partial
   EXPECT_THAT(requests_sent(fixture.out.second), testing::IsEmpty());
-  server.index_partial = false;
+  server.schedule.index_partial = false;
   server.check_token_staleness();
   EXPECT_THAT(requests_sent(fixture.out.second), testing::ElementsAre("workspace/semanticTokens/refresh"));
-  EXPECT_TRUE(server.viewport.ranges_while_holding.empty());
+  EXPECT_TRUE(server.colours.ranges_while_holding.empty());
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "tarvex_server/server/sink.hpp"
+
+#include <fmt/format.h>
+
+#include "tarvex_server/protocol/methods.hpp"
+
+namespace tarvex_server::server {
+
+bool Sink::send(Message message) { return to_client_.send(std::move(message)).has_value(); }
+
+void Sink::notify(std::string_view method, Json params) { send(Notification{std::string(method), std::move(params)}); }
+
+void Sink::log(int type, std::string message) {
+  notify(protocol::method::LogMessage,
+         protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
+}
+
+void Sink::show(int type, std::string message) {
+  notify(protocol::method::ShowMessage,
+         protocol::encode(protocol::MessageParams{.type = type, .message = std::move(message)}));
+}
+
+void Sink::timing(const std::string& line) { log(4, "timing: " + line); }
+
+void Sink::progress(const std::string& token, Progress value) {
+  notify(protocol::method::Progress,
+         protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)}));
+}
+
+void Sink::report_scope(const std::vector<std::string>& problems) {
+  for (const std::string& problem : problems) log(2, "tarvex: " + problem);
+  if (problems.size() == 1) {
+    show(2, "tarvex: " + problems.front());
+  } else if (problems.size() > 1) {
+    show(2, fmt::format("tarvex: {} (and {} more — see the tarvex log)", problems.front(), problems.size() - 1));
+  }
+}
+
+}  // namespace tarvex_server::server

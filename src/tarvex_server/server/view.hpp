@@ -1,0 +1,48 @@
+// What a handler that reads is given instead of the server: a snapshot of what it may read, taken when the request
+// is answered, and the sink for what it says besides its answer. Nothing in it can change the server's state; a
+// handler that keeps a result is given that one cache beside it, and only the rows that change state get the server.
+#pragma once
+
+#include <cstdint>
+
+#include "tarvex_server/server/settings.hpp"
+#include "tarvex_server/server/sink.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::server {
+
+// What the editor declared in its `initialize` request; false wherever it said nothing.
+struct ClientFlags {
+  bool snippet_support = false;
+  bool watch_registration = false;
+  bool apply_edit = false;
+  bool pull_diagnostics = false;
+  bool work_done_progress = false;
+  bool code_lens_refresh = false;
+  bool diagnostic_refresh = false;
+  bool show_document = false;
+  bool configuration = false;
+  bool token_server_cancel = false;
+  bool semantic_tokens_refresh = false;
+  bool hierarchy_view = false;
+  bool resolve_edit = false;
+  bool document_changes = false;
+  bool create_files = false;
+  bool item_defaults = false;
+
+  friend bool operator==(const ClientFlags&, const ClientFlags&) = default;
+};
+
+struct View {
+  const state::Workspace& workspace;
+  const ClientSettings& settings;
+  const ClientFlags& flags;
+  Sink& sink;
+  std::uint64_t hierarchy_revision = 0;
+  std::uint64_t diagnostics_generation = 0;
+  bool index_complete = false;  // nothing is being scanned, staged, set aside or held
+  bool unsettled = false;       // the index may still change under an answer given now
+  bool verbose = false;
+};
+
+}  // namespace tarvex_server::server
