@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii.hpp"
+#include "base/bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace vlog_formatter {
@@ -64,7 +65,10 @@ std::uint32_t Source::skip_blanks(std::uint32_t offset) const {
   return offset;
 }
 
+// Asked of nearly every comment, most of which stand after an indentation of spaces: eight are passed at a time.
 std::uint32_t Source::skip_blanks_back(std::uint32_t offset) const {
+  constexpr std::uint64_t EightSpaces = 0x2020202020202020;
+  while (offset >= 8 && base::load<std::uint64_t>(text_.data() + offset - 8) == EightSpaces) offset -= 8;
   while (offset > 0 && base::is_blank(text_[offset - 1])) --offset;
   return offset;
 }

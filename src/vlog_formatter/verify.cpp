@@ -83,7 +83,7 @@ class Stream {
     if (!a.unread_.empty() || !b.unread_.empty()) return;
     const Token* x = a.token_;
     const Token* y = b.token_;
-    while (is_plain(*x) && is_plain(*y) && spelled_alike(*x, *y)) {
+    while (!x->comments && !y->comments && spelled_alike(*x, *y) && whole_text(*x)) {
       ++x;
       ++y;
     }
@@ -97,10 +97,10 @@ class Stream {
   }
 
  private:
-  // A token with no comment before or after it, whose text is all of it.
-  static bool is_plain(const Token& token) {
-    return !token.comments && !token.is(TokenKind::Eof) && !token.is(Sym::Pipe) && !token.is(Sym::PipeEq) &&
-           !token.is(Sym::Hash);
+  // Whether a token's text is all of it. Asked of one of two tokens spelled alike, which answer the same: only a
+  // symbol has a symbol, and two symbols spelled alike are one.
+  static bool whole_text(const Token& token) {
+    return !token.is(TokenKind::Eof) && !token.is(Sym::Pipe) && !token.is(Sym::PipeEq) && !token.is(Sym::Hash);
   }
 
   void open(const Comment& comment) {

@@ -103,6 +103,9 @@ TEST(Format, WhatMustFitOnALine) {
       {"assign y = a + bc;", "assign y =\n  a + bc;\n", narrow},
       {"assign y = a + b; // never wraps", "assign y = a + b; // never wraps\n", narrow},
       {"assign y = \"ééé\";", "assign y = \"ééé\";\n", narrow},
+      {"assign y = \"éaéaé\";", "assign y =\n  \"éaéaé\";\n", narrow},
+      {"assign y = \"éaéaéaé\"; // é", "assign y = \"éaéaéaé\"; // é\n", {.line_length = 21}},
+      {"assign y = \"éaéaéaéa\";", "assign y =\n  \"éaéaéaéa\";\n", {.line_length = 21}},
       {"x = f() with { aaa < bbb + ccc; };", "x =\n  f() with {aaa < bbb + ccc;};\n", narrow},
       {"x = f() with { a;\n};", "x = f() with {\n  a;\n};\n"},
   });

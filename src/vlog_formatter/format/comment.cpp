@@ -9,6 +9,13 @@ namespace {
 
 bool is_comment(std::string_view text) { return text.starts_with("//") || text.starts_with("/*"); }
 
+// A long comment has short lines, which the library's search crosses faster than a count of every byte.
+std::size_t count_lines(std::string_view text) {
+  std::size_t count = 1;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
+  return count;
+}
+
 std::string_view unindented(std::string_view line, std::size_t most_blanks) {
   return line.substr(std::min({line.find_first_not_of(" \t"), most_blanks, line.size()}));
 }
@@ -23,7 +30,7 @@ Doc Fmt::raw_lines(std::string_view text, std::uint32_t offset, std::uint32_t co
 
   const bool on_first_line = col == offset + 1;
   const std::size_t indentation = col - 1 - (on_first_line ? source_.byte_order_mark().size() : 0);
-  const std::size_t count = std::ranges::count(text, '\n') + 1;
+  const std::size_t count = count_lines(text);
   Doc* const lines = arena().allocate<Doc>(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view line = unindented(base::trim_end(take_line(text)), indentation);
