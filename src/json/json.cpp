@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 
 #include <fmt/core.h>
 
 #include "base/utf8.hpp"
+#include "json/writer.hpp"
 
 namespace json {
 namespace {
@@ -274,111 +276,163 @@ std::string ParseError::describe() const { return fmt::format("{} at line {} col
 
 Result<Json, ParseError> parse(std::string_view text) { return Reader(text).whole(); }
 
-std::string write(const Json& value) {
-  std::string text;
-  write_to(text, value);
-  return text;
-}
-
 namespace {
 
-// What nlohmann's writer gives for any value, as the reference for every case the writer below leaves to it.
-void write_by_library(std::string& target, const Json& value) {
-  target += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+// The subtype that marks a binary value as a value's canonical text.
+constexpr std::uint64_t CanonicalSubtype = 0x4a534f4e;
 
-// Printable ASCII and the escapes that have a short form: the text that is written without the library's help.
-bool is_plain_text(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x20 && byte < 0x80) || c == '\n' || c == '\t' || c == '\r' || c == '\b' || c == '\f';
-  });
-}
+// What nlohmann's writer gives for any value, as the reference for every case the writer leaves to it.
+std::string written_by_library(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-void write_plain_string(std::string& target, std::string_view text) {
-  target += '"';
-  std::size_t run = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    const char* escape = c == '"'    ? "\\\""
-                         : c == '\\' ? "\\\\"
-                         : c == '\n' ? "\\n"
-                         : c == '\t' ? "\\t"
-                         : c == '\r' ? "\\r"
-                         : c == '\b' ? "\\b"
-                         : c == '\f' ? "\\f"
-                                     : nullptr;
-    if (!escape) continue;
-    target.append(text.substr(run, at - run));
-    target += escape;
-    run = at + 1;
-  }
-  target.append(text.substr(run));
-  target += '"';
-}
-
-template <class Integer>
-void write_integer(std::string& target, Integer number) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-  target.append(digits, end);
-}
-
-// Writes the structure, the integers and the plain strings itself, a server's answers being mostly those, and
-// leaves floats and every other string to the library, so that the text is the library's byte for byte.
-void write_value(std::string& target, const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      target += "null";
-      return;
-    case Json::value_t::boolean:
-      target += value.get_ref<const Json::boolean_t&>() ? "true" : "false";
-      return;
-    case Json::value_t::number_integer:
-      return write_integer(target, value.get_ref<const Json::number_integer_t&>());
-    case Json::value_t::number_unsigned:
-      return write_integer(target, value.get_ref<const Json::number_unsigned_t&>());
-    case Json::value_t::string: {
-      const std::string& text = value.get_ref<const Json::string_t&>();
-      if (!is_plain_text(text)) return write_by_library(target, value);
-      return write_plain_string(target, text);
-    }
-    case Json::value_t::array: {
-      target += '[';
-      bool first = true;
-      for (const Json& element : value.get_ref<const Json::array_t&>()) {
-        if (!first) target += ',';
-        first = false;
-        write_value(target, element);
-      }
-      target += ']';
-      return;
-    }
-    case Json::value_t::object: {
-      target += '{';
-      bool first = true;
-      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (!first) target += ',';
-        first = false;
-        if (is_plain_text(key)) {
-          write_plain_string(target, key);
-        } else {
-          write_by_library(target, Json(key));
-        }
-        target += ':';
-        write_value(target, member);
-      }
-      target += '}';
-      return;
-    }
+// The escapes of a string that the writer writes itself; a byte without one here is printable ASCII, or is left
+// to the library with the whole string.
+constexpr std::string_view short_escape(char c) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
     default:
-      return write_by_library(target, value);
+      return {};
   }
+}
+
+constexpr bool is_plain_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+}
+
+// Whether any of eight bytes may be other than plain: one that is below 0x20, has its high bit set, or is `"` or
+// `\`. It may say so of a plain word too, never the other way round.
+constexpr bool may_hold_special(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t High = 0x8080808080808080;
+  const auto has_below = [](std::uint64_t bytes, std::uint64_t bound) {
+    return (bytes - Ones * bound) & ~bytes & High;
+  };
+  return ((word & High) | has_below(word, 0x20) | has_below(word ^ (Ones * '"'), 1) |
+          has_below(word ^ (Ones * '\\'), 1)) != 0;
+}
+
+// The number of plain bytes at the start of `text`, tested eight at a time.
+std::size_t plain_run(std::string_view text) {
+  std::size_t at = 0;
+  for (std::uint64_t word = 0; at + sizeof word <= text.size(); at += sizeof word) {
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (may_hold_special(word)) break;
+  }
+  while (at < text.size() && is_plain_byte(text[at])) ++at;
+  return at;
 }
 
 }  // namespace
 
-void write_to(std::string& target, const Json& value) { write_value(target, value); }
+std::string write(const Json& value) {
+  Writer writer;
+  writer.value(value);
+  return std::move(writer).take();
+}
+
+void write_to(std::string& target, const Json& value) {
+  Writer writer(std::move(target));
+  writer.value(value);
+  target = std::move(writer).take();
+}
+
+Json canonical(std::string_view text) {
+  Json::binary_t::container_type bytes(text.size());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return Json::binary(std::move(bytes), CanonicalSubtype);
+}
+
+std::optional<std::string_view> canonical_text(const Json& value) {
+  if (!value.is_binary()) return std::nullopt;
+  const Json::binary_t& bytes = value.get_binary();
+  if (!bytes.has_subtype() || bytes.subtype() != CanonicalSubtype) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void Writer::key(std::string_view name) {
+  separate();
+  quoted(name);
+  put(':');
+  first_ = true;
+}
+
+void Writer::string(std::string_view text) {
+  separate();
+  quoted(text);
+}
+
+// Runs of printable ASCII go in as blocks. Other characters, and bytes that are no UTF-8 (written as U+FFFD), are
+// rare enough in names and messages to leave the whole string to the library.
+void Writer::quoted(std::string_view text) {
+  const std::size_t start = size_;
+  put('"');
+  for (std::string_view rest = text;;) {
+    const std::size_t run = plain_run(rest);
+    put(rest.substr(0, run));
+    if (run == rest.size()) break;
+    const std::string_view escape = short_escape(rest[run]);
+    if (escape.empty()) {
+      size_ = start;
+      put(written_by_library(Json(text)));
+      return;
+    }
+    put(escape);
+    rest.remove_prefix(run + 1);
+  }
+  put('"');
+}
+
+// Doubling, and leaving the new room unset: it is written before it is read.
+void Writer::grow(std::size_t count) {
+  const std::size_t size = std::max(2 * text_.size(), size_ + count + 256);
+  text_.resize_and_overwrite(size, [](char*, std::size_t room) { return room; });
+}
+
+// Writes the structure, the integers and the plain strings itself, a server's answers being mostly those, and
+// leaves floats and every other string to the library, so that the text is the library's byte for byte.
+void Writer::value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return null();
+    case Json::value_t::boolean:
+      return boolean(value.get_ref<const Json::boolean_t&>());
+    case Json::value_t::number_integer:
+      return integer(value.get_ref<const Json::number_integer_t&>());
+    case Json::value_t::number_unsigned:
+      return integer(value.get_ref<const Json::number_unsigned_t&>());
+    case Json::value_t::string:
+      return string(value.get_ref<const Json::string_t&>());
+    case Json::value_t::array:
+      begin_array();
+      for (const Json& element : value.get_ref<const Json::array_t&>()) this->value(element);
+      return end_array();
+    case Json::value_t::object:
+      begin_object();
+      for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+        key(name);
+        this->value(member);
+      }
+      return end_object();
+    case Json::value_t::binary:
+      if (const std::optional<std::string_view> text = canonical_text(value)) return canonical(*text);
+      return atom(written_by_library(value));
+    default:
+      return atom(written_by_library(value));
+  }
+}
 
 const Json* member(const Json& value, std::string_view key) {
   if (!value.is_object()) return nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/writer.hpp"
+
 namespace json {
 namespace {
 
@@ -133,6 +135,44 @@ TEST(Json, WritesBuiltValuesAsTheLibraryDoes) {
     write_to(appended, value);
     EXPECT_EQ(appended, "so far," + expected);
   }
+}
+
+// Strings are scanned a word at a time: every byte, at every place of two words and a tail, comes out as the
+// library writes it.
+TEST(Json, WritesEveryByteAtEveryPlaceAsTheLibraryDoes) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[at] = static_cast<char>(byte);
+      const Json value(text);
+      ASSERT_EQ(write(value), value.dump(-1, ' ', false, Json::error_handler_t::replace)) << byte << " at " << at;
+    }
+  }
+}
+
+// Text written ahead is copied as it stands wherever the value sits; any other binary value is the library's.
+TEST(Json, WritesCanonicalTextAsItStands) {
+  const Json list = canonical(R"([{"a":1},"caf\u00e9"])");
+  EXPECT_EQ(write(Json{{"b", list}, {"a", {list, Json::binary({1, 2, 3})}}}),
+            R"({"a":[[{"a":1},"caf\u00e9"],{"bytes":[1,2,3],"subtype":null}],"b":[{"a":1},"caf\u00e9"]})");
+  EXPECT_EQ(canonical_text(list), R"([{"a":1},"caf\u00e9"])");
+  EXPECT_EQ(canonical_text(Json::binary({1, 2, 3}, 7)), std::nullopt);
+  EXPECT_EQ(canonical_text(Json("[]")), std::nullopt);
+
+  Writer writer("so far,");
+  writer.begin_array();
+  writer.begin_object();
+  writer.key("k\xE9y");
+  writer.canonical("[]");
+  writer.key("z");
+  writer.begin_array();
+  writer.end_array();
+  writer.end_object();
+  writer.integer(-7);
+  writer.string("\"");
+  writer.value(Json{{"x", nullptr}});
+  writer.end_array();
+  EXPECT_EQ(writer.text(), "so far,[{\"k\uFFFDy\":[],\"z\":[]},-7,\"\\\"\",{\"x\":null}]");
 }
 
 TEST(Json, MemberReadsOnlyObjects) {

@@ -22,6 +22,7 @@
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_mcp/tools/outline.hpp"
 #include "tarvex_mcp/tools/source.hpp"
+#include "vlog_refactor/drive/mentions.hpp"
 
 namespace tarvex_mcp::tools {
 namespace {
@@ -78,7 +79,7 @@ void expect_uses_spell(const fs::path& design, const std::string& name, const st
     for (std::string number; std::getline(numbers, number, ',');) {
       const std::size_t at = std::stoul(number);
       ASSERT_LE(at, text.size()) << site;
-      EXPECT_TRUE(source::word_in(text[at - 1], name).has_value())
+      EXPECT_TRUE(vlog_refactor::drive::mentions::word_in(text[at - 1], name).has_value())
           << name << " at " << site.substr(0, colon) << ":" << at;
       ++uses;
     }

@@ -65,11 +65,7 @@ TEST(WholeSet, WarningNamesTenFiles) {
   EXPECT_THAT(*WholeSet::warning(files, project), testing::EndsWith("/x/f9.sv (over 1 MiB)"));
 }
 
-TEST(Source, WordsAndSites) {
-  EXPECT_EQ(word_in("a_b ab", "ab"), 4u);
-  EXPECT_EQ(word_in("\\esc+", "\\esc"), 0u);
-  EXPECT_EQ(word_in("abc", ""), std::nullopt);
-  EXPECT_EQ(word_in("xab abx $ab", "ab"), std::nullopt);
+TEST(Source, Sites) {
   const support::TempDir dir({{"a.sv", "module m;\nwire w;\n"}});
   const std::vector<base::Path> roots = {*base::os::canonical(base::Path(dir.absolute("")))};
   Texts texts;

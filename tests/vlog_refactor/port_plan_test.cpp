@@ -39,7 +39,7 @@ TEST(PortPlan, FinishRefusesWhatTheOperationDidNotMean) {
   scope::Scope scope = scope::Scope::build(project.sources);
 
   Plan empty;
-  empty.warnings.push_back("w");
+  empty.warnings.push_back(note("w"));
   empty.expected.emplace_back(0, Shape{});
   EXPECT_EQ(finish(scope, std::move(empty), "m", "adding port `b` to `m`").error(),
             "tarvex found nothing to change for adding port `b` to `m`.");

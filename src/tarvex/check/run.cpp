@@ -16,6 +16,7 @@
 #include "tarvex/until_exit.hpp"
 #include "vlog_linter/registry.hpp"
 #include "vlog_linter/rule_docs.hpp"
+#include "vlog_linter/setup.hpp"
 
 namespace tarvex {
 namespace {
@@ -26,20 +27,23 @@ using tarvex_core::SharedConfig;
 using vlog_linter::Rule;
 using vlog_linter::Sight;
 
-// The command line's lists win over the configuration's, each on its own.
-const std::vector<std::string>& chosen(const std::vector<std::string>& flags,
-                                       const std::optional<std::vector<std::string>>& configured) {
-  static const std::vector<std::string> None;
-  return !flags.empty() ? flags : configured ? *configured : None;
-}
-
-// A rule that the configuration names but that does not exist is told with `where`.
+// The command line's lists win over the configuration's, each on its own. A rule that the configuration names but
+// that does not exist is told with `where`. The waiver files are read for the whole run.
 Result<Ruleset> ruleset_for(const FileConfig& config, const Options& options, Sight sight, std::string_view where) {
-  auto rules =
-      vlog_linter::select_rules(chosen(options.select, config.select), chosen(options.ignore, config.ignore), sight);
-  if (!rules) return base::fail(fmt::format("{}: {}", where, rules.error()));
-  vlog_linter::RuleOptions rule_options = TRY(vlog_linter::rule_options(config));
-  return Ruleset{*std::move(rules), std::move(rule_options)};
+  Result<vlog_linter::LintSetup, vlog_linter::SetupRefusal> setup =
+      vlog_linter::lint_setup(config, {.select = options.select,
+                                       .ignore = options.ignore,
+                                       .sight = sight,
+                                       .waivers = false,
+                                       .on_problem = vlog_linter::OnProblem::Refuse});
+  if (!setup) {
+    const vlog_linter::SetupRefusal& refusal = setup.error();
+    if (refusal.part == vlog_linter::SetupRefusal::Part::Selection) {
+      return base::fail(fmt::format("{}: {}", where, refusal.message));
+    }
+    return base::fail(refusal.message);
+  }
+  return Ruleset{std::move(setup->rules), std::move(setup->options)};
 }
 
 // Of all rules that run on any file, ascending.

@@ -15,6 +15,7 @@
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/lint.hpp"
 #include "vlog_linter/registry.hpp"
+#include "vlog_linter/setup.hpp"
 
 namespace tarvex_mcp::tools::diagnostics {
 namespace {
@@ -25,18 +26,17 @@ using vlog_linter::Violation;
 constexpr std::size_t MaxFindings = 200;
 
 base::Result<std::shared_ptr<Run>> build_run(const tarvex_core::FileConfig& config) {
-  const std::vector<std::string> none;
-  std::vector<const vlog_linter::Rule*> rules = TRY(vlog_linter::select_rules(
-      config.select.value_or(none), config.ignore.value_or(none), vlog_linter::Sight::Project));
-  vlog_linter::RuleOptions options = TRY(vlog_linter::rule_options(config));
   // A bad waiver file refuses the set-up with its first problem, as a bad option entry does.
-  vlog_linter::ExternalWaivers waivers = TRY(vlog_linter::without_problems(vlog_linter::read_waiver_files(
-      config.waivers.value_or(std::vector<base::Path>{}), vlog_linter::Repeats::ReadEach)));
+  base::Result<vlog_linter::LintSetup, vlog_linter::SetupRefusal> setup =
+      vlog_linter::lint_setup(config, {.sight = vlog_linter::Sight::Project,
+                                       .repeats = vlog_linter::Repeats::ReadEach,
+                                       .on_problem = vlog_linter::OnProblem::Refuse});
+  if (!setup) return base::fail(std::move(setup).error().message);
   const vlog_formatter::Config style = tarvex_settings::formatter_config(config.format);
   auto run = std::make_shared<Run>();
-  run->rules = std::move(rules);
-  run->waivers = std::move(waivers);
-  run->options = std::move(options);
+  run->rules = std::move(setup->rules);
+  run->waivers = std::move(setup->waivers);
+  run->options = std::move(setup->options);
   run->line_length = style.line_length;
   run->indent = style.indent;
   return run;

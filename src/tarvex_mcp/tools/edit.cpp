@@ -21,24 +21,13 @@
 namespace tarvex_mcp::tools::edit {
 namespace {
 
-using PathSite = std::pair<std::string, std::uint32_t>;
+namespace leftovers = vlog_refactor::drive::mentions;
 
 Answer refusal(std::string message) { return {.error = true, .text = std::move(message)}; }
 
 std::string_view text_argument(const json::Json& arguments, std::string_view name) {
   const json::Json* value = json::member(arguments, name);
   return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : "";
-}
-
-// The lines of the unresolved paths a warning of the refactoring already names, as the follow-up's list shows them.
-std::vector<PathSite> told_sites(std::span<const base::Path> roots, std::span<const vlog_refactor::Warning> warnings) {
-  std::vector<PathSite> sites;
-  for (const vlog_refactor::Warning& warning : warnings) {
-    if (warning.kind != vlog_refactor::Warning::Kind::UnresolvedPath) continue;
-    const std::string shown = project::relative(roots, warning.file);
-    for (const std::uint32_t line : warning.lines) sites.emplace_back(shown, line);
-  }
-  return sites;
 }
 
 std::vector<base::Path> changed_paths(const apply::Plan& plan) {
@@ -101,7 +90,7 @@ std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const v
 base::Result<Told> write_telling(project::Project& project, vlog_refactor::RefactorEdit edit,
                                  const source::WholeSet& set, const Telling& telling, const project::CallFacts* call) {
   std::map<base::Path, std::vector<vlog_parser::TextRange>> written = written_ranges(edit);
-  const std::vector<PathSite> reported = told_sites(project.roots, edit.warnings);
+  const std::vector<vlog_refactor::Warning> already_told = edit.warnings;
   apply::Plan plan = TRY(apply::Plan::from_refactor(set.texts, std::move(edit)));
   std::vector<std::string> warnings;
   for (const std::string& warning : plan.warnings) warnings.push_back(source::WholeSet::rooted(set.pairs, warning));
@@ -112,17 +101,18 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
     const vlog_refactor::rename::home::HomeQuery query{telling.file, telling.module};
     homes = vlog_refactor::rename::home::home_sets_for(set.texts, std::span(&query, 1), changed);
   }
-  std::vector<mentions::Uses> uses;
+  std::vector<leftovers::Uses> uses;
   for (auto& [path, ranges] : written) uses.push_back({path, std::move(ranges)});
   const std::vector<source::WholeSet::Text> after = texts_after(set, plan);
-  const mentions::Mentions found =
-      mentions::find(project.roots, {.texts = after,
-                                     .name = telling.name,
-                                     .uses = uses,
-                                     .homes = homes ? std::optional<std::span<const base::Path>>(*homes) : std::nullopt,
-                                     .qualifier = telling.module,
-                                     .declaring = telling.file,
-                                     .reported = reported});
+  const leftovers::Mentions found =
+      leftovers::find({.texts = after,
+                       .name = telling.name,
+                       .uses = uses,
+                       .homes = homes ? std::optional<std::span<const base::Path>>(*homes) : std::nullopt,
+                       .qualifier = telling.module,
+                       .declaring = telling.file,
+                       .told = already_told},
+                      [&](const base::Path& path) { return project.relative(path); });
 
   const apply::Written result = TRY(apply::run(project.roots, plan.changes));
   if (call != nullptr) {
@@ -142,7 +132,7 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
   if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
     render::warnings(told.lines, std::vector<std::string>{*warning});
   }
-  std::ranges::move(found.block(), std::back_inserter(told.lines));
+  std::ranges::move(mentions::block(found), std::back_inserter(told.lines));
   return told;
 }
 

@@ -19,6 +19,8 @@
 namespace tarvex_mcp::tools::find {
 namespace {
 
+namespace leftovers = vlog_refactor::drive::mentions;
+
 constexpr std::size_t MaxTargets = 5;
 constexpr std::size_t MaxLines = 300;
 
@@ -93,7 +95,7 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
   const std::vector<vlog_refactor::references::Uses> results =
       vlog_refactor::references::find_references_batch_with(set.texts, targets, &call);
 
-  std::vector<mentions::Uses> uses;
+  std::vector<leftovers::Uses> uses;
   std::map<base::Path, std::size_t> entry_of;  // position in `uses`
   std::vector<std::string> lines;
   std::size_t handled = 0;
@@ -115,7 +117,7 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
     // The uses come in path order: each file's text, lines and entry are looked up once.
     const source::WholeSet::Text* text = nullptr;
     std::string shown;
-    mentions::Uses* entry = nullptr;
+    leftovers::Uses* entry = nullptr;
     for (const auto& [path, range] : std::get<0>(result)) {
       if (text == nullptr || !(text->path == path)) {
         text = text_of(set, path);
@@ -128,7 +130,7 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
           entry = &uses[found->second];
         } else {
           entry_of.emplace(path, uses.size());
-          entry = &uses.emplace_back(mentions::Uses{path, {}});
+          entry = &uses.emplace_back(leftovers::Uses{path, {}});
         }
       }
       const std::span<const std::uint32_t> starts = line_index->line_starts();
@@ -142,20 +144,22 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
     lines.push_back(fmt::format("uses listed for {} of {} declarations", MaxTargets, non_macro));
 
   std::vector<base::Path> use_paths;
-  for (const mentions::Uses& entry : uses) use_paths.push_back(entry.path);
+  for (const leftovers::Uses& entry : uses) use_paths.push_back(entry.path);
   const std::optional<MemberScope> scope = member_scope(set, declarations, use_paths);
   std::optional<std::string_view> qualifier = unit;
   if (!qualifier && scope && scope->module) qualifier = *scope->module;
   std::optional<std::span<const base::Path>> homes;
   if (scope && scope->homes) homes = *scope->homes;
-  const mentions::Mentions found = mentions::find(project.roots, {.texts = set.texts,
-                                                                  .name = member,
-                                                                  .uses = uses,
-                                                                  .homes = homes,
-                                                                  .qualifier = qualifier,
-                                                                  .declaring = declarations.front().path,
-                                                                  .made = &call});
-  std::ranges::move(found.block(), std::back_inserter(lines));
+  const auto lines_of = [&](const base::Path& path, std::string_view text) { return call.lines_of(path, text); };
+  const leftovers::Mentions found = leftovers::find({.texts = set.texts,
+                                                     .name = member,
+                                                     .uses = uses,
+                                                     .homes = homes,
+                                                     .qualifier = qualifier,
+                                                     .declaring = declarations.front().path,
+                                                     .known_lines = lines_of},
+                                                    [&](const base::Path& path) { return project.relative(path); });
+  std::ranges::move(mentions::block(found), std::back_inserter(lines));
   if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
     render::warnings(lines, std::vector<std::string>{*warning});
   }

@@ -15,6 +15,7 @@
 #include "tarvex_mcp/tools/read_item.hpp"
 #include "vlog_parser/defines.hpp"
 #include "vlog_parser/lexer.hpp"
+#include "vlog_refactor/drive/mentions.hpp"
 #include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/references.hpp"
 
@@ -173,7 +174,7 @@ struct Scan {
   // model ties to anything (text kept verbatim, a name declared in an including file).
   void textual(std::string_view name, const Known& known) {
     for (const source::WholeSet::Text& text : set.texts) {
-      if (!source::word_in(text.text, name)) continue;
+      if (!vlog_refactor::drive::mentions::word_in(text.text, name)) continue;
       const bool here = text.path == path;
       const bool home = in_home(text.path);
       // Only the item's home needs another file's model; elsewhere its tokens and defines tell the macro uses.
@@ -248,7 +249,7 @@ struct Scan {
       }
       const auto body = vlog_parser::tokenize(define.body);
       if (!body) {
-        if (source::word_in(define.body, name)) return true;
+        if (vlog_refactor::drive::mentions::word_in(define.body, name)) return true;
         continue;
       }
       for (const vlog_parser::Token& inner : *body) {
@@ -268,15 +269,15 @@ struct Scan {
 bool mentioned(Texts texts, const base::Path& path, span::Range region, std::string_view name) {
   for (const source::WholeSet::Text& text : texts) {
     if (text.path != path) {
-      if (source::word_in(text.text, name)) return true;
+      if (vlog_refactor::drive::mentions::word_in(text.text, name)) return true;
       continue;
     }
     const std::string_view whole = text.text;
     const auto piece = [&](std::uint32_t a, std::uint32_t b) {
       return project::analysis::Analysis::slice(whole, a, b);
     };
-    if (source::word_in(piece(0, region.first), name) ||
-        source::word_in(piece(region.second, static_cast<std::uint32_t>(whole.size())), name)) {
+    if (vlog_refactor::drive::mentions::word_in(piece(0, region.first), name) ||
+        vlog_refactor::drive::mentions::word_in(piece(region.second, static_cast<std::uint32_t>(whole.size())), name)) {
       return true;
     }
   }
@@ -301,7 +302,7 @@ void call_arguments(std::string_view macro, std::uint32_t offset, std::string_vi
   const std::uint32_t base_offset = offset + static_cast<std::uint32_t>(open);
   const auto lexed = vlog_parser::tokenize(arguments);
   if (!lexed) {
-    if (const std::optional<std::size_t> at = source::word_in(arguments, name)) {
+    if (const std::optional<std::size_t> at = vlog_refactor::drive::mentions::word_in(arguments, name)) {
       out.push_back(base_offset + static_cast<std::uint32_t>(*at));
     }
     return;

@@ -16,11 +16,11 @@
 #include "tarvex_mcp/tools/port_slot.hpp"
 #include "tarvex_mcp/tools/port_verify.hpp"
 #include "vlog_parser/lexer.hpp"
+#include "vlog_refactor/drive/structural.hpp"
 #include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/ports/add.hpp"
 #include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/ports/plan.hpp"
-#include "vlog_refactor/ports/remove.hpp"
 
 namespace tarvex_mcp::tools::port {
 namespace {
@@ -110,10 +110,15 @@ Answer remove_port(project::Project& project, const Target& target, std::string_
   const std::string_view names[] = {port, target.module};
   base::Result<source::WholeSet> set = edit::whole_set(project, target.path, names);
   if (!set) return refusal(set.error());
-  base::Result<ports::Removal> removal = ports::removal(set->texts, target.path, *offset, &project);
+  base::Result<vlog_refactor::RefactorEdit> removal = vlog_refactor::drive::refactor(
+      {.sources = set->texts,
+       .refactoring =
+           vlog_refactor::drive::PortChange{
+               .kind = vlog_refactor::drive::PortChange::Kind::Remove, .path = target.path, .offset = *offset},
+       .known = &project});
   if (!removal) return refusal(source::WholeSet::rooted(set->pairs, removal.error()));
   const edit::Telling telling{.name = port, .file = target.path, .module = std::string(target.module), .homes = true};
-  return written(project, std::move(removal->edit), *set, telling,
+  return written(project, std::move(*removal), *set, telling,
                  fmt::format("removed port {} in module {}", port, target.module));
 }
 

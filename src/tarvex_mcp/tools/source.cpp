@@ -145,15 +145,4 @@ std::optional<Site> checked_site(std::span<const base::Path> roots, Texts& texts
   return Site{.file = project::relative(roots, path), .line = text->line_of(offset)};
 }
 
-std::optional<std::size_t> word_in(std::string_view text, std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) {
-    const std::size_t after = at + word.size();
-    const bool bounded_before = at == 0 || !is_word_char(text[at - 1]);
-    const bool bounded_after = word.front() == '\\' || after == text.size() || !is_word_char(text[after]);
-    if (bounded_before && bounded_after) return at;
-  }
-  return std::nullopt;
-}
-
 }  // namespace tarvex_mcp::tools::source

@@ -78,7 +78,4 @@ std::optional<Site> checked_site(std::span<const base::Path> roots, Texts& texts
                                  std::uint32_t start, std::uint32_t end, std::uint32_t offset,
                                  std::string_view spelling);
 
-// The first whole-word occurrence; an escaped identifier needs no boundary after it.
-std::optional<std::size_t> word_in(std::string_view text, std::string_view word);
-
 }  // namespace tarvex_mcp::tools::source

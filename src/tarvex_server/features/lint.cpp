@@ -13,6 +13,7 @@
 #include "vlog_formatter/style.hpp"
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/lint.hpp"
+#include "vlog_linter/setup.hpp"
 
 namespace tarvex_server::features::lint {
 namespace {
@@ -21,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 using tarvex_core::FileConfig;
 using tarvex_project::FileId;
 using vlog_linter::ExternalWaivers;
+using vlog_linter::OnProblem;
 
 // A configuration that cannot be found or read lints with the defaults; formatting tells of its problem.
 FileConfig governing_config(const base::Path& path) {
@@ -48,11 +50,10 @@ vlog_linter::WaiverFiles read_afresh(std::span<const base::Path> paths) {
   return vlog_linter::read_waiver_files(paths, vlog_linter::Repeats::ReadEach);
 }
 
-void add_waivers(Discovered& discovered, vlog_linter::WaiverFiles files) {
-  for (const ExternalWaivers::Source& source : files.waivers.sources) {
+void add_waivers(Discovered& discovered, ExternalWaivers waivers) {
+  for (const ExternalWaivers::Source& source : waivers.sources)
     discovered.waiver_files.push_back({source.path, source.text});
-  }
-  discovered.waivers.absorb(std::move(files.waivers));
+  discovered.waivers.absorb(std::move(waivers));
 }
 
 // Files marked removed count too: until the index is rebuilt they still hold a place in it.
@@ -94,9 +95,11 @@ Discovered Discovered::read(const Project& project, const DocumentParts& documen
   }
   const FileConfig& config = discovered.config;
 
-  vlog_linter::ReadOptions options = vlog_linter::read_rule_options(config);
-  discovered.options = std::move(options.options);
-  discovered.problems = std::move(options.problems);
+  // Telling never refuses: a problem is a sentence and the rest holds.
+  vlog_linter::LintSetup setup =
+      *vlog_linter::lint_setup(config, {.repeats = vlog_linter::Repeats::ReadEach, .on_problem = OnProblem::Tell});
+  discovered.options = std::move(setup.options);
+  discovered.problems = std::move(setup.problems);
   for (const auto& [key, value] : client.options.values()) discovered.options.insert(key.first, key.second, value);
 
   const std::optional<vlog_formatter::Style> style = style_of(config, client);
@@ -105,16 +108,11 @@ Discovered Discovered::read(const Project& project, const DocumentParts& documen
   discovered.indent =
       measure(config.format.indent, client.indent, style ? std::optional(style->indent) : std::nullopt, 2);
 
-  discovered.select = lint_project::known(config, "select", config.select, discovered.problems);
-  discovered.ignore = lint_project::known(config, "ignore", config.ignore, discovered.problems);
-
-  if (config.waivers) {
-    vlog_linter::WaiverFiles files = read_afresh(*config.waivers);
-    std::ranges::move(files.problems, std::back_inserter(discovered.problems));
-    add_waivers(discovered, std::move(files));
-  }
+  discovered.select = std::move(setup.select);
+  discovered.ignore = std::move(setup.ignore);
+  add_waivers(discovered, std::move(setup.waivers));
   // The editor's own files are told about once, when its settings are applied.
-  add_waivers(discovered, read_afresh(editor_waivers(client.waivers, project.roots)));
+  add_waivers(discovered, read_afresh(editor_waivers(client.waivers, project.roots)).waivers);
   return discovered;
 }
 

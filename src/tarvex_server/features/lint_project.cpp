@@ -37,21 +37,6 @@ class Fingerprint {
 
 }  // namespace
 
-std::vector<std::string> known(const tarvex_core::FileConfig& config, std::string_view key,
-                               const std::optional<std::vector<std::string>>& names,
-                               std::vector<std::string>& problems) {
-  std::vector<std::string> kept;
-  if (!names) return kept;
-  for (const std::string& name : *names) {
-    if (!vlog_linter::rules_named(name).empty()) {
-      kept.push_back(name);
-    } else {
-      problems.push_back(fmt::format("{}: [lint] {}: unknown rule: {}", config.display_path(), key, name));
-    }
-  }
-  return kept;
-}
-
 std::uint64_t fingerprint(const tarvex_core::FileConfig& config) {
   Fingerprint print;
   const auto as_is = [](const std::string& name) -> std::string_view { return name; };

@@ -20,12 +20,6 @@ struct ConfigProblems {
   std::uint64_t fingerprint = 0;     // of the configuration's own lint settings
 };
 
-// The names of `[lint] select` or `[lint] ignore` (`key`) that name a rule or a severity class. Each other name is
-// one problem.
-std::vector<std::string> known(const tarvex_core::FileConfig& config, std::string_view key,
-                               const std::optional<std::vector<std::string>>& names,
-                               std::vector<std::string>& problems);
-
 // What the configuration itself says about linting: its lists and its raw rule options. Editor settings and the
 // texts of waiver files are no part of it.
 std::uint64_t fingerprint(const tarvex_core::FileConfig& config);

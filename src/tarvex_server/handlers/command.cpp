@@ -10,29 +10,25 @@
 #include "base/text.hpp"
 #include "tarvex_server/features/complete_module.hpp"
 #include "tarvex_server/features/complete_site.hpp"
-#include "tarvex_server/features/extract_edit.hpp"
 #include "tarvex_server/features/hierarchy.hpp"
 #include "tarvex_server/features/module_sites.hpp"
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
+#include "tarvex_server/features/structural.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/protocol/records.hpp"
 #include "tarvex_server/server/positions.hpp"
+#include "vlog_refactor/drive/structural.hpp"
 #include "vlog_refactor/edit.hpp"
-#include "vlog_refactor/extract/extract.hpp"
-#include "vlog_refactor/inline/inline.hpp"
 #include "vlog_refactor/instantiate.hpp"
-#include "vlog_refactor/ports/add.hpp"
-#include "vlog_refactor/ports/ansi.hpp"
-#include "vlog_refactor/ports/expand.hpp"
-#include "vlog_refactor/ports/propagate.hpp"
-#include "vlog_refactor/ports/remove.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
 
 namespace ports = features::ports;
+namespace structural = features::structural;
+using PortChange = vlog_refactor::drive::PortChange;
 using server::Failure;
 using server::Json;
 using server::Outcome;
@@ -64,28 +60,25 @@ base::Result<ports::Target> port_target(const Server& server, const ExecuteComma
   return ports::target(server.workspace, *uri);
 }
 
-Outcome deliver_refactoring(Server& server, const std::string& label, const vlog_refactor::RefactorEdit& edit,
-                            const ports::Sources& sources, bool versioned) {
+Outcome deliver_refactoring(Server& server, const std::string& label, const structural::Planned& planned,
+                            bool versioned) {
+  if (!planned.edit) return refuse_on(planned.edit);
   base::Result<features::WorkspaceEdit> encoded =
-      features::encode_edit(server.workspace, edit.edits, sources, versioned);
+      features::encode_edit(server.workspace, planned.edit->edits, planned.sources, versioned);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, label, vlog_refactor::sentences(edit.warnings), *encoded);
+  return report_and_deliver(server, label, vlog_refactor::sentences(planned.edit->warnings), *encoded);
 }
 
-using PortRefactoring = base::Result<vlog_refactor::RefactorEdit> (*)(std::span<const vlog_refactor::scope::Source>,
-                                                                      const base::Path&, std::uint32_t);
-
-Outcome port_command(Server& server, const ExecuteCommandParams& params, PortRefactoring refactoring) {
+Outcome port_command(Server& server, const ExecuteCommandParams& params, PortChange::Kind kind) {
   base::Result<ports::Target> target = port_target(server, params);
   if (!target) return refuse_on(target);
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants_position(params.command));
   base::Result<std::uint32_t> offset = ports::offset_of(server.workspace, *target, *position);
   if (!offset) return refuse_on(offset);
-  const ports::Sources sources = ports::sources_at(server.workspace, target->path, *offset);
-  base::Result<vlog_refactor::RefactorEdit> edit = refactoring(sources, target->path, *offset);
-  if (!edit) return refuse_on(edit);
-  return deliver_refactoring(server, params.command, *edit, sources, server.flags.document_changes);
+  return deliver_refactoring(server, params.command,
+                             structural::change_ports(server.workspace, kind, target->path, *offset),
+                             server.flags.document_changes);
 }
 
 Outcome add_port(Server& server, const ExecuteCommandParams& params) {
@@ -93,22 +86,19 @@ Outcome add_port(Server& server, const ExecuteCommandParams& params) {
   if (!target) return refuse_on(target);
   const std::optional<std::string> declaration = params.text(2);
   if (!declaration) return refuse(fmt::format("{} wants a port declaration as its third argument.", params.command));
-  ports::Sources sources;
   vlog_refactor::ports::find::ModuleTarget module;
   if (const std::optional<std::string> name = params.text(1)) {
-    sources = ports::refactor_sources(state::module_sources_reaching(server.workspace, target->path, {*name}, {}));
     module = vlog_refactor::ports::find::Named{*name};
   } else if (const std::optional<Utf16Position> position = position_argument(params, 1)) {
     base::Result<std::uint32_t> offset = ports::offset_of(server.workspace, *target, *position);
     if (!offset) return refuse_on(offset);
-    sources = ports::sources_at(server.workspace, target->path, *offset);
     module = vlog_refactor::ports::find::At{target->path, *offset};
   } else {
     return refuse(fmt::format("{} wants a module name or a position as its second argument.", params.command));
   }
-  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::ports::add_port(sources, module, *declaration);
-  if (!edit) return refuse_on(edit);
-  return deliver_refactoring(server, params.command, *edit, sources, server.flags.document_changes);
+  return deliver_refactoring(server, params.command,
+                             structural::add_port(server.workspace, target->path, module, *declaration),
+                             server.flags.document_changes);
 }
 
 // The open document's offset of a position argument, for the commands that work on open documents only.
@@ -145,12 +135,8 @@ Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
   const std::uint32_t offset = offset_in(*document, *position);
   const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(*document, offset);
   if (!site) return refuse("there is no module instantiation at this position to inline.");
-  // Files whose words hold the instance's name may reach it through a hierarchical path.
-  const ports::Sources sources = ports::refactor_sources(
-      state::module_sources_reaching(server.workspace, path, site->modules, {site->instance_name}));
-  base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::inlining::inline_module(sources, path, offset);
-  if (!edit) return refuse_on(edit);
-  return deliver_refactoring(server, params.command, *edit, sources, false);
+  return deliver_refactoring(server, params.command, structural::inline_instance(server.workspace, *site, path, offset),
+                             false);
 }
 
 Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
@@ -170,11 +156,11 @@ Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
       features::module_sites::extract_at(*document, start, end);
   if (!site) return refuse("there is nothing to extract at this selection.");
   const bool same_file = !(server.flags.document_changes && server.flags.create_files);
-  features::extract::Extracted extracted = features::extract::extract_at(
+  const structural::Planned extracted = structural::extract(
       server.workspace, *site, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
   if (!extracted.edit) return refuse_on(extracted.edit);
   base::Result<features::WorkspaceEdit> encoded =
-      features::extract::workspace_edit(server.workspace, *extracted.edit, extracted.sources);
+      structural::extraction_edit(server.workspace, *extracted.edit, extracted.sources);
   if (!encoded) return refuse_on(encoded);
   return report_and_deliver(server, params.command, vlog_refactor::sentences(extracted.edit->warnings), *encoded);
 }
@@ -246,17 +232,17 @@ struct Command {
   Run run;
 };
 
-template <PortRefactoring Refactoring>
+template <PortChange::Kind Kind>
 Outcome port(Server& server, const ExecuteCommandParams& params) {
-  return port_command(server, params, Refactoring);
+  return port_command(server, params, Kind);
 }
 
 constexpr std::array Commands = {
     Command{"tarvex.addPort", add_port},
-    Command{"tarvex.removePort", port<vlog_refactor::ports::remove_port>},
-    Command{"tarvex.propagatePorts", port<vlog_refactor::ports::propagate_ports>},
-    Command{"tarvex.expandWildcard", port<vlog_refactor::ports::expand_wildcard>},
-    Command{"tarvex.convertToAnsi", port<vlog_refactor::ports::convert_to_ansi>},
+    Command{"tarvex.removePort", port<PortChange::Kind::Remove>},
+    Command{"tarvex.propagatePorts", port<PortChange::Kind::Propagate>},
+    Command{"tarvex.expandWildcard", port<PortChange::Kind::ExpandWildcard>},
+    Command{"tarvex.convertToAnsi", port<PortChange::Kind::ConvertToAnsi>},
     Command{"tarvex.organizeImports", organize_imports},
     Command{"tarvex.extractModule", extract_module},
     Command{"tarvex.inlineModule", inline_module},

@@ -40,7 +40,7 @@ server::Outcome document_symbol(const state::Workspace& workspace, const Documen
   std::vector<protocol::DocumentSymbol> outlined;
   outlined.reserve(symbols->size());
   for (auto& symbol : *symbols) outlined.push_back(outline(std::move(symbol)));
-  return protocol::encode(outlined);
+  return protocol::encode_written(outlined);
 }
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {

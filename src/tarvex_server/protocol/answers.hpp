@@ -21,6 +21,15 @@ Json encode(const Record& record) {
   return codec::write(record);
 }
 
+// The same value as `encode`, but carried as its canonical text, written straight from the record with no tree
+// between: for the answers that grow with a document. It is only sent; nothing reads its members.
+template <class Record>
+Json encode_written(const Record& record) {
+  json::Writer writer;
+  codec::write_to(writer, record);
+  return json::canonical(writer.text());
+}
+
 inline Position position(vlog_parser::Utf16Position at) { return {.line = at.line, .character = at.character}; }
 inline Range range(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end) {
   return {.start = position(start), .end = position(end)};
@@ -651,9 +660,10 @@ struct ModuleHierarchyChangedParams {
   static constexpr auto Fields = std::tuple{codec::field("revision", &ModuleHierarchyChangedParams::revision)};
 };
 
+// The diagnostics go as one value written ahead, so that their text is also what tells whether they changed.
 struct PublishDiagnosticsParams {
   std::string uri;
-  std::vector<Json> diagnostics;
+  Json diagnostics;
 
   static constexpr std::string_view Name = "PublishDiagnosticsParams";
   static constexpr auto Fields = std::tuple{codec::field("uri", &PublishDiagnosticsParams::uri),

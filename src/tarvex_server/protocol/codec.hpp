@@ -16,6 +16,7 @@
 // expected struct RangesFormattingParams with 3 elements".
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +34,7 @@
 
 #include "base/result.hpp"
 #include "json/json.hpp"
+#include "json/writer.hpp"
 #include "tarvex_server/protocol/failure.hpp"
 #include "tarvex_server/protocol/message.hpp"
 
@@ -128,6 +131,9 @@ template <class T>
 base::Result<T, std::string> read(const Json& value);
 template <class T>
 Json write(const T& typed);
+// The canonical text of `write(typed)`, written straight from the value.
+template <class T>
+void write_to(json::Writer& writer, const T& typed);
 
 namespace detail {
 
@@ -213,6 +219,40 @@ Json write_record(const T& record) {
   return object;
 }
 
+// A record's members in ascending byte order of their names, as an object keeps its members.
+template <class T>
+constexpr auto member_order() {
+  constexpr std::size_t size = std::tuple_size_v<std::decay_t<decltype(T::Fields)>>;
+  const std::array<std::string_view, size> names =
+      std::apply([](const auto&... fields) { return std::array<std::string_view, size>{fields.name...}; }, T::Fields);
+  std::array<std::size_t, size> order{};
+  for (std::size_t at = 0; at < size; ++at) order[at] = at;
+  std::ranges::sort(order, [&](std::size_t left, std::size_t right) { return names[left] < names[right]; });
+  return order;
+}
+
+template <class T, class Field>
+void write_member_to(json::Writer& writer, const T& record, const Field& field) {
+  const auto& member = record.*(field.member);
+  if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
+    if (!member) return;
+  }
+  writer.plain_key(field.name);
+  write_to(writer, member);
+}
+
+template <class T>
+void write_record_to(json::Writer& writer, const T& record) {
+  static_assert(std::apply([](const auto&... fields) { return (json::is_plain(fields.name) && ...); }, T::Fields),
+                "a member's name is written as it stands, with nothing to escape");
+  static constexpr auto Order = member_order<T>();
+  writer.begin_object();
+  [&]<std::size_t... At>(std::index_sequence<At...>) {
+    (write_member_to(writer, record, std::get<Order[At]>(T::Fields)), ...);
+  }(std::make_index_sequence<Order.size()>{});
+  writer.end_object();
+}
+
 }  // namespace detail
 
 template <class T>
@@ -288,6 +328,43 @@ Json write(const T& typed) {
   } else {
     static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");
     return detail::write_record(typed);
+  }
+}
+
+template <class T>
+void write_to(json::Writer& writer, const T& typed) {
+  if constexpr (detail::HasCustom<T> || std::is_same_v<T, Json> || std::is_floating_point_v<T>) {
+    writer.value(write(typed));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    writer.boolean(typed);
+  } else if constexpr (std::is_integral_v<T>) {
+    writer.integer(typed);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    writer.string(typed);
+  } else if constexpr (detail::IsOptional<T>) {
+    if (typed) {
+      write_to(writer, *typed);
+    } else {
+      writer.null();
+    }
+  } else if constexpr (detail::IsNullable<T>) {
+    write_to(writer, typed.value);
+  } else if constexpr (detail::IsMap<T>) {
+    writer.begin_object();
+    for (const auto& [key, entry] : typed) {
+      writer.key(key);
+      write_to(writer, entry);
+    }
+    writer.end_object();
+  } else if constexpr (detail::IsVariant<T>) {
+    std::visit([&](const auto& alternative) { write_to(writer, alternative); }, typed);
+  } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
+    writer.begin_array();
+    for (const auto& element : typed) write_to(writer, element);
+    writer.end_array();
+  } else {
+    static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");
+    detail::write_record_to(writer, typed);
   }
 }
 

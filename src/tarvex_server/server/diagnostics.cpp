@@ -53,11 +53,12 @@ features::lint::ClientLint client_lint(const ClientSettings& settings) {
   return lint;
 }
 
-std::vector<Json> Server::diagnostics_of(std::string_view uri) {
-  return server::diagnostics_of(view(), diagnostics_memo, uri);
+std::vector<protocol::Diagnostic> Server::diagnostic_records(std::string_view uri) {
+  return server::diagnostic_records(view(), diagnostics_memo, uri);
 }
 
-std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
+std::vector<protocol::Diagnostic> diagnostic_records(const View& view, features::lint_project::ProblemLog& said,
+                                                     std::string_view uri) {
   const state::Workspace& workspace = view.workspace;
   const state::Document* document = workspace.document(uri);
   if (!document) return {};
@@ -72,72 +73,81 @@ std::vector<Json> diagnostics_of(const View& view, features::lint_project::Probl
   }
   if (document->large) return {};
   const Positions positions(document->text(), document->line_index);
-  std::vector<Json> diagnostics;
+  std::vector<protocol::Diagnostic> diagnostics;
   for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
-    diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+    diagnostics.push_back(protocol::Diagnostic{
         .range = to_protocol(positions.diagnostic_range(problem.range.start, problem.range.end)),
         .severity = 1,
         .source = "tarvex",
         .message = problem.message,
-    }));
+    });
   }
   if (!document->parse_diagnostics.empty()) {
     for (const KeywordHint& hint : keyword_hints(document->tokens)) {
-      diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+      diagnostics.push_back(protocol::Diagnostic{
           .range = to_protocol(positions.range(hint.range.start, hint.range.end)),
           .severity = 2,
           .source = "tarvex",
           .message = hint.message,
-      }));
+      });
     }
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
+  diagnostics.reserve(diagnostics.size() + findings->size());
   for (const vlog_linter::Violation& violation : *findings) {
     auto shown = lint::diagnostic(positions, violation);
-    diagnostics.push_back(protocol::encode(protocol::Diagnostic{
+    diagnostics.push_back(protocol::Diagnostic{
         .range = to_protocol(shown.range),
         .severity = shown.severity,
         .code = std::move(shown.code),
         .source = std::string(decltype(shown)::Source),
         .message = std::move(shown.message),
-    }));
+    });
   }
   // While a connection is being typed, what begins inside its entry is held back.
   if (const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && edit->entry) {
     const auto [start, end] = *edit->entry;
-    std::erase_if(diagnostics, [&](const Json& diagnostic) {
-      const Json& at = diagnostic.at("range").at("start");
-      const std::uint32_t offset =
-          positions.offset(at.at("line").get<std::uint32_t>(), at.at("character").get<std::uint32_t>());
+    std::erase_if(diagnostics, [&](const protocol::Diagnostic& diagnostic) {
+      const std::uint32_t offset = positions.offset(diagnostic.range.start.line, diagnostic.range.start.character);
       return start <= offset && offset <= end;
     });
   }
   return diagnostics;
 }
 
-void Server::publish(std::string_view uri) {
-  if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  send_diagnostics(uri, diagnostics_of(uri));
+std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
+  std::vector<Json> diagnostics;
+  for (const protocol::Diagnostic& diagnostic : diagnostic_records(view, said, uri))
+    diagnostics.push_back(protocol::encode(diagnostic));
+  return diagnostics;
 }
 
-void Server::send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend) {
+void Server::publish(std::string_view uri) {
+  if (flags.pull_diagnostics || !workspace.document(uri)) return;
+  send_diagnostics(uri, diagnostic_records(uri));
+}
+
+void Server::send_diagnostics(std::string_view uri, const std::vector<protocol::Diagnostic>& diagnostics,
+                              Resend resend) {
   if (flags.pull_diagnostics) return;
-  Json params = protocol::encode(
-      protocol::PublishDiagnosticsParams{.uri = std::string(uri), .diagnostics = std::move(diagnostics)});
+  json::Writer list;
+  protocol::codec::write_to(list, diagnostics);
   if (workspace.document(uri)) {
-    const std::size_t sent = std::hash<std::string>{}(json::write(params["diagnostics"]));
+    const std::size_t sent = std::hash<std::string_view>{}(list.text());
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
     if (!first && last->second == sent && resend == Resend::IfChanged) return;
     last->second = sent;
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  sink.notify(protocol::method::PublishDiagnostics, std::move(params));
+  sink.notify(protocol::method::PublishDiagnostics,
+              protocol::encode(protocol::PublishDiagnosticsParams{.uri = std::string(uri),
+                                                                  .diagnostics = json::canonical(list.text())}));
 }
 
 void Server::publish_if_changed(std::string_view uri) {
   if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  send_diagnostics(uri, diagnostics_of(uri), Resend::IfChanged);
+  send_diagnostics(uri, diagnostic_records(uri), Resend::IfChanged);
 }
 
 }  // namespace tarvex_server::server

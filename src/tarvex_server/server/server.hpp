@@ -28,6 +28,10 @@
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
+namespace tarvex_server::protocol {
+struct Diagnostic;
+}
+
 namespace tarvex_server::server {
 
 // The ends of the message layer that the server thread owns. A server made for a test has no disposal thread:
@@ -201,9 +205,6 @@ class Server {
   void answer_what_was_deferred();
   void refresh_code_lenses();
 
-  // Diagnostics.
-  std::vector<Json> diagnostics_of(std::string_view uri);
-
   // Whether the index may still change under an answer given now.
   bool unsettled() const { return holds() || !held.empty(); }
   // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
@@ -297,10 +298,12 @@ class Server {
   bool reindex_one(const base::Path& path);
 
   // Diagnostics.
+  std::vector<protocol::Diagnostic> diagnostic_records(std::string_view uri);
   void publish(std::string_view uri);
   enum class Resend : std::uint8_t { Always, IfChanged };
   // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
-  void send_diagnostics(std::string_view uri, std::vector<Json> diagnostics, Resend resend = Resend::Always);
+  void send_diagnostics(std::string_view uri, const std::vector<protocol::Diagnostic>& diagnostics,
+                        Resend resend = Resend::Always);
   // Publishes the document's diagnostics only when they differ from what it was last sent.
   void publish_if_changed(std::string_view uri);
 
@@ -328,6 +331,9 @@ class Server {
 
 // The diagnostics of an open document, none for a document not open; the configuration problems of its lint run
 // that the log has not told yet are logged.
+std::vector<protocol::Diagnostic> diagnostic_records(const View& view, features::lint_project::ProblemLog& said,
+                                                     std::string_view uri);
+// The same, encoded.
 std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
 
 // What the lint runs read of the client settings.

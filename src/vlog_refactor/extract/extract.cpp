@@ -144,7 +144,7 @@ std::optional<ExtractSite> extract_site(std::string_view text, std::uint32_t sta
 }
 
 base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, const Selection& selection,
-                                          const Options& options) {
+                                          const Options& options, scope::KnownFacts* known) {
   const std::string& name = options.name;
   const bool same_file = options.same_file;
   if (!is_plain_identifier(name)) {
@@ -167,7 +167,7 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
           fmt::format("there is already a `{}` beside this file; pick another name.", scope::display(*new_path)));
     }
   }
-  scope::Scope scope = scope::Scope::build(sources);
+  scope::Scope scope = scope::Scope::build(sources, known);
   const auto source = scope.index_of(selection.path);
   if (!source) return base::fail(inlining::not_in_scope(selection.path));
   const std::string_view text = scope.text(*source);

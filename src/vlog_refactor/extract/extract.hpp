@@ -46,7 +46,7 @@ struct Options {
 };
 
 base::Result<RefactorEdit> extract_module(std::span<const scope::Source> sources, const Selection& selection,
-                                          const Options& options);
+                                          const Options& options, scope::KnownFacts* known = nullptr);
 
 // Empty when the range is reversed, past the end or not on character boundaries.
 std::string_view slice(std::string_view text, std::uint32_t start, std::uint32_t end);

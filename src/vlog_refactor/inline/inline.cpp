@@ -55,8 +55,8 @@ std::vector<std::string> warnings(const site::Site& site, const render::Inlined&
 }
 
 base::Result<RefactorEdit> inline_module(std::span<const scope::Source> sources, const base::Path& path,
-                                         std::uint32_t offset) {
-  scope::Scope scope = scope::Scope::build(sources);
+                                         std::uint32_t offset, scope::KnownFacts* known) {
+  scope::Scope scope = scope::Scope::build(sources, known);
   const auto parent = scope.index_of(path);
   if (!parent) return base::fail(not_in_scope(path));
   const std::string_view text = scope.text(*parent);

@@ -51,8 +51,8 @@ std::uint32_t landing(std::span<const find::DeclaredPort> declared, const Landin
 base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::span<const vlog_parser::Token> tokens,
                                                  const ast::ModuleDecl& module,
                                                  std::span<const find::DeclaredPort> declared, const NewPort& port,
-                                                 const Landing& land, std::string_view file_name,
-                                                 std::vector<std::string>& warnings) {
+                                                 const Landing& land, const base::Path& path,
+                                                 std::string_view file_name, std::vector<Warning>& warnings) {
   const std::uint32_t from = module.name.range.end;
   const std::string name_phrase = fmt::format("`{}`'s port list", module.name.text);
   const std::vector<Directive> header_directives = list_directives(module.ports.directives);
@@ -81,7 +81,7 @@ base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::spa
     edits = list::append_to_list(text, open, spans, ansi ? port.declaration : list::spelled(port.name));
   }
   TRY(guard_conditionals(header_directives, landing(declared, land, last_start(edits, open.offset)), name_phrase, text,
-                         file_name, warnings));
+                         path, file_name, warnings));
   if (!non_ansi) return edits;
 
   // The body declaration of a port named in a non-ANSI header.
@@ -110,9 +110,15 @@ base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::spa
     inserted = fmt::format("{};{}{}", port.declaration, eol, list::line_indent(text, at));
   }
   TRY(guard_conditionals(body_directives(module.items), at, fmt::format("the body of `{}`", module.name.text), text,
-                         file_name, warnings));
+                         path, file_name, warnings));
   edits.push_back({{at, at}, std::move(inserted)});
   return edits;
+}
+
+std::vector<std::uint32_t> ascending(std::vector<std::uint32_t> lines) {
+  std::ranges::sort(lines);
+  lines.erase(std::ranges::unique(lines).begin(), lines.end());
+  return lines;
 }
 
 // The new connection of one instance, by the form of its list.
@@ -120,14 +126,17 @@ enum class Site : std::uint8_t { None, Named, Positional };
 
 struct FileWork {
   std::vector<TextEdit> edits;
-  std::vector<std::string> empty_lists, wildcards, todo_named, todo_positional;
+  std::vector<Warning> empty_lists, wildcards;
+  std::vector<std::string> todo_named, todo_positional;  // `u` (top.sv:3)
+  std::vector<std::uint32_t> todo_named_lines, todo_positional_lines;
   std::size_t sites = 0;
 };
 
 base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::string_view text,
                                     const vlog_parser::LineIndex& lines, const ast::Instance& instance,
                                     std::size_t declared_count, std::string_view module, const NewPort& port,
-                                    std::string_view file_name, FileWork& work, std::vector<std::string>& warnings) {
+                                    std::string_view file_name, FileWork& work, std::vector<Warning>& warnings) {
+  const base::Path& path = scope.path(file);
   const std::uint32_t line = lines.line_col(instance.range.start).line;
   Site site = Site::None;
   if (!instance.ordered) {
@@ -139,10 +148,11 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
     }
     if (wildcard) {
       if (!find::name_visible(scope, file, instance.range.start, port.name)) {
-        work.wildcards.push_back(fmt::format(
-            "`{}` at {}:{} connects with `.*` and {} has no signal named `{}`, so the new port will not bind; "
-            "connect it by hand.",
-            instance.name.text, file_name, line, file_name, port.name));
+        work.wildcards.push_back(note_at(
+            path, {line},
+            fmt::format("`{}` at {}:{} connects with `.*` and {} has no signal named `{}`, so the new port will not "
+                        "bind; connect it by hand.",
+                        instance.name.text, file_name, line, file_name, port.name)));
       }
       return {};
     }
@@ -152,8 +162,9 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
     const std::size_t count = connection_names(instance).size();
     if (count == 0) {
       work.empty_lists.push_back(
-          fmt::format("`{}` at {}:{} writes an empty connection list, so `{}` is left unconnected there.",
-                      instance.name.text, file_name, line, port.name));
+          note_at(path, {line},
+                  fmt::format("`{}` at {}:{} writes an empty connection list, so `{}` is left unconnected there.",
+                              instance.name.text, file_name, line, port.name)));
       return {};
     }
     if (count != declared_count) {
@@ -173,15 +184,22 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
   std::string element;
   if (site == Site::Named) {
     element = fmt::format(".{}({})", list::spelled(port.name), visible ? list::spelled(port.name) : ToBeConnected);
-    if (!visible) work.todo_named.push_back(noted);
+    if (!visible) {
+      work.todo_named.push_back(noted);
+      work.todo_named_lines.push_back(line);
+    }
   } else {
     element = visible ? list::spelled(port.name) : std::string();
-    if (!visible) work.todo_positional.push_back(noted);
+    if (!visible) {
+      work.todo_positional.push_back(noted);
+      work.todo_positional_lines.push_back(line);
+    }
   }
   // `u1 (a, )` already ends in an empty place: the positional slot to fill is after that comma.
   std::vector<TextEdit> edits = list::append_to_list(text, open, spans, element);
   TRY(guard_conditionals(list_directives(instance.directives), last_start(edits, open.offset),
-                         fmt::format("the connection list of `{}`", instance.name.text), text, file_name, warnings));
+                         fmt::format("the connection list of `{}`", instance.name.text), text, path, file_name,
+                         warnings));
   std::ranges::move(edits, std::back_inserter(work.edits));
   ++work.sites;
   return {};
@@ -252,14 +270,14 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
   if (!tokens) return base::fail(fmt::format("{} does not lex, so tarvex will not edit it.", file_name));
 
   Plan plan;
-  std::vector<std::string> guard_warnings;
-  plan.add(located.file, TRY(header_edits(text, tokens->tokens, *found->declaration, declared, port, land, file_name,
-                                          guard_warnings)));
+  std::vector<Warning> guard_warnings;
+  plan.add(located.file, TRY(header_edits(text, tokens->tokens, *found->declaration, declared, port, land,
+                                          scope.path(located.file), file_name, guard_warnings)));
   std::vector<std::string> names;
   for (const find::DeclaredPort& declared_port : declared) names.push_back(declared_port.name);
   names.push_back(port.name);
 
-  std::vector<std::string> file_warnings;
+  std::vector<Warning> file_warnings;
   for (std::size_t file = 0; file < scope.size(); ++file) {
     const std::string_view file_text = scope.text(file);
     if (!file_text.contains(located.name)) continue;
@@ -280,14 +298,16 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
     std::ranges::move(work.empty_lists, std::back_inserter(file_warnings));
     std::ranges::move(work.wildcards, std::back_inserter(file_warnings));
     if (!work.todo_named.empty()) {
-      file_warnings.push_back(
+      file_warnings.push_back(note_at(
+          scope.path(file), ascending(std::move(work.todo_named_lines)),
           fmt::format("no signal named `{}` is in scope at {}, so its connection was left as `/* TODO: connect */`.",
-                      port.name, base::join(work.todo_named, ", ")));
+                      port.name, base::join(work.todo_named, ", "))));
     }
     if (!work.todo_positional.empty()) {
-      file_warnings.push_back(
+      file_warnings.push_back(note_at(
+          scope.path(file), ascending(std::move(work.todo_positional_lines)),
           fmt::format("no signal named `{}` is in scope at {}, so the new positional connection was left empty.",
-                      port.name, base::join(work.todo_positional, ", ")));
+                      port.name, base::join(work.todo_positional, ", "))));
     }
     plan.add(file, std::move(work.edits));
     plan.count += work.sites;
@@ -305,8 +325,8 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
 }
 
 base::Result<void> guard_conditionals(std::span<const Directive> directives, std::uint32_t offset,
-                                      std::string_view place, std::string_view text, std::string_view file_name,
-                                      std::vector<std::string>& warnings) {
+                                      std::string_view place, std::string_view text, const base::Path& path,
+                                      std::string_view file_name, std::vector<Warning>& warnings) {
   if (directives.empty()) return {};
   int depth = 0;
   const Directive* opener = nullptr;
@@ -332,10 +352,11 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
   if (depth == 0) {
     const std::size_t more = directives.size() - 1;
     const std::string tail = more == 0 ? std::string() : fmt::format(", and {} more", more);
-    warnings.push_back(fmt::format(
-        "{} carries compiler directives ({}{}), so what ports it declares depends on the configuration; tarvex added "
-        "the port outside every conditional arm.",
-        place, at(directives.front()), tail));
+    warnings.push_back(note_at(
+        path, {lines.line_col(directives.front().range.start).line},
+        fmt::format("{} carries compiler directives ({}{}), so what ports it declares depends on the configuration; "
+                    "tarvex added the port outside every conditional arm.",
+                    place, at(directives.front()), tail)));
     return {};
   }
   if (depth < 0) {
@@ -392,9 +413,9 @@ std::string missing_parens(std::string_view instance, std::string_view file_name
 namespace vlog_refactor::ports {
 
 base::Result<RefactorEdit> add_port(std::span<const scope::Source> sources, const find::ModuleTarget& module,
-                                    std::string_view declaration) {
+                                    std::string_view declaration, scope::KnownFacts* known) {
   const add::NewPort port = TRY(add::read_declaration(declaration));
-  scope::Scope scope = scope::Scope::build(sources);
+  scope::Scope scope = scope::Scope::build(sources, known);
   const find::LocatedModule located = TRY(find::locate_module(scope, module));
   Plan plan = TRY(add::plan_add(scope, located, port));
   const std::string description = fmt::format("adding port `{}` to `{}`", port.name, located.name);

@@ -19,7 +19,7 @@
 namespace vlog_refactor::ports {
 
 base::Result<RefactorEdit> add_port(std::span<const scope::Source> sources, const find::ModuleTarget& module,
-                                    std::string_view declaration);
+                                    std::string_view declaration, scope::KnownFacts* known = nullptr);
 
 }  // namespace vlog_refactor::ports
 
@@ -51,8 +51,8 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
 
 // Refuses an insertion inside a conditional arm of the directives; warns when they merely surround it.
 base::Result<void> guard_conditionals(std::span<const Directive> directives, std::uint32_t offset,
-                                      std::string_view place, std::string_view text, std::string_view file_name,
-                                      std::vector<std::string>& warnings);
+                                      std::string_view place, std::string_view text, const base::Path& path,
+                                      std::string_view file_name, std::vector<Warning>& warnings);
 Nesting nesting_of(std::string_view directive);
 std::vector<Directive> body_directives(vlog_parser::ast::List<vlog_parser::ast::Item> items);
 std::vector<Directive> list_directives(vlog_parser::ast::List<vlog_parser::ast::ListDirective> directives);

@@ -118,17 +118,17 @@ std::vector<TextEdit> replacement(std::string_view text, std::uint32_t gap_start
           TextEdit{{at, at}, rest_piece + base::join(connections.subspan(1), separator)}};
 }
 
-std::string unbound_warning(std::string_view text, std::string_view file_name, std::span<const std::string> unbound,
-                            const ast::Instance& instance) {
+Warning unbound_warning(std::string_view text, const base::Path& path, std::string_view file_name,
+                        std::span<const std::string> unbound, const ast::Instance& instance) {
   std::vector<std::string> quoted;
   for (const std::string& name : unbound) quoted.push_back(fmt::format("`{}`", name));
   const vlog_parser::LineIndex lines(text);
   const std::uint32_t line = lines.line_col(std::min<std::uint32_t>(instance.name.range.start, text.size())).line;
   const std::string_view pronoun = unbound.size() == 1 ? "it" : "them";
-  return fmt::format(
-      "no net, variable or port named {} is declared where `{}` is instantiated ({}:{}), so `.*` never bound {} — "
-      "tarvex wrote {} unconnected.",
-      base::join(quoted, ", "), instance.name.text, file_name, line, pronoun, pronoun);
+  return note_at(path, {line},
+                 fmt::format("no net, variable or port named {} is declared where `{}` is instantiated ({}:{}), so "
+                             "`.*` never bound {} — tarvex wrote {} unconnected.",
+                             base::join(quoted, ", "), instance.name.text, file_name, line, pronoun, pronoun));
 }
 
 }  // namespace vlog_refactor::ports::expand
@@ -180,7 +180,7 @@ base::Result<Expansion> expansion(scope::Scope& scope, const base::Path& path, s
   Plan plan;
   plan.add(*file, expand::replacement(text, gap_start, spans[wildcard.star], written.connections));
   if (!written.unbound.empty()) {
-    plan.warnings.push_back(expand::unbound_warning(text, file_name, written.unbound, instance));
+    plan.warnings.push_back(expand::unbound_warning(text, scope.path(*file), file_name, written.unbound, instance));
   }
   std::vector<std::string> connections;
   for (const std::string& name : connection_names(instance)) {

@@ -53,8 +53,8 @@ base::Result<std::vector<std::string>> unconnected_in(std::string_view file_name
 Written written(scope::Scope& scope, std::size_t file, std::uint32_t offset, std::span<const std::string> bound);
 std::vector<TextEdit> replacement(std::string_view text, std::uint32_t gap_start, TextRange star,
                                   std::span<const std::string> connections);
-std::string unbound_warning(std::string_view text, std::string_view file_name, std::span<const std::string> unbound,
-                            const ast::Instance& instance);
+Warning unbound_warning(std::string_view text, const base::Path& path, std::string_view file_name,
+                        std::span<const std::string> unbound, const ast::Instance& instance);
 std::string directives_refusal(std::string_view owner, std::string_view list);
 
 }  // namespace vlog_refactor::ports::expand

@@ -105,9 +105,10 @@ std::optional<PortOffer> remove_offer(Files& files, const Parsed& parse, const v
     if (!files.text(file).contains(at->module)) continue;
     const Parsed* parsed = file == files.cursor() ? &parse : files.parsed(file);
     if (!parsed) return std::nullopt;
-    std::vector<std::string> dropped;
-    const auto cut = remove::disconnections_in(files.text(file), files.name(file), parsed->file->items, at->module,
-                                               at->port, port - declared.begin(), dropped);
+    std::vector<Warning> dropped;
+    const auto cut =
+        remove::disconnections_in(files.text(file), files.path(file), files.name(file), parsed->file->items, at->module,
+                                  at->port, port - declared.begin(), dropped);
     if (!cut) return std::nullopt;
     instances += cut->count;
     plan.add(file, cut->edits);

@@ -101,10 +101,16 @@ base::Result<Finished> finish(scope::Scope& scope, Plan plan, std::string_view m
     finished.edit.edits.push_back({scope.path(entry.file), std::move(entry.edits)});
   }
   std::ranges::stable_sort(finished.edit.edits, {}, &FileEdits::path);
-  finished.edit.warnings = notes(Warning::Kind::Ports, std::move(plan.warnings));
+  finished.edit.warnings = std::move(plan.warnings);
   finished.count = plan.count;
   return finished;
 }
+
+Warning note_at(const base::Path& file, std::vector<std::uint32_t> lines, std::string sentence) {
+  return {.kind = Warning::Kind::Ports, .file = file, .lines = std::move(lines), .sentence = std::move(sentence)};
+}
+
+Warning note(std::string sentence) { return {.kind = Warning::Kind::Ports, .sentence = std::move(sentence)}; }
 
 std::string sites_phrase(std::size_t count) {
   if (count == 0) return "no instantiation in scope";

@@ -35,9 +35,13 @@ struct Shape {
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
+// A note of a port refactoring that names lines of one file (ascending), or that names no one place.
+Warning note_at(const base::Path& file, std::vector<std::uint32_t> lines, std::string sentence);
+Warning note(std::string sentence);
+
 struct Plan {
   std::vector<PositionEdits> edits;  // one entry per file, in the order the files were first given edits
-  std::vector<std::string> warnings;
+  std::vector<Warning> warnings;
   std::vector<std::pair<std::size_t, Shape>> expected;
   std::size_t count = 0;
 

@@ -110,14 +110,17 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
     std::ranges::move(made, std::back_inserter(edits));
     spans.push_back({last, last});
   }
-  TRY(add::guard_conditionals(
-      add::list_directives(instance.directives), edits.empty() ? open.offset : edits.front().range.start,
-      fmt::format("the connection list of `{}`", instance.name.text), text, file_name, plan.warnings));
+  TRY(add::guard_conditionals(add::list_directives(instance.directives),
+                              edits.empty() ? open.offset : edits.front().range.start,
+                              fmt::format("the connection list of `{}`", instance.name.text), text, scope.path(*file),
+                              file_name, plan.warnings));
   if (!unbound.empty()) {
     const vlog_parser::LineIndex lines(text);
-    plan.warnings.push_back(
+    const std::uint32_t line = lines.line_col(instance.name.range.start).line;
+    plan.warnings.push_back(note_at(
+        scope.path(*file), {line},
         fmt::format("no signal named {} is in scope at {}:{}, so those connections were left as `/* TODO: connect */`.",
-                    base::join(unbound, ", "), file_name, lines.line_col(instance.name.range.start).line));
+                    base::join(unbound, ", "), file_name, line)));
   }
   plan.add(*file, std::move(edits));
   plan.count = 1;

@@ -103,10 +103,9 @@ base::Result<std::vector<TextEdit>> empty_place_removal(std::string_view text, T
 
 // `u (x, y)` for the last of the module's ports: its entry goes, and no other moves. What stands in it is said, unless
 // it is the port's own name or the empty place that adding the port leaves where no such signal is seen.
-base::Result<void> cut_last_positional(std::string_view text, std::string_view file_name,
+base::Result<void> cut_last_positional(std::string_view text, const base::Path& path, std::string_view file_name,
                                        const vlog_parser::LineIndex& lines, const ast::Instance& instance,
-                                       std::string_view port, Disconnections& result,
-                                       std::vector<std::string>& warnings) {
+                                       std::string_view port, Disconnections& result, std::vector<Warning>& warnings) {
   const std::vector<TextRange> spans = list::connection_spans(instance);
   const std::string place = fmt::format("the connection list of `{}`", instance.name.text);
   std::vector<TextEdit> edits;
@@ -122,8 +121,9 @@ base::Result<void> cut_last_positional(std::string_view text, std::string_view f
     return base::fail(directive_refusal(written.empty() ? std::string_view(",") : written, place));
   }
   if (!written.empty() && written != port) {
-    warnings.push_back(fmt::format("`{}` at {}:{} was deleted with the port.", written, file_name,
-                                   lines.line_col(spans.back().start).line));
+    const std::uint32_t line = lines.line_col(spans.back().start).line;
+    warnings.push_back(
+        note_at(path, {line}, fmt::format("`{}` at {}:{} was deleted with the port.", written, file_name, line)));
   }
   std::ranges::move(edits, std::back_inserter(result.edits));
   ++result.count;
@@ -250,10 +250,10 @@ bool may_bind_in(scope::Scope& scope, std::string_view module, std::string_view 
   return std::ranges::any_of(declared, [&](const find::DeclaredPort& p) { return p.name == port; });
 }
 
-base::Result<Disconnections> disconnections_in(std::string_view text, std::string_view file_name,
-                                               ast::List<ast::Item> items, std::string_view module,
-                                               std::string_view port, std::size_t index,
-                                               std::vector<std::string>& warnings) {
+base::Result<Disconnections> disconnections_in(std::string_view text, const base::Path& path,
+                                               std::string_view file_name, ast::List<ast::Item> items,
+                                               std::string_view module, std::string_view port, std::size_t index,
+                                               std::vector<Warning>& warnings) {
   const vlog_parser::LineIndex lines(text);
   const auto line_of = [&](std::uint32_t offset) {
     return lines.line_col(std::min<std::uint32_t>(offset, text.size())).line;
@@ -266,7 +266,7 @@ base::Result<Disconnections> disconnections_in(std::string_view text, std::strin
       if (instance.ordered) {
         if (instance.connections.empty()) continue;
         if (connection_names(instance).size() == index + 1) {
-          outcome = cut_last_positional(text, file_name, lines, instance, port, result, warnings);
+          outcome = cut_last_positional(text, path, file_name, lines, instance, port, result, warnings);
           if (!outcome) return;
           continue;
         }
@@ -286,10 +286,12 @@ base::Result<Disconnections> disconnections_in(std::string_view text, std::strin
       }
       if (!index) {
         if (wildcard) {
-          warnings.push_back(fmt::format(
-              "`{}` at {}:{} connects with `.*`, so nothing was removed there; the signal it bound `{}` to may now be "
-              "unused.",
-              instance.name.text, file_name, line_of(instance.name.range.start), port));
+          const std::uint32_t line = line_of(instance.name.range.start);
+          warnings.push_back(note_at(
+              path, {line},
+              fmt::format("`{}` at {}:{} connects with `.*`, so nothing was removed there; the signal it bound `{}` to "
+                          "may now be unused.",
+                          instance.name.text, file_name, line, port)));
         }
         continue;
       }
@@ -299,8 +301,9 @@ base::Result<Disconnections> disconnections_in(std::string_view text, std::strin
       const std::string_view written = cuts ? std::string_view() : text.substr(range.start, range.end - range.start);
       const std::string p(port);
       if (written != "." + p + "(" + p + ")" && written != "." + p + "()" && written != "." + p) {
+        const std::uint32_t line = line_of(range.start);
         warnings.push_back(
-            fmt::format("`{}` at {}:{} was deleted with the port.", written, file_name, line_of(range.start)));
+            note_at(path, {line}, fmt::format("`{}` at {}:{} was deleted with the port.", written, file_name, line)));
       }
       auto edits = list::remove_element(text, list::connection_spans(instance), *index);
       if (!edits) {
@@ -369,8 +372,8 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
     std::optional<vlog_parser::TolerantParse> parsed;
     if (position != *file) parsed = vlog_parser::parse_source_tolerant(position_text);
     remove::Disconnections cut = TRY(remove::disconnections_in(
-        position_text, scope.name_of(position), parsed ? parsed->file.items : scope.tree(position).file->items,
-        at.module, at.port, index, plan.warnings));
+        position_text, scope.path(position), scope.name_of(position),
+        parsed ? parsed->file.items : scope.tree(position).file->items, at.module, at.port, index, plan.warnings));
     plan.count += cut.count;
     plan.add(position, std::move(cut.edits));
   }
@@ -383,19 +386,21 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
     const std::string name = scope.name_of(position);
     for (const rename::warnings::ArgumentSite& site :
          rename::warnings::macro_argument_sites_with(scope.files(), position, at.port, scan)) {
-      plan.warnings.push_back(fmt::format(
-          "`{}` appears in the arguments of the macro invocation `{}` at {}:{}; a macro invocation is one opaque "
-          "token to tarvex, so nothing was removed there and that expansion now names a port `{}`'s module no longer "
-          "has.",
-          at.port, site.macro, name, site.line, at.port));
+      plan.warnings.push_back(note_at(
+          scope.path(position), {site.line},
+          fmt::format("`{}` appears in the arguments of the macro invocation `{}` at {}:{}; a macro invocation is one "
+                      "opaque token to tarvex, so nothing was removed there and that expansion now names a port `{}`'s "
+                      "module no longer has.",
+                      at.port, site.macro, name, site.line, at.port)));
     }
     for (const rename::warnings::DefineSite& site :
          rename::warnings::define_sites_with(scope, position, at.port, scan)) {
       if (site.kind != rename::warnings::DefineSite::Kind::Spelled) continue;
-      plan.warnings.push_back(fmt::format(
-          "`{}` appears in the body of macro `{}` at {}:{}; tarvex does not preprocess, so that body still names the "
-          "removed port.",
-          at.port, site.macro, name, site.line));
+      plan.warnings.push_back(
+          note_at(scope.path(position), {site.line},
+                  fmt::format("`{}` appears in the body of macro `{}` at {}:{}; tarvex does not preprocess, so that "
+                              "body still names the removed port.",
+                              at.port, site.macro, name, site.line)));
     }
   }
 

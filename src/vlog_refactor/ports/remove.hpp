@@ -63,9 +63,9 @@ std::vector<std::string> body_uses_in(std::string_view text, const vlog_semantic
                                       base::FunctionRef<bool(std::string_view module)> may_bind);
 // Whether a `.*` to the module may bind a port of that name, read from the scope.
 bool may_bind_in(scope::Scope& scope, std::string_view module, std::string_view port);
-base::Result<Disconnections> disconnections_in(std::string_view text, std::string_view file_name,
-                                               ast::List<ast::Item> items, std::string_view module,
-                                               std::string_view port, std::size_t index,
-                                               std::vector<std::string>& warnings);
+base::Result<Disconnections> disconnections_in(std::string_view text, const base::Path& path,
+                                               std::string_view file_name, ast::List<ast::Item> items,
+                                               std::string_view module, std::string_view port, std::size_t index,
+                                               std::vector<Warning>& warnings);
 
 }  // namespace vlog_refactor::ports::remove

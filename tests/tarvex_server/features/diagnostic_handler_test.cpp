@@ -37,7 +37,8 @@ TEST(DocumentDiagnostic, AnswersInFullUnlessTheEditorHoldsTheCurrentId) {
   const Json full = fixture.document(b);
   EXPECT_EQ(full["kind"], "full");
   EXPECT_EQ(full["resultId"], "12");
-  EXPECT_EQ(full["items"], Json(fixture.server.diagnostics_of("file:///b.sv")));
+  EXPECT_EQ(full["items"],
+            Json(server::diagnostics_of(fixture.server.view(), fixture.server.diagnostics_memo, "file:///b.sv")));
   EXPECT_FALSE(full["items"].empty());
   EXPECT_FALSE(full.contains("relatedDocuments"));
 

@@ -160,6 +160,63 @@ TEST(Codec, WritesTheHierarchySnapshot) {
             "invalid length 3, expected an array of length 4");
 }
 
+// An answer written straight from its records is the text of the tree `encode` builds: members in key order,
+// empty optional members left out, and names that need escapes, are not ASCII or are not UTF-8 at all.
+TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
+  const std::string names[] = {
+      "w0",  "", "quote\" back\\ slash/", "\\d) \t\n", std::string("nul\0x", 5), "\x1f", "caf\xC3\xA9", "bad \xE9 byte",
+      "\xC3"};
+  const Range at = {.start = {.line = 0, .character = 4}, .end = {.line = 4294967295u, .character = 0}};
+  std::vector<DocumentSymbol> outline;
+  for (const std::string& name : names) {
+    outline.push_back({.name = name, .detail = name, .kind = 13, .range = at, .selection_range = at});
+  }
+  outline.push_back(
+      {.name = "m", .detail = "module", .kind = 2, .range = at, .selection_range = at, .children = outline});
+  outline.push_back({.name = "e",
+                     .detail = "module",
+                     .kind = 2,
+                     .range = at,
+                     .selection_range = at,
+                     .children = std::vector<DocumentSymbol>{}});
+  std::vector<Diagnostic> diagnostics;
+  for (const std::string& name : names) {
+    diagnostics.push_back({.range = at, .severity = 2, .code = name, .source = "tarvex", .message = name});
+  }
+  diagnostics.push_back({.range = at, .source = "tarvex", .message = "`begin` has no matching `end` — is"});
+  const WorkspaceEdit edit{
+      .changes = {{{"file:///caf\xC3\xA9.sv", {{.range = at, .new_text = "x\n"}}}, {"file:///bad\xE9.sv", {}}}}};
+  const WorkspaceEdit operations{.document_changes = {{
+                                     CreateFile{.uri = "file:///new.sv"},
+                                     TextDocumentEdit{.text_document = {.uri = "file:///a.sv", .version = {-4}}},
+                                     TextDocumentEdit{.text_document = {.uri = "file:///b.sv"}},
+                                 }}};
+  const FormattingOptions options{.tab_size = 2, .insert_spaces = true, .properties = {{"\xE9", Json(0.5)}}};
+  const CodeAction action{
+      .title = "t", .kind = "quickfix", .diagnostics = diagnostics, .edit = Json::object(), .data = Json()};
+
+  const auto same_text = [](const auto& record) {
+    EXPECT_EQ(json::write(encode_written(record)), json::write(encode(record)));
+  };
+  same_text(outline);
+  same_text(std::vector<DocumentSymbol>{});
+  same_text(diagnostics);
+  same_text(std::vector<Diagnostic>{});
+  same_text(edit);
+  same_text(operations);
+  same_text(options);
+  same_text(action);
+  same_text(SelectionRange{.chain = {at, at}});
+  same_text(SemanticTokensEdit{.start = 18446744073709551615u, .delete_count = 0, .data = {0, 4294967295u}});
+  same_text(SignatureHelp{.signatures = {{.label = "f(a)", .parameters = {{.label = {2, 3}}}}}, .active_parameter = 0});
+
+  // A value written ahead goes into a tree as it stands.
+  const Json params =
+      encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)});
+  EXPECT_EQ(json::write(params),
+            json::write(encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode(diagnostics)})));
+}
+
 TEST(Failure, BecomesAnErrorResponseWithItsCode) {
   struct Case {
     Failure failure;

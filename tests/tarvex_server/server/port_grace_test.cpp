@@ -45,7 +45,9 @@ struct Fixture {
           notification->params["uri"] != uri)
         continue;
       columns.emplace();
-      for (const Json& diagnostic : notification->params["diagnostics"]) {
+      // The diagnostics are carried as the text the editor reads.
+      const Json params = *json::parse(json::write(notification->params));
+      for (const Json& diagnostic : params["diagnostics"]) {
         const Json& start = diagnostic["range"]["start"];
         if (start["line"] == 1) columns->push_back(start["character"].get<std::uint32_t>());
       }

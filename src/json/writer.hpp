@@ -1,0 +1,127 @@
+// Canonical JSON text written straight from typed values, with no tree between: byte for byte what `json::write`
+// gives for the tree of the same value. The caller gives an object's members in ascending byte order of their keys,
+// as a tree keeps them.
+//
+//   json::Writer writer;
+//   writer.begin_object();
+//   writer.key("line");
+//   writer.integer(4);
+//   writer.end_object();
+//   std::string text = std::move(writer).take();  // {"line":4}
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <concepts>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/json.hpp"
+
+namespace json {
+
+class Writer {
+ public:
+  Writer() = default;
+  // Appends to what `text` holds already.
+  explicit Writer(std::string text) : text_(std::move(text)), size_(text_.size()) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+
+  // The next member's key; its value follows.
+  void key(std::string_view name);
+  // The same for a key that needs no escape, being printable ASCII without `"` or `\`, as a record's member
+  // names are (`is_plain`).
+  void plain_key(std::string_view name) {
+    separate();
+    char* at = room(name.size() + 3);
+    *at = '"';
+    std::memcpy(at + 1, name.data(), name.size());
+    std::memcpy(at + 1 + name.size(), "\":", 2);
+    size_ += name.size() + 3;
+    first_ = true;
+  }
+
+  void null() { atom("null"); }
+  void boolean(bool value) { atom(value ? "true" : "false"); }
+  template <std::integral Integer>
+    requires(!std::same_as<Integer, bool>)
+  void integer(Integer value) {
+    separate();
+    char* at = room(24);
+    size_ = static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - text_.data());
+  }
+  void string(std::string_view text);
+  // A whole tree, written as `json::write` writes it.
+  void value(const Json& value);
+  // A value's canonical text, as it stands.
+  void canonical(std::string_view text) { atom(text); }
+
+  std::string_view text() const { return {text_.data(), size_}; }
+  std::string take() && {
+    text_.resize(size_);
+    return std::move(text_);
+  }
+
+ private:
+  // Room for `count` more bytes at the end of the text; the text grows by doubling, so that appending is a copy.
+  char* room(std::size_t count) {
+    if (text_.size() - size_ < count) grow(count);
+    return text_.data() + size_;
+  }
+  void grow(std::size_t count);
+  void put(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  // A value or a key that is not the first of its array or object is set off by a comma.
+  void separate() {
+    if (!first_) put(',');
+    first_ = false;
+  }
+  void atom(std::string_view text) {
+    separate();
+    put(text);
+  }
+  void open(char bracket) {
+    separate();
+    put(bracket);
+    first_ = true;
+  }
+  void close(char bracket) {
+    put(bracket);
+    first_ = false;
+  }
+  void quoted(std::string_view text);
+
+  // Written up to `size_`; what lies beyond is room.
+  std::string text_;
+  std::size_t size_ = 0;
+  bool first_ = true;
+};
+
+// Printable ASCII without `"` or `\`: a string written as it stands between its quotes.
+constexpr bool is_plain(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// A value that stands for the one whose canonical text `text` is: `write` copies it as it stands, so that a big
+// answer is written once, straight from its records. It has no members to read; it is only sent.
+Json canonical(std::string_view text);
+// The text of a value made by `canonical`, or none for any other value.
+std::optional<std::string_view> canonical_text(const Json& value);
+
+}  // namespace json
