@@ -7,7 +7,7 @@
 namespace vlog_refactor::drive::mentions {
 namespace {
 
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 
 std::vector<std::string> kinds(std::string_view text, std::string_view name) {
   std::vector<std::string> found;
@@ -41,7 +41,7 @@ TEST(Mentions, SpellingsTheAnalysisCannotSee) {
       "module m; int cnt; initial $display(\"cnt\", `WRAP(cnt), `TOP.u[1].cnt, a.cnt); endmodule\n";
   EXPECT_THAT(kinds(text, "cnt"), ElementsAre("comment@3", "define@39", "string@107", "macro@119", "path@135"));
   EXPECT_THAT(kinds("module m; \"open\n cnt", "cnt"), ElementsAre("text@17"));
-  EXPECT_THAT(kinds("// cnt_q $cnt xcnt\n", "cnt"), testing::IsEmpty());
+  EXPECT_THAT(kinds("// cnt_q $cnt xcnt\n", "cnt"), ::testing::IsEmpty());
 }
 
 TEST(Mentions, RankedOneALineAndCapped) {
