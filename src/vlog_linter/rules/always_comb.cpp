@@ -4,7 +4,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace always_comb {
 
 // An `always_comb` must run through without letting time pass.
 bool may_suspend(const LintContext& context, const ast::Stmt& body) {
@@ -44,7 +44,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace always_comb
 
 const Rule AlwaysComb{
     .name = "always-comb",
@@ -62,7 +62,7 @@ more, and forbids other writers of its variables. It is not offered in `.v` and 
 not exist, nor when it would delete a comment or an attribute.)",
     .default_on = true,
     .fix = Applicability::Unsafe,
-    .check = check,
+    .check = always_comb::check,
 };
 
 }  // namespace vlog_linter::rules

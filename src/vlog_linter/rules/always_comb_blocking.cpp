@@ -1,7 +1,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace always_comb_blocking {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
@@ -15,7 +15,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace always_comb_blocking
 
 const Rule AlwaysCombBlocking{
     .name = "always-comb-blocking",
@@ -29,7 +29,7 @@ Every assignment with `<=` inside an `always_comb` is reported, however deeply i
 `always_latch` are left alone, and so is the comparison `<=`. There is no fix: changing the operator changes what
 the later statements read.)",
     .default_on = true,
-    .check = check,
+    .check = always_comb_blocking::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace always_ff_non_blocking {
 
 struct BlockingWrite {
   const ast::Expr* target;
@@ -47,7 +47,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace always_ff_non_blocking
 
 const Rule AlwaysFfNonBlocking{
     .name = "always-ff-non-blocking",
@@ -60,7 +60,7 @@ Every `=`, compound assignment, `++` and `--` that stands as a statement in an `
 **Temporaries that the block declares for itself are left alone**, and so are the header of a `for` loop and a
 target that is a macro use. There is no fix: with `<=` the statements below would read another value.)",
     .default_on = true,
-    .check = check,
+    .check = always_ff_non_blocking::check,
 };
 
 }  // namespace vlog_linter::rules

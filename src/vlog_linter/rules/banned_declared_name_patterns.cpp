@@ -7,7 +7,7 @@
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace banned_declared_name_patterns {
 
 constexpr OptionSpec Options[] = {
     {.name = "patterns", .kind = OptionKind::PatternList, .description = "the patterns a declared name may not match"},
@@ -47,7 +47,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace banned_declared_name_patterns
 
 const Rule BannedDeclaredNamePatterns{
     .name = "banned-declared-name-patterns",
@@ -60,8 +60,8 @@ Every declared name that one of `patterns` matches **as a whole** is reported, w
 signal, a parameter, a subroutine, an argument, an instance or a label. Uses of a name, macros, escaped names, a
 constructor's `new` and a covergroup's `sample` are left alone. The list is empty by default, and the rule then
 reports nothing. There is no fix, since a rename reaches beyond the line.)",
-    .options = Options,
-    .check = check,
+    .options = banned_declared_name_patterns::Options,
+    .check = banned_declared_name_patterns::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace case_missing_default {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Stmt& stmt : context.stmts()) {
@@ -20,7 +20,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace case_missing_default
 
 const Rule CaseMissingDefault{
     .name = "case-missing-default",
@@ -34,7 +34,7 @@ Every `case`, `casez` and `casex` is judged, **also a `unique` or `priority` one
 and so is a generate `case`. A `randcase` is left alone. There is no fix, since only the author knows what the branch
 should do.)",
     .default_on = true,
-    .check = check,
+    .check = case_missing_default::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace constraint_name_style {
 
 constexpr OptionSpec Options[] = {{
     .name = "pattern",
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace constraint_name_style
 
 const Rule ConstraintNameStyle{
     .name = "constraint-name-style",
@@ -32,8 +32,8 @@ Every constraint block, prototype and out-of-class definition is judged against 
 whole name**. Escaped names and names that a macro supplies are left alone. There is no fix, because the name may be
 used in other files.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = constraint_name_style::Options,
+    .check = constraint_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

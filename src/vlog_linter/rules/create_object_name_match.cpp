@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace create_object_name_match {
 
 // `T::type_id::create`, or `type_id::create` inside the class itself.
 bool is_factory_create(const ast::Expr& callee) {
@@ -56,7 +56,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace create_object_name_match
 
 const Rule CreateObjectNameMatch{
     .name = "create-object-name-match",
@@ -71,7 +71,7 @@ declaration, or with the name given as `.name("y")`. **Only a string literal is 
 array element or a member of another object on the left, and a call inside a larger expression are left alone.
 There is no fix, since paths elsewhere may depend on the old name.)",
     .default_on = true,
-    .check = check,
+    .check = create_object_name_match::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -12,7 +12,7 @@
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace dff_name_style {
 
 constexpr std::string_view Inputs[] = {"next", "n", "d"};
 constexpr std::string_view Outputs[] = {"reg", "r", "ff", "q"};
@@ -152,7 +152,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace dff_name_style
 
 const Rule DffNameStyle{
     .name = "dff-name-style",
@@ -169,8 +169,8 @@ target itself. Selects on either side are looked through.
 Left alone are constants and computed values, targets that are members or concatenations, the block's own
 variables, targets that match `waive_lhs_regex`, and the first branch of an `if` whose condition is, apart from
 white space, one of `waive_ifs_with_conditions`. There is no fix, since a rename reaches beyond the line.)",
-    .options = Options,
-    .check = check,
+    .options = dff_name_style::Options,
+    .check = dff_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

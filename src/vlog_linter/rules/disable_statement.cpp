@@ -5,7 +5,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace disable_statement {
 
 // Of the whole file, ascending: scopes play no part.
 std::vector<std::string_view> disableable(const LintContext& context) {
@@ -38,7 +38,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace disable_statement
 
 const Rule DisableStatement{
     .name = "disable-statement",
@@ -51,7 +51,7 @@ own children.
 A `disable` is accepted when it names a `begin` block, task or function **anywhere in the same file**, and when its
 target is `fork`, a hierarchical path or a macro. Any other is reported, also one for a task that another file
 declares, which is why the rule is off by default. There is no fix, since the two forms stop different processes.)",
-    .check = check,
+    .check = disable_statement::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -5,7 +5,7 @@
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace duplicate_declaration {
 
 using namespace vlog_semantic;
 
@@ -41,7 +41,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace duplicate_declaration
 
 const Rule DuplicateDeclaration{
     .name = "duplicate-declaration",
@@ -56,7 +56,7 @@ are left alone**, as are a port that is declared again as a net, the branches of
 a label, names at the level of the file or inside a generate block, and files that do not parse cleanly. There is no
 fix.)",
     .default_on = true,
-    .check = check,
+    .check = duplicate_declaration::check,
 };
 
 }  // namespace vlog_linter::rules

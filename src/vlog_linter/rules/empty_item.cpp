@@ -6,7 +6,7 @@
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace empty_item {
 
 constexpr std::string_view Filler = " \t\r;";
 
@@ -56,7 +56,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace empty_item
 
 const Rule EmptyItem{
     .name = "empty-item",
@@ -71,7 +71,7 @@ line when nothing else is on it. It is withheld directly after a directive, wher
 cannot be seen.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = empty_item::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace endif_comment {
 
 // The names that one conditional tests, that of its `ifdef` or `ifndef` first.
 using Names = std::vector<std::string_view>;
@@ -85,7 +85,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace endif_comment
 
 const Rule EndifComment{
     .name = "endif-comment",
@@ -102,7 +102,7 @@ The fix only adds such a comment, so it is safe. It never changes a comment that
 name that is a plain word with lower-case letters, since some tools read a comment that begins with their own name
 as an instruction.)",
     .fix = Applicability::Safe,
-    .check = check,
+    .check = endif_comment::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace enum_name_style {
 
 constexpr OptionSpec Options[] = {{
     .name = "style_regex",
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace enum_name_style
 
 const Rule EnumNameStyle{
     .name = "enum-name-style",
@@ -32,8 +32,8 @@ The name of every `typedef enum` in a file, design unit, package or class is jud
 match **the whole name**. A typedef inside a subroutine or a procedural block, a typedef of another typedef, escaped
 names and names that a macro supplies are left alone. There is no fix, because the type may be used in other files.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = enum_name_style::Options,
+    .check = enum_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

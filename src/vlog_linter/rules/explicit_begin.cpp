@@ -7,7 +7,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace explicit_begin {
 
 constexpr OptionSpec Options[] = {
     {.name = "always_comb_enable", .default_bool = true, .description = "check the body of an `always_comb`"},
@@ -92,7 +92,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace explicit_begin
 
 const Rule ExplicitBegin{
     .name = "explicit-begin",
@@ -107,8 +107,8 @@ lone `;` are accepted, a body that is a directive or text the parser kept as it 
 `foreach` and `do` are not judged. The fix adds the two words and is safe. **It is withheld when the body ends in a
 macro or holds an `` `ifdef ``**, where its end is not certain.)",
     .fix = Applicability::Safe,
-    .options = Options,
-    .check = check,
+    .options = explicit_begin::Options,
+    .check = explicit_begin::check,
 };
 
 }  // namespace vlog_linter::rules

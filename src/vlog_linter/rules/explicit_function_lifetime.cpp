@@ -2,13 +2,13 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace explicit_function_lifetime {
 
 void check(const LintContext& context, Findings& findings) {
   report_implicit_lifetimes(context, Kw::Function, findings);
 }
 
-}  // namespace
+}  // namespace explicit_function_lifetime
 
 const Rule ExplicitFunctionLifetime{
     .name = "explicit-function-lifetime",
@@ -22,7 +22,7 @@ The rule reports a function of a unit, a package or the file level that says nei
 prototypes, DPI imports and a file that did not parse cleanly. There is no fix, since the code may rely on being
 static.)",
     .default_on = true,
-    .check = check,
+    .check = explicit_function_lifetime::check,
 };
 
 }  // namespace vlog_linter::rules

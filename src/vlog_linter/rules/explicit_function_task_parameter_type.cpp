@@ -6,7 +6,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace explicit_function_task_parameter_type {
 
 // A signing or a dimension alone does not.
 bool names_storage_type(const ast::DataType& type) {
@@ -64,7 +64,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace explicit_function_task_parameter_type
 
 const Rule ExplicitFunctionTaskParameterType{
     .name = "explicit-function-task-parameter-type",
@@ -79,7 +79,7 @@ one that the body declares again as a variable and those of a DPI import. A prot
 unnamed, so there an argument that writes nothing but a direction and one word is taken for a type and left alone;
 the definition of the method is judged in full. There is no fix, since `logic` may not be what was meant.)",
     .default_on = true,
-    .check = check,
+    .check = explicit_function_task_parameter_type::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace explicit_parameter_storage_type {
 
 void check(const LintContext& context, Findings& findings) {
   walk_parameters(context, [&](const Parameter& parameter) {
@@ -16,7 +16,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace explicit_parameter_storage_type
 
 const Rule ExplicitParameterStorageType{
     .name = "explicit-parameter-storage-type",
@@ -29,7 +29,7 @@ A `parameter` or `localparam` is reported when **nothing at all** stands between
 such as `[7:0]` is enough. Type parameters, a `specparam`, and a header's parameter that has no keyword of its own
 are left alone. There is no fix, since the right type cannot be told from the default value.)",
     .default_on = true,
-    .check = check,
+    .check = explicit_parameter_storage_type::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,11 +2,11 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace explicit_task_lifetime {
 
 void check(const LintContext& context, Findings& findings) { report_implicit_lifetimes(context, Kw::Task, findings); }
 
-}  // namespace
+}  // namespace explicit_task_lifetime
 
 const Rule ExplicitTaskLifetime{
     .name = "explicit-task-lifetime",
@@ -20,7 +20,7 @@ The rule reports a task of a unit, a package or the file level that says neither
 prototypes, DPI imports and a file that did not parse cleanly. There is no fix, since the code may rely on being
 static.)",
     .default_on = true,
-    .check = check,
+    .check = explicit_task_lifetime::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace forbid_consecutive_null_statements {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Stmt& stmt : context.stmts()) {
@@ -13,7 +13,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace forbid_consecutive_null_statements
 
 const Rule ForbidConsecutiveNullStatements{
     .name = "forbid-consecutive-null-statements",
@@ -27,7 +27,7 @@ header `for (;;)` are left alone. The fix deletes the extra `;` and is safe, bec
 is never the body of anything.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = forbid_consecutive_null_statements::check,
 };
 
 }  // namespace vlog_linter::rules

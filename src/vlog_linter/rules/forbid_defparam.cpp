@@ -1,7 +1,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace forbid_defparam {
 
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
@@ -11,7 +11,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace forbid_defparam
 
 const Rule ForbidDefparam{
     .name = "forbid-defparam",
@@ -24,7 +24,7 @@ Every `defparam` statement is reported **once, at its keyword**, however many pa
 comment, a string or the definition of a macro is left alone. There is no fix, since the instantiation may be in
 another file.)",
     .default_on = true,
-    .check = check,
+    .check = forbid_defparam::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -1,7 +1,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace forbid_line_continuations {
 
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
@@ -17,7 +17,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace forbid_line_continuations
 
 const Rule ForbidLineContinuations{
     .name = "forbid-line-continuations",
@@ -30,7 +30,7 @@ concatenation of two strings has neither problem.
 Each continuation inside a string literal is reported. **The continued lines of a `` `define `` are left alone**,
 since a macro has no other way to span lines. There is no fix: only the author knows whether the blanks were meant.)",
     .default_on = true,
-    .check = check,
+    .check = forbid_line_continuations::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace forbid_negative_array_dim {
 
 // Looks through the arithmetic that computes a bound, and not into calls or selects, whose arguments may well be
 // negative.
@@ -23,7 +23,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace forbid_negative_array_dim
 
 const Rule ForbidNegativeArrayDim{
     .name = "forbid-negative-array-dim",
@@ -36,7 +36,7 @@ A minus sign **directly before a number** is reported anywhere in the bounds of 
 declaration. A subtraction such as `N-1`, the arguments of a call and the selects in expressions are left alone.
 There is no fix.)",
     .default_on = true,
-    .check = check,
+    .check = forbid_negative_array_dim::check,
 };
 
 }  // namespace vlog_linter::rules

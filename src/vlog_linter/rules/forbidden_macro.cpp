@@ -7,7 +7,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace forbidden_macro {
 
 constexpr std::string_view Macros[] = {"uvm_warning"};
 
@@ -30,7 +30,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace forbidden_macro
 
 const Rule ForbiddenMacro{
     .name = "forbidden-macro",
@@ -43,8 +43,8 @@ Every use of a macro that is listed in `macros` is reported. **Defining or testi
 inside the definition or the arguments of another macro is not seen. An empty list turns the rule off. There is no
 fix, since the rule does not know what should take the macro's place.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = forbidden_macro::Options,
+    .check = forbidden_macro::check,
 };
 
 }  // namespace vlog_linter::rules

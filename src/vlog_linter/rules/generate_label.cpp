@@ -4,7 +4,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace generate_label {
 
 // A nested `if` or `case` is judged through its own blocks. The others declare nothing, or nothing that can be seen.
 bool needs_no_label(const ast::Item& only_item) {
@@ -20,7 +20,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace generate_label
 
 const Rule GenerateLabel{
     .name = "generate-label",
@@ -35,7 +35,7 @@ item without `begin`**. Such an item is left alone when it is another `if` or `c
 `$error`, a directive or a macro call. Nothing is reported outside a design unit, or in a file that did not parse
 cleanly. There is no fix, since a good name takes thought.)",
     .default_on = true,
-    .check = check,
+    .check = generate_label::check,
 };
 
 }  // namespace vlog_linter::rules

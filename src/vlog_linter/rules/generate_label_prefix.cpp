@@ -6,7 +6,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace generate_label_prefix {
 
 constexpr std::string_view Prefixes[] = {"g_", "gen_"};
 
@@ -29,7 +29,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace generate_label_prefix
 
 const Rule GenerateLabelPrefix{
     .name = "generate-label-prefix",
@@ -43,8 +43,8 @@ The rule reports the label of a block of a generate `if`, `for` or `case` that b
 labels, procedural blocks and a file that did not parse cleanly are left alone. There is no fix, since paths
 elsewhere may spell the label.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = generate_label_prefix::Options,
+    .check = generate_label_prefix::check,
 };
 
 }  // namespace vlog_linter::rules

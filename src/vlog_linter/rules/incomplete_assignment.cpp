@@ -9,7 +9,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace incomplete_assignment {
 
 using Names = std::vector<std::string_view>;  // ascending, without repeats
 
@@ -141,7 +141,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace incomplete_assignment
 
 const Rule IncompleteAssignment{
     .name = "incomplete-assignment",
@@ -158,7 +158,7 @@ that wide. `unique` and `priority` make no difference.
 Loops are not looked into, so a default that a loop or a task sets is not seen. The block's own variables, names that
 are only written in part, and a block that holds a macro call or an `` `include `` are left alone. There is no fix.)",
     .default_on = true,
-    .check = check,
+    .check = incomplete_assignment::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -6,7 +6,7 @@
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace instance_shadowing {
 
 using vlog_semantic::Scope;
 using vlog_semantic::ScopeKind;
@@ -58,7 +58,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace instance_shadowing
 
 const Rule InstanceShadowing{
     .name = "instance-shadowing",
@@ -75,7 +75,7 @@ never as hidden.
 Nothing is reported when a conditional directive lies between the two declarations, or in a file that did not parse
 cleanly. There is no fix, since it takes the author to say which uses mean which.)",
     .default_on = true,
-    .check = check,
+    .check = instance_shadowing::check,
 };
 
 }  // namespace vlog_linter::rules

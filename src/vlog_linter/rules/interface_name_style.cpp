@@ -2,7 +2,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace interface_name_style {
 
 constexpr OptionSpec Options[] = {
     {.name = "style_regex",
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace interface_name_style
 
 const Rule InterfaceNameStyle{
     .name = "interface-name-style",
@@ -32,8 +32,8 @@ The name of every `interface` must match `style_regex` **as a whole**; by defaul
 in `_if`. An `interface class` is a class and is not judged, nor is an escaped name or one that a macro supplies.
 There is no fix, since other files use the name.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = interface_name_style::Options,
+    .check = interface_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -5,7 +5,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace invalid_system_task_function {
 
 constexpr std::string_view DefaultSymbols[] = {
     "$psprintf",         "$random",      "$srandom",      "$dist_chi_square", "$dist_erlang",
@@ -38,7 +38,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace invalid_system_task_function
 
 const Rule InvalidSystemTaskFunction{
     .name = "invalid-system-task-function",
@@ -51,8 +51,8 @@ standard. The message names what to write instead.
 `symbols` **replaces** that list, and each entry is written with its `$`. Uses inside a macro's definition or
 arguments are not seen. There is no fix, since the replacements differ in their sign and in the values they give.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = invalid_system_task_function::Options,
+    .check = invalid_system_task_function::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace legacy_generate_region {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
@@ -12,7 +12,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace legacy_generate_region
 
 const Rule LegacyGenerateRegion{
     .name = "legacy-generate-region",
@@ -24,7 +24,7 @@ the two words are optional and mean nothing: they open no scope, and only cost t
 Every region is reported at its keyword, **whatever the file's extension**. Code that must pass through a
 Verilog-2001 tool still needs them, which is why the rule is off by default. There is no fix, since the region's
 items would have to be indented anew.)",
-    .check = check,
+    .check = legacy_generate_region::check,
 };
 
 }  // namespace vlog_linter::rules

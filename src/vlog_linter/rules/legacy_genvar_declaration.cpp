@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace legacy_genvar_declaration {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
@@ -17,7 +17,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace legacy_genvar_declaration
 
 const Rule LegacyGenvarDeclaration{
     .name = "legacy-genvar-declaration",
@@ -29,7 +29,7 @@ two loops can never share one by accident; declared apart it takes up a name in 
 Every name of a separate `genvar` declaration is reported, **whatever the file's extension**. Plain Verilog has no
 other form, which is why the rule is off by default. There is no fix, since every loop that uses the name would have
 to change.)",
-    .check = check,
+    .check = legacy_genvar_declaration::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace line_length {
 
 constexpr OptionSpec Options[] = {{
     .name = "length",
@@ -53,7 +53,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace line_length
 
 const Rule LineLength{
     .name = "line-length",
@@ -66,8 +66,8 @@ bytes; a tab and a carriage return count as one each.
 **A line that holds a single token cannot be broken and is left alone**: a long string, a directive or a macro use,
 perhaps with a `;` or `,`. A comment on the line ends that excuse. There is no fix; run the formatter.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = line_length::Options,
+    .check = line_length::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_parser/defines.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace macro_name_style {
 
 constexpr OptionSpec Options[] = {
     {.name = "style_regex",
@@ -20,7 +20,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace macro_name_style
 
 const Rule MacroNameStyle{
     .name = "macro-name-style",
@@ -33,8 +33,8 @@ The name in every `` `define `` must match `style_regex` **as a whole**; by defa
 underscores. Uses of a macro, `` `undef `` and formal arguments are not judged, so a library's macros cause no
 findings in the files that use them. There is no fix, since other files use the name.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = macro_name_style::Options,
+    .check = macro_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

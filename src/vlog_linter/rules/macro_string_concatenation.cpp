@@ -2,7 +2,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace macro_string_concatenation {
 
 constexpr std::string_view MacroQuote = "`\"";
 constexpr std::string_view Paste = "``";
@@ -47,7 +47,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace macro_string_concatenation
 
 const Rule MacroStringConcatenation{
     .name = "macro-string-concatenation",
@@ -60,7 +60,7 @@ built from arguments must be quoted with a backtick before each of its two doubl
 Each pair of backticks inside a plain string **of a `` `define ``** is reported. Strings elsewhere, and pastes
 outside strings or in a string quoted the right way, are left alone. There is no fix, since it would change what is
 printed.)",
-    .check = check,
+    .check = macro_string_concatenation::check,
 };
 
 }  // namespace vlog_linter::rules

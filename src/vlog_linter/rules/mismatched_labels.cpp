@@ -4,7 +4,7 @@
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace mismatched_labels {
 
 void judge(const std::optional<ast::Name>& name, const ast::Label& end, Findings& findings) {
   const std::optional<ast::Name>& label = end.name;
@@ -52,7 +52,7 @@ void check(const LintContext& context, Findings& findings) {
   check_stmts(context, findings);
 }
 
-}  // namespace
+}  // namespace mismatched_labels
 
 const Rule MismatchedLabels{
     .name = "mismatched-labels",
@@ -71,7 +71,7 @@ The fix copies the opening name to the end. It is unsafe because the opening nam
 or the blocks may not nest as intended.)",
     .default_on = true,
     .fix = Applicability::Unsafe,
-    .check = check,
+    .check = mismatched_labels::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace missing_port_direction {
 
 using NameSet = base::FlatSet<std::string_view>;
 
@@ -73,7 +73,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace missing_port_direction
 
 const Rule MissingPortDirection{
     .name = "missing-port-direction",
@@ -88,7 +88,7 @@ a macro use or an attribute, and in a file that did not parse cleanly. A port th
 file does not define is accepted, since that may be an interface. There is no fix, since the direction cannot be
 guessed.)",
     .default_on = true,
-    .check = check,
+    .check = missing_port_direction::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace module_begin_block {
 
 void check(const LintContext& context, Findings& findings) {
   if (!context.parsed_cleanly()) return;
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace module_begin_block
 
 const Rule ModuleBeginBlock{
     .name = "module-begin-block",
@@ -34,7 +34,7 @@ The rule reports such a block, labelled or not, **directly in the body** of a mo
 since that may supply its header, and so is a file that did not parse cleanly. There is no fix, since removing the
 block changes the scope of its names.)",
     .default_on = true,
-    .check = check,
+    .check = module_begin_block::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -5,7 +5,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace module_filename {
 
 void check(const LintContext& context, Findings& findings) {
   const auto* unit = only_top_level<ast::ModuleDecl>(context);
@@ -16,7 +16,7 @@ void check(const LintContext& context, Findings& findings) {
                                                 unit->name.text, file->shown));
 }
 
-}  // namespace
+}  // namespace module_filename
 
 const Rule ModuleFilename{
     .name = "module-filename",
@@ -29,7 +29,7 @@ Only a file that declares **exactly one module, interface or program** is judged
 escaped name and a name that a macro supplies are left alone. There is no fix: either of the two names may be the
 wrong one.)",
     .default_on = true,
-    .check = check,
+    .check = module_filename::check,
 };
 
 }  // namespace vlog_linter::rules

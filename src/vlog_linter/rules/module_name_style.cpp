@@ -2,7 +2,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace module_name_style {
 
 constexpr OptionSpec Options[] = {{
     .name = "style_regex",
@@ -18,7 +18,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace module_name_style
 
 const Rule ModuleNameStyle{
     .name = "module-name-style",
@@ -30,8 +30,8 @@ along that way tells upper case from lower. One spelling for all of them avoids 
 Every module, **interface and program** is judged against `style_regex`, which must match the whole name. Escaped
 names and names that a macro supplies are left alone. The rule is off by default, since cell libraries and generated
 code have conventions of their own. There is no fix, because the module is instantiated elsewhere.)",
-    .options = Options,
-    .check = check,
+    .options = module_name_style::Options,
+    .check = module_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace module_parameter {
 
 void check(const LintContext& context, Findings& findings) {
   walk_nameable_instantiations(context, [&](const ast::Instantiation& instantiation) {
@@ -16,7 +16,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace module_parameter
 
 const Rule ModuleParameter{
     .name = "module-parameter",
@@ -30,7 +30,7 @@ delays of gates and of the primitives that the file declares are left alone, and
 directive or a macro use alone, which may expand to named overrides. There is no fix, since the names of the
 parameters are in another file.)",
     .default_on = true,
-    .check = check,
+    .check = module_parameter::check,
 };
 
 }  // namespace vlog_linter::rules

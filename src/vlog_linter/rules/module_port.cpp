@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace module_port {
 
 void check(const LintContext& context, Findings& findings) {
   walk_nameable_instantiations(context, [&](const ast::Instantiation& instantiation) {
@@ -18,7 +18,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace module_port
 
 const Rule ModulePort{
     .name = "module-port",
@@ -32,7 +32,7 @@ primitives that the file declares have no other form and are left alone, and so 
 a macro use alone, which may expand to named connections. There is no fix, since the names of the ports are in
 another file.)",
     .default_on = true,
-    .check = check,
+    .check = module_port::check,
 };
 
 }  // namespace vlog_linter::rules

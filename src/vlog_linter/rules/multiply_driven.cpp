@@ -7,7 +7,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace multiply_driven {
 
 // These three net types are not reserved words here, so they read as the types of variables.
 bool is_net(const ast::DataDecl& decl) {
@@ -58,7 +58,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace multiply_driven
 
 const Rule MultiplyDriven{
     .name = "multiply-driven",
@@ -72,7 +72,7 @@ it**. Nets are left alone, and so is a variable with an initial value, one that 
 construct, in an `initial` block, a subroutine or a `force`, one that a macro holds, and one whose drivers have an
 `` `ifdef `` between them. Plain `always` blocks may share the index of their `for` loops. There is no fix.)",
     .needs_workspace = true,
-    .check = check,
+    .check = multiply_driven::check,
 };
 
 }  // namespace vlog_linter::rules

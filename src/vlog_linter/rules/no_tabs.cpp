@@ -4,7 +4,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace no_tabs {
 
 // The runs of tabs in a line, less those in strings.
 std::vector<TextRange> tab_runs(const LintContext& context, TextRange line) {
@@ -32,7 +32,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace no_tabs
 
 const Rule NoTabs{
     .name = "no-tabs",
@@ -46,7 +46,7 @@ in a macro's definition or arguments. The fix is safe: it replaces every tab of 
 step of indentation. A file that does not lex gets no fix, since its strings cannot be told from its code.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = no_tabs::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace no_trailing_whitespace {
 
 void check(const LintContext& context, Findings& findings) {
   const std::string_view text = context.text();
@@ -15,7 +15,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace no_trailing_whitespace
 
 const Rule NoTrailingWhitespace{
     .name = "no-trailing-whitespace",
@@ -29,7 +29,7 @@ hold nothing else. Those **inside a string** are left alone, and so are those be
 deletes them and is safe. A file that does not lex gets no fix, since its strings cannot be told from its code.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = no_trailing_whitespace::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace numeric_format_string_style {
 
 // Each also exists with `b`, `o` or `h` appended.
 constexpr std::string_view RadixTasks[] = {"$display", "$write",   "$strobe",   "$monitor", "$fdisplay",
@@ -113,7 +113,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace numeric_format_string_style
 
 const Rule NumericFormatStringStyle{
     .name = "numeric-format-string-style",
@@ -126,7 +126,7 @@ specifier must directly follow its prefix: `0x` or `'h`, `0b` or `'b`, `0o` or `
 **no specifier may follow the prefix of another radix**. One that continues the number before it, as in
 `0x%04h_%04h`, is left alone, and so are the strings that describe input (`$sscanf`, `$value$plusargs`) and those
 inside a macro use. There is no fix, since scripts may read the output.)",
-    .check = check,
+    .check = numeric_format_string_style::check,
 };
 
 }  // namespace vlog_linter::rules

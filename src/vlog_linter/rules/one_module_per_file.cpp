@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace one_module_per_file {
 
 void check(const LintContext& context, Findings& findings) {
   if (!context.parsed_cleanly()) return;
@@ -20,7 +20,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace one_module_per_file
 
 const Rule OneModulePerFile{
     .name = "one-module-per-file",
@@ -32,7 +32,7 @@ build on its own. Cell libraries and generated netlists do it on purpose, so the
 Every `module` after the first **at the top level of the file** is reported. Interfaces, programs, packages and
 nested modules do not count, and a file that does not parse cleanly is left alone. There is no fix, since it would
 have to create files.)",
-    .check = check,
+    .check = one_module_per_file::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace package_filename {
 
 constexpr OptionSpec Options[] = {{
     .name = "allow-dash-for-underscore",
@@ -27,7 +27,7 @@ void check(const LintContext& context, Findings& findings) {
   findings.report(package->name.range, fmt::format("package `{}` does not match file name `{}`", name, file->shown));
 }
 
-}  // namespace
+}  // namespace package_filename
 
 const Rule PackageFilename{
     .name = "package-filename",
@@ -41,8 +41,8 @@ Only a file that declares **exactly one package** and parses cleanly is judged. 
 escaped name and a name that a macro supplies are left alone. There is no fix: either of the two names may be the
 wrong one.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = package_filename::Options,
+    .check = package_filename::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace packed_dimensions_range_ordering {
 
 bool counts_upwards(const LintContext& context, const ast::Expr& left, const ast::Expr& right) {
   const auto from = literal::decimal_value(left);
@@ -21,7 +21,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace packed_dimensions_range_ordering
 
 const Rule PackedDimensionsRangeOrdering{
     .name = "packed-dimensions-range-ordering",
@@ -34,7 +34,7 @@ The rule reports a packed dimension whose bounds are decimal numbers with the sm
 from `0` to an expression, such as `[0:N-1]`. **No expression is evaluated**, so `[1:N]` and `[0:-3]` are left
 alone. There is no fix, since turning the range round changes what every select means.)",
     .default_on = true,
-    .check = check,
+    .check = packed_dimensions_range_ordering::check,
 };
 
 }  // namespace vlog_linter::rules

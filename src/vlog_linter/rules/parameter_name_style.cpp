@@ -10,7 +10,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace parameter_name_style {
 
 constexpr std::string_view Presets[] = {"CamelCase", "ALL_CAPS"};
 
@@ -84,7 +84,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace parameter_name_style
 
 const Rule ParameterNameStyle{
     .name = "parameter-name-style",
@@ -98,8 +98,8 @@ the one before it. `parameter_style` and `localparam_style` choose among the pre
 `*_style_regex` option replaces the presets** for its keyword and must match the whole name. Type parameters, escaped
 names and names that a macro supplies are left alone. There is no fix, because other files may use the name.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = parameter_name_style::Options,
+    .check = parameter_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace parameter_type_name_style {
 
 constexpr OptionSpec Options[] = {{
     .name = "style_regex",
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace parameter_type_name_style
 
 const Rule ParameterTypeNameStyle{
     .name = "parameter-type-name-style",
@@ -32,8 +32,8 @@ default.
 The type parameters in the `#(...)` list of a module, interface, program or class are judged against `style_regex`,
 which must match **the whole name**. Those declared in a body, escaped names and names that a macro supplies are left
 alone. There is no fix, because instantiations elsewhere may use the name.)",
-    .options = Options,
-    .check = check,
+    .options = parameter_type_name_style::Options,
+    .check = parameter_type_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -1,7 +1,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace plusarg_assignment {
 
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
@@ -11,7 +11,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace plusarg_assignment
 
 const Rule PlusargAssignment{
     .name = "plusarg-assignment",
@@ -24,7 +24,7 @@ that the user wrote.
 Every use of `$test$plusargs` is reported, **except inside a macro's definition or arguments**. There is no fix,
 since the replacement needs a variable and changes the simulator's command line.)",
     .default_on = true,
-    .check = check,
+    .check = plusarg_assignment::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -7,7 +7,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace port_name_suffix {
 
 constexpr std::string_view DefaultSuffixes[] = {"_i", "_ni", "_o", "_no", "_io", "_nio"};
 
@@ -40,7 +40,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace port_name_suffix
 
 const Rule PortNameSuffix{
     .name = "port-name-suffix",
@@ -53,8 +53,8 @@ The ports of modules, interfaces and programs are judged where their direction i
 endings in use: each of the six above suits its own direction, and **any other suits every direction**. A port whose
 direction has no suffix in the list, an interface port, an escaped name and a name that a macro supplies are left
 alone. There is no fix, because every instantiation would have to follow.)",
-    .options = Options,
-    .check = check,
+    .options = port_name_suffix::Options,
+    .check = port_name_suffix::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -8,7 +8,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace positive_meaning_parameter_name {
 
 // Of `DISABLE_ECC` or `DisableEcc`.
 std::string_view first_word(std::string_view name) {
@@ -33,7 +33,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace positive_meaning_parameter_name
 
 const Rule PositiveMeaningParameterName{
     .name = "positive-meaning-parameter-name",
@@ -47,7 +47,7 @@ it: `DISABLE_ECC` and `DisableCache`, but not `DISABLED_STATE`. A `localparam` i
 a state or a command, and so is a type parameter. There is no fix: every use and every override would have to be
 inverted too.)",
     .default_on = true,
-    .check = check,
+    .check = positive_meaning_parameter_name::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace posix_eof {
 
 // What the file's last line break looks like.
 std::string missing_line_break(std::string_view text) {
@@ -21,7 +21,7 @@ void check(const LintContext& context, Findings& findings) {
   findings.report(TextRange::empty_at(end), "file does not end with a newline", std::move(fix));
 }
 
-}  // namespace
+}  // namespace posix_eof
 
 const Rule PosixEof{
     .name = "posix-eof",
@@ -36,7 +36,7 @@ concern. The fix adds one, with a carriage return if the line before has one. Th
 it is not offered after a backslash, which it would turn into a continuation.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = posix_eof::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -1,7 +1,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace proper_parameter_declaration {
 
 constexpr OptionSpec Options[] = {
     {.name = "package_allow_parameter", .description = "accept `parameter` in a package body"},
@@ -40,7 +40,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace proper_parameter_declaration
 
 const Rule ProperParameterDeclaration{
     .name = "proper-parameter-declaration",
@@ -53,8 +53,8 @@ the keyword tells.
 A `parameter` declaration outside a header is reported, and so is a `localparam` at the level of the file. **In a
 package the two options decide**; by default only `localparam` is accepted there. Declarations inside subroutines and
 procedural blocks are left alone. There is no fix, since some instantiation may override the parameter.)",
-    .options = Options,
-    .check = check,
+    .options = proper_parameter_declaration::Options,
+    .check = proper_parameter_declaration::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace signal_name_style {
 
 constexpr OptionSpec Options[] = {
     {.name = "style_regex",
@@ -18,7 +18,7 @@ void check(const LintContext& context, Findings& findings) {
       context, [&](const SignalDecl& decl) { style.judge(decl.is_port ? "port" : "signal", decl.name, findings); });
 }
 
-}  // namespace
+}  // namespace signal_name_style
 
 const Rule SignalNameStyle{
     .name = "signal-name-style",
@@ -32,8 +32,8 @@ also inside generate blocks; by default that is lower-case letters, digits and u
 again as a net is judged at both places. Variables of packages, classes, subroutines and procedural blocks are left
 alone, and so are escaped names and names that a macro supplies. There is no fix, since a rename reaches beyond the
 line.)",
-    .options = Options,
-    .check = check,
+    .options = signal_name_style::Options,
+    .check = signal_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace struct_union_name_style {
 
 constexpr OptionSpec Options[] = {
     {.name = "style_regex",
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace struct_union_name_style
 
 const Rule StructUnionNameStyle{
     .name = "struct-union-name-style",
@@ -32,8 +32,8 @@ The name of every `typedef` of a struct or union must match `style_regex` **as a
 lower_snake_case ending in `_t`. A `typedef` that only renames another type, one inside a subroutine or a
 procedural block, and an escaped name are left alone. There is no fix, since a rename reaches beyond the line.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = struct_union_name_style::Options,
+    .check = struct_union_name_style::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace suggest_parentheses {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Expr& expr : context.exprs()) {
@@ -17,7 +17,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace suggest_parentheses
 
 const Rule SuggestParentheses{
     .name = "suggest-parentheses",
@@ -31,7 +31,7 @@ Only a conditional **between the `?` and the `:`** of another is reported. A cha
 they spell out the grouping that the language already gives.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = suggest_parentheses::check,
 };
 
 }  // namespace vlog_linter::rules

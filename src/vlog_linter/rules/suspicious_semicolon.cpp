@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace suspicious_semicolon {
 
 void report(TextRange body, Kw keyword, Findings& findings) {
   findings.report(last_byte(body), fmt::format("`;` is the whole body of this `{}`; write `begin end` if that is meant",
@@ -47,7 +47,7 @@ void check(const LintContext& context, Findings& findings) {
   for (const ast::Stmt& stmt : context.stmts()) check_stmt(stmt, findings);
 }
 
-}  // namespace
+}  // namespace suspicious_semicolon
 
 const Rule SuspiciousSemicolon{
     .name = "suspicious-semicolon",
@@ -61,7 +61,7 @@ loop, a generate `if`, `else` or `for`, or after the event control of an `always
 the `;` is left alone**, and so are the statements that exist to wait (`@(ev);`, `#5;`, `wait (c);`), assertions,
 `do ; while` and case items. There is no fix, since only the author knows whether the body was meant to be empty.)",
     .default_on = true,
-    .check = check,
+    .check = suspicious_semicolon::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -10,7 +10,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace truncated_numeric_literal {
 
 constexpr std::size_t MaxDecimalDigits = 1000;
 
@@ -60,7 +60,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace truncated_numeric_literal
 
 const Rule TruncatedNumericLiteral{
     .name = "truncated-numeric-literal",
@@ -74,7 +74,7 @@ leading run of `x`, `z` or `?` counts as one bit, so `4'h0F` and `3'hx` are fine
 plays no part. One whose size or digits may come from a macro is left alone. There is no fix, since either the size
 or the digits may be the mistake.)",
     .default_on = true,
-    .check = check,
+    .check = truncated_numeric_literal::check,
 };
 
 }  // namespace vlog_linter::rules

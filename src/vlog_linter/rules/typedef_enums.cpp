@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace typedef_enums {
 
 void check(const LintContext& context, Findings& findings) {
   walk_declared_types(context, [&](const DeclaredType& declared) {
@@ -14,7 +14,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace typedef_enums
 
 const Rule TypedefEnums{
     .name = "typedef-enums",
@@ -27,7 +27,7 @@ Every port, net, variable **and member of a struct or union** whose type is an `
 Parameters and the arguments in a subroutine's header are left alone. There is no fix, since the type needs a name
 that only the author can give.)",
     .default_on = true,
-    .check = check,
+    .check = typedef_enums::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace typedef_structs_unions {
 
 constexpr OptionSpec Options[] = {{
     .name = "allow_anonymous_nested",
@@ -22,7 +22,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace typedef_structs_unions
 
 const Rule TypedefStructsUnions{
     .name = "typedef-structs-unions",
@@ -35,8 +35,8 @@ Every port, net and variable whose type is a `struct` or `union` written in plac
 of another is accepted**, as it only groups fields, unless `allow_anonymous_nested` is false. There is no fix, since
 the type needs a name that only the author can give.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = typedef_structs_unions::Options,
+    .check = typedef_structs_unions::check,
 };
 
 }  // namespace vlog_linter::rules

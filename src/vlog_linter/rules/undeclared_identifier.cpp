@@ -7,7 +7,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace undeclared_identifier {
 
 bool declares_a_unit(const LintContext& context) {
   return std::ranges::any_of(context.scoped_items(), [](ScopedItem each) {
@@ -33,7 +33,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace undeclared_identifier
 
 const Rule UndeclaredIdentifier{
     .name = "undeclared-identifier",
@@ -48,7 +48,7 @@ the project, in a file that does not parse cleanly or declares no unit, and wher
 wildcard import or a base class may supply the name. That includes a file that another file of the project includes
 after a wildcard import of a package that the project does not declare. There is no fix.)",
     .needs_workspace = true,
-    .check = check,
+    .check = undeclared_identifier::check,
 };
 
 }  // namespace vlog_linter::rules

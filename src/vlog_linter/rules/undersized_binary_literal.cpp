@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace undersized_binary_literal {
 
 // A wider literal is no clearer for being written out.
 constexpr std::uint32_t WidestPadded = 256;
@@ -28,7 +28,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace undersized_binary_literal
 
 const Rule UndersizedBinaryLiteral{
     .name = "undersized-binary-literal",
@@ -44,7 +44,7 @@ The fix writes out the padding that the language applies anyway, so it is safe: 
 it was a mistake. It is not offered above 256 bits.)",
     .default_on = true,
     .fix = Applicability::Safe,
-    .check = check,
+    .check = undersized_binary_literal::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -12,7 +12,7 @@
 #include "vlog_parser/walk.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace undriven_net {
 
 // The names that an attribute sets, as in `(* keep, anyseq *)`, and not the values given to them.
 std::vector<std::string_view> attribute_names(std::string_view attribute) {
@@ -134,7 +134,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace undriven_net
 
 const Rule UndrivenNet{
     .name = "undriven-net",
@@ -150,7 +150,7 @@ holds the name, or another file of the project that writes the name. A formal to
 the attribute `anyconst`, `anyseq`, `allconst` or `allseq`. Supply nets, `tri0`, `tri1`, and names that begin with
 `_` or have `unused` in them are left alone. There is no fix.)",
     .needs_workspace = true,
-    .check = check,
+    .check = undriven_net::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace unknown_parameter {
 
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly()) return;
@@ -17,7 +17,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace unknown_parameter
 
 const Rule UnknownParameter{
     .name = "unknown-parameter",
@@ -31,7 +31,7 @@ program; a `localparam` cannot be overridden and is reported too. **It needs the
 without it. It is also silent when no file declares the module, when two declare it differently, when directives or
 macros may add to its declarations or to the list, and in a file that did not parse cleanly. There is no fix.)",
     .needs_workspace = true,
-    .check = check,
+    .check = unknown_parameter::check,
 };
 
 }  // namespace vlog_linter::rules

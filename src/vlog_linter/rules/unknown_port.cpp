@@ -4,7 +4,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace unknown_port {
 
 void check(const LintContext& context, Findings& findings) {
   if (!context.oracle() || !context.parsed_cleanly()) return;
@@ -18,7 +18,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace unknown_port
 
 const Rule UnknownPort{
     .name = "unknown-port",
@@ -33,7 +33,7 @@ declares the module, when two declare it differently, when directives or macros 
 the connection list, and in a file that did not parse cleanly. Connections by position and ports left open are not
 judged. There is no fix.)",
     .needs_workspace = true,
-    .check = check,
+    .check = unknown_port::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -3,7 +3,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace unpacked_dimensions_range_ordering {
 
 bool counts_downwards(const ast::Dim& dim) {
   const auto left = literal::decimal_value(*dim.left);
@@ -20,7 +20,7 @@ void check(const LintContext& context, Findings& findings) {
   });
 }
 
-}  // namespace
+}  // namespace unpacked_dimensions_range_ordering
 
 const Rule UnpackedDimensionsRangeOrdering{
     .name = "unpacked-dimensions-range-ordering",
@@ -33,7 +33,7 @@ An unpacked dimension is reported when both bounds are plain numbers and the rig
 one is `0` and the left an expression. Sizes, queues and bounds that cannot be compared are left alone. **There is no
 fix, because turning the range round reverses every assignment pattern and connection.**)",
     .default_on = true,
-    .check = check,
+    .check = unpacked_dimensions_range_ordering::check,
 };
 
 }  // namespace vlog_linter::rules

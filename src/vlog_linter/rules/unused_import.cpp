@@ -7,7 +7,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace unused_import {
 
 // The whole lines of the declaration, provided they hold nothing else.
 std::vector<Edit> delete_lines(const LintContext& context, TextRange declaration) {
@@ -33,7 +33,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace unused_import
 
 const Rule UnusedImport{
     .name = "unused-import",
@@ -52,7 +52,7 @@ package which the run cannot see or sees twice. Imports in a header, a subroutin
 The fix deletes the declaration's lines and is safe. It is withheld when a comment lies inside the declaration, or
 when its lines hold a comment or other code.)",
     .fix = Applicability::Safe,
-    .check = check,
+    .check = unused_import::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -8,7 +8,7 @@
 #include "vlog_semantic/semantics.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace unused_signal {
 
 using Names = std::set<std::string_view>;
 
@@ -37,7 +37,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace unused_signal
 
 const Rule UnusedSignal{
     .name = "unused-signal",
@@ -51,7 +51,7 @@ read**. It leaves alone a name that begins with `_` or has `unused` in it, one t
 attribute holds, and all signals of a module with an `` `include `` or a `.*` connection. A test bench may reach a
 signal by its path, so a name that another file of the project writes is left alone too. There is no fix.)",
     .needs_workspace = true,
-    .check = check,
+    .check = unused_signal::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -4,7 +4,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace uvm_macro_semicolon {
 
 void check(const LintContext& context, Findings& findings) {
   const auto judge = [&](const auto& node) {
@@ -19,7 +19,7 @@ void check(const LintContext& context, Findings& findings) {
   for (const ast::Stmt& stmt : context.stmts()) judge(stmt);
 }
 
-}  // namespace
+}  // namespace uvm_macro_semicolon
 
 const Rule UvmMacroSemicolon{
     .name = "uvm-macro-semicolon",
@@ -31,7 +31,7 @@ its own. That is harmless until the macro is the body of an `if`, where it cuts 
 The rule reports the `;` after a macro whose name begins with `uvm_` and that **stands as a statement or an item**.
 After a macro inside an expression or a declaration the `;` ends the statement around it, and is left alone. There
 is no fix, since a project's own `uvm_` macro may need its `;`.)",
-    .check = check,
+    .check = uvm_macro_semicolon::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -2,7 +2,7 @@
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace v2001_generate_begin {
 
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
@@ -16,7 +16,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace v2001_generate_begin
 
 const Rule V2001GenerateBegin{
     .name = "v2001-generate-begin",
@@ -30,7 +30,7 @@ A `begin` block that stands **directly** in a generate region is reported, label
 constructs and blocks nested deeper are left alone. There is no fix, because removing a labelled block changes the
 paths to everything in it.)",
     .default_on = true,
-    .check = check,
+    .check = v2001_generate_begin::check,
 };
 
 }  // namespace vlog_linter::rules

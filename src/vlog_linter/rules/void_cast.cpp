@@ -5,7 +5,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace void_cast {
 
 constexpr std::string_view ForbiddenCalls[] = {"uvm_hdl_read", "randomize"};
 
@@ -48,7 +48,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace void_cast
 
 const Rule VoidCast{
     .name = "void-cast",
@@ -64,8 +64,8 @@ as a literal, a select or a sum. A bare name is accepted, since a call needs no 
 `forbidden_calls` turns off only the first check. There is no fix: what to do on a failure is the author's
 choice.)",
     .default_on = true,
-    .options = Options,
-    .check = check,
+    .options = void_cast::Options,
+    .check = void_cast::check,
 };
 
 }  // namespace vlog_linter::rules

@@ -1,7 +1,7 @@
 #include "vlog_linter/rule.hpp"
 
 namespace vlog_linter::rules {
-namespace {
+namespace wire_reg_mixup {
 
 void check(const LintContext& context, Findings& findings) {
   if (const std::string extension = context.extension(); extension != "sv" && extension != "svh") return;
@@ -10,7 +10,7 @@ void check(const LintContext& context, Findings& findings) {
   }
 }
 
-}  // namespace
+}  // namespace wire_reg_mixup
 
 const Rule WireRegMixup{
     .name = "wire-reg-mixup",
@@ -23,7 +23,7 @@ continuous assignment or a port alike, so nobody has to choose between `wire` an
 Every `reg` keyword is reported **in a file that ends in `.sv` or `.svh`**, in either case. Other files, texts
 without a name, macro definitions and `wire` are left alone. There is no fix.)",
     .default_on = true,
-    .check = check,
+    .check = wire_reg_mixup::check,
 };
 
 }  // namespace vlog_linter::rules
