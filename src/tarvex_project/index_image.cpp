@@ -42,12 +42,11 @@ std::uint64_t checksum_of(std::string_view bytes) {
 
 std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
                                            std::string_view name) {
-  IndexImage image;
-  base::Result<std::string> bytes = base::os::read_regular_bytes(directory.join(base::Path(std::string(name))));
-  if (!bytes) return std::nullopt;
-  image.bytes = *std::move(bytes);
+  base::Result<base::os::MappedFile> mapped = base::os::MappedFile::open(directory.join(base::Path(std::string(name))));
+  if (!mapped) return std::nullopt;
+  IndexImage image{.file = *std::move(mapped)};
   const std::string expected = header();
-  const std::string_view file = image.bytes;
+  const std::string_view file = image.file.bytes();
   if (!file.starts_with(expected) || file.size() < expected.size() + ChecksumBytes) return std::nullopt;
   const std::string_view body = file.substr(expected.size() + ChecksumBytes);
   vlog::Reader checksum(file.substr(expected.size(), ChecksumBytes));

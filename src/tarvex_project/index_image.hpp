@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/os/files.hpp"
 #include "base/path.hpp"
 
 namespace tarvex_project {
@@ -26,8 +27,9 @@ inline constexpr std::string_view IndexImageName = "index-image";
 inline constexpr int IndexImageFormat = 2;
 
 struct IndexImage {
-  std::string bytes;
-  std::vector<std::string_view> parts;  // into `bytes`, as they were written
+  // The file is replaced whole and never written in place, so it is read where the system keeps it.
+  base::os::MappedFile file;
+  std::vector<std::string_view> parts;  // into `file`, as they were written
 };
 
 // The image in the file `name` of `directory` if it was written for records with these checksums, in index order.

@@ -22,6 +22,8 @@ TEST(RegularFiles, OnlyARegularFileIsReadOrAppendedTo) {
     EXPECT_EQ(read ? "read" : read.error(), NotARegularFile) << special;
     const Result<AppendFile> opened = AppendFile::open(special);
     EXPECT_EQ(opened ? "opened" : opened.error(), NotARegularFile) << special;
+    const Result<MappedFile> mapped = MappedFile::open(special);
+    EXPECT_EQ(mapped ? "mapped" : mapped.error(), NotARegularFile) << special;
   }
   EXPECT_EQ(read_regular_bytes("missing").error(), "No such file or directory");
   EXPECT_EQ(read_regular_bytes("to-file"), "kept\n");
@@ -29,6 +31,21 @@ TEST(RegularFiles, OnlyARegularFileIsReadOrAppendedTo) {
   EXPECT_EQ(read_regular_bytes("file"), "kept\nmore\n");
   EXPECT_TRUE(AppendFile::open("new"));
   EXPECT_EQ(read_regular_bytes("new"), "");
+  EXPECT_EQ(MappedFile::open("missing").error(), "No such file or directory");
+  EXPECT_EQ(MappedFile::open("new")->bytes(), "");
+}
+
+// A mapped file is read where the system keeps it, and a file put in its place whole leaves what was mapped as it was.
+TEST(RegularFiles, AMappingKeepsTheFileItMapped) {
+  const support::TempDir dir{{"image", "first\n"}, {"next", "second, longer\n"}};
+  Result<MappedFile> mapped = MappedFile::open("image");
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->bytes(), "first\n");
+  ASSERT_TRUE(rename("next", "image"));
+  EXPECT_EQ(mapped->bytes(), "first\n");
+  MappedFile moved = *std::move(mapped);
+  EXPECT_EQ(moved.bytes(), "first\n");
+  EXPECT_EQ(MappedFile::open("image")->bytes(), "second, longer\n");
 }
 
 }  // namespace

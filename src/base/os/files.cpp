@@ -40,6 +40,12 @@ Result<std::string> read_regular_bytes(const Path& path) {
   return native::read_regular(path);
 }
 
+Result<MappedFile> MappedFile::open(const Path& path) {
+  const Metadata found = TRY(metadata(path));
+  if (found.kind != FileKind::File) return fail(std::string(NotARegularFile));
+  return native_map(path);
+}
+
 Result<void> create_directories(const Path& directory) {
   if (directory.empty() || is_directory(directory)) return {};
   if (const std::optional<Path> parent = directory.parent()) TRY(create_directories(*parent));

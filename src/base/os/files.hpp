@@ -2,6 +2,7 @@
 // The empty path means the current directory only as the parent of a name, never by itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,32 @@ Result<std::string> read_text(const Path& path);
 // regular file, be it behind a link, fails with `NotARegularFile` and is never opened for reading.
 inline constexpr std::string_view NotARegularFile = "not a regular file";
 Result<std::string> read_regular_bytes(const Path& path);
+
+// A regular file's bytes, mapped read-only: what `read_regular_bytes` reads, refused alike, without a copy in the heap
+// and with pages that come from the system's cache of the file as they are first looked at. Only for a file that is
+// replaced whole, never changed in place, while it is mapped: one cut short beneath the mapping would fault the reader.
+class MappedFile {
+ public:
+  static Result<MappedFile> open(const Path& path);
+
+  MappedFile(MappedFile&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  MappedFile& operator=(MappedFile&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~MappedFile();
+
+  std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  MappedFile(const void* data, std::size_t size) : data_(data), size_(size) {}
+  friend Result<MappedFile> native_map(const Path& path);
+
+  const void* data_ = nullptr;  // none for an empty file
+  std::size_t size_ = 0;
+};
 
 struct Listing {
   std::vector<std::string> names;  // in no order, without `.` and `..`

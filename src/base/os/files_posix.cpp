@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,34 @@ Result<std::string> native::read_regular(const Path& path) {
   }
   close(opened);
   return bytes;
+}
+
+Result<MappedFile> native_map(const Path& path) {
+  const char* name = TRY(system_name(path));
+  // As for `read_regular`: a FIFO put in the file's place would hold a blocking open.
+  const int opened = uninterrupted([&] { return open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (opened < 0) return last_error();
+  const auto map = [&]() -> Result<MappedFile> {
+    struct stat status{};
+    if (fstat(opened, &status) != 0) return last_error();
+    if (!S_ISREG(status.st_mode)) return fail(std::string(NotARegularFile));
+    if (static_cast<std::uint64_t>(status.st_size) > std::numeric_limits<std::uint32_t>::max()) {
+      return fail("file too large");
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0) return MappedFile(nullptr, 0);
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened, 0);
+    if (data == MAP_FAILED) return last_error();
+    return MappedFile(data, size);
+  };
+  Result<MappedFile> mapped = map();
+  // The mapping outlives the descriptor.
+  close(opened);
+  return mapped;
+}
+
+MappedFile::~MappedFile() {
+  if (data_) munmap(const_cast<void*>(data_), size_);
 }
 
 Result<Listing> list_directory(const Path& directory) {

@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 
 #include <windows.h>
@@ -118,6 +119,31 @@ Result<std::string> native::read_regular(const Path& path) {
   // A pipe or a console that took the file's place since it was looked at is not read.
   if (GetFileType(handle) != FILE_TYPE_DISK) return fail(std::string(NotARegularFile));
   return windows::read_to_end(handle, true);
+}
+
+Result<MappedFile> native_map(const Path& path) {
+  constexpr std::uint64_t MaxSize = std::numeric_limits<std::uint32_t>::max();
+  const std::wstring name = TRY(system_name(path));
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  const OwnedHandle owned(handle);
+  // As for `read_regular`: a pipe or a console in the file's place is not read.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return fail(std::string(NotARegularFile));
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle, &size)) return last_error();
+  if (static_cast<std::uint64_t>(size.QuadPart) > MaxSize) return fail("file too large");
+  if (size.QuadPart == 0) return MappedFile(nullptr, 0);
+  HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) return last_error();
+  // The view keeps the mapping for itself.
+  const OwnedHandle owned_mapping(mapping);
+  const void* data = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (!data) return last_error();
+  return MappedFile(data, static_cast<std::size_t>(size.QuadPart));
+}
+
+MappedFile::~MappedFile() {
+  if (data_) UnmapViewOfFile(data_);
 }
 
 Result<Listing> list_directory(const Path& directory) {

@@ -18,6 +18,18 @@ Result<void> make_directory(const Path& directory);
 // then fails with `NotARegularFile`.
 Result<std::string> read_regular(const Path& path);
 
+}  // namespace base::os::native
+
+namespace base::os {
+
+class MappedFile;
+// Maps a file that was a regular one a moment ago, as `native::read_regular` reads it.
+Result<MappedFile> native_map(const Path& path);
+
+}  // namespace base::os
+
+namespace base::os::native {
+
 // Resizes `bytes` to `size` without clearing what it adds, for room that a read fills before anything looks at it:
 // clearing it first would touch every byte of a file once more.
 inline void resize_for_reading(std::string& bytes, std::size_t size) {
