@@ -29,6 +29,22 @@ std::size_t ascii_prefix_size(std::string_view bytes) {
 
 }  // namespace
 
+// Every comment line and most tokens are measured, so eight bytes are taken at a time: a continuation byte is one
+// whose top bit is set and whose next bit is not.
+std::size_t count_chars(std::string_view text) {
+  constexpr std::uint64_t LowBits = 0x0101010101010101;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    const auto word = load<std::uint64_t>(text.data() + at);
+    // One in the low bit of each continuation byte; the product adds them up in its top byte.
+    const std::uint64_t continuations = ((word & ~(word << 1)) >> 7) & LowBits;
+    count += 8 - static_cast<std::size_t>((continuations * LowBits) >> 56);
+  }
+  for (; at < text.size(); ++at) count += !is_continuation_byte(text[at]);
+  return count;
+}
+
 DecodedChar decode_char(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text.front());
   if (lead < 0x80) return {lead, 1, true};

@@ -34,11 +34,7 @@ bool is_valid_utf8(std::string_view bytes);
 std::string to_valid_utf8(std::string_view bytes);
 
 // The number of Unicode scalar values in a valid text.
-constexpr std::size_t count_chars(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += !is_continuation_byte(c);
-  return count;
-}
+std::size_t count_chars(std::string_view text);
 
 bool is_white_space(char32_t code);
 std::string_view trim_start(std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace vlog_formatter {
@@ -15,43 +14,28 @@ std::uint32_t narrowed(std::size_t width) {
 // The pads of aligned columns are mostly short, and share one run of blanks.
 constexpr std::string_view Blanks = "                                                                ";
 
-// The characters of a valid text. Every comment line and most tokens are measured here, so eight bytes are taken at
-// a time: a continuation byte is one whose top bit is set and whose next bit is not.
-std::size_t char_count(std::string_view text) {
-  constexpr std::uint64_t LowBits = 0x0101010101010101;
-  std::size_t count = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    const auto word = base::load<std::uint64_t>(text.data() + at);
-    // One in the low bit of each continuation byte; the product adds them up in its top byte.
-    const std::uint64_t continuations = ((word & ~(word << 1)) >> 7) & LowBits;
-    count += 8 - static_cast<std::size_t>((continuations * LowBits) >> 56);
-  }
-  return count + base::count_chars(text.substr(at));
-}
-
 }  // namespace
 
 Doc Doc::text(std::string_view text) {
   if (text.contains('\n')) return verbatim(text);
-  const std::size_t width = char_count(text);
+  const std::size_t width = base::count_chars(text);
   return {Kind::Text, text, width, width, 0};
 }
 
 Doc Doc::verbatim(std::string_view text) {
   if (text.empty()) return None;
   const std::string_view first_line = text.substr(0, text.find('\n'));
-  const std::size_t width = char_count(first_line);
+  const std::size_t width = base::count_chars(first_line);
   const unsigned flags = first_line.size() < text.size() ? Stop | Forced : 0;
   return {Kind::Verbatim, text, width, width, flags | NoFlatWidth};
 }
 
 Doc Doc::raw(std::string_view line) {
-  const std::size_t width = char_count(line);
+  const std::size_t width = base::count_chars(line);
   return {Kind::Raw, line, width, width, 0};
 }
 
-Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, char_count(line), 0, Stop}; }
+Doc Doc::comment(std::string_view line) { return {Kind::Raw, line, base::count_chars(line), 0, Stop}; }
 
 Doc DocBuilder::anchored(std::span<const Doc> lines) {
   Doc doc(Doc::Kind::Anchored, {}, 0, lines.front().lead_, Doc::Breaks);

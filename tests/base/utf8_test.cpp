@@ -17,6 +17,20 @@ TEST(Utf8, EveryScalarValueSurvivesEncoding) {
   }
 }
 
+// Counted a word at a time: each wide character at each place of texts around the size of a word and longer.
+TEST(Utf8, CountsTheCharactersOfTextsOfEveryLength) {
+  for (const std::string_view wide : {"\u00E9", "\u20AC", "\U0001F600"}) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text.replace(at, 1, wide);
+        EXPECT_EQ(count_chars(text), length) << text;
+        EXPECT_EQ(count_chars(text + std::string(wide) + std::string(wide)), length + 2) << text;
+      }
+    }
+  }
+}
+
 TEST(Utf8, InvalidSequencesAreRefusedAndReplaced) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"caf\xE9", "caf�"},           // Latin-1
