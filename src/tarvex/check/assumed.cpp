@@ -1,6 +1,9 @@
 #include "tarvex/check/assumed.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "vlog_linter/syntax.hpp"
 
@@ -51,13 +54,22 @@ bool Assumed::hold(const Census& census, const Elsewhere& elsewhere) const {
   const auto mentioned = [&](std::string_view name) { return elsewhere.mentioned_elsewhere(name); };
   if (!std::ranges::all_of(lines_of(mentioned_), mentioned)) return false;
   return std::ranges::all_of(asked_, [&](const Asked& asked) {
+    // A file of many instances asks of the same few modules again and again: each module's names are gathered
+    // once, none for a module the census does not know.
+    std::unordered_map<std::string_view, std::optional<std::unordered_set<std::string_view>>> declared;
+    const auto names_of = [&](std::string_view module) -> const std::optional<std::unordered_set<std::string_view>>& {
+      auto [found, first] = declared.try_emplace(module);
+      if (!first) return found->second;
+      if (const vlog_linter::ModuleInterface* interface = census.find_interface(module)) {
+        auto& names = found->second.emplace();
+        for (const std::string& name : interface->*asked.list) names.insert(vlog_linter::unescaped(name));
+      }
+      return found->second;
+    };
     return std::ranges::all_of(lines_of(asked.connections), [&](std::string_view line) {
       const std::size_t blank = line.rfind(' ');
-      const std::string_view name = line.substr(blank + 1);
-      const vlog_linter::ModuleInterface* interface = census.find_interface(line.substr(0, blank));
-      return !interface || std::ranges::any_of(interface->*asked.list, [&](const std::string& declared) {
-        return vlog_linter::unescaped(declared) == name;
-      });
+      const auto& names = names_of(line.substr(0, blank));
+      return !names || names->contains(line.substr(blank + 1));
     });
   });
 }
