@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/ascii.hpp"
@@ -146,13 +148,21 @@ Mentions find(const Search& search, Naming shown_name) {
     const std::string shown = shown_name(warning.file);
     for (const std::uint32_t line : warning.lines) reported.emplace(shown, line);
   }
+  // Both lists grow with the project: each is looked into once a file.
+  std::unordered_map<std::string_view, const Uses*> uses_of;
+  for (const Uses& uses : search.uses) uses_of.try_emplace(uses.path.bytes(), &uses);
+  std::unordered_set<std::string_view> homes;
+  if (search.homes) {
+    for (const base::Path& home : *search.homes) homes.insert(home.bytes());
+  }
   std::vector<Record> records;
   for (const scope::Source& file : search.texts) {
     const std::string_view text = file.text;
     if (search.name.empty() || text.find(search.name) == std::string_view::npos) continue;
-    const auto uses = std::ranges::find(search.uses, file.path, &Uses::path);
-    const bool has_uses = uses != search.uses.end();
-    const bool dots_only = search.homes && std::ranges::find(*search.homes, file.path) == search.homes->end();
+    const auto found_uses = uses_of.find(file.path.bytes());
+    const Uses* uses = found_uses != uses_of.end() ? found_uses->second : nullptr;
+    const bool has_uses = uses != nullptr;
+    const bool dots_only = search.homes && !homes.contains(file.path.bytes());
     const vlog_parser::LineIndex* counted = search.known_lines ? (*search.known_lines)(file.path, text) : nullptr;
     std::optional<vlog_parser::LineIndex> own_lines;
     const vlog_parser::LineIndex& lines = counted != nullptr ? *counted : own_lines.emplace(text);
@@ -170,9 +180,7 @@ Mentions find(const Search& search, Naming shown_name) {
           })) {
         continue;
       }
-      const std::span<const std::uint32_t> starts = lines.line_starts();
-      const std::uint32_t offset = std::min<std::uint32_t>(spelling.offset, text.size());
-      const std::uint32_t line = static_cast<std::uint32_t>(std::ranges::upper_bound(starts, offset) - starts.begin());
+      const std::uint32_t line = lines.line_col(spelling.offset).line;
       if (last_line == line) continue;
       last_line = line;
       if (reported.contains({shown, line})) continue;
@@ -180,7 +188,7 @@ Mentions find(const Search& search, Naming shown_name) {
       if (has_uses) {
         rank = 2;
       } else if (search.qualifier && !search.qualifier->empty()) {
-        const std::size_t begin = starts[line - 1];
+        const std::size_t begin = lines.line_starts()[line - 1];
         const std::size_t stop = std::min(text.find('\n', begin), text.size());
         if (text.substr(begin, stop - begin).find(*search.qualifier) != std::string_view::npos) rank = 1;
       }
