@@ -5,18 +5,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/function_ref.hpp"
+#include "base/text.hpp"
 #include "vlog_linter/syntax.hpp"
 
 namespace tarvex {
 namespace {
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
-    end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
+// Calls `take` with each line of `text`, a line break ending each, while it says yes.
+bool all_lines(std::string_view text, base::FunctionRef<bool(std::string_view)> take) {
+  for (std::optional<std::string_view> rest = text; rest && !rest->empty();) {
+    if (!take(base::take_piece(rest, "\n"))) return false;
   }
-  return lines;
+  return true;
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ bool Assumed::hold(const Census& census, const Elsewhere& elsewhere) const {
   if (unanswered_) return false;
   if (asked_inclusion_ && elsewhere.included_after_unknown_import()) return false;
   const auto mentioned = [&](std::string_view name) { return elsewhere.mentioned_elsewhere(name); };
-  if (!std::ranges::all_of(lines_of(mentioned_), mentioned)) return false;
+  if (!all_lines(mentioned_, mentioned)) return false;
   return std::ranges::all_of(asked_, [&](const Asked& asked) {
     // A file of many instances asks of the same few modules again and again: each module's names are gathered
     // once, none for a module the census does not know.
@@ -66,7 +67,7 @@ bool Assumed::hold(const Census& census, const Elsewhere& elsewhere) const {
       }
       return found->second;
     };
-    return std::ranges::all_of(lines_of(asked.connections), [&](std::string_view line) {
+    return all_lines(asked.connections, [&](std::string_view line) {
       const std::size_t blank = line.rfind(' ');
       const auto& names = names_of(line.substr(0, blank));
       return !names || names->contains(line.substr(blank + 1));
