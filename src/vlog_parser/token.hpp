@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "base/thin_span.hpp"
@@ -46,7 +45,6 @@ struct TokenComments {
 // `TokenList::text` gives from its range, its line and column come from the list's line starts, its comments from the
 // list's records.
 struct Token {
-  const char* text_data = nullptr;  // of `text()`, which gives way to `TokenList::text`
   TextRange range;
   std::uint32_t comments = 0;  // 1 + the index of its record in `TokenList::comments`; 0 when there are none
   TokenKind kind = TokenKind::Eof;
@@ -59,7 +57,6 @@ struct Token {
   bool macro_args : 1 = false;  // a macro use with its arguments
   std::uint8_t region : 2 = 0;  // a `RegionStep`
 
-  std::string_view text() const { return {text_data, side_text ? side_text_size() : range.size()}; }
   bool has_comments() const { return comments != 0; }
 
   bool is(TokenKind other) const { return kind == other; }
@@ -68,15 +65,8 @@ struct Token {
   bool is_macro() const { return macro; }
   bool has_macro_args() const { return macro_args; }
   RegionStep region_step() const { return static_cast<RegionStep>(region); }
-
- private:
-  std::uint32_t side_text_size() const {
-    std::uint32_t size = 0;
-    std::memcpy(&size, text_data - sizeof size, sizeof size);
-    return size;
-  }
 };
 
-static_assert(sizeof(Token) == 24);
+static_assert(sizeof(Token) == 16);
 
 }  // namespace vlog_parser

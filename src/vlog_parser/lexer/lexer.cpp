@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -169,12 +168,9 @@ class Lexer {
     Token& token = add_token(TokenKind::Number, *end);
     const std::string_view spelt = token.range.slice(text_);
     if (std::ranges::any_of(spelt, base::is_blank)) {
-      std::uint32_t size = 0;
-      char* const joined = side_.allocate<char>(sizeof size + spelt.size()) + sizeof size;
-      size = std::ranges::remove_copy_if(spelt, joined, base::is_blank).out - joined;
-      std::memcpy(joined - sizeof size, &size, sizeof size);
+      char* const joined = side_.allocate<char>(spelt.size());
+      const std::size_t size = std::ranges::remove_copy_if(spelt, joined, base::is_blank).out - joined;
       side_texts_.push_back({.start = token.range.start, .text = {joined, size}});
-      token.text_data = joined;
       token.side_text = true;
     }
     return {};
@@ -221,11 +217,8 @@ class Lexer {
   // Makes the token that runs from the cursor to `end`, and moves the cursor there.
   Token& add_token(TokenKind kind, std::size_t end) {
     const std::uint32_t comments = gap_.empty() ? 0 : attach_gap();
-    Token& token = tokens_.push_back(Token{.text_data = bytes_ + pos_,
-                                           .range = range_to(end),
-                                           .comments = comments,
-                                           .kind = kind,
-                                           .blank_before = after_blank_line()});
+    Token& token = tokens_.push_back(
+        Token{.range = range_to(end), .comments = comments, .kind = kind, .blank_before = after_blank_line()});
     pos_ = end;
     return token;
   }
