@@ -44,7 +44,8 @@ struct TokenList {
 
   std::string_view text() const { return source->text; }
   // The source of a token of this list, except that a number has lost its inner blanks: `8 'h FF` reads `8'hFF`.
-  std::string_view text(const Token& token) const {
+  // Inlined, since the parser and the output check ask it of nearly every token.
+  [[gnu::always_inline]] std::string_view text(const Token& token) const {
     if (token.side_text) [[unlikely]] {
       return side_text(token);
     }
