@@ -179,10 +179,7 @@ const T* stored(const RuleOptions* options, const Rule& rule, std::string_view o
   return options ? std::get_if<T>(options->find(rule.name, option)) : nullptr;
 }
 
-}  // namespace
-
-ParsedSource ParsedSource::parse(std::string_view text) {
-  auto tokens = vlog_parser::tokenize(text);
+ParsedSource parsed_source_of(std::string_view text, base::Result<TokenList, vlog_parser::LexError> tokens) {
   if (!tokens) {
     ast::SourceFile tree = vlog_parser::error_file(text);
     return {{.source = tree.source}, std::move(tree), vlog_parser::LineIndex(text), std::move(tokens).error(), 1};
@@ -191,6 +188,14 @@ ParsedSource ParsedSource::parse(std::string_view text) {
   vlog_parser::LineIndex lines(text, tokens->line_starts);
   auto [tree, diagnostics] = vlog_parser::parse_tolerant(*tokens);
   return {*std::move(tokens), std::move(tree), std::move(lines), std::nullopt, diagnostics.size()};
+}
+
+}  // namespace
+
+ParsedSource ParsedSource::parse(std::string_view text) { return parsed_source_of(text, vlog_parser::tokenize(text)); }
+
+ParsedSource ParsedSource::parse_in_place(const std::string& text) {
+  return parsed_source_of(text, vlog_parser::tokenize_in_place(text, {}));
 }
 
 struct LintContext::Facts {
