@@ -11,7 +11,8 @@
 //
 // and is read from an object by member names (others are ignored; null or absent leaves an optional member empty;
 // an absent required one fails with "missing field `{}`") or from an array holding its members in order. Integers
-// are range-checked. Writing leaves empty optional members out and writes an empty `Nullable` one as null. The errors
+// are range-checked. Writing leaves empty optional members out and writes an empty `Nullable` one as null. A record
+// that is only written may borrow its texts and lists (`std::string_view`, `std::span`). The errors
 // are those of the editor protocol's usual reader, as "invalid type: string \"x\", expected u32" and "invalid length 1,
 // expected struct RangesFormattingParams with 3 elements".
 #pragma once
@@ -22,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -77,6 +79,10 @@ template <class T>
 inline constexpr bool IsVector = false;
 template <class T>
 inline constexpr bool IsVector<std::vector<T>> = true;
+template <class T>
+inline constexpr bool IsSpan = false;
+template <class T>
+inline constexpr bool IsSpan<std::span<T>> = true;
 template <class T>
 inline constexpr bool IsArray = false;
 template <class T, std::size_t N>
@@ -309,6 +315,8 @@ Json write(const T& typed) {
     return Custom<T>::write(typed);
   } else if constexpr (std::is_same_v<T, Json> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
     return Json(typed);
+  } else if constexpr (std::is_same_v<T, std::string_view>) {
+    return Json(std::string(typed));
   } else if constexpr (detail::IsOptional<T>) {
     return typed ? write(*typed) : Json();
   } else if constexpr (detail::IsNullable<T>) {
@@ -319,7 +327,7 @@ Json write(const T& typed) {
     return object;
   } else if constexpr (detail::IsVariant<T>) {
     return std::visit([](const auto& alternative) { return write(alternative); }, typed);
-  } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
+  } else if constexpr (detail::IsVector<T> || detail::IsArray<T> || detail::IsSpan<T>) {
     Json array(Json::value_t::array);
     Json::array_t& elements = array.get_ref<Json::array_t&>();
     elements.reserve(typed.size());
@@ -333,13 +341,15 @@ Json write(const T& typed) {
 
 template <class T>
 void write_to(json::Writer& writer, const T& typed) {
-  if constexpr (detail::HasCustom<T> || std::is_same_v<T, Json> || std::is_floating_point_v<T>) {
+  if constexpr (std::is_same_v<T, Json>) {
+    writer.value(typed);
+  } else if constexpr (detail::HasCustom<T> || std::is_floating_point_v<T>) {
     writer.value(write(typed));
   } else if constexpr (std::is_same_v<T, bool>) {
     writer.boolean(typed);
   } else if constexpr (std::is_integral_v<T>) {
     writer.integer(typed);
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
     writer.string(typed);
   } else if constexpr (detail::IsOptional<T>) {
     if (typed) {
@@ -358,7 +368,7 @@ void write_to(json::Writer& writer, const T& typed) {
     writer.end_object();
   } else if constexpr (detail::IsVariant<T>) {
     std::visit([&](const auto& alternative) { write_to(writer, alternative); }, typed);
-  } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
+  } else if constexpr (detail::IsVector<T> || detail::IsArray<T> || detail::IsSpan<T>) {
     writer.begin_array();
     for (const auto& element : typed) write_to(writer, element);
     writer.end_array();

@@ -210,11 +210,28 @@ TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
   same_text(SemanticTokensEdit{.start = 18446744073709551615u, .delete_count = 0, .data = {0, 4294967295u}});
   same_text(SignatureHelp{.signatures = {{.label = "f(a)", .parameters = {{.label = {2, 3}}}}}, .active_parameter = 0});
 
+  // Diagnostics that borrow their texts are written as those that own them, in a tree or straight.
+  std::vector<DiagnosticView> views;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    views.push_back({.range = diagnostic.range,
+                     .severity = diagnostic.severity,
+                     .code = diagnostic.code ? std::optional<std::string_view>(*diagnostic.code) : std::nullopt,
+                     .source = diagnostic.source,
+                     .message = diagnostic.message});
+  }
+  const PublishDiagnosticsParams params{.uri = "file:///caf\xC3\xA9.sv", .diagnostics = views};
+  same_text(params);
+  EXPECT_EQ(json::write(encode_written(params)), R"({"diagnostics":)" + json::write(encode(diagnostics)) +
+                                                     R"(,"uri":"file:///caf)"
+                                                     "\xC3\xA9"
+                                                     R"(.sv"})");
+  same_text(PublishDiagnosticsParams{.uri = "file:///a.sv"});
+
   // A value written ahead goes into a tree as it stands.
-  const Json params =
-      encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)});
-  EXPECT_EQ(json::write(params),
-            json::write(encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode(diagnostics)})));
+  const DocumentDiagnosticReport report{.kind = "full", .result_id = "3", .items = encode_written(diagnostics)};
+  EXPECT_EQ(
+      json::write(encode(report)),
+      json::write(encode(DocumentDiagnosticReport{.kind = "full", .result_id = "3", .items = encode(diagnostics)})));
 }
 
 TEST(Failure, BecomesAnErrorResponseWithItsCode) {
