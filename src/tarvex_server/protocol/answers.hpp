@@ -678,10 +678,10 @@ struct ModuleHierarchyChangedParams {
   static constexpr auto Fields = std::tuple{codec::field("revision", &ModuleHierarchyChangedParams::revision)};
 };
 
-// Written ahead as one text, which is also what tells whether the diagnostics changed.
+// The diagnostics go as one value written ahead, so that their text is also what tells whether they changed.
 struct PublishDiagnosticsParams {
-  std::string_view uri;
-  std::span<const DiagnosticView> diagnostics;
+  std::string uri;
+  Json diagnostics;
 
   static constexpr std::string_view Name = "PublishDiagnosticsParams";
   static constexpr auto Fields = std::tuple{codec::field("uri", &PublishDiagnosticsParams::uri),

@@ -133,16 +133,19 @@ void Server::publish(std::string_view uri) {
 
 void Server::send_diagnostics(std::string_view uri, std::span<const DiagnosticView> diagnostics, Resend resend) {
   if (flags.pull_diagnostics) return;
-  Json params = protocol::encode_written(protocol::PublishDiagnosticsParams{.uri = uri, .diagnostics = diagnostics});
+  json::Writer list;
+  protocol::codec::write_to(list, diagnostics);
   if (workspace.document(uri)) {
-    const std::size_t sent = std::hash<std::string_view>{}(*json::canonical_text(params));
+    const std::size_t sent = std::hash<std::string_view>{}(list.text());
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
     if (!first && last->second == sent && resend == Resend::IfChanged) return;
     last->second = sent;
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  sink.notify(protocol::method::PublishDiagnostics, std::move(params));
+  sink.notify(protocol::method::PublishDiagnostics,
+              protocol::encode(protocol::PublishDiagnosticsParams{.uri = std::string(uri),
+                                                                  .diagnostics = json::canonical(list.text())}));
 }
 
 void Server::publish_if_changed(std::string_view uri) {

@@ -219,15 +219,14 @@ TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
                      .source = diagnostic.source,
                      .message = diagnostic.message});
   }
-  const PublishDiagnosticsParams params{.uri = "file:///caf\xC3\xA9.sv", .diagnostics = views};
-  same_text(params);
-  EXPECT_EQ(json::write(encode_written(params)), R"({"diagnostics":)" + json::write(encode(diagnostics)) +
-                                                     R"(,"uri":"file:///caf)"
-                                                     "\xC3\xA9"
-                                                     R"(.sv"})");
-  same_text(PublishDiagnosticsParams{.uri = "file:///a.sv"});
+  same_text(std::span<const DiagnosticView>(views));
+  EXPECT_EQ(json::write(encode_written(std::span<const DiagnosticView>(views))), json::write(encode(diagnostics)));
 
   // A value written ahead goes into a tree as it stands.
+  const Json params =
+      encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)});
+  EXPECT_EQ(json::write(params),
+            json::write(encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode(diagnostics)})));
   const DocumentDiagnosticReport report{.kind = "full", .result_id = "3", .items = encode_written(diagnostics)};
   EXPECT_EQ(
       json::write(encode(report)),
