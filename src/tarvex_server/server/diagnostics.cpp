@@ -42,6 +42,21 @@ std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
   return hints;
 }
 
+// The diagnostics as one array written ahead. Its size is known about from their texts, so that the text of a
+// document with a finding on every line is written into one block, neither grown nor copied on the way.
+Json written_list(std::span<const DiagnosticView> diagnostics) {
+  // The most that the names, the punctuation and the numbers of one diagnostic take, its texts aside.
+  constexpr std::size_t Frame = 160;
+  std::size_t texts = 0;
+  for (const DiagnosticView& diagnostic : diagnostics) {
+    texts += diagnostic.message.size() + diagnostic.code.value_or("").size() + diagnostic.source.size();
+  }
+  json::Writer list;
+  list.reserve(texts + Frame * diagnostics.size() + 2);
+  protocol::codec::write_to(list, diagnostics);
+  return json::canonical(list.text());
+}
+
 }  // namespace
 
 features::lint::ClientLint client_lint(const ClientSettings& settings) {
@@ -120,9 +135,8 @@ void with_diagnostics(const View& view, features::lint_project::ProblemLog& said
 
 Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
   Json written;
-  with_diagnostics(view, said, uri, [&](std::span<const DiagnosticView> diagnostics) {
-    written = protocol::encode_written(diagnostics);
-  });
+  with_diagnostics(view, said, uri,
+                   [&](std::span<const DiagnosticView> diagnostics) { written = written_list(diagnostics); });
   return written;
 }
 
@@ -133,19 +147,17 @@ void Server::publish(std::string_view uri) {
 
 void Server::send_diagnostics(std::string_view uri, std::span<const DiagnosticView> diagnostics, Resend resend) {
   if (flags.pull_diagnostics) return;
-  json::Writer list;
-  protocol::codec::write_to(list, diagnostics);
+  Json list = written_list(diagnostics);
   if (workspace.document(uri)) {
-    const std::size_t sent = std::hash<std::string_view>{}(list.text());
+    const std::size_t sent = std::hash<std::string_view>{}(*json::canonical_text(list));
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
     if (!first && last->second == sent && resend == Resend::IfChanged) return;
     last->second = sent;
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  sink.notify(protocol::method::PublishDiagnostics,
-              protocol::encode(protocol::PublishDiagnosticsParams{.uri = std::string(uri),
-                                                                  .diagnostics = json::canonical(list.text())}));
+  sink.notify(protocol::method::PublishDiagnostics, protocol::encode(protocol::PublishDiagnosticsParams{
+                                                        .uri = std::string(uri), .diagnostics = std::move(list)}));
 }
 
 void Server::publish_if_changed(std::string_view uri) {
