@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,6 +23,12 @@ namespace tarvex_server::protocol {
 template <class Record>
 Json encode(const Record& record) {
   return codec::write(record);
+}
+// A record given up moves its values written ahead into the tree.
+template <class Record>
+  requires(!std::is_lvalue_reference_v<Record> && !std::is_const_v<Record>)
+Json encode(Record&& record) {
+  return codec::write(std::move(record));
 }
 
 // The same value as `encode`, but carried as its canonical text, written straight from the record with no tree

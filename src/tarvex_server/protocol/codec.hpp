@@ -137,6 +137,10 @@ template <class T>
 base::Result<T, std::string> read(const Json& value);
 template <class T>
 Json write(const T& typed);
+// The same of a record that is given up: its values of JSON move into the tree instead of being copied.
+template <class T>
+  requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>)
+Json write(T&& record);
 // The canonical text of `write(typed)`, written straight from the value.
 template <class T>
 void write_to(json::Writer& writer, const T& typed);
@@ -200,9 +204,10 @@ base::Result<T, std::string> read_record(const Json& value) {
   return record;
 }
 
-// Members go straight into the object's map, each placed by a hint: no lookup of a null first and no copy.
-template <class T>
-Json write_record(const T& record) {
+// Members go straight into the object's map, each placed by a hint: no lookup of a null first and no copy. A
+// record that is given up (`Given` no reference) moves its values of JSON in, as a big list written ahead.
+template <class Given, class T = std::remove_cvref_t<Given>>
+Json write_record(Given& record) {
   Json object(Json::value_t::object);
   Json::object_t& members = object.get_ref<Json::object_t&>();
   const auto add = [&](std::string_view name, Json value) {
@@ -212,9 +217,12 @@ Json write_record(const T& record) {
       [&](const auto&... fields) {
         (
             [&] {
-              const auto& member = record.*(fields.member);
-              if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
+              auto& member = record.*(fields.member);
+              using Member = std::remove_cvref_t<decltype(member)>;
+              if constexpr (IsOptional<Member>) {
                 if (member) add(fields.name, write(*member));
+              } else if constexpr (std::is_same_v<Member, Json> && !std::is_const_v<Given>) {
+                add(fields.name, std::move(member));
               } else {
                 add(fields.name, write(member));
               }
@@ -336,6 +344,16 @@ Json write(const T& typed) {
   } else {
     static_assert(detail::IsRecord<T>, "a record names its members in `Fields`");
     return detail::write_record(typed);
+  }
+}
+
+template <class T>
+  requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>)
+Json write(T&& record) {
+  if constexpr (detail::IsRecord<T> && !detail::HasCustom<T>) {
+    return detail::write_record(record);
+  } else {
+    return write(std::as_const(record));
   }
 }
 

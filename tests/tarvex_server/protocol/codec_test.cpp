@@ -222,11 +222,15 @@ TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
   same_text(std::span<const DiagnosticView>(views));
   EXPECT_EQ(json::write(encode_written(std::span<const DiagnosticView>(views))), json::write(encode(diagnostics)));
 
-  // A value written ahead goes into a tree as it stands.
-  const Json params =
-      encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)});
+  // A value written ahead goes into a tree as it stands, copied from a record that is kept and moved from one
+  // that is given up.
+  const PublishDiagnosticsParams kept{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)};
+  const Json params = encode(kept);
   EXPECT_EQ(json::write(params),
             json::write(encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode(diagnostics)})));
+  EXPECT_EQ(json::write(encode(PublishDiagnosticsParams(kept))), json::write(params));
+  EXPECT_EQ(json::canonical_text(kept.diagnostics), json::canonical_text(encode_written(diagnostics)));
+  same_text(action);
   const DocumentDiagnosticReport report{.kind = "full", .result_id = "3", .items = encode_written(diagnostics)};
   EXPECT_EQ(
       json::write(encode(report)),
