@@ -29,8 +29,11 @@ std::span<const ReferenceSite> Postings::sites_of(DefinitionKey definition) cons
 }
 
 void Postings::add(FileId file, FilePostings postings) {
-  // All sites of one definition go in together, so that those of later files move only once.
-  std::ranges::stable_sort(postings.sites, {}, &Posting::definition);
+  // All sites of one definition go in together, so that those of later files move only once. A caller that
+  // resolves files side by side sorts them there.
+  if (!std::ranges::is_sorted(postings.sites, {}, &Posting::definition)) {
+    std::ranges::stable_sort(postings.sites, {}, &Posting::definition);
+  }
   for (auto next = postings.sites.begin(); next != postings.sites.end();) {
     const DefinitionKey definition = next->definition;
     const auto end = std::ranges::upper_bound(next, postings.sites.end(), definition, {}, &Posting::definition);

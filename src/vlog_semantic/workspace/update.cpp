@@ -255,14 +255,18 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool
     postings_.renumber(moved_to);
     dependents_.renumber(moved_to);
   }
+  // A file after all the held ones goes at the end of every list it joins; those come last.
+  std::vector<const FileFacts*> appended;
   for (const FileId file : added) {
-    // A file after all the held ones goes at the end of every list it joins.
     if (moved_to.empty() || file > moved_to.back()) {
-      tables_.append(file, record(file).facts());
+      appended.push_back(&record(file).facts());
     } else {
       tables_.insert(file, record(file).facts());
     }
     reference_count_ += record(file).facts().references.size();
+  }
+  if (!appended.empty()) {
+    tables_.append_all(static_cast<FileId>(records_.size() - appended.size()), appended, pool);
   }
   if (lookups_only_) return true;
   std::set<FileId> to_resolve(added.begin(), added.end());
@@ -301,11 +305,14 @@ WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
   index_order(records, path_of);
   index.records_.reserve(records.size());
+  std::vector<const FileFacts*> digests;
+  digests.reserve(records.size());
   for (auto& held : records) {
-    index.tables_.append(static_cast<FileId>(index.records_.size()), held->facts());
+    digests.push_back(&held->facts());
     index.reference_count_ += held->facts().references.size();
     index.records_.push_back({.held = std::move(held)});
   }
+  index.tables_.append_all(FileId{0}, digests, pool);
   if (lookups_only) return index;
   index.resolve_all(index.live_files(), pool);
   return index;
@@ -358,6 +365,7 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
   pool->for_each(files.size(), [&](std::size_t at) {
     Resolved& file = resolved[at];
     file.reads = dependents::recording([&] { file.postings = postings_of(files[at]); });
+    std::ranges::stable_sort(file.postings.sites, {}, &Posting::definition);
   });
   for (std::size_t at = 0; at < files.size(); ++at) {
     postings_.add(files[at], std::move(resolved[at].postings));
