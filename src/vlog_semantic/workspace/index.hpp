@@ -193,7 +193,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   void replace_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
-  // `resolve` of each file, in this order.
+  // `resolve` of each file; they are ascending.
   void resolve_all(std::span<const FileId> files, base::Pool* pool);
   void unresolve(const std::set<FileId>& files);
   FilePostings postings_of(FileId file) const;

@@ -357,20 +357,14 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
     for (const FileId file : files) resolve(file);
     return;
   }
-  struct Resolved {
-    FilePostings postings;
-    Reads reads;
-  };
-  std::vector<Resolved> resolved(files.size());
+  std::vector<FilePostings> postings(files.size());
+  std::vector<Reads> reads(files.size());
   pool->for_each(files.size(), [&](std::size_t at) {
-    Resolved& file = resolved[at];
-    file.reads = dependents::recording([&] { file.postings = postings_of(files[at]); });
-    std::ranges::stable_sort(file.postings.sites, {}, &Posting::definition);
+    reads[at] = dependents::recording([&] { postings[at] = postings_of(files[at]); });
+    std::ranges::stable_sort(postings[at].sites, {}, &Posting::definition);
   });
-  for (std::size_t at = 0; at < files.size(); ++at) {
-    postings_.add(files[at], std::move(resolved[at].postings));
-    dependents_.add(files[at], resolved[at].reads);
-  }
+  postings_.add_all(files, std::move(postings), records_.size(), *pool);
+  for (std::size_t at = 0; at < files.size(); ++at) dependents_.add(files[at], reads[at]);
 }
 
 // Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn
