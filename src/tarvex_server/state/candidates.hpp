@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/path.hpp"
-#include "base/pool.hpp"
 #include "vlog_parser/defines.hpp"
 #include "vlog_semantic/model.hpp"
 #include "vlog_semantic/workspace/index.hpp"
@@ -91,9 +90,9 @@ class Candidates {
   Candidates(Candidates&&) = default;
   Candidates& operator=(Candidates&&) = default;
 
-  // A whole store, from the index and the words of each file; a pool builds its parts side by side.
-  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index, std::map<base::Path, Words> words,
-                               base::Pool* pool = nullptr);
+  // A whole store, from the index and the words of each file.
+  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
+                               std::map<base::Path, Words> words);
   // The store as an index image keeps it.
   std::string image() const;
   // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
@@ -133,8 +132,6 @@ class Candidates {
   // neither copies a word nor looks it up again to drop it.
   using Counted = std::pair<const std::string, std::uint32_t>;
 
-  // The words of a store that holds none yet.
-  void take_words(std::map<base::Path, Words> words);
   void count_words(const base::Path& path, Words words, Changes& changes);
   // One file fewer has the word; the last one drops it from the counts.
   void drop(Counted* word, Changes& changes);

@@ -440,7 +440,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     for (const auto& [path, record] : std::exchange(scan.undecoded, {})) {
       if (const FileFacts* facts = index.facts_for(path)) scan.words.try_emplace(path, facts->words);
     }
-    workspace.candidates = Candidates::from_words(index, std::move(scan.words), &workspace.scan_pool());
+    workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   }
   trace.add(&ScanTrace::candidates, from);
   if (stored && !adopted_candidates) keep_index_image(workspace, scan);
