@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/function_ref.hpp"
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/pool.hpp"
@@ -79,9 +80,11 @@ struct Read {
   std::optional<FileFacts> facts;
 };
 
-// Reads and analyses the files side by side. A record the table holds for a file's content spares its analysis;
-// the table is only looked at, since nothing takes from it meanwhile.
-std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths, const cache::Records& records) {
+// Reads and analyses the files side by side, in their order. `known(at, hash)` says whether a digest of that content
+// of the file `paths[at]` stands already, which spares its analysis; it is asked on the pool's threads, so it may only
+// look at what nothing changes meanwhile.
+std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths,
+                           base::FunctionRef<bool(std::size_t, std::uint64_t)> known) {
   std::vector<std::optional<Read>> reads(paths.size());
   pool.for_each(paths.size(), [&](std::size_t at) {
     const base::Path& path = paths[at];
@@ -91,7 +94,7 @@ std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths, 
       return;
     }
     Read read{.stamp = source->stamp};
-    if (!records.holds(path, source->stamp.hash)) read.facts = loader::analyse(path, source->text);
+    if (!known(at, source->stamp.hash)) read.facts = loader::analyse(path, source->text);
     reads[at].emplace(std::move(read));
   });
   std::vector<Read> in_order;
@@ -152,7 +155,7 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
     }
     records.push_back(std::move(file.facts));
   }
-  return WorkspaceIndex(std::move(records));
+  return WorkspaceIndex(std::move(records), &pool);
 }
 
 }  // namespace
@@ -183,7 +186,10 @@ Project Project::load(const Options& options, std::string& log) {
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
                  cache::Source::Editor, log, project.pool.get());
   }
-  std::vector<Read> reads = read_all(*project.pool, project.files.files, records);
+  // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
+  const std::vector<base::Path>& listed = project.files.files;
+  std::vector<Read> reads = read_all(
+      *project.pool, listed, [&](std::size_t at, std::uint64_t hash) { return records.holds(listed[at], hash); });
   std::vector<Found> found;
   found.reserve(reads.size());
   for (std::size_t at = 0; at < reads.size(); ++at) {
@@ -252,18 +258,25 @@ Refresh Project::refresh(bool walk) {
         break;
     }
   }
-  for (const base::Path& path : suspects) {
-    base::Result<files::Source> source = files::read_source(path);
-    if (!source) {
+  // A suspect whose content is the one indexed keeps its digest.
+  std::vector<std::uint64_t> indexed_hashes;
+  indexed_hashes.reserve(suspects.size());
+  for (const base::Path& path : suspects) indexed_hashes.push_back(stamps.at(path).hash);
+  std::vector<Read> reread =
+      read_all(*pool, suspects, [&](std::size_t at, std::uint64_t hash) { return hash == indexed_hashes[at]; });
+  for (std::size_t at = 0; at < suspects.size(); ++at) {
+    const base::Path& path = suspects[at];
+    Read& read = reread[at];
+    if (!read.stamp) {
       removed.push_back(path);
       continue;
     }
     Stamp& old = stamps.at(path);
-    Stamp& fresh = source->stamp;
+    Stamp& fresh = *read.stamp;
     if (same_metadata(old, fresh) && !old.clock_stepped_back({fresh.read_wall, fresh.read_at})) {
       fresh.stable_since = old.stable_since;
     }
-    if (fresh.hash != old.hash) digests.insert_or_assign(path, loader::analyse(path, source->text));
+    if (read.facts) digests.insert_or_assign(path, *std::move(read.facts));
     old = fresh;
   }
   outcome.changed = digests.size();
@@ -288,16 +301,22 @@ Refresh Project::refresh(bool walk) {
       removed.push_back(it->first);
       it = stamps.erase(it);
     }
-    std::vector<Unreadable> fresh_unreadable;
+    std::vector<base::Path> arrived;
     for (const base::Path& path : discovered.files) {
+      if (!stamps.contains(path)) arrived.push_back(path);
+    }
+    std::vector<Read> reads = read_all(*pool, arrived, [](std::size_t, std::uint64_t) { return false; });
+    std::vector<Unreadable> fresh_unreadable;
+    for (std::size_t at = 0; at < arrived.size(); ++at) {
+      const base::Path& path = arrived[at];
+      Read& read = reads[at];
       if (stamps.contains(path)) continue;
-      base::Result<files::Source> source = files::read_source(path);
-      if (!source) {
-        fresh_unreadable.push_back({path, source.error()});
+      if (!read.stamp) {
+        fresh_unreadable.push_back({path, std::move(read.stamp.error())});
         continue;
       }
-      digests.insert_or_assign(path, loader::analyse(path, source->text));
-      stamps.insert_or_assign(path, source->stamp);
+      digests.insert_or_assign(path, *std::move(read.facts));
+      stamps.insert_or_assign(path, *read.stamp);
       ++outcome.added;
     }
     unreadable = std::move(fresh_unreadable);
@@ -310,7 +329,7 @@ Refresh Project::refresh(bool walk) {
     std::vector<FileFacts> records;
     records.reserve(digests.size());
     for (auto& [path, facts] : digests) records.push_back(std::move(facts));
-    index.absorb(std::move(records), removed);
+    index.absorb(std::move(records), removed, pool.get());
   }
   return outcome;
 }

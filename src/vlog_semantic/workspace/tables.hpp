@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/image.hpp"
 #include "vlog_semantic/workspace/names.hpp"
@@ -75,6 +76,9 @@ struct NameTables {
 
   // The file comes after all that are in the tables.
   void append(FileId file, const FileFacts& facts);
+  // `append` of each file in turn, the first with the FileId `first` and each next one with the next; a pool fills
+  // the tables side by side.
+  void append_all(FileId first, std::span<const FileFacts* const> files, base::Pool* pool);
   // The tables hold nothing of the file yet.
   void insert(FileId file, const FileFacts& facts);
   // `facts` are those that the file was added with.
