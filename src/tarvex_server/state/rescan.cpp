@@ -150,6 +150,8 @@ void open_next(Workspace& workspace, Scan& scan, Watcher watcher) {
   std::vector<base::Path> rest(std::make_move_iterator(scan.work_list.begin() + scan.position),
                                std::make_move_iterator(scan.work_list.end()));
   scan.work_list.resize(scan.position);
+  scan.ahead_end = scan.position;
+  scan.ahead_at.clear();
   auto [ranked, near] = open_first(workspace, std::move(rest));
   scan.work_list.insert(scan.work_list.end(), std::make_move_iterator(ranked.begin()),
                         std::make_move_iterator(ranked.end()));

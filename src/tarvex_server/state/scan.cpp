@@ -139,19 +139,22 @@ double milliseconds_since(ScanTrace::Clock::time_point from) {
   return milliseconds_between(from, ScanTrace::Clock::now());
 }
 
-// What the step of a file would find on disk, read and digested on a worker.
+// What the step of a file would find on disk, read and digested on a worker. The text is hashed once: with a
+// record to make and none cached to compare with, the record's encoding hashes it.
 std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<std::uint64_t> cached_hash,
                                          bool cache_on, bool tracing) {
   const auto reading = ScanTrace::Clock::now();
   base::Result<std::string> text = base::os::read_text(path);
   if (!text) return std::nullopt;
   ReadAhead ahead{.text = *std::move(text)};
-  ahead.hash = base::fnv1a(ahead.text);
+  const bool encoding_hashes = cache_on && !cached_hash;
+  if (!encoding_hashes) ahead.hash = base::fnv1a(ahead.text);
   if (tracing) ahead.read_ms = milliseconds_since(reading);
   ahead.includes = includes::scan(ahead.text);
-  if (cached_hash != ahead.hash) {
+  if (encoding_hashes || cached_hash != ahead.hash) {
     const auto parsing = ScanTrace::Clock::now();
     ahead.facts = tarvex_project::loader::analyse(path, ahead.text);
+    ahead.words = ahead.facts->words;
     if (tracing) ahead.parse_ms = milliseconds_since(parsing);
     if (cache_on) {
       const auto encoding = ScanTrace::Clock::now();
@@ -159,23 +162,26 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
       ahead.encode_ns =
           std::chrono::duration_cast<std::chrono::nanoseconds>(ScanTrace::Clock::now() - encoding).count();
     }
+    if (encoding_hashes) ahead.hash = ahead.record ? ahead.record->hash : base::fnv1a(ahead.text);
   }
   return ahead;
 }
 
 // Keeps the pool busy with the files after the current one: the next few of the work list that a step would read
 // from disk are handed over, unless they are already. A file whose buffer the scan takes meanwhile, or that moves
-// back in the list, keeps what was handed over until its step, which uses it only when it reads the disk.
+// back in the list, keeps what was handed over until its step, which uses it only when it reads the disk. Each step
+// looks only past where the last look ended, so a step costs the same however many files are in hand.
 void read_ahead(Workspace& workspace, Scan& scan) {
   base::Pool& pool = workspace.scan_pool();
   if (pool.threads() == 1) return;
   // Files differ in size by a thousand times; the workers keep busy past a large one while its step waits for it.
   const std::size_t window = 8 * pool.threads();
-  std::size_t handed = 0;
-  for (std::size_t at = scan.position; at < scan.work_list.size() && handed < window; ++at) {
-    const base::Path& path = scan.work_list[at];
+  while (!scan.ahead_at.empty() && scan.ahead_at.front() < scan.position) scan.ahead_at.pop_front();
+  scan.ahead_end = std::max(scan.ahead_end, scan.position);
+  for (; scan.ahead_end < scan.work_list.size() && scan.ahead_at.size() < window; ++scan.ahead_end) {
+    const base::Path& path = scan.work_list[scan.ahead_end];
     if (scan.texts.contains(path) || scan.analyzed.facts.contains(path)) continue;
-    ++handed;
+    scan.ahead_at.push_back(scan.ahead_end);
     if (scan.ahead.contains(path)) continue;
     std::optional<std::uint64_t> cached_hash;
     if (const auto entry = workspace.cache.entries().find(path); entry != workspace.cache.entries().end()) {
@@ -256,6 +262,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Indexing);
     if (ahead && ahead->facts) {
       facts = std::move(ahead->facts);
+      words = std::move(ahead->words);
       scan.trace.parse += ahead->parse_ms;
       checksum = ahead->record ? workspace.cache.keep(path, std::move(ahead->record), ahead->encode_ns)
                                : workspace.cache.record(*facts, text);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,6 +69,7 @@ struct ReadAhead {
   std::vector<includes::Include> includes;
   // The digest, made unless the cache held a record of this content when the file was handed over.
   std::optional<FileFacts> facts;
+  std::vector<std::string> words;  // a copy of the digest's, for the completion store
   // The cache's record of it, made when the cache is on.
   std::optional<tarvex_project::index_cache::Encoded> record;
   std::uint64_t encode_ns = 0;
@@ -99,6 +101,10 @@ struct Scan {
   std::map<base::Path, std::uint64_t> record_checksums;
   // The next files of the work list, read and digested ahead on the workspace's pool; none for an unreadable file.
   std::map<base::Path, base::Pool::Task<std::optional<ReadAhead>>> ahead;
+  // Where the look for files to read ahead ended in the work list, and the entries before it, from `position` on,
+  // that it counted as read from disk; a reordering of the rest of the list forgets both.
+  std::uint32_t ahead_end = 0;
+  std::deque<std::uint32_t> ahead_at;
   // `Workspace::index_edits` when the first file was indexed.
   std::optional<std::uint64_t> index_edits;
   std::uint32_t near = 0;  // how many of the first entries are open or near open files
