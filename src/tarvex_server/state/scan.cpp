@@ -174,8 +174,11 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
 void read_ahead(Workspace& workspace, Scan& scan) {
   base::Pool& pool = workspace.scan_pool();
   if (pool.threads() == 1) return;
-  // Files differ in size by a thousand times; the workers keep busy past a large one while its step waits for it.
-  const std::size_t window = 8 * pool.threads();
+  // Files differ in size by a thousand times, and a worker may be held up by a large one or by the machine: the
+  // steps then wait for its file, and the others need enough in hand to keep busy meanwhile. Eight files a thread
+  // kept them busy only a fraction of the time on a loaded machine; thirty-two keep them busy, and what is in hand
+  // stays a small part of a large project.
+  const std::size_t window = 32 * pool.threads();
   while (!scan.ahead_at.empty() && scan.ahead_at.front() < scan.position) scan.ahead_at.pop_front();
   scan.ahead_end = std::max(scan.ahead_end, scan.position);
   for (; scan.ahead_end < scan.work_list.size() && scan.ahead_at.size() < window; ++scan.ahead_end) {
