@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "base/hash.hpp"
 
 namespace base {
@@ -81,12 +82,20 @@ class FlatMap {
     return static_cast<std::uint32_t>(((hash ^ hash >> 29) * 0x9E3779B97F4A7C15) >> 32);
   }
 
+  static bool same_key(Key a, Key b) {
+    if constexpr (std::is_same_v<Key, std::string_view>) {
+      return same_text(a, b);
+    } else {
+      return a == b;
+    }
+  }
+
   // The slot that holds the key, or the free one where it belongs.
   std::size_t slot_for(Key key, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
       const Slot slot = slots_[index];
-      if (slot.is_free() || (slot.hash == hash && entries_[slot.position].key == key)) return index;
+      if (slot.is_free() || (slot.hash == hash && same_key(entries_[slot.position].key, key))) return index;
     }
   }
 

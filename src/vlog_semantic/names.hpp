@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/arena.hpp"
+#include "base/bytes.hpp"
 #include "base/flat_map.hpp"
 #include "base/hash.hpp"
 
@@ -25,7 +26,7 @@ struct Name {
 struct NameText {
   std::string_view text;
 
-  bool operator==(const NameText&) const = default;
+  bool operator==(const NameText& other) const { return base::same_text(text, other.text); }
 };
 
 }  // namespace vlog_semantic
