@@ -16,8 +16,9 @@ Word load(const char* at) {
 }
 
 // Whether two texts are equal. Most names and numbers are shorter than 16 bytes: they are compared in two reads of
-// each that may overlap, each within the text, at a cost that a call to `memcmp` would double.
-inline bool same_text(std::string_view a, std::string_view b) {
+// each that may overlap, each within the text, at a cost that a call to `memcmp` would double; and so would a call
+// to this, in the loops of the larger functions that ask.
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
   const std::size_t size = a.size();
   if (size != b.size()) return false;
   const char* const x = a.data();

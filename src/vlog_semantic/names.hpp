@@ -42,11 +42,7 @@ class NameTable {
  public:
   // The result's text is the table's own copy.
   Name intern(std::string_view text) {
-    const Name known = find(text);
-    if (known.id != UnknownName) return known;
-    const Name name{.text = arena_.copy_text(text), .id = NameId{size()}};
-    texts_.insert({name.text});
-    return name;
+    return (*this)[NameId{texts_.find_or_insert({text}, [&](NameText) { return NameText{arena_.copy_text(text)}; })}];
   }
 
   Name find(std::string_view text) const {
