@@ -41,6 +41,11 @@ void survive_failed_writes();
 // a run over a few thousand files. Pages of a step that nothing touched are never made resident.
 void reuse_freed_memory();
 
+// The allocator grows the heap of every thread but the first a page at a time, each step a change of the process's
+// mappings: a server thread that builds an index from a cache took seven thousand of them. Called first thing on such
+// a thread, this grows its heap once, as far as it goes, without making any page of it resident.
+void grow_thread_heap();
+
 // Asks that a block of memory be backed by pages of 2 MB where the system offers them. A large file's tokens, tree
 // and output take well over a hundred megabytes, and the first touch of every 4 KB page of it is a fault: tens of
 // thousands of them, a quarter of the run. Smaller blocks are left alone, and so is any system without such pages.

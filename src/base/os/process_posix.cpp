@@ -52,6 +52,20 @@ void reuse_freed_memory() {
 #endif
 }
 
+void grow_thread_heap() {
+#if defined(__GLIBC__)
+  // A heap of a thread other than the first is reserved as 64 MB of address space and made usable piece by piece.
+  // Blocks below the mapping threshold that `reuse_freed_memory` sets come from it; freed again, they leave it usable
+  // up to where they reached, and their pages are given back as usual.
+  constexpr std::size_t HeapReserve = std::size_t{64} << 20;
+  constexpr std::size_t Block = std::size_t{1} << 19;
+  constexpr std::size_t Blocks = HeapReserve / Block - 4;
+  void* blocks[Blocks];
+  for (void*& block : blocks) block = std::malloc(Block);
+  for (void* block : blocks) std::free(block);
+#endif
+}
+
 void prefer_large_pages(void* data, std::size_t size) {
 #if defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t LargePage = std::uintptr_t{2} << 20;
