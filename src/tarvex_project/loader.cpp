@@ -9,8 +9,9 @@ namespace tarvex_project::loader {
 
 namespace {
 
-// What a thread checks of the lines at a time: enough that handing it over costs nothing beside it.
-constexpr std::size_t LinesAtATime = 512;
+// What a thread checks of the lines at a time: a record holds kilobytes, so this is enough that handing it over costs
+// nothing beside it, and a project's lines still come in enough parts to keep every thread busy.
+constexpr std::size_t LinesAtATime = 64;
 
 std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::string_view> lines, base::Pool* pool) {
   if (!pool || pool->threads() == 1 || lines.size() <= LinesAtATime) return cache_file::parse_lines(lines);
