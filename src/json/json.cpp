@@ -154,7 +154,7 @@ class Reader {
     std::string text;
     while (true) {
       const std::size_t run = at_;
-      while (at_ < text_.size() && is_plain(text_[at_])) ++at_;
+      while (at_ < text_.size() && is_plain_byte(text_[at_])) ++at_;
       text.append(text_.substr(run, at_ - run));
       if (at_ == text_.size()) return error("EOF while parsing a string");
       const char c = text_[at_];
@@ -173,11 +173,6 @@ class Reader {
         at_ += decoded.size;
       }
     }
-  }
-
-  static bool is_plain(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
   }
 
   Result<void, ParseError> read_escape(std::string& text) {
@@ -305,11 +300,6 @@ constexpr std::string_view short_escape(char c) {
     default:
       return {};
   }
-}
-
-constexpr bool is_plain_byte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
 }
 
 // Whether any of eight bytes may be other than plain: one that is below 0x20, has its high bit set, or is `"` or

@@ -109,14 +109,14 @@ class Writer {
   bool first_ = true;
 };
 
-// Printable ASCII without `"` or `\`: a string written as it stands between its quotes.
-constexpr bool is_plain(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return false;
-  }
-  return true;
+// Printable ASCII but `"` and `\`: a byte that stands for itself inside a string's quotes.
+constexpr bool is_plain_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
 }
+
+// A string written as it stands between its quotes.
+constexpr bool is_plain(std::string_view text) { return std::ranges::all_of(text, is_plain_byte); }
 
 // A value that stands for the one whose canonical text `text` is: `write` copies it as it stands, so that a big
 // answer is written once, straight from its records. It has no members to read; it is only sent.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -63,10 +64,16 @@ std::string could_not_address(const base::Path& path) {
 base::Result<WorkspaceEdit> encode_edit(const state::Workspace& workspace,
                                         std::span<const vlog_refactor::FileEdits> files,
                                         std::span<const vlog_refactor::scope::Source> sources, bool versioned) {
+  // The first source of each path, as `planned_source` finds it, without a search per file.
+  std::unordered_map<base::Path, const vlog_refactor::scope::Source*> planned_by_path;
+  planned_by_path.reserve(sources.size());
+  for (const vlog_refactor::scope::Source& source : sources) planned_by_path.try_emplace(source.path, &source);
+
   WorkspaceEdit out;
   bool any_version = false;
   for (const vlog_refactor::FileEdits& file : files) {
-    const vlog_refactor::scope::Source* planned = planned_source(sources, file.path);
+    const auto found = planned_by_path.find(file.path);
+    const vlog_refactor::scope::Source* planned = found == planned_by_path.end() ? nullptr : found->second;
     if (const auto open = workspace.open_document_for_path(file.path)) {
       // An edit planned on another text than the editor's would land in the wrong places.
       if (planned && planned->text != open->document->text()) return base::fail(could_not_address(file.path));
@@ -88,21 +95,11 @@ base::Result<WorkspaceEdit> encode_edit(const state::Workspace& workspace,
     out.files.push_back({std::move(*uri), std::nullopt, closed_file_edits(text, file.edits)});
   }
   out.versioned = versioned && any_version;
-  if (out.versioned) {
-    std::ranges::stable_sort(out.files, {}, &FileChange::uri);
-  } else {
-    // One entry per URI: a repeated one keeps the later list.
-    std::vector<FileChange> unique;
-    for (FileChange& change : out.files) {
-      const auto same = std::ranges::find(unique, change.uri, &FileChange::uri);
-      if (same != unique.end()) {
-        *same = std::move(change);
-      } else {
-        unique.push_back(std::move(change));
-      }
-    }
-    std::ranges::sort(unique, {}, &FileChange::uri);
-    out.files = std::move(unique);
+  std::ranges::stable_sort(out.files, {}, &FileChange::uri);
+  if (!out.versioned) {
+    // One entry per URI: a repeated one keeps the later list, which the stable sort left last of its run.
+    const auto repeated = std::ranges::unique(out.files.rbegin(), out.files.rend(), {}, &FileChange::uri);
+    out.files.erase(out.files.begin(), repeated.begin().base());
   }
   return out;
 }

@@ -93,68 +93,73 @@ Result<std::optional<Message>, std::string> decode_message(const Json& value) {
   return fail(std::string("a message needs a method, or an id with a result or an error"));
 }
 
-Json encode_message(const Message& message) {
+namespace {
+
+// What every message holds beside its content: the protocol's version, and its id and method where it has them.
+Json envelope(const Message& message) {
   Json value = Json::object({{"jsonrpc", "2.0"}});
   std::visit(base::Overloaded{
                  [&](const Request& request) {
                    value["id"] = id_to_json(request.id);
                    value["method"] = request.method;
-                   if (!request.params.is_null()) value["params"] = request.params;
                  },
-                 [&](const Notification& notification) {
-                   value["method"] = notification.method;
-                   if (!notification.params.is_null()) value["params"] = notification.params;
-                 },
+                 [&](const Notification& notification) { value["method"] = notification.method; },
+                 [&](const Response& response) { value["id"] = id_to_json(response.id); },
                  [](const UnreadableAnswer&) { throw std::logic_error("an unreadable answer is never written"); },
-                 [&](const Response& response) {
-                   value["id"] = id_to_json(response.id);
-                   if (response.outcome) {
-                     value["result"] = *response.outcome;
-                   } else {
-                     value["error"] = Json::object(
-                         {{"code", response.outcome.error().code}, {"message", response.outcome.error().message}});
-                   }
-                 },
              },
              message);
   return value;
 }
 
+// The member that carries a message's content: the parameters of a request or notification, left out when null,
+// or the result of a response, which may itself be null. An error response has none; its error is written instead.
+struct Content {
+  std::string_view key;
+  const Json* value = nullptr;
+};
+
+Content content_of(const Message& message) {
+  return std::visit(
+      base::Overloaded{
+          [](const Request& request) {
+            return Content{"params", request.params.is_null() ? nullptr : &request.params};
+          },
+          [](const Notification& notification) {
+            return Content{"params", notification.params.is_null() ? nullptr : &notification.params};
+          },
+          [](const Response& response) { return Content{"result", response.outcome ? &*response.outcome : nullptr}; },
+          [](const UnreadableAnswer&) -> Content { throw std::logic_error("an unreadable answer is never written"); },
+      },
+      message);
+}
+
+}  // namespace
+
+Json encode_message(const Message& message) {
+  Json value = envelope(message);
+  if (const Content content = content_of(message); content.value) {
+    value[std::string(content.key)] = *content.value;
+  } else if (const auto* response = std::get_if<Response>(&message); response && !response->outcome) {
+    value["error"] =
+        Json::object({{"code", response->outcome.error().code}, {"message", response->outcome.error().message}});
+  }
+  return value;
+}
+
 std::string write_message(const Message& message) {
-  // The payload's key sorts after every other key of the envelope, so it goes last, after the rest.
-  const auto [key, payload] =
-      std::visit(base::Overloaded{
-                     [](const Request& request) { return std::pair(",\"params\":", &request.params); },
-                     [](const Notification& notification) { return std::pair(",\"params\":", &notification.params); },
-                     [](const Response& response) {
-                       return std::pair(",\"result\":", response.outcome ? &*response.outcome : nullptr);
-                     },
-                     [](const UnreadableAnswer&) -> std::pair<const char*, const Json*> {
-                       throw std::logic_error("an unreadable answer is never written");
-                     },
-                 },
-                 message);
-  const bool written_apart = payload && !payload->is_null();
+  const Content content = content_of(message);
   std::string text;
-  if (!written_apart) {
+  if (!content.value || content.value->is_null()) {
     json::write_to(text, encode_message(message));
     return text;
   }
-  Json envelope = Json::object({{"jsonrpc", "2.0"}});
-  std::visit(base::Overloaded{
-                 [&](const Request& request) {
-                   envelope["id"] = id_to_json(request.id);
-                   envelope["method"] = request.method;
-                 },
-                 [&](const Notification& notification) { envelope["method"] = notification.method; },
-                 [&](const Response& response) { envelope["id"] = id_to_json(response.id); },
-                 [](const UnreadableAnswer&) {},
-             },
-             message);
-  json::write_to(text, envelope);
+  // The content's key sorts after every key of the envelope, so it goes last, written on its own.
+  json::write_to(text, envelope(message));
   text.pop_back();  // the closing brace
-  text += key;
-  json::write_to(text, *payload);
+  text += ",\"";
+  text += content.key;
+  text += "\":";
+  json::write_to(text, *content.value);
   text += '}';
   return text;
 }

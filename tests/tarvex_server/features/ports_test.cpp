@@ -57,6 +57,28 @@ TEST_F(EncodeEdit, AddressesEachFileOnTheTextItWasPlannedOn) {
   EXPECT_FALSE(plain->versioned);
 }
 
+// A file named twice: an unversioned edit can hold one list a URI, the later; a versioned one keeps both in order.
+TEST_F(EncodeEdit, AFileNamedTwiceKeepsItsLaterListUnlessVersioned) {
+  open("module a;\nendmodule\n");
+  const Sources sources{{closed_path, "\xEF\xBB\xBFmodule a;\nendmodule\n"}, {open_path, "module a;\nendmodule\n"}};
+  const std::vector<FileEdits> files{rename_at(closed_path, 10, 11), rename_at(open_path, 7, 8),
+                                     rename_at(closed_path, 13, 14)};
+
+  const base::Result<WorkspaceEdit> plain = encode_edit(workspace, files, sources, false);
+  ASSERT_TRUE(plain) << plain.error();
+  ASSERT_EQ(plain->files.size(), 2u);
+  EXPECT_EQ(plain->files[0].uri, "file://" + dir.absolute("closed.sv"));
+  EXPECT_EQ(plain->files[0].edits[0].range.start, (Utf16Position{1, 0})) << "the later list";
+  EXPECT_EQ(plain->files[1].uri, open_uri);
+
+  const base::Result<WorkspaceEdit> versioned = encode_edit(workspace, files, sources, true);
+  ASSERT_TRUE(versioned) << versioned.error();
+  ASSERT_EQ(versioned->files.size(), 3u);
+  EXPECT_EQ(versioned->files[0].edits[0].range.start, (Utf16Position{0, 7}));
+  EXPECT_EQ(versioned->files[1].edits[0].range.start, (Utf16Position{1, 0}));
+  EXPECT_EQ(versioned->files[2].uri, open_uri);
+}
+
 // The buffer changed after the refactoring read it: its edits would land in the wrong places.
 TEST_F(EncodeEdit, RefusesABufferThatNoLongerHoldsThePlannedText) {
   open("// new first line\nmodule a;\nendmodule\n");
