@@ -242,11 +242,7 @@ class TableReader {
 }  // namespace
 
 void NameTables::encode(Writer& out) const {
-  each_table(*this, [&](const auto& table) {
-    Writer piece;
-    put(piece, table);
-    out.text(piece.bytes);
-  });
+  each_table(*this, [&](const auto& table) { out.piece([&] { put(out, table); }); });
 }
 
 std::array<std::string_view, NameTables::Pieces> NameTables::pieces(Reader& in) {

@@ -147,12 +147,8 @@ std::optional<std::string> WorkspaceIndex::resolution() const {
   out.u32(static_cast<std::uint32_t>(records_.size()));
   out.u64(reference_count_);
   tables_.encode(out);
-  image::Writer postings;
-  postings_.encode(postings);
-  out.text(postings.bytes);
-  image::Writer dependents;
-  dependents_.encode(dependents);
-  out.text(dependents.bytes);
+  out.piece([&] { postings_.encode(out); });
+  out.piece([&] { dependents_.encode(out); });
   return std::move(out.bytes);
 }
 
