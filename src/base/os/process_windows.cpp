@@ -48,7 +48,7 @@ void survive_failed_writes() {}
 // Only the command line asks for this, and it is not built for Windows.
 void reuse_freed_memory() {}
 
-void grow_thread_heap() {}
+void grow_thread_heap(std::size_t) {}
 
 void prefer_large_pages(void*, std::size_t) {}
 
