@@ -26,7 +26,7 @@ void ensure_only_respelled(std::string_view before, std::string_view after, std:
   if (!a || !b) return;
   std::size_t o = 0, n = 0;
   while (o < a->size() && n < b->size()) {
-    const std::string_view x = (*a)[o].text(), y = (*b)[n].text();
+    const std::string_view x = a->text((*a)[o]), y = b->text((*b)[n]);
     if (x == y || (x == old_name && y == new_name)) {
       ++o, ++n;
       continue;

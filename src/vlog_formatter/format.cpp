@@ -23,7 +23,7 @@ base::Result<ParsedSource, vlog_parser::Error> parse_tokens(vlog_parser::TokenLi
 std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& tokens) {
   for (const vlog_parser::Token& token : tokens) {
     if (!token.is(vlog_parser::TokenKind::Directive) && !token.has_macro_args()) continue;
-    const std::optional<std::size_t> quote = unclosed_quote(token.text());
+    const std::optional<std::size_t> quote = unclosed_quote(tokens.text(token));
     if (!quote) continue;
     const vlog_parser::LineCol at =
         vlog_parser::LineIndex(tokens.text()).line_col(token.range.start + static_cast<std::uint32_t>(*quote));

@@ -10,7 +10,7 @@ base::FlatSet<std::string_view> primitives_of(const LintContext& context) {
   base::FlatSet<std::string_view> names;
   const TokenList& tokens = context.tokens();
   for (const Token& token : context.rare_tokens()) {
-    if (token.is(Kw::Primitive) && &token + 1 != tokens.end()) names.insert(unescaped((&token + 1)->text()));
+    if (token.is(Kw::Primitive) && &token + 1 != tokens.end()) names.insert(unescaped(tokens.text(*(&token + 1))));
   }
   return names;
 }

@@ -106,8 +106,8 @@ std::size_t escape_size(std::string_view rest) {
 }
 
 // Errs on the side of too much: a quote that is never closed protects the rest of the token.
-void add_quoted_stretches(const Token& token, std::vector<TextRange>& ranges) {
-  const std::string_view text = token.text();
+void add_quoted_stretches(const TokenList& tokens, const Token& token, std::vector<TextRange>& ranges) {
+  const std::string_view text = tokens.text(token);
   for (std::size_t open = text.find('"'); open != std::string_view::npos;) {
     std::size_t close = open + 1;
     while (close < text.size() && text[close] != '"') close += escape_size(text.substr(close));
@@ -159,8 +159,8 @@ TokenFacts facts_of(const TokenList& tokens) {
     if (token.is(TokenKind::String)) {
       facts.strings.push_back(token.range);
     } else if (vlog_semantic::words::holds_raw_words(token)) {
-      add_quoted_stretches(token, facts.strings);
-      if (vlog_parser::is_conditional_word(preproc::directive_word(token)))
+      add_quoted_stretches(tokens, token, facts.strings);
+      if (vlog_parser::is_conditional_word(preproc::directive_word(tokens, token)))
         facts.conditionals.push_back(token.range.start);
     }
   }
@@ -179,10 +179,7 @@ const T* stored(const RuleOptions* options, const Rule& rule, std::string_view o
   return options ? std::get_if<T>(options->find(rule.name, option)) : nullptr;
 }
 
-}  // namespace
-
-ParsedSource ParsedSource::parse(std::string_view text) {
-  auto tokens = vlog_parser::tokenize(text);
+ParsedSource parsed_source_of(std::string_view text, base::Result<TokenList, vlog_parser::LexError> tokens) {
   if (!tokens) {
     ast::SourceFile tree = vlog_parser::error_file(text);
     return {{.source = tree.source}, std::move(tree), vlog_parser::LineIndex(text), std::move(tokens).error(), 1};
@@ -191,6 +188,14 @@ ParsedSource ParsedSource::parse(std::string_view text) {
   vlog_parser::LineIndex lines(text, tokens->line_starts);
   auto [tree, diagnostics] = vlog_parser::parse_tolerant(*tokens);
   return {*std::move(tokens), std::move(tree), std::move(lines), std::nullopt, diagnostics.size()};
+}
+
+}  // namespace
+
+ParsedSource ParsedSource::parse(std::string_view text) { return parsed_source_of(text, vlog_parser::tokenize(text)); }
+
+ParsedSource ParsedSource::parse_in_place(const std::string& text) {
+  return parsed_source_of(text, vlog_parser::tokenize_in_place(text, {}));
 }
 
 struct LintContext::Facts {

@@ -38,7 +38,11 @@ struct ParsedSource {
   std::optional<vlog_parser::LexError> lex_error;
   std::size_t parse_errors = 0;
 
+  // Keeps its own copy of the text.
   static ParsedSource parse(std::string_view text);
+  // The same without a copy: `text` must stay as it is while the source, or anything taken from its tokens or tree,
+  // is in use.
+  static ParsedSource parse_in_place(const std::string& text);
 
   std::string_view text() const { return tree.text(); }
 };

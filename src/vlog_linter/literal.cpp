@@ -85,7 +85,7 @@ std::vector<SizedToken> sized_literals(const TokenList& tokens) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (!token.is(TokenKind::Number)) continue;
-    const std::optional<SizedLiteral> literal = parse(token.text());
+    const std::optional<SizedLiteral> literal = parse(tokens.text(token));
     if (!literal || literal->size == 0 || literal->digits.find_first_not_of('_') == std::string_view::npos) continue;
     // The lexer joins the delay and the value of `q <= #1 'hFF` into one token.
     if (i > 0 && (tokens[i - 1].is(Sym::Hash) || tokens[i - 1].is(Sym::HashHash))) continue;

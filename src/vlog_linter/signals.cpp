@@ -267,7 +267,7 @@ class Scanner final : ast::Visitor {
     unread_.merge();
     for (const TextRange range : unread_) {
       for (const Token& token : tokens_in(context_, range)) {
-        if (token.is(TokenKind::Ident)) names.push_back(token.text());
+        if (token.is(TokenKind::Ident)) names.push_back(context_.tokens().text(token));
       }
     }
     std::ranges::sort(names);

@@ -66,14 +66,14 @@ bool conditional_between(const LintContext& context, std::uint32_t one, std::uin
 
 namespace preproc {
 
-std::string_view macro_name(const Token& token) {
+std::string_view macro_name(const TokenList& tokens, const Token& token) {
   if (!token.is_macro()) return {};
-  const std::string_view rest = token.text().substr(1);
+  const std::string_view rest = tokens.text(token).substr(1);
   return {rest.begin(), std::ranges::find_if_not(rest, base::is_word_char)};
 }
 
-std::string_view directive_word(const Token& token) {
-  return token.is(TokenKind::Directive) ? vlog_parser::directive_word(token.text()) : std::string_view{};
+std::string_view directive_word(const TokenList& tokens, const Token& token) {
+  return token.is(TokenKind::Directive) ? vlog_parser::directive_word(tokens.text(token)) : std::string_view{};
 }
 
 bool is_include(const ast::Directive& directive) {

@@ -37,8 +37,8 @@ bool conditional_between(const LintContext& context, std::uint32_t one, std::uin
 namespace preproc {
 
 // Both without the backtick and what follows the word; empty for any other kind of token.
-std::string_view macro_name(const Token& token);
-std::string_view directive_word(const Token& token);
+std::string_view macro_name(const TokenList& tokens, const Token& token);
+std::string_view directive_word(const TokenList& tokens, const Token& token);
 
 // Whether the text of a directive is an `include`.
 bool is_include(const ast::Directive& directive);

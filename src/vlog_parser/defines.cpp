@@ -48,8 +48,8 @@ std::optional<std::vector<std::string>> read_formals(std::string_view& rest) {
   return std::nullopt;
 }
 
-std::optional<Define> read_define(const Token& directive) {
-  const std::string_view text = directive.text();
+std::optional<Define> read_define(const TokenList& tokens, const Token& directive) {
+  const std::string_view text = tokens.text(directive);
   const std::string_view word = directive_word(text);
   if (word != "define" && word != "undef") return std::nullopt;
 
@@ -82,7 +82,7 @@ DefineTable collect_defines(const TokenList& tokens) {
   DefineTable table;
   for (const Token& token : tokens) {
     if (!token.is(TokenKind::Directive)) continue;
-    if (std::optional<Define> define = read_define(token)) table.entries.push_back(std::move(*define));
+    if (std::optional<Define> define = read_define(tokens, token)) table.entries.push_back(std::move(*define));
   }
   return table;
 }

@@ -29,13 +29,28 @@ struct SourceText {
   base::Arena side;             // the comments, and the few token texts that are no slice of `text`
 };
 
+// The text of a token that is no slice of the source, in the source's side storage.
+struct SideText {
+  std::uint32_t start = 0;  // where its token starts
+  std::string_view text;
+};
+
 struct TokenList {
   std::shared_ptr<const SourceText> source;
   TokenStore tokens;                       // the last, and only the last, is `Eof`
   std::vector<TokenComments> comments;     // of the tokens that have any
   std::vector<std::uint32_t> line_starts;  // 0, then the offset after each line feed
+  std::vector<SideText> side_texts;        // in the order of their tokens
 
   std::string_view text() const { return source->text; }
+  // The source of a token of this list, except that a number has lost its inner blanks: `8 'h FF` reads `8'hFF`.
+  // Inlined, since the parser and the output check ask it of nearly every token.
+  [[gnu::always_inline]] std::string_view text(const Token& token) const {
+    if (token.side_text) [[unlikely]] {
+      return side_text(token);
+    }
+    return {source->text.data() + token.range.start, token.range.size()};
+  }
   auto begin() const { return tokens.begin(); }
   auto end() const { return tokens.end(); }
   std::size_t size() const { return tokens.size(); }
@@ -59,6 +74,9 @@ struct TokenList {
   bool breaks_line(const Token& first, const Token& later) const {
     return breaks_line(first.range.start, later.range.start);
   }
+
+ private:
+  std::string_view side_text(const Token& token) const;
 };
 
 struct LexError {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "base/thin_span.hpp"
@@ -33,42 +32,41 @@ enum class TokenKind : std::uint8_t {
   Eof,
 };
 
+// What a directive does to a conditional region: `ifdef and `ifndef open one, `elsif and `else continue it,
+// `endif closes it. `None` for every other token.
+enum class RegionStep : std::uint8_t { None, Opens, Continues, Closes };
+
 struct TokenComments {
   Comments leading;
   const Comment* trailing = nullptr;
 };
 
-// A token is small, since a generated file has one in every three bytes: its line and column come from the
-// `TokenList`'s line starts, its comments from the list's records.
+// A token is small, since a generated file has one in every three bytes: its text is a slice of the source that
+// `TokenList::text` gives from its range, its line and column come from the list's line starts, its comments from the
+// list's records.
 struct Token {
-  const char* text_data = nullptr;
   TextRange range;
   std::uint32_t comments = 0;  // 1 + the index of its record in `TokenList::comments`; 0 when there are none
   TokenKind kind = TokenKind::Eof;
   Kw kw = Kw::None;
   Sym sym = Sym::None;
   bool blank_before : 1 = false;  // a blank line stands directly before it, after any comment
-  // `text_data` is no slice of the source but a text of the side storage, after its size.
+  // Its text is no slice of the source but one of `TokenList::side_texts`.
   bool side_text : 1 = false;
+  bool macro : 1 = false;       // a macro use: an `Ident` that starts with a backtick
+  bool macro_args : 1 = false;  // a macro use with its arguments
+  std::uint8_t region : 2 = 0;  // a `RegionStep`
 
-  // The source of `range`, except that a number has lost its inner blanks: `8 'h FF` reads `8'hFF`.
-  std::string_view text() const { return {text_data, side_text ? side_text_size() : range.size()}; }
   bool has_comments() const { return comments != 0; }
 
   bool is(TokenKind other) const { return kind == other; }
   bool is(Kw keyword) const { return kw == keyword; }
   bool is(Sym symbol) const { return sym == symbol; }
-  bool is_macro() const { return kind == TokenKind::Ident && *text_data == '`'; }
-  bool has_macro_args() const { return is_macro() && text().contains('('); }
-
- private:
-  std::uint32_t side_text_size() const {
-    std::uint32_t size = 0;
-    std::memcpy(&size, text_data - sizeof size, sizeof size);
-    return size;
-  }
+  bool is_macro() const { return macro; }
+  bool has_macro_args() const { return macro_args; }
+  RegionStep region_step() const { return static_cast<RegionStep>(region); }
 };
 
-static_assert(sizeof(Token) == 24);
+static_assert(sizeof(Token) == 16);
 
 }  // namespace vlog_parser

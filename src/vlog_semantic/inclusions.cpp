@@ -39,13 +39,13 @@ Inclusions of(const vlog_parser::TokenList& tokens) {
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
     if (token.is(TokenKind::Directive)) {
-      if (const auto file = included_file(token.text())) found.included.emplace_back(*file);
+      if (const auto file = included_file(tokens.text(token))) found.included.emplace_back(*file);
     } else if (token.is(Kw::Package)) {
       const bool lifetime = ahead(at + 1).is(Kw::Automatic) || ahead(at + 1).is(Kw::Static);
       if (const Token& name = ahead(at + (lifetime ? 2 : 1)); name.is(TokenKind::Ident))
-        found.declared.emplace_back(name.text());
+        found.declared.emplace_back(tokens.text(name));
     } else if (token.is(TokenKind::Ident) && ahead(at + 1).is(Sym::ColonColon) && ahead(at + 2).is(Sym::Star)) {
-      found.imported.emplace_back(token.text());
+      found.imported.emplace_back(tokens.text(token));
     }
   }
   return found;

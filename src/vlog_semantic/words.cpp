@@ -37,9 +37,9 @@ std::vector<std::string_view> sorted_words(const vlog_parser::TokenList& tokens,
   base::FlatSet<std::string_view> distinct;
   for (const Token& token : tokens) {
     if (holds_raw_words(token)) {
-      for_each_raw_word(token.text(), [&](RawWord word) { distinct.insert(word.text); });
+      for_each_raw_word(tokens.text(token), [&](RawWord word) { distinct.insert(word.text); });
     } else if (names == Names::Taken && (token.is(TokenKind::Ident) || token.is(TokenKind::SystemIdent))) {
-      distinct.insert(token.text());
+      distinct.insert(tokens.text(token));
     }
   }
   // Most words differ within their first eight bytes, which compare as one number; only equal heads compare as texts.

@@ -164,7 +164,7 @@ TEST(PortName, TheLastTopLevelNameBeforeADefault) {
   for (const auto& c : cases) {
     const auto tokens = vlog_parser::tokenize(c.declaration);
     const vlog_parser::Token* name = port_name(tokens->tokens);
-    EXPECT_EQ(name ? name->text() : "", c.name) << c.declaration;
+    EXPECT_EQ(name ? tokens->text(*name) : "", c.name) << c.declaration;
   }
 }
 

@@ -158,6 +158,30 @@ TEST_P(RuleCases, HalfTypedCodeIsLinted) {
   });
 }
 
+// A text parsed where it stands reads as its copy does: the same findings, parse errors and lex error.
+TEST(ParsedSource, ATextParsedInPlaceLintsAsItsCopy) {
+  for (const std::string text :
+       {"module m; wire  a = 8 'h FF;\t\nendmodule", "module m; wire; endmodule\n", "module m; wire \"open;\n", ""}) {
+    const ParsedSource copied = ParsedSource::parse(text);
+    const ParsedSource kept = ParsedSource::parse_in_place(text);
+    EXPECT_EQ(kept.text(), text);
+    if (!kept.lex_error) {
+      EXPECT_EQ(kept.tokens.text().data(), text.data()) << text;
+    }
+    EXPECT_NE(copied.text().data(), text.data()) << text;
+    EXPECT_EQ(kept.parse_errors, copied.parse_errors) << text;
+    EXPECT_EQ(kept.lex_error.has_value(), copied.lex_error.has_value()) << text;
+    const auto findings = [](const ParsedSource& source) {
+      std::vector<std::string> found;
+      for (const Violation& violation : lint_with(LintContext(source), all_rules()).violations) {
+        found.push_back(fmt::format("{} {} {}", violation.rule, violation.range.start, violation.message));
+      }
+      return found;
+    };
+    EXPECT_EQ(findings(kept), findings(copied)) << text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, RuleCases, testing::ValuesIn(all_rules().begin(), all_rules().end()),
                          [](const testing::TestParamInfo<const Rule*>& info) {
                            std::string name(info.param->name);

@@ -27,7 +27,7 @@ std::string lex(std::string_view text) {
   for (const Token& token : *tokens) {
     for (const Comment& comment : tokens->leading(token)) words.push_back(fmt::format("leading:{}", comment.text));
     if (token.is(TokenKind::Eof)) break;
-    words.push_back(fmt::format("{}:{}", "I$KN\"DAS"[static_cast<int>(token.kind)], token.text()));
+    words.push_back(fmt::format("{}:{}", "I$KN\"DAS"[static_cast<int>(token.kind)], tokens -> text(token)));
     if (const Comment* trailing = tokens->trailing(token)) words.push_back(fmt::format("trailing:{}", trailing->text));
   }
   return base::join(words, " ");
@@ -66,7 +66,40 @@ TEST(Lexer, Numbers) {
       {"8 'h FF 4'sb1?_z 'd7 'Z 8'h`M", "N:8'hFF N:4'sb1?_z N:'d7 N:'Z N:8'h I:`M"},
       {"#1 '0 8'(x)", "S:# N:1 N:'0 N:8 S:' S:( I:x S:)"},
       {"8\n'hF", "N:8 N:'hF"},
+      // Each number that lost its blanks finds its own text.
+      {"4 'b 1 x 16 'h F_F y 2 'd 3", "N:4'b1 I:x N:16'hF_F I:y N:2'd3"},
   });
+}
+
+// What the lexer reads off a token once, so that no reader asks its text: a macro use, whether it has arguments,
+// and what a directive does to a conditional region.
+TEST(Lexer, MarksMacroUsesAndConditionals) {
+  const struct {
+    std::string_view text;
+    bool macro;
+    bool macro_args;
+    RegionStep region;
+  } cases[] = {
+      {"`M", true, false, RegionStep::None},
+      {"`M(a, b)", true, true, RegionStep::None},
+      {"`M (a)", true, false, RegionStep::None},
+      {"x", false, false, RegionStep::None},
+      {"$display", false, false, RegionStep::None},
+      {"`ifdef A", false, false, RegionStep::Opens},
+      {"`ifndef A", false, false, RegionStep::Opens},
+      {"`elsif B", false, false, RegionStep::Continues},
+      {"`else", false, false, RegionStep::Continues},
+      {"`endif // A", false, false, RegionStep::Closes},
+      {"`define ifdef_like 1", false, false, RegionStep::None},
+      {"`include \"a.svh\"", false, false, RegionStep::None},
+  };
+  for (const auto& c : cases) {
+    const TokenList tokens = *tokenize(c.text);
+    const Token& token = tokens[0];
+    EXPECT_EQ(token.is_macro(), c.macro) << c.text;
+    EXPECT_EQ(token.has_macro_args(), c.macro_args) << c.text;
+    EXPECT_EQ(token.region_step(), c.region) << c.text;
+  }
 }
 
 TEST(Lexer, AttachesComments) {
@@ -156,11 +189,11 @@ TEST(Lexer, KeepsEveryTokenOfADenseText) {
       const Token& token = tokens[at++];
       EXPECT_EQ(copy[at - 1].range.start, token.range.start);
       if (word % 1000 != 999) {
-        EXPECT_EQ(token.text(), "b");
-        EXPECT_EQ(tokens[at++].text(), ",");
+        EXPECT_EQ(tokens.text(token), "b");
+        EXPECT_EQ(tokens.text(tokens[at++]), ",");
         continue;
       }
-      EXPECT_EQ(token.text(), fmt::format("w{}", word));
+      EXPECT_EQ(tokens.text(token), fmt::format("w{}", word));
       ASSERT_NE(tokens.trailing(token), nullptr);
       EXPECT_EQ(tokens.trailing(token)->text, fmt::format("// {}", word));
     }
@@ -190,7 +223,7 @@ TEST(Lexer, LexesIntoAGivenRoom) {
 #endif
     for (std::size_t at = 0; at < fresh.size(); ++at) {
       ASSERT_EQ(lexed[at].range.start, fresh[at].range.start) << at;
-      ASSERT_EQ(lexed[at].text(), fresh[at].text()) << at;
+      ASSERT_EQ(lexed.text(lexed[at]), fresh.text(fresh[at])) << at;
       ASSERT_EQ(lexed.trailing(lexed[at]) != nullptr, fresh.trailing(fresh[at]) != nullptr) << at;
     }
   }
@@ -208,7 +241,7 @@ TEST(Lexer, LexesATextInPlace) {
   ASSERT_EQ(kept.size(), copied.size());
   for (std::size_t at = 0; at < kept.size(); ++at) {
     EXPECT_EQ(kept[at].range, copied[at].range) << at;
-    EXPECT_EQ(kept[at].text(), copied[at].text()) << at;
+    EXPECT_EQ(kept.text(kept[at]), copied.text(copied[at])) << at;
     EXPECT_EQ(kept.leading(kept[at]).size(), copied.leading(copied[at]).size()) << at;
     const Comment* trailing = kept.trailing(kept[at]);
     ASSERT_EQ(trailing != nullptr, copied.trailing(copied[at]) != nullptr) << at;
@@ -217,7 +250,7 @@ TEST(Lexer, LexesATextInPlace) {
     }
   }
   const Token* number = std::ranges::find(kept, TokenKind::Number, &Token::kind);
-  EXPECT_EQ(number->text(), "8'hFF");
+  EXPECT_EQ(kept.text(*number), "8'hFF");
 }
 
 }  // namespace

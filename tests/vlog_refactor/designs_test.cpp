@@ -183,16 +183,17 @@ Outcome judge_rename(const Design& design, const Sample& sample, const std::stri
     const auto& a = old_tokens->tokens;
     const auto& b = new_tokens->tokens;
     while (o < a.size() && n < b.size()) {
-      if (a[o].text() == b[n].text() || (a[o].text() == sample.name && b[n].text() == new_name)) {
+      if (old_tokens->text(a[o]) == new_tokens->text(b[n]) ||
+          (old_tokens->text(a[o]) == sample.name && new_tokens->text(b[n]) == new_name)) {
         ++o, ++n;
         continue;
       }
-      const std::string_view t = b[n].text();
+      const std::string_view t = new_tokens->text(b[n]);
       if (t == "(" || t == ")" || t == "," || t == "." || t == sample.name || t == new_name) {
         ++n;
         continue;
       }
-      return {.failure = file.path.bytes() + " changes the token " + std::string(a[o].text())};
+      return {.failure = file.path.bytes() + " changes the token " + std::string(old_tokens->text(a[o]))};
     }
     if (o != a.size()) return {.failure = file.path.bytes() + " loses tokens"};
   }

@@ -38,7 +38,7 @@ TEST(Words, SplitMacroArgumentsAtTopLevelCommas) {
 
 TEST(BindsInto, TargetsTheUnitByNameInstanceOrPath) {
   const auto ranges = [](const char* text, const char* unit) {
-    return carry::binds_into(vlog_parser::tokenize(text)->tokens, unit).size();
+    return carry::binds_into(*vlog_parser::tokenize(text), unit).size();
   };
   EXPECT_EQ(ranges("bind top.u chk c(.*);", "m"), 1u);
   EXPECT_EQ(ranges("bind m chk c(.*);", "m"), 1u);

@@ -6,7 +6,7 @@ namespace cases {
 
 const vlog_parser::Token* occurrence(const vlog_parser::TokenList& tokens, std::string_view word, int nth) {
   for (const vlog_parser::Token& token : tokens) {
-    if (token.is(vlog_parser::TokenKind::Ident) && token.text() == word && --nth == 0) return &token;
+    if (token.is(vlog_parser::TokenKind::Ident) && tokens.text(token) == word && --nth == 0) return &token;
   }
   return nullptr;
 }

@@ -34,10 +34,13 @@ constexpr std::array ContextualWords = {
 bool is_contextual(std::string_view text) { return std::ranges::find(ContextualWords, text) != ContextualWords.end(); }
 
 bool ends_a_construct(const Token& token) {
-  return token.is(TokenKind::Keyword) && (token.text().starts_with("end") || token.text().starts_with("join"));
+  const std::string_view word = vlog_parser::spelling(token.kw);  // a keyword is spelt as its id says
+  return token.is(TokenKind::Keyword) && (word.starts_with("end") || word.starts_with("join"));
 }
 
-bool is_word(const Token& token, std::string_view word) { return token.is(TokenKind::Ident) && token.text() == word; }
+bool is_word(const vlog_parser::TokenList& tokens, const Token& token, std::string_view word) {
+  return token.is(TokenKind::Ident) && tokens.text(token) == word;
+}
 
 class Checker {
  public:
@@ -101,8 +104,9 @@ class Checker {
     const auto found = identifiers_.find(range.start);
     if (found == identifiers_.end() || analysis_.tokens[found->second].range.end != range.end) {
       fault(range.start, "the {} `{}` is no identifier token", what, name);
-    } else if (analysis_.tokens[found->second].text() != name) {
-      fault(range.start, "the {} `{}` is spelt `{}`", what, name, analysis_.tokens[found->second].text());
+    } else if (analysis_.tokens.text(analysis_.tokens[found->second]) != name) {
+      fault(range.start, "the {} `{}` is spelt `{}`", what, name,
+            analysis_.tokens.text(analysis_.tokens[found->second]));
     }
   }
 
@@ -179,21 +183,25 @@ class Checker {
   bool left_without_one(std::size_t index) const {
     const auto& tokens = analysis_.tokens.tokens;
     const Token& token = tokens[index];
-    if (is_contextual(token.text()) || unnamed_.contains(token.range.start)) return true;
+    if (is_contextual(analysis_.tokens.text(token)) || unnamed_.contains(token.range.start)) return true;
     if (index == 0) return false;
     const Token& before = tokens[index - 1];
     if (before.is(Sym::Dot) || before.is(Sym::ColonColon)) return true;
     if (before.is(Sym::Colon) && index >= 2 && ends_a_construct(tokens[index - 2])) return true;
-    if (is_word(before, "bins") || is_word(before, "illegal_bins") || is_word(before, "ignore_bins")) return true;
+    if (is_word(analysis_.tokens, before, "bins") || is_word(analysis_.tokens, before, "illegal_bins") ||
+        is_word(analysis_.tokens, before, "ignore_bins"))
+      return true;
     const Token& after = tokens[index + 1];
-    return after.is(Sym::Eq) && (before.is(TokenKind::String) || is_word(before, "context") || before.is(Kw::Pure));
+    return after.is(Sym::Eq) &&
+           (before.is(TokenKind::String) || is_word(analysis_.tokens, before, "context") || before.is(Kw::Pure));
   }
 
   void accounting() {
     for (const auto& [start, index] : identifiers_) {
       const Token& token = analysis_.tokens[index];
       if (token.is_macro() || declared_.contains(start) || referred_.contains(start) || unread(start)) continue;
-      if (!left_without_one(index)) fault(start, "the identifier `{}` is not accounted for", token.text());
+      if (!left_without_one(index))
+        fault(start, "the identifier `{}` is not accounted for", analysis_.tokens.text(token));
     }
   }
 

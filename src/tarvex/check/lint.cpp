@@ -37,8 +37,8 @@ Linted lint_parsed(ParsedSource& source, const TextLint& lint) {
   return {.lint = lint(source), .lines = std::move(source.lines), .syntax_error = syntax_error(source)};
 }
 
-base::Result<Linted> lint_text(std::string_view text, const TextLint& lint, FixPolicy policy) {
-  ParsedSource source = ParsedSource::parse(text);
+// `source` is `text` parsed.
+base::Result<Linted> lint_text(ParsedSource source, std::string_view text, const TextLint& lint, FixPolicy policy) {
   if (!policy.fix) return lint_parsed(source, lint);
 
   const auto up_to = policy.unsafe ? vlog_linter::Applicability::Unsafe : vlog_linter::Applicability::Safe;
@@ -88,7 +88,10 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return Report::failed(name, fmt::format("{}: {}", name, text.error()));
 
-  base::Result<base::Result<Linted>> outcome = base::contain([&] { return lint_text(*text, lint, policy); });
+  base::Result<base::Result<Linted>> outcome = base::contain([&] {
+    // The file's text outlives its reading, so it is parsed where it stands.
+    return lint_text(ParsedSource::parse_in_place(*text), *text, lint, policy);
+  });
   if (!outcome) return Report::failed(name, fmt::format("{}: panicked while linting: {}", name, outcome.error()));
   if (!*outcome) return Report::failed(name, fmt::format("{}: {}", name, outcome->error()));
 
@@ -108,7 +111,7 @@ std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
   if (!text) return Report::failed(name, fmt::format("{}: {}", name, text.error()));
 
   base::Result<Linted> linted = base::contain([&] {
-    ParsedSource source = ParsedSource::parse(*text);
+    ParsedSource source = ParsedSource::parse_in_place(*text);
     learn(source);
     return lint_parsed(source, lint);
   });
@@ -117,7 +120,7 @@ std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
 }
 
 Report lint_stdin(std::string name, std::string_view text, const TextLint& lint) {
-  return report_of(std::move(name), *lint_text(text, lint, {}));
+  return report_of(std::move(name), *lint_text(ParsedSource::parse(text), text, lint, {}));
 }
 
 }  // namespace tarvex

@@ -229,13 +229,13 @@ Step<Point> unit_end(const Opened& opened, std::string_view unit_name) {
   const auto& tokens = analysis.tokens.tokens;
   const auto keyword = std::ranges::find_if(tokens.rbegin(), tokens.rend(), [&](const vlog_parser::Token& token) {
     return unit->range.start <= token.range.start && token.range.end <= unit->range.end &&
-           std::ranges::find(EndKeywords, token.text()) != std::end(EndKeywords);
+           std::ranges::find(EndKeywords, analysis.tokens.text(token)) != std::end(EndKeywords);
   });
   if (keyword == tokens.rend()) {
     return (refuse(fmt::format("the unit has no end keyword in `{}`; nothing written.", opened.file)));
   }
   if (!span::alone_before(analysis.text, keyword->range.start)) {
-    return (refuse(fmt::format("`{}` {}; nothing written.", keyword->text(), span::SharesALine)));
+    return (refuse(fmt::format("`{}` {}; nothing written.", analysis.tokens.text(*keyword), span::SharesALine)));
   }
   const auto lists = read_item::child_items(*unit);
   return Point{.offset = span::line_start(analysis.text, keyword->range.start),

@@ -72,7 +72,7 @@ std::vector<Element> elements(const vlog_parser::TokenList& tokens) {
   for (const vlog_parser::Token& token : tokens) {
     for (const vlog_parser::Comment& comment : tokens.leading(token)) out.push_back(of_comment(comment));
     if (token.kind != vlog_parser::TokenKind::Eof) {
-      out.push_back({.text = token.text(), .range = token.range, .line = tokens.line(token), .kind = token.kind});
+      out.push_back({.text = tokens.text(token), .range = token.range, .line = tokens.line(token), .kind = token.kind});
     }
     if (const vlog_parser::Comment* trailing = tokens.trailing(token)) out.push_back(of_comment(*trailing));
   }

@@ -205,10 +205,10 @@ struct Scan {
             previous != nullptr && (previous->is(vlog_parser::Sym::Dot) || previous->is(vlog_parser::Sym::ColonColon));
         if (looked_at) {
           if (token.is_macro()) {
-            call_arguments(token.text(), token.range.start, name, positions);
+            call_arguments(tokens.text(token), token.range.start, name, positions);
           } else if (token.kind == vlog_parser::TokenKind::Directive && defines_use(file_defines, token, name)) {
             positions.push_back(token.range.start);
-          } else if (home && token.kind == vlog_parser::TokenKind::Ident && token.text() == name && !after_path &&
+          } else if (home && token.kind == vlog_parser::TokenKind::Ident && tokens.text(token) == name && !after_path &&
                      untied(*model, here, token.range.start) && !is_known(token.range.start)) {
             bare.push_back(token.range.start);
           }
@@ -254,9 +254,9 @@ struct Scan {
       }
       for (const vlog_parser::Token& inner : *body) {
         if (inner.kind != vlog_parser::TokenKind::Ident) continue;
-        if (inner.text() == name) return true;
+        if (body->text(inner) == name) return true;
         std::vector<std::uint32_t> found;
-        if (inner.is_macro()) call_arguments(inner.text(), 0, name, found);
+        if (inner.is_macro()) call_arguments(body->text(inner), 0, name, found);
         if (!found.empty()) return true;
       }
     }
@@ -309,10 +309,10 @@ void call_arguments(std::string_view macro, std::uint32_t offset, std::string_vi
   }
   for (const vlog_parser::Token& token : *lexed) {
     if (token.kind != vlog_parser::TokenKind::Ident) continue;
-    if (token.text() == name) {
+    if (lexed->text(token) == name) {
       out.push_back(base_offset + token.range.start);
     } else if (token.is_macro()) {
-      call_arguments(token.text(), base_offset + token.range.start, name, out);
+      call_arguments(lexed->text(token), base_offset + token.range.start, name, out);
     }
   }
 }

@@ -212,7 +212,7 @@ std::optional<std::string> balanced(const vlog_parser::TokenList& tokens, std::u
     if (token.kind != vlog_parser::TokenKind::Directive || token.range.start < start || token.range.start >= end) {
       continue;
     }
-    const std::string_view word = vlog_parser::directive_word(token.text());
+    const std::string_view word = vlog_parser::directive_word(tokens.text(token));
     if (word == "ifdef" || word == "ifndef") {
       ++depth;
     } else if (word == "else" || word == "elsif" || word == "endif") {

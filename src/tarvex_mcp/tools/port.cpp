@@ -58,7 +58,7 @@ std::string new_port_name(std::string_view add) {
   const auto tokens = vlog_parser::tokenize(add);
   if (!tokens) return {};
   const vlog_parser::Token* name = place::port_name(tokens->tokens);
-  return name ? std::string(name->text()) : std::string();
+  return name ? std::string(tokens->text(*name)) : std::string();
 }
 
 base::Result<vlog_refactor::RefactorEdit> planned_add(project::Project& project, const Target& target,

@@ -161,7 +161,7 @@ std::optional<std::vector<std::string>> lexed(std::string_view text) {
   std::vector<std::string_view> next_identifier(list.size());
   std::string_view next;
   for (std::size_t i = list.size(); i-- > 0;) {
-    if (list[i].is(TokenKind::Ident)) next = list[i].text();
+    if (list[i].is(TokenKind::Ident)) next = tokens->text(list[i]);
     next_identifier[i] = next;
   }
   std::vector<std::string> entries;
@@ -169,11 +169,11 @@ std::optional<std::vector<std::string>> lexed(std::string_view text) {
   std::string_view last;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Token& token = list[i];
-    entries.push_back(fmt::format("{} {}", kind_name(token.kind), token.text()));
+    entries.push_back(fmt::format("{} {}", kind_name(token.kind), tokens->text(token)));
     for (const vlog_parser::Comment& comment : tokens->leading(token)) {
       entries.push_back(fmt::format("comment before {}: {}", next_identifier[i], comment.text));
     }
-    if (token.is(TokenKind::Ident)) last = token.text();
+    if (token.is(TokenKind::Ident)) last = tokens->text(token);
     if (const vlog_parser::Comment* trailing = tokens->trailing(token)) {
       entries.push_back(fmt::format("comment after {}: {}", last, trailing->text));
     }

@@ -178,7 +178,7 @@ void document_words(const Request& request) {
   std::vector<std::string_view> words;
   for (const Token& token : request.document.tokens.tokens) {
     if (!token.is(TokenKind::Ident) && !token.is(TokenKind::SystemIdent)) continue;
-    const std::string_view text = token.text();
+    const std::string_view text = request.document.tokens.text(token);
     if (token.range.start == request.word.start || text.starts_with('\\') || text.starts_with('`')) continue;
     if (seen.insert(text).second) words.push_back(text);
   }

@@ -205,7 +205,7 @@ bool dialect_applies(Dialect dialect, bool system_verilog) {
 
 bool opens_unclosed_scope(const state::Document& document, std::size_t index) {
   const Token& token = document.tokens.tokens[index];
-  if (token.text() == "begin") return on_type::auto_end::begin_owes_an_end(document, index);
+  if (document.tokens.text(token) == "begin") return on_type::auto_end::begin_owes_an_end(document, index);
   return std::ranges::any_of(document.keyword_pairs().open_openers,
                              [&](const state::pairs::Unmatched& open) { return open.range == token.range; });
 }
@@ -250,11 +250,11 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
                                                      const Token& name, vlog_parser::Utf16Position caret,
                                                      bool enabled) {
   if (!enabled) return std::vector<InlineItem>{};
-  if (!workspace.candidates.has_module(name.text()) ||
+  if (!workspace.candidates.has_module(document.tokens.text(name)) ||
       !completion::site::at_instantiation_site(document, name.range.start))
     return std::vector<InlineItem>{};
   const std::optional<base::Path> file =
-      completion::module::nearest_definition(workspace.index(), name.text(), document.path);
+      completion::module::nearest_definition(workspace.index(), document.tokens.text(name), document.path);
   if (!file) return std::vector<InlineItem>{};
   std::optional<std::string> text;
   if (const state::SharedView view = workspace.file_view(*file)) {
@@ -264,7 +264,7 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
   }
   if (!text) return std::vector<InlineItem>{};
   const auto plan = completion::module::plan_for(
-      workspace.index(), name.text(), *text,
+      workspace.index(), document.tokens.text(name), *text,
       vlog_refactor::instantiate::Site{.semantics = &document.semantics, .offset = name.range.start});
   if (!plan || plan->has_escaped_identifier()) return std::vector<InlineItem>{};
   // A `$` in a name would read as a snippet variable.
@@ -275,7 +275,7 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
   const std::string rendered = plan->render_with(
       {.indent = "", .unit = "\t"},
       [](std::size_t slot, std::string_view default_text) { return completion::snippet_hole(slot, default_text); });
-  const std::string_view module = name.text();
+  const std::string_view module = document.tokens.text(name);
   if (rendered.size() <= module.size() || !rendered.starts_with(module) || rendered[module.size()] != ' ')
     return std::vector<InlineItem>{};
   const std::string written =
@@ -288,8 +288,8 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
 bool paren_is_closed(std::span<const Token> tokens, vlog_parser::TextRange paren) {
   std::vector<vlog_parser::TextRange> open;
   for (const Token& token : tokens) {
-    if (token.is(TokenKind::Symbol) && token.text() == "(") open.push_back(token.range);
-    if (token.is(TokenKind::Symbol) && token.text() == ")" && !open.empty()) {
+    if (token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym) == "(") open.push_back(token.range);
+    if (token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym) == ")" && !open.empty()) {
       const vlog_parser::TextRange popped = open.back();
       open.pop_back();
       if (popped == paren) return true;
@@ -306,11 +306,11 @@ std::optional<std::vector<InlineItem>> construct(bool enabled, const state::Docu
   for (const Construct& entry : Constructs) {
     if (!dialect_applies(entry.dialect, system_verilog) || token < entry.symbol_count) continue;
     const std::size_t keyword = token - entry.symbol_count;
-    if (!tokens[keyword].is(TokenKind::Keyword) || tokens[keyword].text() != entry.keyword) continue;
+    if (!tokens[keyword].is(TokenKind::Keyword) || document.tokens.text(tokens[keyword]) != entry.keyword) continue;
     bool symbols = true;
     for (std::size_t at = 0; at < entry.symbol_count; ++at) {
       const Token& symbol = tokens[keyword + 1 + at];
-      symbols = symbols && symbol.is(TokenKind::Symbol) && symbol.text() == entry.symbols[at];
+      symbols = symbols && symbol.is(TokenKind::Symbol) && vlog_parser::spelling(symbol.sym) == entry.symbols[at];
     }
     if (!symbols) continue;
     const bool paren_open = entry.symbol_count == 0 || !paren_is_closed(tokens, tokens[token].range);
@@ -349,11 +349,13 @@ std::optional<InlineItem> keyword_ghost(bool enabled, const state::Document& doc
   if (!enabled || token >= tokens.size()) return std::nullopt;
   const Token& typed = tokens[token];
   if (!typed.is(TokenKind::Ident) && !typed.is(TokenKind::Keyword)) return std::nullopt;
-  const std::string_view word = typed.text();
+  const std::string_view word = document.tokens.text(typed);
   if (!plain_word(word)) return std::nullopt;
   if (token > 0) {
     const Token& before = tokens[token - 1];
-    if (before.is(TokenKind::Symbol) && (before.text() == "`" || before.text() == "." || before.text() == "::"))
+    if (before.is(TokenKind::Symbol) &&
+        (vlog_parser::spelling(before.sym) == "`" || vlog_parser::spelling(before.sym) == "." ||
+         vlog_parser::spelling(before.sym) == "::"))
       return std::nullopt;
   }
   if (!document.semantics.symbols_named(word).empty()) return std::nullopt;

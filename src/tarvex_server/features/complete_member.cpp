@@ -49,7 +49,7 @@ bool plain_name(std::string_view label) {
 std::optional<Members> connection_members(const state::Workspace& workspace, const state::Document& document,
                                           const word::Word& word, bool snippets) {
   if (word.start == 0) return std::nullopt;
-  const std::span<const Token> tokens = document.tokens.tokens;
+  const vlog_parser::TokenList& tokens = document.tokens;
   const std::optional<signature::EnclosingList> list = signature::enclosing_list(tokens, word.start);
   if (!list || list->open >= tokens.size()) return std::nullopt;
   std::int64_t nested = 0;
@@ -67,7 +67,7 @@ std::optional<Members> connection_members(const state::Workspace& workspace, con
     if (token.is(Sym::RParen) && depth-- == 0) break;
     if (depth == 0 && token.is(Sym::Dot) && token.range.start + 1 != word.start && at + 1 < tokens.size() &&
         tokens[at + 1].is(TokenKind::Ident))
-      connected.insert(tokens[at + 1].text());
+      connected.insert(tokens.text(tokens[at + 1]));
   }
 
   const site::EntrySite entry = site::EntrySite::at(document, word.start, list->port_list, snippets);

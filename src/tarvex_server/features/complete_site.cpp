@@ -67,8 +67,7 @@ bool at_module_item(const state::Document& document, std::span<const Enclosing> 
   if (!any_of_words(scopes.front().keyword, ItemScopes)) return false;
   if (std::ranges::any_of(scopes, [](const Enclosing& scope) { return any_of_words(scope.keyword, NoItemScopes); }))
     return false;
-  if (const Enclosing* begin = outermost_begin(scopes);
-      begin && is_procedural(document.tokens.tokens, begin->range.start))
+  if (const Enclosing* begin = outermost_begin(scopes); begin && is_procedural(document.tokens, begin->range.start))
     return false;
   return parentheses_balanced(document, scopes, offset);
 }
@@ -80,8 +79,7 @@ bool at_statement(const state::Document& document, std::span<const Enclosing> sc
     const bool in_subroutine = std::ranges::any_of(
         scopes, [](const Enclosing& scope) { return scope.keyword == "task" || scope.keyword == "function"; });
     const Enclosing* begin = outermost_begin(scopes);
-    const bool procedural =
-        begin ? is_procedural(document.tokens.tokens, begin->range.start) || in_subroutine : in_subroutine;
+    const bool procedural = begin ? is_procedural(document.tokens, begin->range.start) || in_subroutine : in_subroutine;
     if (!procedural) return false;
   } else if (inner != "task" && inner != "function") {
     return false;
@@ -89,7 +87,7 @@ bool at_statement(const state::Document& document, std::span<const Enclosing> sc
   return parentheses_balanced(document, scopes, offset);
 }
 
-bool is_procedural(std::span<const Token> tokens, std::uint32_t begin_start) {
+bool is_procedural(const vlog_parser::TokenList& tokens, std::uint32_t begin_start) {
   const auto found = std::ranges::lower_bound(tokens, begin_start, {}, [](const Token& t) { return t.range.start; });
   if (found == tokens.end() || found->range.start != begin_start || found == tokens.begin()) return false;
   static constexpr std::array<std::string_view, 8> Stops{";",         "end",   "join",    "join_any",
@@ -97,7 +95,7 @@ bool is_procedural(std::span<const Token> tokens, std::uint32_t begin_start) {
   static constexpr std::array<std::string_view, 7> Starts{
       "@", "always", "always_ff", "always_comb", "always_latch", "initial", "final"};
   for (auto at = found; at != tokens.begin();) {
-    const std::string_view word = (--at)->text();
+    const std::string_view word = tokens.text(*--at);
     if (any_of_words(word, Stops)) return false;
     if (any_of_words(word, Starts)) return true;
   }

@@ -25,7 +25,7 @@ std::vector<Enclosing> enclosing_scopes(const state::Document& document, std::ui
 bool at_module_item(const state::Document& document, std::span<const Enclosing> scopes, std::uint32_t offset);
 bool at_statement(const state::Document& document, std::span<const Enclosing> scopes, std::uint32_t offset);
 // Whether the `begin` that starts there follows an `always`, `initial` or event control before any `;` or block.
-bool is_procedural(std::span<const vlog_parser::Token> tokens, std::uint32_t begin_start);
+bool is_procedural(const vlog_parser::TokenList& tokens, std::uint32_t begin_start);
 bool at_instantiation_site(const state::Document& document, std::uint32_t offset);
 
 // The spaces and tabs that start the offset's line, up to the offset.

@@ -24,7 +24,8 @@ std::uint32_t line_of(const state::Document& document, std::uint32_t offset) {
 std::uint32_t before(std::uint32_t line) { return line == 0 ? 0 : line - 1; }
 
 bool is_symbol(std::span<const Token> tokens, std::size_t index, std::string_view text) {
-  return index < tokens.size() && tokens[index].is(TokenKind::Symbol) && tokens[index].text() == text;
+  return index < tokens.size() && tokens[index].is(TokenKind::Symbol) &&
+         vlog_parser::spelling(tokens[index].sym) == text;
 }
 
 using Lines = std::pair<std::uint32_t, std::uint32_t>;
@@ -90,9 +91,9 @@ std::optional<std::size_t> instances::matching(std::span<const Token> tokens, st
   for (std::size_t at = start; at < tokens.size() && tokens[at].range.start < limit; ++at) {
     const Token& token = tokens[at];
     if (!token.is(TokenKind::Symbol)) continue;
-    if (token.text() == open) {
+    if (vlog_parser::spelling(token.sym) == open) {
       ++depth;
-    } else if (token.text() == close) {
+    } else if (vlog_parser::spelling(token.sym) == close) {
       if (depth == 0) return std::nullopt;
       if (depth == 1) return at;
       --depth;
@@ -132,7 +133,7 @@ std::vector<Fold> branch_folds(const state::Document& document, std::span<const 
   };
   for (const Token& token : document.tokens.tokens) {
     if (!token.is(TokenKind::Directive)) continue;
-    std::string_view text = token.text();
+    std::string_view text = document.tokens.text(token);
     if (!text.starts_with('`')) continue;
     std::size_t end = 1;
     while (end < text.size() && is_identifier_byte(text[end])) ++end;

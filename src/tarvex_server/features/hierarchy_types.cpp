@@ -159,7 +159,7 @@ std::optional<std::vector<Item>> prepare(const state::Workspace& workspace, cons
   const auto token =
       std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < offset; });
   const bool on_super =
-      token != tokens.end() && token->range.start <= offset && token->text() == "super" &&
+      token != tokens.end() && token->range.start <= offset && document.tokens.text(*token) == "super" &&
       (token->kind == vlog_parser::TokenKind::Ident || token->kind == vlog_parser::TokenKind::Keyword);
   if (on_super) {
     if (std::vector<Item> bases = bases_of(workspace, document, uri, *item, offset_of); !bases.empty()) return bases;

@@ -328,8 +328,8 @@ std::optional<Hover> hover_at(const Workspace& workspace, std::string_view uri, 
                  document->line_index.utf16_position(document->text(), range.end)};
   };
   if (const vlog_parser::Token* use = nav::macro_use_at(*document, offset)) {
-    if (const auto name = macro_name(use->text())) {
-      return hover(macro_card(workspace, *document, *name, use->text()), use->range);
+    if (const auto name = macro_name(document->tokens.text(*use))) {
+      return hover(macro_card(workspace, *document, *name, document->tokens.text(*use)), use->range);
     }
   }
   const vlog_semantic::Semantics& semantics = document->semantics;

@@ -151,7 +151,8 @@ const vlog_parser::Token* nav::macro_use_at(const Document& document, std::uint3
   const std::size_t after = state::first_token_from(tokens, offset + 1);
   if (after == 0) return nullptr;
   const vlog_parser::Token& token = tokens[after - 1];
-  if (!token.range.contains(offset) || !token.is(vlog_parser::TokenKind::Ident) || !token.text().starts_with('`'))
+  if (!token.range.contains(offset) || !token.is(vlog_parser::TokenKind::Ident) ||
+      !document.tokens.text(token).starts_with('`'))
     return nullptr;
   return &token;
 }
@@ -162,7 +163,7 @@ std::vector<Location> nav::definition(const Workspace& workspace, std::string_vi
   if (std::optional<Location> include = include_target(workspace, *document, offset)) return {std::move(*include)};
   if (const vlog_parser::Token* token = macro_use_at(*document, offset)) {
     // A macro's arguments are part of its use's token; a name among them is not the macro.
-    const auto name = hover::macro_name(token->text());
+    const auto name = hover::macro_name(document->tokens.text(*token));
     if (name && offset <= token->range.start + name->size()) {
       std::vector<Location> found = macro_definition(workspace, uri, *document, *name);
       if (!found.empty()) return found;

@@ -13,8 +13,9 @@ using vlog_parser::Sym;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
 
+// A keyword's text is its spelling.
 bool is_keyword(const Token* token, std::string_view word) {
-  return token && token->is(TokenKind::Keyword) && token->text() == word;
+  return token && token->is(TokenKind::Keyword) && vlog_parser::spelling(token->kw) == word;
 }
 bool is_open(const Token& token) { return token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace); }
 bool is_close(const Token& token) { return token.is(Sym::RParen) || token.is(Sym::RBracket) || token.is(Sym::RBrace); }
@@ -71,10 +72,10 @@ void Scan::pop_pending(std::size_t end) {
 }
 
 std::uint32_t Scan::dedented(const Token* next) const {
-  if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(next->text())) {
+  if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(vlog_parser::spelling(next->kw))) {
     for (std::size_t at = stack_.size(); at-- > 0;) {
       const Entry& entry = stack_[at];
-      if (entry.scope && std::ranges::find(entry.closers, next->text()) != entry.closers.end())
+      if (entry.scope && std::ranges::find(entry.closers, vlog_parser::spelling(next->kw)) != entry.closers.end())
         return static_cast<std::uint32_t>(at);
     }
   }
@@ -164,7 +165,7 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     case TokenKind::Keyword:
       break;
     case TokenKind::Symbol: {
-      const std::string_view text = token.text();
+      const std::string_view text = vlog_parser::spelling(token.sym);
       if (text.size() > 1) {
         state_ = State::InStatement;
       } else if (text == ";") {
@@ -203,7 +204,7 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     }
   }
 
-  const std::string_view word = token.text();
+  const std::string_view word = vlog_parser::spelling(token.kw);  // only a keyword comes here
   if (is_any(word, {"pure", "extern", "import", "export", "typedef"})) {
     prototype_ = true;
     state_ = State::InStatement;
@@ -272,13 +273,13 @@ std::uint32_t line_of(const state::Document& document, std::uint32_t offset) {
 
 bool is_header_keyword(const Token& token) {
   return token.is(TokenKind::Keyword) &&
-         is_any(token.text(),
+         is_any(vlog_parser::spelling(token.kw),
                 {"if", "for", "else", "while", "final", "repeat", "always", "unique", "foreach", "forever", "initial",
                  "unique0", "priority", "always_ff", "always_comb", "always_latch"});
 }
 
 // Byte ranges between an `ifdef` with an `else` branch and its `endif`.
-std::vector<vlog_parser::TextRange> conditional_regions(std::span<const Token> tokens) {
+std::vector<vlog_parser::TextRange> conditional_regions(const vlog_parser::TokenList& tokens) {
   struct Open {
     std::uint32_t start;
     bool alternative;
@@ -286,7 +287,7 @@ std::vector<vlog_parser::TextRange> conditional_regions(std::span<const Token> t
   std::vector<Open> open;
   std::vector<vlog_parser::TextRange> regions;
   for (const Token& token : tokens) {
-    const std::string_view text = token.text();
+    const std::string_view text = tokens.text(token);
     const std::string_view word = text.substr(0, text.find_first_of(" \t\r\n"));
     if (word == "`ifdef" || word == "`ifndef") {
       open.push_back({token.range.start, false});
@@ -297,7 +298,7 @@ std::vector<vlog_parser::TextRange> conditional_regions(std::span<const Token> t
       open.pop_back();
     }
   }
-  const std::uint32_t last = tokens.empty() ? 0 : tokens.back().range.end;
+  const std::uint32_t last = tokens.tokens.empty() ? 0 : tokens.tokens.back().range.end;
   for (const Open& left : open) {
     if (left.alternative) regions.push_back({left.start, last});
   }
@@ -358,7 +359,9 @@ std::string owner_indent(const state::Document& document, std::size_t index) {
   for (std::size_t at = index; at-- > 0;) {
     const Token& token = tokens[at];
     if (header) {
-      if (!(token.is(TokenKind::Keyword) && is_any(token.text(), {"else", "unique", "unique0", "priority"}))) break;
+      if (!(token.is(TokenKind::Keyword) &&
+            is_any(vlog_parser::spelling(token.kw), {"else", "unique", "unique0", "priority"})))
+        break;
       earliest = at;
       continue;
     }
@@ -402,7 +405,7 @@ bool owes_an_end(const state::Document& document, std::size_t index, std::string
         (starts_line_at(document, pair.close.start, owner) || starts_line_at(document, pair.close.start, own)))
       return false;
   }
-  const std::vector<vlog_parser::TextRange> regions = conditional_regions(tokens);
+  const std::vector<vlog_parser::TextRange> regions = conditional_regions(document.tokens);
   return std::ranges::any_of(analysis.open_openers, [&](const state::pairs::Unmatched& open) {
     if (open.keyword != "begin" || open.range.start > begin.start) return false;
     return std::ranges::none_of(regions, [&](vlog_parser::TextRange region) {

@@ -26,7 +26,7 @@ bool has_define(const state::Document& document, std::string_view name) {
 std::optional<std::string_view> macro_at(const state::Document& document, std::uint32_t offset) {
   const vlog_parser::Token* token = nav::macro_use_at(document, offset);
   if (!token) return std::nullopt;
-  return hover::macro_name(token->text());
+  return hover::macro_name(document.tokens.text(*token));
 }
 
 // The local symbol of the reference at the offset, else the symbol declared there.

@@ -32,7 +32,7 @@ std::optional<std::size_t> group_open(std::span<const Token> tokens, std::size_t
 }
 
 // The entry the caret is in: by its `.name` in a named list, else by the commas before it.
-std::optional<std::uint32_t> active_entry(std::span<const Token> tokens, std::size_t open, std::uint32_t offset,
+std::optional<std::uint32_t> active_entry(const vlog_parser::TokenList& tokens, std::size_t open, std::uint32_t offset,
                                           const std::vector<std::string>& names) {
   std::uint32_t commas = 0;
   std::int64_t depth = 0;
@@ -50,7 +50,7 @@ std::optional<std::uint32_t> active_entry(std::span<const Token> tokens, std::si
       const Token& next = tokens[at + 1];
       if (is_name(next)) {
         named = true;
-        last = next.text();
+        last = tokens.text(next);
         ++at;
       } else if (next.is(Sym::Star)) {
         named = true;
@@ -72,7 +72,7 @@ std::optional<std::uint32_t> active_entry(std::span<const Token> tokens, std::si
 
 }  // namespace
 
-std::optional<EnclosingList> enclosing_list(std::span<const Token> tokens, std::uint32_t offset) {
+std::optional<EnclosingList> enclosing_list(const vlog_parser::TokenList& tokens, std::uint32_t offset) {
   std::vector<std::size_t> open;
   for (std::size_t at = 0; at < tokens.size() && tokens[at].range.start < offset; ++at) {
     if (tokens[at].is(Sym::LParen)) open.push_back(at);
@@ -90,9 +90,9 @@ std::optional<EnclosingList> enclosing_list(std::span<const Token> tokens, std::
         if (!group || *group < 2 || !tokens[*group - 1].is(Sym::Hash)) continue;
         module = &tokens[*group - 2];
       }
-      if (is_name(*module)) return EnclosingList{.module = module->text(), .open = at, .port_list = true};
+      if (is_name(*module)) return EnclosingList{.module = tokens.text(*module), .open = at, .port_list = true};
     } else if (p.is(Sym::Hash) && is_name(q)) {
-      return EnclosingList{.module = q.text(), .open = at, .port_list = false};
+      return EnclosingList{.module = tokens.text(q), .open = at, .port_list = false};
     }
   }
   return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<EnclosingList> enclosing_list(std::span<const Token> tokens, std::
 
 std::optional<Signature> help(const state::Workspace& workspace, const state::Document& document,
                               std::uint32_t offset) {
-  const std::span<const Token> tokens = document.tokens.tokens;
+  const vlog_parser::TokenList& tokens = document.tokens;
   const std::optional<EnclosingList> list = enclosing_list(tokens, offset);
   if (!list) return std::nullopt;
   const base::Result<base::Path> file = vlog_refactor::instantiate::module_definition(workspace.index(), list->module);

@@ -20,7 +20,7 @@ struct EnclosingList {
 };
 
 // The innermost open `(` before the offset that opens `m #(`, `m u (` or `m #(...) u (`.
-std::optional<EnclosingList> enclosing_list(std::span<const vlog_parser::Token> tokens, std::uint32_t offset);
+std::optional<EnclosingList> enclosing_list(const vlog_parser::TokenList& tokens, std::uint32_t offset);
 
 struct Signature {
   std::string label;

@@ -13,7 +13,7 @@ using vlog_parser::TokenKind;
 bool is_plain_identifier(const Token& token) { return token.kind == TokenKind::Ident && !token.is_macro(); }
 
 bool is_symbol(const Token& token, std::string_view text) {
-  return token.kind == TokenKind::Symbol && token.text() == text;
+  return token.kind == TokenKind::Symbol && vlog_parser::spelling(token.sym) == text;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ Json format_statement_at(server::FormatMemo& memo, std::string_view uri, const s
   const auto token =
       std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < caret; });
   if (token == tokens.end() || token->range.end != caret || !token->is(vlog_parser::TokenKind::Symbol) ||
-      token->text() != ";")
+      vlog_parser::spelling(token->sym) != ";")
     return Json::array();
   const std::uint32_t line = document.line_index.line_col(token->range.start).line - 1;
   const vlog_formatter::Config config = memo.auto_styles.concrete(uri, document, settings.config);

@@ -21,7 +21,7 @@ using vlog_parser::TokenKind;
 
 // The one-character symbol a token is, or 0.
 char symbol_of(const Token& token) {
-  const std::string_view text = token.text();
+  const std::string_view text = vlog_parser::spelling(token.sym);
   return token.is(TokenKind::Symbol) && text.size() == 1 ? text[0] : '\0';
 }
 
@@ -77,7 +77,7 @@ bool holds_a_named_connection(const vlog_parser::TokenList& tokens, std::size_t 
 
 // The bounds of the named-connection entry that the edit at `at` lies in, when it lies in one of an instance's.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> port_entry(const state::Document& document, std::uint32_t at) {
-  const std::span<const Token> tokens = document.tokens;
+  const vlog_parser::TokenList& tokens = document.tokens;
   const std::optional<features::signature::EnclosingList> list = features::signature::enclosing_list(tokens, at);
   if (!list) return std::nullopt;
   const std::size_t open = list->open;
@@ -89,7 +89,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> port_entry(const state::D
     if (symbol_of(tokens[between]) == ';') return std::nullopt;
   }
   if (!holds_a_named_connection(document.tokens, open)) return std::nullopt;
-  if (state::port_grace::in_a_declaration_header(tokens.first(open))) return std::nullopt;
+  if (state::port_grace::in_a_declaration_header(std::span(tokens.tokens.data(), open))) return std::nullopt;
   const state::port_grace::EntryStart start = state::port_grace::entry_start(document.tokens, open, caret);
   const std::uint32_t end = state::port_grace::entry_end(document.tokens, caret, start.depth, at);
   return std::pair{start.start, std::max(start.start, end)};

@@ -95,7 +95,7 @@ bool verified(std::string_view text, const includes::Include& include, const std
   std::size_t directives = 0;
   for (const vlog_parser::Token& token : tokens->tokens) {
     if (token.is(vlog_parser::TokenKind::Eof)) continue;
-    std::string_view body = token.text();
+    std::string_view body = tokens->text(token);
     while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);
     if (!token.is(vlog_parser::TokenKind::Directive) || !body.starts_with(Keyword)) return false;
     ++directives;

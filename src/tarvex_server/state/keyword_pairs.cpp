@@ -60,11 +60,14 @@ constexpr std::array<Rule, 24> Rules{{
 constexpr std::size_t BeginRule = 0;
 constexpr std::size_t ForkRule = 1;
 
+// A keyword's text is its spelling, and no other token is spelt like a keyword; empty for any other token.
+std::string_view keyword_text(const Token& token) { return vlog_parser::spelling(token.kw); }
+
 bool is_keyword(const Token& token, std::string_view word) {
-  return token.is(TokenKind::Keyword) && token.text() == word;
+  return token.is(TokenKind::Keyword) && keyword_text(token) == word;
 }
 bool is_symbol(const Token& token, std::string_view text) {
-  return token.is(TokenKind::Symbol) && token.text() == text;
+  return token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym) == text;
 }
 
 // The opener that a closer answers to when it is left over.
@@ -104,7 +107,7 @@ bool opens_a_scope(std::span<const Token> tokens, std::size_t index) {
   const Token* before = index > 0 ? &tokens[index - 1] : nullptr;
   const Token* after = index + 1 < tokens.size() ? &tokens[index + 1] : nullptr;
   const Token* second = index + 2 < tokens.size() ? &tokens[index + 2] : nullptr;
-  const std::string_view word = token.text();
+  const std::string_view word = keyword_text(token);
   if (word == "fork") return !(before && (is_keyword(*before, "wait") || is_keyword(*before, "disable")));
   if (word == "interface") {
     if (before && (is_keyword(*before, "virtual") || is_symbol(*before, "(") || is_symbol(*before, ","))) return false;
@@ -122,7 +125,7 @@ bool opens_a_scope(std::span<const Token> tokens, std::size_t index) {
 
 std::optional<std::span<const std::string_view>> opens_scope_at(std::span<const Token> tokens, std::size_t index) {
   if (index >= tokens.size()) return std::nullopt;
-  const auto rule = opener_rule(tokens[index].text());
+  const auto rule = opener_rule(keyword_text(tokens[index]));
   if (!rule || !opens_a_scope(tokens, index)) return std::nullopt;
   return rule->second.closers;
 }
@@ -144,7 +147,7 @@ ScopeAnalysis analyze(std::span<const Token> tokens) {
       continue;
     }
     if (!token.is(TokenKind::Keyword)) continue;
-    const std::string_view word = token.text();
+    const std::string_view word = keyword_text(token);
     if (word == "pure" || word == "typedef" || word == "extern" || word == "import" || word == "export") {
       prototype = true;
       continue;

@@ -11,7 +11,7 @@ using vlog_parser::TokenKind;
 
 // The one-character symbol a token is, or 0.
 char symbol_of(const Token& token) {
-  const std::string_view text = token.text();
+  const std::string_view text = vlog_parser::spelling(token.sym);
   return token.is(TokenKind::Symbol) && text.size() == 1 ? text[0] : '\0';
 }
 
@@ -119,7 +119,9 @@ bool in_a_declaration_header(std::span<const Token> before_open) {
       "module", "macromodule", "interface", "program", "package", "checker", "primitive", "class", "function", "task"};
   for (auto at = before_open.rbegin(); at != before_open.rend(); ++at) {
     if (symbol_of(*at) == ';') return false;
-    if (at->is(TokenKind::Keyword) && std::ranges::find(Headers, at->text()) != Headers.end()) return true;
+    if (at->is(TokenKind::Keyword) && std::ranges::find(Headers, vlog_parser::spelling(at->kw)) != Headers.end()) {
+      return true;
+    }
   }
   return false;
 }

@@ -34,9 +34,9 @@ std::vector<Conditional> conditionals_of(const TokenList& tokens) {
   std::vector<Conditional> closed;
   std::vector<Names> open;
   for (const Token& token : tokens) {
-    if (!token.is(TokenKind::Directive) || preproc::directive_word(token) == "define") continue;
+    if (!token.is(TokenKind::Directive) || preproc::directive_word(tokens, token) == "define") continue;
     // A directive takes the rest of its line, which may hold further ones.
-    for (std::string_view rest = token.text(); rest.contains('`');) {
+    for (std::string_view rest = tokens.text(token); rest.contains('`');) {
       rest.remove_prefix(rest.find('`') + 1);
       const std::string_view word = take_word(rest);
       if ((word == "elsif" || word == "endif") && open.empty()) return {};
@@ -76,7 +76,7 @@ void check(const LintContext& context, Findings& findings) {
   const vlog_parser::TokenList& tokens = context.tokens();
   for (const auto& [names, end] : conditionals_of(tokens)) {
     const std::string_view name = names.front();
-    if (end->text() != "`endif" || name.empty()) continue;
+    if (tokens.text(*end) != "`endif" || name.empty()) continue;
     const vlog_parser::Comment* const trailing = tokens.trailing(*end);
     if (trailing && mentions_any(trailing->text, names)) continue;
     std::vector<Edit> fix;

@@ -6,7 +6,7 @@ namespace forbid_line_continuations {
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
     if (!token.is(TokenKind::String)) continue;
-    const std::string_view text = token.text();
+    const std::string_view text = context.tokens().text(token);
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2)) {
       const std::string_view rest = text.substr(at + 1);
       if (!rest.starts_with('\n') && !rest.starts_with("\r\n")) continue;

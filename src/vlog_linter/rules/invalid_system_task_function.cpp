@@ -30,8 +30,8 @@ std::string_view replacement_of(std::string_view name) {
 void check(const LintContext& context, Findings& findings) {
   const std::vector<std::string_view> forbidden = context.option_list(InvalidSystemTaskFunction, "symbols");
   for (const Token& token : context.rare_tokens()) {
-    if (!token.is(TokenKind::SystemIdent) || !contains(forbidden, token.text())) continue;
-    const std::string_view name = token.text();
+    if (!token.is(TokenKind::SystemIdent) || !contains(forbidden, context.tokens().text(token))) continue;
+    const std::string_view name = context.tokens().text(token);
     findings.report(token.range, contains(DefaultSymbols, name)
                                      ? fmt::format("`{}` is forbidden; use `{}`", name, replacement_of(name))
                                      : fmt::format("`{}` is forbidden by this project's settings", name));

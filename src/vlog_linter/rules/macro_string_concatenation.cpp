@@ -27,8 +27,8 @@ std::string_view scan_string(std::string_view rest, std::uint32_t token_end, Fin
   return rest;
 }
 
-void scan_define(const Token& define, Findings& findings) {
-  for (std::string_view rest = define.text(); !rest.empty();) {
+void scan_define(const TokenList& tokens, const Token& define, Findings& findings) {
+  for (std::string_view rest = tokens.text(define); !rest.empty();) {
     if (rest.starts_with(MacroQuote)) {
       const std::size_t close = rest.find(MacroQuote, MacroQuote.size());
       if (close == std::string_view::npos) return;
@@ -43,7 +43,7 @@ void scan_define(const Token& define, Findings& findings) {
 
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
-    if (preproc::directive_word(token) == "define") scan_define(token, findings);
+    if (preproc::directive_word(context.tokens(), token) == "define") scan_define(context.tokens(), token, findings);
   }
 }
 

@@ -11,7 +11,7 @@ void check(const LintContext& context, Findings& findings) {
     const auto* outer = expr.get_if<ast::Conditional>();
     if (!outer || !outer->then_expr->is<ast::Conditional>()) continue;
     const TextRange inner = outer->then_expr->range;
-    const std::string_view last = token_before(context, inner.end)->text();
+    const std::string_view last = context.tokens().text(*token_before(context, inner.end));
     findings.report(inner, "conditional in the true-clause of another conditional; parenthesize it",
                     {Edit::insert(inner.start, "("), Edit::insert(inner.end, fmt::format("{})", gap_after(last)))});
   }

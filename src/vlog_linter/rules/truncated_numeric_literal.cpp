@@ -56,7 +56,7 @@ void check(const LintContext& context, Findings& findings) {
     const std::size_t bits = bits_needed(number);
     if (bits <= number.size) continue;
     findings.report(token->range, fmt::format("literal `{}` needs {} bits but is {} wide; the upper bits are lost",
-                                              token->text(), bits, number.size));
+                                              context.tokens().text(*token), bits, number.size));
   }
 }
 

@@ -21,10 +21,10 @@ void check(const LintContext& context, Findings& findings) {
       const char padding = literal::is_unknown_digit(digits.front()) ? digits.front() : '0';
       fix = {Edit::insert(token->range.end - number.digits.size(), std::string(number.size - digits.size(), padding))};
     }
-    findings.report(
-        token->range,
-        fmt::format("binary literal `{}` writes {} of its {} bits", token->text(), digits.size(), number.size),
-        std::move(fix));
+    findings.report(token->range,
+                    fmt::format("binary literal `{}` writes {} of its {} bits", context.tokens().text(*token),
+                                digits.size(), number.size),
+                    std::move(fix));
   }
 }
 

@@ -106,7 +106,7 @@ std::vector<std::string_view> unread_names(const LintContext& context) {
   std::vector<std::string_view> names;
   for (const TextRange range : UnreadText::of(context.tree())) {
     for (const Token& token : tokens_in(context, range)) {
-      if (token.is(TokenKind::Ident)) names.push_back(token.text());
+      if (token.is(TokenKind::Ident)) names.push_back(context.tokens().text(token));
     }
   }
   std::ranges::sort(names);

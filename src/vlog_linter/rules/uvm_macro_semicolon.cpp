@@ -10,7 +10,7 @@ void check(const LintContext& context, Findings& findings) {
   const auto judge = [&](const auto& node) {
     const auto* call = node.template get_if<ast::MacroCall>();
     if (!call || !call->has_semi) return;
-    const std::string_view name = preproc::macro_name(first_token(context, call->text.range));
+    const std::string_view name = preproc::macro_name(context.tokens(), first_token(context, call->text.range));
     if (!name.starts_with("uvm_")) return;
     findings.report(last_byte(node.range),
                     fmt::format("`;` after macro `{}`, which expands to a complete construct", name));

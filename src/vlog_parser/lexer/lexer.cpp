@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -11,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "vlog_parser/defines.hpp"
 #include "vlog_parser/lexer/scan.hpp"
 
 namespace vlog_parser {
@@ -68,6 +68,12 @@ std::string describe_stray_character(std::string_view rest) {
   return fmt::format("character '{}' (U+{:04X}) is not valid in Verilog source", rest.substr(0, stray.size), code);
 }
 
+RegionStep region_step_of(std::string_view directive) {
+  if (directive == "ifdef" || directive == "ifndef") return RegionStep::Opens;
+  if (directive == "else" || directive == "elsif") return RegionStep::Continues;
+  return directive == "endif" ? RegionStep::Closes : RegionStep::None;
+}
+
 class Lexer {
  public:
   Lexer(SourceText& source, TokenList& list)
@@ -76,7 +82,8 @@ class Lexer {
         side_(source.side),
         tokens_(list.tokens),
         comments_(list.comments),
-        line_starts_(list.line_starts) {
+        line_starts_(list.line_starts),
+        side_texts_(list.side_texts) {
     line_starts_.push_back(0);
     if (text_.starts_with(base::ByteOrderMark)) pos_ = base::ByteOrderMark.size();
   }
@@ -159,23 +166,31 @@ class Lexer {
   Step read_number(scan::End end) {
     if (!end) return error(end.error());
     Token& token = add_token(TokenKind::Number, *end);
-    if (std::ranges::any_of(token.text(), base::is_blank)) {
-      std::uint32_t size = 0;
-      char* const joined = side_.allocate<char>(sizeof size + token.range.size()) + sizeof size;
-      size = std::ranges::remove_copy_if(token.text(), joined, base::is_blank).out - joined;
-      std::memcpy(joined - sizeof size, &size, sizeof size);
-      token.text_data = joined;
+    const std::string_view spelt = token.range.slice(text_);
+    if (std::ranges::any_of(spelt, base::is_blank)) {
+      char* const joined = side_.allocate<char>(spelt.size());
+      const std::size_t size = std::ranges::remove_copy_if(spelt, joined, base::is_blank).out - joined;
+      side_texts_.push_back({.start = token.range.start, .text = {joined, size}});
       token.side_text = true;
     }
     return {};
   }
 
   Step read_directive_or_macro() {
-    if (!scan::starts_directive(text_, pos_)) return read_lines(TokenKind::Ident, scan::macro_use(text_, pos_));
+    if (!scan::starts_directive(text_, pos_)) return read_macro_use();
     const std::size_t start = pos_;
     const std::size_t end = scan::directive(text_, pos_);
-    add_token(TokenKind::Directive, trimmed_end(end));
+    Token& token = add_token(TokenKind::Directive, trimmed_end(end));
+    token.region = static_cast<std::uint8_t>(region_step_of(directive_word(token.range.slice(text_))));
     advance(start, end);
+    return {};
+  }
+
+  Step read_macro_use() {
+    TRY(read_lines(TokenKind::Ident, scan::macro_use(text_, pos_)));
+    Token& token = tokens_.back();
+    token.macro = true;
+    token.macro_args = token.range.slice(text_).contains('(');
     return {};
   }
 
@@ -202,11 +217,8 @@ class Lexer {
   // Makes the token that runs from the cursor to `end`, and moves the cursor there.
   Token& add_token(TokenKind kind, std::size_t end) {
     const std::uint32_t comments = gap_.empty() ? 0 : attach_gap();
-    Token& token = tokens_.push_back(Token{.text_data = bytes_ + pos_,
-                                           .range = range_to(end),
-                                           .comments = comments,
-                                           .kind = kind,
-                                           .blank_before = after_blank_line()});
+    Token& token = tokens_.push_back(
+        Token{.range = range_to(end), .comments = comments, .kind = kind, .blank_before = after_blank_line()});
     pos_ = end;
     return token;
   }
@@ -281,6 +293,7 @@ class Lexer {
   TokenStore& tokens_;
   std::vector<TokenComments>& comments_;
   std::vector<std::uint32_t>& line_starts_;
+  std::vector<SideText>& side_texts_;
 
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
@@ -314,6 +327,12 @@ base::Result<TokenList, LexError> tokenize(std::string_view text, base::Room roo
 
 base::Result<TokenList, LexError> tokenize_in_place(const std::string& text, base::Room room) {
   return lex(std::make_shared<SourceText>(&text), std::move(room));
+}
+
+std::string_view TokenList::side_text(const Token& token) const {
+  const auto side = std::ranges::lower_bound(side_texts, token.range.start, {}, &SideText::start);
+  base::ensure(side != side_texts.end() && side->start == token.range.start, "a token's side text is missing");
+  return side->text;
 }
 
 LineCol TokenList::line_col(std::uint32_t offset) const {

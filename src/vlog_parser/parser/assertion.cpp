@@ -7,11 +7,11 @@ namespace vlog_parser::parser {
 namespace {
 
 // Something that only a property has; without it `expect (...)` may be the call of a task.
-bool marks_expect_property(const Token& token) {
+bool marks_expect_property(const TokenList& tokens, const Token& token) {
   const Token& next = next_of(token);
-  return token.is(Sym::HashHash) || is_word(token, "throughout") || (token.is(Kw::Disable) && next.is(Kw::Iff)) ||
-         (token.is(Sym::PipeEq) && next.is(Sym::Greater)) || (token.is(Sym::Pipe) && next.is(Sym::Arrow)) ||
-         (token.is(Sym::At) && next.is(Sym::LParen));
+  return token.is(Sym::HashHash) || is_word(tokens, token, "throughout") ||
+         (token.is(Kw::Disable) && next.is(Kw::Iff)) || (token.is(Sym::PipeEq) && next.is(Sym::Greater)) ||
+         (token.is(Sym::Pipe) && next.is(Sym::Arrow)) || (token.is(Sym::At) && next.is(Sym::LParen));
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ bool Parser::at_expect_property() {
   if (!peek().is(Sym::LParen) || !at_word("expect")) return false;
   for (const Token& token : std::span(&peek(), &brackets_.closer_of(peek()))) {
     if (!may_look_further()) break;
-    if (marks_expect_property(token)) return true;
+    if (marks_expect_property(tokens_, token)) return true;
   }
   return false;
 }
@@ -48,7 +48,7 @@ Parsed<StmtKind> Parser::parse_assertion_stmt() { return parse_assertion<StmtKin
 
 // `label : assert property (spec) action`
 Parsed<AssertionDecl> Parser::parse_assertion_decl() {
-  AssertionDecl decl{.label = take_leading_label(), .keyword = bump().text()};
+  AssertionDecl decl{.label = take_leading_label(), .keyword = text_of(bump())};
   if (at(Kw::Property, Kw::Sequence)) {
     decl.kind_comments = take_gap();
     decl.kind_keyword = bump().kw;

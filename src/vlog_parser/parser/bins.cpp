@@ -4,10 +4,10 @@
 namespace vlog_parser::parser {
 namespace {
 
-std::optional<BinKind> bin_kind_of(const Token& token) {
-  if (is_word(token, "bins")) return BinKind::Bins;
-  if (is_word(token, "ignore_bins")) return BinKind::IgnoreBins;
-  if (is_word(token, "illegal_bins")) return BinKind::IllegalBins;
+std::optional<BinKind> bin_kind_of(const TokenList& tokens, const Token& token) {
+  if (is_word(tokens, token, "bins")) return BinKind::Bins;
+  if (is_word(tokens, token, "ignore_bins")) return BinKind::IgnoreBins;
+  if (is_word(tokens, token, "illegal_bins")) return BinKind::IllegalBins;
   return std::nullopt;
 }
 
@@ -17,7 +17,7 @@ std::optional<BinKind> bin_kind_of(const Token& token) {
 Parsed<BinDecl> Parser::parse_bin_decl(BinsOf owner) {
   const bool wildcard = at_word("wildcard");
   const Comments after_wildcard = wildcard ? skip_and_take_gap() : Comments{};
-  const std::optional<BinKind> kind = bin_kind_of(current());
+  const std::optional<BinKind> kind = bin_kind_of(tokens_, current());
   if (!kind) return make_error("expected `bins`, `ignore_bins` or `illegal_bins`");
   return BinDecl{.wildcard = wildcard,
                  .after_wildcard = after_wildcard,

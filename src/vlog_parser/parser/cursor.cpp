@@ -44,7 +44,7 @@ Sym closing_symbol(const Token& opener) {
 ParseError Failure::to_error(const TokenList& tokens) const {
   std::string message(pattern);
   if (!argument.empty()) message.replace(message.find("{}"), 2, argument);
-  message += fmt::format(" (found \"{}\")", token->is(TokenKind::Eof) ? "<eof>" : escaped(token->text()));
+  message += fmt::format(" (found \"{}\")", token->is(TokenKind::Eof) ? "<eof>" : escaped(tokens.text(*token)));
   const LineCol at = tokens.line_col(*token);
   return {std::move(message), at.line, at.col};
 }

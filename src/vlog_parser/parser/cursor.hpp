@@ -74,10 +74,12 @@ class Cursor {
     return is_any(current(), ids...);
   }
   bool at_word(std::string_view word) const { return is_word(current(), word); }
+  bool is_word(const Token& token, std::string_view word) const { return parser::is_word(tokens_, token, word); }
   bool at_eof() const { return place_.token == eof_; }
   bool still_at(const Token& token) const { return place_.token == &token; }
 
   std::uint32_t here() const { return current().range.start; }
+  std::string_view text_of(const Token& token) const { return tokens_.text(token); }
   bool breaks_line(const Token& first, const Token& later) const { return tokens_.breaks_line(first, later); }
   bool breaks_line(std::uint32_t from, std::uint32_t to) const { return tokens_.breaks_line(from, to); }
   // To the end of the last token consumed.
@@ -98,11 +100,11 @@ class Cursor {
   }
   RawText take_raw_text() {
     const Token& token = bump();
-    return {token.text(), token.range, tokens_.line_col(token).col};
+    return {text_of(token), token.range, tokens_.line_col(token).col};
   }
   Name take_name() {
     const Token& token = bump();
-    return {token.text(), token.range};
+    return {text_of(token), token.range};
   }
 
   bool eat_kw(Kw keyword) { return at(keyword) && (skip(), true); }

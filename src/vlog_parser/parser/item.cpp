@@ -6,8 +6,8 @@
 namespace vlog_parser::parser {
 namespace {
 
-bool is_elaboration_task(const Token& token) {
-  const std::string_view name = token.text();
+bool is_elaboration_task(const TokenList& tokens, const Token& token) {
+  const std::string_view name = tokens.text(token);
   return name == "$fatal" || name == "$error" || name == "$warning" || name == "$info";
 }
 
@@ -69,7 +69,7 @@ Parsed<ItemKind> Parser::parse_item_kind() {
   if (at(TokenKind::Ident)) return parse_ident_item();
   if (at(TokenKind::Directive)) return make(take_directive_item());
   if (eat_sym(Sym::Semi)) return make(Empty{});
-  if (is_elaboration_task(current())) return end_item(ElabTask{TRY(parse_implication())});
+  if (is_elaboration_task(tokens_, current())) return end_item(ElabTask{TRY(parse_implication())});
   return make_error("expected item");
 }
 
@@ -133,7 +133,7 @@ Parsed<ItemKind> Parser::parse_keyword_item() {
   // clang-format on
   if (begins_data_item(current()) || is_qualifier(current())) return parse_member();
   if (is_gate(current())) return make(TRY(parse_gate()));
-  return make_error("unsupported construct starting with keyword `{}`", current().text());
+  return make_error("unsupported construct starting with keyword `{}`", text_of(current()));
 }
 
 // What qualifiers may stand before. Each reader takes them itself.
@@ -174,8 +174,8 @@ const Token& Parser::past_index(const Token& token) {
 
 // `timeunit 1ns / 1ps`
 TimeUnit Parser::take_time_unit() {
-  std::string text(bump().text());
-  while (!at(Sym::Semi, TokenKind::Eof)) text.append(" ").append(bump().text());
+  std::string text(text_of(bump()));
+  while (!at(Sym::Semi, TokenKind::Eof)) text.append(" ").append(text_of(bump()));
   return {arena_.copy_text(text)};
 }
 

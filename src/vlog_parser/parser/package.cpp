@@ -35,7 +35,7 @@ Parsed<List<ImportPath>> Parser::parse_package_paths(PathsOf owner) {
 Parsed<ItemKind> Parser::parse_export() {
   skip();
   if (!at(TokenKind::String)) return make(Export{TRY(parse_package_paths(PathsOf::Export))});
-  const std::string_view spec = bump().text();
+  const std::string_view spec = text_of(bump());
   const std::optional<Name> c_name = take_dpi_c_name();
   if (!at(Kw::Function, Kw::Task)) return make_error("expected `function` or `task` in a DPI export");
   return end_item(DpiExport{spec, c_name, bump().kw, TRY(expect_name())});
@@ -44,8 +44,8 @@ Parsed<ItemKind> Parser::parse_export() {
 // `import "DPI-C" context c_name = function ...;`
 Parsed<ItemKind> Parser::parse_dpi_import() {
   skip();
-  DpiImport dpi{.spec = bump().text()};
-  if (at(Kw::Pure) || (at_word("context") && !peek().is(Sym::Eq))) dpi.property = bump().text();
+  DpiImport dpi{.spec = text_of(bump())};
+  if (at(Kw::Pure) || (at_word("context") && !peek().is(Sym::Eq))) dpi.property = text_of(bump());
   dpi.c_name = take_dpi_c_name();
   return parse_subroutine(make(dpi));
 }

@@ -28,7 +28,7 @@ Parsed<const Expr*> Parser::parse_primary() {
       return take_number();
     case TokenKind::String:
       skip();
-      return leaf_expr(StringLit{previous().text()}, previous().range);
+      return leaf_expr(StringLit{text_of(previous())}, previous().range);
     case TokenKind::Keyword:
       return parse_keyword_primary();
     default:
@@ -42,7 +42,7 @@ Parsed<const Expr*> Parser::parse_primary() {
 
 const Expr* Parser::take_ident() {
   const Token& token = bump();
-  return leaf_expr(Ident{token.text()}, token.range);
+  return leaf_expr(Ident{text_of(token)}, token.range);
 }
 
 Parsed<const Expr*> Parser::expect_ident_expr() {
@@ -52,8 +52,9 @@ Parsed<const Expr*> Parser::expect_ident_expr() {
 
 const Expr* Parser::take_number() {
   const Token& number = bump();
-  if (!current().is_macro() || !ends_with_base(number.text())) return leaf_expr(Number{number.text()}, number.range);
-  const std::string joined = std::string(number.text()).append(bump().text());
+  if (!current().is_macro() || !ends_with_base(text_of(number)))
+    return leaf_expr(Number{text_of(number)}, number.range);
+  const std::string joined = std::string(text_of(number)).append(text_of(bump()));
   return leaf_expr(Number{arena_.copy_text(joined)}, span_from(number.range.start));
 }
 
@@ -75,7 +76,7 @@ Parsed<const Expr*> Parser::parse_keyword_primary() {
   const bool can_cast = is_type || is_signing(current()) || at(Kw::Const);
   if (can_cast && peek().is(Sym::Tick) && peek(2).is(Sym::LParen)) return parse_cast(take_ident());
   if (is_type) return parse_type_expr();
-  return make_error("unexpected keyword `{}` in expression", current().text());
+  return make_error("unexpected keyword `{}` in expression", text_of(current()));
 }
 
 // `(expr)` or `(min : typ : max)`

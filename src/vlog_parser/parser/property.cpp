@@ -45,30 +45,35 @@ std::optional<PropOperator> implication_at(const Token& first) {
   return std::nullopt;
 }
 
-std::optional<PropOperator> operator_at(const Token& token) {
+std::optional<PropOperator> operator_at(const TokenList& tokens, const Token& token) {
   if (token.is(Sym::HashHash)) return PropOperator{{}, DelayPrecedence, DelayPrecedence + 1};
   if (const std::optional<PropOperator> op = implication_at(token)) {
     return std::all_of(&token, &token + op->tokens - 1, touches_next) ? op : std::nullopt;
   }
-  const PropOperator* word = std::ranges::find(WordOperators, token.text(), &PropOperator::text);
+  const PropOperator* word = std::ranges::find(WordOperators, tokens.text(token), &PropOperator::text);
   return word == std::end(WordOperators) ? std::nullopt : std::optional(*word);
 }
 
-bool is_any_word(const Token& token, std::initializer_list<std::string_view> words) {
-  return token.is(TokenKind::Ident) && std::ranges::find(words, token.text()) != words.end();
+bool is_any_word(const TokenList& tokens, const Token& token, std::initializer_list<std::string_view> words) {
+  return token.is(TokenKind::Ident) && std::ranges::find(words, tokens.text(token)) != words.end();
 }
 
-bool is_abort(const Token& token) {
-  return is_any_word(token, {"accept_on", "reject_on", "sync_accept_on", "sync_reject_on"});
+bool is_abort(const TokenList& tokens, const Token& token) {
+  return is_any_word(tokens, token, {"accept_on", "reject_on", "sync_accept_on", "sync_reject_on"});
 }
-bool is_temporal_word(const Token& token) { return is_any_word(token, {"s_always", "eventually", "s_eventually"}); }
-bool is_call_operator(const Token& token) { return is_any_word(token, {"strong", "weak", "first_match"}); }
+bool is_temporal_word(const TokenList& tokens, const Token& token) {
+  return is_any_word(tokens, token, {"s_always", "eventually", "s_eventually"});
+}
+bool is_call_operator(const TokenList& tokens, const Token& token) {
+  return is_any_word(tokens, token, {"strong", "weak", "first_match"});
+}
 
 // Directly inside parentheses it shows that they hold more than an expression.
-bool marks_property(const Token& token) {
+bool marks_property(const TokenList& tokens, const Token& token) {
   if (token.is(Sym::LBracket)) return is_any(next_of(token), Sym::Star, Sym::Eq, Sym::Arrow);
   return is_any(token, Sym::Comma, Sym::At, Kw::If, Kw::Not, Kw::Case, Kw::Disable) || implication_at(token) ||
-         operator_at(token) || is_abort(token) || is_temporal_word(token) || is_call_operator(token);
+         operator_at(tokens, token) || is_abort(tokens, token) || is_temporal_word(tokens, token) ||
+         is_call_operator(tokens, token);
 }
 
 }  // namespace
@@ -108,7 +113,8 @@ Parsed<const Prop*> Parser::parse_prop_expr(int min_precedence) {
   const auto nesting = TRY(nest());
   const std::uint32_t mark = comment_mark();
   const Prop* lhs = TRY(parse_prop_operand(min_precedence));
-  for (auto op = operator_at(current()); op && op->precedence >= min_precedence; op = operator_at(current())) {
+  for (auto op = operator_at(tokens_, current()); op && op->precedence >= min_precedence;
+       op = operator_at(tokens_, current())) {
     TRY(add_link());
     PropBinary binary{.lhs = lhs, .op = op->text};
     const Comments before = take_around(mark);
@@ -128,9 +134,9 @@ Parsed<const Prop*> Parser::parse_prop_operand(int min_precedence) {
   const std::uint32_t start = here();
   if (at(Kw::If)) return prop_at(TRY(parse_prop_if()), start);
   if (at(Kw::Case)) return prop_at(TRY(parse_prop_case()), start);
-  if (is_abort(current())) return prop_at(TRY(parse_prop_abort()), start);
-  if (at(Kw::Always) || is_temporal_word(current())) return prop_at(TRY(parse_prop_unary(Loosest)), start);
-  if (min_precedence <= NotPrecedence && (at(Kw::Not) || is_any_word(current(), {"nexttime", "s_nexttime"}))) {
+  if (is_abort(tokens_, current())) return prop_at(TRY(parse_prop_abort()), start);
+  if (at(Kw::Always) || is_temporal_word(tokens_, current())) return prop_at(TRY(parse_prop_unary(Loosest)), start);
+  if (min_precedence <= NotPrecedence && (at(Kw::Not) || is_any_word(tokens_, current(), {"nexttime", "s_nexttime"}))) {
     return prop_at(TRY(parse_prop_unary(NotPrecedence)), start);
   }
   if (min_precedence <= DelayPrecedence && at(Sym::HashHash)) {
@@ -147,7 +153,7 @@ Parsed<const Prop*> Parser::parse_prop_operand(int min_precedence) {
 // `not p`, `s_eventually [2:5] p`
 Parsed<PropUnary> Parser::parse_prop_unary(int operand_precedence) {
   const Token& op = bump();
-  PropUnary unary{.op = op.text(), .after_op = take_gap()};
+  PropUnary unary{.op = text_of(op), .after_op = take_gap()};
   if (at(Sym::LBracket) && !op.is(Kw::Not)) {
     unary.bounds = make(TRY(parse_sva_bounds(skip_and_take_gap())));
     unary.after_bounds = take_gap();
@@ -160,8 +166,8 @@ Parsed<PropUnary> Parser::parse_prop_unary(int operand_precedence) {
 Parsed<const Prop*> Parser::parse_prop_primary() {
   const std::uint32_t start = here();
   if (at_paren_prop()) return prop_at(TRY(parse_paren_prop()), start);
-  if (is_call_operator(current()) && peek().is(Sym::LParen)) {
-    return prop_at(PropCall{bump().text(), take_gap(), TRY(parse_paren_prop())}, start);
+  if (is_call_operator(tokens_, current()) && peek().is(Sym::LParen)) {
+    return prop_at(PropCall{text_of(bump()), take_gap(), TRY(parse_paren_prop())}, start);
   }
   const Expr* expr = TRY(parse_implication());
   return make(Prop{expr, expr->range});
@@ -177,7 +183,7 @@ bool Parser::at_paren_prop() {
   }
   const Token& close = brackets_.any_closer_of(*open);
   for (const Token* token = &next_of(*open); token != &close; token = &next_of(*token)) {
-    if (marks_property(*token)) return true;
+    if (marks_property(tokens_, *token)) return true;
     if (opens_bracket(*token)) token = &brackets_.any_closer_of(*token);
   }
   return false;
@@ -217,7 +223,7 @@ Parsed<PropIf> Parser::parse_prop_if() {
 
 // `accept_on (cond) prop`
 Parsed<PropAbort> Parser::parse_prop_abort() {
-  const std::string_view keyword = current().text();
+  const std::string_view keyword = text_of(current());
   const auto [comments, cond] = TRY(parse_prop_condition());
   return PropAbort{keyword, comments, cond, TRY(parse_prop_expr(Loosest))};
 }

@@ -170,8 +170,8 @@ Kw unit_end_keyword(const Token& token) {
 Kw rival_end_kw(const FailedConstruct& construct) {
   const Token& name = next_of(construct.first);
   const Token& rival = next_of(construct.stop);
-  const bool repeated =
-      name.is(TokenKind::Ident) && rival.is(construct.first.kw) && is_word(next_of(rival), name.text());
+  const bool repeated = name.is(TokenKind::Ident) && rival.is(construct.first.kw) &&
+                        is_word(construct.tokens, next_of(rival), construct.tokens.text(name));
   return repeated ? unit_end_keyword(construct.first) : Kw::None;
 }
 
@@ -263,7 +263,7 @@ std::optional<EnclosedSplit> enclosed_split(const FailedConstruct& construct, st
 
 std::optional<RawText> Parser::capture_split(const ConstructStart& start, Construct construct) {
   const auto pay = [this] { return may_look_further(); };
-  const FailedConstruct failed{start.first, current(), pay};
+  const FailedConstruct failed{tokens_, start.first, current(), pay};
   const auto capture_to = [&](const Token& end, std::uint32_t regions_left) {
     truncate_diagnostics(start.diagnostic_count);
     open_conditionals_ = regions_left;

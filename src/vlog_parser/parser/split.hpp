@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/function_ref.hpp"
-#include "vlog_parser/token.hpp"
+#include "vlog_parser/lexer.hpp"
 
 namespace vlog_parser::parser {
 
@@ -17,6 +17,7 @@ const Token* else_past_directives(const Token& token);
 bool opens_else_region(const Token& token);
 
 struct FailedConstruct {
+  const TokenList& tokens;
   const Token& first;
   const Token& stop;  // where the reading failed
   base::FunctionRef<bool()> may_look_further;

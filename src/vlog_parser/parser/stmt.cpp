@@ -90,7 +90,7 @@ Parsed<StmtKind> Parser::parse_declaration_stmt() {
   if (at(Kw::Typedef)) return make(TRY(parse_typedef()));
   if (at(Kw::Import)) return make(Import{TRY(parse_import_list())});
   if (at(Kw::Let)) return make(TRY(parse_let()));
-  return make_error("unsupported statement starting with keyword `{}`", current().text());
+  return make_error("unsupported statement starting with keyword `{}`", text_of(current()));
 }
 
 // `lhs = #delay rhs;` or `call();`
@@ -144,7 +144,7 @@ Parsed<Return> Parser::parse_return() {
 // `disable fork`, `disable top.blk`
 Parsed<Disable> Parser::parse_disable() {
   skip();
-  if (eat_kw(Kw::Fork)) return Disable{{previous().text(), previous().range}};
+  if (eat_kw(Kw::Fork)) return Disable{{text_of(previous()), previous().range}};
   return Disable{TRY(parse_joined_name(Sym::Dot))};
 }
 

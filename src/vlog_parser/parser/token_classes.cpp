@@ -13,12 +13,4 @@ bool is_sync_stop(const Token& token) {
                 Endprogram, Package, Endpackage, Endinterface);
 }
 
-RegionStep region_step(const Token& token) {
-  if (!token.is(TokenKind::Directive)) return RegionStep::None;
-  const std::string_view word = directive_word(token.text());
-  if (word == "ifdef" || word == "ifndef") return RegionStep::Opens;
-  if (word == "else" || word == "elsif") return RegionStep::Continues;
-  return word == "endif" ? RegionStep::Closes : RegionStep::None;
-}
-
 }  // namespace vlog_parser::parser

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vlog_parser/token.hpp"
+#include "vlog_parser/lexer.hpp"
 
 namespace vlog_parser::parser {
 
@@ -16,8 +16,8 @@ bool is_any(const Token& token, Ids... ids) {
 }
 
 // An identifier with this text: a word that has a meaning only in one place.
-inline bool is_word(const Token& token, std::string_view word) {
-  return token.is(TokenKind::Ident) && token.text() == word;
+inline bool is_word(const TokenList& tokens, const Token& token, std::string_view word) {
+  return token.is(TokenKind::Ident) && tokens.text(token) == word;
 }
 
 // `Eof` is followed by itself.
@@ -82,11 +82,7 @@ inline bool is_assign_op(const Token& token) { return token.is(Sym::LessEq) || i
 // A keyword that ends or begins something so large that recovery never skips it.
 bool is_sync_stop(const Token& token);
 
-// What a directive does to a conditional region: `ifdef and `ifndef open one, `elsif and `else continue it,
-// `endif closes it. `None` for every other token.
-enum class RegionStep : std::uint8_t { None, Opens, Continues, Closes };
-RegionStep region_step(const Token& token);
-
+inline RegionStep region_step(const Token& token) { return token.region_step(); }
 inline bool opens_conditional(const Token& token) { return region_step(token) == RegionStep::Opens; }
 inline bool closes_conditional(const Token& token) { return region_step(token) == RegionStep::Closes; }
 inline bool is_conditional(const Token& token) { return region_step(token) != RegionStep::None; }

@@ -29,7 +29,7 @@ Parsed<void> Parser::parse_type_body(DataType& type) {
   const auto take_keyword = [&] {
     const Token& keyword = bump();
     type.keyword = keyword.kw;
-    type.name = {keyword.text(), keyword.range};
+    type.name = {text_of(keyword), keyword.range};
   };
   if (seq_prop_types_ && at(Kw::Sequence, Kw::Property)) {
     take_keyword();

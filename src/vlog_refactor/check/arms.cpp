@@ -19,9 +19,9 @@ std::string_view tested_name(std::string_view directive) {
   return directive.substr(start, end - start);
 }
 
-bool is_conditional(const vlog_parser::Token& token) {
+bool is_conditional(const vlog_parser::TokenList& tokens, const vlog_parser::Token& token) {
   return token.is(vlog_parser::TokenKind::Directive) &&
-         vlog_parser::is_conditional_word(vlog_parser::directive_word(token.text()));
+         vlog_parser::is_conditional_word(vlog_parser::directive_word(tokens.text(token)));
 }
 
 void blank(std::string& text, vlog_parser::TextRange range) {
@@ -35,8 +35,8 @@ void blank(std::string& text, vlog_parser::TextRange range) {
 std::vector<std::string> conditions(const vlog_parser::TokenList& tokens) {
   std::vector<std::string> names;
   for (const vlog_parser::Token& token : tokens) {
-    if (!is_conditional(token)) continue;
-    const std::string_view name = tested_name(token.text());
+    if (!is_conditional(tokens, token)) continue;
+    const std::string_view name = tested_name(tokens.text(token));
     if (!name.empty()) names.emplace_back(name);
   }
   std::ranges::sort(names);
@@ -54,13 +54,13 @@ std::string configured(const vlog_parser::TokenList& tokens, const std::set<std:
   const auto active = [&] { return levels.empty() || levels.back().active; };
   std::string text(tokens.text());
   for (const vlog_parser::Token& token : tokens) {
-    if (!is_conditional(token)) {
+    if (!is_conditional(tokens, token)) {
       if (!active()) blank(text, token.range);
       continue;
     }
     blank(text, token.range);
-    const std::string_view word = vlog_parser::directive_word(token.text());
-    const bool is_defined = defined.contains(tested_name(token.text()));
+    const std::string_view word = vlog_parser::directive_word(tokens.text(token));
+    const bool is_defined = defined.contains(tested_name(tokens.text(token)));
     if (word == "ifdef" || word == "ifndef") {
       const bool chosen = word == "ifdef" ? is_defined : !is_defined;
       const bool outer = active();

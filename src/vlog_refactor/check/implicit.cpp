@@ -161,8 +161,9 @@ std::optional<Form> template_of(std::string_view text, std::string_view old_name
     if (token.comments) return std::nullopt;
     if (token.kind == vlog_parser::TokenKind::Eof) continue;
     if (token.kind == vlog_parser::TokenKind::Symbol) {
-      pieces.push_back(token.text());
-    } else if (token.kind == vlog_parser::TokenKind::Ident && (token.text() == old_name || token.text() == new_name)) {
+      pieces.push_back(tokens->text(token));
+    } else if (token.kind == vlog_parser::TokenKind::Ident &&
+               (tokens->text(token) == old_name || tokens->text(token) == new_name)) {
       pieces.push_back("name");
     } else {
       return std::nullopt;

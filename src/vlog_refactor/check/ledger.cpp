@@ -99,8 +99,8 @@ Pieces pieces(const vlog_parser::TokenList& tokens) {
   for (const vlog_parser::Token& token : tokens.tokens) {
     for (const auto& c : tokens.leading(token)) comment(c);
     if (token.kind != TokenKind::Eof) {
-      list.push_back(
-          {token.range, Piece{.kind = Piece::Kind::Token, .token = token.kind, .text = std::string(token.text())}});
+      list.push_back({token.range,
+                      Piece{.kind = Piece::Kind::Token, .token = token.kind, .text = std::string(tokens.text(token))}});
     }
     if (const auto* trailing = tokens.trailing(token)) comment(*trailing);
   }

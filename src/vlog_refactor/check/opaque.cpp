@@ -66,9 +66,9 @@ std::vector<OpaqueWord> opaque_words(const vlog_parser::TokenList& tokens, const
   for (const vlog_parser::Token& token : tokens) {
     if (!inside_any(within, token.range)) continue;
     if (token.has_macro_args()) {
-      argument_words(token.text(), token.range.start, found);
+      argument_words(tokens.text(token), token.range.start, found);
     } else if (token.is(vlog_parser::TokenKind::Ident) && !token.is_macro() && inside_any(verbatim, token.range)) {
-      found.push_back({token.text(), token.range.start});
+      found.push_back({tokens.text(token), token.range.start});
     }
   }
   return found;

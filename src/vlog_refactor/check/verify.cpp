@@ -69,13 +69,14 @@ base::Result<void> compare_tokens(const vlog_parser::TokenList* before, const vl
       }
     }
     const bool respelled = replaced.has_value();
-    const std::string_view expected_text = respelled ? new_name : o.text();
+    const std::string_view expected_text = respelled ? new_name : before->text(o);
     const auto expected_kind = respelled ? vlog_parser::TokenKind::Ident : o.kind;
-    if (n.text() != expected_text || n.kind != expected_kind) return wrap(fmt::format("the token `{}`", o.text()));
+    if (after->text(n) != expected_text || n.kind != expected_kind)
+      return wrap(fmt::format("the token `{}`", before->text(o)));
     const std::int64_t start = std::clamp<std::int64_t>(std::int64_t(o.range.start) + delta, 0, UINT32_MAX);
     const std::int64_t length = respelled ? *replaced : o.range.end - o.range.start;
     const std::int64_t end = start + length > UINT32_MAX ? start : start + length;
-    if (n.range.start != start || n.range.end != end) return wrap(fmt::format("where `{}` sits", o.text()));
+    if (n.range.start != start || n.range.end != end) return wrap(fmt::format("where `{}` sits", before->text(o)));
     if (o.blank_before != n.blank_before) return wrap("the blank lines");
     const auto leading_o = before->leading(o), leading_n = after->leading(n);
     bool same_comments = leading_o.size() == leading_n.size();
@@ -134,7 +135,7 @@ base::Result<void> check_rewrites(std::string_view old_text, const vlog_parser::
         token = &*at;
       }
       const bool respelling = overlapping == 1 && token->kind == vlog_parser::TokenKind::Ident &&
-                              token->text() == old_name && token->range.start == edit.range.start &&
+                              tokens->text(*token) == old_name && token->range.start == edit.range.start &&
                               token->range.end == edit.range.end && edit.new_text == new_name;
       if (!respelling) return not_rename();
       continue;

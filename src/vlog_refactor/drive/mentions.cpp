@@ -36,8 +36,9 @@ std::size_t skip_name(std::string_view text, std::size_t at) {
   return at;
 }
 
-void define_spellings(const Token& token, std::string_view name, std::vector<Spelling>& out) {
-  const std::string_view text = token.text();
+void define_spellings(const vlog_parser::TokenList& tokens, const Token& token, std::string_view name,
+                      std::vector<Spelling>& out) {
+  const std::string_view text = tokens.text(token);
   std::size_t at = skip_name(text, 1);  // the directive word
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   at = skip_name(text, at);  // the macro's own name never counts
@@ -111,13 +112,13 @@ std::vector<Spelling> spellings(std::string_view text, std::string_view name) {
     for (const vlog_parser::Comment& leading : lexed->leading(token)) comment(leading);
     if (const vlog_parser::Comment* trailing = lexed->trailing(token)) comment(*trailing);
     if (token.is(TokenKind::String)) {
-      occurrences(token.text(), token.range.start, name, "string", found);
-    } else if (token.is(TokenKind::Directive) && token.text().starts_with("`define")) {
-      define_spellings(token, name, found);
+      occurrences(lexed->text(token), token.range.start, name, "string", found);
+    } else if (token.is(TokenKind::Directive) && lexed->text(token).starts_with("`define")) {
+      define_spellings(*lexed, token, name, found);
     } else if (token.is_macro()) {
-      const std::size_t after = skip_name(token.text(), 1);
-      occurrences(token.text().substr(after), token.range.start + after, name, "macro", found);
-    } else if (token.is(TokenKind::Ident) && token.text() == name && ends_macro_path(tokens, i)) {
+      const std::size_t after = skip_name(lexed->text(token), 1);
+      occurrences(lexed->text(token).substr(after), token.range.start + after, name, "macro", found);
+    } else if (token.is(TokenKind::Ident) && lexed->text(token) == name && ends_macro_path(tokens, i)) {
       found.push_back({token.range.start, "path"});
     }
   }

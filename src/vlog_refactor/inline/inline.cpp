@@ -20,7 +20,7 @@ base::Result<void> no_attribute(std::string_view text, const site::Site& site) {
       return base::fail(fmt::format(
           "the instantiation carries the attribute `{}`, which says something about that instance and has nothing "
           "left to say once there is no instance; no edits were made.",
-          token.text()));
+          tokens->text(token)));
     }
   }
   return {};

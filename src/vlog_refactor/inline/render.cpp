@@ -270,7 +270,7 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
     for (const vlog_parser::Token& token : *tokens) {
       if (token.range.start >= source.body_span.start && token.range.end <= source.body_span.end &&
           token.has_macro_args()) {
-        opaque_texts.push_back(token.text());
+        opaque_texts.push_back(tokens->text(token));
       }
     }
   }

@@ -202,9 +202,9 @@ base::Result<void> no_hierarchy(const scope::Scope& scope, const Site& site) {
     if (!tokens) continue;
     const auto& list = tokens->tokens;
     for (std::size_t at = 0; at < list.size(); ++at) {
-      if (!list[at].is(TokenKind::Ident) || list[at].text() != site.instance_name) continue;
+      if (!list[at].is(TokenKind::Ident) || tokens->text(list[at]) != site.instance_name) continue;
       const bool after = at + 1 < list.size() && list[at + 1].is(Sym::Dot);
-      const bool before = at > 0 && (list[at - 1].is(Sym::Dot) || list[at - 1].text() == "bind");
+      const bool before = at > 0 && (list[at - 1].is(Sym::Dot) || tokens->text(list[at - 1]) == "bind");
       if (after || before) {
         return base::fail(fmt::format(
             "`{}` is named as a scope of the design hierarchy in {}, and inlining it dissolves the scope that path "

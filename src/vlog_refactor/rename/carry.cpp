@@ -59,7 +59,7 @@ std::vector<Invocation> invocations(std::string_view body) {
 bool body_binds(std::string_view body, std::string_view unit) {
   if (!contains_word(body, "bind")) return false;
   const auto tokens = vlog_parser::tokenize(body);
-  return !tokens || !binds_into(tokens->tokens, unit).empty();
+  return !tokens || !binds_into(*tokens, unit).empty();
 }
 
 std::string_view param_name(std::string_view param) {
@@ -90,11 +90,11 @@ MacroTable macro_table(const scope::Scope& scope) {
   return table;
 }
 
-std::vector<TextRange> binds_into(std::span<const Token> tokens, std::string_view unit) {
+std::vector<TextRange> binds_into(const vlog_parser::TokenList& tokens, std::string_view unit) {
   // Where the unit is instantiated: the instance names that follow it, directly or after `#(...)` or `(...)`.
   std::set<std::string_view> instances;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].kind != TokenKind::Ident || tokens[i].text() != unit) continue;
+    if (tokens[i].kind != TokenKind::Ident || tokens.text(tokens[i]) != unit) continue;
     std::size_t at = i + 1;
     if (tokens[at].is(Sym::Hash)) {
       ++at;
@@ -107,14 +107,14 @@ std::vector<TextRange> binds_into(std::span<const Token> tokens, std::string_vie
       if (at >= tokens.size()) continue;
       ++at;
     }
-    if (at < tokens.size() && tokens[at].kind == TokenKind::Ident) instances.insert(tokens[at].text());
+    if (at < tokens.size() && tokens[at].kind == TokenKind::Ident) instances.insert(tokens.text(tokens[at]));
   }
   std::vector<TextRange> ranges;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].kind != TokenKind::Ident || tokens[i].text() != "bind") continue;
+    if (tokens[i].kind != TokenKind::Ident || tokens.text(tokens[i]) != "bind") continue;
     const Token& target = tokens[i + 1];
     const bool hierarchical = i + 2 < tokens.size() && (tokens[i + 2].is(Sym::Dot) || tokens[i + 2].is(Sym::LBracket));
-    const bool binds = hierarchical || target.text() == unit || instances.contains(target.text());
+    const bool binds = hierarchical || tokens.text(target) == unit || instances.contains(tokens.text(target));
     if (!binds) continue;
     for (std::size_t at = i; at < tokens.size(); ++at) {
       if (tokens[at].is(Sym::Semi)) {
@@ -134,7 +134,7 @@ bool file_binds_into(std::string_view text, std::string_view unit, const Carrier
   }
   if (!contains_word(text, "bind")) return false;
   const auto tokens = vlog_parser::tokenize(text);
-  return !tokens || !binds_into(tokens->tokens, unit).empty();
+  return !tokens || !binds_into(*tokens, unit).empty();
 }
 
 Carriers Carriers::of(const MacroTable& macros, std::string_view unit) {

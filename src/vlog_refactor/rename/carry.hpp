@@ -39,7 +39,7 @@ struct Carriers {
 };
 
 // The bind constructs of a token list that may target the unit, from `bind` to the next `;`.
-std::vector<TextRange> binds_into(std::span<const vlog_parser::Token> tokens, std::string_view unit);
+std::vector<TextRange> binds_into(const vlog_parser::TokenList& tokens, std::string_view unit);
 
 // Whether a file's text binds into the unit, directly or through a binder.
 bool file_binds_into(std::string_view text, std::string_view unit, const Carriers& carriers);

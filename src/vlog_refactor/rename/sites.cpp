@@ -196,8 +196,8 @@ bool is_segment(std::span<const Token> tokens, std::size_t index) {
 }
 
 bool top_rooted_miss(const vlog_semantic::Semantics& semantics,
-                     const vlog_semantic::workspace::ExternalResolutions& external, std::span<const Token> tokens,
-                     std::size_t index) {
+                     const vlog_semantic::workspace::ExternalResolutions& external,
+                     const vlog_parser::TokenList& tokens, std::size_t index) {
   if (index >= tokens.size()) return false;
   const auto id = semantics.reference_id_at(tokens[index].range.start);
   if (!id) return false;
@@ -220,7 +220,7 @@ bool top_rooted_miss(const vlog_semantic::Semantics& semantics,
     }
     first = at;
   }
-  if (tokens[first].text() == "$root") return true;
+  if (tokens.text(tokens[first]) == "$root") return true;
   const auto head = semantics.reference_id_at(tokens[first].range.start);
   if (!head) return false;
   const auto& reference = semantics.references[*head];
@@ -232,7 +232,7 @@ bool top_rooted_miss(const vlog_semantic::Semantics& semantics,
       resolution.candidates.empty()) {
     return false;
   }
-  return resolution.candidates.back() == tokens[first].text();
+  return resolution.candidates.back() == tokens.text(tokens[first]);
 }
 
 }  // namespace vlog_refactor::rename::paths

@@ -66,6 +66,6 @@ bool is_segment(std::span<const vlog_parser::Token> tokens, std::size_t index);
 // It is a segment of a path from the top of the design that the index could not resolve.
 bool top_rooted_miss(const vlog_semantic::Semantics& semantics,
                      const vlog_semantic::workspace::ExternalResolutions& external,
-                     std::span<const vlog_parser::Token> tokens, std::size_t index);
+                     const vlog_parser::TokenList& tokens, std::size_t index);
 
 }  // namespace vlog_refactor::rename::paths

@@ -91,7 +91,7 @@ std::vector<ArgumentSite> macro_argument_sites_with(std::span<const scope::File>
   if (!tokens) return sites;
   for (const Token& token : tokens->tokens) {
     if (!token.has_macro_args()) continue;
-    const std::string_view whole = token.text();
+    const std::string_view whole = tokens->text(token);
     const std::size_t open = whole.find('(');
     const std::string_view arguments = whole.substr(open + 1);
     if (!contains_word(arguments, name)) continue;
@@ -279,7 +279,9 @@ class Pass {
  private:
   const std::string& name() const { return target_.name; }
 
-  bool is_name_token(const Token& token) const { return token.kind == TokenKind::Ident && token.text() == name(); }
+  bool is_name_token(const vlog_parser::TokenList& tokens, const Token& token) const {
+    return token.kind == TokenKind::Ident && tokens.text(token) == name();
+  }
 
   void defines(std::size_t file, FileScan& scan) {
     for (const DefineSite& site : define_sites_with(scope_, file, name(), scan.lines)) {
@@ -325,7 +327,7 @@ class Pass {
     std::vector<TextRange> bind_ranges;
     if (scoping_.unit && scoping_.limited && !sites.empty()) {
       if (const auto* tokens = scan.tokens_of(scope_.text(file))) {
-        bind_ranges = carry::binds_into(tokens->tokens, *scoping_.unit);
+        bind_ranges = carry::binds_into(*tokens, *scoping_.unit);
       }
     }
     for (const ArgumentSite& site : sites) {
@@ -357,7 +359,7 @@ class Pass {
   }
 
   // Assertions the parser kept as text: `property`/`sequence` declarations and assertion statements.
-  static std::vector<TextRange> assertion_ranges(std::span<const Token> tokens) {
+  static std::vector<TextRange> assertion_ranges(const vlog_parser::TokenList& tokens) {
     std::vector<TextRange> ranges;
     std::size_t i = 0;
     const auto symbol_at = [&](std::size_t at, Sym sym) { return at < tokens.size() && tokens[at].is(sym); };
@@ -381,14 +383,15 @@ class Pass {
         continue;
       }
       const Token& word = tokens[statement];
-      const bool asserting = word.is(Kw::Assert) || word.is(Kw::Assume) || word.is(Kw::Cover) ||
-                             (word.kind == TokenKind::Ident && (word.text() == "restrict" || word.text() == "expect"));
+      const bool asserting =
+          word.is(Kw::Assert) || word.is(Kw::Assume) || word.is(Kw::Cover) ||
+          (word.kind == TokenKind::Ident && (tokens.text(word) == "restrict" || tokens.text(word) == "expect"));
       std::optional<std::size_t> open;
       if (asserting) {
         const std::size_t next = statement + 1;
         if (next < tokens.size() && (tokens[next].is(Kw::Property) || tokens[next].is(Kw::Sequence))) {
           if (symbol_at(next + 1, Sym::LParen)) open = next + 1;
-        } else if (word.text() == "expect" && symbol_at(next, Sym::LParen)) {
+        } else if (tokens.text(word) == "expect" && symbol_at(next, Sym::LParen)) {
           open = next;
         }
       }
@@ -413,7 +416,7 @@ class Pass {
     if (!contains_word(text, name())) return;
     const auto* tokens = scan.tokens_of(text);
     if (!tokens) return;
-    const auto ranges = assertion_ranges(tokens->tokens);
+    const auto ranges = assertion_ranges(*tokens);
     if (ranges.empty()) return;
     const scope::Analysis* analysis = scope_.analysis(file);
     if (!analysis) return;
@@ -423,7 +426,7 @@ class Pass {
     const auto& list = tokens->tokens;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Token& token = list[i];
-      if (!is_name_token(token) || known.holds(token.range)) continue;
+      if (!is_name_token(*tokens, token) || known.holds(token.range)) continue;
       const bool inside = std::ranges::any_of(ranges, [&](const TextRange& range) {
         return range.start <= token.range.start && token.range.end <= range.end;
       });
@@ -480,7 +483,8 @@ class Pass {
               std::ranges::lower_bound(list, record.start, {}, [](const Token& t) { return t.range.start; });
           if (at == list.end() || at->range.start != record.start) return false;
           const auto index = static_cast<std::size_t>(at - list.begin());
-          return paths::is_segment(list, index) && paths::top_rooted_miss(semantics, analysis->external, list, index);
+          return paths::is_segment(list, index) &&
+                 paths::top_rooted_miss(semantics, analysis->external, *tokens, index);
         });
       }
     }
@@ -553,7 +557,7 @@ class Pass {
       std::vector<std::uint32_t> lines;
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!is_name_token(list[i]) || !paths::is_segment(list, i)) continue;
+        if (!is_name_token(*tokens, list[i]) || !paths::is_segment(list, i)) continue;
         if (inside_declaration(semantics, list[i].range)) continue;
         const auto id = semantics.reference_id_at(list[i].range.start);
         const auto* reference = id ? &semantics.references[*id] : nullptr;
@@ -562,7 +566,7 @@ class Pass {
           const auto& resolution = reference->resolution;
           report = resolution.is_unresolved() || (resolution.kind == vlog_semantic::ResolutionKind::External &&
                                                   (reference->hierarchical || resolution.hierarchical) &&
-                                                  paths::top_rooted_miss(semantics, analysis->external, list, i));
+                                                  paths::top_rooted_miss(semantics, analysis->external, *tokens, i));
         } else {
           report = !is_edited(file);
         }
@@ -602,7 +606,7 @@ class Pass {
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Token& token = list[i];
-        if (!is_name_token(token) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
+        if (!is_name_token(*tokens, token) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
         if (inside_declaration(semantics, token.range)) continue;
         if (edited && within_an_edit(entry->edits, token.range)) continue;
         const auto* reference = semantics.reference_at(token.range.start);
@@ -636,13 +640,13 @@ class Pass {
     std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> groups;
     const auto& list = tokens->tokens;
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (!is_name_token(list[i]) || known.holds(list[i].range)) continue;
+      if (!is_name_token(*tokens, list[i]) || known.holds(list[i].range)) continue;
       std::string_view description = "an occurrence tarvex cannot attribute to any declaration";
       if (i > 0 && list[i - 1].is(Sym::Dot)) {
         description = "a hierarchical or member tail, which tarvex does not resolve";
       } else if (i > 0 && list[i - 1].is(Sym::Colon)) {
-        const bool end_label = i > 1 && list[i - 2].kind == TokenKind::Keyword && list[i - 2].text().size() >= 3 &&
-                               list[i - 2].text().starts_with("end");
+        const bool end_label = i > 1 && list[i - 2].kind == TokenKind::Keyword &&
+                               tokens->text(list[i - 2]).size() >= 3 && tokens->text(list[i - 2]).starts_with("end");
         description = end_label ? "an end label tarvex could not attach to its declaration"
                                 : "a label tarvex records no declaration for";
       }

@@ -40,7 +40,7 @@ std::vector<std::span<const Token>> tokens_of(const Semantics& model, const Toke
 
 base::Result<void> require_plain(const TokenList& tokens, const Token& token) {
   if (!token.is_macro() && !token.is(TokenKind::Directive)) return {};
-  const std::string_view word = vlog_parser::directive_word(token.text());
+  const std::string_view word = vlog_parser::directive_word(tokens.text(token));
   if (token.is_macro()) {
     return base::fail(
         fmt::format("the macro `{}` is used on line {}, and tarvex does not expand macros, so it cannot tell which "
@@ -87,7 +87,7 @@ class Collector {
     if (reference && (reference->role == Role::Name || is_forward_typedef(*reference, token))) {
       plain_name(*reference, token);
     } else if (reference ? stands_for_another(*reference, token) : is_unread(token)) {
-      reach_.names[token.text()].sure = true;
+      reach_.names[tokens_.text(token)].sure = true;
     }
   }
 

@@ -9,8 +9,13 @@ using vlog_parser::TokenKind;
 // Reads the tokens once, and remembers only the open brackets and the path that a `.` or `::` would continue.
 class Resolver::RawParameters {
  public:
-  RawParameters(Resolver& resolver, std::span<const Token> tokens, std::uint32_t offset, const Meaning& owner)
-      : resolver_(resolver), tokens_(tokens), offset_(offset), path_(owner), after_group_(tokens.size()) {}
+  RawParameters(Resolver& resolver, const vlog_parser::TokenList& list, std::uint32_t offset, const Meaning& owner)
+      : resolver_(resolver),
+        list_(list),
+        tokens_(list.tokens.begin(), list.tokens.end()),
+        offset_(offset),
+        path_(owner),
+        after_group_(list.tokens.size()) {}
 
   void read() {
     match_brackets();
@@ -74,7 +79,8 @@ class Resolver::RawParameters {
 
   Meaning identifier(std::size_t index) {
     const Token& token = tokens_[index];
-    const ast::Name written{.text = token.text(), .range = {token.range.start + offset_, token.range.end + offset_}};
+    const ast::Name written{.text = list_.text(token),
+                            .range = {token.range.start + offset_, token.range.end + offset_}};
     const Token& before = at(index - 1);
     if (before.is(Sym::Dot) && is_any_of(at(index - 2).sym, Sym::LParen, Sym::Comma)) {
       if (is_inside(Bracket::Parameters)) resolver_.formal(written, {Formals::Kind::Parameters, open_.back().before});
@@ -95,6 +101,7 @@ class Resolver::RawParameters {
   }
 
   Resolver& resolver_;
+  const vlog_parser::TokenList& list_;
   std::span<const Token> tokens_;
   std::uint32_t offset_;  // of the text in the file
   Meaning path_;
@@ -104,7 +111,7 @@ class Resolver::RawParameters {
 
 void Resolver::raw_parameters(const ast::RawText& text, const Meaning& owner) {
   if (const auto tokens = vlog_parser::tokenize(text.text))
-    RawParameters(*this, tokens->tokens, text.range.start, owner).read();
+    RawParameters(*this, *tokens, text.range.start, owner).read();
 }
 
 }  // namespace vlog_semantic::resolve

@@ -154,7 +154,7 @@ std::size_t parse_errors(const std::string& text) {
 std::vector<std::string> token_texts(const std::string& text) {
   std::vector<std::string> out;
   if (auto tokens = vlog_parser::tokenize(text)) {
-    for (const vlog_parser::Token& token : tokens->tokens) out.emplace_back(token.text());
+    for (const vlog_parser::Token& token : tokens->tokens) out.emplace_back(tokens->text(token));
   }
   return out;
 }
@@ -239,9 +239,9 @@ TokenChanges token_changes(const Edited& edited) {
   std::size_t i = 0, j = 0;
   const auto outside = [&](std::size_t until_was, std::int64_t until_is) {
     for (; i < until_was; ++i, ++j) {
-      if (j >= is.size() || is[j].range.start >= until_is || was[i].text() != is[j].text()) {
-        changes.outside = std::string(was[i].text()) + " at " + std::to_string(was[i].range.start) + " became " +
-                          (j < is.size() ? std::string(is[j].text()) : "the end");
+      if (j >= is.size() || is[j].range.start >= until_is || before->text(was[i]) != after->text(is[j])) {
+        changes.outside = std::string(before->text(was[i])) + " at " + std::to_string(was[i].range.start) + " became " +
+                          (j < is.size() ? std::string(after->text(is[j])) : "the end");
         return false;
       }
     }
@@ -250,9 +250,9 @@ TokenChanges token_changes(const Edited& edited) {
   for (const Group& group : groups) {
     if (!outside(group.first, group.start + group.shift_before)) return changes;
     Hunk hunk;
-    for (; i < group.last; ++i) hunk.removed.emplace_back(was[i].text());
+    for (; i < group.last; ++i) hunk.removed.emplace_back(before->text(was[i]));
     for (; j < is.size() && is[j].range.start < group.end + group.shift_after; ++j) {
-      hunk.inserted.emplace_back(is[j].text());
+      hunk.inserted.emplace_back(after->text(is[j]));
     }
     while (!hunk.removed.empty() && !hunk.inserted.empty() && hunk.removed.front() == hunk.inserted.front()) {
       hunk.removed.erase(hunk.removed.begin()), hunk.inserted.erase(hunk.inserted.begin());
@@ -263,7 +263,7 @@ TokenChanges token_changes(const Edited& edited) {
     if (!hunk.removed.empty() || !hunk.inserted.empty()) changes.hunks.push_back(std::move(hunk));
   }
   if (!outside(was.size(), std::numeric_limits<std::int64_t>::max())) return changes;
-  if (j != is.size()) changes.outside = "more text after the end: " + std::string(is[j].text());
+  if (j != is.size()) changes.outside = "more text after the end: " + std::string(after->text(is[j]));
   return changes;
 }
 
@@ -436,7 +436,7 @@ TEST(EditsDesigns, RenamesAtRandomIdentifiersChangeOnlyTheName) {
       const state::Document& document = *served.server.workspace.document(uri);
       std::vector<std::uint32_t> names;
       for (const vlog_parser::Token& token : document.tokens.tokens) {
-        if (token.is(vlog_parser::TokenKind::Ident) && !token.text().starts_with('\\'))
+        if (token.is(vlog_parser::TokenKind::Ident) && !document.tokens.text(token).starts_with('\\'))
           names.push_back(token.range.start);
       }
       if (names.empty()) {

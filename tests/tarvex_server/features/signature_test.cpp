@@ -32,7 +32,7 @@ TEST(EnclosingListTest, PortAndParameterLists) {
     const auto [text, caret] = marked(c.text);
     const auto tokens = vlog_parser::tokenize(text);
     ASSERT_TRUE(tokens) << c.text;
-    const auto list = signature::enclosing_list(tokens->tokens, caret);
+    const auto list = signature::enclosing_list(*tokens, caret);
     EXPECT_EQ(list ? std::optional(list->module) : std::nullopt, c.module) << c.text;
     if (list) {
       EXPECT_EQ(list->port_list, c.port_list) << c.text;

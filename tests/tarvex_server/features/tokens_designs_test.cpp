@@ -92,7 +92,8 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
         const vlog_parser::Utf16Position at = document.line_index.utf16_position(text, token.range.start);
         const bool covered = std::ranges::binary_search(tokens, std::pair(at.line, at.character), {},
                                                         [](const Absolute& t) { return std::pair(t.line, t.start); });
-        EXPECT_TRUE(covered) << path.bytes() << ":" << at.line + 1 << ": " << token.text() << " is not painted";
+        EXPECT_TRUE(covered) << path.bytes() << ":" << at.line + 1 << ": " << document.tokens.text(token)
+                             << " is not painted";
       }
       // Folds nest: each one that starts inside another ends inside it too.
       std::vector<folding::Fold> folds = folding::folding_ranges(document);

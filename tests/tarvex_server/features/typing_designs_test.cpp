@@ -146,7 +146,8 @@ std::optional<TextRange> name_at(const state::Document& document, std::uint32_t 
   const std::string_view text = document.text();
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
   const std::size_t after = state::first_token_from(tokens, offset + 1);
-  if (after > 0 && tokens[after - 1].range.contains(offset) && tokens[after - 1].text().starts_with('\\'))
+  if (after > 0 && tokens[after - 1].range.contains(offset) &&
+      document.tokens.text(tokens[after - 1]).starts_with('\\'))
     return tokens[after - 1].range;
   if (offset >= text.size() || !is_identifier_byte(text[offset])) return std::nullopt;
   std::uint32_t start = offset;

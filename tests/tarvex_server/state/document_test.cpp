@@ -26,7 +26,7 @@ TEST(Document, KeepsItsPartsTogetherWhenMoved) {
   const Document& moved = documents.front();
   EXPECT_EQ(moved.text(), "module a; // one\n  wire w;\nendmodule\n");
   ASSERT_FALSE(moved.tokens.tokens.empty());
-  EXPECT_EQ(moved.tokens.tokens.front().text(), "module");
+  EXPECT_EQ(moved.tokens.text(moved.tokens.tokens.front()), "module");
   EXPECT_EQ(moved.source.text(), moved.text());
   EXPECT_EQ(moved.line_index.line_col(19).line, 2u);
   ASSERT_EQ(moved.source.items.size(), 1u);

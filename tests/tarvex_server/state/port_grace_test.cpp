@@ -20,7 +20,7 @@ std::string entry_around(std::string text, std::size_t open_count) {
   const auto& tokens = document.tokens;
   std::size_t open = 0, seen = 0;
   for (; open < tokens.size(); ++open) {
-    if (tokens[open].text() == "(" && ++seen == open_count) break;
+    if (tokens.text(tokens[open]) == "(" && ++seen == open_count) break;
   }
   const std::size_t caret = first_token_from(tokens.tokens, static_cast<std::uint32_t>(marker));
   const EntryStart start = entry_start(tokens, open, caret);
@@ -42,12 +42,14 @@ TEST(PortGrace, DeclarationsGetNoGrace) {
   for (const char* text : {"module m (input a);", "interface i (input a);", "x; program p (input a);"}) {
     const Document document = Document::analysed(std::nullopt, text, WorkspaceIndex());
     const auto& tokens = document.tokens;
-    const std::size_t open = std::ranges::find(tokens, "(", &vlog_parser::Token::text) - tokens.begin();
+    const std::size_t open =
+        std::ranges::find(tokens, vlog_parser::Sym::LParen, &vlog_parser::Token::sym) - tokens.begin();
     EXPECT_TRUE(in_a_declaration_header(std::span(tokens).first(open))) << text;
   }
   const Document instance = Document::analysed(std::nullopt, "module m; child u (.a(x));", WorkspaceIndex());
   const auto& tokens = instance.tokens.tokens;
-  const std::size_t open = std::ranges::find(tokens, "(", &vlog_parser::Token::text) - tokens.begin();
+  const std::size_t open =
+      std::ranges::find(tokens, vlog_parser::Sym::LParen, &vlog_parser::Token::sym) - tokens.begin();
   EXPECT_FALSE(in_a_declaration_header(std::span(tokens).first(open)));
 }
 
