@@ -12,7 +12,7 @@ std::uint32_t narrowed(std::size_t width) {
 }
 
 // The pads of aligned columns are mostly short, and share one run of blanks.
-constexpr std::string_view Blanks = "                                                                ";
+constexpr std::string_view BlankRun = "                                                                ";
 
 }  // namespace
 
@@ -77,7 +77,7 @@ Doc DocBuilder::words(std::initializer_list<Doc> parts) const {
 }
 
 Doc DocBuilder::spaces(std::size_t count) const {
-  if (count <= Blanks.size()) return Doc::ascii(Blanks.substr(0, count));
+  if (count <= BlankRun.size()) return Doc::ascii(BlankRun.substr(0, count));
   char* const text = arena_.allocate<char>(narrowed(count));
   return Doc::ascii({text, std::fill_n(text, narrowed(count), ' ')});
 }

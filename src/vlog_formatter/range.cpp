@@ -17,7 +17,7 @@
 namespace vlog_formatter {
 namespace {
 
-struct Pick {
+struct Choice {
   enum class Action : std::uint8_t { Keep, Format, Split };
 
   Action action = Action::Keep;
@@ -29,7 +29,7 @@ struct Pick {
 };
 
 struct Plan {
-  std::vector<Pick> picks;  // in source order; those of a split item's body follow its own
+  std::vector<Choice> picks;  // in source order; those of a split item's body follow its own
   bool last_gap_kept = false;
 };
 
@@ -72,7 +72,7 @@ class Planner {
     });
     if (selected && members.size() == 1 && can_split(members.front())) return split(members.front());
     for (const Member& member : members) {
-      plan_.picks.push_back(selected ? Pick{Pick::Action::Format, keeps_gap_above(member.extent.start)} : Pick{});
+      plan_.picks.push_back(selected ? Choice{Choice::Action::Format, keeps_gap_above(member.extent.start)} : Choice{});
     }
   }
 
@@ -83,7 +83,7 @@ class Planner {
 
   void split(const Member& unit) {
     const UnitFrame frame(unit, source_);
-    plan_.picks.push_back({.action = Pick::Action::Split,
+    plan_.picks.push_back({.action = Choice::Action::Split,
                            .gap_kept = keeps_gap_above(unit.extent.start),
                            .header_kept = !touched(frame.header),
                            .closing_kept = !touched(frame.closing),
@@ -128,14 +128,14 @@ class Replay {
   void scope(const Scope& scope) {
     bool in_kept_run = false;
     for (const Member& member : scope.members) {
-      const Pick pick = next_pick();
+      const Choice pick = next_pick();
       if (pick.gap_kept) gaps_.push_back(member.extent.start);
-      if (pick.action == Pick::Action::Split && member.is_unit_with_body()) split(member, pick);
-      if (pick.action == Pick::Action::Keep) {
+      if (pick.action == Choice::Action::Split && member.is_unit_with_body()) split(member, pick);
+      if (pick.action == Choice::Action::Keep) {
         if (!in_kept_run) keep(member.extent);
         regions_.back().end = member.extent.end;
       }
-      in_kept_run = pick.action == Pick::Action::Keep;
+      in_kept_run = pick.action == Choice::Action::Keep;
     }
     const auto own_line = std::ranges::find_if(scope.closing, [&](const Comment& comment) {
       return comment.range.start >= (scope.members.empty() ? 0 : scope.members.back().extent.end);
@@ -143,7 +143,7 @@ class Replay {
     if (own_line != scope.closing.end()) keep({own_line->range.start, scope.range.end});
   }
 
-  void split(const Member& unit, const Pick& pick) {
+  void split(const Member& unit, const Choice& pick) {
     const UnitFrame frame(unit, source_);
     splits_.push_back({.item_start = unit.range.start, .end_keyword = frame.closing.start});
     if (pick.header_kept) keep(frame.header);
@@ -154,10 +154,10 @@ class Replay {
 
   void keep(TextRange range) { regions_.push_back({range.start, source_.line_start(range.start), range.end}); }
 
-  Pick next_pick() { return picks_read_ < picks_.size() ? picks_[picks_read_++] : Pick{}; }
+  Choice next_pick() { return picks_read_ < picks_.size() ? picks_[picks_read_++] : Choice{}; }
 
   Source source_;
-  std::span<const Pick> picks_;
+  std::span<const Choice> picks_;
   std::size_t picks_read_ = 0;
   std::vector<fence::Region> regions_;
   std::vector<Split> splits_;
@@ -165,7 +165,7 @@ class Replay {
 };
 
 std::string format_selected_parsed(const ParsedSource& parsed, const Config& config, const Plan& plan) {
-  if (std::ranges::all_of(plan.picks, [](const Pick& pick) { return pick.action == Pick::Action::Keep; })) {
+  if (std::ranges::all_of(plan.picks, [](const Choice& pick) { return pick.action == Choice::Action::Keep; })) {
     return std::string(parsed.text());
   }
   const Replay replay(parsed, plan);

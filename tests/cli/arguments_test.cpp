@@ -7,7 +7,7 @@
 #include "tests/cli/shell.hpp"
 #include "vlog_linter/registry.hpp"
 
-namespace cli {
+namespace cli::arguments {
 namespace {
 
 using testing::_;
@@ -140,4 +140,4 @@ TEST(Arguments, AValueIsTakenAsItStands) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::arguments

@@ -5,7 +5,7 @@
 
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::check {
 namespace {
 
 using testing::_;
@@ -444,4 +444,4 @@ TEST(RulesDoc, IsTheReferenceInDocs) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::check

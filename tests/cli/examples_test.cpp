@@ -1,7 +1,7 @@
 // Programs that share no code with tarvex judge what it does to the example design.
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::examples {
 namespace {
 
 using testing::_;
@@ -36,4 +36,4 @@ TEST(Examples, TheDiffAppliesAndGivesTheFormattedText) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::examples

@@ -2,7 +2,7 @@
 
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::format {
 namespace {
 
 using testing::_;
@@ -251,4 +251,4 @@ TEST(Threads, TheirNumberChangesNothing) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::format

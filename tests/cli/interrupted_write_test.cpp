@@ -9,7 +9,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::interrupted_write {
 namespace {
 
 using testing::HasSubstr;
@@ -63,4 +63,4 @@ TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::interrupted_write

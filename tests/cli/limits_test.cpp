@@ -5,7 +5,7 @@
 
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::limits {
 namespace {
 
 using testing::_;
@@ -43,4 +43,4 @@ TEST(Limits, WhatThePageListsIsRefusedAndWhatItSuggestsIsRead) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::limits

@@ -8,7 +8,7 @@
 
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::neovim {
 namespace {
 
 using testing::HasSubstr;
@@ -49,9 +49,9 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::neovim
 
-namespace cli {
+namespace cli::neovim {
 namespace {
 
 // A rename reaches the closed file that declares the module, and a quick fix and a format change the buffer.
@@ -78,4 +78,4 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::neovim

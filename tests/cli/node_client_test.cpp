@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 
-namespace cli {
+namespace cli::node_client {
 namespace {
 
 // Runs one script of the client folder against the server; it exits with 0 when every step saw what it waited for.
@@ -29,4 +29,4 @@ TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) { run_client("edits.m
 TEST(NodeClient, AnswersEveryAdvertisedRequestInItsShape) { run_client("requests.mjs"); }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::node_client

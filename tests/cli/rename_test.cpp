@@ -8,7 +8,7 @@
 #include "tests/cli/shell.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
-namespace cli {
+namespace cli::rename {
 namespace {
 
 using testing::HasSubstr;
@@ -97,4 +97,4 @@ TEST(ExamplesRename, SynthesiseAndSimulateAlike) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::rename

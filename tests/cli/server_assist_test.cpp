@@ -5,7 +5,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_assist {
 namespace {
 
 using testing::ElementsAre;
@@ -220,4 +220,4 @@ TEST_F(ServerAssist, ALargeBufferGetsRangeTokensEvenWithACommentOpenAtTheWindows
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_assist

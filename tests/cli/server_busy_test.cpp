@@ -7,7 +7,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_busy {
 namespace {
 
 // The answer to the server's first configuration request that makes the whole workspace its scope.
@@ -223,4 +223,4 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_busy

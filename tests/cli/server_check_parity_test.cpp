@@ -7,7 +7,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::server_check_parity {
 namespace {
 
 // "file:line" of each finding of the rule.
@@ -84,4 +84,4 @@ TEST(ServerCheckParity, IncludedFilesSeeWhatTheirIncludersImport) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_check_parity

@@ -3,7 +3,7 @@
 
 #include "tests/cli/language_client.hpp"
 
-namespace cli {
+namespace cli::server_editing {
 namespace {
 
 Json range(int start_line, int start_character, int end_line, int end_character) {
@@ -166,4 +166,4 @@ TEST(ServerEditing, AFileThatDoesNotParseShowsItsUnmatchedKeywords) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_editing

@@ -10,7 +10,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::server_edits {
 namespace {
 
 using testing::HasSubstr;
@@ -480,9 +480,9 @@ TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_edits
 
-namespace cli {
+namespace cli::server_edits {
 namespace {
 
 const std::string Regs =
@@ -644,4 +644,4 @@ TEST_F(ServerFileRenames, MovedHeadersDirectoriesAndARecasedNameKeepTheirInclude
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_edits

@@ -13,7 +13,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/cli/shell.hpp"
 
-namespace cli {
+namespace cli::server_formatting {
 namespace {
 
 using testing::HasSubstr;
@@ -427,4 +427,4 @@ TEST(ServerFormattingDesigns, RandomSelectionsChangeNoMoreThanTheCommandLine) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_formatting

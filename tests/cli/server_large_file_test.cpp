@@ -4,7 +4,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_large_file {
 namespace {
 
 using testing::HasSubstr;
@@ -106,4 +106,4 @@ TEST(ServerLargeFile, ARenameIsRefusedWhenAnEditedFileIsAFastPathBufferWithUnsav
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_large_file

@@ -6,7 +6,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_lifecycle {
 namespace {
 
 using testing::HasSubstr;
@@ -230,4 +230,4 @@ TEST(ServerLifeCycle, LongInputIsQuotedCut) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_lifecycle

@@ -15,7 +15,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_load {
 namespace {
 
 Json position(int line, int character) { return {{"line", line}, {"character", character}}; }
@@ -156,4 +156,4 @@ TEST(ServerLoad, EveryRequestIsAnsweredOnceAndNoEditIsLost) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_load

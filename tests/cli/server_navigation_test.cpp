@@ -5,7 +5,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_navigation {
 namespace {
 
 using testing::ElementsAre;
@@ -188,4 +188,4 @@ TEST(ServerNavigationNames, AFileWhoseNameIsNoUtf8IsAnsweredLikeAnyOther) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_navigation

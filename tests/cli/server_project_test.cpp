@@ -9,7 +9,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_project {
 namespace {
 
 using testing::Contains;
@@ -280,4 +280,4 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_project

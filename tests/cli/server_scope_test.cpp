@@ -7,7 +7,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_scope {
 namespace {
 
 Json end_of(LanguageClient& client, const std::string& token) {
@@ -141,4 +141,4 @@ TEST(ServerScope, ALinkToADirectoryAboveIsNotWalked) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_scope

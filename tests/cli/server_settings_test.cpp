@@ -5,7 +5,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_settings {
 namespace {
 
 using testing::Contains;
@@ -152,4 +152,4 @@ TEST(ServerSettings, APullClientGetsNoPushesAndUnchangedOnlyWhenNothingChanged) 
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_settings

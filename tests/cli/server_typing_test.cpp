@@ -5,7 +5,7 @@
 #include "tests/cli/language_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace cli {
+namespace cli::server_typing {
 namespace {
 
 using testing::ElementsAre;
@@ -161,4 +161,4 @@ TEST_F(ServerTyping, SignatureHelpFollowsHeaderOrder) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_typing

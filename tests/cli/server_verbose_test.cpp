@@ -5,7 +5,7 @@
 
 #include "tests/cli/language_client.hpp"
 
-namespace cli {
+namespace cli::server_verbose {
 namespace {
 
 std::vector<std::string> timing_lines(LanguageClient& client) {
@@ -89,4 +89,4 @@ TEST(ServerVerbose, CodeActionsTraceTheirLintWork) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace cli::server_verbose

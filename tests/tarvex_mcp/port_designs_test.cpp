@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using support::read_bytes;
 
 // The netlist's lines without the added inputs, which nothing drives.
-std::vector<std::string> lines_of(const std::string& netlist) {
+std::vector<std::string> netlist_lines(const std::string& netlist) {
   static const std::regex InHeader(",\\s*tarvex_probe_[0-9]+\\b|\\btarvex_probe_[0-9]+\\s*,\\s*");
   static const std::regex Declared("^\\s*(input|wire)\\s+tarvex_probe_[0-9]+;\\s*$");
   static const std::regex Unconnected("^\\s*\\.tarvex_probe_[0-9]+\\(\\s*\\),?\\s*$");
@@ -85,7 +85,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
     }
   }
   std::map<std::string, std::vector<std::string>> before;
-  for (const std::string& file : checked) before[file] = lines_of(support::netlist_of_file(design, file));
+  for (const std::string& file : checked) before[file] = netlist_lines(support::netlist_of_file(design, file));
   const std::vector<std::pair<std::string, std::string>> modules(candidates.begin(), candidates.end());
 
   Tally tally;
@@ -108,7 +108,7 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
     }
   }
   for (const std::string& file : checked) {
-    EXPECT_EQ(lines_of(support::netlist_of_file(design, file)), before[file]) << file;
+    EXPECT_EQ(netlist_lines(support::netlist_of_file(design, file)), before[file]) << file;
   }
   return tally;
 }

@@ -36,7 +36,7 @@ Formatted format_whole(std::string_view text, const Config& config, std::span<co
   return format_text(text, config);
 }
 
-void expect_all(Format format, std::initializer_list<std::string_view> patches, const Config& config = {}) {
+void expect_partial(Format format, std::initializer_list<std::string_view> patches, const Config& config = {}) {
   const auto as_on_windows = [](std::string_view text) { return std::string(base::ByteOrderMark) + with_crlf(text); };
   for (const std::string_view text : patches) {
     const Patch patch(text);
@@ -46,7 +46,7 @@ void expect_all(Format format, std::initializer_list<std::string_view> patches, 
 }
 
 TEST(Fence, KeepsWhatStandsBetweenItsMarkers) {
-  expect_all(format_whole, {R"(
+  expect_partial(format_whole, {R"(
  module m;
 -wire   a;
 +  wire a;
@@ -67,7 +67,7 @@ TEST(Fence, KeepsWhatStandsBetweenItsMarkers) {
 +  /* tarvex: off */
 +  wire e;
  endmodule)",
-                            R"(
+                                R"(
  initial
    case (a)
  // verilog_format: off
@@ -79,7 +79,7 @@ TEST(Fence, KeepsWhatStandsBetweenItsMarkers) {
 }
 
 TEST(Fence, EndsWithItsScope) {
-  expect_all(format_whole, {R"(
+  expect_partial(format_whole, {R"(
  initial begin
  // tarvex: off
  x=1;
@@ -100,7 +100,7 @@ TEST(Fence, ToTheEndKeepsItsLastLineAndEndsWithOneLineBreak) {
 }
 
 TEST(Fence, InsideAMemberKeepsAllOfIt) {
-  expect_all(format_whole, {R"(
+  expect_partial(format_whole, {R"(
  module m;
 -// above
 +  // above
@@ -117,7 +117,7 @@ TEST(Fence, InsideAMemberKeepsAllOfIt) {
 -wire   d;
 +  wire d;
  endmodule)",
-                            R"(
+                                R"(
  initial   begin // tarvex: off
  x=1;
  // tarvex: on
@@ -125,7 +125,7 @@ TEST(Fence, InsideAMemberKeepsAllOfIt) {
  end
 -wire   a;
 +wire a;)",
-                            R"(
+                                R"(
  A=1,
  // tarvex: off
  B  =  2)"});
@@ -149,7 +149,7 @@ TEST(Fence, ProtectsFromMarkerToMarker) {
 }
 
 TEST(Range, LaysOutOnlyTheItemsThatItTouches) {
-  expect_all(format_range, {R"(
+  expect_partial(format_range, {R"(
 
  module   m(input a);  // head
 
@@ -172,7 +172,7 @@ TEST(Range, LaysOutOnlyTheItemsThatItTouches) {
 
    endmodule
  )",
-                            R"(
+                                R"(
 
 >module   m(input a); // head
 +module m (input a);
@@ -195,14 +195,14 @@ TEST(Range, LaysOutOnlyTheItemsThatItTouches) {
 +endmodule : m
 
  )",
-                            R"(
+                                R"(
 -package p; wire   a;
 >wire   b;
 +package p;
 +  wire a;
 +  wire b;
  endpackage)",
-                            R"(
+                                R"(
 =// tarvex: off
 =wire   a;
 =// tarvex: on
@@ -211,11 +211,11 @@ TEST(Range, LaysOutOnlyTheItemsThatItTouches) {
  parameter A     = 1;
 >parameter BB     = 2;
 +parameter BB = 2;)",
-                            R"(
+                                R"(
  x=1;
 >y=1;
 +y = 1;)",
-                            R"(
+                                R"(
 -A=1,
 >B=2
 +A = 1,
@@ -223,7 +223,7 @@ TEST(Range, LaysOutOnlyTheItemsThatItTouches) {
 }
 
 TEST(Range, AKeptMacroStillOpensAndClosesItsBlock) {
-  expect_all(format_range, {R"(
+  expect_partial(format_range, {R"(
  `uvm_object_utils_begin(t)
 >`uvm_field_int(a)
 +  `uvm_field_int(a)
@@ -231,7 +231,7 @@ TEST(Range, AKeptMacroStillOpensAndClosesItsBlock) {
  `uvm_object_utils_end
 >  int a;
 +int a;)"},
-             {.uvm_utils_indent = true});
+                 {.uvm_utils_indent = true});
 }
 
 TEST(Range, KeepsAMissingLastLineBreak) {
@@ -251,7 +251,7 @@ TEST(Range, Numbers) {
 }
 
 TEST(Selection, ReachesStatementsAndKeepsTheirIndentation) {
-  expect_all(format_selection, {R"(
+  expect_partial(format_selection, {R"(
  module   m;
  always   begin // head
 >	if(a)begin x=1; end
@@ -274,7 +274,7 @@ TEST(Selection, ReachesStatementsAndKeepsTheirIndentation) {
 }
 
 TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
-  expect_all(format_selection, {R"(
+  expect_partial(format_selection, {R"(
  initial   begin
 -  if (a) begin
 -  x=1;
@@ -284,7 +284,7 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
 +    y = 1;
 +  end
  end)",
-                                R"(
+                                    R"(
  module   m;
 -  parameter A     = 1;
 >  parameter BBB=2;
@@ -293,7 +293,7 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
 
    parameter C=3;
  endmodule)",
-                                R"(
+                                    R"(
  initial   begin
 >  if (a) begin
 -  x=1;
@@ -304,7 +304,7 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
 +    y = 1;
 +  end
  end)",
-                                R"(
+                                    R"(
  initial   begin
 -  a      = 1;
 >  bb=2;
@@ -324,7 +324,7 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
 }
 
 TEST(Selection, LeavesFencesAndTheRestOfAUnitAlone) {
-  expect_all(format_selection, {R"(
+  expect_partial(format_selection, {R"(
  initial   begin
 =  // tarvex: off
 =  x=1;
@@ -337,7 +337,7 @@ TEST(Selection, LeavesFencesAndTheRestOfAUnitAlone) {
 >  w=1;
 +  w = 1;
  end)",
-                                R"(
+                                    R"(
 >module   m;
 +module m;
  wire   a;
@@ -345,7 +345,7 @@ TEST(Selection, LeavesFencesAndTheRestOfAUnitAlone) {
 }
 
 TEST(Selection, WorksBesideASyntaxErrorButNotOverIt) {
-  expect_all(format_selection, {R"(
+  expect_partial(format_selection, {R"(
  module m;
    wire = ;
 >  wire   a;

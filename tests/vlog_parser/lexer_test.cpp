@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-struct Case {
+struct LexCase {
   std::string_view text;
   std::string_view lexed;
 };
@@ -33,8 +33,8 @@ std::string lex(std::string_view text) {
   return base::join(words, " ");
 }
 
-void check(std::initializer_list<Case> cases) {
-  for (const Case& each : cases) EXPECT_EQ(lex(each.text), each.lexed) << each.text;
+void check(std::initializer_list<LexCase> cases) {
+  for (const LexCase& each : cases) EXPECT_EQ(lex(each.text), each.lexed) << each.text;
 }
 
 TEST(Lexer, KnowsEveryReservedWordAndSymbol) {

@@ -147,7 +147,7 @@ Meanings meanings(const vlog_semantic::Semantics& semantics, const vlog_semantic
   return result;
 }
 
-Outcome judge(const Design& design, const Sample& sample, const std::string& new_name) {
+Outcome judge_rename(const Design& design, const Sample& sample, const std::string& new_name) {
   trace::RenameTrace trace;
   Known known(design);
   const auto result =
@@ -287,7 +287,7 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
     for (std::size_t i = next++; i < samples.size(); i = next++) {
       const Sample& sample = samples[i];
       const std::string new_name = "tvx_fresh_" + std::to_string(i);
-      const Outcome outcome = judge(designs[sample.design], sample, new_name);
+      const Outcome outcome = judge_rename(designs[sample.design], sample, new_name);
       const std::lock_guard guard(lock);
       auto& count = counts[sample.kind];
       if (outcome.refusal) {

@@ -69,13 +69,13 @@ struct Judged {
   std::string module;  // synthesised alone
 };
 
-struct Tally {
+struct RenameTally {
   int renamed = 0, refused = 0, warned = 0;
 };
 
 // Renames random signals, ports and parameters declared in the judged files and compares the netlists.
-Tally judge(const fs::path& root, const std::vector<std::string>& scope_files, const std::vector<Judged>& judged,
-            int count, const std::string& simulation) {
+RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_files, const std::vector<Judged>& judged,
+                  int count, const std::string& simulation) {
   std::vector<scope::Source> sources;
   for (const std::string& file : scope_files) sources.push_back({base::Path(file), read(root / file)});
   const support::TempDir work;
@@ -120,7 +120,7 @@ Tally judge(const fs::path& root, const std::vector<std::string>& scope_files, c
   }
   std::mt19937_64 random(7);
   std::ranges::shuffle(candidates, random);
-  Tally tally;
+  RenameTally tally;
   for (int i = 0; i < count && i < static_cast<int>(candidates.size()); ++i) {
     const Candidate& c = candidates[i];
     // yosys picks among equal registers, and orders what it writes, by name: a new name that sorts where the old one
@@ -172,8 +172,8 @@ TEST(RenameJudges, NetlistsAndSimulationStayAlike) {
   const char* wanted = std::getenv("TARVEX_JUDGED_RENAMES");
   const int count = wanted ? std::atoi(wanted) : 50;
 
-  const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v", "testbench_ez.v"}, {{"picorv32.v", "picorv32"}},
-                           count, "testbench_ez.v picorv32.v");
+  const RenameTally pico = judge(fs::path(root) / "picorv32", {"picorv32.v", "testbench_ez.v"},
+                                 {{"picorv32.v", "picorv32"}}, count, "testbench_ez.v picorv32.v");
   std::printf("picorv32: renamed %d (with a warning of what was left %d) refused %d\n", pico.renamed, pico.warned,
               pico.refused);
 
@@ -182,13 +182,13 @@ TEST(RenameJudges, NetlistsAndSimulationStayAlike) {
     if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
   }
   std::ranges::sort(rtl);
-  const Tally ethernet = judge(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
-                               {{"eth_mac_1g.v", "eth_mac_1g"},
-                                {"eth_phy_10g_rx_frame_sync.v", "eth_phy_10g_rx_frame_sync"},
-                                {"ip_eth_rx.v", "ip_eth_rx"},
-                                {"eth_axis_rx.v", "eth_axis_rx"},
-                                {"arp_eth_tx.v", "arp_eth_tx"}},
-                               count, "");
+  const RenameTally ethernet = judge(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
+                                     {{"eth_mac_1g.v", "eth_mac_1g"},
+                                      {"eth_phy_10g_rx_frame_sync.v", "eth_phy_10g_rx_frame_sync"},
+                                      {"ip_eth_rx.v", "ip_eth_rx"},
+                                      {"eth_axis_rx.v", "eth_axis_rx"},
+                                      {"arp_eth_tx.v", "arp_eth_tx"}},
+                                     count, "");
   std::printf("verilog-ethernet: renamed %d (with a warning of what was left %d) refused %d\n", ethernet.renamed,
               ethernet.warned, ethernet.refused);
 }

@@ -9,11 +9,11 @@
 namespace vlog_refactor::check {
 namespace {
 
-struct Fixture {
+struct MoveFixture {
   std::vector<scope::Source> sources;
   scope::Scope scope;
 
-  explicit Fixture(std::initializer_list<std::pair<const char*, std::string>> files)
+  explicit MoveFixture(std::initializer_list<std::pair<const char*, std::string>> files)
       : sources(make(files)), scope(scope::Scope::build(sources)) {}
   static std::vector<scope::Source> make(std::initializer_list<std::pair<const char*, std::string>> files) {
     std::vector<scope::Source> list;
@@ -36,7 +36,7 @@ TextEdit edit(std::uint32_t start, std::uint32_t end, std::string text) { return
 // make up, with `instance` written where the block stood.
 std::string extraction_verdict(const std::string& parent, const std::string& block, const std::string& instance,
                                const std::string& header) {
-  Fixture fixture{{"m.sv", parent}, {"x.sv", ""}};
+  MoveFixture fixture{{"m.sv", parent}, {"x.sv", ""}};
   const auto start = fixture.at(0, block), end = start + static_cast<std::uint32_t>(block.size());
   const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
   return fixture.verify({{0, {edit(start, end, instance)}}, {1, {edit(0, 0, header + block + "endmodule\n")}}}, moving);
@@ -45,7 +45,7 @@ std::string extraction_verdict(const std::string& parent, const std::string& blo
 const std::string Source = "module m;\n  // keep\n  wire w;\nendmodule\n";
 
 TEST(VerifyMove, RefusesEditsThatOverlapOrCutACharacter) {
-  Fixture fixture{{"m.sv", Source + "// \xc3\xa9\n"}};
+  MoveFixture fixture{{"m.sv", Source + "// \xc3\xa9\n"}};
   const std::string overlap =
       "extracting `x` out of `m` would make edits to m.sv that overlap or fall outside it, so tarvex cannot say what "
       "the file would become; no edits were made.";
@@ -58,7 +58,7 @@ TEST(VerifyMove, RefusesEditsThatOverlapOrCutACharacter) {
 TEST(VerifyMove, AccountsForTheCommentsAMoveCarries) {
   const std::string item = "  // keep\n  wire w;\n";
   const std::string receiving_text = "module x;\nendmodule\n";
-  Fixture fixture{{"m.sv", Source}, {"x.sv", receiving_text}};
+  MoveFixture fixture{{"m.sv", Source}, {"x.sv", receiving_text}};
   const auto start = fixture.at(0, "  // keep"), end = start + static_cast<std::uint32_t>(item.size());
   const auto into = fixture.at(1, "endmodule");
   const std::vector<Moving> moving{{0, {start, end}, false}, {1, {}, false}};
@@ -74,7 +74,7 @@ TEST(VerifyMove, AccountsForTheCommentsAMoveCarries) {
 TEST(VerifyMove, CountsWhatArrivesAcrossFilesAndLetsOnlyThePlaceholderBeWrittenAnew) {
   const std::string item = "  // keep\n  wire w;\n";
   const std::string receiving_text = "module x;\nendmodule\n";
-  Fixture fixture{{"m.sv", Source}, {"x.sv", receiving_text}, {"y.sv", "module y;\nendmodule\n"}};
+  MoveFixture fixture{{"m.sv", Source}, {"x.sv", receiving_text}, {"y.sv", "module y;\nendmodule\n"}};
   const auto start = fixture.at(0, "  // keep"), end = start + static_cast<std::uint32_t>(item.size());
   const auto into_x = fixture.at(1, "endmodule"), into_y = fixture.at(2, "endmodule");
   // Copied once out of m.sv, written once into each of two files: each file's own count passes.
@@ -96,13 +96,13 @@ TEST(VerifyMove, CountsWhatArrivesAcrossFilesAndLetsOnlyThePlaceholderBeWrittenA
 }
 
 TEST(VerifyMove, KeepsCopiedFilesAndParsesAndMeaning) {
-  Fixture fixture{{"m.sv", Source}};
+  MoveFixture fixture{{"m.sv", Source}};
   EXPECT_EQ(fixture.verify({{0, {edit(0, 0, " ")}}}, {{0, {0, 10}, true}}),
             "extracting `x` out of `m` would edit m.sv, which it only copies out of; no edits were made.");
   const auto semicolon = fixture.at(0, ";\nendmodule");
   EXPECT_EQ(fixture.verify({{0, {edit(semicolon, semicolon + 1, "")}}}),
             "extracting `x` out of `m` would leave m.sv unparseable; no edits were made.");
-  Fixture used{{"m.sv", "module m;\n  wire w;\n  assign y = w;\nendmodule\n"}};
+  MoveFixture used{{"m.sv", "module m;\n  wire w;\n  assign y = w;\nendmodule\n"}};
   const auto wire = used.at(0, "w;");
   EXPECT_EQ(used.verify({{0, {edit(wire, wire + 1, "v")}}}),
             "extracting `x` out of `m` would change what `w` means in m.sv; no edits were made.");
@@ -130,7 +130,7 @@ TEST(VerifyMove, RefusesToChangeWhatAHeaderElementInherits) {
       {"module m(input a, input b, c); endmodule\n", "input b, ", "ok"},
   };
   for (const Case& c : cases) {
-    Fixture fixture{{"m.sv", c.text}};
+    MoveFixture fixture{{"m.sv", c.text}};
     const auto start = fixture.at(0, c.cut);
     EXPECT_EQ(fixture.verify({{0, {edit(start, start + static_cast<std::uint32_t>(c.cut.size()), "")}}}), c.sentence)
         << c.text << " without " << c.cut;
@@ -141,16 +141,16 @@ TEST(VerifyMove, RefusesToChangeWhatAHeaderElementInherits) {
 // declaration must not leave its type's import behind. An unresolved name may move, but none may appear.
 TEST(VerifyMove, RefusesNamesThatTheEditsLeaveUnsettled) {
   {
-    Fixture fixture{{"m.sv", "module m(a); parameter W = 8; input [W-1:0] a; endmodule\n"}};
+    MoveFixture fixture{{"m.sv", "module m(a); parameter W = 8; input [W-1:0] a; endmodule\n"}};
     const auto header = fixture.at(0, "(a)"), body = fixture.at(0, " input [W-1:0] a;");
     EXPECT_EQ(fixture.verify({{0, {edit(header, header + 3, "(input [W-1:0] a)"), edit(body, body + 17, "")}}}),
               "extracting `x` out of `m` would change what `W` means in m.sv; no edits were made.");
   }
   const std::string package = "package p; typedef logic [7:0] word_t; endpackage\n";
   for (const std::string declaration : {"word_t w;", "ghost_t w;"}) {
-    Fixture fixture{{"m.sv", "module m; import p::*; " + declaration + " endmodule\n"},
-                    {"p.sv", package},
-                    {"x.sv", "module x; endmodule\n"}};
+    MoveFixture fixture{{"m.sv", "module m; import p::*; " + declaration + " endmodule\n"},
+                        {"p.sv", package},
+                        {"x.sv", "module x; endmodule\n"}};
     const auto start = fixture.at(0, declaration), end = start + static_cast<std::uint32_t>(declaration.size());
     const auto into = fixture.at(2, "endmodule");
     const std::vector<Moving> moving{{0, {start, end}, false}, {2, {}, false}};
@@ -165,7 +165,7 @@ TEST(VerifyMove, RefusesNamesThatTheEditsLeaveUnsettled) {
 // list under every arm, not only with all of them read at once.
 TEST(VerifyMove, RefusesAListThatParsesOnlyWithBothArms) {
   const std::string header = "module m(input a,\n`ifdef X\n  input b,\n`endif\n  input c);\nendmodule\n";
-  Fixture fixture{{"m.sv", header}};
+  MoveFixture fixture{{"m.sv", header}};
   const auto comma = fixture.at(0, ",\n`endif"), last = fixture.at(0, "  input c");
   EXPECT_EQ(fixture.verify({{0, {edit(comma, comma + 1, ""), edit(last, last + 9, "")}}}),
             "extracting `x` out of `m` would leave m.sv unparseable where `X` is not defined; no edits were made.");
@@ -192,8 +192,8 @@ TEST(VerifyMove, RefusesNamesInMacroArgumentsThatLandOnNothing) {
               c.sentence)
         << c.header;
   }
-  Fixture inlined{{"child.sv", "module child(input a, output y);\n  `BUF(y, a)\nendmodule\n"},
-                  {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+  MoveFixture inlined{{"child.sv", "module child(input a, output y);\n  `BUF(y, a)\nendmodule\n"},
+                      {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
   const auto instance = inlined.at(1, "child u"), instance_end = inlined.at(1, "\nendmodule");
   const std::vector<Moving> moving{{1, {}, false},
                                    {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
@@ -208,8 +208,8 @@ TEST(VerifyMove, RefusesToCopyNamesInVerbatimTextOfAGenerateBlock) {
   for (const std::string body :
        {"specify (a => y) = 1; endspecify", "if (1) begin : g specify (a => y) = 1; endspecify end",
         "for (genvar i = 0; i < 1; i++) begin : g specify (a => y) = 1; endspecify end"}) {
-    Fixture inlined{{"child.sv", "module child(input a, output y);\n  " + body + "\nendmodule\n"},
-                    {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+    MoveFixture inlined{{"child.sv", "module child(input a, output y);\n  " + body + "\nendmodule\n"},
+                        {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
     const auto instance = inlined.at(1, "child u"), instance_end = inlined.at(1, "\nendmodule");
     const std::vector<Moving> moving{{1, {}, false},
                                      {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
@@ -223,8 +223,8 @@ TEST(VerifyMove, RefusesToCopyNamesInVerbatimTextOfAGenerateBlock) {
 // An inlined body reads the parameters its instance overrides, so the text that replaces the instance must keep
 // each override's value, not the body's default.
 TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {
-  Fixture fixture{{"child.sv", "module child #(parameter W = 8) (input [W-1:0] a);\nendmodule\n"},
-                  {"top.sv", "module top;\n  wire [15:0] x;\n  child #(.W(16)) u(.a(x));\nendmodule\n"}};
+  MoveFixture fixture{{"child.sv", "module child #(parameter W = 8) (input [W-1:0] a);\nendmodule\n"},
+                      {"top.sv", "module top;\n  wire [15:0] x;\n  child #(.W(16)) u(.a(x));\nendmodule\n"}};
   const auto start = fixture.at(1, "child #"), end = fixture.at(1, "\nendmodule");
   const std::vector<Moving> moving{{1, {}, false},
                                    {0, {0, static_cast<std::uint32_t>(fixture.scope.text(0).size())}, true}};
@@ -237,7 +237,7 @@ TEST(VerifyMove, RefusesToDropAParameterOverrideOfAnInlinedInstance) {
 // What an inlining hands over: the child's body alone is copied, as the refactoring copies it, and the text written
 // where `child ... u(...)` stood in top.sv.
 std::string inlining_verdict(const std::string& child, const std::string& top, const std::string& written) {
-  Fixture fixture{{"child.sv", child}, {"top.sv", top}};
+  MoveFixture fixture{{"child.sv", child}, {"top.sv", top}};
   const auto body = fixture.at(0, ");\n") + 3, body_end = fixture.at(0, "endmodule");
   const auto start = fixture.at(1, "child "), end = fixture.at(1, "\nendmodule");
   const std::vector<Moving> moving{{1, {}, false}, {0, {body, body_end}, true}};
@@ -373,8 +373,8 @@ TEST(VerifyMove, RefusesMovedWritesThatLandOnAnInputOrANet) {
               sentence)
         << written;
   }
-  Fixture inlined{{"child.sv", "module child(input a, output reg y);\n  always @(a) y = a;\nendmodule\n"},
-                  {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
+  MoveFixture inlined{{"child.sv", "module child(input a, output reg y);\n  always @(a) y = a;\nendmodule\n"},
+                      {"top.sv", "module top;\n  wire x, z;\n  child u(.a(x), .y(z));\nendmodule\n"}};
   const auto start = inlined.at(1, "child u"), end = inlined.at(1, "\nendmodule");
   const std::vector<Moving> moving{{1, {}, false},
                                    {0, {0, static_cast<std::uint32_t>(inlined.scope.text(0).size())}, true}};
@@ -383,8 +383,8 @@ TEST(VerifyMove, RefusesMovedWritesThatLandOnAnInputOrANet) {
 }
 
 TEST(VerifyMove, RefusesToUnbindAWildcardConnection) {
-  Fixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
-                  {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};
+  MoveFixture fixture{{"sub.sv", "module sub(input a, input b);\nendmodule\n"},
+                      {"top.sv", "module top;\n  wire a, b;\n  sub u(.*);\nendmodule\n"}};
   const auto port = fixture.at(0, "input a, ");
   const std::string_view watched[] = {"a"};
   const std::vector<PositionEdits> edits{{0, {edit(port, port + 9, "")}}};

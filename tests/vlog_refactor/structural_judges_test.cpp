@@ -29,7 +29,7 @@ namespace ast = vlog_parser::ast;
 
 using support::read_bytes;
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 struct Counts {
   int done = 0, refused = 0;
@@ -40,12 +40,12 @@ struct Counts {
   }
 };
 
-class Design {
+class StructuralDesign {
  public:
-  explicit Design(std::vector<scope::Source> sources) : sources_(std::move(sources)) {}
+  explicit StructuralDesign(std::vector<scope::Source> sources) : sources_(std::move(sources)) {}
   // A new file inherits no `timescale` or `default_nettype`, so an extraction out of a file that writes one above
   // its modules refuses; the judge reads the designs without those lines, which yosys does not need.
-  Design(const fs::path& root, const std::vector<std::string>& files) {
+  StructuralDesign(const fs::path& root, const std::vector<std::string>& files) {
     static const std::regex FileWide("^[ \t]*`(timescale|resetall|default_nettype)\\b[^\n]*", std::regex::multiline);
     for (const std::string& file : files) {
       sources_.push_back({base::Path(file), std::regex_replace(read_bytes(root / file), FileWide, "")});
@@ -78,7 +78,7 @@ class Design {
     }
     const std::string script = "read_verilog -sv" + files + "; hierarchy -top " + top + "; proc;" +
                                (flatten ? " flatten;" : "") + " write_verilog -noattr out.v";
-    if (run("yosys -q -p '" + script + "'") != 0) return "yosys failed";
+    if (run_quietly("yosys -q -p '" + script + "'") != 0) return "yosys failed";
     return read_bytes(work.absolute("out.v"));
   }
 
@@ -88,9 +88,9 @@ class Design {
 
 // Whether yosys proves the top of `gate` equivalent to that of `gold`, both flattened: their registers need not
 // have the same names, only the same outputs.
-bool equivalent(const Design& gold, const Design& gate, const std::string& top) {
+bool equivalent(const StructuralDesign& gold, const StructuralDesign& gate, const std::string& top) {
   const support::TempDir work;
-  const auto side = [&](const Design& design, const std::string& name) {
+  const auto side = [&](const StructuralDesign& design, const std::string& name) {
     std::string files;
     for (const scope::Source& source : design.sources()) {
       work.write(name + "/" + source.path.bytes(), source.text);
@@ -103,7 +103,7 @@ bool equivalent(const Design& gold, const Design& gate, const std::string& top) 
                              "design -copy-from gold -as gold gold; design -copy-from gate -as gate gate; "
                              "equiv_make gold gate equiv; hierarchy -top equiv; equiv_simple -seq 2; "
                              "equiv_induct -seq 2; equiv_status -assert";
-  return run("yosys -q -p '" + script + "'") == 0;
+  return run_quietly("yosys -q -p '" + script + "'") == 0;
 }
 
 // Every module of a file, by name, in file order.
@@ -115,7 +115,7 @@ std::vector<std::string> modules_of(std::string_view text) {
   return names;
 }
 
-void convert_headers(Design& design, const std::string& file, Counts& counts) {
+void convert_headers(StructuralDesign& design, const std::string& file, Counts& counts) {
   for (const std::string& module : modules_of(design.source(file).text)) {
     const auto parse = vlog_parser::parse_source_tolerant(design.source(file).text);
     const auto found = ports::find::find_module(parse.file.items, module);
@@ -131,7 +131,7 @@ void convert_headers(Design& design, const std::string& file, Counts& counts) {
   }
 }
 
-void expand_wildcards(Design& design, const std::string& file, Counts& counts) {
+void expand_wildcards(StructuralDesign& design, const std::string& file, Counts& counts) {
   for (bool again = true; again;) {
     again = false;
     const auto parse = vlog_parser::parse_source_tolerant(design.source(file).text);
@@ -158,7 +158,7 @@ void expand_wildcards(Design& design, const std::string& file, Counts& counts) {
 }
 
 // Extracts the first `always` block of the module that extracts, and inlines the new module back where it went.
-void extract_and_inline(Design& design, const std::string& file, const std::string& module, Counts& extracted,
+void extract_and_inline(StructuralDesign& design, const std::string& file, const std::string& module, Counts& extracted,
                         Counts& inlined) {
   const std::string part = module + "_part";
   const std::string before = design.source(file).text;
@@ -174,7 +174,7 @@ void extract_and_inline(Design& design, const std::string& file, const std::stri
       continue;
     }
     ++extracted.done;
-    Design attempt = design;
+    StructuralDesign attempt = design;
     attempt.apply(*result);
     const std::string& text = attempt.source(file).text;
     const std::size_t instance = text.find("u_" + part);
@@ -196,19 +196,20 @@ void print(const std::string& what, const Counts& counts) {
   for (const auto& [sentence, count] : counts.sentences) std::printf("      %3d  %s\n", count, sentence.c_str());
 }
 
-struct Judged {
+struct StructuralJudged {
   std::string file, module;
 };
 
-void judge(const fs::path& root, const std::vector<std::string>& files, const std::vector<Judged>& judged) {
-  const Design original(root, files);
-  Design design = original;
+void judge_structure(const fs::path& root, const std::vector<std::string>& files,
+                     const std::vector<StructuralJudged>& judged) {
+  const StructuralDesign original(root, files);
+  StructuralDesign design = original;
   std::map<std::string, std::vector<std::string>> before;
-  for (const Judged& j : judged) before[j.module] = support::netlist_lines(original.netlist(j.module));
+  for (const StructuralJudged& j : judged) before[j.module] = support::netlist_lines(original.netlist(j.module));
 
   Counts converted, expanded, extracted, inlined;
   std::set<std::string> judged_files;
-  for (const Judged& j : judged) judged_files.insert(j.file);
+  for (const StructuralJudged& j : judged) judged_files.insert(j.file);
   for (const std::string& file : judged_files) {
     convert_headers(design, file, converted);
     expand_wildcards(design, file, expanded);
@@ -220,14 +221,14 @@ void judge(const fs::path& root, const std::vector<std::string>& files, const st
   print("expand .*", expanded);
   print("extract an always block", extracted);
   print("inline it again", inlined);
-  for (const Judged& j : judged) {
+  for (const StructuralJudged& j : judged) {
     EXPECT_EQ(support::netlist_lines(design.netlist(j.module)), before[j.module])
         << j.module << " after the refactorings";
   }
 
   // Inlining an instance gives the flattened original.
   Counts flattened;
-  for (const Judged& j : judged) {
+  for (const StructuralJudged& j : judged) {
     const auto parse = vlog_parser::parse_source_tolerant(
         std::ranges::find(original.sources(), base::Path(j.file), &scope::Source::path)->text);
     const auto found = ports::find::find_module(parse.file.items, j.module);
@@ -237,7 +238,7 @@ void judge(const fs::path& root, const std::vector<std::string>& files, const st
       for (const ast::Instance& instance : inst.instances) instances.push_back(instance.name.range.start);
     });
     for (const std::uint32_t at : instances) {
-      Design copy = original;
+      StructuralDesign copy = original;
       const auto result = inlining::inline_module(copy.sources(), base::Path(j.file), at);
       if (!result) {
         flattened.refuse(result.error());
@@ -254,15 +255,15 @@ void judge(const fs::path& root, const std::vector<std::string>& files, const st
 // None of the reference designs' instances can be inlined (they connect expressions, or hold `initial` blocks),
 // so a small design of the same kind stands in: a parameter override, a name both modules declare, a register.
 TEST(StructuralJudges, InliningEqualsTheFlattenedOriginal) {
-  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
-  const Design original(std::vector<scope::Source>{
+  if (run_quietly("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  const StructuralDesign original(std::vector<scope::Source>{
       {base::Path("child.v"),
        "module child #(parameter W = 4) (input clk, input [W-1:0] a, output [W-1:0] y);\n  reg [W-1:0] t;\n"
        "  always @(posedge clk) t <= ~a;\n  assign y = t;\nendmodule\n"},
       {base::Path("top.v"),
        "module top (input clk, input [7:0] x, output [7:0] z);\n  wire [7:0] t = x + 1;\n"
        "  child #(.W(8)) u (.clk(clk), .a(t), .y(z));\nendmodule\n"}});
-  Design inlined = original;
+  StructuralDesign inlined = original;
   const std::string& top = inlined.source("top.v").text;
   const auto result =
       inlining::inline_module(inlined.sources(), base::Path("top.v"), static_cast<std::uint32_t>(top.find("child #")));
@@ -270,7 +271,7 @@ TEST(StructuralJudges, InliningEqualsTheFlattenedOriginal) {
   inlined.apply(*result);
   EXPECT_TRUE(equivalent(original, inlined, "top")) << inlined.source("top.v").text;
   // The judge itself tells a wrong body from a right one.
-  Design wrong = inlined;
+  StructuralDesign wrong = inlined;
   std::string& text = wrong.source("top.v").text;
   text.replace(text.find("~"), 1, "");
   EXPECT_FALSE(equivalent(original, wrong, "top"));
@@ -278,13 +279,13 @@ TEST(StructuralJudges, InliningEqualsTheFlattenedOriginal) {
 
 // Neither picorv32 nor the ethernet modules write a non-ANSI header or a `.*`, so a small design stands in.
 TEST(StructuralJudges, ConversionAndExpansionKeepTheNetlist) {
-  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
-  const Design original(std::vector<scope::Source>{
+  if (run_quietly("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  const StructuralDesign original(std::vector<scope::Source>{
       {base::Path("top.v"),
        "module leaf (\n  a,\n  b,\n  q\n);\n  input [3:0] a; // data\n  input b;\n  output q;\n  reg q;\n"
        "  always @* q = a[0] ^ b;\nendmodule\n"
        "module top (input [3:0] a, input b, output q);\n  leaf u (.*);\nendmodule\n"}});
-  Design design = original;
+  StructuralDesign design = original;
   Counts converted, expanded;
   convert_headers(design, "top.v", converted);
   expand_wildcards(design, "top.v", expanded);
@@ -297,22 +298,22 @@ TEST(StructuralJudges, ConversionAndExpansionKeepTheNetlist) {
 TEST(StructuralJudges, NetlistsStayAlike) {
   const char* root = std::getenv("TARVEX_DESIGNS");
   if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
-  if (run("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
+  if (run_quietly("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
   std::printf("picorv32\n");
-  judge(fs::path(root) / "picorv32", {"picorv32.v"},
-        {{"picorv32.v", "picorv32"}, {"picorv32.v", "picorv32_axi"}, {"picorv32.v", "picorv32_wb"}});
+  judge_structure(fs::path(root) / "picorv32", {"picorv32.v"},
+                  {{"picorv32.v", "picorv32"}, {"picorv32.v", "picorv32_axi"}, {"picorv32.v", "picorv32_wb"}});
   std::vector<std::string> rtl;
   for (const auto& entry : fs::directory_iterator(fs::path(root) / "verilog-ethernet" / "rtl")) {
     if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
   }
   std::ranges::sort(rtl);
   std::printf("verilog-ethernet\n");
-  judge(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
-        {{"eth_mac_1g.v", "eth_mac_1g"},
-         {"eth_phy_10g_rx_frame_sync.v", "eth_phy_10g_rx_frame_sync"},
-         {"ip_eth_rx.v", "ip_eth_rx"},
-         {"eth_axis_rx.v", "eth_axis_rx"},
-         {"arp_eth_tx.v", "arp_eth_tx"}});
+  judge_structure(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
+                  {{"eth_mac_1g.v", "eth_mac_1g"},
+                   {"eth_phy_10g_rx_frame_sync.v", "eth_phy_10g_rx_frame_sync"},
+                   {"ip_eth_rx.v", "ip_eth_rx"},
+                   {"eth_axis_rx.v", "eth_axis_rx"},
+                   {"arp_eth_tx.v", "arp_eth_tx"}});
 }
 
 }  // namespace

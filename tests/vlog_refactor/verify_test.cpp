@@ -33,7 +33,7 @@ struct Fixture {
   }
 };
 
-TextEdit edit(std::uint32_t start, std::uint32_t size, std::string text) {
+TextEdit edit_at(std::uint32_t start, std::uint32_t size, std::string text) {
   return {{start, start + size}, std::move(text)};
 }
 
@@ -45,20 +45,22 @@ TEST(VerifyRename, NamesTheFirstThingAnEditChanged) {
     std::string sentence;
   };
   const Case cases[] = {
-      {{edit(decl, 1, "c"), edit(use, 1, "b")}, "the rename would change the token `a` in m.sv; no edits were made."},
-      {{edit(decl, 1, " b"), edit(use, 1, "b")}, "the rename would change where `a` sits in m.sv; no edits were made."},
-      {{edit(decl, 1, "b b"), edit(use, 1, "b")},
+      {{edit_at(decl, 1, "c"), edit_at(use, 1, "b")},
+       "the rename would change the token `a` in m.sv; no edits were made."},
+      {{edit_at(decl, 1, " b"), edit_at(use, 1, "b")},
+       "the rename would change where `a` sits in m.sv; no edits were made."},
+      {{edit_at(decl, 1, "b b"), edit_at(use, 1, "b")},
        "the rename would change the token stream's shape in m.sv; no edits were made."},
-      {{edit(decl, 1, "b"), edit(fixture.at(0, "a */"), 1, "b"), edit(use, 1, "b")},
+      {{edit_at(decl, 1, "b"), edit_at(fixture.at(0, "a */"), 1, "b"), edit_at(use, 1, "b")},
        "the rename would change a comment in m.sv; no edits were made."},
-      {{edit(decl, 1, "b")}, "renaming `a` to `b` would change what `a` means in m.sv; the rename was abandoned."},
+      {{edit_at(decl, 1, "b")}, "renaming `a` to `b` would change what `a` means in m.sv; the rename was abandoned."},
   };
   for (const Case& c : cases) {
     const auto result = fixture.rename({{0, c.edits}}, "a", "b");
     ASSERT_FALSE(result) << c.sentence;
     EXPECT_EQ(result.error(), c.sentence);
   }
-  EXPECT_TRUE(fixture.rename({{0, {edit(decl, 1, "b"), edit(use, 1, "b")}}}, "a", "b"));
+  EXPECT_TRUE(fixture.rename({{0, {edit_at(decl, 1, "b"), edit_at(use, 1, "b")}}}, "a", "b"));
   EXPECT_TRUE(fixture.rename({}, "a", "b"));
   EXPECT_EQ(fixture.rename({{5, {}}}, "a", "b").error(), "tarvex could not verify the rename, so it made no edits.");
 }
@@ -68,7 +70,7 @@ TEST(VerifyRename, AcceptsOnlyTheConnectionTextsARenameWrites) {
                   {"top.sv", "module top;\n  wire a;\n  leaf u(.a);\n  leaf v(.*);\nendmodule\n"}};
   const auto port = fixture.at(1, ".a") + 1, wildcard_end = fixture.at(1, ".*") + 2;
   const auto decl = fixture.at(1, "a;");
-  const std::vector<TextEdit> respell{edit(decl, 1, "b")};
+  const std::vector<TextEdit> respell{edit_at(decl, 1, "b")};
   const auto with = [&](std::vector<TextEdit> more) {
     std::vector<TextEdit> all = respell;
     for (auto& e : more) all.push_back(std::move(e));
@@ -76,21 +78,21 @@ TEST(VerifyRename, AcceptsOnlyTheConnectionTextsARenameWrites) {
     return fixture.rename({{1, all}}, "a", "b");
   };
   // Both texts are in place, but `.*` would now bind the port `b` to the renamed wire.
-  EXPECT_EQ(with({edit(port + 1, 0, "(b)"), edit(wildcard_end, 0, ", .a(b)")}).error(),
+  EXPECT_EQ(with({edit_at(port + 1, 0, "(b)"), edit_at(wildcard_end, 0, ", .a(b)")}).error(),
             "renaming `a` to `b` would change what an implicit connection of `v` binds in top.sv; the rename was "
             "abandoned.");
-  EXPECT_EQ(with({edit(port, 0, "(b)")}).error(),
+  EXPECT_EQ(with({edit_at(port, 0, "(b)")}).error(),
             "the rename would write `(b)` outside a connection list in top.sv; no edits were made.");
-  EXPECT_EQ(with({edit(port + 1, 0, "(b) /* x */")}).error(),
+  EXPECT_EQ(with({edit_at(port + 1, 0, "(b) /* x */")}).error(),
             "the rename would write `(b) /* x */`, which is not a rename in top.sv; no edits were made.");
-  EXPECT_EQ(with({edit(port + 1, 0, "(b)"), edit(decl - 1, 0, "(b)")}).error(),
+  EXPECT_EQ(with({edit_at(port + 1, 0, "(b)"), edit_at(decl - 1, 0, "(b)")}).error(),
             "the rename would write `(b)` outside a connection list in top.sv; no edits were made.");
 }
 
 TEST(VerifyRename, RefusesAnImplicitConnectionThatWouldBindElsewhere) {
   Fixture fixture{{"leaf.sv", "module leaf(input a);\nendmodule\n"},
                   {"top.sv", "module top;\n  wire a;\n  leaf u1(.a);\nendmodule\n"}};
-  const auto result = fixture.rename({{1, {edit(fixture.at(1, "a;"), 1, "b")}}}, "a", "b");
+  const auto result = fixture.rename({{1, {edit_at(fixture.at(1, "a;"), 1, "b")}}}, "a", "b");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
             "renaming `a` to `b` would change what an implicit connection of `u1` binds in top.sv; the rename was "
@@ -113,14 +115,14 @@ TEST(WatchedFiles, AreThoseWhoseCodeMaySpellAName) {
   for (const std::size_t file : watched_files(fixture.scope, {}, names)) {
     watched.push_back(fixture.scope.path(file).bytes());
   }
-  EXPECT_THAT(watched, testing::ElementsAre("a.sv", "define.sv", "escaped.sv", "unlexed.sv"));
+  EXPECT_THAT(watched, ::testing::ElementsAre("a.sv", "define.sv", "escaped.sv", "unlexed.sv"));
   // Every file the text search alone takes, but for the comment and the string.
   std::vector<std::string> by_text;
   for (const std::size_t file : watched_files(fixture.scope.files(), {}, names)) {
     by_text.push_back(fixture.scope.path(file).bytes());
   }
   EXPECT_THAT(by_text,
-              testing::ElementsAre("a.sv", "comment.sv", "define.sv", "escaped.sv", "string.sv", "unlexed.sv"));
+              ::testing::ElementsAre("a.sv", "comment.sv", "define.sv", "escaped.sv", "string.sv", "unlexed.sv"));
 }
 
 TEST(Ledger, CountsEveryCommentAnEditTouches) {
@@ -133,16 +135,16 @@ TEST(Ledger, CountsEveryCommentAnEditTouches) {
     const auto result = ledger::pieces_match(*split, edits, "f.sv", "the move");
     return result ? std::string("ok") : result.error();
   };
-  EXPECT_EQ(check({edit(2, 7, "/* c */")}), "ok");
-  EXPECT_EQ(check({edit(2, 7, "/* c */\n/* c */")}),
+  EXPECT_EQ(check({edit_at(2, 7, "/* c */")}), "ok");
+  EXPECT_EQ(check({edit_at(2, 7, "/* c */\n/* c */")}),
             "the move would write the comment `/* c */` twice in f.sv where it deletes it once; comments are never "
             "duplicated, so nothing was edited.");
-  EXPECT_EQ(check({edit(0, 0, "/* d */ ")}),
+  EXPECT_EQ(check({edit_at(0, 0, "/* d */ ")}),
             "the move would write the comment `/* d */` once in f.sv without deleting it; comments are never "
             "duplicated, so nothing was edited.");
-  EXPECT_EQ(check({edit(2, 7, "")}),
+  EXPECT_EQ(check({edit_at(2, 7, "")}),
             "the move would delete the comment `/* c */` in f.sv; comments are never dropped, so nothing was edited.");
-  EXPECT_EQ(check({edit(9, 0, " ")}), "ok");  // an edit at a comment's end does not touch it
+  EXPECT_EQ(check({edit_at(9, 0, " ")}), "ok");  // an edit at a comment's end does not touch it
   EXPECT_EQ(ledger::times(3), "3 times");
   const std::string names[] = {"a", "b", "c"};
   EXPECT_EQ(ledger::and_list(names), "`a`, `b` and `c`");

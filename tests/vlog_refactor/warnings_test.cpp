@@ -81,21 +81,21 @@ TEST(RenameWarnings, UnresolvedQualifiedNamesAndSiblingArms) {
 
 // A caller lists the places still to look at and leaves out those a warning names, so each warning carries its kind,
 // its file and its lines as values beside the sentence.
-struct Place {
+struct WarningPlace {
   Warning::Kind kind;
   std::string file;
   std::vector<std::uint32_t> lines;
 
-  friend bool operator==(const Place&, const Place&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Place& place) {
+  friend bool operator==(const WarningPlace&, const WarningPlace&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const WarningPlace& place) {
     out << static_cast<int>(place.kind) << " " << place.file << " [";
     for (const std::uint32_t line : place.lines) out << line << " ";
     return out << "]";
   }
 };
 
-std::vector<Place> places_of(const base::Result<RefactorEdit>& renamed) {
-  std::vector<Place> places;
+std::vector<WarningPlace> places_of(const base::Result<RefactorEdit>& renamed) {
+  std::vector<WarningPlace> places;
   if (!renamed) return places;
   for (const Warning& warning : renamed->warnings) {
     places.push_back({warning.kind, warning.file.display(), warning.lines});
@@ -109,7 +109,7 @@ TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
     std::string_view name;
     Project project;
     std::string_view path, word, to;
-    std::vector<Place> places;
+    std::vector<WarningPlace> places;
   };
   const Case cases[] = {
       {"macros",

@@ -11,7 +11,7 @@ namespace {
 
 using namespace vlog_semantic;
 
-struct Case {
+struct DuplicateCase {
   std::string_view source;
   std::string_view name;
   std::string_view symbols;     // their kinds
@@ -19,7 +19,7 @@ struct Case {
   std::string_view duplicates;  // the kinds of the repeats
 };
 
-const Case Cases[] = {
+const DuplicateCase DuplicateCases[] = {
     {"module m(q); output q; reg q; endmodule", "q", "port", 2, ""},
     {"module m; task t; input a; reg a; endtask endmodule", "a", "tfarg", 1, ""},
     {"module m(output q); reg q; endmodule", "q", "port", 1, "var"},
@@ -43,10 +43,10 @@ const Case Cases[] = {
     {"import \"DPI-C\" function void f(t, t);", "t", "tfarg", 0, ""},
 };
 
-class Repeats : public testing::TestWithParam<Case> {};
+class Repeats : public testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(Repeats, OneNameInOneScopeIsOneSymbol) {
-  const Case& test = GetParam();
+  const DuplicateCase& test = GetParam();
   const inspect_semantics::Analysis analysis = inspect_semantics::analyze(test.source);
   const Semantics& model = analysis.model;
 
@@ -64,6 +64,6 @@ TEST_P(Repeats, OneNameInOneScopeIsOneSymbol) {
   EXPECT_THAT(inspect_semantics::faults(test.source), testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Repeats, testing::ValuesIn(Cases));
+INSTANTIATE_TEST_SUITE_P(DuplicateCases, Repeats, testing::ValuesIn(DuplicateCases));
 
 }  // namespace

@@ -14,13 +14,13 @@ struct Expectation {
   std::string_view target;
 };
 
-struct Case {
+struct IndexCase {
   std::string_view title;
   std::vector<project::File> files;
   std::vector<Expectation> expected;
 };
 
-const Case Cases[] = {
+const IndexCase IndexCases[] = {
     {"units, ports and the members of instances",
      {{"sub.sv", "module sub(input clk, input d); wire busy; task t; endtask endmodule"},
       {"top.sv", "module top; sub u(.clk, .d(1'b0)); wire b = u.busy; initial u.t(); endmodule"}},
@@ -105,7 +105,7 @@ endpackage)"},
       {"m.sv", "a", 1, "p.sv:structmember"}}},
 };
 
-class CrossFile : public testing::TestWithParam<Case> {};
+class CrossFile : public testing::TestWithParam<IndexCase> {};
 
 TEST_P(CrossFile, NamesResolveToWhatOtherFilesDeclare) {
   const Project project(GetParam().files);
@@ -115,7 +115,7 @@ TEST_P(CrossFile, NamesResolveToWhatOtherFilesDeclare) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CrossFile, testing::ValuesIn(Cases));
+INSTANTIATE_TEST_SUITE_P(IndexCases, CrossFile, testing::ValuesIn(IndexCases));
 
 // Every reference's targets, by reference.
 std::vector<std::optional<std::vector<vlog_semantic::workspace::Def>>> targets_of(
@@ -133,7 +133,7 @@ std::vector<std::optional<std::vector<vlog_semantic::workspace::Def>>> targets_o
 // without a digest. The last files have a name that the base class does not declare and names with nowhere to look.
 TEST(Index, ResolvesAFileAlikeWithAndWithoutItsDigest) {
   std::vector<std::vector<project::File>> projects;
-  for (const Case& c : Cases) projects.push_back(c.files);
+  for (const IndexCase& c : IndexCases) projects.push_back(c.files);
   projects.push_back(
       {{"b.sv", "class b; int n; endclass"},
        {"d.sv", "class d extends b; function void f(); n = 1; gone = 2; endfunction endclass"},

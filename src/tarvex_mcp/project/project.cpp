@@ -103,11 +103,17 @@ std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths,
   return in_order;
 }
 
+// The index of the digests, and whether an image gave it.
+struct Indexed {
+  WorkspaceIndex index;
+  bool from_image = false;
+};
+
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
 // these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
 // a file whose record does not decode then is read and analysed again, its `taken` emptied, and leaves the project
 // when it cannot be read.
-WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
+Indexed indexed(Project& project, std::vector<Found>& found) {
   base::Pool& pool = *project.pool;
   const bool all_taken = project.index_cache && !found.empty() &&
                          std::ranges::all_of(found, [](const Found& file) { return file.taken.has_value(); });
@@ -126,8 +132,8 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
       return records;
     };
     const std::string_view images[] = {cache::OwnImageName, tarvex_project::IndexImageName};
-    if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held))
-      return std::move(matched->index);
+    if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held, &pool))
+      return {.index = std::move(matched->index), .from_image = true};
   }
   std::vector<std::optional<FileFacts>> decoded(found.size());
   pool.for_each(found.size(), [&](std::size_t at) {
@@ -155,7 +161,7 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
     }
     records.push_back(std::move(file.facts));
   }
-  return WorkspaceIndex(std::move(records), &pool);
+  return {.index = WorkspaceIndex(std::move(records), &pool)};
 }
 
 }  // namespace
@@ -216,7 +222,8 @@ Project Project::load(const Options& options, std::string& log) {
     }
     project.stamps.insert_or_assign(path, *read.stamp);
   }
-  project.index = indexed(project, found);
+  Indexed built = indexed(project, found);
+  project.index = std::move(built.index);
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;
   std::uint64_t in_own_file = 0;
@@ -226,8 +233,10 @@ Project Project::load(const Options& options, std::string& log) {
     in_own_file += file.taken->in_own_file;
     project.taken.emplace_hint(project.taken.end(), file.facts.path, *std::move(file.taken));
   }
-  // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite.
-  project.cache_current = project.index_cache && in_own_file == project.stamps.size() && own_lines == in_own_file;
+  // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite; but
+  // an image that did not fit (gone, damaged, or of another format) is written again with it.
+  project.cache_current =
+      project.index_cache && built.from_image && in_own_file == project.stamps.size() && own_lines == in_own_file;
   const Instant t1 = std::chrono::steady_clock::now();
   project.last_walk = t1;
   project.walked = true;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_server/features/complete_member.hpp"
 #include "tarvex_server/features/complete_module.hpp"
@@ -58,11 +59,10 @@ constexpr std::array<std::string_view, 187> Keywords{
     "rpmos",        "tran",        "rtran",        "tranif0",   "tranif1",      "rtranif0",
     "rtranif1"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool contains_folded(std::string_view label, std::string_view part) {
   if (part.empty()) return true;
-  const auto found = std::ranges::search(label, part, [](char a, char b) { return lower(a) == lower(b); });
+  const auto found =
+      std::ranges::search(label, part, [](char a, char b) { return base::to_lower(a) == base::to_lower(b); });
   return !found.empty();
 }
 
@@ -73,7 +73,9 @@ std::size_t first_not_below(std::span<const Row> rows, std::string_view prefix, 
     const std::string_view text = label(row);
     const std::size_t n = std::min(text.size(), prefix.size());
     for (std::size_t at = 0; at < n; ++at) {
-      if (lower(text[at]) != lower(prefix[at])) return lower(text[at]) < lower(prefix[at]);
+      const char a = base::to_lower(text[at]);
+      const char b = base::to_lower(prefix[at]);
+      if (a != b) return a < b;
     }
     return text.size() < prefix.size();
   };

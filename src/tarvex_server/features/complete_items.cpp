@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_server/features/hover.hpp"
 
@@ -10,8 +11,6 @@ namespace tarvex_server::features::completion {
 namespace {
 
 constexpr std::size_t DetailChars = 80;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -144,7 +143,7 @@ std::string_view kind_word(vlog_semantic::SymbolKind kind) { return hover::kind_
 bool prefix_matches(std::string_view label, std::string_view prefix) {
   if (label.size() < prefix.size()) return false;
   return std::ranges::equal(label.substr(0, prefix.size()), prefix,
-                            [](char a, char b) { return lower(a) == lower(b); });
+                            [](char a, char b) { return base::to_lower(a) == base::to_lower(b); });
 }
 
 }  // namespace tarvex_server::features::completion

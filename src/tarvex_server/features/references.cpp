@@ -41,8 +41,8 @@ class OpenFiles {
   std::unordered_map<std::string, const Document*> documents_;  // by the path's bytes; null: not open
 };
 
-std::vector<Location> located(OpenFiles& open, const std::vector<nav::Hit>& hits, std::string_view name,
-                              const nav::DeclaringFile* declaring);
+std::vector<Location> hit_locations(OpenFiles& open, const std::vector<nav::Hit>& hits, std::string_view name,
+                                    const nav::DeclaringFile* declaring);
 
 // What a references request is about, when the index can answer for it.
 struct IndexedTarget {
@@ -195,13 +195,13 @@ std::vector<Location> nav::references(const Workspace& workspace, std::string_vi
     }
     if (declaration) hits.push_back({target->declaring, *declaration});
   }
-  return located(open, hits, target->name, declaring ? &*declaring : nullptr);
+  return hit_locations(open, hits, target->name, declaring ? &*declaring : nullptr);
 }
 
 std::vector<Location> nav::locations(const Workspace& workspace, std::vector<Hit> hits, std::string_view name,
                                      const DeclaringFile* declaring) {
   OpenFiles open(workspace);
-  return located(open, hits, name, declaring);
+  return hit_locations(open, hits, name, declaring);
 }
 
 namespace {
@@ -238,8 +238,8 @@ std::vector<std::vector<const nav::Hit*>> by_file(const std::vector<nav::Hit>& h
   return files;
 }
 
-std::vector<Location> located(OpenFiles& open, const std::vector<nav::Hit>& hits, std::string_view name,
-                              const nav::DeclaringFile* declaring) {
+std::vector<Location> hit_locations(OpenFiles& open, const std::vector<nav::Hit>& hits, std::string_view name,
+                                    const nav::DeclaringFile* declaring) {
   std::vector<Location> found;
   for (const std::vector<const nav::Hit*>& file : by_file(hits)) {
     const std::optional<std::string> uri = locate::uri_of(file.front()->path);

@@ -95,20 +95,14 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> port_entry(const state::D
   return std::pair{start.start, std::max(start.start, end)};
 }
 
-const Json* member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(key);
-  return found == value.end() ? nullptr : &*found;
-}
-
 std::optional<std::string> text_member(const Json& value, std::string_view key) {
-  const Json* found = member(value, key);
+  const Json* found = json::member(value, key);
   if (!found || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
 }
 
 std::optional<std::int32_t> int32_member(const Json& value, std::string_view key) {
-  const Json* found = member(value, key);
+  const Json* found = json::member(value, key);
   if (!found || !found->is_number_integer()) return std::nullopt;
   const auto number = found->get<std::int64_t>();
   if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
@@ -118,7 +112,7 @@ std::optional<std::int32_t> int32_member(const Json& value, std::string_view key
 }
 
 std::optional<std::uint32_t> uint32_member(const Json& value, std::string_view key) {
-  const Json* found = member(value, key);
+  const Json* found = json::member(value, key);
   if (!found || !found->is_number_integer()) return std::nullopt;
   const auto number = found->get<std::int64_t>();
   if (number < 0 || number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -132,8 +126,8 @@ std::optional<Utf16Position> position_of(const Json& value) {
   return Utf16Position{*line, *character};
 }
 
-std::optional<std::string> document_uri(const Json& params) {
-  const Json* document = member(params, "textDocument");
+std::optional<std::string> text_document_uri(const Json& params) {
+  const Json* document = json::member(params, "textDocument");
   return document ? text_member(*document, "uri") : std::nullopt;
 }
 
@@ -144,7 +138,7 @@ struct OpenParams {
 };
 
 std::optional<OpenParams> decode_open(const Json& params) {
-  const Json* item = member(params, "textDocument");
+  const Json* item = json::member(params, "textDocument");
   if (!item) return std::nullopt;
   auto uri = text_member(*item, "uri");
   auto text = text_member(*item, "text");
@@ -160,8 +154,8 @@ struct ChangeParams {
 };
 
 std::optional<ChangeParams> decode_change(const Json& params) {
-  const Json* item = member(params, "textDocument");
-  const Json* changes = member(params, "contentChanges");
+  const Json* item = json::member(params, "textDocument");
+  const Json* changes = json::member(params, "contentChanges");
   if (!item || !changes || !changes->is_array()) return std::nullopt;
   auto uri = text_member(*item, "uri");
   const auto version = int32_member(*item, "version");
@@ -171,9 +165,9 @@ std::optional<ChangeParams> decode_change(const Json& params) {
     auto text = text_member(change, "text");
     if (!text) return std::nullopt;
     ContentChange content{std::nullopt, std::move(*text)};
-    if (const Json* range = member(change, "range"); range && !range->is_null()) {
-      const Json* start = member(*range, "start");
-      const Json* end = member(*range, "end");
+    if (const Json* range = json::member(change, "range"); range && !range->is_null()) {
+      const Json* start = json::member(*range, "start");
+      const Json* end = json::member(*range, "end");
       const auto from = start ? position_of(*start) : std::nullopt;
       const auto to = end ? position_of(*end) : std::nullopt;
       if (!from || !to) return std::nullopt;
@@ -350,8 +344,8 @@ void Server::did_change(const Json& params) {
 }
 
 void Server::did_save(const Json& params) {
-  const Json* item = member(params, "textDocument");
-  auto uri = document_uri(params);
+  const Json* item = json::member(params, "textDocument");
+  auto uri = text_document_uri(params);
   if (!item || !uri) return;
   // Saving ends the grace: what is held back appears at once.
   bool republish = workspace.port_grace.find(*uri) != nullptr;
@@ -371,7 +365,7 @@ void Server::did_save(const Json& params) {
 
 // A closed document's own edits still waiting are dropped; the others' are analysed once it is gone.
 void Server::did_close(const Json& params) {
-  auto uri = document_uri(params);
+  auto uri = text_document_uri(params);
   if (!uri) return;
   std::erase_if(dirty, [&](const DirtyEntry& entry) { return entry.first == *uri; });
   versions.erase(*uri);

@@ -9,7 +9,7 @@
 namespace tarvex_server::state {
 namespace {
 
-bool is_eligible(const Document& document) { return document.path && !document.large; }
+bool rescannable(const Document& document) { return document.path && !document.large; }
 
 struct Buffer {
   std::optional<std::uint32_t> place;  // in the work list
@@ -80,7 +80,7 @@ void reconcile_open_buffers_into(Workspace& workspace, Scan& scan) {
 
   std::vector<Buffer> buffers;
   for (const auto& [uri, document] : workspace.documents()) {
-    if (!is_eligible(document)) continue;
+    if (!rescannable(document)) continue;
     Buffer buffer{.own_path = &*document.path, .document = &document, .canonical = base::os::canonical(*document.path)};
     if (const auto found = by_path.find(*document.path); found != by_path.end()) {
       buffer.place = found->second;
@@ -144,7 +144,7 @@ void open_next(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) return;
   // The work list must be whole before buffers are matched against it.
   discover_the_rest(workspace, scan, watcher, std::numeric_limits<std::size_t>::max());
-  if (std::ranges::any_of(workspace.documents(), [](const auto& entry) { return is_eligible(entry.second); })) {
+  if (std::ranges::any_of(workspace.documents(), [](const auto& entry) { return rescannable(entry.second); })) {
     reconcile_open_buffers_into(workspace, scan);
   }
   std::vector<base::Path> rest(std::make_move_iterator(scan.work_list.begin() + scan.position),
@@ -174,7 +174,7 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
   }
   std::set<base::Path> open_identities;
   for (const auto& [uri, document] : workspace.documents()) {
-    if (!is_eligible(document)) continue;
+    if (!rescannable(document)) continue;
     if (auto canonical = base::os::canonical(*document.path)) open_identities.insert(*std::move(canonical));
   }
 
@@ -224,7 +224,7 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
 
   std::vector<Buffer> buffers;
   for (const auto& [uri, document] : workspace.documents()) {
-    if (!is_eligible(document)) continue;
+    if (!rescannable(document)) continue;
     Buffer buffer{.own_path = &*document.path,
                   .listed = *document.path,
                   .document = &document,

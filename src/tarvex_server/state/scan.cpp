@@ -348,7 +348,7 @@ enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
 // A start from the cache into an empty workspace: the index of exactly the records the scan found, which it puts in
 // index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
 // records left as they were, when no image fits.
-std::optional<tarvex_project::loader::Matched> index_of_image(const Workspace& workspace, Scan& scan) {
+std::optional<tarvex_project::loader::Matched> index_of_image(Workspace& workspace, Scan& scan) {
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
@@ -372,7 +372,8 @@ std::optional<tarvex_project::loader::Matched> index_of_image(const Workspace& w
     return digests;
   };
   const std::string_view names[] = {tarvex_project::IndexImageName};
-  return tarvex_project::loader::match_image(*workspace.cache.dir(), names, *checksums, ImageParts, held);
+  return tarvex_project::loader::match_image(*workspace.cache.dir(), names, *checksums, ImageParts, held,
+                                             &workspace.scan_pool());
 }
 
 // False when the image's store cannot be read.

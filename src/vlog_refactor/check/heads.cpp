@@ -9,14 +9,13 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/check/depth.hpp"
 
 namespace vlog_refactor::check {
 
 namespace ast = vlog_parser::ast;
 
 namespace {
-
-constexpr int MaxDepth = 512;
 
 // The written text of a type without its white space, so that layout alone is no difference.
 std::string type_text(const ast::DataType& type, std::string_view text) {

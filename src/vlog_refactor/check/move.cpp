@@ -59,9 +59,6 @@ bool edits_are_sound(std::string_view text, std::span<const TextEdit> edits, std
   return rebuilt == applied;
 }
 
-bool inside(TextRange piece, TextRange range) { return range.start <= piece.start && piece.end <= range.end; }
-bool overlaps(TextRange piece, TextRange range) { return piece.start < range.end && range.start < piece.end; }
-
 std::size_t at(const Counts& counts, const Kept& key) {
   const auto found = counts.find(key);
   return found == counts.end() ? 0 : found->second;
@@ -78,13 +75,13 @@ base::Result<void> per_edit_balance(const ledger::Split& split, std::span<const 
     delta += std::int64_t(edit.new_text.size()) - (std::int64_t(edit.range.end) - edit.range.start);
     Counts written, deleted;
     for (const auto& [range, piece] : split.after) {
-      if (inside(range, span)) {
+      if (span.contains(range)) {
         if (auto key = ledger::kept_of(piece)) ++written[*key];
       }
     }
     if (!edit.range.empty()) {
       for (const auto& [range, piece] : split.before) {
-        if (!overlaps(range, edit.range) || (!moving.empty() && inside(range, moving))) continue;
+        if (!range.overlaps(edit.range) || (!moving.empty() && moving.contains(range))) continue;
         if (auto key = ledger::kept_of(piece)) ++deleted[*key];
       }
     }
@@ -332,8 +329,8 @@ base::Result<void> opaque_names_land(scope::Scope& scope, std::span<const Positi
       const auto declaration = rename::sites::nearest(analysis->semantics, word.offset, word.name);
       if (!declaration) continue;
       const TextRange declared = analysis->semantics.symbols[*declaration].name_range;
-      if (entry.copy_only && inside(declared, entry.range)) replaced.emplace(word.name);
-      if (!entry.copy_only && !inside(declared, entry.range)) crossing.emplace(word.name);
+      if (entry.copy_only && entry.range.contains(declared)) replaced.emplace(word.name);
+      if (!entry.copy_only && !entry.range.contains(declared)) crossing.emplace(word.name);
     }
   }
   if (replaced.empty() && crossing.empty()) return {};
@@ -385,7 +382,7 @@ std::map<std::string, CopiedModule, std::less<>> copied_modules(scope::Scope& sc
     if (!entry.copy_only || entry.range.empty() || entry.file >= scope.size()) continue;
     for (const vlog_parser::ast::Item& item : readings.old_tree(entry.file).file->items) {
       const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
-      if (module && (inside(item.range, entry.range) || inside(entry.range, item.range))) {
+      if (module && (entry.range.contains(item.range) || item.range.contains(entry.range))) {
         copied.emplace(std::string(module->name.text), CopiedModule{entry.file, module});
       }
     }
@@ -422,7 +419,7 @@ std::vector<InlinedSite> inlined_sites(std::span<const PositionEdits> edits, Rea
       for (const vlog_parser::ast::Instance& instance : instantiation->instances) {
         for (std::size_t e = 0; e < found->edits.size(); ++e) {
           const TextEdit& edit = found->edits[e];
-          if (edit.range.empty() || !inside(instance.range, edit.range)) continue;
+          if (edit.range.empty() || !edit.range.contains(instance.range)) continue;
           sites.push_back({.file = entry.file,
                            .entry = static_cast<std::size_t>(found - edits.begin()),
                            .instantiation = instantiation,
@@ -530,7 +527,7 @@ base::Result<void> connections_kept(scope::Scope& scope, std::span<const Positio
       for (const vlog_semantic::ReferenceId id : now->references.ids()) {
         const vlog_semantic::Reference& reference = now->references[id];
         if (reference.role != vlog_semantic::Role::Name || reference.name != name ||
-            !inside(reference.range, site.written)) {
+            !site.written.contains(reference.range)) {
           continue;
         }
         if (anchor_of(*now, *resolved, after.index, path, none, id) == meant) continue;
@@ -556,7 +553,7 @@ base::Result<void> crossing_types_kept(scope::Scope& scope, std::span<const Posi
     const std::string_view text = scope.text(entry.file);
     const vlog_parser::ast::SourceFile& tree = *readings.old_tree(entry.file).file;
     for (const vlog_parser::ast::Item& item : tree.items) {
-      if (!item.is<vlog_parser::ast::ModuleDecl>() || !inside(entry.range, item.range)) continue;
+      if (!item.is<vlog_parser::ast::ModuleDecl>() || !item.range.contains(entry.range)) continue;
       for (Head& head : heads(tree, text)) {
         if (head.type && item.range.start <= head.start && head.end <= item.range.end) {
           types.emplace(std::move(head.name), std::move(*head.type));
@@ -708,7 +705,7 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
     Copied copy{.name = file};
     if (!entry.range.empty()) {
       for (const auto& [range, piece] : ledger::pieces(*tokens)) {
-        if (!inside(range, entry.range)) continue;
+        if (!entry.range.contains(range)) continue;
         if (auto key = ledger::kept_of(piece)) ++copy.counts[*key];
       }
     }

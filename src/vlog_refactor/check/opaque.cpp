@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/check/depth.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
 namespace vlog_refactor::check {
@@ -11,8 +12,6 @@ namespace vlog_refactor::check {
 namespace ast = vlog_parser::ast;
 
 namespace {
-
-constexpr int MaxDepth = 512;
 
 // Verbatim text stands in any body: a module's, an interface's or a program's, and in the generate blocks in them.
 void verbatim_ranges(const ast::Item& item, int depth, std::vector<vlog_parser::TextRange>& found) {

@@ -6,6 +6,7 @@
 
 #include "vlog_linter/lvalues.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/check/depth.hpp"
 #include "vlog_refactor/extract/flow.hpp"
 
 namespace vlog_refactor::check {
@@ -16,8 +17,6 @@ namespace ast = vlog_parser::ast;
 using vlog_parser::Kw;
 using vlog_parser::TextRange;
 using vlog_semantic::SymbolKind;
-
-constexpr int MaxDepth = 512;
 
 // The names a module declares as inputs, in its header or its body. A header element that writes no direction
 // takes the one before it.

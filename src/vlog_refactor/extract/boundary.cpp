@@ -21,8 +21,6 @@ using vlog_semantic::SymbolKind;
 
 namespace {
 
-bool inside(TextRange piece, TextRange range) { return range.start <= piece.start && piece.end <= range.end; }
-
 std::string_view piece(std::string_view text, TextRange range) {
   if (range.start > range.end || range.end > text.size()) return {};
   return text.substr(range.start, range.end - range.start);
@@ -160,8 +158,8 @@ class Reader {
   base::Result<void> implicit_nets() {
     std::set<std::string_view> in, out;
     for (const Reference& reference : semantics_.references) {
-      if (!reference.implicit_net || !inside(reference.range, region_.unit_range)) continue;
-      (inside(reference.range, region_.range) ? in : out).insert(reference.name);
+      if (!reference.implicit_net || !region_.unit_range.contains(reference.range)) continue;
+      (region_.range.contains(reference.range) ? in : out).insert(reference.name);
     }
     for (const std::string_view name : in) {
       if (out.contains(name)) return base::fail(lost(name));
@@ -171,7 +169,7 @@ class Reader {
 
   bool in_package(TextRange range, std::string* package = nullptr) const {
     for (const auto& [name, at] : packages_) {
-      if (inside(range, at)) {
+      if (at.contains(range)) {
         if (package) *package = name;
         return true;
       }
@@ -183,7 +181,7 @@ class Reader {
     for (const SymbolId id : semantics_.symbols.ids()) {
       const vlog_semantic::Symbol& symbol = semantics_.symbols[id];
       const flow::Sides sides = flow_.sides[std::to_underlying(id)];
-      if (inside(symbol.range, region_.range)) {
+      if (region_.range.contains(symbol.range)) {
         if (sides.any_outside()) {
           return base::fail(fmt::format(
               "`{0}` is declared inside the selection and used outside it; move the declaration of `{0}` out of the "
@@ -196,7 +194,7 @@ class Reader {
       if (vlog_semantic::is_any_of(symbol.kind, SymbolKind::Module, SymbolKind::Interface, SymbolKind::Package)) {
         continue;
       }
-      if (!inside(symbol.range, region_.unit_range)) {
+      if (!region_.unit_range.contains(symbol.range)) {
         std::string package;
         if (in_package(symbol.range, &package)) package_uses_.emplace_back(package, std::string(symbol.name));
         continue;
@@ -325,7 +323,7 @@ class Reader {
 
   void names() {
     for (const vlog_semantic::Symbol& symbol : semantics_.symbols) {
-      if (inside(symbol.range, region_.unit_range) && !symbol.name.empty() && symbol.kind != SymbolKind::Module) {
+      if (region_.unit_range.contains(symbol.range) && !symbol.name.empty() && symbol.kind != SymbolKind::Module) {
         table_[symbol.name] = symbol.kind;
       }
     }
@@ -396,7 +394,7 @@ class Reader {
       const Reference& reference = semantics_.references[vlog_semantic::ReferenceId{index}];
       if (!reference.resolution.is_local() || reference.role == Role::Formal || reference.hierarchical) continue;
       const vlog_semantic::Symbol& symbol = semantics_.symbols[reference.resolution.symbol];
-      if (inside(symbol.range, region_.unit_range) || in_package(symbol.range)) continue;
+      if (region_.unit_range.contains(symbol.range) || in_package(symbol.range)) continue;
       if (vlog_semantic::is_any_of(symbol.kind, SymbolKind::Module, SymbolKind::Interface, SymbolKind::Package)) {
         continue;
       }
@@ -485,7 +483,7 @@ class Reader {
       const auto first = std::ranges::lower_bound(semantics_.references, range.start, {},
                                                   [](const Reference& r) { return r.range.start; });
       for (auto at = first; at != semantics_.references.end() && at->range.start < range.end; ++at) {
-        if (inside(at->range, range)) held.push_back(&*at);
+        if (range.contains(at->range)) held.push_back(&*at);
       }
     }
     for (const vlog_semantic::Import& import : imports) {

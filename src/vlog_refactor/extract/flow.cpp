@@ -18,8 +18,6 @@ using vlog_semantic::SymbolKind;
 
 namespace {
 
-bool inside(TextRange piece, TextRange range) { return range.start <= piece.start && piece.end <= range.end; }
-
 void lvalue_targets(const ast::Expr& expr, Marks& marks) {
   vlog_linter::lvalue_targets(
       expr, [&](const ast::Expr& ident, vlog_linter::Extent) { marks.targets.push_back(ident.range); });
@@ -211,7 +209,7 @@ base::Result<void> Marks::items(scope::Scope& scope, std::uint32_t start, std::u
   for (const ast::Item& item : items) {
     if (const auto* data = item.get_if<ast::DataDecl>()) {
       for (const ast::Declarator& declarator : data->declarators) {
-        if (declarator.init) initialised.emplace_back(declarator.range, inside(declarator.range, region));
+        if (declarator.init) initialised.emplace_back(declarator.range, region.contains(declarator.range));
       }
     } else if (const auto* assign = item.get_if<ast::ContAssign>()) {
       for (const ast::AssignPair& pair : assign->assigns) {
@@ -243,7 +241,7 @@ base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start
   const TextRange region{start, end};
   const std::string_view module = inst.module_name.text;
   bool touched = false;
-  for (const ast::Instance& instance : inst.instances) touched = touched || inside(instance.range, region);
+  for (const ast::Instance& instance : inst.instances) touched = touched || region.contains(instance.range);
   std::optional<instantiate::InstantiationPlan> plan;
   for (const ast::Instance& instance : inst.instances) {
     implicit_uses(scope, inst, instance, touched);
@@ -327,7 +325,7 @@ base::Result<Flow> read(scope::Scope& scope, const vlog_semantic::Semantics& sem
   flow.sides.resize(semantics.symbols.size());
   std::uint32_t index = 0;
   for (const vlog_semantic::Reference& reference : semantics.references) {
-    const bool in = inside(reference.range, region.range);
+    const bool in = region.range.contains(reference.range);
     if (in) flow.inside.push_back(index);
     ++index;
     if (!reference.resolution.is_local() || !semantics.symbols.contains(reference.resolution.symbol)) continue;
@@ -366,7 +364,7 @@ std::optional<std::string> hierarchical_escape(std::string_view text, const vlog
     }
   }
   for (const vlog_semantic::Reference& reference : semantics.references) {
-    if (!inside(reference.range, region) || reference.role != vlog_semantic::Role::Member || !reference.hierarchical) {
+    if (!region.contains(reference.range) || reference.role != vlog_semantic::Role::Member || !reference.hierarchical) {
       continue;
     }
     const auto after = std::ranges::upper_bound(instances, reference.range.start, {},
@@ -380,7 +378,7 @@ std::optional<std::string> hierarchical_escape(std::string_view text, const vlog
     }
     if (!plain) return fmt::format("….{}", reference.name);
     const vlog_semantic::Symbol& instance = semantics.symbols[head->resolution.symbol];
-    if (inside(instance.range, region)) continue;
+    if (region.contains(instance.range)) continue;
     return fmt::format("{}.{}", head->name, reference.name);
   }
   return std::nullopt;
@@ -391,13 +389,13 @@ std::optional<std::string> hidden_crossing(const vlog_semantic::Semantics& seman
   for (const ast::Item& item : region.unit->items) hidden.item(item);
   for (std::size_t k = 0; k < hidden.ranges.size(); ++k) {
     const TextRange at = hidden.ranges[k];
-    const bool in = inside(at, region.range);
-    if (!in && !inside(at, region.unit_range)) continue;
+    const bool in = region.range.contains(at);
+    if (!in && !region.unit_range.contains(at)) continue;
     for (const std::string& word : render::words(hidden.texts[k])) {
       const auto symbol = rename::sites::nearest(semantics, at.start, word);
       if (!symbol) continue;
       const vlog_semantic::Symbol& declared = semantics.symbols[*symbol];
-      if (!inside(declared.range, region.unit_range) || inside(declared.range, region.range) == in) continue;
+      if (!region.unit_range.contains(declared.range) || region.range.contains(declared.range) == in) continue;
       if (!vlog_semantic::is_any_of(declared.kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var,
                                     SymbolKind::Param, SymbolKind::Localparam, SymbolKind::Typedef,
                                     SymbolKind::Function, SymbolKind::Task, SymbolKind::Instance, SymbolKind::Genvar)) {

@@ -13,13 +13,11 @@ namespace {
 
 constexpr std::string_view NoItem = "the selection covers no module item, so there is nothing to extract.";
 
-bool inside(TextRange piece, TextRange range) { return range.start <= piece.start && piece.end <= range.end; }
-
 // The item's range with those of its comments and attributes that the selection holds whole.
 TextRange extent(const ast::Item& item, TextRange selection) {
   TextRange wide = item.range;
   const auto take = [&](TextRange piece) {
-    if (!inside(piece, selection)) return;
+    if (!selection.contains(piece)) return;
     wide.start = std::min(wide.start, piece.start);
     wide.end = std::max(wide.end, piece.end);
   };

@@ -23,6 +23,10 @@
 #include "vlog_semantic/workspace/postings.hpp"
 #include "vlog_semantic/workspace/tables.hpp"
 
+namespace base {
+class Pool;
+}
+
 namespace vlog_semantic::workspace {
 
 // Which members a lookup sees: the ordinary ones, or also those that only a hierarchical path reaches.
@@ -86,11 +90,13 @@ class WorkspaceIndex final : public imports::PackageExports {
   std::optional<std::string> resolution() const;
   // The index of `records` without building its tables or resolving a reference: `resolution` must come from an
   // index of exactly these records, which the caller answers for. None, and the records left as they are, when they are
-  // not in index order (ascending paths, one record each) or `resolution` cannot be read for as many files.
-  static std::optional<WorkspaceIndex> with_resolution(std::vector<FileFacts>& records, std::string_view resolution);
+  // not in index order (ascending paths, one record each) or `resolution` cannot be read for as many files. Its
+  // tables are read side by side on `pool` when one is given.
+  static std::optional<WorkspaceIndex> with_resolution(std::vector<FileFacts>& records, std::string_view resolution,
+                                                       base::Pool* pool = nullptr);
   // The same for digests that may still be records: none of them is decoded.
   static std::optional<WorkspaceIndex> with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
-                                                       std::string_view resolution);
+                                                       std::string_view resolution, base::Pool* pool = nullptr);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   // A pool resolves the files side by side, as for the constructor.
@@ -183,7 +189,8 @@ class WorkspaceIndex final : public imports::PackageExports {
   std::optional<FileId> position_of(const base::Path& path) const;
 
   // What `resolution` holds, for as many files, with room for their records.
-  static std::optional<WorkspaceIndex> without_records(std::string_view resolution, std::size_t files);
+  static std::optional<WorkspaceIndex> without_records(std::string_view resolution, std::size_t files,
+                                                       base::Pool* pool);
   // A fresh index of the records; `lookups_only` as `for_lookups` has it.
   static WorkspaceIndex built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only,
                               base::Pool* pool = nullptr);

@@ -1,5 +1,6 @@
 // Building the index, and keeping it current as files change.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "base/overloaded.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/external.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
@@ -145,39 +147,63 @@ std::optional<std::string> WorkspaceIndex::resolution() const {
   out.u32(static_cast<std::uint32_t>(records_.size()));
   out.u64(reference_count_);
   tables_.encode(out);
-  postings_.encode(out);
-  dependents_.encode(out);
+  out.piece([&] { postings_.encode(out); });
+  out.piece([&] { dependents_.encode(out); });
   return std::move(out.bytes);
 }
 
-std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view resolution, std::size_t files) {
+std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view resolution, std::size_t files,
+                                                              base::Pool* pool) {
   image::Reader in(resolution);
   if (in.u32() != files) return std::nullopt;
   const auto count = static_cast<std::uint32_t>(files);
   WorkspaceIndex index;
   index.reference_count_ = in.u64();
-  index.tables_ = NameTables::decode(in, count);
-  index.postings_ = Postings::decode(in, count);
-  index.dependents_ = Dependents::decode(in, count);
+  const std::array<std::string_view, NameTables::Pieces> tables = NameTables::pieces(in);
+  const std::string_view postings = in.text();
+  const std::string_view dependents = in.text();
   if (!in.done()) return std::nullopt;
+
+  // Each piece goes into a table of its own, so they are read side by side and each alike on any thread.
+  constexpr std::size_t Pieces = NameTables::Pieces + 2;
+  std::array<bool, Pieces> read{};
+  const auto read_piece = [&](std::size_t piece) {
+    if (piece < NameTables::Pieces) {
+      read[piece] = index.tables_.decode_piece(piece, tables[piece], count);
+    } else if (piece == NameTables::Pieces) {
+      image::Reader bytes(postings);
+      index.postings_ = Postings::decode(bytes, count);
+      read[piece] = bytes.done();
+    } else {
+      image::Reader bytes(dependents);
+      index.dependents_ = Dependents::decode(bytes, count);
+      read[piece] = bytes.done();
+    }
+  };
+  if (pool) {
+    pool->for_each(Pieces, read_piece);
+  } else {
+    for (std::size_t piece = 0; piece < Pieces; ++piece) read_piece(piece);
+  }
+  if (!std::ranges::all_of(read, std::identity())) return std::nullopt;
   index.records_.reserve(files);
   return index;
 }
 
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<FileFacts>& records,
-                                                              std::string_view resolution) {
+                                                              std::string_view resolution, base::Pool* pool) {
   if (std::ranges::adjacent_find(records, std::greater_equal(), &FileFacts::path) != records.end()) return std::nullopt;
-  std::optional<WorkspaceIndex> index = without_records(resolution, records.size());
+  std::optional<WorkspaceIndex> index = without_records(resolution, records.size(), pool);
   if (!index) return std::nullopt;
   for (FileFacts& facts : records) index->records_.push_back({.held = HeldFacts::of(std::move(facts))});
   return index;
 }
 
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
-                                                              std::string_view resolution) {
+                                                              std::string_view resolution, base::Pool* pool) {
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
   if (std::ranges::adjacent_find(records, std::greater_equal(), path_of) != records.end()) return std::nullopt;
-  std::optional<WorkspaceIndex> index = without_records(resolution, records.size());
+  std::optional<WorkspaceIndex> index = without_records(resolution, records.size(), pool);
   if (!index) return std::nullopt;
   for (auto& held : records) index->records_.push_back({.held = std::move(held)});
   return index;

@@ -12,14 +12,14 @@ using server::Json;
 // An answer as the editor reads it: the lists written ahead become values again.
 Json read_back(const Json& answer) { return *json::parse(json::write(answer)); }
 
-struct Fixture {
+struct DiagnosticServer {
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> out =
       server::Channel<server::Message>::make();
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> in =
       server::Channel<server::Message>::make();
   server::Server server{server::Connection{out.first, in.second}, in.second, server::Handover{}};
 
-  Fixture() {
+  DiagnosticServer() {
     // One document with a parse problem, one without.
     for (const auto& [uri, text] :
          {std::pair{"file:///b.sv", "module b;\n"}, {"file:///a.sv", "module a; endmodule\n"}}) {
@@ -36,7 +36,7 @@ struct Fixture {
 };
 
 TEST(DocumentDiagnostic, AnswersInFullUnlessTheEditorHoldsTheCurrentId) {
-  Fixture fixture;
+  DiagnosticServer fixture;
   const Json b = {{"textDocument", {{"uri", "file:///b.sv"}}}};
   const Json full = fixture.document(b);
   EXPECT_EQ(full["kind"], "full");
@@ -60,7 +60,7 @@ TEST(DocumentDiagnostic, AnswersInFullUnlessTheEditorHoldsTheCurrentId) {
 }
 
 TEST(WorkspaceDiagnostic, ReportsEveryOpenDocumentInUriOrder) {
-  Fixture fixture;
+  DiagnosticServer fixture;
   const Json params = {{"previousResultIds",
                         {{{"uri", "file:///b.sv"}, {"value", "12"}}, {{"uri", "file:///gone.sv"}, {"value", "12"}}}}};
   const base::Result<WorkspaceDiagnosticParams> decoded = WorkspaceDiagnosticParams::decode(params);

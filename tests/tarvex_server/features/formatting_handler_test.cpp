@@ -9,7 +9,7 @@ namespace {
 
 using server::Json;
 
-struct Fixture {
+struct FormattingServer {
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> out =
       server::Channel<server::Message>::make();
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> in =
@@ -18,7 +18,7 @@ struct Fixture {
 
   const std::string text = "module a;\nendmodule\n";
 
-  Fixture() {
+  FormattingServer() {
     server.workspace.install_document("file:///a.sv",
                                       state::Document::analysed(std::nullopt, text, server.workspace.index()));
     for (const char* uri : {"file:///a.sv", "file:///b.sv", "file:///c.sv"}) {
@@ -35,7 +35,7 @@ struct Fixture {
 };
 
 TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
-  Fixture fixture;
+  FormattingServer fixture;
   const auto change = [&](Json change) {
     auto_styles::follow_change(fixture.server,
                                {{"textDocument", {{"uri", "file:///a.sv"}}}, {"contentChanges", {change}}});
@@ -59,7 +59,7 @@ TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
 // Through the notifications' rows, as the server handles them.
 TEST(AutoStylesFollow, OpeningAndClosingForget) {
   for (const char* method : {"textDocument/didOpen", "textDocument/didClose"}) {
-    Fixture fixture;
+    FormattingServer fixture;
     server::route_notification(fixture.server,
                                server::Notification{method, {{"textDocument", {{"uri", "file:///c.sv"}}}}});
     EXPECT_FALSE(fixture.remembered("file:///c.sv")) << method;

@@ -38,7 +38,7 @@ std::string read(const fs::path& path) {
 
 namespace {
 
-std::vector<Absolute> decoded(const Answer& answer) {
+std::vector<Absolute> decoded_tokens(const Answer& answer) {
   std::vector<Absolute> tokens;
   std::uint32_t line = 0;
   std::uint32_t start = 0;
@@ -78,7 +78,7 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
       const state::Document document = state::Document::analysed(path, text, index);
       const Answer full = semantic_tokens(document);
       ASSERT_EQ(full.size() % 5, 0U) << path.bytes();
-      const std::vector<Absolute> tokens = decoded(full);
+      const std::vector<Absolute> tokens = decoded_tokens(full);
       painted += tokens.size();
       for (std::size_t at = 1; at < tokens.size(); ++at) {
         const Absolute& before = tokens[at - 1];

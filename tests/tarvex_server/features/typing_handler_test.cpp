@@ -10,14 +10,14 @@ namespace {
 
 using server::Json;
 
-struct Fixture {
+struct TypingServer {
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> out =
       server::Channel<server::Message>::make();
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> in =
       server::Channel<server::Message>::make();
   server::Server server{server::Connection{out.first, in.second}, in.second, server::Handover{}};
 
-  explicit Fixture(const std::string& text, server::ClientFlags flags = {}) {
+  explicit TypingServer(const std::string& text, server::ClientFlags flags = {}) {
     server.flags = flags;
     server.workspace.install_document("file:///a.sv",
                                       state::Document::analysed(std::nullopt, text, server.workspace.index()));
@@ -38,8 +38,8 @@ struct Fixture {
 
 TEST(CompletionHandlerTest, ItemDefaultsSayTheRangeOnce) {
   const std::string text = "module m;\n  logic clk;\n  if\nendmodule\n";
-  Fixture plain(text);
-  const Json list = plain.ask("textDocument/completion", Fixture::at(2, 4));
+  TypingServer plain(text);
+  const Json list = plain.ask("textDocument/completion", TypingServer::at(2, 4));
   ASSERT_TRUE(list.is_object());
   EXPECT_TRUE(list["isIncomplete"]);  // two bytes typed
   const Json& first = list["items"][0];
@@ -47,8 +47,8 @@ TEST(CompletionHandlerTest, ItemDefaultsSayTheRangeOnce) {
             Json::parse(R"({"start":{"line":2,"character":2},"end":{"line":2,"character":4}})"));
   EXPECT_EQ(first["insertTextFormat"], 1);
 
-  Fixture defaults(text, {.snippet_support = true, .item_defaults = true});
-  const Json compact = defaults.ask("textDocument/completion", Fixture::at(2, 4));
+  TypingServer defaults(text, {.snippet_support = true, .item_defaults = true});
+  const Json compact = defaults.ask("textDocument/completion", TypingServer::at(2, 4));
   EXPECT_EQ(compact["itemDefaults"]["editRange"], first["textEdit"]["range"]);
   for (const Json& item : compact["items"]) {
     EXPECT_FALSE(item.contains("textEdit")) << item;
@@ -61,15 +61,15 @@ TEST(CompletionHandlerTest, ItemDefaultsSayTheRangeOnce) {
     }
   }
   // Nothing inside a comment: null, never an empty list.
-  Fixture comment("module m; // cl\nendmodule\n");
-  EXPECT_TRUE(comment.ask("textDocument/completion", Fixture::at(0, 15)).is_null());
-  EXPECT_TRUE(comment.ask("textDocument/signatureHelp", Fixture::at(0, 15)).is_null());
+  TypingServer comment("module m; // cl\nendmodule\n");
+  EXPECT_TRUE(comment.ask("textDocument/completion", TypingServer::at(0, 15)).is_null());
+  EXPECT_TRUE(comment.ask("textDocument/signatureHelp", TypingServer::at(0, 15)).is_null());
 }
 
 TEST(OnTypeHandlerTest, LineBreaksAndSemicolons) {
-  Fixture fixture("module m;\n  initial begin\n\n");
+  TypingServer fixture("module m;\n  initial begin\n\n");
   const auto typed = [&](std::uint32_t line, std::uint32_t character, std::string ch) {
-    Json params = Fixture::at(line, character);
+    Json params = TypingServer::at(line, character);
     params["ch"] = ch;
     params["options"] = {{"tabSize", 2}, {"insertSpaces", true}};
     return fixture.ask("textDocument/onTypeFormatting", params);
@@ -81,8 +81,8 @@ TEST(OnTypeHandlerTest, LineBreaksAndSemicolons) {
   EXPECT_EQ(typed(2, 0, "\r\n"), Json::array());
   EXPECT_EQ(typed(2, 0, "x"), Json::array());
 
-  Fixture statement("module m;\n  assign   a=b;\nendmodule\n");
-  Json params = Fixture::at(1, 15);
+  TypingServer statement("module m;\n  assign   a=b;\nendmodule\n");
+  Json params = TypingServer::at(1, 15);
   params["ch"] = ";";
   params["options"] = {{"tabSize", 2}, {"insertSpaces", true}};
   const Json formatted = statement.ask("textDocument/onTypeFormatting", params);

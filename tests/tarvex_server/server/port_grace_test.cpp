@@ -8,17 +8,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // An instance whose second connection is being typed, with a parse error inside it, and one inside the third.
-constexpr std::string_view Text = "module top;\n  sub u (.a(x), .b(y +), .c(z +));\nendmodule\n";
+constexpr std::string_view TopText = "module top;\n  sub u (.a(x), .b(y +), .c(z +));\nendmodule\n";
 
-struct Fixture {
+struct GraceServer {
   std::pair<Sender, Receiver> out = Channel<Message>::make();
   std::pair<Sender, Receiver> in = Channel<Message>::make();
   Server server{Connection{out.first, in.second}, in.second, Handover{}};
   const std::string uri = "file:///p/top.sv";
   const std::string other = "file:///p/other.sv";
 
-  Fixture() {
-    open(uri, std::string(Text));
+  GraceServer() {
+    open(uri, std::string(TopText));
     open(other, "module other;\nendmodule\n");
     published();
   }
@@ -59,9 +59,9 @@ struct Fixture {
 
 // Typing inside `(y +)` holds its error back, not the one in `(z +)`.
 TEST(PortGrace, HoldsWhatBeginsInTheEntryBeingTypedUntilTheGraceRunsOut) {
-  Fixture fixture;
+  GraceServer fixture;
   const std::optional<std::vector<std::uint32_t>> all = [&] {
-    Fixture fresh;
+    GraceServer fresh;
     fresh.type(fresh.uri, 1, 19, " ");
     fresh.server.workspace.port_grace.forget(fresh.uri);
     fresh.server.flush_dirty();
@@ -97,7 +97,7 @@ TEST(PortGrace, HoldsWhatBeginsInTheEntryBeingTypedUntilTheGraceRunsOut) {
 
 TEST(PortGrace, EditingAnotherDocumentOrSavingReleasesAtOnce) {
   {
-    Fixture fixture;
+    GraceServer fixture;
     fixture.type(fixture.uri, 1, 19, " ");
     fixture.server.flush_dirty();
     EXPECT_THAT(fixture.published(), testing::Optional(testing::SizeIs(1)));
@@ -107,7 +107,7 @@ TEST(PortGrace, EditingAnotherDocumentOrSavingReleasesAtOnce) {
     EXPECT_THAT(fixture.published(), testing::Optional(testing::SizeIs(2)));
   }
   {
-    Fixture fixture;
+    GraceServer fixture;
     fixture.type(fixture.uri, 1, 19, " ");
     fixture.server.flush_dirty();
     EXPECT_THAT(fixture.published(), testing::Optional(testing::SizeIs(1)));
@@ -129,7 +129,7 @@ TEST(PortGrace, NoGraceOutsideAnInstancesNamedConnections) {
       {"module top;\n  sub u (.a(x));\n  wire w +;\nendmodule\n", 2, 9},  // after the list
   };
   for (const Case& c : cases) {
-    Fixture fixture;
+    GraceServer fixture;
     fixture.open(fixture.uri, std::string(c.text));
     fixture.published();
     fixture.type(fixture.uri, c.line, c.column, " ");

@@ -9,14 +9,14 @@
 namespace tarvex_server::server {
 namespace {
 
-struct Fixture {
+struct RouterServer {
   std::pair<Sender, Receiver> out = Channel<Message>::make();
   std::pair<Sender, Receiver> in = Channel<Message>::make();
   Server server{Connection{out.first, in.second}, in.second, Handover{}};
 };
 
 TEST(Router, MethodsAreMatchedWholeAndByCase) {
-  Fixture fixture;
+  RouterServer fixture;
   for (const char* method : {"textDocument/Hover", "textDocument/hove", "textDocument/colorPresentation", ""}) {
     const Response response = answer_flushed(fixture.server, Request{RequestId(7), method, Json()});
     ASSERT_FALSE(response.outcome);
@@ -83,7 +83,7 @@ TEST(Router, EveryRowsPropertiesFitTogether) {
     EXPECT_EQ(route.ahead == Ahead::Buffer, route.from_buffer != nullptr) << route.method;
     EXPECT_FALSE(route.changes_state && route.ahead != Ahead::Never) << route.method;
   }
-  Fixture fixture;
+  RouterServer fixture;
   for (const Route& route : routes()) {
     if (!route.deferred_when_empty) continue;
     const Json params{{"textDocument", {{"uri", "file:///absent.sv"}}},
@@ -124,7 +124,7 @@ TEST(Server, PaintedRangesOverflowAtTheThirtyThird) {
 }
 
 TEST(Server, HierarchyRevisionSaturates) {
-  Fixture fixture;
+  RouterServer fixture;
   fixture.server.hierarchy_revision = std::numeric_limits<std::uint64_t>::max() - 1;
   EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(fixture.server.hierarchy_index_changed(), std::numeric_limits<std::uint64_t>::max());
@@ -141,7 +141,7 @@ std::vector<std::string> requests_sent(Receiver& out) {
 }
 
 TEST(Server, TokenAnswersAreRememberedAndRangesPaintedOnlyWithRefresh) {
-  Fixture fixture;
+  RouterServer fixture;
   Server& server = fixture.server;
   const std::string uri = "file:///p/a.sv";
   server.workspace.install_document(
@@ -168,7 +168,7 @@ TEST(Server, TokenAnswersAreRememberedAndRangesPaintedOnlyWithRefresh) {
 }
 
 TEST(Server, TheIdleCheckAsksForARefreshOnlyWhenColoursMoved) {
-  Fixture fixture;
+  RouterServer fixture;
   Server& server = fixture.server;
   server.flags.semantic_tokens_refresh = true;
   const std::string uri = "file:///p/a.sv";

@@ -9,7 +9,7 @@
 namespace tarvex_server::state {
 namespace {
 
-using vlog_refactor::scope::Source;
+using ScopeSource = vlog_refactor::scope::Source;
 using vlog_semantic::workspace::analyzed_facts;
 using vlog_semantic::workspace::FileFacts;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -19,7 +19,7 @@ struct Lender {
   CaretIndex caret;
   std::vector<std::string> digested;
 
-  const WorkspaceIndex* lend(const std::vector<Source>& sources) {
+  const WorkspaceIndex* lend(const std::vector<ScopeSource>& sources) {
     const WorkspaceIndex* index = caret.lend(sources, [&](const base::Path& path, std::string_view text) {
       digested.push_back(path.bytes());
       return analyzed_facts(path, text).facts;
@@ -30,14 +30,14 @@ struct Lender {
 };
 
 // What building the index afresh over the sources gives.
-void expect_fresh(const WorkspaceIndex& index, const std::vector<Source>& sources) {
+void expect_fresh(const WorkspaceIndex& index, const std::vector<ScopeSource>& sources) {
   std::vector<FileFacts> facts;
-  for (const Source& source : sources) facts.push_back(analyzed_facts(source.path, source.text).facts);
+  for (const ScopeSource& source : sources) facts.push_back(analyzed_facts(source.path, source.text).facts);
   const WorkspaceIndex fresh = WorkspaceIndex::for_lookups(std::move(facts));
   EXPECT_EQ(index.tables(), fresh.tables());
   EXPECT_EQ(index.paths(), fresh.paths());
   ASSERT_EQ(index.live_count(), sources.size());
-  for (const Source& source : sources) {
+  for (const ScopeSource& source : sources) {
     ASSERT_TRUE(index.facts_for(source.path)) << source.path.bytes();
     EXPECT_EQ(*index.facts_for(source.path), *fresh.facts_for(source.path)) << source.path.bytes();
   }
@@ -47,11 +47,11 @@ void expect_fresh(const WorkspaceIndex& index, const std::vector<Source>& source
 // gives, and only texts it does not hold are digested.
 TEST(CaretIndex, FollowsTheFilesDigestingOnlyNewTexts) {
   Lender lender;
-  std::vector<Source> sources{{base::Path("/p/top.sv"), "module top; child u (.a(x)); endmodule\n"},
-                              {base::Path("/p/child.sv"), "module child (input a); endmodule\n"}};
+  std::vector<ScopeSource> sources{{base::Path("/p/top.sv"), "module top; child u (.a(x)); endmodule\n"},
+                                   {base::Path("/p/child.sv"), "module child (input a); endmodule\n"}};
   const struct Step {
     const char* what;
-    std::vector<Source> sources;
+    std::vector<ScopeSource> sources;
     std::vector<std::string> digested;
   } steps[] = {
       {"first", sources, {"/p/child.sv", "/p/top.sv"}},
@@ -75,10 +75,10 @@ TEST(CaretIndex, FollowsTheFilesDigestingOnlyNewTexts) {
     const WorkspaceIndex* index = lender.lend(step.sources);
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(lender.digested, step.digested);
-    std::vector<Source> counted = step.sources;
-    vlog_semantic::workspace::index_order(counted, &Source::path);
+    std::vector<ScopeSource> counted = step.sources;
+    vlog_semantic::workspace::index_order(counted, &ScopeSource::path);
     expect_fresh(*index, counted);
-    for (const Source& source : counted) {
+    for (const ScopeSource& source : counted) {
       EXPECT_TRUE(lender.caret.indexed_from(source.path, source.text));
       EXPECT_FALSE(lender.caret.indexed_from(source.path, source.text + " "));
     }
@@ -89,7 +89,7 @@ TEST(CaretIndex, FollowsTheFilesDigestingOnlyNewTexts) {
 // A scope reads the index in place, so a second scope while the first lives must build its own.
 TEST(CaretIndex, IsLentToOneScopeAtATime) {
   CaretIndex caret;
-  const std::vector<Source> sources{{base::Path("/p/a.sv"), "module a; endmodule\n"}};
+  const std::vector<ScopeSource> sources{{base::Path("/p/a.sv"), "module a; endmodule\n"}};
   const auto digest = [](const base::Path& path, std::string_view text) { return analyzed_facts(path, text).facts; };
   ASSERT_NE(caret.lend(sources, digest), nullptr);
   EXPECT_EQ(caret.lend(sources, digest), nullptr);
@@ -100,14 +100,14 @@ TEST(CaretIndex, IsLentToOneScopeAtATime) {
 // A digest that fails halfway keeps nothing, so no text is taken for indexed that the index does not hold.
 TEST(CaretIndex, ADigestThatFailsKeepsNothing) {
   CaretIndex caret;
-  const std::vector<Source> before{{base::Path("/p/a.sv"), "module a; endmodule\n"},
-                                   {base::Path("/p/b.sv"), "module b; endmodule\n"}};
+  const std::vector<ScopeSource> before{{base::Path("/p/a.sv"), "module a; endmodule\n"},
+                                        {base::Path("/p/b.sv"), "module b; endmodule\n"}};
   const auto digest = [](const base::Path& path, std::string_view text) { return analyzed_facts(path, text).facts; };
   ASSERT_NE(caret.lend(before, digest), nullptr);
   caret.give_back();
 
-  const std::vector<Source> after{{base::Path("/p/a.sv"), "module a2; endmodule\n"},
-                                  {base::Path("/p/b.sv"), "module b2; endmodule\n"}};
+  const std::vector<ScopeSource> after{{base::Path("/p/a.sv"), "module a2; endmodule\n"},
+                                       {base::Path("/p/b.sv"), "module b2; endmodule\n"}};
   const auto failing = [](const base::Path& path, std::string_view text) {
     if (path == base::Path("/p/b.sv")) throw std::runtime_error("broken");
     return analyzed_facts(path, text).facts;

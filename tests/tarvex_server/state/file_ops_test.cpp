@@ -8,20 +8,13 @@
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/sources.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/tarvex_server/state/scan_all.hpp"
 
 namespace tarvex_server::state {
 namespace {
 
 std::string uri(const support::TempDir& dir, const std::string& path) {
   return protocol::uri::path_to_uri(base::Path(dir.absolute(path)))->text();
-}
-
-void scan_all(Workspace& workspace) {
-  const auto ignore = [](const IndexEvent&) {};
-  Scan scan = begin_scan(workspace, ignore);
-  while (scan_step(workspace, scan, ignore)) {
-  }
-  finish_scan(workspace, std::move(scan));
 }
 
 // The new names the edits write, by file, in order.

@@ -10,17 +10,10 @@
 
 #include "tarvex_server/state/scan.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/tarvex_server/state/scan_all.hpp"
 
 namespace tarvex_server::state {
 namespace {
-
-void scan_all(Workspace& workspace) {
-  const auto ignore = [](const IndexEvent&) {};
-  Scan scan = begin_scan(workspace, ignore);
-  while (scan_step(workspace, scan, ignore)) {
-  }
-  finish_scan(workspace, std::move(scan));
-}
 
 void over(Workspace& workspace, const support::TempDir& dir) {
   workspace.roots = {base::Path(dir.absolute("p"))};

@@ -7,19 +7,12 @@
 
 #include "tarvex_server/state/scan.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/tarvex_server/state/scan_all.hpp"
 
 namespace tarvex_server::state {
 namespace {
 
 using rename_trace::Rung;
-
-void scan_all(Workspace& workspace) {
-  const auto ignore = [](const IndexEvent&) {};
-  Scan scan = begin_scan(workspace, ignore);
-  while (scan_step(workspace, scan, ignore)) {
-  }
-  finish_scan(workspace, std::move(scan));
-}
 
 std::vector<std::string> relative(const support::TempDir& dir, const std::vector<Source>& found) {
   std::vector<std::string> paths;

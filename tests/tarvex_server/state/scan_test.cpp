@@ -21,7 +21,7 @@ struct ScanRun {
   std::vector<std::string> problems;
 };
 
-ScanRun scan_all(Workspace& workspace, const support::TempDir& dir) {
+ScanRun scan_watched(Workspace& workspace, const support::TempDir& dir) {
   ScanRun run;
   const auto watch = [&](const IndexEvent& event) {
     static constexpr const char* Words[] = {"indexing", "cached", "analyzed", "skipped"};
@@ -57,7 +57,7 @@ TEST(Scan, WalksTheWorkspaceInSlicesWithIgnoresAndExcludes) {
   workspace.roots = {base::Path(dir.absolute("p"))};
   workspace.settings.scope_is_workspace = true;
   workspace.walk_budget = 1;  // one entry a step: the walk takes many steps
-  const ScanRun run = scan_all(workspace, dir);
+  const ScanRun run = scan_watched(workspace, dir);
   EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/inc/defs.svh", "p/rtl/a.sv", "p/rtl/b.v"}));
   ASSERT_EQ(run.problems.size(), 1u);
   EXPECT_EQ(run.problems[0], dir.absolute("p/rtl/gone.sv") + ": broken symbolic link");
@@ -73,7 +73,7 @@ TEST(Scan, OpenBuffersWinAndComeFirst) {
   const std::string unsaved = "module top; a u(); endmodule\n";
   workspace.install_document("file:///top",
                              Document::analysed(base::Path(dir.absolute("p/z/top.sv")), unsaved, workspace.index()));
-  const ScanRun run = scan_all(workspace, dir);
+  const ScanRun run = scan_watched(workspace, dir);
   EXPECT_EQ(run.events, (std::vector<std::string>{"analyzed p/z/top.sv", "indexing p/a.sv"}));
   const FileFacts* top = workspace.index().facts_for(base::Path(dir.absolute("p/z/top.sv")));
   ASSERT_NE(top, nullptr);
@@ -91,7 +91,7 @@ TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   {
     Workspace workspace;
     start(workspace);
-    EXPECT_EQ(scan_all(workspace, dir).events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv"}));
+    EXPECT_EQ(scan_watched(workspace, dir).events, (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv"}));
     EXPECT_EQ(workspace.cache.dir(), base::Path(dir.absolute("p")).join(base::Path("../cache")));
   }
   // A restart: the unchanged file from the cache, the edited one and a new one analysed.
@@ -99,17 +99,17 @@ TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   dir.write("p/c.sv", "module c; endmodule\n");
   Workspace restarted;
   start(restarted);
-  EXPECT_EQ(scan_all(restarted, dir).events,
+  EXPECT_EQ(scan_watched(restarted, dir).events,
             (std::vector<std::string>{"cached p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
   EXPECT_EQ(restarted.index().units("b2").size(), 1u);
-  const ScanRun again = scan_all(restarted, dir);
+  const ScanRun again = scan_watched(restarted, dir);
   EXPECT_EQ(again.events, (std::vector<std::string>{"cached p/a.sv", "cached p/b.sv", "cached p/c.sv"}));
 
   // Without persistence there is no cache, whatever the path says.
   IndexSettings settings = restarted.settings;
   settings.persist = false;
   EXPECT_FALSE(restarted.set_client_settings(settings));
-  EXPECT_EQ(scan_all(restarted, dir).events,
+  EXPECT_EQ(scan_watched(restarted, dir).events,
             (std::vector<std::string>{"indexing p/a.sv", "indexing p/b.sv", "indexing p/c.sv"}));
   EXPECT_FALSE(restarted.cache.enabled());
 }
@@ -186,7 +186,7 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
     workspace->roots = {base::Path(dir.absolute("p"))};
     workspace->settings.scope_is_workspace = true;
     workspace->settings.cache_path = base::Path("../cache");
-    scan_all(*workspace, dir);
+    scan_watched(*workspace, dir);
     return workspace;
   };
   const auto references_to = [](const Workspace& workspace, std::string_view unit) {
@@ -239,7 +239,7 @@ TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
   Workspace workspace;
   workspace.roots = {base::Path(dir.absolute("p"))};
   workspace.settings.filelist = base::Path("files.f");
-  scan_all(workspace, dir);
+  scan_watched(workspace, dir);
   EXPECT_EQ(indexed(workspace, dir), (std::vector<std::string>{"p/rtl/a.sv", "p/rtl/b.sv"}));
   EXPECT_EQ(workspace.includes.include_dirs(), std::vector<base::Path>{base::Path(dir.absolute("p/inc"))});
   const auto& found = workspace.includes.directives().at(base::Path(dir.absolute("p/rtl/a.sv")));
@@ -251,7 +251,7 @@ TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
 
   workspace.settings.filelist = base::Path("missing.f");
   workspace.settings.scope_is_workspace = true;
-  const ScanRun run = scan_all(workspace, dir);
+  const ScanRun run = scan_watched(workspace, dir);
   ASSERT_FALSE(run.problems.empty());
   EXPECT_TRUE(run.problems[0].ends_with(" — indexing the workspace instead")) << run.problems[0];
   EXPECT_EQ(indexed(workspace, dir).size(), 4u);
@@ -264,7 +264,7 @@ TEST(Scan, SkipsFilesAboveTheCapAndUnreadableOnes) {
   workspace.roots = {base::Path(dir.absolute("p"))};
   workspace.settings.scope_is_workspace = true;
   workspace.settings.max_file_size = 50;
-  const ScanRun run = scan_all(workspace, dir);
+  const ScanRun run = scan_watched(workspace, dir);
   EXPECT_EQ(run.events, (std::vector<std::string>{"skipped p/big.sv", "indexing p/ok.sv"}));
   EXPECT_EQ(indexed(workspace, dir), std::vector<std::string>{"p/ok.sv"});
 }
@@ -358,7 +358,7 @@ TEST(Scan, ALinkThatWouldShadowTheNeighbourhoodTakesTheOrdinaryStart) {
   workspace.settings.scope_depth = 1;
   workspace.install_document("file:///x", Document::analysed(base::Path(dir.absolute("p/a/b/x.sv")),
                                                              "module x; endmodule\n", workspace.index()));
-  const ScanRun run = scan_all(workspace, dir);
+  const ScanRun run = scan_watched(workspace, dir);
   // One file under the spelling a walk in order keeps, taken from the buffer.
   EXPECT_EQ(run.events, (std::vector<std::string>{"analyzed p/0a/b/x.sv", "indexing p/z.sv"}));
 }

@@ -6,17 +6,10 @@
 
 #include "tarvex_server/state/scan.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/tarvex_server/state/scan_all.hpp"
 
 namespace tarvex_server::state {
 namespace {
-
-void scan_all(Workspace& workspace, bool tracing) {
-  const auto ignore = [](const IndexEvent&) {};
-  Scan scan = begin_scan(workspace, ignore, tracing);
-  while (scan_step(workspace, scan, ignore)) {
-  }
-  finish_scan(workspace, std::move(scan));
-}
 
 TEST(ScanTrace, ATracedScanLeavesItsFiguresForTheServer) {
   support::TempDir dir({{"p/a.sv", "`define W 1\nmodule a; wire w; endmodule\n"},
