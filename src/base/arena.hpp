@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
@@ -39,9 +40,12 @@ class Arena {
     return {first, next};
   }
 
+  // Its bytes are copied at once, not one at a time as other elements are.
   std::string_view copy_text(std::string_view text) {
-    const std::span<char> copy = copy_all(text);
-    return {copy.data(), copy.size()};
+    if (text.empty()) return {};
+    char* const copy = allocate<char>(text.size());
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
   }
 
   // Room for `count` values, not initialised.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "base/hash.hpp"
 
 namespace base {
@@ -55,6 +56,13 @@ class FlatMap {
 
   Value& operator[](Key key) { return entries_[place(key, {})].value; }
 
+  // The key's place in the order of insertion, found with one search also when it is new. A new key is stored as
+  // `stored(key)` gives it, which must equal it: a copy, say, that outlives the text that was looked up.
+  template <class Store>
+  std::uint32_t find_or_insert(Key key, Store&& stored) {
+    return place_with(key, [&] { return Entry{stored(key), {}}; });
+  }
+
   const Entry& at_position(std::uint32_t position) const { return entries_[position]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
   bool empty() const { return entries_.empty(); }
@@ -81,22 +89,36 @@ class FlatMap {
     return static_cast<std::uint32_t>(((hash ^ hash >> 29) * 0x9E3779B97F4A7C15) >> 32);
   }
 
-  // The slot that holds the key, or the free one where it belongs.
-  std::size_t slot_for(Key key, std::uint32_t hash) const {
+  static bool same_key(Key a, Key b) {
+    if constexpr (std::is_same_v<Key, std::string_view>) {
+      return same_text(a, b);
+    } else {
+      return a == b;
+    }
+  }
+
+  // The slot that holds the key, or the free one where it belongs. Each lookup and insertion passes here, and a call
+  // would cost about as much as the probes.
+  [[gnu::always_inline]] std::size_t slot_for(Key key, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
       const Slot slot = slots_[index];
-      if (slot.is_free() || (slot.hash == hash && entries_[slot.position].key == key)) return index;
+      if (slot.is_free() || (slot.hash == hash && same_key(entries_[slot.position].key, key))) return index;
     }
   }
 
   std::uint32_t place(Key key, Value&& value) {
+    return place_with(key, [&] { return Entry{key, std::move(value)}; });
+  }
+
+  template <class MakeEntry>
+  std::uint32_t place_with(Key key, MakeEntry&& entry) {
     if (entries_.size() * 2 >= slots_.size()) grow();
     const std::uint32_t hash = hash_of(key);
     Slot& slot = slots_[slot_for(key, hash)];
     if (slot.is_free()) {
       slot = {hash, size()};
-      entries_.push_back({key, std::move(value)});
+      entries_.push_back(entry());
     }
     return slot.position;
   }

@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/os/process.hpp"
+
 namespace base {
+namespace {
+
+// What a worker's heap is grown by before its first work: a table that it reads from an index image is of this size.
+constexpr std::size_t PoolThreadHeap = std::size_t{16} << 20;
+
+}  // namespace
 
 Pool::Pool(std::size_t threads) {
   const std::size_t wanted = threads == 0 ? os::processor_count() : threads;
   for (std::size_t worker = 1; worker < wanted; ++worker) {
-    Result<os::Thread> started = os::Thread::start("tarvex-pool", os::LargeStackSize, [this] { serve(); });
+    Result<os::Thread> started = os::Thread::start("tarvex-pool", os::LargeStackSize, [this] {
+      // Each worker builds tables of megabytes when an index is read from its image.
+      os::grow_thread_heap(PoolThreadHeap);
+      serve();
+    });
     if (!started) break;
     workers_.push_back(*std::move(started));
   }

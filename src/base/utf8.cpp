@@ -101,8 +101,15 @@ bool is_white_space(char32_t code) {
          code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
 }
 
+// Nearly all the white space that is trimmed is ASCII, whose byte is its character and needs no decoding.
+
 std::string_view trim_start(std::string_view text) {
   while (!text.empty()) {
+    if (is_ascii(text.front())) {
+      if (!is_white_space(static_cast<unsigned char>(text.front()))) break;
+      text.remove_prefix(1);
+      continue;
+    }
     const DecodedChar first = decode_char(text);
     if (!is_white_space(first.code)) break;
     text.remove_prefix(first.size);
@@ -112,6 +119,11 @@ std::string_view trim_start(std::string_view text) {
 
 std::string_view trim_end(std::string_view text) {
   while (!text.empty()) {
+    if (is_ascii(text.back())) {
+      if (!is_white_space(static_cast<unsigned char>(text.back()))) break;
+      text.remove_suffix(1);
+      continue;
+    }
     std::size_t start = text.size() - 1;
     while (start > 0 && is_continuation_byte(text[start])) --start;
     const DecodedChar last = decode_char(text.substr(start));

@@ -62,6 +62,9 @@ class Writer {
   // A value's canonical text, as it stands.
   void canonical(std::string_view text) { atom(text); }
 
+  // Room for `bytes` more, so that a text whose size is known about ahead is neither grown nor copied.
+  void reserve(std::size_t bytes) { room(bytes); }
+
   std::string_view text() const { return {text_.data(), size_}; }
   std::string take() && {
     text_.resize(size_);

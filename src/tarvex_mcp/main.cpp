@@ -38,9 +38,11 @@ int main(int argc, char** argv) {
   // The pool's workers analyse the project's files side by side, as the command line's do.
   base::os::reuse_freed_memory();
   base::Result<void> served;
-  base::Result<base::os::Thread> thread = base::os::Thread::start(
-      "tarvex-mcp", base::os::LargeStackSize,
-      [&served, options = std::move(*options)]() mutable { served = tarvex_mcp::rpc::serve(std::move(options)); });
+  base::Result<base::os::Thread> thread = base::os::Thread::start("tarvex-mcp", base::os::LargeStackSize,
+                                                                  [&served, options = std::move(*options)]() mutable {
+                                                                    base::os::grow_thread_heap();
+                                                                    served = tarvex_mcp::rpc::serve(std::move(options));
+                                                                  });
   if (!thread) return fail(fmt::format("cannot start the server thread: {}", thread.error()));
   try {
     thread->join();

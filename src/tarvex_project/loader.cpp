@@ -9,8 +9,9 @@ namespace tarvex_project::loader {
 
 namespace {
 
-// What a thread checks of the lines at a time: enough that handing it over costs nothing beside it.
-constexpr std::size_t LinesAtATime = 512;
+// What a thread checks of the lines at a time: a record holds kilobytes, so this is enough that handing it over costs
+// nothing beside it, and a project's lines still come in enough parts to keep every thread busy.
+constexpr std::size_t LinesAtATime = 64;
 
 std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::string_view> lines, base::Pool* pool) {
   if (!pool || pool->threads() == 1 || lines.size() <= LinesAtATime) return cache_file::parse_lines(lines);
@@ -53,13 +54,14 @@ FileFacts analyse(const base::Path& path, std::string_view text) {
 }
 
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
-                                   std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held) {
+                                   std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
+                                   base::Pool* pool) {
   std::optional<std::vector<std::shared_ptr<const HeldFacts>>> records;
   for (const std::string_view name : names) {
     std::optional<IndexImage> image = read_index_image(directory, checksums, name);
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
     if (!records) records = held();
-    if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(*records, image->parts.front())) {
+    if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(*records, image->parts.front(), pool)) {
       return Matched{*std::move(index), *std::move(image)};
     }
   }

@@ -71,9 +71,10 @@ using HeldRecords = base::FunctionRef<std::vector<std::shared_ptr<const HeldFact
 
 // The index of records with these checksums, in index order, as the first of the images `names` in `directory`
 // resolved it that was written for exactly those records and holds at least `parts` parts, the resolution first;
-// none when no image fits, or none that fits reads.
+// none when no image fits, or none that fits reads. The image is read side by side on `pool` when one is given.
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
-                                   std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held);
+                                   std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
+                                   base::Pool* pool = nullptr);
 
 // The facts of a cached record of `path`; none when it does not decode, or not to a digest of that path.
 std::optional<FileFacts> decode(const base::Path& path, std::string_view record);

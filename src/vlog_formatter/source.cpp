@@ -107,14 +107,14 @@ std::optional<std::uint32_t> Source::eq_offset(std::uint32_t value_start) const 
 }
 
 std::string_view first_comment(std::string_view text) {
-  if (text.starts_with("//")) return text.substr(0, text.find('\n'));
-  if (!text.starts_with("/*")) return {};
+  if (starts_line_comment(text)) return text.substr(0, text.find('\n'));
+  if (!starts_block_comment(text)) return {};
   const std::size_t closer = text.find("*/", 2);
   return closer == NotFound ? text : text.substr(0, closer + 2);
 }
 
 bool ends_its_line(std::string_view comment) {
-  while (comment.starts_with("/*")) comment = base::trim_start(comment.substr(first_comment(comment).size()));
+  while (starts_block_comment(comment)) comment = base::trim_start(comment.substr(first_comment(comment).size()));
   return !comment.empty();
 }
 

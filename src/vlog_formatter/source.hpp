@@ -49,6 +49,15 @@ class Source {
   std::uint32_t first_;  // past the byte order mark
 };
 
+// Whether `text` begins with the marker of a `//` or a `/*` comment. Asked of every comment, so the two bytes are
+// compared where they stand: a comparison of texts would be a call in the larger functions that ask.
+constexpr bool starts_line_comment(std::string_view text) {
+  return text.size() >= 2 && text[0] == '/' && text[1] == '/';
+}
+constexpr bool starts_block_comment(std::string_view text) {
+  return text.size() >= 2 && text[0] == '/' && text[1] == '*';
+}
+
 // The comment that `text` begins with; empty when it begins with none.
 std::string_view first_comment(std::string_view text);
 

@@ -36,34 +36,13 @@ struct Item {
   }
 };
 
-// Most names and numbers are shorter than 16 bytes: they are compared in two reads of each that may overlap, each
-// within the text, at a cost that a call to `memcmp` would double.
-bool same_text(std::string_view a, std::string_view b) {
-  const std::size_t size = a.size();
-  if (size != b.size()) return false;
-  const char* const x = a.data();
-  const char* const y = b.data();
-  if (size < 4) {
-    return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
-  }
-  if (size < 8) {
-    return base::load<std::uint32_t>(x) == base::load<std::uint32_t>(y) &&
-           base::load<std::uint32_t>(x + size - 4) == base::load<std::uint32_t>(y + size - 4);
-  }
-  if (size <= 16) {
-    return base::load<std::uint64_t>(x) == base::load<std::uint64_t>(y) &&
-           base::load<std::uint64_t>(x + size - 8) == base::load<std::uint64_t>(y + size - 8);
-  }
-  return std::memcmp(x, y, size) == 0;
-}
-
 // The lexer gives a keyword or a symbol its id from its exact spelling, so equal ids are equal texts, and only the
 // other tokens need their texts compared.
 bool spelled_alike(const TokenList& a_tokens, const Token& a, const TokenList& b_tokens, const Token& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == TokenKind::Keyword) return a.kw == b.kw;
   if (a.kind == TokenKind::Symbol) return a.sym == b.sym;
-  return same_text(a_tokens.text(a), b_tokens.text(b));
+  return base::same_text(a_tokens.text(a), b_tokens.text(b));
 }
 
 // Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.

@@ -50,7 +50,29 @@ LineCol LineIndex::line_col(std::uint32_t offset) const {
 Utf16Position LineIndex::utf16_position(std::string_view text, std::uint32_t offset) const {
   offset = std::min(offset, len_);
   while (offset > 0 && !base::is_char_boundary(text, offset)) --offset;
-  const std::uint32_t line = line_col(offset).line - 1;
+  return utf16_position_on(text, offset, line_col(offset).line - 1);
+}
+
+Utf16Position LineIndex::utf16_position(std::string_view text, std::uint32_t offset, std::uint32_t near) const {
+  offset = std::min(offset, len_);
+  while (offset > 0 && !base::is_char_boundary(text, offset)) --offset;
+  return utf16_position_on(text, offset, line_from(offset, near));
+}
+
+std::uint32_t LineIndex::line_from(std::uint32_t offset, std::uint32_t near) const {
+  offset = std::min(offset, len_);
+  if (near >= line_starts_.size() || line_starts_[near] > offset) return line_col(offset).line - 1;
+  // A few steps find the next lines; a far one is bisected for among the lines that follow.
+  constexpr std::uint32_t Steps = 4;
+  const auto size = static_cast<std::uint32_t>(line_starts_.size());
+  for (std::uint32_t step = 0; step < Steps; ++step, ++near) {
+    if (near + 1 == size || line_starts_[near + 1] > offset) return near;
+  }
+  const auto after = std::upper_bound(line_starts_.begin() + near, line_starts_.end(), offset);
+  return static_cast<std::uint32_t>(after - line_starts_.begin()) - 1;
+}
+
+Utf16Position LineIndex::utf16_position_on(std::string_view text, std::uint32_t offset, std::uint32_t line) const {
   // Editors have no position between the two bytes of a CR LF.
   if (text.substr(0, offset).ends_with('\r')) --offset;
   return {.line = line, .character = utf16_size_before(text, offset) - utf16_size_before(text, line_starts_[line])};

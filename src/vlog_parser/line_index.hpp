@@ -33,6 +33,12 @@ class LineIndex {
   LineCol line_col(std::uint32_t offset) const;
   // `text` is the one that the index was built from.
   Utf16Position utf16_position(std::string_view text, std::uint32_t offset) const;
+  // The same, its line looked for from the 0-based line `near` on when the offset lies past that line's start: a
+  // walk over offsets in increasing order, as sorted findings give them, steps a line or two instead of bisecting
+  // the whole text for each.
+  Utf16Position utf16_position(std::string_view text, std::uint32_t offset, std::uint32_t near) const;
+  // The 0-based line of an offset, looked for from `near` on in the same way.
+  std::uint32_t line_from(std::uint32_t offset, std::uint32_t near) const;
 
   // 0, then the offset after each line feed.
   std::span<const std::uint32_t> line_starts() const { return line_starts_; }
@@ -41,6 +47,8 @@ class LineIndex {
 
  private:
   void mark_utf16_blocks(std::string_view text);
+  // `offset` is on the 0-based `line` and within the text.
+  Utf16Position utf16_position_on(std::string_view text, std::uint32_t offset, std::uint32_t line) const;
   std::uint32_t utf16_size_before(std::string_view text, std::uint32_t offset) const;
 
   std::vector<std::uint32_t> line_starts_;

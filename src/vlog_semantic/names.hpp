@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/arena.hpp"
+#include "base/bytes.hpp"
 #include "base/flat_map.hpp"
 #include "base/hash.hpp"
 
@@ -25,7 +26,7 @@ struct Name {
 struct NameText {
   std::string_view text;
 
-  bool operator==(const NameText&) const = default;
+  bool operator==(const NameText& other) const { return base::same_text(text, other.text); }
 };
 
 }  // namespace vlog_semantic
@@ -41,11 +42,7 @@ class NameTable {
  public:
   // The result's text is the table's own copy.
   Name intern(std::string_view text) {
-    const Name known = find(text);
-    if (known.id != UnknownName) return known;
-    const Name name{.text = arena_.copy_text(text), .id = NameId{size()}};
-    texts_.insert({name.text});
-    return name;
+    return (*this)[NameId{texts_.find_or_insert({text}, [&](NameText) { return NameText{arena_.copy_text(text)}; })}];
   }
 
   Name find(std::string_view text) const {

@@ -1,6 +1,7 @@
 #include "base/utf8.hpp"
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,23 @@ TEST(Utf8, TrimKnowsUnicodeWhiteSpace) {
   EXPECT_EQ(trim("\u00A0\t a é\u3000\r\n"), "a é");
   EXPECT_EQ(trim(" \u2003 "), "");
   EXPECT_EQ(trim("\u200Ba"), "\u200Ba");
+}
+
+// ASCII blanks take a shorter way than other white space; mixed, each end loses all of both and nothing else.
+TEST(Utf8, TrimsEachEndOfAsciiAndOtherWhiteSpace) {
+  struct Case {
+    std::string_view text, start_trimmed, end_trimmed;
+  };
+  for (const auto& [text, start_trimmed, end_trimmed] : {
+           Case{" \t\u00A0 \u3000x y \u2003\t \n", "x y \u2003\t \n", " \t\u00A0 \u3000x y"},
+           Case{"\u00E9 ", "\u00E9 ", "\u00E9"},
+           Case{" \u200B", "\u200B", " \u200B"},
+           Case{"\v\f\r", "", ""},
+           Case{"a\x80 ", "a\x80 ", "a\x80"},
+       }) {
+    EXPECT_EQ(trim_start(text), start_trimmed) << text;
+    EXPECT_EQ(trim_end(text), end_trimmed) << text;
+  }
 }
 
 }  // namespace

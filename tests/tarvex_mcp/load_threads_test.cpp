@@ -26,6 +26,7 @@ struct Loaded {
   std::string hierarchy;
   std::string cache_file;
   std::string image_file;
+  std::string refresh;  // what a refresh after the load found, when one ran
 };
 
 void write_project(const support::TempDir& dir) {
@@ -41,13 +42,34 @@ void write_project(const support::TempDir& dir) {
   dir.write("src/rtl/latin1.sv", "module caf\xe9; endmodule\n");
 }
 
-Loaded load(const support::TempDir& dir, std::size_t threads, const std::string& cache) {
+// What changes under a loaded project: a module gains a port, a file that did not parse now does, one is added,
+// one is gone and one is no longer UTF-8 text.
+void edit_project(const support::TempDir& dir) {
+  dir.write("src/rtl/m05.sv", "module m05(input logic [7:0] d, output logic e);\n  m04 u(.d(d));\nendmodule\n");
+  dir.write("src/rtl/broken.sv", "module broken; m05 u(); endmodule\n");
+  dir.write("src/rtl/m40.sv", "module m40(input logic [7:0] d);\n  m39 u(.d(d));\nendmodule\n");
+  std::filesystem::remove(dir.absolute("src/rtl/m07.sv"));
+  dir.write("src/rtl/m09.sv", "module m09; // caf\xe9\nendmodule\n");
+}
+
+// The project as `write_project` leaves it.
+void restore_project(const support::TempDir& dir) {
+  std::filesystem::remove(dir.absolute("src/rtl/m40.sv"));
+  write_project(dir);
+}
+
+// A load, and after `edit_project` a refresh when `edit` says so.
+Loaded load(const support::TempDir& dir, std::size_t threads, const std::string& cache, bool edit = false) {
   const base::Path cache_dir(dir.absolute(cache));
   std::string log;
   Project project = Project::load(
       {.roots = {*base::os::canonical(base::Path(dir.absolute("src")))}, .index_cache = cache_dir, .threads = threads},
       log);
   Loaded loaded{.log = std::regex_replace(log, std::regex("in [0-9]+ ms"), "in _ ms")};
+  if (edit) {
+    edit_project(dir);
+    loaded.refresh = project.refresh(true).debug();
+  }
   for (const auto* facts : project.index.live_records()) {
     loaded.records.push_back(vlog_semantic::workspace::encode(*facts).value_or("(no record)"));
   }
@@ -71,6 +93,7 @@ void expect_same(const Loaded& many, const Loaded& one, const std::string& what)
   EXPECT_EQ(many.hierarchy, one.hierarchy);
   EXPECT_EQ(many.cache_file, one.cache_file);
   EXPECT_EQ(many.image_file, one.image_file);
+  EXPECT_EQ(many.refresh, one.refresh);
 }
 
 TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
@@ -91,6 +114,24 @@ TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
     expect_same(load(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
     std::filesystem::remove(dir.absolute(cache + "/" + std::string(cache::OwnImageName)));
     expect_same(load(dir, threads, cache), decoded, fmt::format("decoding on {} threads", threads));
+  }
+}
+
+// A refresh reads and analyses the changed and the new files on the pool, and takes what they gave in their order.
+TEST(LoadThreads, ARefreshOnManyThreadsTakesWhatOneTakes) {
+  support::TempDir dir;
+  write_project(dir);
+  const Loaded one = load(dir, 1, "one", true);
+  EXPECT_EQ(one.refresh, "Refresh { changed: 2, added: 1, removed: 2, walked: true }");
+  ASSERT_EQ(one.records.size(), 42u);
+  ASSERT_EQ(one.unreadable.size(), 2u);
+  EXPECT_NE(one.unreadable[1].find("m09.sv"), std::string::npos) << one.unreadable[1];
+  EXPECT_NE(one.hierarchy.find("m40"), std::string::npos);
+  EXPECT_NE(one.hierarchy.find("broken"), std::string::npos);
+  for (const std::size_t threads : {2, 3, 8}) {
+    restore_project(dir);
+    expect_same(load(dir, threads, fmt::format("many{}", threads), true), one,
+                fmt::format("a refresh on {} threads", threads));
   }
 }
 

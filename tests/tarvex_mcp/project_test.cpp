@@ -501,6 +501,38 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
   }
 }
 
+// A start that finds every record in its own file but no image that fits them (gone, cut short, or of another
+// format) writes the image again, so that the next start takes it.
+TEST(Cache, AnImageThatNoLongerFitsIsWrittenAgain) {
+  const SavedPair saved;
+  const support::TempDir& dir = saved.dir;
+  const base::Path cache_dir(dir.absolute("cache"));
+  const std::vector<std::uint64_t> checksums = records_in(dir.read("cache/index-cache-mcp")).checksums;
+  const std::string image = dir.read("cache/index-image-mcp");
+  ASSERT_FALSE(image.empty());
+  std::string other_format = image;
+  other_format[other_format.find('\t') + 1] ^= 1;
+  const struct {
+    std::string_view name;
+    std::optional<std::string> bytes;
+  } unfit[] = {
+      {"gone", std::nullopt}, {"cut short", image.substr(0, image.size() - 1)}, {"another format", other_format}};
+  for (const auto& [name, bytes] : unfit) {
+    if (bytes) {
+      dir.write("cache/index-image-mcp", *bytes);
+    } else {
+      fs::remove(dir.absolute("cache/index-image-mcp"));
+    }
+    std::string log;
+    const Project project = Project::load(saved.options, log);
+    EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 2 from its own)\n")) << name;
+    const auto written = project.save_cache();
+    ASSERT_TRUE(written && *written) << name;
+    EXPECT_TRUE(tarvex_project::read_index_image(cache_dir, checksums, cache::OwnImageName)) << name;
+    EXPECT_TRUE(Project::load(saved.options, log).cache_current) << name << ": the next start takes it";
+  }
+}
+
 // A start whose image fits the records takes them without decoding one; without it, a record that does not decode
 // costs only its file's analysis.
 TEST(Cache, RecordsAreDecodedOnlyWhenNoImageFits) {

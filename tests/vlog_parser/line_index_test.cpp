@@ -62,5 +62,27 @@ TEST(LineIndex, FromTheLexersLineStartsIsTheSame) {
   }
 }
 
+// A position looked for from a line near it is the one bisected for, whichever line is named: before the offset's,
+// a line or many lines ahead of it, past it, or past the last line.
+TEST(LineIndex, ALineHintNeverChangesAPosition) {
+  const std::string_view texts[] = {
+      "module m;\n  wire a;\nendmodule",
+      "a\r\n\n\n\n\n\n\n\xC3\xA9\xF0\x9F\x98\x80\r\n\r\nb\n",
+      "\n\n\n\n\n\n\n\n\n\n",
+      "",
+  };
+  for (const std::string_view text : texts) {
+    const LineIndex index(text);
+    const auto lines = static_cast<std::uint32_t>(index.line_starts().size());
+    for (std::uint32_t offset = 0; offset <= text.size() + 1; ++offset) {
+      for (std::uint32_t near = 0; near <= lines + 1; ++near) {
+        ASSERT_EQ(index.utf16_position(text, offset, near), index.utf16_position(text, offset))
+            << text << " @" << offset << " from " << near;
+        ASSERT_EQ(index.line_from(offset, near), index.line_col(offset).line - 1) << text << " @" << offset;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlog_parser

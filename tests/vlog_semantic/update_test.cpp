@@ -2,11 +2,13 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/pool.hpp"
 #include "tests/vlog_semantic/project.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
@@ -99,6 +101,27 @@ void expect_resolution_reads_back(const WorkspaceIndex& index, const std::map<st
   std::optional<WorkspaceIndex> lazy = WorkspaceIndex::with_resolution(held, *resolution);
   ASSERT_TRUE(lazy);
   EXPECT_EQ(project::answers(*lazy), afresh(files));
+  // Its tables read side by side, as the servers read them.
+  base::Pool pool(3);
+  std::vector<FileFacts> side_by_side;
+  for (const auto& [path, facts] : files) side_by_side.push_back(facts);
+  std::optional<WorkspaceIndex> pooled = WorkspaceIndex::with_resolution(side_by_side, *resolution, &pool);
+  ASSERT_TRUE(pooled);
+  EXPECT_TRUE(pooled->tables() == read->tables());
+  EXPECT_EQ(project::answers(*pooled), afresh(files));
+}
+
+// The resolution with a byte added at the end of its first table's piece, whose length says so: the whole is framed
+// as it should be, but the table is not.
+std::string with_a_table_too_long(std::string resolution) {
+  constexpr std::size_t FirstPiece = 4 + 8;
+  std::uint32_t length = 0;
+  for (std::size_t at = 0; at < 4; ++at)
+    length |= std::uint32_t{static_cast<unsigned char>(resolution[FirstPiece + at])} << (8 * at);
+  resolution.insert(FirstPiece + 4 + length, 1, '\0');
+  ++length;
+  for (std::size_t at = 0; at < 4; ++at) resolution[FirstPiece + at] = static_cast<char>(length >> (8 * at));
+  return resolution;
 }
 
 TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
@@ -289,12 +312,16 @@ TEST(Update, AResolutionIsReadOnlyForRecordsInIndexOrderAndWhole) {
       {"fewer records than files", fewer, resolution},
       {"cut short", records(), resolution.substr(0, resolution.size() - 1)},
       {"a byte too many", records(), resolution + '\0'},
+      {"a byte too many in a table", records(), with_a_table_too_long(resolution)},
       {"empty", records(), ""},
   };
+  base::Pool pool(3);
   for (const auto& [name, given, bytes] : refused) {
-    std::vector<FileFacts> held = given;
-    EXPECT_EQ(WorkspaceIndex::with_resolution(held, bytes), std::nullopt) << name;
-    EXPECT_EQ(held, given) << name << ": the records are left as they were";
+    for (base::Pool* reading : {static_cast<base::Pool*>(nullptr), &pool}) {
+      std::vector<FileFacts> held = given;
+      EXPECT_EQ(WorkspaceIndex::with_resolution(held, bytes, reading), std::nullopt) << name;
+      EXPECT_EQ(held, given) << name << ": the records are left as they were";
+    }
   }
   std::vector<FileFacts> same = records();
   const std::optional<WorkspaceIndex> read = WorkspaceIndex::with_resolution(same, resolution);

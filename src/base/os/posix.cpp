@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/os/native.hpp"
+#include "base/os/process.hpp"
 
 namespace base::os::posix {
 
@@ -24,6 +25,8 @@ Result<std::string> read_to_end(int descriptor) {
   // One byte to spare lets the read that finds the end do without more room.
   std::string bytes;
   native::resize_for_reading(bytes, size_known ? status.st_size + 1 : PipeChunk);
+  // The read is the first touch of every page of the block: a cache file of megabytes would fault thousands of times.
+  prefer_large_pages(bytes.data(), bytes.size());
   std::size_t size = 0;
   while (true) {
     if (size == bytes.size()) native::resize_for_reading(bytes, size + std::max(size / 2, PipeChunk));

@@ -1,6 +1,7 @@
 // The standard streams and the environment of this process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,12 @@ void survive_failed_writes();
 // which holds up the page faults of every other thread until it is done, and eight workers took hundreds of steps in
 // a run over a few thousand files. Pages of a step that nothing touched are never made resident.
 void reuse_freed_memory();
+
+// The allocator grows the heap of every thread but the first a page at a time, each step a change of the process's
+// mappings: a server thread that builds an index from a cache took seven thousand of them. Called first thing on such
+// a thread, this grows its heap once, by `bytes` up to all of it, without making any page of it resident.
+inline constexpr std::size_t WholeThreadHeap = std::size_t{64} << 20;
+void grow_thread_heap(std::size_t bytes = WholeThreadHeap);
 
 // Asks that a block of memory be backed by pages of 2 MB where the system offers them. A large file's tokens, tree
 // and output take well over a hundred megabytes, and the first touch of every 4 KB page of it is a fault: tens of

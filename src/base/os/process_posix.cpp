@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -49,6 +50,22 @@ void reuse_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);  // as the allocator sets it when it raises the limits itself
   mallopt(M_TOP_PAD, 4 * LargestHeapBlock);
+#endif
+}
+
+void grow_thread_heap(std::size_t bytes) {
+#if defined(__GLIBC__)
+  // A heap of a thread other than the first is reserved as 64 MB of address space and made usable piece by piece.
+  // Blocks below the mapping threshold that `reuse_freed_memory` sets come from it; freed again, they leave it usable
+  // up to where they reached, and their pages are given back as usual. A little of the heap holds its own records.
+  constexpr std::size_t Block = (std::size_t{1} << 20) - (std::size_t{64} << 10);
+  constexpr std::size_t MostBlocks = (WholeThreadHeap >> 20) - 2;
+  void* blocks[MostBlocks];
+  const std::size_t count = std::min(MostBlocks, bytes / Block);
+  for (std::size_t at = 0; at < count; ++at) blocks[at] = std::malloc(Block);
+  for (std::size_t at = 0; at < count; ++at) std::free(blocks[at]);
+#else
+  static_cast<void>(bytes);
 #endif
 }
 

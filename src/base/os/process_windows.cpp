@@ -48,6 +48,8 @@ void survive_failed_writes() {}
 // Only the command line asks for this, and it is not built for Windows.
 void reuse_freed_memory() {}
 
+void grow_thread_heap(std::size_t) {}
+
 void prefer_large_pages(void*, std::size_t) {}
 
 std::optional<std::string> environment_variable(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/function_ref.hpp"
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/pool.hpp"
@@ -79,9 +80,11 @@ struct Read {
   std::optional<FileFacts> facts;
 };
 
-// Reads and analyses the files side by side. A record the table holds for a file's content spares its analysis;
-// the table is only looked at, since nothing takes from it meanwhile.
-std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths, const cache::Records& records) {
+// Reads and analyses the files side by side, in their order. `known(at, hash)` says whether a digest of that content
+// of the file `paths[at]` stands already, which spares its analysis; it is asked on the pool's threads, so it may only
+// look at what nothing changes meanwhile.
+std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths,
+                           base::FunctionRef<bool(std::size_t, std::uint64_t)> known) {
   std::vector<std::optional<Read>> reads(paths.size());
   pool.for_each(paths.size(), [&](std::size_t at) {
     const base::Path& path = paths[at];
@@ -91,7 +94,7 @@ std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths, 
       return;
     }
     Read read{.stamp = source->stamp};
-    if (!records.holds(path, source->stamp.hash)) read.facts = loader::analyse(path, source->text);
+    if (!known(at, source->stamp.hash)) read.facts = loader::analyse(path, source->text);
     reads[at].emplace(std::move(read));
   });
   std::vector<Read> in_order;
@@ -100,11 +103,17 @@ std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths, 
   return in_order;
 }
 
+// The index of the digests, and whether an image gave it.
+struct Indexed {
+  WorkspaceIndex index;
+  bool from_image = false;
+};
+
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
 // these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
 // a file whose record does not decode then is read and analysed again, its `taken` emptied, and leaves the project
 // when it cannot be read.
-WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
+Indexed indexed(Project& project, std::vector<Found>& found) {
   base::Pool& pool = *project.pool;
   const bool all_taken = project.index_cache && !found.empty() &&
                          std::ranges::all_of(found, [](const Found& file) { return file.taken.has_value(); });
@@ -123,8 +132,8 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
       return records;
     };
     const std::string_view images[] = {cache::OwnImageName, tarvex_project::IndexImageName};
-    if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held))
-      return std::move(matched->index);
+    if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held, &pool))
+      return {.index = std::move(matched->index), .from_image = true};
   }
   std::vector<std::optional<FileFacts>> decoded(found.size());
   pool.for_each(found.size(), [&](std::size_t at) {
@@ -152,7 +161,7 @@ WorkspaceIndex indexed(Project& project, std::vector<Found>& found) {
     }
     records.push_back(std::move(file.facts));
   }
-  return WorkspaceIndex(std::move(records));
+  return {.index = WorkspaceIndex(std::move(records), &pool)};
 }
 
 }  // namespace
@@ -183,7 +192,10 @@ Project Project::load(const Options& options, std::string& log) {
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
                  cache::Source::Editor, log, project.pool.get());
   }
-  std::vector<Read> reads = read_all(*project.pool, project.files.files, records);
+  // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
+  const std::vector<base::Path>& listed = project.files.files;
+  std::vector<Read> reads = read_all(
+      *project.pool, listed, [&](std::size_t at, std::uint64_t hash) { return records.holds(listed[at], hash); });
   std::vector<Found> found;
   found.reserve(reads.size());
   for (std::size_t at = 0; at < reads.size(); ++at) {
@@ -210,7 +222,8 @@ Project Project::load(const Options& options, std::string& log) {
     }
     project.stamps.insert_or_assign(path, *read.stamp);
   }
-  project.index = indexed(project, found);
+  Indexed built = indexed(project, found);
+  project.index = std::move(built.index);
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;
   std::uint64_t in_own_file = 0;
@@ -220,8 +233,10 @@ Project Project::load(const Options& options, std::string& log) {
     in_own_file += file.taken->in_own_file;
     project.taken.emplace_hint(project.taken.end(), file.facts.path, *std::move(file.taken));
   }
-  // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite.
-  project.cache_current = project.index_cache && in_own_file == project.stamps.size() && own_lines == in_own_file;
+  // Beside an editor's cache of the same files the editor's lines win, and yet the own file needs no rewrite; but
+  // an image that did not fit (gone, damaged, or of another format) is written again with it.
+  project.cache_current =
+      project.index_cache && built.from_image && in_own_file == project.stamps.size() && own_lines == in_own_file;
   const Instant t1 = std::chrono::steady_clock::now();
   project.last_walk = t1;
   project.walked = true;
@@ -252,18 +267,25 @@ Refresh Project::refresh(bool walk) {
         break;
     }
   }
-  for (const base::Path& path : suspects) {
-    base::Result<files::Source> source = files::read_source(path);
-    if (!source) {
+  // A suspect whose content is the one indexed keeps its digest.
+  std::vector<std::uint64_t> indexed_hashes;
+  indexed_hashes.reserve(suspects.size());
+  for (const base::Path& path : suspects) indexed_hashes.push_back(stamps.at(path).hash);
+  std::vector<Read> reread =
+      read_all(*pool, suspects, [&](std::size_t at, std::uint64_t hash) { return hash == indexed_hashes[at]; });
+  for (std::size_t at = 0; at < suspects.size(); ++at) {
+    const base::Path& path = suspects[at];
+    Read& read = reread[at];
+    if (!read.stamp) {
       removed.push_back(path);
       continue;
     }
     Stamp& old = stamps.at(path);
-    Stamp& fresh = source->stamp;
+    Stamp& fresh = *read.stamp;
     if (same_metadata(old, fresh) && !old.clock_stepped_back({fresh.read_wall, fresh.read_at})) {
       fresh.stable_since = old.stable_since;
     }
-    if (fresh.hash != old.hash) digests.insert_or_assign(path, loader::analyse(path, source->text));
+    if (read.facts) digests.insert_or_assign(path, *std::move(read.facts));
     old = fresh;
   }
   outcome.changed = digests.size();
@@ -288,16 +310,22 @@ Refresh Project::refresh(bool walk) {
       removed.push_back(it->first);
       it = stamps.erase(it);
     }
-    std::vector<Unreadable> fresh_unreadable;
+    std::vector<base::Path> arrived;
     for (const base::Path& path : discovered.files) {
+      if (!stamps.contains(path)) arrived.push_back(path);
+    }
+    std::vector<Read> reads = read_all(*pool, arrived, [](std::size_t, std::uint64_t) { return false; });
+    std::vector<Unreadable> fresh_unreadable;
+    for (std::size_t at = 0; at < arrived.size(); ++at) {
+      const base::Path& path = arrived[at];
+      Read& read = reads[at];
       if (stamps.contains(path)) continue;
-      base::Result<files::Source> source = files::read_source(path);
-      if (!source) {
-        fresh_unreadable.push_back({path, source.error()});
+      if (!read.stamp) {
+        fresh_unreadable.push_back({path, std::move(read.stamp.error())});
         continue;
       }
-      digests.insert_or_assign(path, loader::analyse(path, source->text));
-      stamps.insert_or_assign(path, source->stamp);
+      digests.insert_or_assign(path, *std::move(read.facts));
+      stamps.insert_or_assign(path, *read.stamp);
       ++outcome.added;
     }
     unreadable = std::move(fresh_unreadable);
@@ -310,7 +338,7 @@ Refresh Project::refresh(bool walk) {
     std::vector<FileFacts> records;
     records.reserve(digests.size());
     for (auto& [path, facts] : digests) records.push_back(std::move(facts));
-    index.absorb(std::move(records), removed);
+    index.absorb(std::move(records), removed, pool.get());
   }
   return outcome;
 }

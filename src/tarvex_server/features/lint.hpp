@@ -157,13 +157,18 @@ struct Diagnostic {
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 
+// A finding's severity as the editor numbers it: 1 error, 2 warning, 3 information.
+inline int severity_of(const vlog_linter::Violation& violation) {
+  return static_cast<int>(std::to_underlying(violation.severity)) + 1;
+}
+
 // `positions` turns a byte span into an editor range as every published diagnostic has it, an empty span shown as
 // its line.
 template <class Positions>
 auto diagnostic(const Positions& positions, const vlog_linter::Violation& violation) {
   using Range = decltype(positions.diagnostic_range(violation.range.start, violation.range.end));
   return Diagnostic<Range>{.range = positions.diagnostic_range(violation.range.start, violation.range.end),
-                           .severity = static_cast<int>(std::to_underlying(violation.severity)) + 1,
+                           .severity = severity_of(violation),
                            .code = std::string(violation.rule),
                            .message = violation.message};
 }

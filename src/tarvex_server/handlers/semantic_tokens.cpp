@@ -56,7 +56,7 @@ server::Outcome semantic_tokens_full(const server::View& view, server::Colours& 
   if (!document) return Json();
   TokenData data = features::tokens::semantic_tokens(*document);
   std::string result_id = colours.remember(uri, data, view.unsettled);
-  return protocol::encode(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
+  return protocol::encode_written(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
 }
 
 server::Outcome semantic_tokens_delta(const server::View& view, server::Colours& colours,
@@ -75,9 +75,11 @@ server::Outcome semantic_tokens_delta(const server::View& view, server::Colours&
   }
   std::string result_id = colours.remember(uri, data, view.unsettled);
   if (!usable) {
-    return protocol::encode(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
+    return protocol::encode_written(
+        protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
   }
-  return protocol::encode(protocol::SemanticTokensDelta{.result_id = std::move(result_id), .edits = std::move(edits)});
+  return protocol::encode_written(
+      protocol::SemanticTokensDelta{.result_id = std::move(result_id), .edits = std::move(edits)});
 }
 
 server::Outcome semantic_tokens_range(const server::View& view, server::Colours& colours,
@@ -92,7 +94,7 @@ server::Outcome semantic_tokens_range(const server::View& view, server::Colours&
     colours.paint(uri, {range.start.line, range.start.character, range.end.line, range.end.character}, data,
                   view.unsettled);
   }
-  return protocol::encode(protocol::SemanticTokens{.data = std::move(data)});
+  return protocol::encode_written(protocol::SemanticTokens{.data = std::move(data)});
 }
 
 }  // namespace tarvex_server::handlers

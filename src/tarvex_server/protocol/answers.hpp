@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +23,12 @@ namespace tarvex_server::protocol {
 template <class Record>
 Json encode(const Record& record) {
   return codec::write(record);
+}
+// A record given up moves its values written ahead into the tree.
+template <class Record>
+  requires(!std::is_lvalue_reference_v<Record> && !std::is_const_v<Record>)
+Json encode(Record&& record) {
+  return codec::write(std::move(record));
 }
 
 // The same value as `encode`, but carried as its canonical text, written straight from the record with no tree
@@ -65,6 +75,21 @@ struct Diagnostic {
       std::tuple{codec::field("range", &Diagnostic::range), codec::field("severity", &Diagnostic::severity),
                  codec::field("code", &Diagnostic::code), codec::field("source", &Diagnostic::source),
                  codec::field("message", &Diagnostic::message)};
+};
+
+// A diagnostic as it is sent, written as `Diagnostic` is; its texts are borrowed from the findings it shows.
+struct DiagnosticView {
+  Range range;
+  int severity = 1;
+  std::optional<std::string_view> code;
+  std::string_view source;
+  std::string_view message;
+
+  static constexpr std::string_view Name = "Diagnostic";
+  static constexpr auto Fields =
+      std::tuple{codec::field("range", &DiagnosticView::range), codec::field("severity", &DiagnosticView::severity),
+                 codec::field("code", &DiagnosticView::code), codec::field("source", &DiagnosticView::source),
+                 codec::field("message", &DiagnosticView::message)};
 };
 
 // A document of a versioned edit; its version is null when the editor does not hold the file open.
@@ -494,11 +519,12 @@ struct DocumentLink {
                  codec::field("tooltip", &DocumentLink::tooltip)};
 };
 
-// A pulled report: "full" with the items, or "unchanged" since the result id the editor holds.
+// A pulled report: "full" with the items, or "unchanged" since the result id the editor holds. The items are
+// one value, an array of diagnostics written ahead.
 struct DocumentDiagnosticReport {
   std::string kind;
   std::string result_id;
-  std::optional<std::vector<Json>> items;
+  std::optional<Json> items;
 
   static constexpr std::string_view Name = "DocumentDiagnosticReport";
   static constexpr auto Fields = std::tuple{codec::field("kind", &DocumentDiagnosticReport::kind),
@@ -510,7 +536,7 @@ struct DocumentDiagnosticReport {
 struct WorkspaceDocumentDiagnosticReport {
   std::string kind;
   std::string result_id;
-  std::optional<std::vector<Json>> items;
+  std::optional<Json> items;
   std::string uri;
   codec::Nullable<std::int32_t> version;
 

@@ -11,7 +11,8 @@
 //
 // and is read from an object by member names (others are ignored; null or absent leaves an optional member empty;
 // an absent required one fails with "missing field `{}`") or from an array holding its members in order. Integers
-// are range-checked. Writing leaves empty optional members out and writes an empty `Nullable` one as null. The errors
+// are range-checked. Writing leaves empty optional members out and writes an empty `Nullable` one as null. A record
+// that is only written may borrow its texts and lists (`std::string_view`, `std::span`). The errors
 // are those of the editor protocol's usual reader, as "invalid type: string \"x\", expected u32" and "invalid length 1,
 // expected struct RangesFormattingParams with 3 elements".
 #pragma once
@@ -22,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -78,6 +80,10 @@ inline constexpr bool IsVector = false;
 template <class T>
 inline constexpr bool IsVector<std::vector<T>> = true;
 template <class T>
+inline constexpr bool IsSpan = false;
+template <class T>
+inline constexpr bool IsSpan<std::span<T>> = true;
+template <class T>
 inline constexpr bool IsArray = false;
 template <class T, std::size_t N>
 inline constexpr bool IsArray<std::array<T, N>> = true;
@@ -131,6 +137,10 @@ template <class T>
 base::Result<T, std::string> read(const Json& value);
 template <class T>
 Json write(const T& typed);
+// The same of a record that is given up: its values of JSON move into the tree instead of being copied.
+template <class T>
+  requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>)
+Json write(T&& record);
 // The canonical text of `write(typed)`, written straight from the value.
 template <class T>
 void write_to(json::Writer& writer, const T& typed);
@@ -194,9 +204,10 @@ base::Result<T, std::string> read_record(const Json& value) {
   return record;
 }
 
-// Members go straight into the object's map, each placed by a hint: no lookup of a null first and no copy.
-template <class T>
-Json write_record(const T& record) {
+// Members go straight into the object's map, each placed by a hint: no lookup of a null first and no copy. A
+// record that is given up (`Given` no reference) moves its values of JSON in, as a big list written ahead.
+template <class Given, class T = std::remove_cvref_t<Given>>
+Json write_record(Given& record) {
   Json object(Json::value_t::object);
   Json::object_t& members = object.get_ref<Json::object_t&>();
   const auto add = [&](std::string_view name, Json value) {
@@ -206,9 +217,12 @@ Json write_record(const T& record) {
       [&](const auto&... fields) {
         (
             [&] {
-              const auto& member = record.*(fields.member);
-              if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
+              auto& member = record.*(fields.member);
+              using Member = std::remove_cvref_t<decltype(member)>;
+              if constexpr (IsOptional<Member>) {
                 if (member) add(fields.name, write(*member));
+              } else if constexpr (std::is_same_v<Member, Json> && !std::is_const_v<Given>) {
+                add(fields.name, std::move(member));
               } else {
                 add(fields.name, write(member));
               }
@@ -309,6 +323,8 @@ Json write(const T& typed) {
     return Custom<T>::write(typed);
   } else if constexpr (std::is_same_v<T, Json> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
     return Json(typed);
+  } else if constexpr (std::is_same_v<T, std::string_view>) {
+    return Json(std::string(typed));
   } else if constexpr (detail::IsOptional<T>) {
     return typed ? write(*typed) : Json();
   } else if constexpr (detail::IsNullable<T>) {
@@ -319,7 +335,7 @@ Json write(const T& typed) {
     return object;
   } else if constexpr (detail::IsVariant<T>) {
     return std::visit([](const auto& alternative) { return write(alternative); }, typed);
-  } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
+  } else if constexpr (detail::IsVector<T> || detail::IsArray<T> || detail::IsSpan<T>) {
     Json array(Json::value_t::array);
     Json::array_t& elements = array.get_ref<Json::array_t&>();
     elements.reserve(typed.size());
@@ -332,14 +348,26 @@ Json write(const T& typed) {
 }
 
 template <class T>
+  requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>)
+Json write(T&& record) {
+  if constexpr (detail::IsRecord<T> && !detail::HasCustom<T>) {
+    return detail::write_record(record);
+  } else {
+    return write(std::as_const(record));
+  }
+}
+
+template <class T>
 void write_to(json::Writer& writer, const T& typed) {
-  if constexpr (detail::HasCustom<T> || std::is_same_v<T, Json> || std::is_floating_point_v<T>) {
+  if constexpr (std::is_same_v<T, Json>) {
+    writer.value(typed);
+  } else if constexpr (detail::HasCustom<T> || std::is_floating_point_v<T>) {
     writer.value(write(typed));
   } else if constexpr (std::is_same_v<T, bool>) {
     writer.boolean(typed);
   } else if constexpr (std::is_integral_v<T>) {
     writer.integer(typed);
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
     writer.string(typed);
   } else if constexpr (detail::IsOptional<T>) {
     if (typed) {
@@ -358,7 +386,7 @@ void write_to(json::Writer& writer, const T& typed) {
     writer.end_object();
   } else if constexpr (detail::IsVariant<T>) {
     std::visit([&](const auto& alternative) { write_to(writer, alternative); }, typed);
-  } else if constexpr (detail::IsVector<T> || detail::IsArray<T>) {
+  } else if constexpr (detail::IsVector<T> || detail::IsArray<T> || detail::IsSpan<T>) {
     writer.begin_array();
     for (const auto& element : typed) write_to(writer, element);
     writer.end_array();

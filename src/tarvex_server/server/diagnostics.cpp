@@ -13,6 +13,11 @@
 namespace tarvex_server::server {
 namespace {
 
+using protocol::DiagnosticView;
+
+// Every diagnostic the server shows is its own.
+constexpr std::string_view Source = "tarvex";
+
 // A file that does not parse shows where its blocks fail to close, the first ones only.
 constexpr std::size_t KeywordHintLimit = 20;
 
@@ -37,6 +42,21 @@ std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
   return hints;
 }
 
+// The diagnostics as one array written ahead. Its size is known about from their texts, so that the text of a
+// document with a finding on every line is written into one block, neither grown nor copied on the way.
+Json written_list(std::span<const DiagnosticView> diagnostics) {
+  // The most that the names, the punctuation and the numbers of one diagnostic take, its texts aside.
+  constexpr std::size_t Frame = 160;
+  std::size_t texts = 0;
+  for (const DiagnosticView& diagnostic : diagnostics) {
+    texts += diagnostic.message.size() + diagnostic.code.value_or("").size() + diagnostic.source.size();
+  }
+  json::Writer list;
+  list.reserve(texts + Frame * diagnostics.size() + 2);
+  protocol::codec::write_to(list, diagnostics);
+  return json::canonical(list.text());
+}
+
 }  // namespace
 
 features::lint::ClientLint client_lint(const ClientSettings& settings) {
@@ -53,15 +73,15 @@ features::lint::ClientLint client_lint(const ClientSettings& settings) {
   return lint;
 }
 
-std::vector<protocol::Diagnostic> Server::diagnostic_records(std::string_view uri) {
-  return server::diagnostic_records(view(), diagnostics_memo, uri);
+void Server::with_diagnostics(std::string_view uri, base::FunctionRef<void(std::span<const DiagnosticView>)> use) {
+  server::with_diagnostics(view(), diagnostics_memo, uri, use);
 }
 
-std::vector<protocol::Diagnostic> diagnostic_records(const View& view, features::lint_project::ProblemLog& said,
-                                                     std::string_view uri) {
+void with_diagnostics(const View& view, features::lint_project::ProblemLog& said, std::string_view uri,
+                      base::FunctionRef<void(std::span<const DiagnosticView>)> use) {
   const state::Workspace& workspace = view.workspace;
   const state::Document* document = workspace.document(uri);
-  if (!document) return {};
+  if (!document) return use({});
   namespace lint = features::lint;
   const lint::ClientLint client = client_lint(view.settings);
   const std::optional<base::Path> spelling = lint::index_spelling(workspace, *document);
@@ -71,83 +91,79 @@ std::vector<protocol::Diagnostic> diagnostic_records(const View& view, features:
   for (const std::string& problem : said.unsaid(run.config_problems)) {
     view.sink.log(2, features::lint_project::warning(problem));
   }
-  if (document->large) return {};
+  if (document->large) return use({});
   const Positions positions(document->text(), document->line_index);
-  std::vector<protocol::Diagnostic> diagnostics;
-  for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
-    diagnostics.push_back(protocol::Diagnostic{
-        .range = to_protocol(positions.diagnostic_range(problem.range.start, problem.range.end)),
-        .severity = 1,
-        .source = "tarvex",
-        .message = problem.message,
-    });
-  }
-  if (!document->parse_diagnostics.empty()) {
-    for (const KeywordHint& hint : keyword_hints(document->tokens)) {
-      diagnostics.push_back(protocol::Diagnostic{
-          .range = to_protocol(positions.range(hint.range.start, hint.range.end)),
-          .severity = 2,
-          .source = "tarvex",
-          .message = hint.message,
-      });
+  RangeCursor ranges(positions);
+  // While a connection is being typed, what begins inside its entry is held back.
+  const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri);
+  const std::optional<std::pair<std::uint32_t, std::uint32_t>> held =
+      edit && edit->entry ? std::optional(*edit->entry) : std::nullopt;
+  std::vector<DiagnosticView> diagnostics;
+  const auto add = [&](const DiagnosticView& diagnostic) {
+    if (held) {
+      const std::uint32_t offset = positions.offset(diagnostic.range.start.line, diagnostic.range.start.character);
+      if (held->first <= offset && offset <= held->second) return;
     }
+    diagnostics.push_back(diagnostic);
+  };
+
+  for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
+    add({.range = to_protocol(ranges.diagnostic_range(problem.range.start, problem.range.end)),
+         .severity = 1,
+         .source = Source,
+         .message = problem.message});
+  }
+  std::vector<KeywordHint> hints;
+  if (!document->parse_diagnostics.empty()) hints = keyword_hints(document->tokens);
+  for (const KeywordHint& hint : hints) {
+    add({.range = to_protocol(positions.range(hint.range.start, hint.range.end)),
+         .severity = 2,
+         .source = Source,
+         .message = hint.message});
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
   diagnostics.reserve(diagnostics.size() + findings->size());
   for (const vlog_linter::Violation& violation : *findings) {
-    auto shown = lint::diagnostic(positions, violation);
-    diagnostics.push_back(protocol::Diagnostic{
-        .range = to_protocol(shown.range),
-        .severity = shown.severity,
-        .code = std::move(shown.code),
-        .source = std::string(decltype(shown)::Source),
-        .message = std::move(shown.message),
-    });
+    add({.range = to_protocol(ranges.diagnostic_range(violation.range.start, violation.range.end)),
+         .severity = lint::severity_of(violation),
+         .code = violation.rule,
+         .source = Source,
+         .message = violation.message});
   }
-  // While a connection is being typed, what begins inside its entry is held back.
-  if (const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && edit->entry) {
-    const auto [start, end] = *edit->entry;
-    std::erase_if(diagnostics, [&](const protocol::Diagnostic& diagnostic) {
-      const std::uint32_t offset = positions.offset(diagnostic.range.start.line, diagnostic.range.start.character);
-      return start <= offset && offset <= end;
-    });
-  }
-  return diagnostics;
+  use(diagnostics);
 }
 
-std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
-  std::vector<Json> diagnostics;
-  for (const protocol::Diagnostic& diagnostic : diagnostic_records(view, said, uri))
-    diagnostics.push_back(protocol::encode(diagnostic));
-  return diagnostics;
+Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
+  Json written;
+  with_diagnostics(view, said, uri,
+                   [&](std::span<const DiagnosticView> diagnostics) { written = written_list(diagnostics); });
+  return written;
 }
 
 void Server::publish(std::string_view uri) {
   if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  send_diagnostics(uri, diagnostic_records(uri));
+  with_diagnostics(uri, [&](std::span<const DiagnosticView> diagnostics) { send_diagnostics(uri, diagnostics); });
 }
 
-void Server::send_diagnostics(std::string_view uri, const std::vector<protocol::Diagnostic>& diagnostics,
-                              Resend resend) {
+void Server::send_diagnostics(std::string_view uri, std::span<const DiagnosticView> diagnostics, Resend resend) {
   if (flags.pull_diagnostics) return;
-  json::Writer list;
-  protocol::codec::write_to(list, diagnostics);
+  Json list = written_list(diagnostics);
   if (workspace.document(uri)) {
-    const std::size_t sent = std::hash<std::string_view>{}(list.text());
+    const std::size_t sent = std::hash<std::string_view>{}(*json::canonical_text(list));
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
     if (!first && last->second == sent && resend == Resend::IfChanged) return;
     last->second = sent;
   } else if (const auto last = last_sent.find(uri); last != last_sent.end()) {
     last_sent.erase(last);
   }
-  sink.notify(protocol::method::PublishDiagnostics,
-              protocol::encode(protocol::PublishDiagnosticsParams{.uri = std::string(uri),
-                                                                  .diagnostics = json::canonical(list.text())}));
+  sink.notify(protocol::method::PublishDiagnostics, protocol::encode(protocol::PublishDiagnosticsParams{
+                                                        .uri = std::string(uri), .diagnostics = std::move(list)}));
 }
 
 void Server::publish_if_changed(std::string_view uri) {
   if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  send_diagnostics(uri, diagnostic_records(uri), Resend::IfChanged);
+  with_diagnostics(
+      uri, [&](std::span<const DiagnosticView> diagnostics) { send_diagnostics(uri, diagnostics, Resend::IfChanged); });
 }
 
 }  // namespace tarvex_server::server

@@ -31,6 +31,19 @@ std::uint32_t line_of(std::span<const std::uint32_t> starts, std::uint32_t offse
 
 std::uint32_t text_length(std::string_view text) { return static_cast<std::uint32_t>(text.size()); }
 
+// What an empty span on the 1-based `line` shows: that line, or the line before when its own is empty.
+std::pair<std::uint32_t, std::uint32_t> shown_line(std::string_view text, std::span<const std::uint32_t> starts,
+                                                   std::uint32_t line) {
+  const auto bounds = [&](std::uint32_t at) {
+    const std::uint32_t from = starts[at - 1];
+    const std::uint32_t to = at < starts.size() ? starts[at] - 1 : text_length(text);
+    return std::pair{from, std::max(from, to)};
+  };
+  auto [from, to] = bounds(line);
+  if (line > 1 && from == to) std::tie(from, to) = bounds(line - 1);
+  return {from, to};
+}
+
 }  // namespace
 
 std::uint32_t Positions::offset(std::uint32_t line, std::uint32_t character) const {
@@ -64,14 +77,26 @@ Utf16Range Positions::range(std::uint32_t start, std::uint32_t end) const {
 Utf16Range Positions::diagnostic_range(std::uint32_t start, std::uint32_t end) const {
   if (start != end) return range(start, end);
   const auto starts = lines_->line_starts();
-  const auto bounds = [&](std::uint32_t line) {  // 1-based
-    const std::uint32_t from = starts[line - 1];
-    const std::uint32_t to = line < starts.size() ? starts[line] - 1 : text_length(text_);
-    return std::pair{from, std::max(from, to)};
-  };
   const std::uint32_t line = std::max<std::uint32_t>(1, line_of(starts, std::min(start, text_length(text_))));
-  auto [from, to] = bounds(line);
-  if (line > 1 && from == to) std::tie(from, to) = bounds(line - 1);
+  const auto [from, to] = shown_line(text_, starts, line);
+  return range(from, to);
+}
+
+Utf16Position RangeCursor::position(std::uint32_t offset) {
+  const Utf16Position at = view_.lines().utf16_position(view_.text(), offset, line_);
+  line_ = at.line;
+  return at;
+}
+
+Utf16Range RangeCursor::range(std::uint32_t start, std::uint32_t end) {
+  const Utf16Position from = position(start);
+  return {from, position(end)};
+}
+
+Utf16Range RangeCursor::diagnostic_range(std::uint32_t start, std::uint32_t end) {
+  if (start != end) return range(start, end);
+  line_ = view_.lines().line_from(std::min(start, text_length(view_.text())), line_);
+  const auto [from, to] = shown_line(view_.text(), view_.lines().line_starts(), line_ + 1);
   return range(from, to);
 }
 

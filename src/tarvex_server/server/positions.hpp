@@ -46,6 +46,22 @@ class Positions {
   const vlog_parser::LineIndex* lines_;
 };
 
+// The ranges of many spans of one text, each as `Positions` gives it; spans that arrive mostly in increasing order,
+// as a document's findings do, find their lines a step or two from those of the span before.
+class RangeCursor {
+ public:
+  explicit RangeCursor(Positions view) : view_(view) {}
+
+  Utf16Range range(std::uint32_t start, std::uint32_t end);
+  Utf16Range diagnostic_range(std::uint32_t start, std::uint32_t end);
+
+ private:
+  Utf16Position position(std::uint32_t offset);
+
+  Positions view_;
+  std::uint32_t line_ = 0;  // 0-based, of the last offset converted
+};
+
 // Converts many offsets of one text; offsets that arrive in increasing order on one line cost one pass over it.
 class PositionWalker {
  public:

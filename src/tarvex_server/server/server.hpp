@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/path.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
 #include "tarvex_server/features/lint.hpp"
@@ -298,11 +299,11 @@ class Server {
   bool reindex_one(const base::Path& path);
 
   // Diagnostics.
-  std::vector<protocol::Diagnostic> diagnostic_records(std::string_view uri);
+  void with_diagnostics(std::string_view uri, base::FunctionRef<void(std::span<const protocol::DiagnosticView>)> use);
   void publish(std::string_view uri);
   enum class Resend : std::uint8_t { Always, IfChanged };
   // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
-  void send_diagnostics(std::string_view uri, const std::vector<protocol::Diagnostic>& diagnostics,
+  void send_diagnostics(std::string_view uri, std::span<const protocol::DiagnosticView> diagnostics,
                         Resend resend = Resend::Always);
   // Publishes the document's diagnostics only when they differ from what it was last sent.
   void publish_if_changed(std::string_view uri);
@@ -329,12 +330,12 @@ class Server {
   std::uint32_t progress_counter = 0;
 };
 
-// The diagnostics of an open document, none for a document not open; the configuration problems of its lint run
-// that the log has not told yet are logged.
-std::vector<protocol::Diagnostic> diagnostic_records(const View& view, features::lint_project::ProblemLog& said,
-                                                     std::string_view uri);
-// The same, encoded.
-std::vector<Json> diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
+// Calls `use` with the diagnostics of an open document, none for a document not open; their texts live as long as
+// the call. The configuration problems of its lint run that the log has not told yet are logged.
+void with_diagnostics(const View& view, features::lint_project::ProblemLog& said, std::string_view uri,
+                      base::FunctionRef<void(std::span<const protocol::DiagnosticView>)> use);
+// The same, encoded as one array written ahead.
+Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
 
 // What the lint runs read of the client settings.
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/os/process.hpp"
 #include "base/os/thread.hpp"
 #include "tarvex_server/protocol/methods.hpp"
 
@@ -174,6 +175,8 @@ base::Result<void> run_server_thread(Connection connection, Handover handover) {
   base::Result<void> result;
   bool panicked = false;
   auto thread = base::os::Thread::start("tarvex-main", base::os::LargeStackSize, [&] {
+    // The state thread builds the index, the largest tables of the process.
+    base::os::grow_thread_heap();
     try {
       result = serve_connection(std::move(connection), std::move(handover));
     } catch (...) {

@@ -338,7 +338,7 @@ enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
 // A start from the cache into an empty workspace: the index of exactly the records the scan found, which it puts in
 // index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
 // records left as they were, when no image fits.
-std::optional<tarvex_project::loader::Matched> index_of_image(const Workspace& workspace, Scan& scan) {
+std::optional<tarvex_project::loader::Matched> index_of_image(Workspace& workspace, Scan& scan) {
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
@@ -362,7 +362,8 @@ std::optional<tarvex_project::loader::Matched> index_of_image(const Workspace& w
     return digests;
   };
   const std::string_view names[] = {tarvex_project::IndexImageName};
-  return tarvex_project::loader::match_image(*workspace.cache.dir(), names, *checksums, ImageParts, held);
+  return tarvex_project::loader::match_image(*workspace.cache.dir(), names, *checksums, ImageParts, held,
+                                             &workspace.scan_pool());
 }
 
 // False when the image's store cannot be read.
@@ -374,14 +375,21 @@ bool adopt_candidates(Workspace& workspace, const tarvex_project::IndexImage& im
 }
 
 // Writes the image of the index that the scan built, when each of its files is a record of the cache and nothing
-// but the scan changed the index.
-void keep_index_image(const Workspace& workspace, const Scan& scan) {
+// but the scan changed the index. Its two parts only read what they encode, so they are encoded side by side.
+void keep_index_image(Workspace& workspace, const Scan& scan) {
   if (!workspace.cache.enabled() || scan.index_edits != workspace.index_edits()) return;
   const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, workspace.index().live_records());
   if (!checksums) return;
-  const std::optional<std::string> resolution = workspace.index().resolution();
+  std::optional<std::string> resolution;
+  std::string candidates;
+  workspace.scan_pool().for_each(ImageParts, [&](std::size_t part) {
+    if (part == Resolution) {
+      resolution = std::as_const(workspace).index().resolution();
+    } else {
+      candidates = workspace.candidates.image();
+    }
+  });
   if (!resolution) return;
-  const std::string candidates = workspace.candidates.image();
   const std::string_view parts[ImageParts] = {*resolution, candidates};
   tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
 }

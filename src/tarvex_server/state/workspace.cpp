@@ -183,7 +183,7 @@ void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path>
       reach_changes |= !before->inclusions.empty();
     }
   }
-  index_.absorb(std::move(facts), removed);
+  index_.absorb(std::move(facts), removed, &scan_pool());
   if (reach_changes) census_->refresh_reach(index_);
 }
 

@@ -143,7 +143,8 @@ class Workspace {
 
   const WorkspaceIndex& index() const { return index_; }
   WorkspaceIndex& index() { return index_; }
-  // Changes of the index that keep the census in step. Any other change of it must `forget_census`.
+  // Changes of the index that keep the census in step. Any other change of it must `forget_census`. A batch is
+  // resolved on the scan's pool.
   void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed);
   bool update_facts(FileFacts facts);
   void withdraw(const base::Path& path);

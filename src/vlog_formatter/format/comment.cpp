@@ -7,7 +7,7 @@
 namespace vlog_formatter {
 namespace {
 
-bool is_comment(std::string_view text) { return text.starts_with("//") || text.starts_with("/*"); }
+bool is_comment(std::string_view text) { return starts_line_comment(text) || starts_block_comment(text); }
 
 // A long comment has short lines, which the library's search crosses faster than a count of every byte.
 std::size_t count_lines(std::string_view text) {
@@ -24,8 +24,9 @@ std::string_view unindented(std::string_view line, std::size_t most_blanks) {
 
 // The later lines keep their indentation relative to the first character.
 Doc Fmt::raw_lines(std::string_view text, std::uint32_t offset, std::uint32_t col) const {
-  const auto line_doc = is_comment(text) ? Doc::comment : Doc::raw;
-  const auto last_line_doc = is_comment(text) && ends_its_line(text) ? Doc::line_comment : line_doc;
+  const bool comment = is_comment(text);
+  const auto line_doc = comment ? Doc::comment : Doc::raw;
+  const auto last_line_doc = comment && ends_its_line(text) ? Doc::line_comment : line_doc;
   if (!text.contains('\n')) return last_line_doc(text);
 
   const bool on_first_line = col == offset + 1;
@@ -92,9 +93,9 @@ Doc Fmt::own_line_comment(const Comment& comment) const {
 // text that spans lines keep their line, since where the later ones began is no longer known.
 Doc Fmt::own_lines(const Comment& comment) const {
   std::string_view text = comment.text;
-  if (!text.starts_with("/*") || text.contains('\n')) return raw(comment);
+  if (!starts_block_comment(text) || text.contains('\n')) return raw(comment);
   Doc doc;
-  while (text.starts_with("/*")) {
+  while (starts_block_comment(text)) {
     const std::size_t end = text.find("*/", 2);
     if (end == std::string_view::npos || end + 2 == text.size()) break;
     append(doc, Doc::comment(text.substr(0, end + 2)), Hard);

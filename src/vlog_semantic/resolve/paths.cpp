@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/bytes.hpp"
 #include "vlog_semantic/syntax.hpp"
 
 namespace vlog_semantic::resolve {
@@ -16,9 +17,11 @@ constexpr std::string_view ArrayMethods[] = {
 
 bool is_array_method(std::string_view name) { return std::ranges::find(ArrayMethods, name) != std::end(ArrayMethods); }
 
-// The lexer does not reserve these, since Verilog may use them as names.
+// The lexer does not reserve these, since Verilog may use them as names. Asked of every name that is looked up.
+constexpr std::string_view SoftKeywords[] = {"this", "super", "null", "new"};
+
 bool is_soft_keyword(std::string_view name) {
-  return name == "this" || name == "super" || name == "null" || name == "new";
+  return std::ranges::any_of(SoftKeywords, [&](std::string_view word) { return base::same_text(name, word); });
 }
 
 bool is_scoped(Access access) { return is_any_of(access, Access::Scoped, Access::ScopedType); }

@@ -27,6 +27,16 @@ class Writer {
   void u32(std::uint32_t value) { put(value); }
   void u64(std::uint64_t value) { put(value); }
   void text(std::string_view value);
+  // A text that `write` writes in place, read back as `text` reads it.
+  template <class Write>
+  void piece(Write write) {
+    const std::size_t at = bytes.size();
+    u32(0);
+    write();
+    const auto length =
+        little_endian::from_native(static_cast<std::uint32_t>(bytes.size() - at - sizeof(std::uint32_t)));
+    std::memcpy(bytes.data() + at, &length, sizeof length);
+  }
 
   std::string bytes;
 

@@ -15,12 +15,17 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/imports.hpp"
 #include "vlog_semantic/workspace/dependents.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/held.hpp"
 #include "vlog_semantic/workspace/postings.hpp"
 #include "vlog_semantic/workspace/tables.hpp"
+
+namespace base {
+class Pool;
+}
 
 namespace vlog_semantic::workspace {
 
@@ -62,8 +67,9 @@ struct TableSizes {
 class WorkspaceIndex final : public imports::PackageExports {
  public:
   WorkspaceIndex() = default;
-  // In any order. Of several records with one path the first counts.
-  explicit WorkspaceIndex(std::vector<FileFacts> records);
+  // In any order. Of several records with one path the first counts. A pool resolves the references side by side;
+  // the index is the one that one thread builds.
+  explicit WorkspaceIndex(std::vector<FileFacts> records, base::Pool* pool = nullptr);
   // The same for a caller that only looks names up: no reference is resolved, so `references_to`, `postings` and
   // `dependents` answer nothing, and a change costs only the tables of the files it touches. A copy shares the
   // digests with the original, so that copying costs the tables and not the files.
@@ -84,14 +90,17 @@ class WorkspaceIndex final : public imports::PackageExports {
   std::optional<std::string> resolution() const;
   // The index of `records` without building its tables or resolving a reference: `resolution` must come from an
   // index of exactly these records, which the caller answers for. None, and the records left as they are, when they are
-  // not in index order (ascending paths, one record each) or `resolution` cannot be read for as many files.
-  static std::optional<WorkspaceIndex> with_resolution(std::vector<FileFacts>& records, std::string_view resolution);
+  // not in index order (ascending paths, one record each) or `resolution` cannot be read for as many files. Its
+  // tables are read side by side on `pool` when one is given.
+  static std::optional<WorkspaceIndex> with_resolution(std::vector<FileFacts>& records, std::string_view resolution,
+                                                       base::Pool* pool = nullptr);
   // The same for digests that may still be records: none of them is decoded.
   static std::optional<WorkspaceIndex> with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
-                                                       std::string_view resolution);
+                                                       std::string_view resolution, base::Pool* pool = nullptr);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
-  void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {});
+  // A pool resolves the files side by side, as for the constructor.
+  void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {}, base::Pool* pool = nullptr);
   // Whether anything changed. A known path keeps all FileIds, and only the files that read a changed name are
   // resolved again. A new path costs a rebuild, so `absorb` new files together.
   bool update_facts(FileFacts facts);
@@ -180,15 +189,19 @@ class WorkspaceIndex final : public imports::PackageExports {
   std::optional<FileId> position_of(const base::Path& path) const;
 
   // What `resolution` holds, for as many files, with room for their records.
-  static std::optional<WorkspaceIndex> without_records(std::string_view resolution, std::size_t files);
+  static std::optional<WorkspaceIndex> without_records(std::string_view resolution, std::size_t files,
+                                                       base::Pool* pool);
   // A fresh index of the records; `lookups_only` as `for_lookups` has it.
-  static WorkspaceIndex built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only);
+  static WorkspaceIndex built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only,
+                              base::Pool* pool = nullptr);
   // `absorb` without a rebuild; false, and nothing done, when a rebuild must drop dead records. The records are in
   // path order, one per path.
-  bool absorb_in_place(std::vector<FileFacts>& records);
+  bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool);
   void replace_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
+  // `resolve` of each file; they are ascending.
+  void resolve_all(std::span<const FileId> files, base::Pool* pool);
   void unresolve(const std::set<FileId>& files);
   FilePostings postings_of(FileId file) const;
   std::vector<NamedDef> units_where(base::FunctionRef<bool(const Def&)> test) const;

@@ -29,8 +29,11 @@ std::span<const ReferenceSite> Postings::sites_of(DefinitionKey definition) cons
 }
 
 void Postings::add(FileId file, FilePostings postings) {
-  // All sites of one definition go in together, so that those of later files move only once.
-  std::ranges::stable_sort(postings.sites, {}, &Posting::definition);
+  // All sites of one definition go in together, so that those of later files move only once. A caller that
+  // resolves files side by side sorts them there.
+  if (!std::ranges::is_sorted(postings.sites, {}, &Posting::definition)) {
+    std::ranges::stable_sort(postings.sites, {}, &Posting::definition);
+  }
   for (auto next = postings.sites.begin(); next != postings.sites.end();) {
     const DefinitionKey definition = next->definition;
     const auto end = std::ranges::upper_bound(next, postings.sites.end(), definition, {}, &Posting::definition);
@@ -42,6 +45,47 @@ void Postings::add(FileId file, FilePostings postings) {
   if (postings.ambiguous.empty()) return;
   for (const DefinitionKey candidate : postings.ambiguous) ++ambiguous_[candidate];
   ambiguous_by_file_[file] = std::move(postings.ambiguous);
+}
+
+// Into an empty table the sites of each definition come in the files' order, so the definitions are split by the
+// file that declares them, each share filed on a thread of its own into a table of its own; the shares' keys follow
+// each other in that order, so their entries go in at the end.
+void Postings::add_all(std::span<const FileId> files, std::vector<FilePostings> postings, std::size_t file_count,
+                       base::Pool& pool) {
+  if (!sites_.empty() || pool.threads() == 1) {
+    for (std::size_t at = 0; at < files.size(); ++at) add(files[at], std::move(postings[at]));
+    return;
+  }
+  for (FilePostings& file : postings) {
+    if (!std::ranges::is_sorted(file.sites, {}, &Posting::definition)) {
+      std::ranges::stable_sort(file.sites, {}, &Posting::definition);
+    }
+  }
+  const std::size_t shares = 4 * pool.threads();
+  const std::size_t width = file_count / shares + 1;
+  std::vector<SiteTable> tables(shares);
+  pool.for_each(shares, [&](std::size_t share) {
+    const auto below = [&](std::size_t bound) { return static_cast<FileId>(std::min(bound, file_count)); };
+    const FileId first = below(share * width);
+    const FileId end = below((share + 1) * width);
+    for (std::size_t at = 0; at < files.size(); ++at) {
+      const std::vector<Posting>& sites = postings[at].sites;
+      const auto from =
+          std::ranges::partition_point(sites, [&](const Posting& site) { return site.definition.file < first; });
+      for (auto site = from; site != sites.end() && site->definition.file < end; ++site) {
+        tables[share][site->definition].push_back({files[at], site->range});
+      }
+    }
+  });
+  for (SiteTable& table : tables) {
+    while (!table.empty()) sites_.insert(sites_.end(), table.extract(table.begin()));
+  }
+  for (std::size_t at = 0; at < files.size(); ++at) {
+    std::vector<DefinitionKey>& ambiguous = postings[at].ambiguous;
+    if (ambiguous.empty()) continue;
+    for (const DefinitionKey candidate : ambiguous) ++ambiguous_[candidate];
+    ambiguous_by_file_[files[at]] = std::move(ambiguous);
+  }
 }
 
 void Postings::remove(base::FunctionRef<bool(FileId)> is_removed, std::vector<DefinitionKey> referred_to) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/image.hpp"
 #include "vlog_semantic/workspace/tables.hpp"
 
@@ -51,6 +52,10 @@ class Postings {
   bool is_ambiguous(DefinitionKey definition) const { return ambiguous_.contains(definition); }
 
   void add(FileId file, FilePostings postings);
+  // `add` of each file in turn, with its postings; the files are ascending and below `file_count`, and so are the
+  // files of their definitions. A pool files them side by side into an empty table.
+  void add_all(std::span<const FileId> files, std::vector<FilePostings> postings, std::size_t file_count,
+               base::Pool& pool);
   // Both take out all that the files added. The first is told which definitions they refer to; the second visits all.
   void remove(base::FunctionRef<bool(FileId)> is_removed, std::vector<DefinitionKey> referred_to);
   void remove_all(base::FunctionRef<bool(FileId)> is_removed);

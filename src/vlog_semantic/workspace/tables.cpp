@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace vlog_semantic::workspace {
@@ -17,24 +18,36 @@ NameMap<NameTable<Def>>& member_table(NameTables& tables, const Decl& member) {
   return member.hierarchical ? tables.hier_members : tables.members;
 }
 
-// Calls `visit(table, key, make_entry)` for each entry that a file contributes.
+// The tables fall into parts that no entry of a file joins together: the units, both member tables, the owners,
+// and the rest.
+enum class Part : std::uint8_t { Units, Members, Owners, Rest };
+constexpr std::size_t PartCount = 4;
+
+// Calls `visit(table, key, make_entry)` for each entry that a file contributes, or only for those of one part.
 template <class Visit>
-void for_each_entry(NameTables& tables, FileId file, const FileFacts& facts, const Visit& visit) {
-  for (const Decl& unit : facts.units) {
-    visit(tables.units, unit.name, [&] { return def_of(file, unit); });
+void for_each_entry(NameTables& tables, FileId file, const FileFacts& facts, const Visit& visit,
+                    std::optional<Part> only = std::nullopt) {
+  const auto wanted = [&](Part part) { return !only || *only == part; };
+  if (wanted(Part::Units)) {
+    for (const Decl& unit : facts.units) {
+      visit(tables.units, unit.name, [&] { return def_of(file, unit); });
+    }
   }
   // The members of one owner stand together, so its table is looked up once for them all.
   const MemberFact* previous = nullptr;
   NameTable<Def>* owned = nullptr;
   for (const MemberFact& member : facts.members) {
     const Decl& decl = member.decl;
-    if (!previous || previous->owner != member.owner || previous->decl.hierarchical != decl.hierarchical) {
-      owned = &slot(member_table(tables, decl), member.owner);
+    if (wanted(Part::Members)) {
+      if (!previous || previous->owner != member.owner || previous->decl.hierarchical != decl.hierarchical) {
+        owned = &slot(member_table(tables, decl), member.owner);
+      }
+      previous = &member;
+      visit(*owned, decl.name, [&] { return def_of(file, decl); });
     }
-    previous = &member;
-    visit(*owned, decl.name, [&] { return def_of(file, decl); });
-    visit(tables.owners, decl.name, [&] { return NameEntry{file, member.owner}; });
+    if (wanted(Part::Owners)) visit(tables.owners, decl.name, [&] { return NameEntry{file, member.owner}; });
   }
+  if (!wanted(Part::Rest)) return;
   for (const InstantiationFact& fact : facts.instantiations) {
     visit(tables.instantiations, fact.module, [&] { return InstantiationEdge{fact.site, file}; });
   }
@@ -81,6 +94,27 @@ void NameTables::append(FileId file, const FileFacts& facts) {
   for_each_entry(*this, file, facts, [](auto& table, std::string_view key, const auto& make_entry) {
     slot(table, key).push_back(make_entry());
   });
+}
+
+// The parts are filled side by side, each with all the files in their order, as `append` fills each list.
+void NameTables::append_all(FileId first, std::span<const FileFacts* const> files, base::Pool* pool) {
+  const auto fill = [&](std::size_t part) {
+    for (std::size_t at = 0; at < files.size(); ++at) {
+      const auto file = static_cast<FileId>(std::to_underlying(first) + at);
+      for_each_entry(
+          *this, file, *files[at],
+          [](auto& table, std::string_view key, const auto& make_entry) { slot(table, key).push_back(make_entry()); },
+          static_cast<Part>(part));
+    }
+  };
+  if (pool && files.size() > 1) {
+    pool->for_each(PartCount, fill);
+  } else {
+    for (const FileFacts* facts : files) {
+      append(first, *facts);
+      first = static_cast<FileId>(std::to_underlying(first) + 1);
+    }
+  }
 }
 
 // Inserting the entries one by one would be quadratic for two netlists that use the same cell.

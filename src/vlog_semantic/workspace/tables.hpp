@@ -1,12 +1,16 @@
 // What the files of a project declare, by name.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/image.hpp"
 #include "vlog_semantic/workspace/names.hpp"
@@ -75,6 +79,9 @@ struct NameTables {
 
   // The file comes after all that are in the tables.
   void append(FileId file, const FileFacts& facts);
+  // `append` of each file in turn, the first with the FileId `first` and each next one with the next; a pool fills
+  // the tables side by side.
+  void append_all(FileId first, std::span<const FileFacts* const> files, base::Pool* pool);
   // The tables hold nothing of the file yet.
   void insert(FileId file, const FileFacts& facts);
   // `facts` are those that the file was added with.
@@ -87,9 +94,13 @@ struct NameTables {
   // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
   void renumber(std::span<const FileId> moved_to);
 
-  // As an index image keeps them. A damaged image fails the reader; FileIds are below `files`.
+  // As an index image keeps them: each table a piece of its own, so that the pieces can be read side by side.
+  static constexpr std::size_t Pieces = 9;
   void encode(image::Writer& out) const;
-  static NameTables decode(image::Reader& in, std::uint32_t files);
+  // The pieces that `encode` wrote, in order; a damaged image fails the reader.
+  static std::array<std::string_view, Pieces> pieces(image::Reader& in);
+  // Reads the table of piece `piece` from its bytes; false when they are damaged. FileIds are below `files`.
+  bool decode_piece(std::size_t piece, std::string_view bytes, std::uint32_t files);
 
   friend bool operator==(const NameTables&, const NameTables&) = default;
 };

@@ -108,6 +108,20 @@ void put(Writer& out, const NameMap<NameTable<Def>>& owners) {
   }
 }
 
+// Every table, in the order an image keeps them.
+template <class Tables, class Visit>
+void each_table(Tables& tables, Visit visit) {
+  visit(tables.units);
+  visit(tables.members);
+  visit(tables.hier_members);
+  visit(tables.owners);
+  visit(tables.instantiations);
+  visit(tables.inheritance);
+  visit(tables.bases);
+  visit(tables.reexports);
+  visit(tables.defines);
+}
+
 // Each entry is built where its list keeps it and each text becomes its string once, so that reading an image
 // costs the allocations of the tables themselves and little else.
 class TableReader {
@@ -228,30 +242,25 @@ class TableReader {
 }  // namespace
 
 void NameTables::encode(Writer& out) const {
-  put(out, units);
-  put(out, members);
-  put(out, hier_members);
-  put(out, owners);
-  put(out, instantiations);
-  put(out, inheritance);
-  put(out, bases);
-  put(out, reexports);
-  put(out, defines);
+  each_table(*this, [&](const auto& table) { out.piece([&] { put(out, table); }); });
 }
 
-NameTables NameTables::decode(Reader& in, std::uint32_t files) {
-  NameTables tables;
-  TableReader reader(in, files);
-  reader.get(tables.units);
-  reader.get(tables.members);
-  reader.get(tables.hier_members);
-  reader.get(tables.owners);
-  reader.get(tables.instantiations);
-  reader.get(tables.inheritance);
-  reader.get(tables.bases);
-  reader.get(tables.reexports);
-  reader.get(tables.defines);
-  return tables;
+std::array<std::string_view, NameTables::Pieces> NameTables::pieces(Reader& in) {
+  std::array<std::string_view, Pieces> pieces;
+  for (std::string_view& piece : pieces) piece = in.text();
+  return pieces;
+}
+
+bool NameTables::decode_piece(std::size_t piece, std::string_view bytes, std::uint32_t files) {
+  std::size_t at = 0;
+  bool read = false;
+  each_table(*this, [&](auto& table) {
+    if (at++ != piece) return;
+    Reader in(bytes);
+    TableReader(in, files).get(table);
+    read = in.done();
+  });
+  return read;
 }
 
 }  // namespace vlog_semantic::workspace

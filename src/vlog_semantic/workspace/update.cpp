@@ -1,5 +1,6 @@
 // Building the index, and keeping it current as files change.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "base/overloaded.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/external.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
@@ -96,8 +98,8 @@ std::vector<std::shared_ptr<const HeldFacts>> held(std::vector<FileFacts> record
 
 }  // namespace
 
-WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records)
-    : WorkspaceIndex(built(held(std::move(records)), false)) {}
+WorkspaceIndex::WorkspaceIndex(std::vector<FileFacts> records, base::Pool* pool)
+    : WorkspaceIndex(built(held(std::move(records)), false, pool)) {}
 
 WorkspaceIndex WorkspaceIndex::for_lookups(std::vector<FileFacts> records) {
   return built(held(std::move(records)), true);
@@ -145,50 +147,74 @@ std::optional<std::string> WorkspaceIndex::resolution() const {
   out.u32(static_cast<std::uint32_t>(records_.size()));
   out.u64(reference_count_);
   tables_.encode(out);
-  postings_.encode(out);
-  dependents_.encode(out);
+  out.piece([&] { postings_.encode(out); });
+  out.piece([&] { dependents_.encode(out); });
   return std::move(out.bytes);
 }
 
-std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view resolution, std::size_t files) {
+std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view resolution, std::size_t files,
+                                                              base::Pool* pool) {
   image::Reader in(resolution);
   if (in.u32() != files) return std::nullopt;
   const auto count = static_cast<std::uint32_t>(files);
   WorkspaceIndex index;
   index.reference_count_ = in.u64();
-  index.tables_ = NameTables::decode(in, count);
-  index.postings_ = Postings::decode(in, count);
-  index.dependents_ = Dependents::decode(in, count);
+  const std::array<std::string_view, NameTables::Pieces> tables = NameTables::pieces(in);
+  const std::string_view postings = in.text();
+  const std::string_view dependents = in.text();
   if (!in.done()) return std::nullopt;
+
+  // Each piece goes into a table of its own, so they are read side by side and each alike on any thread.
+  constexpr std::size_t Pieces = NameTables::Pieces + 2;
+  std::array<bool, Pieces> read{};
+  const auto read_piece = [&](std::size_t piece) {
+    if (piece < NameTables::Pieces) {
+      read[piece] = index.tables_.decode_piece(piece, tables[piece], count);
+    } else if (piece == NameTables::Pieces) {
+      image::Reader bytes(postings);
+      index.postings_ = Postings::decode(bytes, count);
+      read[piece] = bytes.done();
+    } else {
+      image::Reader bytes(dependents);
+      index.dependents_ = Dependents::decode(bytes, count);
+      read[piece] = bytes.done();
+    }
+  };
+  if (pool) {
+    pool->for_each(Pieces, read_piece);
+  } else {
+    for (std::size_t piece = 0; piece < Pieces; ++piece) read_piece(piece);
+  }
+  if (!std::ranges::all_of(read, std::identity())) return std::nullopt;
   index.records_.reserve(files);
   return index;
 }
 
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<FileFacts>& records,
-                                                              std::string_view resolution) {
+                                                              std::string_view resolution, base::Pool* pool) {
   if (std::ranges::adjacent_find(records, std::greater_equal(), &FileFacts::path) != records.end()) return std::nullopt;
-  std::optional<WorkspaceIndex> index = without_records(resolution, records.size());
+  std::optional<WorkspaceIndex> index = without_records(resolution, records.size(), pool);
   if (!index) return std::nullopt;
   for (FileFacts& facts : records) index->records_.push_back({.held = HeldFacts::of(std::move(facts))});
   return index;
 }
 
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
-                                                              std::string_view resolution) {
+                                                              std::string_view resolution, base::Pool* pool) {
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
   if (std::ranges::adjacent_find(records, std::greater_equal(), path_of) != records.end()) return std::nullopt;
-  std::optional<WorkspaceIndex> index = without_records(resolution, records.size());
+  std::optional<WorkspaceIndex> index = without_records(resolution, records.size(), pool);
   if (!index) return std::nullopt;
   for (auto& held : records) index->records_.push_back({.held = std::move(held)});
   return index;
 }
 
-void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed) {
+void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed, base::Pool* pool) {
   check_changeable();
   // The newest record of a path counts, so the newest go in front of the ones they hide.
   std::ranges::reverse(records);
   index_order(records, &FileFacts::path);
-  if (removed.empty() && absorb_in_place(records)) return;
+  if (removed.empty() && absorb_in_place(records, pool)) return;
   for (const base::Path& path : removed) {
     if (const auto file = position_of(path)) record(*file).dead = true;
   }
@@ -196,14 +222,14 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   for (Record& record : records_) {
     if (!record.dead) batch.push_back(std::move(record.held));
   }
-  *this = built(std::move(batch), lookups_only_);
+  *this = built(std::move(batch), lookups_only_, pool);
 }
 
 // A scan publishes what it has indexed so far, batch after batch; rebuilding at each would make a first scan
 // quadratic. Without dead records a rebuild only moves the held files up past the new ones, so their tables,
 // postings and readers are renumbered instead, and only the held files that read a name a new one declares are
 // resolved again, with the new ones.
-bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
+bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool) {
   if (std::ranges::any_of(records_, &Record::dead)) return false;
   std::vector<FileFacts> fresh;
   for (FileFacts& facts : records) {
@@ -255,19 +281,23 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records) {
     postings_.renumber(moved_to);
     dependents_.renumber(moved_to);
   }
+  // A file after all the held ones goes at the end of every list it joins; those come last.
+  std::vector<const FileFacts*> appended;
   for (const FileId file : added) {
-    // A file after all the held ones goes at the end of every list it joins.
     if (moved_to.empty() || file > moved_to.back()) {
-      tables_.append(file, record(file).facts());
+      appended.push_back(&record(file).facts());
     } else {
       tables_.insert(file, record(file).facts());
     }
     reference_count_ += record(file).facts().references.size();
   }
+  if (!appended.empty()) {
+    tables_.append_all(static_cast<FileId>(records_.size() - appended.size()), appended, pool);
+  }
   if (lookups_only_) return true;
   std::set<FileId> to_resolve(added.begin(), added.end());
   for (const FileId file : stale) to_resolve.insert(moved_to[std::to_underlying(file)]);
-  for (const FileId file : to_resolve) resolve(file);
+  resolve_all(std::vector(to_resolve.begin(), to_resolve.end()), pool);
   return true;
 }
 
@@ -294,19 +324,23 @@ void WorkspaceIndex::withdraw(const base::Path& path) {
   record(*file).dead = true;
 }
 
-WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only) {
+WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only,
+                                     base::Pool* pool) {
   WorkspaceIndex index;
   index.lookups_only_ = lookups_only;
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
   index_order(records, path_of);
   index.records_.reserve(records.size());
+  std::vector<const FileFacts*> digests;
+  digests.reserve(records.size());
   for (auto& held : records) {
-    index.tables_.append(static_cast<FileId>(index.records_.size()), held->facts());
+    digests.push_back(&held->facts());
     index.reference_count_ += held->facts().references.size();
     index.records_.push_back({.held = std::move(held)});
   }
+  index.tables_.append_all(FileId{0}, digests, pool);
   if (lookups_only) return index;
-  for (const FileId file : index.live_files()) index.resolve(file);
+  index.resolve_all(index.live_files(), pool);
   return index;
 }
 
@@ -340,6 +374,23 @@ std::set<FileId> WorkspaceIndex::files_to_resolve_again(FileId file, const FileF
 
 void WorkspaceIndex::resolve(FileId file) {
   dependents_.add(file, dependents::recording([&] { postings_.add(file, postings_of(file)); }));
+}
+
+// A file's references resolve against the tables alone, which stay as they are meanwhile, and each thread notes its
+// own reads; what each file gave is filed in the files' order, as `resolve` would have filed it.
+void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool) {
+  if (!pool || pool->threads() == 1 || files.size() < 2) {
+    for (const FileId file : files) resolve(file);
+    return;
+  }
+  std::vector<FilePostings> postings(files.size());
+  std::vector<Reads> reads(files.size());
+  pool->for_each(files.size(), [&](std::size_t at) {
+    reads[at] = dependents::recording([&] { postings[at] = postings_of(files[at]); });
+    std::ranges::stable_sort(postings[at].sites, {}, &Posting::definition);
+  });
+  postings_.add_all(files, std::move(postings), records_.size(), *pool);
+  for (std::size_t at = 0; at < files.size(); ++at) dependents_.add(files[at], reads[at]);
 }
 
 // Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn

@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "json/json.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
 
 using server::Json;
+
+// An answer as the editor reads it: the lists written ahead become values again.
+Json read_back(const Json& answer) { return *json::parse(json::write(answer)); }
 
 struct Fixture {
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> out =
@@ -27,7 +31,7 @@ struct Fixture {
   Json document(const Json& params) {
     const base::Result<DocumentDiagnosticParams> decoded = DocumentDiagnosticParams::decode(params);
     EXPECT_TRUE(decoded) << decoded.error();
-    return *document_diagnostic(server.view(), server.diagnostics_memo, *decoded);
+    return read_back(*document_diagnostic(server.view(), server.diagnostics_memo, *decoded));
   }
 };
 
@@ -38,8 +42,9 @@ TEST(DocumentDiagnostic, AnswersInFullUnlessTheEditorHoldsTheCurrentId) {
   EXPECT_EQ(full["kind"], "full");
   EXPECT_EQ(full["resultId"], "12");
   EXPECT_EQ(full["items"],
-            Json(server::diagnostics_of(fixture.server.view(), fixture.server.diagnostics_memo, "file:///b.sv")));
-  EXPECT_FALSE(full["items"].empty());
+            read_back(server::diagnostics_of(fixture.server.view(), fixture.server.diagnostics_memo, "file:///b.sv")));
+  ASSERT_FALSE(full["items"].empty());
+  EXPECT_EQ(full["items"][0]["severity"], 1) << "the parse problem comes first";
   EXPECT_FALSE(full.contains("relatedDocuments"));
 
   Json current = b;
@@ -60,7 +65,8 @@ TEST(WorkspaceDiagnostic, ReportsEveryOpenDocumentInUriOrder) {
                         {{{"uri", "file:///b.sv"}, {"value", "12"}}, {{"uri", "file:///gone.sv"}, {"value", "12"}}}}};
   const base::Result<WorkspaceDiagnosticParams> decoded = WorkspaceDiagnosticParams::decode(params);
   ASSERT_TRUE(decoded);
-  const Json answer = *workspace_diagnostic(fixture.server.view(), fixture.server.diagnostics_memo, *decoded);
+  const Json answer =
+      read_back(*workspace_diagnostic(fixture.server.view(), fixture.server.diagnostics_memo, *decoded));
   EXPECT_EQ(answer,
             (Json{{"items",
                    {{{"kind", "full"},

@@ -22,11 +22,11 @@ TEST(DocumentReport, IsUnchangedOnlyForTheCurrentId) {
     ++asked;
     return Items{"d"};
   };
-  EXPECT_THAT(document_report<std::string>(7, std::string("7"), diagnostics), FieldsAre("7", std::nullopt));
+  EXPECT_THAT(document_report<Items>(7, std::string("7"), diagnostics), FieldsAre("7", std::nullopt));
   EXPECT_EQ(asked, 0) << "an unchanged report asks for nothing";
-  EXPECT_THAT(document_report<std::string>(8, std::string("7"), diagnostics), FieldsAre("8", Optional(Items{"d"})));
-  EXPECT_THAT(document_report<std::string>(8, std::nullopt, diagnostics), FieldsAre("8", Optional(Items{"d"})));
-  EXPECT_THAT(document_report<std::string>(0, std::string("00"), diagnostics), FieldsAre("0", Optional(Items{"d"})));
+  EXPECT_THAT(document_report<Items>(8, std::string("7"), diagnostics), FieldsAre("8", Optional(Items{"d"})));
+  EXPECT_THAT(document_report<Items>(8, std::nullopt, diagnostics), FieldsAre("8", Optional(Items{"d"})));
+  EXPECT_THAT(document_report<Items>(0, std::string("00"), diagnostics), FieldsAre("0", Optional(Items{"d"})));
   EXPECT_EQ(result_id(18446744073709551615u), "18446744073709551615");
 }
 
@@ -39,13 +39,13 @@ TEST(WorkspaceReport, GivesEachOpenDocumentInUriOrder) {
       {"file:///c.sv", "2"},     // two entries, one current
       {"file:///c.sv", "4"},
   };
-  const auto reports = workspace_report<std::string>(
-      4, {"file:///c.sv", "file:///b.sv", "file:///a.sv", "file:///a.sv.bak"}, previous, diagnostics);
+  const auto reports = workspace_report<Items>(4, {"file:///c.sv", "file:///b.sv", "file:///a.sv", "file:///a.sv.bak"},
+                                               previous, diagnostics);
   EXPECT_THAT(reports, ElementsAre(FieldsAre("file:///a.sv", FieldsAre("4", Optional(Items{"file:///a.sv"}))),
                                    FieldsAre("file:///a.sv.bak", FieldsAre("4", Optional(Items{"file:///a.sv.bak"}))),
                                    FieldsAre("file:///b.sv", FieldsAre("4", std::nullopt)),
                                    FieldsAre("file:///c.sv", FieldsAre("4", std::nullopt))));
-  EXPECT_THAT(workspace_report<std::string>(4, {}, previous, diagnostics), testing::IsEmpty());
+  EXPECT_THAT(workspace_report<Items>(4, {}, previous, diagnostics), testing::IsEmpty());
 }
 
 }  // namespace

@@ -210,11 +210,31 @@ TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
   same_text(SemanticTokensEdit{.start = 18446744073709551615u, .delete_count = 0, .data = {0, 4294967295u}});
   same_text(SignatureHelp{.signatures = {{.label = "f(a)", .parameters = {{.label = {2, 3}}}}}, .active_parameter = 0});
 
-  // A value written ahead goes into a tree as it stands.
-  const Json params =
-      encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)});
+  // Diagnostics that borrow their texts are written as those that own them, in a tree or straight.
+  std::vector<DiagnosticView> views;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    views.push_back({.range = diagnostic.range,
+                     .severity = diagnostic.severity,
+                     .code = diagnostic.code ? std::optional<std::string_view>(*diagnostic.code) : std::nullopt,
+                     .source = diagnostic.source,
+                     .message = diagnostic.message});
+  }
+  same_text(std::span<const DiagnosticView>(views));
+  EXPECT_EQ(json::write(encode_written(std::span<const DiagnosticView>(views))), json::write(encode(diagnostics)));
+
+  // A value written ahead goes into a tree as it stands, copied from a record that is kept and moved from one
+  // that is given up.
+  const PublishDiagnosticsParams kept{.uri = "file:///a.sv", .diagnostics = encode_written(diagnostics)};
+  const Json params = encode(kept);
   EXPECT_EQ(json::write(params),
             json::write(encode(PublishDiagnosticsParams{.uri = "file:///a.sv", .diagnostics = encode(diagnostics)})));
+  EXPECT_EQ(json::write(encode(PublishDiagnosticsParams(kept))), json::write(params));
+  EXPECT_EQ(json::canonical_text(kept.diagnostics), json::canonical_text(encode_written(diagnostics)));
+  same_text(action);
+  const DocumentDiagnosticReport report{.kind = "full", .result_id = "3", .items = encode_written(diagnostics)};
+  EXPECT_EQ(
+      json::write(encode(report)),
+      json::write(encode(DocumentDiagnosticReport{.kind = "full", .result_id = "3", .items = encode(diagnostics)})));
 }
 
 TEST(Failure, BecomesAnErrorResponseWithItsCode) {

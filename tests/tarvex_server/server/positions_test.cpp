@@ -1,6 +1,8 @@
 #include "tarvex_server/server/positions.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -41,6 +43,29 @@ TEST(Positions, EmptyDiagnosticSpansWidenToTheirLine) {
   const Text first_empty{"\nabc"};
   EXPECT_EQ(first_empty.view().diagnostic_range(0, 0), (Utf16Range{{0, 0}, {0, 0}}));
   EXPECT_EQ(text.view().diagnostic_range(0, 2), (Utf16Range{{0, 0}, {0, 2}}));
+}
+
+// Findings come sorted, but a cursor must give what single conversions give for spans in any order: on the next
+// line, many lines on, back, empty (widened to a line), past the end and inside a character.
+TEST(Positions, RangeCursorAgreesWithSingleConversions) {
+  const Text text{"module m;\n\n  wire caf\xC3\xA9;\r\n\r\n\xF0\x9F\x98\x80 x\n\n\n\n\n\n  wire w; \nend"};
+  const auto size = static_cast<std::uint32_t>(text.text.size());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+  for (std::uint32_t start = 0; start <= size + 2; ++start) {
+    for (const std::uint32_t length : {0u, 1u, 3u, 17u}) spans.emplace_back(start, start + length);
+  }
+  const auto agree = [&](const auto& order) {
+    RangeCursor cursor(text.view());
+    for (const auto& [start, end] : order) {
+      ASSERT_EQ(cursor.diagnostic_range(start, end), text.view().diagnostic_range(start, end)) << start << "-" << end;
+      ASSERT_EQ(cursor.range(end, start + 1), text.view().range(end, start + 1)) << end << "-" << start + 1;
+    }
+  };
+  agree(spans);
+  agree(std::vector(spans.rbegin(), spans.rend()));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> leaps;
+  for (std::size_t at = 0; at < spans.size(); ++at) leaps.push_back(spans[at * 37 % spans.size()]);
+  agree(leaps);
 }
 
 TEST(Positions, WalkerAgreesWithSingleConversions) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "json/json.hpp"
 #include "tarvex_server/features/tokens.hpp"
 #include "tarvex_server/server/capabilities.hpp"
 
@@ -148,16 +149,18 @@ TEST(Server, TokenAnswersAreRememberedAndRangesPaintedOnlyWithRefresh) {
   const Json document{{"textDocument", {{"uri", uri}}}};
   const Json range{{"textDocument", {{"uri", uri}}},
                    {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}}}};
+  // The answers are written ahead, as the editor reads them.
+  const auto read_back = [](const Response& response) { return *json::parse(json::write(*response.outcome)); };
   const Response full = answer_flushed(server, Request{RequestId(1), "textDocument/semanticTokens/full", document});
   ASSERT_TRUE(full.outcome);
-  EXPECT_EQ((*full.outcome)["resultId"], "1");
-  EXPECT_EQ(server.colours.answers.at(uri).data, (*full.outcome)["data"].get<TokenData>());
+  EXPECT_EQ(read_back(full)["resultId"], "1");
+  EXPECT_EQ(server.colours.answers.at(uri).data, read_back(full)["data"].get<TokenData>());
   answer_flushed(server, Request{RequestId(2), "textDocument/semanticTokens/range", range});
   EXPECT_FALSE(server.colours.painted.contains(uri));  // the client cannot be asked to refresh
   server.flags.semantic_tokens_refresh = true;
   const Response painted = answer_flushed(server, Request{RequestId(3), "textDocument/semanticTokens/range", range});
   ASSERT_TRUE(painted.outcome);
-  EXPECT_FALSE(painted.outcome->contains("resultId"));
+  EXPECT_FALSE(read_back(painted).contains("resultId"));
   ASSERT_EQ(server.colours.painted.at(uri).ranges.size(), 1u);
   const Response unknown = answer_flushed(server, Request{RequestId(4), "textDocument/semanticTokens/full",
                                                           Json{{"textDocument", {{"uri", "file:///x"}}}}});

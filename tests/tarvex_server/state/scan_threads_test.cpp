@@ -43,10 +43,17 @@ void write_project(const support::TempDir& dir) {
   dir.write("p/rtl/latin1.sv", "module caf\xe9; endmodule\n");
 }
 
-// One scan to its end. After `open_after` file steps, a document is opened on `opened` with another text, as the
-// server does between steps.
+// How a scan runs besides its steps: after `open_after` file steps, a document is opened on `opened` with another
+// text, and every `publish_every` steps what it indexed so far is published, as the server does between steps.
+struct Between {
+  std::optional<std::size_t> open_after;
+  std::string opened;
+  std::optional<std::size_t> publish_every;
+};
+
+// One scan to its end.
 Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::string& cache,
-                  std::optional<std::size_t> open_after = std::nullopt, const std::string& opened = "") {
+                  const Between& between = {}) {
   Workspace workspace;
   workspace.roots = {base::Path(dir.absolute("p"))};
   workspace.settings.scope_is_workspace = true;
@@ -60,12 +67,14 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   while (scan.walking) scan_step(workspace, scan, watch);
   std::size_t steps = 0;
   while (scan_step(workspace, scan, watch)) {
-    if (open_after && ++steps == *open_after) {
-      const base::Path path(dir.absolute(opened));
+    ++steps;
+    if (steps == between.open_after) {
+      const base::Path path(dir.absolute(between.opened));
       workspace.install_document("file://" + path.bytes(),
                                  Document::analysed(path, "module unsaved; m00 u(); endmodule\n", workspace.index()));
       open_next(workspace, scan, watch);
     }
+    if (between.publish_every && steps % *between.publish_every == 0) publish_partial(workspace, scan);
   }
   outcome.cached = scan.cached;
   outcome.problems = finish_scan(workspace, std::move(scan));
@@ -123,12 +132,31 @@ TEST(ScanThreads, ABufferOpenedAfterItsFileWasHandedOverWins) {
       scan_once(dir, 1, "warm-one");
       scan_once(dir, 4, "warm-many");
     }
-    const Outcome one = scan_once(dir, 1, warm ? "warm-one" : "cold-one", 3, opened);
-    const Outcome many = scan_once(dir, 4, warm ? "warm-many" : "cold-many", 3, opened);
+    const Outcome one = scan_once(dir, 1, warm ? "warm-one" : "cold-one", {.open_after = 3, .opened = opened});
+    const Outcome many = scan_once(dir, 4, warm ? "warm-many" : "cold-many", {.open_after = 3, .opened = opened});
     expect_same(many, one, "a buffer opened mid-scan");
     EXPECT_NE(std::ranges::find(one.events, fmt::format("2 3 {}", dir.absolute(opened))), one.events.end());
     EXPECT_TRUE(std::ranges::any_of(
         one.records, [](const std::string& record) { return record.find("unsaved") != std::string::npos; }));
+  }
+}
+
+// Each publication resolves the files it brings in, and again those indexed before that read a name they declare:
+// the first file in path order instantiates the last and imports the package.
+TEST(ScanThreads, PublishingPartWayResolvesAsOneThreadDoes) {
+  support::TempDir dir;
+  write_project(dir);
+  dir.write("p/a_top.sv", "module a_top;\n  import pkg::*;\n  byte_t b;\n  m39 u(.d(b));\nendmodule\n");
+  const Outcome whole = scan_once(dir, 1, "whole");
+  const Outcome one = scan_once(dir, 1, "one", {.publish_every = 5});
+  ASSERT_EQ(one.records.size(), 44u);
+  // Publishing changes the steps, not the index they leave.
+  EXPECT_EQ(one.records, whole.records);
+  EXPECT_EQ(one.resolution, whole.resolution);
+  EXPECT_EQ(one.candidates, whole.candidates);
+  for (const std::size_t threads : {2, 3, 8}) {
+    expect_same(scan_once(dir, threads, fmt::format("many{}", threads), {.publish_every = 5}), one,
+                fmt::format("publishing on {} threads", threads));
   }
 }
 

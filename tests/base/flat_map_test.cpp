@@ -1,0 +1,65 @@
+#include "base/flat_map.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/bytes.hpp"
+
+namespace base {
+namespace {
+
+// Short texts are compared in two reads that may overlap: a byte that differs anywhere, at every length, tells them
+// apart, and so does a length.
+TEST(Bytes, SameTextSeesEveryByteAtEveryLength) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string text(length, 'a');
+    EXPECT_TRUE(same_text(text, std::string(text))) << length;
+    EXPECT_FALSE(same_text(text, text + 'a')) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      other[at] = 'b';
+      EXPECT_FALSE(same_text(text, other)) << length << " at " << at;
+    }
+  }
+}
+
+// Texts that share all but one byte, among more than fill the first table, each keep the place of their first
+// insertion, and only a new one is stored, as the copy that the map keeps.
+TEST(FlatMap, FindsOrInsertsEachTextOnce) {
+  std::vector<std::string> texts;
+  for (std::size_t length = 1; length <= 24; ++length) {
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string text(length, 'x');
+      text[at] = 'y';
+      if (std::ranges::find(texts, text) == texts.end()) texts.push_back(text);
+    }
+  }
+  ASSERT_GT(texts.size(), 32U);
+
+  FlatSet<std::string_view> set;
+  std::deque<std::string> copies;
+  const auto keep = [&](std::string_view text) -> std::string_view { return copies.emplace_back(text); };
+  for (std::size_t round = 0; round < 2; ++round) {
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+      const std::string looked_up = texts[index];
+      EXPECT_EQ(set.find_or_insert(looked_up, keep), index) << texts[index];
+    }
+  }
+  ASSERT_EQ(copies.size(), texts.size());
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    EXPECT_EQ(set.at_position(static_cast<std::uint32_t>(index)).key.data(), copies[index].data());
+    EXPECT_EQ(set.position_of(texts[index]), index);
+  }
+  EXPECT_FALSE(set.contains("z"));
+  EXPECT_TRUE(set.insert("z"));
+  EXPECT_EQ(set.position_of("z"), texts.size());
+}
+
+}  // namespace
+}  // namespace base
