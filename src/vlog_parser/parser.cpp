@@ -18,14 +18,18 @@ ast::SourceFile empty_file(std::shared_ptr<const SourceText> source) {
   return {.range = whole, .source = std::move(source)};
 }
 
-// The tree of a large text takes more than its tokens do, so a fresh arena gets their size in one block at once: one
-// mapping instead of one block for every 64 KiB, and a room that can hold the tokens of its formatted output later.
+// The tree of a large text takes more than its tokens do, so a fresh arena gets room for all of it in one block at
+// once: one mapping in large pages instead of one block for every 64 KiB, and a room that can hold the tokens of its
+// formatted output later. A generated block's tree takes about 37 bytes for each token, a written design's 42 to 56;
+// room that a smaller tree leaves untouched costs no memory.
 ast::SourceFile file_for(const TokenList& tokens, base::Arena arena) {
   constexpr std::size_t LargeTokens = std::size_t{1} << 20;
+  constexpr std::size_t TreeBytesPerToken = 48;
   ast::SourceFile file = empty_file(tokens.source);
   file.arena = std::move(arena);
-  const std::size_t token_bytes = tokens.size() * sizeof(Token);
-  if (file.arena.bytes_reserved() == 0 && token_bytes >= LargeTokens) file.arena.reserve(token_bytes);
+  if (file.arena.bytes_reserved() == 0 && tokens.size() * sizeof(Token) >= LargeTokens) {
+    file.arena.reserve(tokens.size() * TreeBytesPerToken);
+  }
   return file;
 }
 
