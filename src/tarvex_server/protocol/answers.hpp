@@ -63,34 +63,25 @@ struct TextEdit {
       std::tuple{codec::field("range", &TextEdit::range), codec::field("newText", &TextEdit::new_text)};
 };
 
-struct Diagnostic {
+// A diagnostic, owning its texts (`Diagnostic`: as an editor sends it back in a code action's context) or
+// borrowing them from the findings it shows (`DiagnosticView`: as it is sent); both are written alike.
+template <class Text>
+struct BasicDiagnostic {
   Range range;
   int severity = 1;  // 1 error, 2 warning, 3 information
-  std::optional<std::string> code;
-  std::string source;
-  std::string message;
+  std::optional<Text> code;
+  Text source;
+  Text message;
 
   static constexpr std::string_view Name = "Diagnostic";
   static constexpr auto Fields =
-      std::tuple{codec::field("range", &Diagnostic::range), codec::field("severity", &Diagnostic::severity),
-                 codec::field("code", &Diagnostic::code), codec::field("source", &Diagnostic::source),
-                 codec::field("message", &Diagnostic::message)};
+      std::tuple{codec::field("range", &BasicDiagnostic::range), codec::field("severity", &BasicDiagnostic::severity),
+                 codec::field("code", &BasicDiagnostic::code), codec::field("source", &BasicDiagnostic::source),
+                 codec::field("message", &BasicDiagnostic::message)};
 };
 
-// A diagnostic as it is sent, written as `Diagnostic` is; its texts are borrowed from the findings it shows.
-struct DiagnosticView {
-  Range range;
-  int severity = 1;
-  std::optional<std::string_view> code;
-  std::string_view source;
-  std::string_view message;
-
-  static constexpr std::string_view Name = "Diagnostic";
-  static constexpr auto Fields =
-      std::tuple{codec::field("range", &DiagnosticView::range), codec::field("severity", &DiagnosticView::severity),
-                 codec::field("code", &DiagnosticView::code), codec::field("source", &DiagnosticView::source),
-                 codec::field("message", &DiagnosticView::message)};
-};
+using Diagnostic = BasicDiagnostic<std::string>;
+using DiagnosticView = BasicDiagnostic<std::string_view>;
 
 // A document of a versioned edit; its version is null when the editor does not hold the file open.
 struct VersionedTextDocumentIdentifier {

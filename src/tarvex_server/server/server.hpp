@@ -29,10 +29,6 @@
 #include "tarvex_server/state/scan.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
-namespace tarvex_server::protocol {
-struct Diagnostic;
-}
-
 namespace tarvex_server::server {
 
 // The ends of the message layer that the server thread owns. A server made for a test has no disposal thread:
