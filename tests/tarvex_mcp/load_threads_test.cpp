@@ -13,7 +13,7 @@
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "vlog_semantic/workspace/record.hpp"
+#include "tests/support/threaded_project.hpp"
 
 namespace tarvex_mcp::project {
 namespace {
@@ -29,19 +29,6 @@ struct Loaded {
   std::string refresh;  // what a refresh after the load found, when one ran
 };
 
-void write_project(const support::TempDir& dir) {
-  dir.write("src/inc/defs.svh", "`define WIDTH 8\n");
-  dir.write("src/pkg.sv", "package pkg; typedef logic [7:0] byte_t; endpackage\n");
-  for (int n = 0; n < 40; ++n) {
-    dir.write(fmt::format("src/rtl/m{:02}.sv", n),
-              fmt::format("`include \"defs.svh\"\nmodule m{:02}(input logic [`WIDTH-1:0] d);\n  import pkg::*;\n"
-                          "  byte_t q{};\n{}endmodule\n",
-                          n, n, n == 0 ? "" : fmt::format("  m{:02} u(.d(d));\n", n - 1)));
-  }
-  dir.write("src/rtl/broken.sv", "module broken(; endmodule\n");
-  dir.write("src/rtl/latin1.sv", "module caf\xe9; endmodule\n");
-}
-
 // What changes under a loaded project: a module gains a port, a file that did not parse now does, one is added,
 // one is gone and one is no longer UTF-8 text.
 void edit_project(const support::TempDir& dir) {
@@ -52,10 +39,10 @@ void edit_project(const support::TempDir& dir) {
   dir.write("src/rtl/m09.sv", "module m09; // caf\xe9\nendmodule\n");
 }
 
-// The project as `write_project` leaves it.
+// The project as `support::write_threaded_project` leaves it.
 void restore_project(const support::TempDir& dir) {
   std::filesystem::remove(dir.absolute("src/rtl/m40.sv"));
-  write_project(dir);
+  support::write_threaded_project(dir, "src");
 }
 
 // A load, and after `edit_project` a refresh when `edit` says so.
@@ -70,9 +57,7 @@ Loaded load(const support::TempDir& dir, std::size_t threads, const std::string&
     edit_project(dir);
     loaded.refresh = project.refresh(true).debug();
   }
-  for (const auto* facts : project.index.live_records()) {
-    loaded.records.push_back(vlog_semantic::workspace::encode(*facts).value_or("(no record)"));
-  }
+  loaded.records = support::encoded_records(project.index);
   for (const Unreadable& file : project.unreadable)
     loaded.unreadable.push_back(file.path.bytes() + ": " + file.message);
   for (const auto& [path, stamp] : project.stamps)
@@ -98,7 +83,7 @@ void expect_same(const Loaded& many, const Loaded& one, const std::string& what)
 
 TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
   support::TempDir dir;
-  write_project(dir);
+  support::write_threaded_project(dir, "src");
   const Loaded cold = load(dir, 1, "one");
   ASSERT_EQ(cold.records.size(), 43u);
   ASSERT_EQ(cold.unreadable.size(), 1u);
@@ -108,7 +93,7 @@ TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
   std::filesystem::remove(dir.absolute("one/" + std::string(cache::OwnImageName)));
   const Loaded decoded = load(dir, 1, "one");
 
-  for (const std::size_t threads : {2, 3, 8}) {
+  for (const std::size_t threads : support::ManyThreads) {
     const std::string cache = fmt::format("many{}", threads);
     expect_same(load(dir, threads, cache), cold, fmt::format("cold on {} threads", threads));
     expect_same(load(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
@@ -120,7 +105,7 @@ TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
 // A refresh reads and analyses the changed and the new files on the pool, and takes what they gave in their order.
 TEST(LoadThreads, ARefreshOnManyThreadsTakesWhatOneTakes) {
   support::TempDir dir;
-  write_project(dir);
+  support::write_threaded_project(dir, "src");
   const Loaded one = load(dir, 1, "one", true);
   EXPECT_EQ(one.refresh, "Refresh { changed: 2, added: 1, removed: 2, walked: true }");
   ASSERT_EQ(one.records.size(), 42u);
@@ -128,7 +113,7 @@ TEST(LoadThreads, ARefreshOnManyThreadsTakesWhatOneTakes) {
   EXPECT_NE(one.unreadable[1].find("m09.sv"), std::string::npos) << one.unreadable[1];
   EXPECT_NE(one.hierarchy.find("m40"), std::string::npos);
   EXPECT_NE(one.hierarchy.find("broken"), std::string::npos);
-  for (const std::size_t threads : {2, 3, 8}) {
+  for (const std::size_t threads : support::ManyThreads) {
     restore_project(dir);
     expect_same(load(dir, threads, fmt::format("many{}", threads), true), one,
                 fmt::format("a refresh on {} threads", threads));

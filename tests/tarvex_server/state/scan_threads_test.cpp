@@ -12,7 +12,7 @@
 #include "tarvex_project/index_image.hpp"
 #include "tarvex_server/state/scan.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "vlog_semantic/workspace/record.hpp"
+#include "tests/support/threaded_project.hpp"
 
 namespace tarvex_server::state {
 namespace {
@@ -27,21 +27,6 @@ struct Outcome {
   std::string image_file;
   std::uint64_t cached = 0;
 };
-
-// Forty modules, each instantiating the one before and including a shared header, a package, a file that does not
-// parse and one that is no text at all.
-void write_project(const support::TempDir& dir) {
-  dir.write("p/inc/defs.svh", "`define WIDTH 8\n");
-  dir.write("p/pkg.sv", "package pkg; typedef logic [7:0] byte_t; endpackage\n");
-  for (int n = 0; n < 40; ++n) {
-    dir.write(fmt::format("p/rtl/m{:02}.sv", n),
-              fmt::format("`include \"defs.svh\"\nmodule m{:02}(input logic [`WIDTH-1:0] d);\n  import pkg::*;\n"
-                          "  byte_t q{};\n{}endmodule\n",
-                          n, n, n == 0 ? "" : fmt::format("  m{:02} u(.d(d));\n", n - 1)));
-  }
-  dir.write("p/rtl/broken.sv", "module broken(; endmodule\n");
-  dir.write("p/rtl/latin1.sv", "module caf\xe9; endmodule\n");
-}
 
 // How a scan runs besides its steps: after `open_after` file steps, a document is opened on `opened` with another
 // text, and every `publish_every` steps what it indexed so far is published, as the server does between steps.
@@ -78,9 +63,7 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   }
   outcome.cached = scan.cached;
   outcome.problems = finish_scan(workspace, std::move(scan));
-  for (const FileFacts* facts : workspace.index().live_records()) {
-    outcome.records.push_back(vlog_semantic::workspace::encode(*facts).value_or("(no record)"));
-  }
+  outcome.records = support::encoded_records(workspace.index());
   outcome.resolution = workspace.index().resolution();
   outcome.candidates = workspace.candidates.image();
   outcome.cache_file = dir.read(cache + "/" + std::string(tarvex_project::IndexCacheName));
@@ -102,7 +85,7 @@ void expect_same(const Outcome& many, const Outcome& one, const std::string& wha
 
 TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
   support::TempDir dir;
-  write_project(dir);
+  support::write_threaded_project(dir, "p");
   const Outcome cold = scan_once(dir, 1, "one");
   ASSERT_EQ(cold.records.size(), 43u);  // the file that is no text is not indexed
   ASSERT_FALSE(cold.image_file.empty());
@@ -111,7 +94,7 @@ TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
   std::filesystem::remove(dir.absolute("one/" + std::string(tarvex_project::IndexImageName)));
   const Outcome decoded = scan_once(dir, 1, "one");
 
-  for (const std::size_t threads : {2, 3, 8}) {
+  for (const std::size_t threads : support::ManyThreads) {
     const std::string cache = fmt::format("many{}", threads);
     expect_same(scan_once(dir, threads, cache), cold, fmt::format("cold on {} threads", threads));
     expect_same(scan_once(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
@@ -123,7 +106,7 @@ TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
 // The pool reads files ahead of their steps; a buffer opened meanwhile must still win over what it read.
 TEST(ScanThreads, ABufferOpenedAfterItsFileWasHandedOverWins) {
   support::TempDir dir;
-  write_project(dir);
+  support::write_threaded_project(dir, "p");
   const std::string opened = "p/rtl/m05.sv";  // a few steps after the third file, within what is read ahead
   for (const char* start : {"cold", "warm"}) {
     SCOPED_TRACE(start);
@@ -145,7 +128,7 @@ TEST(ScanThreads, ABufferOpenedAfterItsFileWasHandedOverWins) {
 // the first file in path order instantiates the last and imports the package.
 TEST(ScanThreads, PublishingPartWayResolvesAsOneThreadDoes) {
   support::TempDir dir;
-  write_project(dir);
+  support::write_threaded_project(dir, "p");
   dir.write("p/a_top.sv", "module a_top;\n  import pkg::*;\n  byte_t b;\n  m39 u(.d(b));\nendmodule\n");
   const Outcome whole = scan_once(dir, 1, "whole");
   const Outcome one = scan_once(dir, 1, "one", {.publish_every = 5});
@@ -154,7 +137,7 @@ TEST(ScanThreads, PublishingPartWayResolvesAsOneThreadDoes) {
   EXPECT_EQ(one.records, whole.records);
   EXPECT_EQ(one.resolution, whole.resolution);
   EXPECT_EQ(one.candidates, whole.candidates);
-  for (const std::size_t threads : {2, 3, 8}) {
+  for (const std::size_t threads : support::ManyThreads) {
     expect_same(scan_once(dir, threads, fmt::format("many{}", threads), {.publish_every = 5}), one,
                 fmt::format("publishing on {} threads", threads));
   }
