@@ -23,17 +23,20 @@ constexpr std::size_t KeyBytes = 12;
 
 }  // namespace
 
+void group_by_definition(FilePostings& postings) {
+  std::vector<Posting>& sites = postings.sites;
+  if (!std::ranges::is_sorted(sites, {}, &Posting::definition))
+    std::ranges::stable_sort(sites, {}, &Posting::definition);
+}
+
 std::span<const ReferenceSite> Postings::sites_of(DefinitionKey definition) const {
   const auto found = sites_.find(definition);
   return found == sites_.end() ? std::span<const ReferenceSite>() : found->second;
 }
 
 void Postings::add(FileId file, FilePostings postings) {
-  // All sites of one definition go in together, so that those of later files move only once. A caller that
-  // resolves files side by side sorts them there.
-  if (!std::ranges::is_sorted(postings.sites, {}, &Posting::definition)) {
-    std::ranges::stable_sort(postings.sites, {}, &Posting::definition);
-  }
+  // All sites of one definition go in together, so that those of later files move only once.
+  group_by_definition(postings);
   for (auto next = postings.sites.begin(); next != postings.sites.end();) {
     const DefinitionKey definition = next->definition;
     const auto end = std::ranges::upper_bound(next, postings.sites.end(), definition, {}, &Posting::definition);
@@ -56,11 +59,7 @@ void Postings::add_all(std::span<const FileId> files, std::vector<FilePostings> 
     for (std::size_t at = 0; at < files.size(); ++at) add(files[at], std::move(postings[at]));
     return;
   }
-  for (FilePostings& file : postings) {
-    if (!std::ranges::is_sorted(file.sites, {}, &Posting::definition)) {
-      std::ranges::stable_sort(file.sites, {}, &Posting::definition);
-    }
-  }
+  for (FilePostings& file : postings) group_by_definition(file);
   const std::size_t shares = 4 * pool.threads();
   const std::size_t width = file_count / shares + 1;
   std::vector<SiteTable> tables(shares);

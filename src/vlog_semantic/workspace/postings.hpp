@@ -42,6 +42,10 @@ struct FilePostings {
   std::vector<DefinitionKey> ambiguous;  // each candidate of each reference that has several
 };
 
+// Puts the sites of each definition together, each definition's in source order, as the table files them; a file
+// resolved on a worker is grouped there, so that the table's thread need not.
+void group_by_definition(FilePostings& postings);
+
 class Postings {
  public:
   // Each list is ascending by file and then in source order, and none is empty.

@@ -387,7 +387,7 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
   std::vector<Reads> reads(files.size());
   pool->for_each(files.size(), [&](std::size_t at) {
     reads[at] = dependents::recording([&] { postings[at] = postings_of(files[at]); });
-    std::ranges::stable_sort(postings[at].sites, {}, &Posting::definition);
+    group_by_definition(postings[at]);
   });
   postings_.add_all(files, std::move(postings), records_.size(), *pool);
   for (std::size_t at = 0; at < files.size(); ++at) dependents_.add(files[at], reads[at]);
