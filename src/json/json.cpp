@@ -340,10 +340,12 @@ void write_to(std::string& target, const Json& value) {
 }
 
 Json canonical(std::string_view text) {
-  Json::binary_t::container_type bytes(text.size());
-  std::memcpy(bytes.data(), text.data(), text.size());
-  return Json::binary(std::move(bytes), CanonicalSubtype);
+  CanonicalWriter writer;
+  writer.canonical(text);
+  return canonical(std::move(writer));
 }
+
+Json canonical(CanonicalWriter&& writer) { return Json::binary(std::move(writer).take(), CanonicalSubtype); }
 
 std::optional<std::string_view> canonical_text(const Json& value) {
   if (!value.is_binary()) return std::nullopt;
@@ -352,21 +354,24 @@ std::optional<std::string_view> canonical_text(const Json& value) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void Writer::key(std::string_view name) {
+template <class Bytes>
+void BasicWriter<Bytes>::key(std::string_view name) {
   separate();
   quoted(name);
   put(':');
   first_ = true;
 }
 
-void Writer::string(std::string_view text) {
+template <class Bytes>
+void BasicWriter<Bytes>::string(std::string_view text) {
   separate();
   quoted(text);
 }
 
 // Runs of printable ASCII go in as blocks. Other characters, and bytes that are no UTF-8 (written as U+FFFD), are
 // rare enough in names and messages to leave the whole string to the library.
-void Writer::quoted(std::string_view text) {
+template <class Bytes>
+void BasicWriter<Bytes>::quoted(std::string_view text) {
   const std::size_t start = size_;
   put('"');
   for (std::string_view rest = text;;) {
@@ -385,15 +390,24 @@ void Writer::quoted(std::string_view text) {
   put('"');
 }
 
-// Doubling, and leaving the new room unset: it is written before it is read.
-void Writer::grow(std::size_t count) {
-  const std::size_t size = std::max(2 * text_.size(), size_ + count + 256);
-  text_.resize_and_overwrite(size, [](char*, std::size_t room) { return room; });
+// Doubling, and leaving the new room of a string unset: it is written before it is read. A byte vector cannot leave
+// its room unset, so it sets it a little ahead of the writing, inside what was reserved, and doubles beyond that.
+template <class Bytes>
+void BasicWriter<Bytes>::grow(std::size_t count) {
+  if constexpr (std::is_same_v<Bytes, std::string>) {
+    const std::size_t size = std::max(2 * text_.size(), size_ + count + 256);
+    text_.resize_and_overwrite(size, [](char*, std::size_t room) { return room; });
+  } else {
+    constexpr std::size_t Ahead = 4096;
+    const std::size_t wanted = size_ + count;
+    text_.resize(wanted <= text_.capacity() ? std::min(text_.capacity(), wanted + Ahead) : wanted);
+  }
 }
 
 // Writes the structure, the integers and the plain strings itself, a server's answers being mostly those, and
 // leaves floats and every other string to the library, so that the text is the library's byte for byte.
-void Writer::value(const Json& value) {
+template <class Bytes>
+void BasicWriter<Bytes>::value(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return null();
@@ -423,6 +437,9 @@ void Writer::value(const Json& value) {
       return atom(written_by_library(value));
   }
 }
+
+template class BasicWriter<std::string>;
+template class BasicWriter<Json::binary_t::container_type>;
 
 const Json* member(const Json& value, std::string_view key) {
   if (!value.is_object()) return nullptr;

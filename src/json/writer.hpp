@@ -8,25 +8,33 @@
 //   writer.integer(4);
 //   writer.end_object();
 //   std::string text = std::move(writer).take();  // {"line":4}
+//
+// A `CanonicalWriter` writes into the bytes of a value that stands for its text (`canonical`), which takes them over
+// as they are: a big answer is written once, and never copied on its way into the value that is sent.
 #pragma once
 
 #include <algorithm>
 #include <charconv>
 #include <concepts>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "json/json.hpp"
 
 namespace json {
 
-class Writer {
+// `Bytes` holds the text: a `std::string`, or the byte vector of a binary value.
+template <class Bytes>
+class BasicWriter {
  public:
-  Writer() = default;
+  BasicWriter() = default;
   // Appends to what `text` holds already.
-  explicit Writer(std::string text) : text_(std::move(text)), size_(text_.size()) {}
+  explicit BasicWriter(Bytes text) : text_(std::move(text)), size_(text_.size()) {}
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -54,7 +62,7 @@ class Writer {
   void integer(Integer value) {
     separate();
     char* at = room(24);
-    size_ = static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - text_.data());
+    size_ = static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - chars());
   }
   void string(std::string_view text);
   // A whole tree, written as `json::write` writes it.
@@ -62,20 +70,28 @@ class Writer {
   // A value's canonical text, as it stands.
   void canonical(std::string_view text) { atom(text); }
 
-  // Room for `bytes` more, so that a text whose size is known about ahead is neither grown nor copied.
-  void reserve(std::size_t bytes) { room(bytes); }
+  // Room for `bytes` more, so that a text whose size is known about ahead is neither grown nor copied. No page of
+  // it is touched before it is written.
+  void reserve(std::size_t bytes) {
+    if constexpr (std::is_same_v<Bytes, std::string>) {
+      room(bytes);
+    } else {
+      text_.reserve(size_ + bytes);
+    }
+  }
 
-  std::string_view text() const { return {text_.data(), size_}; }
-  std::string take() && {
+  std::string_view text() const { return {reinterpret_cast<const char*>(text_.data()), size_}; }
+  Bytes take() && {
     text_.resize(size_);
     return std::move(text_);
   }
 
  private:
+  char* chars() { return reinterpret_cast<char*>(text_.data()); }
   // Room for `count` more bytes at the end of the text; the text grows by doubling, so that appending is a copy.
   char* room(std::size_t count) {
     if (text_.size() - size_ < count) grow(count);
-    return text_.data() + size_;
+    return chars() + size_;
   }
   void grow(std::size_t count);
   void put(char c) {
@@ -107,10 +123,15 @@ class Writer {
   void quoted(std::string_view text);
 
   // Written up to `size_`; what lies beyond is room.
-  std::string text_;
+  Bytes text_;
   std::size_t size_ = 0;
   bool first_ = true;
 };
+
+using Writer = BasicWriter<std::string>;
+using CanonicalWriter = BasicWriter<Json::binary_t::container_type>;
+extern template class BasicWriter<std::string>;
+extern template class BasicWriter<Json::binary_t::container_type>;
 
 // Printable ASCII but `"` and `\`: a byte that stands for itself inside a string's quotes.
 constexpr bool is_plain_byte(char c) {
@@ -124,6 +145,8 @@ constexpr bool is_plain(std::string_view text) { return std::ranges::all_of(text
 // A value that stands for the one whose canonical text `text` is: `write` copies it as it stands, so that a big
 // answer is written once, straight from its records. It has no members to read; it is only sent.
 Json canonical(std::string_view text);
+// The value whose canonical text `writer` wrote, holding the very bytes it wrote them into.
+Json canonical(CanonicalWriter&& writer);
 // The text of a value made by `canonical`, or none for any other value.
 std::optional<std::string_view> canonical_text(const Json& value);
 

@@ -175,6 +175,36 @@ TEST(Json, WritesCanonicalTextAsItStands) {
   EXPECT_EQ(writer.text(), "so far,[{\"k\uFFFDy\":[],\"z\":[]},-7,\"\\\"\",{\"x\":null}]");
 }
 
+// A value written into the bytes it is sent in reads as the same text, however its room was reserved: none, too
+// little, all of it or more, and grown by doubling on the way.
+TEST(Json, WritesIntoTheBytesOfTheValueItSends) {
+  const auto write_list = [](auto& writer, int count) {
+    writer.begin_array();
+    for (int at = 0; at < count; ++at) {
+      writer.begin_object();
+      writer.plain_key("at");
+      writer.integer(at * 7919);
+      writer.key("t\u00e9xt");
+      writer.string(std::string(static_cast<std::size_t>(at % 70), 'x') + "\"\n");
+      writer.end_object();
+    }
+    writer.end_array();
+  };
+  for (const int count : {0, 1, 40, 3000}) {
+    Writer text;
+    write_list(text, count);
+    for (const std::size_t reserved : {std::size_t{0}, std::size_t{10}, text.text().size(), 3 * text.text().size()}) {
+      CanonicalWriter bytes;
+      bytes.reserve(reserved);
+      write_list(bytes, count);
+      EXPECT_EQ(bytes.text(), text.text()) << count << " values, " << reserved << " reserved";
+      const Json value = canonical(std::move(bytes));
+      EXPECT_EQ(canonical_text(value), text.text()) << count << " values, " << reserved << " reserved";
+      EXPECT_EQ(write(Json{{"list", value}}), "{\"list\":" + std::string(text.text()) + "}");
+    }
+  }
+}
+
 TEST(Json, MemberReadsOnlyObjects) {
   const Json value = *parse(R"({"a":{"b":null}})");
   ASSERT_NE(member(value, "a"), nullptr);

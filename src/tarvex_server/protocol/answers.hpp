@@ -35,9 +35,9 @@ Json encode(Record&& record) {
 // between: for the answers that grow with a document. It is only sent; nothing reads its members.
 template <class Record>
 Json encode_written(const Record& record) {
-  json::Writer writer;
+  json::CanonicalWriter writer;
   codec::write_to(writer, record);
-  return json::canonical(writer.text());
+  return json::canonical(std::move(writer));
 }
 
 inline Position position(vlog_parser::Utf16Position at) { return {.line = at.line, .character = at.character}; }

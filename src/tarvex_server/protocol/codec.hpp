@@ -142,8 +142,8 @@ template <class T>
   requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>)
 Json write(T&& record);
 // The canonical text of `write(typed)`, written straight from the value.
-template <class T>
-void write_to(json::Writer& writer, const T& typed);
+template <class Bytes, class T>
+void write_to(json::BasicWriter<Bytes>& writer, const T& typed);
 
 namespace detail {
 
@@ -245,8 +245,8 @@ constexpr auto member_order() {
   return order;
 }
 
-template <class T, class Field>
-void write_member_to(json::Writer& writer, const T& record, const Field& field) {
+template <class Bytes, class T, class Field>
+void write_member_to(json::BasicWriter<Bytes>& writer, const T& record, const Field& field) {
   const auto& member = record.*(field.member);
   if constexpr (IsOptional<std::decay_t<decltype(member)>>) {
     if (!member) return;
@@ -255,8 +255,8 @@ void write_member_to(json::Writer& writer, const T& record, const Field& field) 
   write_to(writer, member);
 }
 
-template <class T>
-void write_record_to(json::Writer& writer, const T& record) {
+template <class Bytes, class T>
+void write_record_to(json::BasicWriter<Bytes>& writer, const T& record) {
   static_assert(std::apply([](const auto&... fields) { return (json::is_plain(fields.name) && ...); }, T::Fields),
                 "a member's name is written as it stands, with nothing to escape");
   static constexpr auto Order = member_order<T>();
@@ -357,8 +357,8 @@ Json write(T&& record) {
   }
 }
 
-template <class T>
-void write_to(json::Writer& writer, const T& typed) {
+template <class Bytes, class T>
+void write_to(json::BasicWriter<Bytes>& writer, const T& typed) {
   if constexpr (std::is_same_v<T, Json>) {
     writer.value(typed);
   } else if constexpr (detail::HasCustom<T> || std::is_floating_point_v<T>) {

@@ -43,7 +43,8 @@ std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
 }
 
 // The diagnostics as one array written ahead. Its size is known about from their texts, so that the text of a
-// document with a finding on every line is written into one block, neither grown nor copied on the way.
+// document with a finding on every line is written into one block, neither grown nor copied on the way: the
+// value that is sent holds that very block.
 Json written_list(std::span<const DiagnosticView> diagnostics) {
   // The most that the names, the punctuation and the numbers of one diagnostic take, its texts aside.
   constexpr std::size_t Frame = 160;
@@ -51,10 +52,10 @@ Json written_list(std::span<const DiagnosticView> diagnostics) {
   for (const DiagnosticView& diagnostic : diagnostics) {
     texts += diagnostic.message.size() + diagnostic.code.value_or("").size() + diagnostic.source.size();
   }
-  json::Writer list;
+  json::CanonicalWriter list;
   list.reserve(texts + Frame * diagnostics.size() + 2);
   protocol::codec::write_to(list, diagnostics);
-  return json::canonical(list.text());
+  return json::canonical(std::move(list));
 }
 
 }  // namespace
