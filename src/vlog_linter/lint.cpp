@@ -13,6 +13,39 @@ namespace {
 
 bool contains(RuleList rules, const Rule* rule) { return std::ranges::find(rules, rule) != rules.end(); }
 
+bool reported_before(const Violation& one, const Violation& other) {
+  return std::tie(one.range, one.rule) < std::tie(other.range, other.rule);
+}
+
+// A rule reports as it walks the text, so the findings come as a few runs already in order, one or so a rule.
+// Merged run into run, a file with a finding on every line is put in order in one pass over them, where sorting
+// it afresh moved every finding once for each halving. The order is the stable sort's; with many runs, that sort.
+void order_findings(std::vector<Violation>& violations) {
+  constexpr std::size_t MostRuns = 64;
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = 1; at < violations.size(); ++at) {
+    if (!reported_before(violations[at], violations[at - 1])) continue;
+    if (starts.size() == MostRuns) {
+      std::ranges::stable_sort(violations, reported_before);
+      return;
+    }
+    starts.push_back(at);
+  }
+  starts.push_back(violations.size());
+  const auto at = [&](std::size_t index) { return violations.begin() + static_cast<std::ptrdiff_t>(index); };
+  // Neighbours merge pairwise until one run is left; a run without a partner waits for the next round.
+  while (starts.size() > 2) {
+    std::vector<std::size_t> merged;
+    for (std::size_t run = 0; run + 1 < starts.size(); run += 2) {
+      merged.push_back(starts[run]);
+      if (run + 2 < starts.size())
+        std::inplace_merge(at(starts[run]), at(starts[run + 1]), at(starts[run + 2]), reported_before);
+    }
+    merged.push_back(starts.back());
+    starts = std::move(merged);
+  }
+}
+
 // The waivers of one run, from comments and from files.
 class Waivers {
  public:
@@ -89,8 +122,7 @@ LintResult lint_with(const LintContext& context, RuleList rules, const ExternalW
     std::ranges::move(waivers.faults(rules), std::back_inserter(result.violations));
   }
 
-  std::ranges::stable_sort(result.violations, {},
-                           [](const Violation& violation) { return std::tie(violation.range, violation.rule); });
+  order_findings(result.violations);
   return result;
 }
 
