@@ -30,6 +30,7 @@ std::optional<DocumentSymbol> convert(const state::Document& document, const vlo
                            .end = at(whole.end),
                            .selection_start = at(name.start),
                            .selection_end = at(name.end)};
+  converted.children.reserve(entry.children.size());
   for (const vlog_semantic::DocumentSymbol& child : entry.children) {
     if (std::optional<DocumentSymbol> shown = convert(document, child)) converted.children.push_back(std::move(*shown));
   }
@@ -40,7 +41,9 @@ std::optional<std::vector<DocumentSymbol>> document_symbols(const state::Workspa
   const state::Document* document = workspace.document(uri);
   if (!document) return std::nullopt;
   std::vector<DocumentSymbol> symbols;
-  for (const vlog_semantic::DocumentSymbol& entry : document->semantics.outline_of(vlog_semantic::RootScope)) {
+  const std::vector<vlog_semantic::DocumentSymbol> outline = document->semantics.outline_of(vlog_semantic::RootScope);
+  symbols.reserve(outline.size());
+  for (const vlog_semantic::DocumentSymbol& entry : outline) {
     if (std::optional<DocumentSymbol> shown = convert(*document, entry)) symbols.push_back(std::move(*shown));
   }
   return symbols;

@@ -19,6 +19,9 @@ bool same_token(const TokenData& a, std::size_t i, const TokenData& b, std::size
                     b.begin() + static_cast<std::ptrdiff_t>(j * Width));
 }
 
+// Each number takes ten digits and a comma at most; the result id and the names take the rest.
+std::size_t tokens_size(const TokenData& data) { return 11 * data.size() + 64; }
+
 }  // namespace
 
 base::Result<SemanticTokensParams> SemanticTokensParams::decode(const Json& params) {
@@ -56,7 +59,9 @@ server::Outcome semantic_tokens_full(const server::View& view, server::Colours& 
   if (!document) return Json();
   TokenData data = features::tokens::semantic_tokens(*document);
   std::string result_id = colours.remember(uri, data, view.unsettled);
-  return protocol::encode_written(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)});
+  const std::size_t size = tokens_size(data);
+  return protocol::encode_written(protocol::SemanticTokens{.result_id = std::move(result_id), .data = std::move(data)},
+                                  size);
 }
 
 server::Outcome semantic_tokens_delta(const server::View& view, server::Colours& colours,
@@ -94,7 +99,8 @@ server::Outcome semantic_tokens_range(const server::View& view, server::Colours&
     colours.paint(uri, {range.start.line, range.start.character, range.end.line, range.end.character}, data,
                   view.unsettled);
   }
-  return protocol::encode_written(protocol::SemanticTokens{.data = std::move(data)});
+  const std::size_t size = tokens_size(data);
+  return protocol::encode_written(protocol::SemanticTokens{.data = std::move(data)}, size);
 }
 
 }  // namespace tarvex_server::handlers

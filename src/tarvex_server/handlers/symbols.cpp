@@ -9,6 +9,16 @@ namespace {
 
 using server::Json;
 
+// The most that a symbol's names, punctuation and numbers take, its name and detail aside.
+constexpr std::size_t SymbolFrame = 300;
+
+std::size_t outline_size(std::span<const features::symbols::DocumentSymbol> symbols) {
+  std::size_t size = 2;
+  for (const features::symbols::DocumentSymbol& symbol : symbols)
+    size += SymbolFrame + symbol.name.size() + symbol.detail.size() + outline_size(symbol.children);
+  return size;
+}
+
 protocol::DocumentSymbol outline(features::symbols::DocumentSymbol&& symbol) {
   protocol::DocumentSymbol out{
       .name = std::move(symbol.name),
@@ -37,10 +47,11 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
   auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
   if (!symbols) return Json();
+  const std::size_t size = outline_size(*symbols);
   std::vector<protocol::DocumentSymbol> outlined;
   outlined.reserve(symbols->size());
   for (auto& symbol : *symbols) outlined.push_back(outline(std::move(symbol)));
-  return protocol::encode_written(outlined);
+  return protocol::encode_written(outlined, size);
 }
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {

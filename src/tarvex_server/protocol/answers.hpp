@@ -32,10 +32,13 @@ Json encode(Record&& record) {
 }
 
 // The same value as `encode`, but carried as its canonical text, written straight from the record with no tree
-// between: for the answers that grow with a document. It is only sent; nothing reads its members.
+// between: for the answers that grow with a document. It is only sent; nothing reads its members. The text is
+// written into room for `expected_bytes`, an answer's size known about ahead, which spares it growing by copies;
+// room that is not written is never touched.
 template <class Record>
-Json encode_written(const Record& record) {
+Json encode_written(const Record& record, std::size_t expected_bytes = 0) {
   json::CanonicalWriter writer;
+  writer.reserve(expected_bytes);
   codec::write_to(writer, record);
   return json::canonical(std::move(writer));
 }
