@@ -55,6 +55,14 @@ Result<std::size_t, std::string> content_length(std::string_view header) {
 
 std::string frame(std::string_view body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); }
 
+Result<void> write_frame(ByteSink& output, std::string_view body) {
+  // Below this, one write of a copy costs less than a second write.
+  constexpr std::size_t CopiedBody = std::size_t{64} << 10;
+  if (body.size() < CopiedBody) return output.write(frame(body));
+  TRY(output.write(fmt::format("Content-Length: {}\r\n\r\n", body.size())));
+  return output.write(body);
+}
+
 Result<std::optional<std::string>, std::string> FrameReader::next() {
   // Each byte is searched once for the header's end, however the header arrives.
   std::size_t searched = 0;

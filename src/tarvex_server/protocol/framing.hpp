@@ -51,5 +51,8 @@ class FrameReader {
 base::Result<std::size_t, std::string> content_length(std::string_view header);
 
 std::string frame(std::string_view body);
+// The frame of `body` written to `output`. A large body goes out after its header as it stands, not copied behind
+// it: a document's diagnostics can take tens of megabytes.
+base::Result<void> write_frame(ByteSink& output, std::string_view body);
 
 }  // namespace tarvex_server::protocol

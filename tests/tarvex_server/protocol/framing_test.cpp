@@ -1,6 +1,7 @@
 #include "tarvex_server/protocol/framing.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,23 @@ TEST(Framing, ReadsALargeFrameInSmallPieces) {
   ASSERT_EQ(read.frames.size(), 2);
   EXPECT_EQ(read.frames[0], body);
   EXPECT_EQ(read.frames[1], "[]");
+}
+
+// Small bodies and large ones, written behind their headers or after them, read back as they were; a sink that
+// fails says so.
+TEST(Framing, WritesFramesOfEverySizeThatReadBack) {
+  const std::vector<std::string> bodies = {
+      "", "[]", std::string(65535, 'a'), std::string(65536, 'b'), std::string(1'000'001, 'c'), "{}"};
+  const auto written = std::make_shared<Written>();
+  MemorySink sink(written);
+  for (const std::string& body : bodies) ASSERT_TRUE(write_frame(sink, body));
+  const Read read = read_all(written->text());
+  EXPECT_FALSE(read.error);
+  EXPECT_EQ(read.frames, bodies);
+
+  written->failing = true;
+  EXPECT_FALSE(write_frame(sink, "[]"));
+  EXPECT_FALSE(write_frame(sink, std::string(100'000, 'd')));
 }
 
 }  // namespace
