@@ -14,7 +14,10 @@ std::uint32_t protocol_kind(vlog_semantic::SymbolKind kind) {
   return index < Kinds.size() ? Kinds[index] : 13;
 }
 
-std::optional<DocumentSymbol> convert(const state::Document& document, const vlog_semantic::DocumentSymbol& entry) {
+// `near` is a line at or before the symbol's, as the last one converted gives it: the outline comes in text
+// order, so each position is a step or two from the one before instead of a search of the whole text.
+std::optional<DocumentSymbol> convert(const state::Document& document, const vlog_semantic::DocumentSymbol& entry,
+                                      std::uint32_t& near) {
   const vlog_semantic::Semantics& semantics = document.semantics;
   if (!semantics.symbols.contains(entry.symbol)) return std::nullopt;
   const vlog_semantic::Symbol& symbol = semantics.symbols[entry.symbol];
@@ -22,17 +25,25 @@ std::optional<DocumentSymbol> convert(const state::Document& document, const vlo
   const vlog_parser::TextRange name = symbol.name_range;
   const bool encloses = symbol.range.start <= name.start && symbol.range.end >= name.end;
   const vlog_parser::TextRange whole = encloses ? symbol.range : name;
-  const auto at = [&](std::uint32_t offset) { return document.line_index.utf16_position(document.text(), offset); };
+  const auto at = [&](std::uint32_t offset) {
+    const vlog_parser::Utf16Position position = document.line_index.utf16_position(document.text(), offset, near);
+    near = position.line;
+    return position;
+  };
+  const vlog_parser::Utf16Position start = at(whole.start);
+  const vlog_parser::Utf16Position end = at(whole.end);
+  near = start.line;  // the name lies inside the whole
   DocumentSymbol converted{.name = std::string(symbol.name),
                            .detail = hover::kind_label(symbol.kind),
                            .kind = protocol_kind(symbol.kind),
-                           .start = at(whole.start),
-                           .end = at(whole.end),
+                           .start = start,
+                           .end = end,
                            .selection_start = at(name.start),
                            .selection_end = at(name.end)};
   converted.children.reserve(entry.children.size());
   for (const vlog_semantic::DocumentSymbol& child : entry.children) {
-    if (std::optional<DocumentSymbol> shown = convert(document, child)) converted.children.push_back(std::move(*shown));
+    if (std::optional<DocumentSymbol> shown = convert(document, child, near))
+      converted.children.push_back(std::move(*shown));
   }
   return converted;
 }
@@ -43,8 +54,9 @@ std::optional<std::vector<DocumentSymbol>> document_symbols(const state::Workspa
   std::vector<DocumentSymbol> symbols;
   const std::vector<vlog_semantic::DocumentSymbol> outline = document->semantics.outline_of(vlog_semantic::RootScope);
   symbols.reserve(outline.size());
+  std::uint32_t near = 0;
   for (const vlog_semantic::DocumentSymbol& entry : outline) {
-    if (std::optional<DocumentSymbol> shown = convert(*document, entry)) symbols.push_back(std::move(*shown));
+    if (std::optional<DocumentSymbol> shown = convert(*document, entry, near)) symbols.push_back(std::move(*shown));
   }
   return symbols;
 }
