@@ -3,6 +3,8 @@
 // after the open and the diagnostics after an edit, each as a ratio to `tarvex check` of the same file, and each
 // at twice the lines as a ratio to the same answer at the smaller size, so that a cost worse than linear shows.
 // The server runs on its own thread as an editor feeds it; every answer is written out as the wire carries it.
+// The page faults of each answer are counted too: fresh memory, faulted in and zeroed by the system, was the part
+// of an answer's time that grew fastest with the document.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include <fmt/core.h>
+#include <sys/resource.h>
 
 #include "base/os/process.hpp"
 #include "base/os/thread.hpp"
@@ -40,8 +43,16 @@ std::string big_module(std::int64_t lines, bool findings) {
   return text;
 }
 
+// The minor page faults of the whole process so far; the editor's side takes few while it waits.
+double page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 struct Costs {
   double check = 0, first = 0, outline = 0, edit = 0;
+  double first_faults = 0, outline_faults = 0, edit_faults = 0;
   // The most held while the file was scanned and opened, while its outline was answered, and after the edit.
   double open_mib = 0, outline_mib = 0, edit_mib = 0;
 };
@@ -65,21 +76,26 @@ Costs costs_of(std::int64_t lines, bool findings) {
     bench::HeldMemory held;
     bench::Editor editor({.roots = {base::Path(folder.string())}}, {.persist = false, .write_answers = true});
     editor.next(bench::Editor::ends_progress);
+    double faults = page_faults();
     costs.first = bench::seconds_of([&] {
       editor.send(Notification{
           "textDocument/didOpen",
           Json{{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", text}}}}});
       editor.next([&](const Message& message) { return bench::Editor::publishes(message, uri); });
     });
+    costs.first_faults = page_faults() - faults;
     costs.open_mib = held.peak_bytes() / MiB;
     held.restart_peak();
+    faults = page_faults();
     costs.outline = bench::seconds_of([&] {
       editor.send(
           Request{RequestId{std::int64_t{7}}, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", uri}}}}});
       editor.next([](const Message& message) { return bench::Editor::answers(message, 7); });
     });
+    costs.outline_faults = page_faults() - faults;
     costs.outline_mib = held.peak_bytes() / MiB;
     held.restart_peak();
+    faults = page_faults();
     const Json start = {{"line", lines / 2}, {"character", 0}};
     editor.send(Notification{
         "textDocument/didChange",
@@ -88,6 +104,7 @@ Costs costs_of(std::int64_t lines, bool findings) {
     const Clock::time_point due = Clock::now() + Quiet;
     editor.next([&](const Message& message) { return bench::Editor::publishes(message, uri); });
     costs.edit = std::chrono::duration<double>(Clock::now() - due).count();
+    costs.edit_faults = page_faults() - faults;
     costs.edit_mib = held.peak_bytes() / MiB;
   }
   fs::remove_all(folder);
@@ -111,6 +128,9 @@ void server_big_document(benchmark::State& state) {
     state.counters[at + "open_mib"] = costs.open_mib;
     state.counters[at + "outline_mib"] = costs.outline_mib;
     state.counters[at + "edit_mib"] = costs.edit_mib;
+    state.counters[at + "first_kfaults"] = costs.first_faults / 1e3;
+    state.counters[at + "outline_kfaults"] = costs.outline_faults / 1e3;
+    state.counters[at + "edit_kfaults"] = costs.edit_faults / 1e3;
   }
   const Costs& small = sizes[100'000];
   const Costs& large = sizes[200'000];
