@@ -42,21 +42,11 @@ std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
   return hints;
 }
 
-// The diagnostics as one array written ahead. Its size is known about from their texts, so that the text of a
-// document with a finding on every line is written into one block, neither grown nor copied on the way: the
-// value that is sent holds that very block.
-Json written_list(std::span<const DiagnosticView> diagnostics) {
-  // The most that the names, the punctuation and the numbers of one diagnostic take, its texts aside.
-  constexpr std::size_t Frame = 160;
-  std::size_t texts = 0;
-  for (const DiagnosticView& diagnostic : diagnostics) {
-    texts += diagnostic.message.size() + diagnostic.code.value_or("").size() + diagnostic.source.size();
-  }
-  json::CanonicalWriter list;
-  list.reserve(texts + Frame * diagnostics.size() + 2);
-  protocol::codec::write_to(list, diagnostics);
-  return json::canonical(std::move(list));
-}
+// The most that the names, the punctuation and the numbers of one diagnostic take, its texts aside.
+constexpr std::size_t DiagnosticFrame = 160;
+
+// What a document's diagnostics say: nothing for a document not open, and nothing for a large one.
+constexpr std::string_view NoDiagnostics = "[]";
 
 }  // namespace
 
@@ -74,15 +64,14 @@ features::lint::ClientLint client_lint(const ClientSettings& settings) {
   return lint;
 }
 
-void Server::with_diagnostics(std::string_view uri, base::FunctionRef<void(std::span<const DiagnosticView>)> use) {
-  server::with_diagnostics(view(), diagnostics_memo, uri, use);
-}
-
-void with_diagnostics(const View& view, features::lint_project::ProblemLog& said, std::string_view uri,
-                      base::FunctionRef<void(std::span<const DiagnosticView>)> use) {
+// The diagnostics as one array written ahead, each written as it is found, so that none of them is held as a
+// record first. Its size is known about from their texts, so that the text of a document with a finding on every
+// line is written into one block, neither grown nor copied on the way: the value that is sent holds that very
+// block.
+Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
   const state::Workspace& workspace = view.workspace;
   const state::Document* document = workspace.document(uri);
-  if (!document) return use({});
+  if (!document) return json::canonical(NoDiagnostics);
   namespace lint = features::lint;
   const lint::ClientLint client = client_lint(view.settings);
   const std::optional<base::Path> spelling = lint::index_spelling(workspace, *document);
@@ -92,20 +81,21 @@ void with_diagnostics(const View& view, features::lint_project::ProblemLog& said
   for (const std::string& problem : said.unsaid(run.config_problems)) {
     view.sink.log(2, features::lint_project::warning(problem));
   }
-  if (document->large) return use({});
+  if (document->large) return json::canonical(NoDiagnostics);
   const Positions positions(document->text(), document->line_index);
   RangeCursor ranges(positions);
   // While a connection is being typed, what begins inside its entry is held back.
   const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri);
   const std::optional<std::pair<std::uint32_t, std::uint32_t>> held =
       edit && edit->entry ? std::optional(*edit->entry) : std::nullopt;
-  std::vector<DiagnosticView> diagnostics;
+  json::CanonicalWriter list;
+  list.begin_array();
   const auto add = [&](const DiagnosticView& diagnostic) {
     if (held) {
       const std::uint32_t offset = positions.offset(diagnostic.range.start.line, diagnostic.range.start.character);
       if (held->first <= offset && offset <= held->second) return;
     }
-    diagnostics.push_back(diagnostic);
+    protocol::codec::write_to(list, diagnostic);
   };
 
   for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
@@ -123,7 +113,11 @@ void with_diagnostics(const View& view, features::lint_project::ProblemLog& said
          .message = hint.message});
   }
   const lint::Findings findings = lint::found(parts, document->lint, run);
-  diagnostics.reserve(diagnostics.size() + findings->size());
+  std::size_t texts = 0;
+  for (const vlog_linter::Violation& violation : *findings) {
+    texts += DiagnosticFrame + violation.message.size() + violation.rule.size() + Source.size();
+  }
+  list.reserve(texts + 1);
   for (const vlog_linter::Violation& violation : *findings) {
     add({.range = to_protocol(ranges.diagnostic_range(violation.range.start, violation.range.end)),
          .severity = lint::severity_of(violation),
@@ -131,24 +125,17 @@ void with_diagnostics(const View& view, features::lint_project::ProblemLog& said
          .source = Source,
          .message = violation.message});
   }
-  use(diagnostics);
-}
-
-Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri) {
-  Json written;
-  with_diagnostics(view, said, uri,
-                   [&](std::span<const DiagnosticView> diagnostics) { written = written_list(diagnostics); });
-  return written;
+  list.end_array();
+  return json::canonical(std::move(list));
 }
 
 void Server::publish(std::string_view uri) {
   if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  with_diagnostics(uri, [&](std::span<const DiagnosticView> diagnostics) { send_diagnostics(uri, diagnostics); });
+  send_diagnostics(uri, diagnostics_of(view(), diagnostics_memo, uri));
 }
 
-void Server::send_diagnostics(std::string_view uri, std::span<const DiagnosticView> diagnostics, Resend resend) {
+void Server::send_diagnostics(std::string_view uri, Json list, Resend resend) {
   if (flags.pull_diagnostics) return;
-  Json list = written_list(diagnostics);
   if (workspace.document(uri)) {
     const std::size_t sent = std::hash<std::string_view>{}(*json::canonical_text(list));
     const auto [last, first] = last_sent.try_emplace(std::string(uri), sent);
@@ -163,8 +150,7 @@ void Server::send_diagnostics(std::string_view uri, std::span<const DiagnosticVi
 
 void Server::publish_if_changed(std::string_view uri) {
   if (flags.pull_diagnostics || !workspace.document(uri)) return;
-  with_diagnostics(
-      uri, [&](std::span<const DiagnosticView> diagnostics) { send_diagnostics(uri, diagnostics, Resend::IfChanged); });
+  send_diagnostics(uri, diagnostics_of(view(), diagnostics_memo, uri), Resend::IfChanged);
 }
 
 }  // namespace tarvex_server::server

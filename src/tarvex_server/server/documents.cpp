@@ -390,7 +390,7 @@ void Server::did_close(const Json& params) {
     hierarchy_index_changed();
     republish_others(flushed);
   }
-  send_diagnostics(*uri, {});
+  send_diagnostics(*uri, json::canonical("[]"));
 }
 
 }  // namespace tarvex_server::server

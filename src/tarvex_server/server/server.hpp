@@ -295,12 +295,11 @@ class Server {
   bool reindex_one(const base::Path& path);
 
   // Diagnostics.
-  void with_diagnostics(std::string_view uri, base::FunctionRef<void(std::span<const protocol::DiagnosticView>)> use);
   void publish(std::string_view uri);
   enum class Resend : std::uint8_t { Always, IfChanged };
-  // `IfChanged` sends nothing when an open document was last sent the same diagnostics.
-  void send_diagnostics(std::string_view uri, std::span<const protocol::DiagnosticView> diagnostics,
-                        Resend resend = Resend::Always);
+  // `list` is the array that `diagnostics_of` writes. `IfChanged` sends nothing when an open document was last sent
+  // the same diagnostics.
+  void send_diagnostics(std::string_view uri, Json list, Resend resend = Resend::Always);
   // Publishes the document's diagnostics only when they differ from what it was last sent.
   void publish_if_changed(std::string_view uri);
 
@@ -326,11 +325,8 @@ class Server {
   std::uint32_t progress_counter = 0;
 };
 
-// Calls `use` with the diagnostics of an open document, none for a document not open; their texts live as long as
-// the call. The configuration problems of its lint run that the log has not told yet are logged.
-void with_diagnostics(const View& view, features::lint_project::ProblemLog& said, std::string_view uri,
-                      base::FunctionRef<void(std::span<const protocol::DiagnosticView>)> use);
-// The same, encoded as one array written ahead.
+// The diagnostics of an open document as one array written ahead, none for a document not open. The configuration
+// problems of its lint run that the log has not told yet are logged.
 Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
 
 // What the lint runs read of the client settings.
