@@ -164,20 +164,22 @@ std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view r
   const std::string_view dependents = in.text();
   if (!in.done()) return std::nullopt;
 
-  // Each piece goes into a table of its own, so they are read side by side and each alike on any thread.
+  // Each piece goes into a table of its own, so they are read side by side and each alike on any thread. The
+  // postings, the largest piece, go first, and the other threads read the tables' pieces meanwhile.
   constexpr std::size_t Pieces = NameTables::Pieces + 2;
   std::array<bool, Pieces> read{};
+  NameTables::Reading reading(count);
   const auto read_piece = [&](std::size_t piece) {
-    if (piece < NameTables::Pieces) {
-      read[piece] = index.tables_.decode_piece(piece, tables[piece], count);
-    } else if (piece == NameTables::Pieces) {
+    if (piece == 0) {
       image::Reader bytes(postings);
       index.postings_ = Postings::decode(bytes, count);
       read[piece] = bytes.done();
-    } else {
+    } else if (piece == 1) {
       image::Reader bytes(dependents);
       index.dependents_ = Dependents::decode(bytes, count);
       read[piece] = bytes.done();
+    } else {
+      read[piece] = reading.piece(piece - 2, tables[piece - 2]);
     }
   };
   if (pool) {
@@ -186,6 +188,9 @@ std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view r
     for (std::size_t piece = 0; piece < Pieces; ++piece) read_piece(piece);
   }
   if (!std::ranges::all_of(read, std::identity())) return std::nullopt;
+  std::optional<NameTables> tables_read = std::move(reading).joined();
+  if (!tables_read) return std::nullopt;
+  index.tables_ = *std::move(tables_read);
   index.records_.reserve(files);
   return index;
 }
