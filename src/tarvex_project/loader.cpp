@@ -55,12 +55,13 @@ FileFacts analyse(const base::Path& path, std::string_view text) {
 
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
                                    std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
-                                   base::Pool* pool) {
+                                   base::Pool* pool, ImageFits fits) {
   std::optional<std::vector<std::shared_ptr<const HeldFacts>>> records;
   for (const std::string_view name : names) {
     std::optional<IndexImage> image = read_index_image(directory, checksums, name);
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
     if (!records) records = held();
+    fits(*image);
     if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(*records, image->parts.front(), pool)) {
       return Matched{*std::move(index), *std::move(image)};
     }

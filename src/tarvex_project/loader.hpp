@@ -69,12 +69,18 @@ struct Matched {
 // The digests of the records to match an image against, in index order, made only once an image fits.
 using HeldRecords = base::FunctionRef<std::vector<std::shared_ptr<const HeldFacts>>()>;
 
+// Told of an image that fits the records before its resolution is read, so that the caller may hand the reading of
+// its own parts to the pool meanwhile. What it hands over must not point into the image, which a resolution that
+// does not read leaves behind.
+using ImageFits = base::FunctionRef<void(const IndexImage&)>;
+inline constexpr auto NothingBeside = [](const IndexImage&) {};
+
 // The index of records with these checksums, in index order, as the first of the images `names` in `directory`
 // resolved it that was written for exactly those records and holds at least `parts` parts, the resolution first;
 // none when no image fits, or none that fits reads. The image is read side by side on `pool` when one is given.
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
                                    std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
-                                   base::Pool* pool = nullptr);
+                                   base::Pool* pool = nullptr, ImageFits fits = NothingBeside);
 
 // The facts of a cached record of `path`; none when it does not decode, or not to a digest of that path.
 std::optional<FileFacts> decode(const base::Path& path, std::string_view record);
