@@ -28,9 +28,14 @@ std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::st
 
 }  // namespace
 
-CacheLines read_cache(const base::Path& file, base::Pool* pool) {
-  CacheLines read{.bytes =
-                      std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()))};
+std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file) {
+  return std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()));
+}
+
+CacheLines read_cache(const base::Path& file, base::Pool* pool) { return read_cache(read_cache_bytes(file), pool); }
+
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool) {
+  CacheLines read{.bytes = bytes ? std::move(bytes) : std::make_shared<const std::string>()};
   const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
   if (lines.empty()) return read;
   if (lines.front() != cache_file::header()) {

@@ -48,6 +48,10 @@ struct CacheLines {
 // Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`). The lines are checked
 // on the pool when one is given.
 CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr);
+// The same of the bytes of a cache file read already: none or empty for a file that could not be read.
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr);
+// The bytes that `read_cache` reads of the file.
+std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file);
 
 // A file to analyse: its path and its text, which outlive the call.
 struct SourceText {

@@ -863,6 +863,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     trace.add(&ScanTrace::config, discovering);
     trace.add(&ScanTrace::discovery, discovering);
     Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
+    workspace.read_store_ahead();
     scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
     walk_a_slice(workspace, scan, watcher, step_start);
     return scan;
