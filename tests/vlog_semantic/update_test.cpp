@@ -380,12 +380,16 @@ std::vector<FileFacts> many_owners() {
   return records;
 }
 
-TEST(Update, AMemberTableInSharesReadsAsOneWholeOnAnyThreads) {
+TEST(Update, TablesInSharesReadAsOneWholeOnAnyThreads) {
   const std::string resolution = *WorkspaceIndex(many_owners()).resolution();
   const Framed framed = Framed::of(resolution);
-  ASSERT_EQ(framed.pieces.size(), NameTables::Pieces + 2);
-  constexpr std::size_t Members = 1, HierMembers = Members + NameTables::Shares;
-  for (std::size_t share = Members; share < HierMembers + NameTables::Shares; ++share)
+  ASSERT_EQ(framed.pieces.size(), NameTables::Pieces + Postings::Pieces + 1);
+  constexpr std::size_t Members = 1, HierMembers = Members + NameTables::Shares,
+                        Owners = HierMembers + NameTables::Shares;
+  constexpr std::size_t Sites = NameTables::Pieces;
+  for (std::size_t share = Members; share < Owners + NameTables::Shares; ++share)
+    EXPECT_FALSE(framed.pieces[share].empty()) << "share " << share;
+  for (std::size_t share = Sites; share < Sites + Postings::SiteShares; ++share)
     EXPECT_FALSE(framed.pieces[share].empty()) << "share " << share;
   ASSERT_EQ(framed.bytes(), resolution);
 
@@ -416,6 +420,11 @@ TEST(Update, AMemberTableInSharesReadsAsOneWholeOnAnyThreads) {
        changed([](auto& pieces) { pieces[HierMembers + 3] += pieces[HierMembers]; })},
       {"a share cut short", changed([](auto& pieces) { pieces[Members + 1].pop_back(); })},
       {"a share with a byte too many", changed([](auto& pieces) { pieces[HierMembers + 2] += '\0'; })},
+      {"a member name in two shares of the owners",
+       changed([](auto& pieces) { pieces[Owners + 1] = pieces[Owners] + pieces[Owners + 1]; })},
+      {"a definition in two shares of the sites",
+       changed([](auto& pieces) { pieces[Sites + 3] = pieces[Sites + 2] + pieces[Sites + 3]; })},
+      {"a share of the sites cut short", changed([](auto& pieces) { pieces[Sites + 1].pop_back(); })},
   };
   base::Pool pool(3);
   for (const auto& [name, bytes] : refused) {
