@@ -141,26 +141,21 @@ void Postings::renumber(std::span<const FileId> moved_to) {
 }
 
 void Postings::encode(image::Writer& out) const {
-  image::Writer all;
-  std::vector<std::size_t> ends;
-  ends.reserve(sites_.size());
-  for (const auto& [definition, list] : sites_) {
-    put_key(all, definition);
-    all.u32(static_cast<std::uint32_t>(list.size()));
-    for (const ReferenceSite& site : list) {
-      all.u32(std::to_underlying(site.file));
-      all.u32(site.range.start);
-      all.u32(site.range.end);
-    }
-    ends.push_back(all.bytes.size());
-  }
-  const std::string_view bytes = all.bytes;
-  std::size_t from = 0;
+  auto entry = sites_.begin();
+  std::size_t written = 0;
   for (std::size_t share = 1; share <= SiteShares; ++share) {
-    const auto cut = std::ranges::lower_bound(ends, bytes.size() * share / SiteShares);
-    const std::size_t to = share == SiteShares || cut == ends.end() ? bytes.size() : *cut;
-    out.text(bytes.substr(from, to - from));
-    from = to;
+    out.piece([&] {
+      for (const std::size_t end = sites_.size() * share / SiteShares; written < end; ++written, ++entry) {
+        const auto& [definition, list] = *entry;
+        put_key(out, definition);
+        out.u32(static_cast<std::uint32_t>(list.size()));
+        for (const ReferenceSite& site : list) {
+          out.u32(std::to_underlying(site.file));
+          out.u32(site.range.start);
+          out.u32(site.range.end);
+        }
+      }
+    });
   }
   out.piece([&] {
     out.u32(static_cast<std::uint32_t>(ambiguous_.size()));

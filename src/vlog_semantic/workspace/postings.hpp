@@ -70,7 +70,7 @@ class Postings {
   void renumber(std::span<const FileId> moved_to);
 
   // As an index image keeps them, in pieces that can be read side by side: the sites, the largest part by far, in
-  // `SiteShares` pieces of about equal size, cut between definitions, and then the ambiguities.
+  // `SiteShares` pieces of as many definitions each, and then the ambiguities.
   static constexpr std::size_t SiteShares = 4;
   static constexpr std::size_t Pieces = SiteShares + 1;
   void encode(image::Writer& out) const;

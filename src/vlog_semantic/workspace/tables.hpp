@@ -96,7 +96,7 @@ struct NameTables {
 
   // As an index image keeps them, in pieces that can be read side by side: each table a piece of its own, but the
   // largest by far (the two member tables and the owners of members) `Shares` pieces each, their keys cut into runs
-  // of about equal size.
+  // of as many keys each.
   static constexpr std::size_t Shares = 4;
   static constexpr std::size_t Pieces = 6 + 3 * Shares;
   void encode(image::Writer& out) const;

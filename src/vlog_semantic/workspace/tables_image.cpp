@@ -1,5 +1,4 @@
 // The name tables as an index image keeps them: each table as its keys in ascending order, each with its list.
-#include <algorithm>
 #include <utility>
 
 #include "vlog_semantic/workspace/tables.hpp"
@@ -125,33 +124,18 @@ void put_value(Writer& out, const std::vector<Entry>& list) {
 void put_value(Writer& out, const NameTable<Def>& table) { put(out, table); }
 
 // A table as `shares` pieces of an image, each holding keys with their values up to its end: its keys in ascending
-// order, cut into runs of about equal size, some of them empty when there are few keys.
+// order, cut into runs of as many keys each, written where they go.
 template <class Table>
 void put_pieces(Writer& out, const Table& table, std::size_t shares) {
-  if (shares == 1) {
+  auto key = table.begin();
+  std::size_t written = 0;
+  for (std::size_t share = 1; share <= shares; ++share) {
     out.piece([&] {
-      for (const auto& [key, value] : table) {
-        out.text(key);
-        put_value(out, value);
+      for (const std::size_t end = table.size() * share / shares; written < end; ++written, ++key) {
+        out.text(key->first);
+        put_value(out, key->second);
       }
     });
-    return;
-  }
-  Writer all;
-  std::vector<std::size_t> ends;
-  ends.reserve(table.size());
-  for (const auto& [key, value] : table) {
-    all.text(key);
-    put_value(all, value);
-    ends.push_back(all.bytes.size());
-  }
-  const std::string_view bytes = all.bytes;
-  std::size_t from = 0;
-  for (std::size_t share = 1; share <= shares; ++share) {
-    const auto cut = std::ranges::lower_bound(ends, bytes.size() * share / shares);
-    const std::size_t to = share == shares || cut == ends.end() ? bytes.size() : *cut;
-    out.text(bytes.substr(from, to - from));
-    from = to;
   }
 }
 
