@@ -56,6 +56,18 @@ void ignore_everything_in(const Path& directory) {
 }  // namespace
 
 IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool) {
+  return load(std::move(directory), std::move(previous), pool, std::nullopt);
+}
+
+IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory) {
+  ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName)))};
+  ahead.stamp = stamp_of(ahead.file);
+  ahead.bytes = loader::read_cache_bytes(ahead.file);
+  return ahead;
+}
+
+IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool,
+                            std::optional<ReadAhead> ahead) {
   IndexCache cache;
   if (!directory) return cache;
   previous.file_.reset();
@@ -71,14 +83,16 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, 
     return cache;
   }
   cache.dir_ = std::move(directory);
-  cache.read_file(pool);
+  cache.read_file(pool, std::move(ahead));
   return cache;
 }
 
-void IndexCache::read_file(base::Pool* pool) {
+void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  loader::CacheLines read = loader::read_cache(file, pool);
+  const bool read_already = ahead && ahead->file == file && ahead->stamp && ahead->stamp == before;
+  loader::CacheLines read =
+      read_already ? loader::read_cache(std::move(ahead->bytes), pool) : loader::read_cache(file, pool);
 
   counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
   const Path* previous = nullptr;

@@ -95,6 +95,18 @@ class IndexCache {
   // compacted; otherwise the file is read afresh.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
+  // The file of `directory` read ahead of its load, as a start reads it while it walks the sources. A load of that
+  // directory takes its bytes for the file's when the file's size and modification time are still those they were
+  // read with.
+  struct ReadAhead {
+    base::Path file;
+    std::optional<index_cache::Stamp> stamp;
+    std::shared_ptr<const std::string> bytes;
+  };
+  static ReadAhead read_ahead(const base::Path& directory);
+  static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool,
+                         std::optional<ReadAhead> ahead);
+
   bool enabled() const { return dir_.has_value(); }
   const std::optional<base::Path>& dir() const { return dir_; }
 
@@ -136,7 +148,7 @@ class IndexCache {
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
   const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
-  void read_file(base::Pool* pool);
+  void read_file(base::Pool* pool, std::optional<ReadAhead> ahead);
   bool is_compact_and_current() const;
   void rewrite();
   bool write_compact();

@@ -24,7 +24,7 @@ namespace tarvex_project {
 inline constexpr std::string_view IndexImageName = "index-image";
 
 // Raised whenever what an image holds, or how, changes.
-inline constexpr int IndexImageFormat = 3;
+inline constexpr int IndexImageFormat = 4;
 
 struct IndexImage {
   // The file is replaced whole and never written in place, so it is read where the system keeps it.

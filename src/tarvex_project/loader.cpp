@@ -28,9 +28,14 @@ std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::st
 
 }  // namespace
 
-CacheLines read_cache(const base::Path& file, base::Pool* pool) {
-  CacheLines read{.bytes =
-                      std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()))};
+std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file) {
+  return std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()));
+}
+
+CacheLines read_cache(const base::Path& file, base::Pool* pool) { return read_cache(read_cache_bytes(file), pool); }
+
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool) {
+  CacheLines read{.bytes = bytes ? std::move(bytes) : std::make_shared<const std::string>()};
   const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
   if (lines.empty()) return read;
   if (lines.front() != cache_file::header()) {
@@ -55,12 +60,13 @@ FileFacts analyse(const base::Path& path, std::string_view text) {
 
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
                                    std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
-                                   base::Pool* pool) {
+                                   base::Pool* pool, ImageFits fits) {
   std::optional<std::vector<std::shared_ptr<const HeldFacts>>> records;
   for (const std::string_view name : names) {
     std::optional<IndexImage> image = read_index_image(directory, checksums, name);
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
     if (!records) records = held();
+    fits(*image);
     if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(*records, image->parts.front(), pool)) {
       return Matched{*std::move(index), *std::move(image)};
     }

@@ -48,6 +48,10 @@ struct CacheLines {
 // Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`). The lines are checked
 // on the pool when one is given.
 CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr);
+// The same of the bytes of a cache file read already: none or empty for a file that could not be read.
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr);
+// The bytes that `read_cache` reads of the file.
+std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file);
 
 // A file to analyse: its path and its text, which outlive the call.
 struct SourceText {
@@ -69,12 +73,18 @@ struct Matched {
 // The digests of the records to match an image against, in index order, made only once an image fits.
 using HeldRecords = base::FunctionRef<std::vector<std::shared_ptr<const HeldFacts>>()>;
 
+// Told of an image that fits the records before its resolution is read, so that the caller may hand the reading of
+// its own parts to the pool meanwhile. What it hands over must not point into the image, which a resolution that
+// does not read leaves behind.
+using ImageFits = base::FunctionRef<void(const IndexImage&)>;
+inline constexpr auto NothingBeside = [](const IndexImage&) {};
+
 // The index of records with these checksums, in index order, as the first of the images `names` in `directory`
 // resolved it that was written for exactly those records and holds at least `parts` parts, the resolution first;
 // none when no image fits, or none that fits reads. The image is read side by side on `pool` when one is given.
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
                                    std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
-                                   base::Pool* pool = nullptr);
+                                   base::Pool* pool = nullptr, ImageFits fits = NothingBeside);
 
 // The facts of a cached record of `path`; none when it does not decode, or not to a digest of that path.
 std::optional<FileFacts> decode(const base::Path& path, std::string_view record);

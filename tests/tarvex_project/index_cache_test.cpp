@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,60 @@ TEST_F(IndexCacheTest, ALoadReusesTheMapWhileNobodyWroteToTheFile) {
   IndexCache fourth = load(std::move(third));
   EXPECT_EQ(fourth.statistics().opens, 1);
   EXPECT_EQ(fourth.entries().size(), 3);
+}
+
+TEST_F(IndexCacheTest, ALoadTakesTheBytesReadAheadOnlyWhileTheFileIsAsTheyWereRead) {
+  const FileFacts a = facts_of(path("a.sv"));
+  const FileFacts b = facts_of(path("b.sv"));
+  store(header() + line_of(a, "a"));
+  // What was read ahead stands for the file: bytes other than the file's show that they were taken.
+  const auto ahead_of = [&](const Path& directory) {
+    IndexCache::ReadAhead ahead = IndexCache::read_ahead(directory);
+    EXPECT_EQ(*ahead.bytes, stored());
+    ahead.bytes = std::make_shared<const std::string>(header() + line_of(b, "b"));
+    return ahead;
+  };
+  const auto load_with = [&](std::optional<IndexCache::ReadAhead> ahead) {
+    return IndexCache::load(cache_dir(), {}, nullptr, std::move(ahead));
+  };
+
+  IndexCache taken = load_with(ahead_of(cache_dir()));
+  EXPECT_TRUE(taken.lookup(Path(path("b.sv")), "b"));
+  EXPECT_EQ(taken.lookup(Path(path("a.sv")), "a"), std::nullopt);
+
+  const struct {
+    std::string_view name;
+    std::function<std::optional<IndexCache::ReadAhead>()> ahead;
+  } passed_over[] = {
+      {"the file was written since",
+       [&] {
+         auto ahead = ahead_of(cache_dir());
+         store(header() + line_of(a, "a") + line_of(facts_of(path("c.sv")), "c"));
+         return ahead;
+       }},
+      {"the file was made since",
+       [&] {
+         std::filesystem::remove(dir_.absolute("cache/index-cache"));
+         auto ahead = ahead_of(cache_dir());
+         store(header() + line_of(a, "a"));
+         return ahead;
+       }},
+      {"of another directory",
+       [&] {
+         dir_.write("other/index-cache", stored());
+         return ahead_of(Path(dir_.absolute("other")));
+       }},
+      {"none", [] { return std::nullopt; }},
+  };
+  for (const auto& [name, ahead] : passed_over) {
+    store(header() + line_of(a, "a"));
+    std::optional<IndexCache::ReadAhead> given = ahead();
+    const std::string file = stored();
+    IndexCache cache = load_with(std::move(given));
+    EXPECT_TRUE(cache.lookup(Path(path("a.sv")), "a")) << name;
+    EXPECT_EQ(cache.lookup(Path(path("b.sv")), "b"), std::nullopt) << name;
+    EXPECT_EQ(cache.load_counters().lines, file == header() + line_of(a, "a") ? 1u : 2u) << name;
+  }
 }
 
 TEST_F(IndexCacheTest, ADisabledCacheOnlyCounts) {

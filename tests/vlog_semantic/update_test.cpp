@@ -339,3 +339,98 @@ TEST(Update, AResolutionIsReadOnlyForRecordsInIndexOrderAndWhole) {
 }
 
 }  // namespace
+
+// A resolution's framing: the file count and reference count, then its pieces, each a length and its bytes.
+struct Framed {
+  std::string head;
+  std::vector<std::string> pieces;
+
+  static Framed of(std::string_view resolution) {
+    Framed framed{.head = std::string(resolution.substr(0, 12))};
+    for (std::size_t at = 12; at < resolution.size();) {
+      std::uint32_t length = 0;
+      for (std::size_t byte = 0; byte < 4; ++byte)
+        length |= std::uint32_t{static_cast<unsigned char>(resolution[at + byte])} << (8 * byte);
+      framed.pieces.emplace_back(resolution.substr(at + 4, length));
+      at += 4 + length;
+    }
+    return framed;
+  }
+
+  std::string bytes() const {
+    std::string bytes = head;
+    for (const std::string& piece : pieces) {
+      for (std::size_t byte = 0; byte < 4; ++byte) bytes += static_cast<char>(piece.size() >> (8 * byte));
+      bytes += piece;
+    }
+    return bytes;
+  }
+};
+
+// Enough owners of members, of both kinds, that each member table fills every one of its shares.
+std::vector<FileFacts> many_owners() {
+  std::vector<FileFacts> records;
+  for (int file = 0; file < 12; ++file) {
+    records.push_back(
+        facts_of(fmt::format("rtl/u{:02}.sv", file),
+                 fmt::format("module u{0}; wire w{0}; task t; endtask u{1} below(); wire s = below.w{1}; endmodule\n"
+                             "class c{0}; int k{0}; function void f(); endfunction endclass",
+                             file, (file + 1) % 12)));
+  }
+  return records;
+}
+
+TEST(Update, TablesInSharesReadAsOneWholeOnAnyThreads) {
+  const std::string resolution = *WorkspaceIndex(many_owners()).resolution();
+  const Framed framed = Framed::of(resolution);
+  ASSERT_EQ(framed.pieces.size(), NameTables::Pieces + Postings::Pieces + 1);
+  constexpr std::size_t Members = 1, HierMembers = Members + NameTables::Shares,
+                        Owners = HierMembers + NameTables::Shares;
+  constexpr std::size_t Sites = NameTables::Pieces;
+  for (std::size_t share = Members; share < Owners + NameTables::Shares; ++share)
+    EXPECT_FALSE(framed.pieces[share].empty()) << "share " << share;
+  for (std::size_t share = Sites; share < Sites + Postings::SiteShares; ++share)
+    EXPECT_FALSE(framed.pieces[share].empty()) << "share " << share;
+  ASSERT_EQ(framed.bytes(), resolution);
+
+  const NameTables fresh = WorkspaceIndex(many_owners()).tables();
+  for (const std::size_t threads : {0u, 1u, 2u, 3u, 8u}) {
+    std::optional<base::Pool> pool;
+    if (threads > 0) pool.emplace(threads);
+    std::vector<FileFacts> records = many_owners();
+    const std::optional<WorkspaceIndex> read =
+        WorkspaceIndex::with_resolution(records, resolution, pool ? &*pool : nullptr);
+    ASSERT_TRUE(read) << threads << " threads";
+    EXPECT_TRUE(read->tables() == fresh) << threads << " threads";
+    EXPECT_EQ(read->resolution(), resolution) << threads << " threads: written again as it was read";
+  }
+
+  const auto changed = [&](auto change) {
+    Framed copy = framed;
+    change(copy.pieces);
+    return copy.bytes();
+  };
+  const struct {
+    std::string_view name;
+    std::string resolution;
+  } refused[] = {
+      {"an owner in two shares",
+       changed([](auto& pieces) { pieces[Members + 2] = pieces[Members + 1] + pieces[Members + 2]; })},
+      {"an owner in two shares of the hierarchical members",
+       changed([](auto& pieces) { pieces[HierMembers + 3] += pieces[HierMembers]; })},
+      {"a share cut short", changed([](auto& pieces) { pieces[Members + 1].pop_back(); })},
+      {"a share with a byte too many", changed([](auto& pieces) { pieces[HierMembers + 2] += '\0'; })},
+      {"a member name in two shares of the owners",
+       changed([](auto& pieces) { pieces[Owners + 1] = pieces[Owners] + pieces[Owners + 1]; })},
+      {"a definition in two shares of the sites",
+       changed([](auto& pieces) { pieces[Sites + 3] = pieces[Sites + 2] + pieces[Sites + 3]; })},
+      {"a share of the sites cut short", changed([](auto& pieces) { pieces[Sites + 1].pop_back(); })},
+  };
+  base::Pool pool(3);
+  for (const auto& [name, bytes] : refused) {
+    for (base::Pool* reading : {static_cast<base::Pool*>(nullptr), &pool}) {
+      std::vector<FileFacts> records = many_owners();
+      EXPECT_EQ(WorkspaceIndex::with_resolution(records, bytes, reading), std::nullopt) << name;
+    }
+  }
+}

@@ -176,8 +176,10 @@ Project Project::load(const Options& options, std::string& log) {
   project.filelist = options.filelist;
   project.index_cache = options.index_cache;
   const Instant t0 = std::chrono::steady_clock::now();
-  project.files = files::discover(project.roots, project.filelist);
   project.pool = std::make_shared<base::Pool>(options.threads);
+  // Finding the files and reading the cache need nothing of each other: a worker walks while this thread reads.
+  base::Pool::Task<files::FileSet> finding = project.pool->submit(
+      [roots = project.roots, filelist = project.filelist] { return files::discover(roots, filelist); });
 
   cache::Records records;
   std::size_t own_lines = 0;
@@ -192,6 +194,7 @@ Project Project::load(const Options& options, std::string& log) {
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
                  cache::Source::Editor, log, project.pool.get());
   }
+  project.files = finding.take();
   // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
   const std::vector<base::Path>& listed = project.files.files;
   std::vector<Read> reads = read_all(

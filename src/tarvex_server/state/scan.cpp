@@ -345,10 +345,17 @@ std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::sp
 // What the index image keeps, in this order.
 enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
 
+// What a start from the cache takes from the index image: the index, and the completion store, which a worker reads
+// from its own copy of the store's part while the pool reads the index.
+struct FromImage {
+  tarvex_project::loader::Matched matched;
+  base::Pool::Task<std::optional<Candidates>> candidates;
+};
+
 // A start from the cache into an empty workspace: the index of exactly the records the scan found, which it puts in
 // index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
 // records left as they were, when no image fits.
-std::optional<tarvex_project::loader::Matched> index_of_image(Workspace& workspace, Scan& scan) {
+std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
@@ -371,14 +378,22 @@ std::optional<tarvex_project::loader::Matched> index_of_image(Workspace& workspa
     }
     return digests;
   };
+  base::Pool& pool = workspace.scan_pool();
+  base::Pool::Task<std::optional<Candidates>> candidates;
+  const auto read_candidates = [&](const tarvex_project::IndexImage& image) {
+    candidates =
+        pool.submit([store = std::string(image.parts[CandidateStore])] { return Candidates::from_image(store); });
+  };
   const std::string_view names[] = {tarvex_project::IndexImageName};
-  return tarvex_project::loader::match_image(*workspace.cache.dir(), names, *checksums, ImageParts, held,
-                                             &workspace.scan_pool());
+  std::optional<tarvex_project::loader::Matched> matched = tarvex_project::loader::match_image(
+      *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
+  if (!matched) return std::nullopt;
+  return FromImage{.matched = *std::move(matched), .candidates = std::move(candidates)};
 }
 
 // False when the image's store cannot be read.
-bool adopt_candidates(Workspace& workspace, const tarvex_project::IndexImage& image) {
-  std::optional<Candidates> candidates = Candidates::from_image(image.parts[CandidateStore]);
+bool adopt_candidates(Workspace& workspace, FromImage& image) {
+  std::optional<Candidates> candidates = image.candidates.take();
   if (!candidates) return false;
   workspace.candidates = *std::move(candidates);
   return true;
@@ -416,11 +431,10 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   }
   trace.add(&ScanTrace::gone, from);
   from = trace.now();
-  std::optional<tarvex_project::loader::Matched> matched =
-      removed.empty() ? index_of_image(workspace, scan) : std::nullopt;
+  std::optional<FromImage> matched = removed.empty() ? index_of_image(workspace, scan) : std::nullopt;
   const bool adopted_index = matched.has_value();
   if (matched) {
-    workspace.adopt_index(std::move(matched->index));
+    workspace.adopt_index(std::move(matched->matched.index));
     scan.facts.clear();
   }
   // What the scan published is in the candidates already: with no file leaving, folding in the rest gives the store
@@ -442,7 +456,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool stored = !workspace.store_pending();
   if (stored) workspace.cache.compact();
   from = trace.now();
-  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, matched->image);
+  const bool adopted_candidates = adopted_index && adopt_candidates(workspace, *matched);
   if (fold_the_rest) {
     workspace.candidates.absorb(index, std::move(rest), *changed);
     workspace.candidates.keep_words_of(scan.words);
@@ -849,6 +863,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     trace.add(&ScanTrace::config, discovering);
     trace.add(&ScanTrace::discovery, discovering);
     Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
+    workspace.read_store_ahead();
     scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
     walk_a_slice(workspace, scan, watcher, step_start);
     return scan;

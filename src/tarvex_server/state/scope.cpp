@@ -133,6 +133,13 @@ std::optional<base::Path> Workspace::cache_directory() const {
   return tarvex_project::project_cache_dir(*base, roots, roots.empty() ? filelist_path() : std::nullopt);
 }
 
+void Workspace::read_store_ahead() {
+  std::optional<base::Path> directory = cache_directory();
+  if (!directory || cache.dir() == directory) return;
+  store_ahead_ = scan_pool().submit(
+      [directory = *std::move(directory)] { return tarvex_project::IndexCache::read_ahead(directory); });
+}
+
 void Workspace::open_store(ScanTrace* trace) {
   if (!pending_store_) return;
   const auto from = trace ? trace->now() : std::nullopt;
@@ -143,7 +150,9 @@ void Workspace::open_store(ScanTrace* trace) {
       if (noted_caches_.insert(note).second) cache_notes_.push_back(std::move(note));
     }
   }
-  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache), &scan_pool());
+  std::optional<tarvex_project::IndexCache::ReadAhead> ahead;
+  if (store_ahead_.valid()) ahead = store_ahead_.take();
+  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache), &scan_pool(), std::move(ahead));
   if (trace) {
     // A load starts the cache's figures again.
     trace->cache = {};

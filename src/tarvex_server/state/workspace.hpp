@@ -129,6 +129,8 @@ class Workspace {
   std::optional<base::Path> cache_directory() const;
   // Loads the cache that the last scan chose, once.
   void open_store(ScanTrace* trace = nullptr);
+  // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks.
+  void read_store_ahead();
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
   // What the log is to be told of the cache files since last asked: each file that is no regular file, once.
@@ -191,6 +193,8 @@ class Workspace {
 
   // The directory the next scan step opens the cache in, or none for no cache; unset when nothing is pending.
   std::optional<std::optional<base::Path>> pending_store_;
+  // The cache file, read on a worker while a first scan walks, for the step that opens the store.
+  base::Pool::Task<tarvex_project::IndexCache::ReadAhead> store_ahead_;
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;

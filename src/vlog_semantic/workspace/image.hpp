@@ -74,6 +74,8 @@ class Reader {
   bool failed() const { return failed_; }
   // Whether every byte was read and nothing failed.
   bool done() const { return !failed_ && rest_.empty(); }
+  // Whether there is more to read.
+  bool more() const { return !failed_ && !rest_.empty(); }
 
  private:
   std::string_view take(std::size_t size) {

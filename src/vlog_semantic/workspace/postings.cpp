@@ -141,53 +141,78 @@ void Postings::renumber(std::span<const FileId> moved_to) {
 }
 
 void Postings::encode(image::Writer& out) const {
-  out.u32(static_cast<std::uint32_t>(sites_.size()));
-  for (const auto& [definition, list] : sites_) {
-    put_key(out, definition);
-    out.u32(static_cast<std::uint32_t>(list.size()));
-    for (const ReferenceSite& site : list) {
-      out.u32(std::to_underlying(site.file));
-      out.u32(site.range.start);
-      out.u32(site.range.end);
+  auto entry = sites_.begin();
+  std::size_t written = 0;
+  for (std::size_t share = 1; share <= SiteShares; ++share) {
+    out.piece([&] {
+      for (const std::size_t end = sites_.size() * share / SiteShares; written < end; ++written, ++entry) {
+        const auto& [definition, list] = *entry;
+        put_key(out, definition);
+        out.u32(static_cast<std::uint32_t>(list.size()));
+        for (const ReferenceSite& site : list) {
+          out.u32(std::to_underlying(site.file));
+          out.u32(site.range.start);
+          out.u32(site.range.end);
+        }
+      }
+    });
+  }
+  out.piece([&] {
+    out.u32(static_cast<std::uint32_t>(ambiguous_.size()));
+    for (const auto& [definition, count] : ambiguous_) {
+      put_key(out, definition);
+      out.u32(count);
     }
-  }
-  out.u32(static_cast<std::uint32_t>(ambiguous_.size()));
-  for (const auto& [definition, count] : ambiguous_) {
-    put_key(out, definition);
-    out.u32(count);
-  }
-  out.u32(static_cast<std::uint32_t>(ambiguous_by_file_.size()));
-  for (const auto& [file, candidates] : ambiguous_by_file_) {
-    out.u32(std::to_underlying(file));
-    out.u32(static_cast<std::uint32_t>(candidates.size()));
-    for (const DefinitionKey candidate : candidates) put_key(out, candidate);
-  }
+    out.u32(static_cast<std::uint32_t>(ambiguous_by_file_.size()));
+    for (const auto& [file, candidates] : ambiguous_by_file_) {
+      out.u32(std::to_underlying(file));
+      out.u32(static_cast<std::uint32_t>(candidates.size()));
+      for (const DefinitionKey candidate : candidates) put_key(out, candidate);
+    }
+  });
 }
 
 // The keys were written in ascending order, so each goes in at the end.
-Postings Postings::decode(image::Reader& in, std::uint32_t files) {
-  Postings postings;
-  for (std::uint32_t entries = in.count(KeyBytes + 4); entries > 0 && !in.failed(); --entries) {
-    const DefinitionKey definition = key_from(in, files);
-    std::vector<ReferenceSite> list(in.count(KeyBytes));
-    for (ReferenceSite& site : list) {
-      site.file = FileId{in.below(files)};
-      site.range.start = in.u32();
-      site.range.end = in.u32();
+bool Postings::Reading::piece(std::size_t piece, std::string_view bytes) {
+  image::Reader in(bytes);
+  if (piece < SiteShares) {
+    SiteTable& sites = piece == 0 ? postings_.sites_ : spares_[piece - 1];
+    while (in.more()) {
+      const DefinitionKey definition = key_from(in, files_);
+      std::vector<ReferenceSite> list(in.count(KeyBytes));
+      for (ReferenceSite& site : list) {
+        site.file = FileId{in.below(files_)};
+        site.range.start = in.u32();
+        site.range.end = in.u32();
+      }
+      sites.emplace_hint(sites.end(), definition, std::move(list));
     }
-    postings.sites_.emplace_hint(postings.sites_.end(), definition, std::move(list));
+    return in.done();
   }
   for (std::uint32_t entries = in.count(KeyBytes + 4); entries > 0 && !in.failed(); --entries) {
-    const DefinitionKey definition = key_from(in, files);
-    postings.ambiguous_.emplace_hint(postings.ambiguous_.end(), definition, in.u32());
+    const DefinitionKey definition = key_from(in, files_);
+    postings_.ambiguous_.emplace_hint(postings_.ambiguous_.end(), definition, in.u32());
   }
   for (std::uint32_t entries = in.count(8); entries > 0 && !in.failed(); --entries) {
-    const auto file = FileId{in.below(files)};
+    const auto file = FileId{in.below(files_)};
     std::vector<DefinitionKey> candidates(in.count(KeyBytes));
-    for (DefinitionKey& candidate : candidates) candidate = key_from(in, files);
-    postings.ambiguous_by_file_.emplace_hint(postings.ambiguous_by_file_.end(), file, std::move(candidates));
+    for (DefinitionKey& candidate : candidates) candidate = key_from(in, files_);
+    postings_.ambiguous_by_file_.emplace_hint(postings_.ambiguous_by_file_.end(), file, std::move(candidates));
   }
-  return postings;
+  return in.done();
+}
+
+std::optional<Postings> Postings::Reading::joined() && {
+  SiteTable& sites = postings_.sites_;
+  for (SiteTable& rest : spares_) {
+    // Each share's definitions come after those before it, so each node goes in at the end without a copy.
+    while (!rest.empty()) {
+      const std::size_t held = sites.size();
+      sites.insert(sites.end(), rest.extract(rest.begin()));
+      if (sites.size() == held) return std::nullopt;
+    }
+  }
+  return std::move(postings_);
 }
 
 }  // namespace vlog_semantic::workspace

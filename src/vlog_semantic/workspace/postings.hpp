@@ -1,10 +1,13 @@
 // The references of a project, by the definition that they resolve to.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/function_ref.hpp"
@@ -66,9 +69,13 @@ class Postings {
   // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
   void renumber(std::span<const FileId> moved_to);
 
-  // As an index image keeps them. A damaged image fails the reader; FileIds are below `files`.
+  // As an index image keeps them, in pieces that can be read side by side: the sites, the largest part by far, in
+  // `SiteShares` pieces of as many definitions each, and then the ambiguities.
+  static constexpr std::size_t SiteShares = 4;
+  static constexpr std::size_t Pieces = SiteShares + 1;
   void encode(image::Writer& out) const;
-  static Postings decode(image::Reader& in, std::uint32_t files);
+  // Reads the pieces that `encode` wrote, each into a table of its own, and joins them at the end.
+  class Reading;
 
   friend bool operator==(const Postings&, const Postings&) = default;
 
@@ -80,6 +87,21 @@ class Postings {
   SiteTable sites_;
   std::map<DefinitionKey, std::uint32_t> ambiguous_;  // how many references have it as one of several candidates
   std::map<FileId, std::vector<DefinitionKey>> ambiguous_by_file_;  // what each file added to those counts
+};
+
+class Postings::Reading {
+ public:
+  // FileIds are below `files`.
+  explicit Reading(std::uint32_t files) : files_(files) {}
+  // Reads piece `piece` from its bytes; false when they are damaged. Different pieces may be read at once.
+  bool piece(std::size_t piece, std::string_view bytes);
+  // The postings of every piece, once each was read; nothing when a definition comes in two shares.
+  std::optional<Postings> joined() &&;
+
+ private:
+  Postings postings_;                             // the first share of the sites, and the ambiguities
+  std::array<SiteTable, SiteShares - 1> spares_;  // the later shares of the sites, in order
+  std::uint32_t files_;
 };
 
 }  // namespace vlog_semantic::workspace

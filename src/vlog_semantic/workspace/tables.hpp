@@ -94,15 +94,36 @@ struct NameTables {
   // Gives each file `file` the FileId `moved_to[file]`. The order of files stays as it is.
   void renumber(std::span<const FileId> moved_to);
 
-  // As an index image keeps them: each table a piece of its own, so that the pieces can be read side by side.
-  static constexpr std::size_t Pieces = 9;
+  // As an index image keeps them, in pieces that can be read side by side: each table a piece of its own, but the
+  // largest by far (the two member tables and the owners of members) `Shares` pieces each, their keys cut into runs
+  // of as many keys each.
+  static constexpr std::size_t Shares = 4;
+  static constexpr std::size_t Pieces = 6 + 3 * Shares;
   void encode(image::Writer& out) const;
   // The pieces that `encode` wrote, in order; a damaged image fails the reader.
   static std::array<std::string_view, Pieces> pieces(image::Reader& in);
-  // Reads the table of piece `piece` from its bytes; false when they are damaged. FileIds are below `files`.
-  bool decode_piece(std::size_t piece, std::string_view bytes, std::uint32_t files);
+
+  // Reads the pieces that `encode` wrote.
+  class Reading;
 
   friend bool operator==(const NameTables&, const NameTables&) = default;
+};
+
+// Reads the pieces that `NameTables::encode` wrote, each into a table of its own, so that any thread may read any
+// piece, and joins them at the end.
+class NameTables::Reading {
+ public:
+  // FileIds are below `files`.
+  explicit Reading(std::uint32_t files) : files_(files) {}
+  // Reads piece `piece` from its bytes; false when they are damaged. Different pieces may be read at once.
+  bool piece(std::size_t piece, std::string_view bytes);
+  // The tables of every piece, once each was read; nothing when a key comes in two shares of one table.
+  std::optional<NameTables> joined() &&;
+
+ private:
+  NameTables tables_;                          // each table with its first share
+  std::array<NameTables, Shares - 1> spares_;  // the later shares, in order
+  std::uint32_t files_;
 };
 
 }  // namespace vlog_semantic::workspace

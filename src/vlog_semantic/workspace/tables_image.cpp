@@ -100,26 +100,43 @@ void put(Writer& out, const NameTable<Entry>& table) {
   }
 }
 
-void put(Writer& out, const NameMap<NameTable<Def>>& owners) {
-  out.u32(static_cast<std::uint32_t>(owners.size()));
-  for (const auto& [owner, table] : owners) {
-    out.text(owner);
-    put(out, table);
-  }
+// Every table, in the order an image keeps them, with the number of pieces it takes: the largest are cut into
+// shares of about equal size.
+template <class Visit>
+void each_table(Visit visit) {
+  visit(&NameTables::units, 1);
+  visit(&NameTables::members, NameTables::Shares);
+  visit(&NameTables::hier_members, NameTables::Shares);
+  visit(&NameTables::owners, NameTables::Shares);
+  visit(&NameTables::instantiations, 1);
+  visit(&NameTables::inheritance, 1);
+  visit(&NameTables::bases, 1);
+  visit(&NameTables::reexports, 1);
+  visit(&NameTables::defines, 1);
 }
 
-// Every table, in the order an image keeps them.
-template <class Tables, class Visit>
-void each_table(Tables& tables, Visit visit) {
-  visit(tables.units);
-  visit(tables.members);
-  visit(tables.hier_members);
-  visit(tables.owners);
-  visit(tables.instantiations);
-  visit(tables.inheritance);
-  visit(tables.bases);
-  visit(tables.reexports);
-  visit(tables.defines);
+template <class Entry>
+void put_value(Writer& out, const std::vector<Entry>& list) {
+  out.u32(static_cast<std::uint32_t>(list.size()));
+  for (const Entry& entry : list) put(out, entry);
+}
+
+void put_value(Writer& out, const NameTable<Def>& table) { put(out, table); }
+
+// A table as `shares` pieces of an image, each holding keys with their values up to its end: its keys in ascending
+// order, cut into runs of as many keys each, written where they go.
+template <class Table>
+void put_pieces(Writer& out, const Table& table, std::size_t shares) {
+  auto key = table.begin();
+  std::size_t written = 0;
+  for (std::size_t share = 1; share <= shares; ++share) {
+    out.piece([&] {
+      for (const std::size_t end = table.size() * share / shares; written < end; ++written, ++key) {
+        out.text(key->first);
+        put_value(out, key->second);
+      }
+    });
+  }
 }
 
 // Each entry is built where its list keeps it and each text becomes its string once, so that reading an image
@@ -207,29 +224,35 @@ class TableReader {
     list.push_back({at, in_.u32()});
   }
 
-  // The keys were written in ascending order, so each goes in at the end. No key comes twice and no list is empty.
   template <class Entry>
-  void get(NameTable<Entry>& table) {
-    for (std::uint32_t keys = in_.count(8); keys > 0 && !in_.failed(); --keys) {
-      const std::string_view key = in_.text();
-      const std::uint32_t size = in_.count(4);
-      const std::size_t held = table.size();
-      std::vector<Entry>& list = table.emplace_hint(table.end(), key, std::vector<Entry>())->second;
-      if (size == 0 || table.size() == held) in_.fail();
-      list.reserve(size);
-      for (std::uint32_t entry = 0; entry < size && !in_.failed(); ++entry) add(list);
-    }
+  void get_value(std::vector<Entry>& list) {
+    const std::uint32_t size = in_.count(4);
+    list.reserve(size);
+    for (std::uint32_t entry = 0; entry < size && !in_.failed(); ++entry) add(list);
   }
 
-  void get(NameMap<NameTable<Def>>& owners) {
-    for (std::uint32_t keys = in_.count(8); keys > 0 && !in_.failed(); --keys) {
-      const std::string_view owner = in_.text();
-      const std::size_t held = owners.size();
-      NameTable<Def>& table = owners.emplace_hint(owners.end(), owner, NameTable<Def>())->second;
-      if (owners.size() == held) in_.fail();
-      get(table);
-      if (table.empty()) in_.fail();
-    }
+  void get_value(NameTable<Def>& table) { get(table); }
+
+  // The keys were written in ascending order, so each goes in at the end. No key comes twice and no value is empty.
+  template <class Table>
+  void get_key(Table& table) {
+    const std::string_view key = in_.text();
+    const std::size_t held = table.size();
+    auto& value = table.emplace_hint(table.end(), key, typename Table::mapped_type())->second;
+    if (table.size() == held) in_.fail();
+    get_value(value);
+    if (value.empty()) in_.fail();
+  }
+
+  // A table within a table: the number of its keys, and then each.
+  void get(NameTable<Def>& table) {
+    for (std::uint32_t keys = in_.count(8); keys > 0 && !in_.failed(); --keys) get_key(table);
+  }
+
+  // A piece of a table: keys up to its end.
+  template <class Table>
+  void get_piece(Table& table) {
+    while (in_.more()) get_key(table);
   }
 
  private:
@@ -242,7 +265,7 @@ class TableReader {
 }  // namespace
 
 void NameTables::encode(Writer& out) const {
-  each_table(*this, [&](const auto& table) { out.piece([&] { put(out, table); }); });
+  each_table([&](const auto table, std::size_t shares) { put_pieces(out, this->*table, shares); });
 }
 
 std::array<std::string_view, NameTables::Pieces> NameTables::pieces(Reader& in) {
@@ -251,16 +274,37 @@ std::array<std::string_view, NameTables::Pieces> NameTables::pieces(Reader& in) 
   return pieces;
 }
 
-bool NameTables::decode_piece(std::size_t piece, std::string_view bytes, std::uint32_t files) {
-  std::size_t at = 0;
+bool NameTables::Reading::piece(std::size_t piece, std::string_view bytes) {
+  std::size_t at = 0;  // the first piece of the table visited
   bool read = false;
-  each_table(*this, [&](auto& table) {
-    if (at++ != piece) return;
-    Reader in(bytes);
-    TableReader(in, files).get(table);
-    read = in.done();
+  each_table([&](const auto table, std::size_t shares) {
+    if (piece >= at && piece < at + shares) {
+      const std::size_t share = piece - at;
+      Reader in(bytes);
+      TableReader(in, files_).get_piece((share == 0 ? tables_ : spares_[share - 1]).*table);
+      read = in.done();
+    }
+    at += shares;
   });
   return read;
+}
+
+std::optional<NameTables> NameTables::Reading::joined() && {
+  bool joined = true;
+  each_table([&](const auto table, std::size_t shares) {
+    auto& whole = tables_.*table;
+    for (std::size_t share = 1; share < shares && joined; ++share) {
+      auto& rest = spares_[share - 1].*table;
+      // Each share's keys come after those before it, so each node goes in at the end without a copy.
+      while (!rest.empty() && joined) {
+        const std::size_t held = whole.size();
+        whole.insert(whole.end(), rest.extract(rest.begin()));
+        joined = whole.size() > held;
+      }
+    }
+  });
+  if (!joined) return std::nullopt;
+  return std::move(tables_);
 }
 
 }  // namespace vlog_semantic::workspace

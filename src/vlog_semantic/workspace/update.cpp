@@ -147,7 +147,7 @@ std::optional<std::string> WorkspaceIndex::resolution() const {
   out.u32(static_cast<std::uint32_t>(records_.size()));
   out.u64(reference_count_);
   tables_.encode(out);
-  out.piece([&] { postings_.encode(out); });
+  postings_.encode(out);
   out.piece([&] { dependents_.encode(out); });
   return std::move(out.bytes);
 }
@@ -160,24 +160,27 @@ std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view r
   WorkspaceIndex index;
   index.reference_count_ = in.u64();
   const std::array<std::string_view, NameTables::Pieces> tables = NameTables::pieces(in);
-  const std::string_view postings = in.text();
+  std::array<std::string_view, Postings::Pieces> postings;
+  for (std::string_view& piece : postings) piece = in.text();
   const std::string_view dependents = in.text();
   if (!in.done()) return std::nullopt;
 
-  // Each piece goes into a table of its own, so they are read side by side and each alike on any thread.
-  constexpr std::size_t Pieces = NameTables::Pieces + 2;
+  // Each piece goes into a table of its own, so they are read side by side and each alike on any thread. The
+  // postings, the largest pieces, go first, and the other threads read the tables' pieces meanwhile.
+  constexpr std::size_t DependentsPiece = Postings::Pieces;
+  constexpr std::size_t Pieces = DependentsPiece + 1 + NameTables::Pieces;
   std::array<bool, Pieces> read{};
+  Postings::Reading reading_postings(count);
+  NameTables::Reading reading_tables(count);
   const auto read_piece = [&](std::size_t piece) {
-    if (piece < NameTables::Pieces) {
-      read[piece] = index.tables_.decode_piece(piece, tables[piece], count);
-    } else if (piece == NameTables::Pieces) {
-      image::Reader bytes(postings);
-      index.postings_ = Postings::decode(bytes, count);
-      read[piece] = bytes.done();
-    } else {
+    if (piece < DependentsPiece) {
+      read[piece] = reading_postings.piece(piece, postings[piece]);
+    } else if (piece == DependentsPiece) {
       image::Reader bytes(dependents);
       index.dependents_ = Dependents::decode(bytes, count);
       read[piece] = bytes.done();
+    } else {
+      read[piece] = reading_tables.piece(piece - DependentsPiece - 1, tables[piece - DependentsPiece - 1]);
     }
   };
   if (pool) {
@@ -186,6 +189,11 @@ std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view r
     for (std::size_t piece = 0; piece < Pieces; ++piece) read_piece(piece);
   }
   if (!std::ranges::all_of(read, std::identity())) return std::nullopt;
+  std::optional<NameTables> tables_read = std::move(reading_tables).joined();
+  std::optional<Postings> postings_read = std::move(reading_postings).joined();
+  if (!tables_read || !postings_read) return std::nullopt;
+  index.tables_ = *std::move(tables_read);
+  index.postings_ = *std::move(postings_read);
   index.records_.reserve(files);
   return index;
 }
