@@ -88,7 +88,7 @@ class Cursor {
   // ---- Consuming. The comments of a consumed token become pending.
 
   void skip() {
-    if (current().comments) [[unlikely]] {
+    if (current().has_comments()) [[unlikely]] {
       hold_comments();
     }
     place_.token += !at_eof();
@@ -321,7 +321,7 @@ class Cursor {
   };
 
   std::uint32_t consumed_end() const { return place_.token == first_ ? 0 : previous().range.end; }
-  bool has_comments() const { return place_.trailing || place_.leading || current().comments; }
+  bool has_comments() const { return place_.trailing || place_.leading || current().has_comments(); }
 
   std::unexpected<const Failure*> chain_too_long() { return make_error("expression chain too long (limit 1024)"); }
   Parsed<const Expr*> expr_over_operands(ExprKind kind, std::uint32_t start);
