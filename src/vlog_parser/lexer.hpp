@@ -36,9 +36,14 @@ struct SideText {
 };
 
 struct TokenList {
+  static constexpr unsigned CommentStretchBits = 8;
+
   std::shared_ptr<const SourceText> source;
-  TokenStore tokens;                       // the last, and only the last, is `Eof`
-  std::vector<TokenComments> comments;     // of the tokens that have any, in their order
+  TokenStore tokens;                    // the last, and only the last, is `Eof`
+  std::vector<TokenComments> comments;  // of the tokens that have any, in their order
+  // For each stretch of 2^`CommentStretchBits` bytes of the text, the first of `comments` whose token starts in it or
+  // later; then the size of `comments`. A token's record is sought only among those of its stretch.
+  std::vector<std::uint32_t> comment_stretches;
   std::vector<std::uint32_t> line_starts;  // 0, then the offset after each line feed
   std::vector<SideText> side_texts;        // in the order of their tokens
 

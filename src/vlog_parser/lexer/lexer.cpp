@@ -301,6 +301,16 @@ class Lexer {
   std::size_t trailing_count_ = 0;  // how many of them trail that token
 };
 
+void index_comments(TokenList& list, std::size_t text_size) {
+  list.comment_stretches.reserve((text_size >> TokenList::CommentStretchBits) + 2);
+  for (std::uint32_t record = 0; record < list.comments.size(); ++record) {
+    const std::size_t stretch = list.comments[record].start >> TokenList::CommentStretchBits;
+    list.comment_stretches.resize(std::max(list.comment_stretches.size(), stretch + 1), record);
+  }
+  const auto count = static_cast<std::uint32_t>(list.comments.size());
+  list.comment_stretches.resize((text_size >> TokenList::CommentStretchBits) + 2, count);
+}
+
 base::Result<TokenList, LexError> lex(std::shared_ptr<SourceText> source, base::Room room) {
   const std::string_view text = source->text;
   base::ensure(text.size() < std::numeric_limits<std::uint32_t>::max(), "a source text must be smaller than 4 GiB");
@@ -308,6 +318,7 @@ base::Result<TokenList, LexError> lex(std::shared_ptr<SourceText> source, base::
   list.tokens = TokenStore(std::move(room), text.size() / TypicalBytesPerToken + 1);
   TRY(Lexer(*source, list).run());
   list.tokens.shrink_to_fit();
+  index_comments(list, text.size());
   list.source = std::move(source);
   return list;
 }
@@ -333,8 +344,11 @@ std::string_view TokenList::side_text(const Token& token) const {
 }
 
 const TokenComments& TokenList::comments_of(const Token& token) const {
-  const auto found = std::ranges::lower_bound(comments, token.range.start, {}, &TokenComments::start);
-  base::ensure(found != comments.end() && found->start == token.range.start, "a token's comments are missing");
+  const std::uint32_t stretch = token.range.start >> CommentStretchBits;
+  const std::span<const TokenComments> near = std::span(comments).subspan(
+      comment_stretches[stretch], comment_stretches[stretch + 1] - comment_stretches[stretch]);
+  const auto found = std::ranges::lower_bound(near, token.range.start, {}, &TokenComments::start);
+  base::ensure(found != near.end() && found->start == token.range.start, "a token's comments are missing");
   return *found;
 }
 
