@@ -29,6 +29,9 @@ class ThinSpan {
   const T& back() const { return elements_->back(); }
   const T& operator[](std::size_t index) const { return (*elements_)[index]; }
 
+  // Whether both are the same list, not whether their elements are equal.
+  bool operator==(const ThinSpan& other) const = default;
+
  private:
   const std::span<const T>* elements_ = nullptr;
 };

@@ -46,7 +46,7 @@ class ScopeBuilder {
     const fence::Region* region = earlier.empty() ? nullptr : fence::region_at(regions_, earlier.back().range.start);
     std::uint32_t start = range.start;
     std::uint32_t next = range.start;
-    for (const Comment& comment : meta.leading_comments | std::views::reverse) {
+    for (const Comment& comment : meta->leading_comments | std::views::reverse) {
       if (comment.range.start > range.start) continue;  // among the attributes
       const bool adjacent = comment.range.end <= next && base::trim(source_.slice(comment.range.end, next)).empty();
       if (!adjacent || (region && comment.range.start < region->end)) break;

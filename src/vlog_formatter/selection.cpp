@@ -106,7 +106,7 @@ struct AlignedRuns {
     return std::visit(base::Overloaded{
                           [&](ast::List<ast::Item> items) {
                             const auto is_param = [](const ast::Item& item) {
-                              return item.is<ast::ParamDecl>() && item.meta.attributes.empty();
+                              return item.is<ast::ParamDecl>() && item.meta->attributes.empty();
                             };
                             return is_param(items[upper]) && is_param(items[upper + 1]) &&
                                    continues_group(items[upper + 1]);

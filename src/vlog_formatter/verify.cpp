@@ -62,7 +62,7 @@ class Stream {
     if (!a.unread_.empty() || !b.unread_.empty()) return;
     const Token* x = a.token_;
     const Token* y = b.token_;
-    while (!x->comments && !y->comments && spelled_alike(a.tokens_, *x, b.tokens_, *y) && whole_text(*x)) {
+    while (!x->has_comments() && !y->has_comments() && spelled_alike(a.tokens_, *x, b.tokens_, *y) && whole_text(*x)) {
       ++x;
       ++y;
     }

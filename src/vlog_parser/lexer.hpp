@@ -36,9 +36,14 @@ struct SideText {
 };
 
 struct TokenList {
+  static constexpr unsigned CommentStretchBits = 8;
+
   std::shared_ptr<const SourceText> source;
-  TokenStore tokens;                       // the last, and only the last, is `Eof`
-  std::vector<TokenComments> comments;     // of the tokens that have any
+  TokenStore tokens;                    // the last, and only the last, is `Eof`
+  std::vector<TokenComments> comments;  // of the tokens that have any, in their order
+  // For each stretch of 2^`CommentStretchBits` bytes of the text, the first of `comments` whose token starts in it or
+  // later; then the size of `comments`. A token's record is sought only among those of its stretch.
+  std::vector<std::uint32_t> comment_stretches;
   std::vector<std::uint32_t> line_starts;  // 0, then the offset after each line feed
   std::vector<SideText> side_texts;        // in the order of their tokens
 
@@ -57,12 +62,10 @@ struct TokenList {
   const Token& operator[](std::size_t index) const { return tokens[index]; }
 
   // The comments before a token of this list that do not trail the previous token.
-  Comments leading(const Token& token) const {
-    return token.comments ? comments[token.comments - 1].leading : Comments{};
-  }
+  Comments leading(const Token& token) const { return token.has_comments() ? comments_of(token).leading : Comments{}; }
   // The comment after it on its line.
   const Comment* trailing(const Token& token) const {
-    return token.comments ? comments[token.comments - 1].trailing : nullptr;
+    return token.has_comments() ? comments_of(token).trailing : nullptr;
   }
   // Where a token of this list starts, or any offset of its text.
   LineCol line_col(const Token& token) const { return line_col(token.range.start); }
@@ -77,6 +80,7 @@ struct TokenList {
 
  private:
   std::string_view side_text(const Token& token) const;
+  const TokenComments& comments_of(const Token& token) const;
 };
 
 struct LexError {

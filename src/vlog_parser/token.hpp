@@ -39,14 +39,14 @@ enum class RegionStep : std::uint8_t { None, Opens, Continues, Closes };
 struct TokenComments {
   Comments leading;
   const Comment* trailing = nullptr;
+  std::uint32_t start = 0;  // where its token starts
 };
 
 // A token is small, since a generated file has one in every three bytes: its text is a slice of the source that
 // `TokenList::text` gives from its range, its line and column come from the list's line starts, its comments from the
-// list's records.
+// list's records, which few tokens have.
 struct Token {
   TextRange range;
-  std::uint32_t comments = 0;  // 1 + the index of its record in `TokenList::comments`; 0 when there are none
   TokenKind kind = TokenKind::Eof;
   Kw kw = Kw::None;
   Sym sym = Sym::None;
@@ -56,8 +56,9 @@ struct Token {
   bool macro : 1 = false;       // a macro use: an `Ident` that starts with a backtick
   bool macro_args : 1 = false;  // a macro use with its arguments
   std::uint8_t region : 2 = 0;  // a `RegionStep`
+  bool commented : 1 = false;   // it has a record in `TokenList::comments`
 
-  bool has_comments() const { return comments != 0; }
+  bool has_comments() const { return commented; }
 
   bool is(TokenKind other) const { return kind == other; }
   bool is(Kw keyword) const { return kw == keyword; }
@@ -67,6 +68,6 @@ struct Token {
   RegionStep region_step() const { return static_cast<RegionStep>(region); }
 };
 
-static_assert(sizeof(Token) == 16);
+static_assert(sizeof(Token) == 12);
 
 }  // namespace vlog_parser

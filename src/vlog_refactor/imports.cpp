@@ -128,9 +128,9 @@ bool blank(std::string_view text, std::uint32_t start, std::uint32_t end) {
 
 std::optional<TextRange> block(std::string_view text, const ast::Item& item) {
   std::vector<TextRange> ranges;
-  for (const vlog_parser::Comment& comment : item.meta.leading_comments) ranges.push_back(comment.range);
-  for (const vlog_parser::Comment& comment : item.meta.closing_comments) ranges.push_back(comment.range);
-  if (item.meta.trailing_comment) ranges.push_back(item.meta.trailing_comment->range);
+  for (const vlog_parser::Comment& comment : item.meta->leading_comments) ranges.push_back(comment.range);
+  for (const vlog_parser::Comment& comment : item.meta->closing_comments) ranges.push_back(comment.range);
+  if (item.meta->trailing_comment) ranges.push_back(item.meta->trailing_comment->range);
   ranges.push_back(item.range);
   std::ranges::sort(ranges,
                     [](TextRange a, TextRange b) { return std::pair(a.start, a.end) < std::pair(b.start, b.end); });
@@ -192,7 +192,7 @@ base::Result<Planned> planned(const PackageExports& index, const base::Path& pat
     Block made;
     made.span = *span;
     made.text = std::string(text.substr(item.range.start, item.range.end - item.range.start));
-    made.commented = !item.meta.leading_comments.empty() || item.meta.trailing_comment;
+    made.commented = !item.meta->leading_comments.empty() || item.meta->trailing_comment;
     for (const ast::ImportPath& import_path : declaration->paths) {
       const auto use = std::ranges::find(uses, import_path.package.range, &ImportUse::range);
       if (use == uses.end()) {

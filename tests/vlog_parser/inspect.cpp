@@ -120,6 +120,10 @@ class Reader {
   void read(Slot slot, const std::optional<T>& node) {
     if (node) read_present(slot, *node);
   }
+  void read(Slot, const Meta& meta) {
+    read_fields(*meta);
+    read("blank_before", meta.blank_before());
+  }
   template <class T>
   void read(Slot, Sparse<T> record) {
     read_fields(*record);
@@ -139,7 +143,7 @@ class Reader {
   void read(Slot slot, const ListElem<T>& element) {
     if (element.raw) return read(slot, element.raw);
     read_present(slot, element.value);
-    read_fields(element.meta);
+    read(slot, element.meta);
   }
 
   // Nodes.
@@ -155,10 +159,10 @@ class Reader {
 
     if constexpr (HasKind<T>) {
       node.visit([&](const auto& kind) { read_present("", kind); });
-      if constexpr (requires { node.meta; }) read_fields(node.meta);
+      if constexpr (requires { node.meta; }) read("meta", node.meta);
       if constexpr (requires { node.semi_comments; }) read("semi_comments", node.semi_comments);
       if constexpr (requires { node.before_semi; }) read("before_semi", node.before_semi);
-    } else if constexpr (is_any_of<T, Ident, Number, StringLit, ExprItem, Meta, Label, LabelComments, Qualifier>) {
+    } else if constexpr (is_any_of<T, Ident, Number, StringLit, ExprItem, Label, LabelComments, Qualifier>) {
       read_fields(node);
     } else {
       read_named(node);

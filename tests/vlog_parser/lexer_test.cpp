@@ -201,6 +201,35 @@ TEST(Lexer, KeepsEveryTokenOfADenseText) {
   }
 }
 
+// A token's comments are sought among those near it, so they are asked here of texts where comments come densely,
+// now and then and rarely, across many stretches of the text, and of the end of the file.
+TEST(Lexer, GivesEachTokenItsOwnCommentsInALongText) {
+  for (const int every : {1, 3, 40, 700}) {
+    std::string text;
+    for (int word = 0; word < 3000; ++word) {
+      text += word % every == 0 ? fmt::format("/* {0} */ w{0} // {0}\n", word) : fmt::format("w{}\n", word);
+    }
+    text += "/* end */";
+    const TokenList tokens = *tokenize(text);
+    ASSERT_EQ(tokens.size(), 3001) << every;
+    for (int word = 0; word < 3000; ++word) {
+      const Token& token = tokens[word];
+      const Comments leading = tokens.leading(token);
+      const Comment* trailing = tokens.trailing(token);
+      if (word % every != 0) {
+        EXPECT_TRUE(leading.empty() && !trailing) << every << " " << word;
+        continue;
+      }
+      ASSERT_EQ(leading.size(), 1) << every << " " << word;
+      EXPECT_EQ(leading.front().text, fmt::format("/* {} */", word));
+      ASSERT_NE(trailing, nullptr) << every << " " << word;
+      EXPECT_EQ(trailing->text, fmt::format("// {}", word));
+    }
+    ASSERT_EQ(tokens.leading(tokens[3000]).size(), 1);
+    EXPECT_EQ(tokens.leading(tokens[3000]).front().text, "/* end */");
+  }
+}
+
 // The tokens of a formatted text are lexed into memory that the tree of its input held: a room too small is given
 // back, one large enough is used as it is, and either way the list is the one a fresh lexing gives.
 TEST(Lexer, LexesIntoAGivenRoom) {

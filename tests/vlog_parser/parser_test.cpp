@@ -195,5 +195,25 @@ TEST(Parser, KeepsEveryElementOfLongListsBuiltAtOnce) {
   EXPECT_EQ(cell, Items);
 }
 
+// A Meta is one word that its copies share; changing one gives it surroundings of its own and keeps its blank line.
+TEST(Meta, AChangeLeavesEveryCopyAsItWas) {
+  base::Arena arena;
+  const Comment first_comment{.text = "// first"};
+  const Comment second_comment{.text = "// second"};
+  ast::Meta meta(true);
+  EXPECT_EQ(&*meta, &*ast::Meta());  // nothing around it: no record of its own
+  meta.change(&ast::Surroundings::trailing_comment, &first_comment, arena);
+  const ast::Meta copy = meta;
+  meta.change(&ast::Surroundings::trailing_comment, &second_comment, arena);
+  EXPECT_EQ(copy->trailing_comment, &first_comment);
+  EXPECT_EQ(meta->trailing_comment, &second_comment);
+  meta.change(&ast::Surroundings::trailing_comment, static_cast<const Comment*>(nullptr), arena);
+  EXPECT_EQ(&*meta, &*ast::Meta());
+  EXPECT_EQ(copy->trailing_comment, &first_comment);
+  EXPECT_TRUE(meta.blank_before());
+  EXPECT_TRUE(copy.blank_before());
+  EXPECT_FALSE(ast::Meta(false).blank_before());
+}
+
 }  // namespace
 }  // namespace vlog_parser

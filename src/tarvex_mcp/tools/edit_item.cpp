@@ -305,7 +305,7 @@ Step<std::string> insert(project::Project& project, const json::Json& arguments,
 }
 
 bool fence_comment(const ast::Item& item) {
-  return std::ranges::any_of(item.meta.leading_comments, [](const vlog_parser::Comment& comment) {
+  return std::ranges::any_of(item.meta->leading_comments, [](const vlog_parser::Comment& comment) {
     return vlog_formatter::fence::fence_of(comment.text).has_value();
   });
 }

@@ -68,7 +68,7 @@ bool blank_line_before(std::string_view text, std::uint32_t pos) {
 
 std::uint32_t own_comments_start(std::string_view text, const vlog_parser::ast::Item& item) {
   std::uint32_t p = item.range.start;
-  const vlog_parser::Comments comments = item.meta.leading_comments;
+  const vlog_parser::Comments comments = item.meta->leading_comments;
   for (std::size_t i = comments.size(); i-- > 0;) {
     const vlog_parser::Comment& comment = comments[i];
     if (!valid(text, comment.range.end, p)) break;
@@ -86,7 +86,7 @@ base::Result<Range> own_lines(std::string_view text, const vlog_parser::ast::Ite
   const std::uint32_t s = line_start(text, a);
   if (!valid(text, s, a) || !spaces_and_tabs(text.substr(s, a - s))) return base::fail(std::string(SharesALine));
   std::uint32_t e = item.range.end;
-  if (const vlog_parser::Comment* trailing = item.meta.trailing_comment) e = std::max(e, trailing->range.end);
+  if (const vlog_parser::Comment* trailing = item.meta->trailing_comment) e = std::max(e, trailing->range.end);
   if (e > text.size() || !base::is_char_boundary(text, e) || !white(rest_of_line(text, e))) {
     return base::fail(std::string(SharesALine));
   }
@@ -108,8 +108,8 @@ Range replace_region(std::string_view text, const vlog_parser::ast::Item& item, 
   if (!lexed->leading(tokens.front()).empty()) region.first = own_comments_start(text, item);
   const vlog_parser::Token& last = tokens[tokens.size() - 2];
   if (lexed->leading(tokens.back()).empty() && lexed->trailing(last) != nullptr &&
-      item.meta.trailing_comment != nullptr) {
-    region.second = std::max(item.range.end, item.meta.trailing_comment->range.end);
+      item.meta->trailing_comment != nullptr) {
+    region.second = std::max(item.range.end, item.meta->trailing_comment->range.end);
   }
   return region;
 }

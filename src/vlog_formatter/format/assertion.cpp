@@ -33,7 +33,7 @@ Doc Fmt::actions(const Doc& head, const ast::ActionBlock& action, CommentSpan se
     return concat(head, before_else(joins(ast::Label()), {}, action.else_before), otherwise);
   // A simple action stays beside its `else`; when it is long, its own brackets break.
   const bool beside =
-      is_simple(stmt) && ast::all_empty(action.else_after, stmt.meta.leading_comments, stmt.meta.attributes);
+      is_simple(stmt) && ast::all_empty(action.else_after, stmt.meta->leading_comments, stmt.meta->attributes);
   return concat(head,
                 group(indent(gap(action.else_before, Line), beside ? concat("else ", bare_stmt(stmt)) : otherwise)));
 }
@@ -82,7 +82,7 @@ Doc Fmt::sva_bracket(const ast::SvaRange& range, const Doc& op) const {
 
 // `, v = data`
 Doc Fmt::match_item(const ast::MatchItem& item) const {
-  const Doc comma = concat(gap(item.before_comma, None), ",", gap(item.meta.leading_comments, Line));
+  const Doc comma = concat(gap(item.before_comma, None), ",", gap(item.meta->leading_comments, Line));
   const auto* assign = item.step.get_if<ast::SimpleAssign>();
   if (!assign) return concat(comma, for_step(item.step));
   const auto& [before, after] = *assign->op_comments;
@@ -146,10 +146,10 @@ Doc Fmt::layout(const ast::PropIf& branch) const {
 Doc Fmt::layout(const ast::PropCase& selection) const {
   const Doc arms = join(selection.items, None, [&](const ast::PropCaseItem& arm) {
     const bool first = &arm == selection.items.data();
-    return concat(gap(arm.meta.leading_comments, first ? Hard : separator(arm.meta)),
+    return concat(gap(arm.meta->leading_comments, first ? Hard : separator(arm.meta)),
                   group(case_labels(arm.labels, arm.before_colon, arm.range),
                         indent(gap(arm.after_colon, Line), prop(*arm.body))),
-                  semi(arm.before_semi), trailing(arm.meta));
+                  semi(arm.before_semi), trailing(*arm.meta));
   });
   return concat("case", guard(*selection.subject, *selection.paren_comments),
                 indent(gap(selection.paren_comments->after_close, None), arms, gap(selection.before_endcase, None)),

@@ -18,17 +18,17 @@ Doc Fmt::block_doc(Kw opener, const ast::Block& block, Kw closer) const {
 
 // `comments` stand between the head and the statement.
 Doc Fmt::body_after(const Doc& head, CommentSpan comments, const ast::Stmt& stmt, Placement begin) const {
-  if (!stmt.meta.attributes.empty()) {
-    return concat(head, indent(Hard, leading_comments(comments, stmt.meta.attributes), bare_stmt(stmt)));
+  if (!stmt.meta->attributes.empty()) {
+    return concat(head, indent(Hard, leading_comments(comments, stmt.meta->attributes), bare_stmt(stmt)));
   }
   if (stmt.is<ast::Block, ast::Fork>()) {
     return concat(head, gap(comments, begin == Placement::SameLine ? " " : Hard), bare_stmt(stmt));
   }
   if (const auto* timed = stmt.get_if<ast::Timed>(); timed && comments.empty()) {
     const Doc longer_head = concat(head, " ", timing(timed->control));
-    return concat(timed->body ? body_after(longer_head, timed->body->meta.leading_comments, *timed->body, begin)
+    return concat(timed->body ? body_after(longer_head, timed->body->meta->leading_comments, *timed->body, begin)
                               : concat(longer_head, semi(stmt.semi_comments)),
-                  trailing(stmt.meta));
+                  trailing(*stmt.meta));
   }
   if (is_simple(stmt)) return group(head, indent(gap(comments, Line), bare_stmt(stmt)));
   return concat(head, indent(gap(comments, Hard), bare_stmt(stmt)));
@@ -36,7 +36,7 @@ Doc Fmt::body_after(const Doc& head, CommentSpan comments, const ast::Stmt& stmt
 
 std::optional<std::uint32_t> second_cell(const Source&, const ast::CaseItem& item) {
   const ast::Stmt& stmt = *item.stmt;
-  if (!is_simple(stmt) || !ast::all_empty(item.colon_comments, stmt.meta.leading_comments, stmt.meta.attributes)) {
+  if (!is_simple(stmt) || !ast::all_empty(item.colon_comments, stmt.meta->leading_comments, stmt.meta->attributes)) {
     return std::nullopt;
   }
   return stmt.range.start;
@@ -44,7 +44,7 @@ std::optional<std::uint32_t> second_cell(const Source&, const ast::CaseItem& ite
 
 std::optional<std::uint32_t> second_cell(const Source& source, const ast::Stmt& stmt) {
   const auto* assign = stmt.get_if<ast::Assign>();
-  if (!assign || assign->timing || !assign->op_comments->empty() || !stmt.meta.attributes.empty()) return std::nullopt;
+  if (!assign || assign->timing || !assign->op_comments->empty() || !stmt.meta->attributes.empty()) return std::nullopt;
   return source.next_token(assign->lhs->range.end);
 }
 
@@ -56,25 +56,25 @@ bool Fmt::joins(const ast::Label& end_label) const {
 
 bool Fmt::joins(const ast::Stmt& branch) const {
   const auto* block = branch.get_if<ast::Block>();
-  return block && branch.meta.attributes.empty() && !branch.meta.trailing_comment && joins(block->end_label);
+  return block && branch.meta->attributes.empty() && !branch.meta->trailing_comment && joins(block->end_label);
 }
 
 Doc Fmt::before_else(bool joined, ast::List<ast::ListDirective> directives, CommentSpan comments) const {
   const Doc lines = join(directives, None, [&](const ast::ListDirective& directive) {
-    return concat(gap(directive.meta.leading_comments, Hard), stored(directive.text), trailing(directive.meta));
+    return concat(gap(directive.meta->leading_comments, Hard), stored(directive.text), trailing(*directive.meta));
   });
   return concat(lines, gap(comments, joined && directives.empty() ? " " : Hard));
 }
 
 // `else` and its statement. A chain of `else if` stays at one level.
 Doc Fmt::else_body(CommentSpan after_else, const ast::Stmt& stmt) const {
-  CommentSpan comments = stmt.meta.leading_comments;
+  CommentSpan comments = stmt.meta->leading_comments;
   if (!after_else.empty()) {
     Comment* const all = arena().allocate<Comment>(after_else.size() + comments.size());
     comments = {all, std::uninitialized_copy(comments.begin(), comments.end(),
                                              std::uninitialized_copy(after_else.begin(), after_else.end(), all))};
   }
-  if (stmt.is<ast::If>() && ast::all_empty(comments, stmt.meta.attributes)) return concat("else ", bare_stmt(stmt));
+  if (stmt.is<ast::If>() && ast::all_empty(comments, stmt.meta->attributes)) return concat("else ", bare_stmt(stmt));
   return body_after("else", comments, stmt, style_.begin);
 }
 
@@ -107,9 +107,9 @@ namespace {
 // `if (c) x = 1;` without an `else` and without comments: it reads as one line.
 bool is_one_line_if(const ast::Stmt& stmt) {
   const auto* branch = stmt.get_if<ast::If>();
-  if (!branch || branch->else_stmt || !ast::all_empty(stmt.meta.leading_comments, stmt.meta.attributes)) return false;
+  if (!branch || branch->else_stmt || !ast::all_empty(stmt.meta->leading_comments, stmt.meta->attributes)) return false;
   const ast::Stmt& then = *branch->then_stmt;
-  return is_simple(then) && ast::all_empty(then.meta.leading_comments, then.meta.attributes);
+  return is_simple(then) && ast::all_empty(then.meta->leading_comments, then.meta->attributes);
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ Doc Fmt::case_items(ast::List<ast::CaseItem> items) const {
     if (!rows.empty() && rows[index].aligned) return render_row(rows[index], CaseItemTable, *this);
     const Doc labels = case_labels(item.labels, item.colon_comments, item.range);
     if (is_one_line_if(*item.stmt)) return group(labels, indent(Line, bare_stmt(*item.stmt)));
-    return body_after(labels, item.stmt->meta.leading_comments, *item.stmt, Placement::SameLine);
+    return body_after(labels, item.stmt->meta->leading_comments, *item.stmt, Placement::SameLine);
   });
 }
 

@@ -125,7 +125,7 @@ Doc Fmt::leading_lines(CommentSpan comments, ast::List<ast::RawText> attributes)
   return doc.take();
 }
 
-Doc Fmt::trailing_run(const ast::Meta& meta) const {
+Doc Fmt::trailing_run(const ast::Surroundings& meta) const {
   if (!meta.trailing_comment) return inline_comments(meta.closing_comments);
   return concat(inline_then(meta.closing_comments, None), after_code(meta.trailing_comment));
 }

@@ -11,7 +11,8 @@ Doc virtual_words(ast::VirtualInterface kind) {
 
 bool has_comments(const ast::Declarator& declarator) {
   const ast::Meta& meta = declarator.meta;
-  return !ast::all_empty(meta.leading_comments, meta.closing_comments, declarator.eq_comments) || meta.trailing_comment;
+  return !ast::all_empty(meta->leading_comments, meta->closing_comments, declarator.eq_comments) ||
+         meta->trailing_comment;
 }
 
 }  // namespace
@@ -66,15 +67,15 @@ Doc Fmt::struct_type(const ast::StructType& type) const {
   const auto directives_before = [&](std::size_t index) {
     for (; !directives.empty() && directives.front().index <= index; directives = directives.subspan(1)) {
       members.append(members.empty() ? None : Hard,
-                     with_meta(directives.front().meta, stored(directives.front().text)));
+                     with_meta(*directives.front().meta, stored(directives.front().text)));
     }
   };
   for (std::size_t index = 0; index < type.members.size(); ++index) {
     directives_before(index);
     const ast::StructMember& member = type.members[index];
     members.append(members.empty() ? None : Hard,
-                   with_meta(member.meta, concat(qualifier_run(member.qualifiers), type_then(member.ty),
-                                                 declarators(member.declarators), ";")));
+                   with_meta(*member.meta, concat(qualifier_run(member.qualifiers), type_then(member.ty),
+                                                  declarators(member.declarators), ";")));
   }
   directives_before(type.members.size());
   return concat(word_then(type.keyword, after_keyword), type.tagged ? concat("tagged", spaced(after_tagged)) : None,
@@ -83,7 +84,7 @@ Doc Fmt::struct_type(const ast::StructType& type) const {
 }
 
 Doc Fmt::declarator(const ast::Declarator& declarator) const {
-  const Doc name = concat(leading_from(declarator.meta), spaced_dims(named(declarator.name), declarator.dims));
+  const Doc name = concat(leading_from(*declarator.meta), spaced_dims(named(declarator.name), declarator.dims));
   if (!declarator.init) return name;
   const auto& [before, after] = *declarator.eq_comments;
   const Doc value = expr(declarator.init);
@@ -95,8 +96,8 @@ Doc Fmt::declarator(const ast::Declarator& declarator) const {
 Doc Fmt::declarators(ast::List<ast::Declarator> list) const {
   Run run(*this);
   for (const ast::Declarator& next : list) {
-    const Comment* const trailing = next.meta.trailing_comment;
-    run.append(declarator(next), inline_then(next.meta.closing_comments, None));
+    const Comment* const trailing = next.meta->trailing_comment;
+    run.append(declarator(next), inline_then(next.meta->closing_comments, None));
     if (&next != &list.back()) {
       run.append(",", after_code(trailing), trailing ? Hard : Line);
     } else if (trailing) {
@@ -113,14 +114,14 @@ Row Fmt::param_decl_cells(const ast::Item& item) const {
   const auto& decl = item.as<ast::ParamDecl>();
   const ast::Declarator& first = decl.declarators.front();
   const bool plain = decl.declarators.size() == 1 && first.init && !has_comments(first) &&
-                     ast::all_empty(decl.comments, item.meta.attributes);
+                     ast::all_empty(decl.comments, item.meta->attributes);
   const std::optional<std::uint32_t> eq = plain ? source_.eq_offset(first.init->range.start) : std::nullopt;
   if (!eq) return {.cells = {declaration(decl)}};
   return {.cells = {words({decl.keyword, decl.is_type ? "type" : None, data_type(decl.ty)}),
                     spaced_dims(named(first.name), first.dims), concat("=", group(assign_rhs(expr(first.init))))},
           .starts = {first.name.range.start, *eq},
           .trail = true,
-          .starts_group = item.meta.blank_before || !item.meta.leading_comments.empty()};
+          .starts_group = item.meta.blank_before() || !item.meta->leading_comments.empty()};
 }
 
 // ` (strong0, weak1)`

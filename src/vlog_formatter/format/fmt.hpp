@@ -118,12 +118,14 @@ class Fmt : DocBuilder {
     return ast::all_empty(comments, attributes) ? None : leading_lines(comments, attributes);
   }
   Doc leading_lines(CommentSpan comments, ast::List<ast::RawText> attributes) const;
-  Doc leading_from(const ast::Meta& meta) const { return leading_comments(meta.leading_comments, meta.attributes); }
-  Doc trailing(const ast::Meta& meta) const {
+  Doc leading_from(const ast::Surroundings& meta) const {
+    return leading_comments(meta.leading_comments, meta.attributes);
+  }
+  Doc trailing(const ast::Surroundings& meta) const {
     return meta.closing_comments.empty() && !meta.trailing_comment ? None : trailing_run(meta);
   }
-  Doc trailing_run(const ast::Meta& meta) const;
-  Doc with_meta(const ast::Meta& meta, const Doc& doc) const {
+  Doc trailing_run(const ast::Surroundings& meta) const;
+  Doc with_meta(const ast::Surroundings& meta, const Doc& doc) const {
     if (ast::all_empty(meta.leading_comments, meta.attributes, meta.closing_comments) && !meta.trailing_comment) {
       return doc;
     }
@@ -204,8 +206,8 @@ class Fmt : DocBuilder {
   bool ends_as_written() const;
   Doc region_text(const fence::Region& region) const;
   Doc kept_gap(std::uint32_t offset) const;
-  Doc member(const ast::Meta& meta, std::uint32_t start, base::FunctionRef<Doc()> layout) const;
-  static Doc separator(const ast::Meta& meta) { return meta.blank_before ? Blank : Hard; }
+  Doc member(const ast::Surroundings& meta, std::uint32_t start, base::FunctionRef<Doc()> layout) const;
+  static Doc separator(const ast::Meta& meta) { return meta.blank_before() ? Blank : Hard; }
   template <class Member, class Layout>
   Doc sequence(ast::List<Member> members, const Layout& layout) const;
   template <class Member, class StartOf, class CellsOf>
@@ -366,7 +368,7 @@ class Fmt : DocBuilder {
   // branch.cpp
   Doc block_doc(Kw opener, const ast::Block& block, Kw closer) const;
   Doc body_after(const Doc& head, const ast::Stmt& stmt) const {
-    return body_after(head, stmt.meta.leading_comments, stmt, style_.begin);
+    return body_after(head, stmt.meta->leading_comments, stmt, style_.begin);
   }
   Doc body_after(const Doc& head, CommentSpan comments, const ast::Stmt& stmt, Placement begin) const;
   bool joins(const ast::Label& end_label) const;
@@ -383,7 +385,7 @@ class Fmt : DocBuilder {
 
   // stmt.cpp
   Doc stmt_kind(const ast::Stmt& stmt) const;
-  Doc bare_stmt(const ast::Stmt& stmt) const { return concat(stmt_kind(stmt), trailing(stmt.meta)); }
+  Doc bare_stmt(const ast::Stmt& stmt) const { return concat(stmt_kind(stmt), trailing(*stmt.meta)); }
   Doc for_open(const ast::ForComments& comments) const;
   Doc simple_assign(const ast::SimpleAssign& assign) const;
   Doc for_step(const ast::ForStep& step) const;
@@ -499,14 +501,14 @@ std::optional<std::uint32_t> second_cell(const Source& source, const ast::CaseIt
 // Whether a member may join the aligned group of the members above it.
 template <class Member>
 bool continues_group(const Member& member) {
-  return !member.meta.blank_before && ast::all_empty(member.meta.leading_comments, member.meta.attributes);
+  return !member.meta.blank_before() && ast::all_empty(member.meta->leading_comments, member.meta->attributes);
 }
 
 template <class Member, class Layout>
 Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
   Run doc(*this);
   for (const Member& next : members) {
-    const Doc docs = member(next.meta, next.range.start, [&] { return layout(next); });
+    const Doc docs = member(*next.meta, next.range.start, [&] { return layout(next); });
     if (!docs.empty()) doc.append(doc.empty() ? None : separator(next.meta), docs);
   }
   return doc.take();
@@ -549,7 +551,7 @@ Doc Fmt::aligned_list(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListD
   for (std::size_t i = 0; i < elements.size(); ++i) {
     Row& row = rows.emplace_back(elements[i].raw ? Row{} : row_of(elements[i]));
     row.trail = elements[i].value.comma;
-    row.starts_group = !elements[i].meta.leading_comments.empty();
+    row.starts_group = !elements[i].meta->leading_comments.empty();
   }
   for (const ast::ListDirective& directive : directives) {
     if (directive.index < rows.size()) rows[directive.index].starts_group = true;

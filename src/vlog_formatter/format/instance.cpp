@@ -15,10 +15,10 @@ Doc Fmt::layout(const ast::Instantiation& instantiation, Level level) const {
   Doc further;
   for (std::size_t i = 1; i < instances.size(); ++i) {
     const ast::Meta& previous = instances[i - 1].meta;
-    append(further, gap(previous.closing_comments, None), ",", after_code(previous.trailing_comment),
-           gap(instances[i].meta.leading_comments, Hard), instance(instances[i], level + 1));
+    append(further, gap(previous->closing_comments, None), ",", after_code(previous->trailing_comment),
+           gap(instances[i].meta->leading_comments, Hard), instance(instances[i], level + 1));
   }
-  return concat(head, gap(instances.front().meta.leading_comments, " "), instance(instances.front(), level),
+  return concat(head, gap(instances.front().meta->leading_comments, " "), instance(instances.front(), level),
                 indent(further), semi(instantiation.before_semi));
 }
 
@@ -45,7 +45,7 @@ Row Fmt::connection_cells(const ast::ListElem<ast::Connection>& element) const {
   const ast::ParenComments& comments = *connection.paren_comments;
   const bool has_cells =
       !connection.is_positional() && connection.value && !connection.value->is<ast::EmptyExpr, ast::Verbatim>() &&
-      ast::all_empty(element.meta.attributes, connection.after_dot, comments.before_open, comments.after_open);
+      ast::all_empty(element.meta->attributes, connection.after_dot, comments.before_open, comments.after_open);
   if (!has_cells) return {.cells = {connection_bare(connection)}};
   return {
       .cells = {concat(".", named(connection.name)), named_value({}, *connection.value, comments.before_close, Soft)},
@@ -87,11 +87,11 @@ Doc Fmt::layout(const ast::GateInstantiation& gate) const {
   Doc doc = concat(gate.keyword, drive_strength(gate.drive), gate_delays(gate));
   for (const ast::GateInstance& instance : gate.instances) {
     const ast::Meta& meta = instance.meta;
-    append(doc, indent(spaced(meta.leading_comments)), named(instance.name),
+    append(doc, indent(spaced(meta->leading_comments)), named(instance.name),
            instance.name ? spaced(instance.before_open) : tight(instance.before_open), expr_list(instance.terminals));
     if (&instance == &gate.instances.back()) break;
-    append(doc, inline_then(meta.closing_comments, None), ",");
-    if (meta.trailing_comment) append(doc, indent(inline_then({meta.trailing_comment, 1}, None)));
+    append(doc, inline_then(meta->closing_comments, None), ",");
+    if (meta->trailing_comment) append(doc, indent(inline_then({meta->trailing_comment, 1}, None)));
   }
   return concat(doc, semi(gate.before_semi));
 }
@@ -99,7 +99,7 @@ Doc Fmt::layout(const ast::GateInstantiation& gate) const {
 Doc Fmt::assignment(const ast::AssignPair& pair) const {
   const auto& [before, after] = *pair.eq_comments;
   const Doc value = after.empty() ? assign_rhs(expr(pair.rhs)) : indent(spaced(after), expr(pair.rhs));
-  return concat(group(expr(pair.lhs), spaced(before), "=", value), inline_then(pair.meta.closing_comments, None));
+  return concat(group(expr(pair.lhs), spaced(before), "=", value), inline_then(pair.meta->closing_comments, None));
 }
 
 Doc Fmt::layout(const ast::ContAssign& assign) const {
@@ -109,13 +109,13 @@ Doc Fmt::layout(const ast::ContAssign& assign) const {
   Run run(*this);
   run.append(assignment(pairs.front()));
   for (std::size_t i = 1; i < pairs.size(); ++i) {
-    const Comment* const trailing = pairs[i - 1].meta.trailing_comment;
-    run.append(",", after_code(trailing), gap(pairs[i].meta.leading_comments, trailing ? Hard : Line),
+    const Comment* const trailing = pairs[i - 1].meta->trailing_comment;
+    run.append(",", after_code(trailing), gap(pairs[i].meta->leading_comments, trailing ? Hard : Line),
                assignment(pairs[i]));
   }
-  run.append(";", after_code(pairs.back().meta.trailing_comment));
+  run.append(";", after_code(pairs.back().meta->trailing_comment));
   const Doc doc = run.take();
-  return concat("assign", drive_strength(assign.drive), spaced(pairs.front().meta.leading_comments), delay,
+  return concat("assign", drive_strength(assign.drive), spaced(pairs.front().meta->leading_comments), delay,
                 pairs.size() > 1 ? group(indent(doc)) : doc);
 }
 

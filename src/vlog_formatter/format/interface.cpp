@@ -9,11 +9,11 @@ Doc Fmt::layout(const ast::Modport& modport) const {
   };
   Doc doc = "modport";
   for (const ast::ModportDecl& decl : modport.decls) {
-    const Comment* const trailing = decl.meta.trailing_comment;
+    const Comment* const trailing = decl.meta->trailing_comment;
     const bool last = &decl == &modport.decls.back();
-    const bool own_line = &decl != modport.decls.data() && !decl.meta.leading_comments.empty();
-    append(doc, own_line ? Hard : " ", leading_from(decl.meta), named(decl.name), gap(decl.before_open, " "),
-           list(decl.ports, {.dangling = decl.before_close}, entry_of), inline_then(decl.meta.closing_comments, None),
+    const bool own_line = &decl != modport.decls.data() && !decl.meta->leading_comments.empty();
+    append(doc, own_line ? Hard : " ", leading_from(*decl.meta), named(decl.name), gap(decl.before_open, " "),
+           list(decl.ports, {.dangling = decl.before_close}, entry_of), inline_then(decl.meta->closing_comments, None),
            last ? None : ",", after_code(trailing), trailing && !last ? Hard : None);
   }
   return concat(doc, ";");

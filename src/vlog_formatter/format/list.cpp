@@ -9,34 +9,34 @@ namespace {
 
 // Those that stand before the first attribute.
 CommentSpan comments_above(const ast::Meta& meta) {
-  const CommentSpan comments = meta.leading_comments;
-  if (meta.attributes.empty()) return comments;
+  const CommentSpan comments = meta->leading_comments;
+  if (meta->attributes.empty()) return comments;
   return {comments.begin(), std::ranges::find_if(comments, [&](const Comment& comment) {
-            return comment.range.start > meta.attributes.front().range.start;
+            return comment.range.start > meta->attributes.front().range.start;
           })};
 }
 
 }  // namespace
 
 ListItem Fmt::entry(const ast::Meta& meta, const Doc& doc, Comma comma) const {
-  const bool bare = ast::all_empty(meta.leading_comments, meta.attributes);
+  const bool bare = ast::all_empty(meta->leading_comments, meta->attributes);
   return {.above = comments_above(meta),
           .doc = bare ? doc : concat(inline_attributes(meta), doc),
-          .closing = meta.closing_comments,
-          .trailing = meta.trailing_comment,
+          .closing = meta->closing_comments,
+          .trailing = meta->trailing_comment,
           .comma = comma};
 }
 
 // In a list, attributes stay on the line of their entry, and so do the comments among them.
 Doc Fmt::inline_attributes(const ast::Meta& meta) const {
   Doc doc;
-  CommentSpan comments = CommentSpan(meta.leading_comments).subspan(comments_above(meta).size());
+  CommentSpan comments = CommentSpan(meta->leading_comments).subspan(comments_above(meta).size());
   const auto append_comments_before = [&](std::uint32_t offset) {
     for (; !comments.empty() && comments.front().range.start < offset; comments = comments.subspan(1)) {
       append(doc, raw(comments.front()), ends_its_line(comments.front().text) ? Hard : " ");
     }
   };
-  for (const ast::RawText& attribute : meta.attributes) {
+  for (const ast::RawText& attribute : meta->attributes) {
     append_comments_before(attribute.range.start);
     append(doc, Doc::verbatim(attribute.text), " ");
   }
@@ -140,14 +140,14 @@ Doc Fmt::plain_list(ast::List<ast::ExprItem> items) const {
     const ast::Meta& meta = item.meta;
     const bool last = &item == &items.back();
     bool line_ended = false;
-    for (const Comment& comment : meta.leading_comments) {
+    for (const Comment& comment : meta->leading_comments) {
       line_ended = ends_its_line(comment.text);
       append(doc, raw(comment), line_ended ? Hard : " ");
     }
     append(doc, expr(item.expr),
-           last ? inline_comments(meta.closing_comments) : concat(inline_then(meta.closing_comments, None), ","),
-           after_code(meta.trailing_comment));
-    if (meta.trailing_comment && ends_its_line(meta.trailing_comment->text)) {
+           last ? inline_comments(meta->closing_comments) : concat(inline_then(meta->closing_comments, None), ","),
+           after_code(meta->trailing_comment));
+    if (meta->trailing_comment && ends_its_line(meta->trailing_comment->text)) {
       append(doc, Hard);
     } else if (!last) {
       append(doc, " ");

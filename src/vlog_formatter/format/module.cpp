@@ -36,17 +36,17 @@ Doc Fmt::layout(const ast::PackageDecl& package, Level level) const {
 Doc Fmt::split_unit(const ast::Item& item, const Split& split, Level level) const {
   const auto* module = item.get_if<ast::ModuleDecl>();
   const UnitParts unit = module ? unit_parts(*module, level) : unit_parts(item.as<ast::PackageDecl>(), level);
-  const ast::Meta above{.leading_comments = item.meta.leading_comments, .attributes = item.meta.attributes};
+  const ast::Surroundings above{.leading_comments = item.meta->leading_comments, .attributes = item.meta->attributes};
   const fence::Region* closing = fence::region_at(kept_.regions, split.end_keyword);
   return concat(
       member(above, item.range.start, [&] { return unit.head; }), unit.body,
-      closing ? region_text(*closing) : concat(kept_gap(split.end_keyword), unit.closing, trailing(item.meta)));
+      closing ? region_text(*closing) : concat(kept_gap(split.end_keyword), unit.closing, trailing(*item.meta)));
 }
 
 Doc Fmt::module_head(const ast::ModuleDecl& module, Level level) const {
   Doc imports;
   for (const ast::HeaderImport& import : module.imports) {
-    append(imports, indent(Hard, with_meta(import.meta, concat("import ", join_paths(import.paths), ";"))), Hard);
+    append(imports, indent(Hard, with_meta(*import.meta, concat("import ", join_paths(import.paths), ";"))), Hard);
   }
   return concat(word_then(module.keyword, module.after_keyword), named(module.name), imports,
                 module.params ? param_ports(*module.params, level) : None, inline_then(module.before_ports, None),
@@ -92,7 +92,7 @@ Row Fmt::param_port_cells(const ast::ListElem<ast::ParamPort>& element) const {
   const ast::ParamPort& port = element.value;
   const bool has_cells =
       port.default_value && (port.keyword != Kw::None || port.is_type || !port.data_type.is_implicit()) &&
-      ast::all_empty(element.meta.attributes, port.after_keyword, port.before_name, port.default_comments);
+      ast::all_empty(element.meta->attributes, port.after_keyword, port.before_name, port.default_comments);
   const std::optional<std::uint32_t> eq = has_cells ? source_.eq_offset(port.default_value->range.start) : std::nullopt;
   if (!eq) return {.cells = {param_port_plain(port)}};
   return {.cells = {words({port.keyword, port.is_type ? "type" : None, data_type(port.data_type)}),
@@ -105,7 +105,7 @@ Row Fmt::ansi_port_cells(const ast::ListElem<ast::AnsiPort>& element) const {
   const ast::AnsiPort& port = element.value;
   const Doc name =
       concat(spaced_dims(named(port.name), port.dims), eq_default(*port.default_comments, port.default_value));
-  if (!ast::all_empty(element.meta.attributes, port.after_direction, port.before_name)) {
+  if (!ast::all_empty(element.meta->attributes, port.after_direction, port.before_name)) {
     return {.cells = {concat(word_then(port.direction, port.after_direction), word_then(port.net_type),
                              type_then(port.data_type, port.before_name), name)}};
   }

@@ -38,7 +38,8 @@ Doc Fmt::layout(const ast::CodeBlock& block) const {
   if (ast::all_empty(block.stmts, block.before_close)) return "{}";
   if (block.stmts.size() == 1 && block.before_close.empty()) {
     const ast::Stmt& only = block.stmts.front();
-    const bool bare = ast::all_empty(only.meta.leading_comments, only.meta.attributes) && !only.meta.trailing_comment;
+    const bool bare =
+        ast::all_empty(only.meta->leading_comments, only.meta->attributes) && !only.meta->trailing_comment;
     if (bare && is_simple(only) && !only.is<ast::MacroCall>())
       return group("{", indent(Line, stmt_kind(only)), Line, "}");
   }

@@ -79,7 +79,7 @@ Doc Fmt::kept_gap(std::uint32_t offset) const {
 }
 
 // An item or a statement with its comments, or what is left of it to print when it is kept.
-Doc Fmt::member(const ast::Meta& meta, std::uint32_t start, base::FunctionRef<Doc()> layout) const {
+Doc Fmt::member(const ast::Surroundings& meta, std::uint32_t start, base::FunctionRef<Doc()> layout) const {
   if (kept_.regions.empty() && kept_.gaps.empty()) return with_meta(meta, layout());
   const Doc above =
       kept_gap(meta.leading_comments.empty() ? start : std::min(start, meta.leading_comments.front().range.start));
@@ -96,9 +96,9 @@ Doc Fmt::body(const Doc& members, CommentSpan closing) const {
 // The same for a block, where a comment after the opener stays on its line: `begin // why`.
 Doc Fmt::nest(const ast::Meta& first, vlog_parser::TextRange first_range, const Doc& sequence,
               CommentSpan closing) const {
-  const bool head_comment = !first.leading_comments.empty() &&
-                            first.leading_comments.front().range.start < first_range.start &&
-                            !is_first_on_line(first.leading_comments.front());
+  const bool head_comment = !first->leading_comments.empty() &&
+                            first->leading_comments.front().range.start < first_range.start &&
+                            !is_first_on_line(first->leading_comments.front());
   return concat(indent(head_comment ? Doc::space_before_comment(0) : Hard, sequence, dangling(closing)), Hard);
 }
 
@@ -126,12 +126,12 @@ Doc Fmt::stmt_seq(ast::List<ast::Stmt> stmts) const {
 Doc Fmt::item_docs(const ast::Item& item, Level level) const {
   const auto split = std::ranges::lower_bound(kept_.splits, item.range.start, {}, &Split::item_start);
   if (split != kept_.splits.end() && split->item_start == item.range.start) return split_unit(item, *split, level);
-  return member(item.meta, item.range.start, [&] { return item_kind(item, level); });
+  return member(*item.meta, item.range.start, [&] { return item_kind(item, level); });
 }
 
 // The second `;` of `wire a;;` stays where it is.
 bool Fmt::follows_on_line(const ast::Item& item, const ast::Item& previous) const {
-  return item.is<ast::Empty>() && ast::all_empty(item.meta.leading_comments, item.meta.attributes) &&
+  return item.is<ast::Empty>() && ast::all_empty(item.meta->leading_comments, item.meta->attributes) &&
          !fence::region_at(kept_.regions, item.range.start) && previous.range.end <= item.range.start &&
          !source_.slice(previous.range.end, item.range.start).contains('\n');
 }
@@ -207,7 +207,7 @@ Doc Fmt::param_or_item(const ast::Item& item, const ast::Item* end, std::span<co
   if (params.empty()) params = aligned_params({&item, end}, level);
   const Row& row = params.front();
   params = params.subspan(1);
-  return member(item.meta, item.range.start, [&] { return concat(render_row(row, DeclarationTable, *this), ";"); });
+  return member(*item.meta, item.range.start, [&] { return concat(render_row(row, DeclarationTable, *this), ";"); });
 }
 
 // A long body is printed while it is laid out, so that its documents stay few and close at hand.

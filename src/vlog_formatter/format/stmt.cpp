@@ -72,8 +72,9 @@ Doc Fmt::phrase(const ast::DoWhile& loop) const {
 
 Doc Fmt::layout(const ast::Labeled& labeled) const {
   const ast::Meta& meta = labeled.stmt->meta;
-  const Doc between = meta.attributes.empty() ? gap(meta.leading_comments, meta.leading_comments.empty() ? " " : Hard)
-                                              : concat(" ", leading_from(meta));
+  const Doc between = meta->attributes.empty()
+                          ? gap(meta->leading_comments, meta->leading_comments.empty() ? " " : Hard)
+                          : concat(" ", leading_from(*meta));
   return concat(named(labeled.label), ":", between, bare_stmt(*labeled.stmt));
 }
 
@@ -135,13 +136,13 @@ Doc Fmt::sens_items(ast::List<ast::SensItem> items) const {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ast::SensItem& item = items[i];
     const ast::SensSeparator next = i + 1 < items.size() ? items[i + 1].separator : ast::SensSeparator::None;
-    doc.append(gap(item.meta.leading_comments, i > 0 ? Line : None), item.edge,
+    doc.append(gap(item.meta->leading_comments, i > 0 ? Line : None), item.edge,
                gap(item.after_edge, item.edge == Kw::None ? None : " "), expr(item.expr), item.iff ? " iff " : None,
                expr(item.iff));
     if (next == ast::SensSeparator::Or) {
-      doc.append(gap(item.meta.closing_comments, " "), "or");
+      doc.append(gap(item.meta->closing_comments, " "), "or");
     } else {
-      doc.append(gap(item.meta.closing_comments, None), next == ast::SensSeparator::Comma ? "," : None);
+      doc.append(gap(item.meta->closing_comments, None), next == ast::SensSeparator::Comma ? "," : None);
     }
   }
   return doc.take();

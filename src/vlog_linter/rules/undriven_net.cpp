@@ -47,7 +47,7 @@ std::vector<std::string_view> attribute_names(std::string_view attribute) {
 
 // A formal tool gives a value of its choosing to a variable declared with one of these.
 bool solver_drives(const ast::Meta& meta) {
-  return std::ranges::any_of(meta.attributes, [](const ast::RawText& attribute) {
+  return std::ranges::any_of(meta->attributes, [](const ast::RawText& attribute) {
     return std::ranges::any_of(attribute_names(attribute.text), [](std::string_view name) {
       return name == "anyconst" || name == "anyseq" || name == "allconst" || name == "allseq";
     });

@@ -131,14 +131,53 @@ struct RawText {
   std::uint32_t col = 0;  // of its first byte, 1-based
 };
 
-// What surrounds an item, a statement or an element of a list.
-struct Meta {
+// The comments and attributes around an item, a statement or an element of a list.
+struct Surroundings {
   Comments leading_comments;
   Comments closing_comments;  // after it, before the `,` or the closer that follows
   base::ThinSpan<RawText> attributes;
   const Comment* trailing_comment = nullptr;  // optional
-  bool blank_before = false;                  // before its first leading comment, else before its first token
+
+  bool empty() const { return all_empty(leading_comments, closing_comments, attributes) && !trailing_comment; }
 };
+
+// What surrounds an item, a statement or an element of a list. A generated file has hundreds of thousands of them and
+// nearly all have nothing around them, so a Meta is one word: a pointer to its surroundings, made only when there are
+// any, whose lowest bit tells whether a blank line stands before it. It reads the same either way.
+class Meta {
+ public:
+  Meta() = default;
+  explicit Meta(bool blank_before) : bits_(blank_before ? BlankBefore : 0) {}
+
+  const Surroundings& operator*() const {
+    const auto* const record = reinterpret_cast<const Surroundings*>(bits_ & ~BlankBefore);
+    return record ? *record : Nothing;
+  }
+  const Surroundings* operator->() const { return &**this; }
+
+  // Before its first leading comment, else before its first token.
+  bool blank_before() const { return (bits_ & BlankBefore) != 0; }
+
+  // Changes one of its surroundings. A record is never changed, since copies of a Meta share it: the new
+  // surroundings go into a record of their own in `arena`, unless they are empty.
+  template <class Field>
+  void change(Field Surroundings::* field, Field value, base::Arena& arena) {
+    if ((**this).*field == value) return;
+    Surroundings changed = **this;
+    changed.*field = value;
+    const auto record = changed.empty() ? 0 : reinterpret_cast<std::uintptr_t>(arena.make(changed));
+    bits_ = record | (bits_ & BlankBefore);
+  }
+
+ private:
+  static constexpr std::uintptr_t BlankBefore = 1;
+  static_assert(alignof(Surroundings) > BlankBefore);
+  static constexpr Surroundings Nothing{};
+
+  std::uintptr_t bits_ = 0;
+};
+
+static_assert(sizeof(Meta) == sizeof(void*));
 
 struct Name {
   std::string_view text;

@@ -216,33 +216,30 @@ class Lexer {
 
   // Makes the token that runs from the cursor to `end`, and moves the cursor there.
   Token& add_token(TokenKind kind, std::size_t end) {
-    const std::uint32_t comments = gap_.empty() ? 0 : attach_gap();
+    const bool commented = !gap_.empty() && attach_gap();
     Token& token = tokens_.push_back(
-        Token{.range = range_to(end), .comments = comments, .kind = kind, .blank_before = after_blank_line()});
+        Token{.range = range_to(end), .kind = kind, .blank_before = after_blank_line(), .commented = commented});
     pos_ = end;
     return token;
   }
 
-  // Gives the last token its trailing comment, and returns the comments of the next one. Out of line, since most
-  // tokens have no comment and the loop stays small without it.
-  [[gnu::noinline]] std::uint32_t attach_gap() {
+  // Gives the last token its trailing comment, and records the leading comments of the next one, telling whether it
+  // has any. Out of line, since most tokens have no comment and the loop stays small without it.
+  [[gnu::noinline]] bool attach_gap() {
     const std::span<const Comment> trailing = std::span(gap_).first(trailing_count_);
     const std::span<const Comment> leading = std::span(gap_).subspan(trailing_count_);
     if (!trailing.empty()) {
+      // The last token's record, if it has one, is the latest: records are made in the order of their tokens.
       Token& last = tokens_.back();
-      if (!last.comments) last.comments = record_comments({});
-      comments_[last.comments - 1].trailing = side_.make(merged(trailing));
+      if (!last.commented) comments_.push_back({.start = last.range.start});
+      last.commented = true;
+      comments_.back().trailing = side_.make(merged(trailing));
     }
-    const std::uint32_t comments = leading.empty() ? 0 : record_comments(Comments::copy_of(leading, side_));
+    if (!leading.empty())
+      comments_.push_back({.leading = Comments::copy_of(leading, side_), .start = static_cast<std::uint32_t>(pos_)});
     gap_.clear();
     trailing_count_ = 0;
-    return comments;
-  }
-
-  // 1 + the index of the new record.
-  std::uint32_t record_comments(Comments leading) {
-    comments_.push_back({.leading = leading});
-    return static_cast<std::uint32_t>(comments_.size());
+    return !leading.empty();
   }
 
   Comment merged(std::span<const Comment> parts) {
@@ -304,6 +301,16 @@ class Lexer {
   std::size_t trailing_count_ = 0;  // how many of them trail that token
 };
 
+void index_comments(TokenList& list, std::size_t text_size) {
+  list.comment_stretches.reserve((text_size >> TokenList::CommentStretchBits) + 2);
+  for (std::uint32_t record = 0; record < list.comments.size(); ++record) {
+    const std::size_t stretch = list.comments[record].start >> TokenList::CommentStretchBits;
+    list.comment_stretches.resize(std::max(list.comment_stretches.size(), stretch + 1), record);
+  }
+  const auto count = static_cast<std::uint32_t>(list.comments.size());
+  list.comment_stretches.resize((text_size >> TokenList::CommentStretchBits) + 2, count);
+}
+
 base::Result<TokenList, LexError> lex(std::shared_ptr<SourceText> source, base::Room room) {
   const std::string_view text = source->text;
   base::ensure(text.size() < std::numeric_limits<std::uint32_t>::max(), "a source text must be smaller than 4 GiB");
@@ -311,6 +318,7 @@ base::Result<TokenList, LexError> lex(std::shared_ptr<SourceText> source, base::
   list.tokens = TokenStore(std::move(room), text.size() / TypicalBytesPerToken + 1);
   TRY(Lexer(*source, list).run());
   list.tokens.shrink_to_fit();
+  index_comments(list, text.size());
   list.source = std::move(source);
   return list;
 }
@@ -333,6 +341,15 @@ std::string_view TokenList::side_text(const Token& token) const {
   const auto side = std::ranges::lower_bound(side_texts, token.range.start, {}, &SideText::start);
   base::ensure(side != side_texts.end() && side->start == token.range.start, "a token's side text is missing");
   return side->text;
+}
+
+const TokenComments& TokenList::comments_of(const Token& token) const {
+  const std::uint32_t stretch = token.range.start >> CommentStretchBits;
+  const std::span<const TokenComments> near = std::span(comments).subspan(
+      comment_stretches[stretch], comment_stretches[stretch + 1] - comment_stretches[stretch]);
+  const auto found = std::ranges::lower_bound(near, token.range.start, {}, &TokenComments::start);
+  base::ensure(found != near.end() && found->start == token.range.start, "a token's comments are missing");
+  return *found;
 }
 
 LineCol TokenList::line_col(std::uint32_t offset) const {

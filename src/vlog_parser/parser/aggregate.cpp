@@ -46,7 +46,7 @@ Parsed<EnumMembersFragment> Parser::parse_enum_members(Sym closer) {
     const Declarator read = TRY(parse_declarator(&Parser::parse_implication));
     EnumMember& member = members.push({read.meta, read.name, read.dims, read.eq_comments, read.init, read.range});
     member.comma = eat_comma_after(member.meta);
-    if (!member.comma) member.meta.trailing_comment = take_trailing();
+    if (!member.comma) take_trailing_into(member.meta);
     // A directive may stand in place of a comma, and a comma before it may be the last.
     const bool directive_seen = take_list_directives(directives, members.size());
     if (directive_seen ? !is_fragment && at(closer) : !member.comma) break;
@@ -101,7 +101,7 @@ Parsed<StructMember> Parser::parse_struct_member() {
   member.declarators = TRY(parse_declarator_list());
   TRY(expect_sym(Sym::Semi));
   member.range = span_from(start);
-  member.meta.trailing_comment = take_trailing();
+  take_trailing_into(member.meta);
   return member;
 }
 

@@ -46,7 +46,7 @@ Parsed<CaseItem> Parser::parse_case_item() {
   const Meta meta = take_meta();
   const auto [labels, before_colon] = TRY(parse_case_labels());
   CaseItem item{meta, labels, before_colon, make(TRY(parse_stmt_or_recover())), span_from(start)};
-  item.meta.trailing_comment = take_trailing();
+  take_trailing_into(item.meta);
   return item;
 }
 

@@ -27,7 +27,7 @@ Parsed<ClockingItem> Parser::parse_clocking_item() {
   const ClockingItemKind kind = at(Kw::Default) ? ClockingItemKind(make(TRY(parse_clocking_defaults())))
                                                 : ClockingItemKind(make(TRY(parse_clocking_signals())));
   ClockingItem item{kind, span_from(start), meta, TRY(expect_after_gap(Sym::Semi))};
-  item.meta.trailing_comment = take_trailing();
+  take_trailing_into(item.meta);
   return item;
 }
 

@@ -79,19 +79,20 @@ const Comment* Cursor::merge_trailing() {
 void Cursor::take_attribute_run(Meta& meta) {
   auto attributes = new_list<RawText>();
   auto comments = new_list<Comment>();
-  for (const Comment& comment : meta.leading_comments) comments.push(comment);
+  for (const Comment& comment : meta->leading_comments) comments.push(comment);
   while (at(TokenKind::Attribute)) {
     attributes.push(take_raw_text());
     for (const Comment& comment : take_dangling()) comments.push(comment);
   }
-  meta.attributes = base::ThinSpan<RawText>::copy_of(attributes.view(), arena_);
-  meta.leading_comments = Comments::copy_of(comments.view(), arena_);
+  meta.change(&Surroundings::attributes, base::ThinSpan<RawText>::copy_of(attributes.view(), arena_), arena_);
+  meta.change(&Surroundings::leading_comments, Comments::copy_of(comments.view(), arena_), arena_);
 }
 
 void Cursor::take_closing(Meta& meta) {
-  gathered_.assign(meta.closing_comments.begin(), meta.closing_comments.end());
-  if (meta.trailing_comment) gathered_.push_back(*std::exchange(meta.trailing_comment, nullptr));
-  meta.closing_comments = take_since(0);
+  gathered_.assign(meta->closing_comments.begin(), meta->closing_comments.end());
+  if (const Comment* const trailing = meta->trailing_comment) gathered_.push_back(*trailing);
+  meta.change(&Surroundings::trailing_comment, static_cast<const Comment*>(nullptr), arena_);
+  meta.change(&Surroundings::closing_comments, take_since(0), arena_);
 }
 
 Comments Cursor::concat(Comments first, Comments second) {

@@ -66,7 +66,7 @@ Parsed<ConstraintItem> Parser::parse_constraint_item() {
   const ConstraintItemKind kind = TRY(parse_constraint_item_kind());
   const bool needs_semi = kind.is<ConstraintExpr, SolveBefore, ConstraintUnique, DisableSoft>();
   const Comments semi_comments = needs_semi ? TRY(expect_after_gap(Sym::Semi)) : Comments{};
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return ConstraintItem{kind, span_from(start), meta, semi_comments};
 }
 

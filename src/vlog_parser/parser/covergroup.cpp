@@ -26,7 +26,7 @@ Parsed<Node> Parser::parse_coverage_item(const Read& read_declaration) {
   Meta meta = take_meta();
   const auto kind = TRY(read_kind());
   const Comments before_semi = needs_semi(kind) ? TRY(expect_after_gap(Sym::Semi)) : Comments{};
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return Node{kind, span_from(start), meta, before_semi};
 }
 

@@ -88,7 +88,7 @@ class Cursor {
   // ---- Consuming. The comments of a consumed token become pending.
 
   void skip() {
-    if (current().comments) [[unlikely]] {
+    if (current().has_comments()) [[unlikely]] {
       hold_comments();
     }
     place_.token += !at_eof();
@@ -237,22 +237,25 @@ class Cursor {
   // At the first token of a node.
   Meta take_meta() {
     const Comments leading = take_dangling();
-    return {.leading_comments = leading,
-            .blank_before = leading.empty() ? current().blank_before : leading.front().blank_before};
+    Meta meta(leading.empty() ? current().blank_before : leading.front().blank_before);
+    meta.change(&Surroundings::leading_comments, leading, arena_);
+    return meta;
   }
+  // The pending trailing comments as the trailing comment of a node.
+  void take_trailing_into(Meta& meta) { meta.change(&Surroundings::trailing_comment, take_trailing(), arena_); }
   void take_attrs(Meta& meta) {
     if (at(TokenKind::Attribute)) take_attribute_run(meta);
   }
   // At the `,` or the closer after a node: its trailing comment and all that dangle become its closing comments.
   void take_before(Meta& meta) {
-    if (meta.trailing_comment || has_comments()) take_closing(meta);
+    if (meta->trailing_comment || has_comments()) take_closing(meta);
   }
   // Consumes the `,` after a list element, if there is one, and gives the element the comments on both sides.
   bool eat_comma_after(Meta& meta) {
     if (!at(Sym::Comma)) return false;
     take_before(meta);
     skip();
-    meta.trailing_comment = take_trailing();
+    take_trailing_into(meta);
     return true;
   }
 
@@ -318,7 +321,7 @@ class Cursor {
   };
 
   std::uint32_t consumed_end() const { return place_.token == first_ ? 0 : previous().range.end; }
-  bool has_comments() const { return place_.trailing || place_.leading || current().comments; }
+  bool has_comments() const { return place_.trailing || place_.leading || current().has_comments(); }
 
   std::unexpected<const Failure*> chain_too_long() { return make_error("expression chain too long (limit 1024)"); }
   Parsed<const Expr*> expr_over_operands(ExprKind kind, std::uint32_t start);

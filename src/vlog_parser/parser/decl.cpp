@@ -23,7 +23,7 @@ Parsed<List<Declarator>> Parser::parse_declarator_list(ExprReader read_value) {
   do declarators.push(TRY(parse_declarator(read_value)));
   while (eat_comma_after(declarators.back().meta));
   Meta& last = declarators.back().meta;
-  last.trailing_comment = take_trailing();
+  take_trailing_into(last);
   if (at(Sym::Semi) && !tokens_.leading(current()).empty()) take_before(last);
   return declarators.finish();
 }

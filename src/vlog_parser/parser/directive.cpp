@@ -23,7 +23,7 @@ bool Parser::take_list_directives(ListDirectives& directives, std::size_t index)
 ListDirective Parser::take_list_directive(std::size_t index) {
   ListDirective line{.meta = take_meta(), .index = index};
   line.text = take_raw_text();
-  line.meta.trailing_comment = take_trailing();
+  take_trailing_into(line.meta);
   return line;
 }
 

@@ -69,7 +69,7 @@ Parsed<List<ExprItem>> Parser::parse_expr_list(const ExprItem& first, Sym closer
     items.push(TRY(parse_expr_item(may_omit ? Omitted::Allowed : Omitted::Refused)));
   }
   Meta& last = items.back().meta;
-  last.trailing_comment = take_trailing();
+  take_trailing_into(last);
   if (at(closer)) take_before(last);
   return items.finish();
 }

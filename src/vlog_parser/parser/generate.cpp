@@ -84,7 +84,7 @@ Parsed<GenCaseItem> Parser::parse_gen_case_item() {
   const Meta meta = take_meta();
   const auto [labels, before_colon] = TRY(parse_case_labels());
   GenCaseItem item{meta, labels, before_colon, TRY(parse_gen_block()), span_from(start)};
-  item.meta.trailing_comment = take_trailing();
+  take_trailing_into(item.meta);
   return item;
 }
 

@@ -90,7 +90,7 @@ Parsed<ListElem<Connection>> Parser::parse_connection() {
     connection.value = TRY(parse_expr_or_type());
   }
   connection.range = span_from(start);
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return ListElem<Connection>{meta, connection};
 }
 

@@ -57,7 +57,7 @@ Parsed<Item> Parser::parse_item() {
     if (!text) return base::fail(kind.error());
     kind = make(Verbatim{*text});
   }
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return Item{*kind, span_from(start), meta};
 }
 

@@ -58,7 +58,7 @@ Parsed<ModportPort> Parser::parse_modport_port() {
 
 bool Parser::end_group(Meta& meta) {
   if (eat_comma_after(meta)) return true;
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return false;
 }
 

@@ -25,7 +25,7 @@ Parsed<List<HeaderImport>> Parser::parse_header_imports() {
   auto imports = new_list<HeaderImport>();
   while (at(Kw::Import)) {
     HeaderImport& import = imports.push({take_meta(), TRY(parse_import_list())});
-    import.meta.trailing_comment = take_trailing();
+    take_trailing_into(import.meta);
   }
   return imports.finish();
 }
@@ -93,7 +93,7 @@ Parsed<ListElem<ParamPort>> Parser::parse_param_port() {
   param.default_value = init.value;
   param.range = span_from(start);
   if (param.is_type) param.data_type = implicit_type();
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return ListElem<ParamPort>{meta, param};
 }
 
@@ -116,8 +116,8 @@ Parsed<PortList> Parser::parse_port_list() {
   TRY(close_list(diagnostics_before));
 
   // Without a `;` the header has no other place for the comment after the `)`.
-  if (!at(Sym::Semi) && !ansi.empty() && !ansi.back().raw && !ansi.back().meta.trailing_comment) {
-    ansi.back().meta.trailing_comment = take_trailing();
+  if (!at(Sym::Semi) && !ansi.empty() && !ansi.back().raw && !ansi.back().meta->trailing_comment) {
+    take_trailing_into(ansi.back().meta);
   }
   return PortList{kind, ansi.finish(), non_ansi.finish(), directives.lines.finish(), dangling};
 }
@@ -147,13 +147,13 @@ Parsed<ListElem<AnsiPort>> Parser::parse_ansi_port() {
   port.default_comments = init.comments;
   port.default_value = init.value;
   port.range = span_from(start);
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return ListElem<AnsiPort>{meta, port};
 }
 
 Parsed<ListElem<NonAnsiPort>> Parser::parse_non_ansi_port() {
   ListElem<NonAnsiPort> port{take_meta(), {TRY(expect_name())}};
-  port.meta.trailing_comment = take_trailing();
+  take_trailing_into(port.meta);
   return port;
 }
 

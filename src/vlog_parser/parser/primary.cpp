@@ -98,7 +98,7 @@ Parsed<const Expr*> Parser::parse_concat() {
   if (at(Sym::Shl, Sym::Shr)) return parse_stream_concat(start);
   const ExprItem first = TRY(parse_expr_item());
   if (at(Sym::LBrace)) {
-    return expr_at(Replicate{first.meta.leading_comments, first.expr, TRY(parse_inner_braces())}, start);
+    return expr_at(Replicate{first.meta->leading_comments, first.expr, TRY(parse_inner_braces())}, start);
   }
   const List<ExprItem> items = TRY(parse_expr_list(first, Sym::RBrace));
   TRY(expect_sym(Sym::RBrace));

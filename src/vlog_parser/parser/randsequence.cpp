@@ -35,7 +35,7 @@ Parsed<Production> Parser::parse_production() {
   production.rules = rules.finish();
   production.range = span_from(start);
   production.before_semi = TRY(expect_after_gap(Sym::Semi));
-  production.meta.trailing_comment = take_trailing();
+  take_trailing_into(production.meta);
   return production;
 }
 
@@ -122,7 +122,7 @@ Parsed<ProdCaseItem> Parser::parse_rs_case_item() {
   arm.item = make(TRY(parse_prod_item()));
   arm.range = span_from(start);
   arm.before_semi = TRY(expect_after_gap(Sym::Semi));
-  arm.meta.trailing_comment = take_trailing();
+  take_trailing_into(arm.meta);
   return arm;
 }
 

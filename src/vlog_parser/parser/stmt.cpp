@@ -24,7 +24,7 @@ Parsed<Stmt> Parser::parse_stmt() {
     if (!text) return base::fail(kind.error());
     kind = make(Verbatim{*text});
   }
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return Stmt{*kind, span_from(start), meta, std::exchange(semi_comments_, {})};
 }
 

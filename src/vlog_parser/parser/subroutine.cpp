@@ -77,7 +77,7 @@ Parsed<ListElem<TfArg>> Parser::parse_tf_arg(PortNames names) {
   arg.default_comments = init.comments;
   arg.default_value = init.value;
   arg.range = span_from(start);
-  meta.trailing_comment = take_trailing();
+  take_trailing_into(meta);
   return ListElem<TfArg>{meta, arg};
 }
 

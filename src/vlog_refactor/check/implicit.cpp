@@ -158,7 +158,7 @@ std::optional<Form> template_of(std::string_view text, std::string_view old_name
   if (!tokens) return std::nullopt;
   std::vector<std::string_view> pieces;
   for (const vlog_parser::Token& token : tokens->tokens) {
-    if (token.comments) return std::nullopt;
+    if (token.has_comments()) return std::nullopt;
     if (token.kind == vlog_parser::TokenKind::Eof) continue;
     if (token.kind == vlog_parser::TokenKind::Symbol) {
       pieces.push_back(tokens->text(token));

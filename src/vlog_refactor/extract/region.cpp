@@ -21,10 +21,10 @@ TextRange extent(const ast::Item& item, TextRange selection) {
     wide.start = std::min(wide.start, piece.start);
     wide.end = std::max(wide.end, piece.end);
   };
-  for (const vlog_parser::Comment& comment : item.meta.leading_comments) take(comment.range);
-  for (const vlog_parser::Comment& comment : item.meta.closing_comments) take(comment.range);
-  if (item.meta.trailing_comment) take(item.meta.trailing_comment->range);
-  for (const ast::RawText& attribute : item.meta.attributes) take(attribute.range);
+  for (const vlog_parser::Comment& comment : item.meta->leading_comments) take(comment.range);
+  for (const vlog_parser::Comment& comment : item.meta->closing_comments) take(comment.range);
+  if (item.meta->trailing_comment) take(item.meta->trailing_comment->range);
+  for (const ast::RawText& attribute : item.meta->attributes) take(attribute.range);
   wide.end = std::max(wide.end, wide.start);
   return wide;
 }

@@ -187,10 +187,10 @@ TextRange span_of_body(const ast::ModuleDecl& module) {
   };
   for (const ast::Item& item : module.items) {
     cover(item.range);
-    for (const vlog_parser::Comment& comment : item.meta.leading_comments) cover(comment.range);
-    for (const vlog_parser::Comment& comment : item.meta.closing_comments) cover(comment.range);
-    for (const ast::RawText& attribute : item.meta.attributes) cover(attribute.range);
-    if (item.meta.trailing_comment) cover(item.meta.trailing_comment->range);
+    for (const vlog_parser::Comment& comment : item.meta->leading_comments) cover(comment.range);
+    for (const vlog_parser::Comment& comment : item.meta->closing_comments) cover(comment.range);
+    for (const ast::RawText& attribute : item.meta->attributes) cover(attribute.range);
+    if (item.meta->trailing_comment) cover(item.meta->trailing_comment->range);
   }
   for (const vlog_parser::Comment& comment : module.before_end) cover(comment.range);
   return start == UINT32_MAX ? TextRange{} : TextRange{start, end};

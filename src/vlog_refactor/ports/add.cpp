@@ -106,7 +106,7 @@ base::Result<std::vector<TextEdit>> header_edits(std::string_view text, std::spa
     inserted = fmt::format("{}{}  {};", eol, indent, port.declaration);
   } else {
     const ast::Item& first = module.items.front();
-    at = first.meta.leading_comments.empty() ? first.range.start : first.meta.leading_comments.front().range.start;
+    at = first.meta->leading_comments.empty() ? first.range.start : first.meta->leading_comments.front().range.start;
     inserted = fmt::format("{};{}{}", port.declaration, eol, list::line_indent(text, at));
   }
   TRY(guard_conditionals(body_directives(module.items), at, fmt::format("the body of `{}`", module.name.text), text,

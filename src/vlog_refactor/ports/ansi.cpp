@@ -143,11 +143,11 @@ std::vector<Comment> comments_of(const vlog_parser::TokenList& tokens) {
 
 base::Result<Carried> carried(std::string_view text, std::string_view module, const ast::Item& declaration,
                               std::span<const Comment> comments) {
-  const std::uint32_t start = declaration.meta.leading_comments.empty()
+  const std::uint32_t start = declaration.meta->leading_comments.empty()
                                   ? declaration.range.start
-                                  : declaration.meta.leading_comments.front().range.start;
+                                  : declaration.meta->leading_comments.front().range.start;
   const std::uint32_t end =
-      declaration.meta.trailing_comment ? declaration.meta.trailing_comment->range.end : declaration.range.end;
+      declaration.meta->trailing_comment ? declaration.meta->trailing_comment->range.end : declaration.range.end;
   Carried result;
   // The comments are sorted: bisect to the first one that may lie in the stretch.
   const auto first = std::ranges::lower_bound(comments, start, {}, [](const Comment& c) { return c.range.start; });
@@ -175,11 +175,11 @@ base::Result<std::vector<TextEdit>> convert_edits(std::string_view text, const b
 
   for (const merge::Absorbed& record : absorbed) {
     for (const ast::Item* declaration : record.declarations) {
-      if (!declaration->meta.attributes.empty()) {
+      if (!declaration->meta->attributes.empty()) {
         return base::fail(fmt::format(
             "`{}` on `{}`'s declaration of `{}` would be dropped, and tarvex does not decide where an attribute "
             "belongs in an ANSI port list; move the attribute onto the port by hand, and it made no edits.",
-            base::trim(declaration->meta.attributes.front().text), name, record.name));
+            base::trim(declaration->meta->attributes.front().text), name, record.name));
       }
     }
   }

@@ -52,7 +52,7 @@ std::vector<std::string> port_action_modules_in(ast::List<ast::Item> items, std:
     if (module.items.empty()) return {*name};
     const ast::Item& first = module.items.front();
     const std::uint32_t start =
-        first.meta.leading_comments.empty() ? first.range.start : first.meta.leading_comments.front().range.start;
+        first.meta->leading_comments.empty() ? first.range.start : first.meta->leading_comments.front().range.start;
     if (offset < start) return {*name};
   }
   return {};
