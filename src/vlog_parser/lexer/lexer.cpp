@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/defines.hpp"
+#include "vlog_parser/lexer/keywords.hpp"
 #include "vlog_parser/lexer/scan.hpp"
 
 namespace vlog_parser {
@@ -121,7 +122,7 @@ class Lexer {
 
   void read_word() {
     const std::size_t end = word_end();
-    const Kw keyword = keyword_of({bytes_ + pos_, end - pos_});
+    const Kw keyword = keywords::find({bytes_ + pos_, end - pos_});
     add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end).kw = keyword;
   }
 
@@ -210,7 +211,12 @@ class Lexer {
     const TextRange range = range_to(trimmed_end(*end));
     gap_.push_back(
         {.text = range.slice(text_), .range = range, .line = line_, .col = col(), .blank_before = after_blank_line()});
-    advance(pos_, *end);
+    // A line comment ends before its line feed, so only a block comment can pass a line.
+    if (bytes_[pos_ + 1] == '*') {
+      advance(pos_, *end);
+    } else {
+      pos_ = *end;
+    }
     return {};
   }
 
