@@ -126,10 +126,11 @@ class Lexer {
     add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end).kw = keyword;
   }
 
+  // Most bytes of a text are in words: the loop is a load and a look-up a byte.
   std::size_t word_end() const {
-    std::size_t end = pos_ + 1;
-    while (WordChars[bytes_[end]]) ++end;
-    return end;
+    const char* end = bytes_ + pos_ + 1;
+    while (WordChars[*end]) ++end;
+    return end - bytes_;
   }
 
   void read_symbol() {
