@@ -123,7 +123,7 @@ class Lexer {
   void read_word() {
     const std::size_t end = word_end();
     const Kw keyword = keywords::find({bytes_ + pos_, end - pos_});
-    add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end).kw = keyword;
+    add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end, keyword);
   }
 
   // Most bytes of a text are in words: the loop is a load and a look-up a byte.
@@ -137,7 +137,7 @@ class Lexer {
     Sym symbol = longer(Sym::None, bytes_[pos_]);
     std::size_t end = pos_ + 1;
     while (longer(symbol, bytes_[end]) != Sym::None) symbol = longer(symbol, bytes_[end++]);
-    add_token(TokenKind::Symbol, end).sym = symbol;
+    add_token(TokenKind::Symbol, end, Kw::None, symbol);
   }
 
   Step read_other() {
@@ -156,7 +156,7 @@ class Lexer {
     } else if (first == '$' && WordChars[bytes_[pos_ + 1]]) {
       add_token(TokenKind::SystemIdent, word_end());
     } else if (text_.substr(pos_).starts_with("<->")) {  // the one symbol that `Longer` cannot reach: `<-` is none
-      add_token(TokenKind::Symbol, pos_ + 3).sym = Sym::Equiv;
+      add_token(TokenKind::Symbol, pos_ + 3, Kw::None, Sym::Equiv);
     } else if (longer(Sym::None, first) != Sym::None) {
       read_symbol();
     } else {
@@ -221,11 +221,16 @@ class Lexer {
     return {};
   }
 
-  // Makes the token that runs from the cursor to `end`, and moves the cursor there.
-  Token& add_token(TokenKind kind, std::size_t end) {
+  // Makes the token that runs from the cursor to `end`, and moves the cursor there. Its id comes along, so that the
+  // token is written once.
+  Token& add_token(TokenKind kind, std::size_t end, Kw keyword = Kw::None, Sym symbol = Sym::None) {
     const std::uint32_t comments = gap_.empty() ? 0 : attach_gap();
-    Token& token = tokens_.push_back(
-        Token{.range = range_to(end), .comments = comments, .kind = kind, .blank_before = after_blank_line()});
+    Token& token = tokens_.push_back(Token{.range = range_to(end),
+                                           .comments = comments,
+                                           .kind = kind,
+                                           .kw = keyword,
+                                           .sym = symbol,
+                                           .blank_before = after_blank_line()});
     pos_ = end;
     return token;
   }
