@@ -1,9 +1,11 @@
 #include "vlog_semantic/words.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "base/ascii.hpp"
+#include "base/bytes.hpp"
 #include "base/flat_map.hpp"
 
 namespace vlog_semantic::words {
@@ -24,12 +26,13 @@ enum class Names : std::uint8_t { Skipped, Taken };
 // The first eight bytes, the first the highest, and zero for those beyond the end: two heads that differ are in the
 // order of their texts.
 std::uint64_t head_of(std::string_view word) {
-  std::uint64_t head = 0;
-  for (std::size_t index = 0; index < 8; ++index) {
-    head <<= 8;
-    if (index < word.size()) head |= static_cast<unsigned char>(word[index]);
+  if (word.size() >= 8) {
+    const auto head = base::load<std::uint64_t>(word.data());
+    return std::endian::native == std::endian::little ? std::byteswap(head) : head;
   }
-  return head;
+  std::uint64_t head = 0;
+  for (const char c : word) head = head << 8 | static_cast<unsigned char>(c);
+  return word.empty() ? 0 : head << 8 * (8 - word.size());
 }
 
 std::vector<std::string_view> sorted_words(const vlog_parser::TokenList& tokens, Names names) {

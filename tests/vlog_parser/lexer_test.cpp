@@ -44,6 +44,11 @@ TEST(Lexer, KnowsEveryReservedWordAndSymbol) {
     EXPECT_FALSE(is_keyword(std::string(word) + "_"));
   }
   for (const std::string_view word : {"", "s", "Module", "dist", "end "}) EXPECT_FALSE(is_keyword(word)) << word;
+  // Spelt like `module` and `always_ff` at both ends, so they meet them in the table.
+  for (const std::string_view word : {"modxle", "alwaxs_ff"}) {
+    EXPECT_FALSE(is_keyword(word)) << word;
+    EXPECT_TRUE((*tokenize(word))[0].is(TokenKind::Ident)) << word;
+  }
   for (const std::string_view symbol : std::span(SymbolSpellings).subspan(1)) {
     EXPECT_EQ(spelling((*tokenize(symbol))[0].sym), symbol);
   }

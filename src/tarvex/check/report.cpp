@@ -1,5 +1,8 @@
 #include "tarvex/check/report.hpp"
 
+#include <iterator>
+
+#include <fmt/compile.h>
 #include <fmt/core.h>
 
 #include "base/text.hpp"
@@ -13,8 +16,9 @@ using vlog_parser::LineCol;
 
 void append_text_line(std::string& out, const Report& report, const Violation& violation) {
   const LineCol at = report.lines.line_col(violation.range.start);
-  out += fmt::format("{}:{}:{}: {}: {} [{}]\n", report.name, at.line, at.col, word_of(violation.severity),
-                     violation.message, violation.rule);
+  // Every finding prints a line: its format is read when this is compiled, not again at each line.
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}:{}:{}: {}: {} [{}]\n"), report.name, at.line, at.col,
+                 word_of(violation.severity), violation.message, violation.rule);
 }
 
 std::string json_position(LineCol at) { return fmt::format(R"({{"line":{},"column":{}}})", at.line, at.col); }

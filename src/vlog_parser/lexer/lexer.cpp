@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/defines.hpp"
+#include "vlog_parser/lexer/keywords.hpp"
 #include "vlog_parser/lexer/scan.hpp"
 
 namespace vlog_parser {
@@ -121,21 +122,22 @@ class Lexer {
 
   void read_word() {
     const std::size_t end = word_end();
-    const Kw keyword = keyword_of({bytes_ + pos_, end - pos_});
-    add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end).kw = keyword;
+    const Kw keyword = keywords::find({bytes_ + pos_, end - pos_});
+    add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end, keyword);
   }
 
+  // Most bytes of a text are in words: the loop is a load and a look-up a byte.
   std::size_t word_end() const {
-    std::size_t end = pos_ + 1;
-    while (WordChars[bytes_[end]]) ++end;
-    return end;
+    const char* end = bytes_ + pos_ + 1;
+    while (WordChars[*end]) ++end;
+    return end - bytes_;
   }
 
   void read_symbol() {
     Sym symbol = longer(Sym::None, bytes_[pos_]);
     std::size_t end = pos_ + 1;
     while (longer(symbol, bytes_[end]) != Sym::None) symbol = longer(symbol, bytes_[end++]);
-    add_token(TokenKind::Symbol, end).sym = symbol;
+    add_token(TokenKind::Symbol, end, Kw::None, symbol);
   }
 
   Step read_other() {
@@ -154,7 +156,7 @@ class Lexer {
     } else if (first == '$' && WordChars[bytes_[pos_ + 1]]) {
       add_token(TokenKind::SystemIdent, word_end());
     } else if (text_.substr(pos_).starts_with("<->")) {  // the one symbol that `Longer` cannot reach: `<-` is none
-      add_token(TokenKind::Symbol, pos_ + 3).sym = Sym::Equiv;
+      add_token(TokenKind::Symbol, pos_ + 3, Kw::None, Sym::Equiv);
     } else if (longer(Sym::None, first) != Sym::None) {
       read_symbol();
     } else {
@@ -210,15 +212,25 @@ class Lexer {
     const TextRange range = range_to(trimmed_end(*end));
     gap_.push_back(
         {.text = range.slice(text_), .range = range, .line = line_, .col = col(), .blank_before = after_blank_line()});
-    advance(pos_, *end);
+    // A line comment ends before its line feed, so only a block comment can pass a line.
+    if (bytes_[pos_ + 1] == '*') {
+      advance(pos_, *end);
+    } else {
+      pos_ = *end;
+    }
     return {};
   }
 
-  // Makes the token that runs from the cursor to `end`, and moves the cursor there.
-  Token& add_token(TokenKind kind, std::size_t end) {
+  // Makes the token that runs from the cursor to `end`, and moves the cursor there. Its id comes along, so that the
+  // token is written once.
+  Token& add_token(TokenKind kind, std::size_t end, Kw keyword = Kw::None, Sym symbol = Sym::None) {
     const bool commented = !gap_.empty() && attach_gap();
-    Token& token = tokens_.push_back(
-        Token{.range = range_to(end), .kind = kind, .blank_before = after_blank_line(), .commented = commented});
+    Token& token = tokens_.push_back(Token{.range = range_to(end),
+                                           .kind = kind,
+                                           .kw = keyword,
+                                           .sym = symbol,
+                                           .blank_before = after_blank_line(),
+                                           .commented = commented});
     pos_ = end;
     return token;
   }
