@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "vlog_parser/defines.hpp"
 #include "vlog_semantic/model.hpp"
 #include "vlog_semantic/workspace/index.hpp"
@@ -90,9 +91,10 @@ class Candidates {
   Candidates(Candidates&&) = default;
   Candidates& operator=(Candidates&&) = default;
 
-  // A whole store, from the index and the words of each file.
-  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
-                               std::map<base::Path, Words> words);
+  // A whole store, from the index and the words of each file. The tables of the index and those of the words are
+  // made of different things, so a pool makes them side by side; the store is the one that one thread makes.
+  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index, std::map<base::Path, Words> words,
+                               base::Pool* pool = nullptr);
   // The store as an index image keeps it.
   std::string image() const;
   // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
@@ -133,6 +135,8 @@ class Candidates {
   using Counted = std::pair<const std::string, std::uint32_t>;
 
   void count_words(const base::Path& path, Words words, Changes& changes);
+  // Counts the words of each file into an empty store and sorts them.
+  void count_all(std::map<base::Path, Words> words);
   // One file fewer has the word; the last one drops it from the counts.
   void drop(Counted* word, Changes& changes);
   // Whether each count is the number of files whose words point at it, as a store read from an image must show.
