@@ -53,10 +53,12 @@ void Dependents::add(FileId file, const Reads& reads) {
   for (const DependencyKind kind : DependencyKinds) add_reader(readers_[kind], file, reads[kind]);
 }
 
-void Dependents::add_all(std::span<const FileId> files, std::span<const Reads> reads, base::Pool* pool) {
+void Dependents::add_all(std::span<const FileId> files, std::vector<Reads> reads, base::Pool* pool) {
   const auto file_kind = [&](std::size_t kind) {
     for (std::size_t at = 0; at < files.size(); ++at) {
-      add_reader(readers_.values[kind], files[at], reads[at].values[kind]);
+      NameSet& names = reads[at].values[kind];
+      add_reader(readers_.values[kind], files[at], names);
+      names = {};
     }
   };
   if (pool) {

@@ -390,7 +390,7 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
     group_by_definition(postings[at]);
   });
   postings_.add_all(files, std::move(postings), records_.size(), *pool);
-  dependents_.add_all(files, reads, pool);
+  dependents_.add_all(files, std::move(reads), pool);
 }
 
 // Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn
