@@ -196,7 +196,7 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
     if (half == 0) {
       store.take_index_tables(index);
     } else {
-      counted.count_all(std::move(words));
+      counted = of_words(std::move(words));
     }
   };
   if (pool) {
@@ -213,26 +213,28 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   return store;
 }
 
-void Candidates::count_all(std::map<base::Path, Words> words) {
+Candidates Candidates::of_words(std::map<base::Path, Words> words) {
+  Candidates store;
   // No more words than the files give, so the counts are never rehashed.
   std::size_t given = 0;
   for (const auto& [path, list] : words) given += list.size();
-  word_counts_.reserve(given);
-  file_words_.reserve(words.size());
+  store.word_counts_.reserve(given);
+  store.file_words_.reserve(words.size());
   for (auto& [path, list] : words) {
     std::vector<Counted*> kept;
     kept.reserve(list.size());
     for (std::string& word : candidates::insertable(std::move(list))) {
-      Counted& counted = *word_counts_.try_emplace(std::move(word), 0).first;
+      Counted& counted = *store.word_counts_.try_emplace(std::move(word), 0).first;
       ++counted.second;
       kept.push_back(&counted);
     }
-    if (!kept.empty()) file_words_.insert_or_assign(path, std::move(kept));
+    if (!kept.empty()) store.file_words_.insert_or_assign(path, std::move(kept));
   }
-  words_.reserve(word_counts_.size());
-  for (const auto& [word, count] : word_counts_) words_.push_back(word);
-  candidates::sort_by_name(words_, std::identity());
-  remask_words();
+  store.words_.reserve(store.word_counts_.size());
+  for (const auto& [word, count] : store.word_counts_) store.words_.push_back(word);
+  candidates::sort_by_name(store.words_, std::identity());
+  store.remask_words();
+  return store;
 }
 
 std::string Candidates::image() const {

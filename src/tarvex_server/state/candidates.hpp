@@ -95,6 +95,9 @@ class Candidates {
   // made of different things, so a pool makes them side by side; the store is the one that one thread makes.
   static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index, std::map<base::Path, Words> words,
                                base::Pool* pool = nullptr);
+  // A store of only the files' words, which need no index: `take_index_tables` makes it the one that `from_words`
+  // builds.
+  static Candidates of_words(std::map<base::Path, Words> words);
   // The store as an index image keeps it.
   std::string image() const;
   // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
@@ -135,8 +138,6 @@ class Candidates {
   using Counted = std::pair<const std::string, std::uint32_t>;
 
   void count_words(const base::Path& path, Words words, Changes& changes);
-  // Counts the words of each file into an empty store and sorts them.
-  void count_all(std::map<base::Path, Words> words);
   // One file fewer has the word; the last one drops it from the counts.
   void drop(Counted* word, Changes& changes);
   // Whether each count is the number of files whose words point at it, as a store read from an image must show.

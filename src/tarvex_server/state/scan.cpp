@@ -421,16 +421,24 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
   std::optional<candidates::NameDelta> changed;
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
+  base::Pool& pool = workspace.scan_pool();
+  base::Pool::Task<Candidates> counting;
   if (!adopted_index) {
     decode_held(workspace, scan);
     if (fold_the_rest) {
       changed = names_changed_by(index, scan.facts);
       rest = words_of(scan, scan.facts);
+    } else if (scan.undecoded.empty()) {
+      // Every file's words are in hand, and counting them needs no index: they are counted while it takes the files.
+      counting =
+          pool.submit([words = std::move(scan.words)]() mutable { return Candidates::of_words(std::move(words)); });
     }
     workspace.absorb(std::move(scan.facts), removed);
   }
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
+  std::optional<Candidates> counted;
+  if (counting.valid()) counted = counting.take();
 
   // A cache that no step needed is still as the last scan left it.
   const bool stored = !workspace.store_pending();
@@ -447,7 +455,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
-  base::Pool& pool = workspace.scan_pool();
   pool.for_each(FinishParts, [&](std::size_t part) {
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
@@ -458,6 +465,9 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
         if (fold_the_rest) {
           workspace.candidates.absorb(index, std::move(rest), *changed);
           workspace.candidates.keep_words_of(scan.words);
+        } else if (counted) {
+          counted->take_index_tables(index);
+          workspace.candidates = *std::move(counted);
         } else if (!adopted_candidates) {
           workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);
         }
