@@ -28,33 +28,42 @@ Pool::Pool(std::size_t threads) {
 
 Pool::~Pool() {
   {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    const std::lock_guard lock(queue_->mutex);
+    queue_->stopping = true;
   }
-  wake_.notify_all();
+  queue_->wake.notify_all();
   workers_.clear();
 }
 
 void Pool::queue(std::shared_ptr<Job> job) {
   {
-    const std::lock_guard lock(mutex_);
-    queued_.push_back(std::move(job));
+    const std::lock_guard lock(queue_->mutex);
+    queue_->jobs.push_back(std::move(job));
   }
-  wake_.notify_one();
+  queue_->wake.notify_one();
 }
 
 void Pool::serve() {
+  Queue& queue = *queue_;
   while (true) {
     std::shared_ptr<Job> job;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
-      if (stopping_) return;
-      job = std::move(queued_.front());
-      queued_.pop_front();
+      std::unique_lock lock(queue.mutex);
+      queue.wake.wait(lock, [&] { return queue.stopping || !queue.jobs.empty(); });
+      if (queue.stopping) return;
+      job = std::move(queue.jobs.front());
+      queue.jobs.pop_front();
     }
     job->run_if_unclaimed();
   }
+}
+
+std::shared_ptr<Pool::Job> Pool::Queue::pop() {
+  const std::lock_guard lock(mutex);
+  if (stopping || jobs.empty()) return nullptr;
+  std::shared_ptr<Job> job = std::move(jobs.front());
+  jobs.pop_front();
+  return job;
 }
 
 void Pool::for_each(std::size_t count, FunctionRef<void(std::size_t)> work) {
@@ -107,8 +116,20 @@ bool Pool::Job::run_if_unclaimed() {
   return true;
 }
 
-void Pool::Job::finish() {
+bool Pool::Job::ended() {
+  const std::lock_guard lock(mutex_);
+  return state_ == State::Done;
+}
+
+void Pool::Job::finish(Queue& queue) {
   if (run_if_unclaimed()) return;
+  // Somebody else makes it: this thread makes the work queued next meanwhile, one job at a time, instead of
+  // waiting idle.
+  while (!ended()) {
+    const std::shared_ptr<Job> other = queue.pop();
+    if (!other) break;
+    other->run_if_unclaimed();
+  }
   std::unique_lock lock(mutex_);
   ended_.wait(lock, [&] { return state_ == State::Done; });
 }

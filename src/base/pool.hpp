@@ -2,9 +2,9 @@
 // work over and takes each result back when and in the order it wants it, so what it makes of the results is what
 // one thread would make.
 //
-// The owner's thread counts as one of the pool's: it runs work itself while it waits, and a task that no worker has
-// begun when its result is asked for runs right there. A pool of one thread therefore runs everything on the owner's
-// thread, in the order the results are asked for.
+// The owner's thread counts as one of the pool's: a task that no worker has begun when its result is asked for runs
+// right there, and while a worker makes the result asked for, the owner makes what is queued next. A pool of one
+// thread therefore runs everything on the owner's thread, in the order the results are asked for.
 #pragma once
 
 #include <condition_variable>
@@ -24,14 +24,27 @@
 namespace base {
 
 class Pool {
+  class Job;
+  // The work not begun, in the order handed over. It outlives the pool for the tasks that still hold it.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<Job>> jobs;
+    bool stopping = false;
+
+    // The first job queued, none when there is none or the pool has stopped.
+    std::shared_ptr<Job> pop();
+  };
+
   // One piece of work: begun by whoever claims it first, a worker or the owner.
   class Job {
    public:
     virtual ~Job() = default;
     // Runs the work unless somebody has claimed it; false when somebody has.
     bool run_if_unclaimed();
-    // Runs it here unless somebody has claimed it, then waits until it has ended.
-    void finish();
+    // Runs it here unless somebody has claimed it, then waits until it has ended, making what `queue` holds
+    // meanwhile.
+    void finish(Queue& queue);
     // Nobody wants the result any more.
     void drop();
 
@@ -43,6 +56,7 @@ class Pool {
     enum class State : unsigned char { Queued, Running, Done, Dropped };
     bool claim();
     void done();
+    bool ended();
 
     std::mutex mutex_;
     std::condition_variable ended_;
@@ -55,8 +69,8 @@ class Pool {
     explicit Typed(std::function<T()> work) : work_(std::move(work)) {}
     std::optional<T> value;
 
-    void finish() {
-      Job::finish();
+    void finish(Queue& queue) {
+      Job::finish(queue);
       if (thrown_) std::rethrow_exception(thrown_);
     }
 
@@ -89,6 +103,7 @@ class Pool {
       if (this != &other) {
         cancel();
         job_ = std::move(other.job_);
+        queue_ = std::move(other.queue_);
       }
       return *this;
     }
@@ -99,18 +114,20 @@ class Pool {
     // Waits for the result, making it here if no worker has begun; throws what the work threw.
     T take() {
       const std::shared_ptr<Typed<T>> job = std::move(job_);
-      job->finish();
+      job->finish(*queue_);
       return std::move(*job->value);
     }
 
    private:
     friend class Pool;
-    explicit Task(std::shared_ptr<Typed<T>> job) : job_(std::move(job)) {}
+    Task(std::shared_ptr<Typed<T>> job, std::shared_ptr<Queue> queue)
+        : job_(std::move(job)), queue_(std::move(queue)) {}
     void cancel() {
       if (job_) job_->drop();
     }
 
     std::shared_ptr<Typed<T>> job_;
+    std::shared_ptr<Queue> queue_;
   };
 
   // Hands `work` to the workers. It must own or outlive all it reads, since it may run after the caller returned.
@@ -119,7 +136,7 @@ class Pool {
     using T = decltype(work());
     auto job = std::make_shared<Typed<T>>(std::function<T()>(std::move(work)));
     if (!workers_.empty()) queue(job);
-    return Task<T>(std::move(job));
+    return Task<T>(std::move(job), queue_);
   }
 
   // Runs work(0) to work(count - 1), each once, on the workers and on this thread, and returns when all have ended.
@@ -130,10 +147,7 @@ class Pool {
   void queue(std::shared_ptr<Job> job);
   void serve();
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Job>> queued_;
-  bool stopping_ = false;
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
   std::vector<os::Thread> workers_;
 };
 

@@ -1,6 +1,7 @@
 #include "base/pool.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -30,6 +31,14 @@ class Gate {
     const std::lock_guard lock(mutex_);
     open_ = true;
     changed_.notify_all();
+  }
+  // Whether it opened within a time that only a fault can exceed, so that the fault fails the test instead of
+  // holding it up.
+  bool wait_a_while() {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
   }
 
  private:
@@ -114,6 +123,17 @@ TEST(Pool, ATaskNobodyTakesIsNotRunAndOneLeftQueuedRunsWhenTaken) {
   // The pool is gone; what it had not begun is made by whoever takes it.
   EXPECT_EQ(left.take(), 7);
   EXPECT_EQ(dropped_runs, 0);
+}
+
+TEST(Pool, TheOwnerMakesWhatIsQueuedWhileAWorkerMakesWhatItAwaits) {
+  Pool pool(2);  // one worker
+  Gate gate;
+  Pool::Task<bool> held = pool.submit([&] { return gate.wait_a_while(); });
+  gate.await_entry();
+  // Only the owner is free to make this, and the worker's task ends only when it has.
+  Pool::Task<std::thread::id> queued = pool.submit([&] { return gate.open(), std::this_thread::get_id(); });
+  EXPECT_TRUE(held.take());
+  EXPECT_EQ(queued.take(), std::this_thread::get_id());
 }
 
 TEST(Pool, WorkersRunBesideTheOwner) {

@@ -190,9 +190,31 @@ std::optional<Query::Score> Query::score(std::string_view label) const {
 }
 
 Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
-                                  std::map<base::Path, Words> words) {
+                                  std::map<base::Path, Words> words, base::Pool* pool) {
+  Candidates store, counted;
+  const auto make = [&](std::size_t half) {
+    if (half == 0) {
+      store.take_index_tables(index);
+    } else {
+      counted = of_words(std::move(words));
+    }
+  };
+  if (pool) {
+    pool->for_each(2, make);
+  } else {
+    make(0);
+    make(1);
+  }
+  // Moving the counts keeps their entries where they are, so the files' words still point at them.
+  store.words_ = std::move(counted.words_);
+  store.word_masks_ = std::move(counted.word_masks_);
+  store.word_counts_ = std::move(counted.word_counts_);
+  store.file_words_ = std::move(counted.file_words_);
+  return store;
+}
+
+Candidates Candidates::of_words(std::map<base::Path, Words> words) {
   Candidates store;
-  store.take_index_tables(index);
   // No more words than the files give, so the counts are never rehashed.
   std::size_t given = 0;
   for (const auto& [path, list] : words) given += list.size();
@@ -231,11 +253,15 @@ std::string Candidates::image() const {
     out.text(macro.detail);
   }
   out.u32(static_cast<std::uint32_t>(words_.size()));
-  std::unordered_map<std::string_view, std::uint32_t> word_at;
+  // The files' words are their entries in the counts, so each word's place is looked up by its entry's address
+  // instead of hashing its text again for every file that has it.
+  std::unordered_map<const Counted*, std::uint32_t> word_at;
+  word_at.reserve(words_.size());
   for (const std::string& word : words_) {
-    word_at.emplace(word, static_cast<std::uint32_t>(word_at.size()));
+    const Counted& counted = *word_counts_.find(word);
+    word_at.emplace(&counted, static_cast<std::uint32_t>(word_at.size()));
     out.text(word);
-    out.u32(word_counts_.at(word));
+    out.u32(counted.second);
   }
   // Each file's words as places in the list above, in path order.
   std::vector<const std::pair<const base::Path, std::vector<Counted*>>*> files;
@@ -245,7 +271,7 @@ std::string Candidates::image() const {
   for (const auto* file : files) {
     out.text(file->first.bytes());
     out.u32(static_cast<std::uint32_t>(file->second.size()));
-    for (const Counted* word : file->second) out.u32(word_at.at(word->first));
+    for (const Counted* word : file->second) out.u32(word_at.at(word));
   }
   return std::move(out.bytes);
 }

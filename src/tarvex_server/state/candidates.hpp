@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "vlog_parser/defines.hpp"
 #include "vlog_semantic/model.hpp"
 #include "vlog_semantic/workspace/index.hpp"
@@ -90,9 +91,13 @@ class Candidates {
   Candidates(Candidates&&) = default;
   Candidates& operator=(Candidates&&) = default;
 
-  // A whole store, from the index and the words of each file.
-  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index,
-                               std::map<base::Path, Words> words);
+  // A whole store, from the index and the words of each file. The tables of the index and those of the words are
+  // made of different things, so a pool makes them side by side; the store is the one that one thread makes.
+  static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index, std::map<base::Path, Words> words,
+                               base::Pool* pool = nullptr);
+  // A store of only the files' words, which need no index: `take_index_tables` makes it the one that `from_words`
+  // builds.
+  static Candidates of_words(std::map<base::Path, Words> words);
   // The store as an index image keeps it.
   std::string image() const;
   // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.

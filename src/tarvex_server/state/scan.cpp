@@ -399,25 +399,18 @@ bool adopt_candidates(Workspace& workspace, FromImage& image) {
   return true;
 }
 
-// Writes the image of the index that the scan built, when each of its files is a record of the cache and nothing
-// but the scan changed the index. Its two parts only read what they encode, so they are encoded side by side.
-void keep_index_image(Workspace& workspace, const Scan& scan) {
-  if (!workspace.cache.enabled() || scan.index_edits != workspace.index_edits()) return;
-  const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, workspace.index().live_records());
-  if (!checksums) return;
-  std::optional<std::string> resolution;
-  std::string candidates;
-  workspace.scan_pool().for_each(ImageParts, [&](std::size_t part) {
-    if (part == Resolution) {
-      resolution = std::as_const(workspace).index().resolution();
-    } else {
-      candidates = workspace.candidates.image();
-    }
-  });
-  if (!resolution) return;
-  const std::string_view parts[ImageParts] = {*resolution, candidates};
-  tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
+// The checksums of the records that the index the scan built is made of, in index order, when an image of it is
+// worth writing: each of its files is a record of the cache and nothing but the scan changed the index.
+std::optional<std::vector<std::uint64_t>> image_checksums(const Workspace& workspace, const Scan& scan) {
+  if (!workspace.cache.enabled() || scan.index_edits != workspace.index_edits()) return std::nullopt;
+  return checksums_of(scan, workspace.index().live_records());
 }
+
+// What the end of a whole scan makes once the index holds the scan's files. Each part reads what the others leave
+// alone and the index, which none of them changes, so they are made side by side; the image's parts are encoded
+// where what they encode is made.
+enum class FinishPart : std::size_t { Compaction, Candidates, Resolution, Includes };
+constexpr std::size_t FinishParts = 4;
 
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
 void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
@@ -442,38 +435,75 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
   std::optional<candidates::NameDelta> changed;
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
+  base::Pool& pool = workspace.scan_pool();
+  base::Pool::Task<Candidates> counting;
   if (!adopted_index) {
     decode_held(workspace, scan);
     if (fold_the_rest) {
       changed = names_changed_by(index, scan.facts);
       rest = words_of(scan, scan.facts);
+    } else if (scan.undecoded.empty()) {
+      // Every file's words are in hand, and counting them needs no index: they are counted while it takes the files.
+      counting =
+          pool.submit([words = std::move(scan.words)]() mutable { return Candidates::of_words(std::move(words)); });
     }
     workspace.absorb(std::move(scan.facts), removed);
   }
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
+  std::optional<Candidates> counted;
+  if (counting.valid()) counted = counting.take();
+
   // A cache that no step needed is still as the last scan left it.
   const bool stored = !workspace.store_pending();
-  if (stored) workspace.cache.compact();
   from = trace.now();
   const bool adopted_candidates = adopted_index && adopt_candidates(workspace, *matched);
-  if (fold_the_rest) {
-    workspace.candidates.absorb(index, std::move(rest), *changed);
-    workspace.candidates.keep_words_of(scan.words);
-  } else if (!adopted_candidates) {
+  if (!fold_the_rest && !adopted_candidates) {
     // The index holds the digests that the scan did not decode.
     for (const auto& [path, record] : std::exchange(scan.undecoded, {})) {
       if (const FileFacts* facts = index.facts_for(path)) scan.words.try_emplace(path, facts->words);
     }
-    workspace.candidates = Candidates::from_words(index, std::move(scan.words));
   }
   trace.add(&ScanTrace::candidates, from);
-  if (stored && !adopted_candidates) keep_index_image(workspace, scan);
-  from = trace.now();
-  IncludeGraph graph;
-  graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
-  workspace.includes = std::move(graph);
-  trace.add(&ScanTrace::includes, from);
+  const std::optional<std::vector<std::uint64_t>> checksums =
+      stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
+  std::optional<std::string> resolution;
+  std::string candidates_image;
+  pool.for_each(FinishParts, [&](std::size_t part) {
+    const auto began = trace.now();
+    switch (static_cast<FinishPart>(part)) {
+      case FinishPart::Compaction:
+        if (stored) workspace.cache.compact();
+        break;
+      case FinishPart::Candidates:
+        if (fold_the_rest) {
+          workspace.candidates.absorb(index, std::move(rest), *changed);
+          workspace.candidates.keep_words_of(scan.words);
+        } else if (counted) {
+          counted->take_index_tables(index);
+          workspace.candidates = *std::move(counted);
+        } else if (!adopted_candidates) {
+          workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);
+        }
+        trace.add(&ScanTrace::candidates, began);
+        if (checksums) candidates_image = workspace.candidates.image();
+        break;
+      case FinishPart::Resolution:
+        if (checksums) resolution = std::as_const(workspace).index().resolution();
+        break;
+      case FinishPart::Includes: {
+        IncludeGraph graph;
+        graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
+        workspace.includes = std::move(graph);
+        trace.add(&ScanTrace::includes, began);
+        break;
+      }
+    }
+  });
+  if (checksums && resolution) {
+    const std::string_view parts[ImageParts] = {*resolution, candidates_image};
+    tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
+  }
 }
 
 // Only the dropped files leave; the new ones join the candidates and the include graph.

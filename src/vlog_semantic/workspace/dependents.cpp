@@ -37,13 +37,34 @@ std::span<const FileId> Dependents::readers_of(DependencyKind kind, std::string_
   return list_at(readers_[kind], name);
 }
 
+namespace {
+
+void add_reader(NameMap<std::vector<FileId>>& readers, FileId file, const NameSet& names) {
+  for (const std::string& name : names) {
+    std::vector<FileId>& files = readers[name];
+    const auto at = std::ranges::lower_bound(files, file);
+    if (at == files.end() || *at != file) files.insert(at, file);
+  }
+}
+
+}  // namespace
+
 void Dependents::add(FileId file, const Reads& reads) {
-  for (const DependencyKind kind : DependencyKinds) {
-    for (const std::string& name : reads[kind]) {
-      std::vector<FileId>& files = readers_[kind][name];
-      const auto at = std::ranges::lower_bound(files, file);
-      if (at == files.end() || *at != file) files.insert(at, file);
+  for (const DependencyKind kind : DependencyKinds) add_reader(readers_[kind], file, reads[kind]);
+}
+
+void Dependents::add_all(std::span<const FileId> files, std::vector<Reads> reads, base::Pool* pool) {
+  const auto file_kind = [&](std::size_t kind) {
+    for (std::size_t at = 0; at < files.size(); ++at) {
+      NameSet& names = reads[at].values[kind];
+      add_reader(readers_.values[kind], files[at], names);
+      names = {};
     }
+  };
+  if (pool) {
+    pool->for_each(DependencyKinds.size(), file_kind);
+  } else {
+    for (std::size_t kind = 0; kind < DependencyKinds.size(); ++kind) file_kind(kind);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/pool.hpp"
 #include "vlog_semantic/workspace/image.hpp"
 #include "vlog_semantic/workspace/names.hpp"
 
@@ -52,6 +53,9 @@ class Dependents {
   std::span<const FileId> readers_of(DependencyKind kind, std::string_view name) const;
 
   void add(FileId file, const Reads& reads);
+  // `add` of each file with its reads, in this order, which it uses up. A pool files the kinds side by side, each
+  // kind taking every file in order, so the readers are those that `add` files; each frees what it has filed.
+  void add_all(std::span<const FileId> files, std::vector<Reads> reads, base::Pool* pool = nullptr);
   void remove(FileId file, const Reads& reads);
   // Visits every name.
   void remove_all(base::FunctionRef<bool(FileId)> is_removed);

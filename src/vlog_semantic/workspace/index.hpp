@@ -266,11 +266,19 @@ class WorkspaceIndex final : public imports::PackageExports {
   Dependents dependents_;
 };
 
-// Puts things in the order of an index's files, and keeps only the first of those with one path.
+// Puts things in the order of an index's files, and keeps only the first of those with one path. A digest is large,
+// so their places are sorted and each thing is moved once.
 template <class T, class PathOf = std::identity>
 void index_order(std::vector<T>& things, PathOf path_of = {}) {
-  std::ranges::stable_sort(things, {}, path_of);
-  things.erase(std::ranges::unique(things, {}, path_of).begin(), things.end());
+  const auto path_at = [&](std::uint32_t at) -> decltype(auto) { return std::invoke(path_of, things[at]); };
+  std::vector<std::uint32_t> order(things.size());
+  for (std::uint32_t at = 0; at < order.size(); ++at) order[at] = at;
+  std::ranges::stable_sort(order, {}, path_at);
+  order.erase(std::ranges::unique(order, {}, path_at).begin(), order.end());
+  std::vector<T> sorted;
+  sorted.reserve(order.size());
+  for (const std::uint32_t at : order) sorted.push_back(std::move(things[at]));
+  things = std::move(sorted);
 }
 
 }  // namespace vlog_semantic::workspace

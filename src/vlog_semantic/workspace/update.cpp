@@ -398,7 +398,7 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
     group_by_definition(postings[at]);
   });
   postings_.add_all(files, std::move(postings), records_.size(), *pool);
-  for (std::size_t at = 0; at < files.size(); ++at) dependents_.add(files[at], reads[at]);
+  dependents_.add_all(files, std::move(reads), pool);
 }
 
 // Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn
