@@ -140,7 +140,8 @@ class Lexer {
     add_token(TokenKind::Symbol, end, Kw::None, symbol);
   }
 
-  Step read_other() {
+  // Out of line, so that the loop of words, symbols and blanks keeps its state in registers.
+  [[gnu::noinline]] Step read_other() {
     const char first = bytes_[pos_];
     if (base::is_digit(first)) return read_number(scan::number(text_, pos_));
     if (scan::starts_comment(text_, pos_)) return read_comment();
