@@ -36,9 +36,12 @@ class FlatMap {
     return slot.is_free() ? std::nullopt : std::optional(slot.position);
   }
 
-  const Value* find(Key key) const {
-    const std::optional<std::uint32_t> position = position_of(key);
-    return position ? &entries_[*position].value : nullptr;
+  const Value* find(Key key) const { return find(key, hash_of(key)); }
+  // The same with the key's `hash_of`, for a caller that has it already.
+  const Value* find(Key key, std::uint32_t hash) const {
+    if (entries_.empty()) return nullptr;
+    const Slot slot = slots_[slot_for(key, hash)];
+    return slot.is_free() ? nullptr : &entries_[slot.position].value;
   }
 
   std::optional<Value> get(Key key) const {
@@ -55,6 +58,10 @@ class FlatMap {
   }
 
   Value& operator[](Key key) { return entries_[place(key, {})].value; }
+  // The same with the key's `hash_of`: a key that is hashed once may pass through several maps.
+  Value& at(Key key, std::uint32_t hash) {
+    return entries_[place_with(key, hash, [&] { return Entry{key, {}}; })].value;
+  }
 
   // The key's place in the order of insertion, found with one search also when it is new. A new key is stored as
   // `stored(key)` gives it, which must equal it: a copy, say, that outlives the text that was looked up.
@@ -69,14 +76,8 @@ class FlatMap {
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
- private:
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t position = UINT32_MAX;
-
-    bool is_free() const { return position == UINT32_MAX; }
-  };
-
+  // The hash that places a key. Its low bits pick the slot, so a caller that splits keys among maps by the hash
+  // takes the high ones.
   static std::uint32_t hash_of(Key key) {
     // The standard hash of a number is the number, so its bits need spreading. Texts are mostly short names, which
     // the word-at-a-time hash takes in fewer steps than the standard one.
@@ -88,6 +89,14 @@ class FlatMap {
     }
     return static_cast<std::uint32_t>(((hash ^ hash >> 29) * 0x9E3779B97F4A7C15) >> 32);
   }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t position = UINT32_MAX;
+
+    bool is_free() const { return position == UINT32_MAX; }
+  };
 
   static bool same_key(Key a, Key b) {
     if constexpr (std::is_same_v<Key, std::string_view>) {
@@ -113,8 +122,12 @@ class FlatMap {
 
   template <class MakeEntry>
   std::uint32_t place_with(Key key, MakeEntry&& entry) {
+    return place_with(key, hash_of(key), entry);
+  }
+
+  template <class MakeEntry>
+  std::uint32_t place_with(Key key, std::uint32_t hash, MakeEntry&& entry) {
     if (entries_.size() * 2 >= slots_.size()) grow();
-    const std::uint32_t hash = hash_of(key);
     Slot& slot = slots_[slot_for(key, hash)];
     if (slot.is_free()) {
       slot = {hash, size()};

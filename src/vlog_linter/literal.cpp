@@ -65,8 +65,11 @@ int SizedLiteral::radix() const {
 }
 
 std::optional<SizedLiteral> parse(std::string_view text) {
-  const std::size_t tick = text.find('\'');
-  if (tick == std::string_view::npos) return std::nullopt;
+  // A size is digits and underscores, so only a tick after them is worth finding: most numbers are unsized, and
+  // have none.
+  const std::size_t tick =
+      std::ranges::find_if_not(text, [](char c) { return base::is_digit(c) || c == '_'; }) - text.begin();
+  if (tick == text.size() || text[tick] != '\'') return std::nullopt;
   const std::optional<std::uint32_t> size = size_of(text.substr(0, tick));
   if (!size) return std::nullopt;
 
@@ -82,16 +85,17 @@ std::optional<SizedLiteral> parse(std::string_view text) {
 
 std::vector<SizedToken> sized_literals(const TokenList& tokens) {
   std::vector<SizedToken> found;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& token = tokens[i];
-    if (!token.is(TokenKind::Number)) continue;
-    const std::optional<SizedLiteral> literal = parse(tokens.text(token));
+  // Through the tokens' own range, which a number's neighbours are in: the last token is the end, never a number.
+  const Token* const first = tokens.begin();
+  for (const Token* token = first; token != tokens.end(); ++token) {
+    if (!token->is(TokenKind::Number)) continue;
+    const std::optional<SizedLiteral> literal = parse(tokens.text(*token));
     if (!literal || literal->size == 0 || literal->digits.find_first_not_of('_') == std::string_view::npos) continue;
     // The lexer joins the delay and the value of `q <= #1 'hFF` into one token.
-    if (i > 0 && (tokens[i - 1].is(Sym::Hash) || tokens[i - 1].is(Sym::HashHash))) continue;
+    if (token != first && (token[-1].is(Sym::Hash) || token[-1].is(Sym::HashHash))) continue;
     // A macro that touches the digits may go on with them.
-    if (tokens[i + 1].is_macro() && tokens[i + 1].range.start == token.range.end) continue;
-    found.push_back({&token, *literal});
+    if (token[1].is_macro() && token[1].range.start == token->range.end) continue;
+    found.push_back({token, *literal});
   }
   return found;
 }

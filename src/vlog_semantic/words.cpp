@@ -35,27 +35,40 @@ std::uint64_t head_of(std::string_view word) {
   return word.empty() ? 0 : head << 8 * (8 - word.size());
 }
 
-std::vector<std::string_view> sorted_words(const vlog_parser::TokenList& tokens, Names names) {
-  // Most words are repeats, so they are dropped before the sort.
-  base::FlatSet<std::string_view> distinct;
+// A word as the sort sees it.
+struct Keyed {
+  std::uint64_t head;  // `head_of` the word
+  std::string_view word;
+  std::uint32_t hash;  // its `TextSet::hash_of`
+};
+
+using TextSet = base::FlatSet<std::string_view>;
+
+std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names names) {
+  // Most words are repeats, so they are dropped before the sort. Each is hashed once, and keeps its hash.
+  base::FlatMap<std::string_view, std::uint32_t> distinct;
+  const auto add = [&](std::string_view word) {
+    const std::uint32_t hash = TextSet::hash_of(word);
+    distinct.at(word, hash) = hash;
+  };
   for (const Token& token : tokens) {
     if (holds_raw_words(token)) {
-      for_each_raw_word(tokens.text(token), [&](RawWord word) { distinct.insert(word.text); });
+      for_each_raw_word(tokens.text(token), [&](RawWord word) { add(word.text); });
     } else if (names == Names::Taken && (token.is(TokenKind::Ident) || token.is(TokenKind::SystemIdent))) {
-      distinct.insert(tokens.text(token));
+      add(tokens.text(token));
     }
   }
   // Most words differ within their first eight bytes, which compare as one number; only equal heads compare as texts.
-  struct Keyed {
-    std::uint64_t head;
-    std::string_view word;
-  };
   std::vector<Keyed> keyed;
   keyed.reserve(distinct.size());
-  for (const auto& entry : distinct) keyed.push_back({head_of(entry.key), entry.key});
+  for (const auto& [word, hash] : distinct) keyed.push_back({head_of(word), word, hash});
   std::ranges::sort(keyed, [](const Keyed& left, const Keyed& right) {
     return left.head != right.head ? left.head < right.head : left.word < right.word;
   });
+  return keyed;
+}
+
+std::vector<std::string_view> words_of(const std::vector<Keyed>& keyed) {
   std::vector<std::string_view> words;
   words.reserve(keyed.size());
   for (const Keyed& each : keyed) words.push_back(each.word);
@@ -86,10 +99,18 @@ std::vector<RawWord> raw_words(std::string_view text) {
 }
 
 std::vector<std::string_view> harvest_raw(const vlog_parser::TokenList& tokens) {
-  return sorted_words(tokens, Names::Skipped);
+  return words_of(sorted_words(tokens, Names::Skipped));
 }
 std::vector<std::string_view> harvest(const vlog_parser::TokenList& tokens) {
-  return sorted_words(tokens, Names::Taken);
+  return words_of(sorted_words(tokens, Names::Taken));
+}
+
+HashedWords harvest_hashed(const vlog_parser::TokenList& tokens) {
+  const std::vector<Keyed> keyed = sorted_words(tokens, Names::Taken);
+  HashedWords hashed{.sorted = words_of(keyed), .hashes = {}};
+  hashed.hashes.reserve(keyed.size());
+  for (const Keyed& each : keyed) hashed.hashes.push_back(each.hash);
+  return hashed;
 }
 
 }  // namespace vlog_semantic::words

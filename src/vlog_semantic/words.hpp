@@ -32,4 +32,12 @@ std::vector<std::string_view> harvest_raw(const vlog_parser::TokenList& tokens);
 // Those, and every other identifier and system identifier.
 std::vector<std::string_view> harvest(const vlog_parser::TokenList& tokens);
 
+// Those of `harvest`, each with its `base::FlatSet<std::string_view>::hash_of`, for a caller that counts them in
+// maps of that kind: the harvest hashes each word anyway.
+struct HashedWords {
+  std::vector<std::string_view> sorted;
+  std::vector<std::uint32_t> hashes;  // of each word of `sorted`
+};
+HashedWords harvest_hashed(const vlog_parser::TokenList& tokens);
+
 }  // namespace vlog_semantic::words

@@ -61,5 +61,30 @@ TEST(FlatMap, FindsOrInsertsEachTextOnce) {
   EXPECT_EQ(set.position_of("z"), texts.size());
 }
 
+// A key hashed by its caller lands where one hashed by the map does, in a map that grows meanwhile, whichever way
+// each lookup and count is asked.
+TEST(FlatMap, TakesTheHashOfAKeyFromItsCaller) {
+  using Counts = FlatMap<std::string_view, std::uint32_t>;
+  std::vector<std::string> names;
+  for (int index = 0; index < 100; ++index) names.push_back("n" + std::to_string(index));
+  Counts counts;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string_view name = names[index];
+    ++(index % 2 ? counts.at(name, Counts::hash_of(name)) : counts[name]);
+  }
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string_view name = names[index];
+    ++(index % 3 ? counts[name] : counts.at(name, Counts::hash_of(name)));
+  }
+  ASSERT_EQ(counts.size(), names.size());
+  for (const std::string& name : names) {
+    ASSERT_NE(counts.find(name, Counts::hash_of(name)), nullptr) << name;
+    EXPECT_EQ(*counts.find(name, Counts::hash_of(name)), 2U) << name;
+    EXPECT_EQ(counts.get(name), 2U) << name;
+  }
+  EXPECT_EQ(counts.find("n100", Counts::hash_of("n100")), nullptr);
+  EXPECT_EQ(Counts().find("n1", Counts::hash_of("n1")), nullptr);
+}
+
 }  // namespace
 }  // namespace base

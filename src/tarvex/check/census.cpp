@@ -1,9 +1,9 @@
 #include "tarvex/check/census.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
-#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "vlog_linter/interfaces.hpp"
 #include "vlog_parser/lexer.hpp"
@@ -34,26 +34,29 @@ Census::Words owned(std::span<const std::string_view> words) {
   return owned;
 }
 
-std::size_t shard_of(std::string_view word) { return base::short_text_hash(word) % Census::WordShards; }
+using WordSet = base::FlatSet<std::string_view>;
 
-// A counting sort of the words by the table that counts them.
-Census::Entry::Sharded sharded(std::span<const std::string_view> words) {
-  std::vector<std::uint32_t> shards(words.size());
+// The table that counts a word: the high bits of its hash, since the low ones place it in that table.
+static_assert(std::has_single_bit(Census::WordShards));
+std::size_t shard_of(std::uint32_t hash) { return hash >> (32 - std::countr_zero(Census::WordShards)); }
+
+// A counting sort of the words, each with its hash, by the table that counts them.
+Census::Entry::Sharded sharded(std::span<const std::string_view> words, std::span<const std::uint32_t> hashes) {
   std::vector<std::uint32_t> starts(Census::WordShards + 1);
-  for (std::size_t word = 0; word < words.size(); ++word) {
-    shards[word] = static_cast<std::uint32_t>(shard_of(words[word]));
-    ++starts[shards[word] + 1];
-  }
+  for (const std::uint32_t hash : hashes) ++starts[shard_of(hash) + 1];
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
-  std::vector<std::string_view> grouped(words.size());
+  std::vector<Census::HashedWord> grouped(words.size());
   std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (std::size_t word = 0; word < words.size(); ++word) grouped[next[shards[word]]++] = words[word];
+  for (std::size_t word = 0; word < words.size(); ++word) {
+    grouped[next[shard_of(hashes[word])]++] = {.word = words[word], .hash = hashes[word]};
+  }
   return {.words = std::move(grouped), .starts = std::move(starts)};
 }
 
 Census::Entry words_entry(const vlog_parser::TokenList& tokens, Census::Wants wants) {
-  Census::Entry entry{.words = owned(vlog_semantic::words::harvest(tokens))};
-  entry.sharded = sharded(entry.words.sorted);
+  const vlog_semantic::words::HashedWords harvest = vlog_semantic::words::harvest_hashed(tokens);
+  Census::Entry entry{.words = owned(harvest.sorted)};
+  entry.sharded = sharded(entry.words.sorted, harvest.hashes);
   if (wants.includes) entry.inclusions = inclusions::of(tokens);
   return entry;
 }
@@ -75,7 +78,7 @@ bool may_declare_units(const vlog_parser::TokenList& tokens) {
 
 }  // namespace
 
-std::span<const std::string_view> Census::Entry::Sharded::of(std::size_t shard) const {
+std::span<const Census::HashedWord> Census::Entry::Sharded::of(std::size_t shard) const {
   if (starts.empty()) return {};
   return std::span(words).subspan(starts[shard], starts[shard + 1] - starts[shard]);
 }
@@ -107,7 +110,7 @@ Census Census::of(std::span<const Job> jobs, std::vector<Entry> entries, const P
   Census census;
   pool.for_each_part(WordShards, [&](std::size_t shard) {
     for (const Entry& entry : entries) {
-      for (const std::string_view word : entry.sharded.of(shard)) ++census.words_[shard][word];
+      for (const auto [word, hash] : entry.sharded.of(shard)) ++census.words_[shard].at(word, hash);
     }
   });
   census.words_of_.reserve(entries.size());
@@ -134,7 +137,11 @@ Census Census::of(std::span<const Job> jobs, std::vector<Entry> entries, const P
   return census;
 }
 
-std::uint32_t Census::files_with(std::string_view word) const { return words_[shard_of(word)].get(word).value_or(0); }
+std::uint32_t Census::files_with(std::string_view word) const {
+  const std::uint32_t hash = WordSet::hash_of(word);
+  const std::uint32_t* files = words_[shard_of(hash)].find(word, hash);
+  return files ? *files : 0;
+}
 
 std::optional<vlog_linter::ModuleInterface> Census::interface_of(std::string_view unit) const {
   const vlog_linter::ModuleInterface* found = find_interface(unit);

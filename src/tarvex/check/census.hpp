@@ -32,6 +32,10 @@ class Census {
 
   // The counts of words are split into tables by a word's hash, each small and filled by one worker.
   static constexpr std::size_t WordShards = 64;
+  struct HashedWord {
+    std::string_view word;
+    std::uint32_t hash = 0;  // its `base::FlatSet<std::string_view>::hash_of`
+  };
 
   struct Wants {
     bool interfaces = false;  // of modules, interfaces and programs
@@ -90,10 +94,10 @@ class Census {
 struct Census::Entry {
   // A file's words in the order of the tables that count them.
   struct Sharded {
-    std::vector<std::string_view> words;  // into `words`
-    std::vector<std::uint32_t> starts;    // of each table's words, and their end; none for a file that told nothing
+    std::vector<HashedWord> words;      // into `words`
+    std::vector<std::uint32_t> starts;  // of each table's words, and their end; none for a file that told nothing
 
-    std::span<const std::string_view> of(std::size_t shard) const;
+    std::span<const HashedWord> of(std::size_t shard) const;
   };
 
   Words words;

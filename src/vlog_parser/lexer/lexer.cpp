@@ -89,17 +89,24 @@ class Lexer {
     if (text_.starts_with(base::ByteOrderMark)) pos_ = base::ByteOrderMark.size();
   }
 
+  // Words, symbols and blanks pass with the cursor in a local, which stays in a register through the token's scan
+  // and its writing; the other tokens, fewer and longer, read and move `pos_`.
   base::Result<void, LexError> run() {
-    for (skip_space(); pos_ < text_.size(); skip_space()) {
-      const Start start = Starts[bytes_[pos_]];
+    const std::size_t size = text_.size();
+    std::size_t pos = skip_space(pos_);
+    for (; pos < size; pos = skip_space(pos)) {
+      const Start start = Starts[bytes_[pos]];
       if (start == Start::Word) {
-        read_word();
-      } else if (start == Start::Symbol && bytes_[pos_ + 1] != '*') {
-        read_symbol();
+        pos = add_word(pos);
+      } else if (start == Start::Symbol && bytes_[pos + 1] != '*') {
+        pos = add_symbol(pos);
       } else {
+        pos_ = pos;
         TRY(read_other());
+        pos = pos_;
       }
     }
+    pos_ = pos;
     add_token(TokenKind::Eof, pos_);
     return {};
   }
@@ -108,8 +115,8 @@ class Lexer {
   using Step = base::Result<void, LexError>;
 
   // Generated and aligned code has long runs of blanks between its tokens, so a blank takes the shortest way.
-  void skip_space() {
-    std::size_t pos = pos_;
+  // Where the blanks from `pos` on end.
+  std::size_t skip_space(std::size_t pos) {
     previous_line_ = line_;
     for (;; ++pos) {
       const char c = bytes_[pos];
@@ -117,30 +124,35 @@ class Lexer {
       if (!Spaces[c]) break;
       if (c == '\n') start_line(pos + 1);
     }
-    pos_ = pos;
+    return pos;
   }
 
-  void read_word() {
-    const std::size_t end = word_end();
-    const Kw keyword = keywords::find({bytes_ + pos_, end - pos_});
-    add_token(keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end, keyword);
+  // Makes the word token that starts at `start`, and returns its end.
+  std::size_t add_word(std::size_t start) {
+    const std::size_t end = word_end(start);
+    const Kw keyword = keywords::find({bytes_ + start, end - start});
+    add_token_at(start, keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end, keyword);
+    return end;
   }
 
   // Most bytes of a text are in words: the loop is a load and a look-up a byte.
-  std::size_t word_end() const {
-    const char* end = bytes_ + pos_ + 1;
+  std::size_t word_end(std::size_t start) const {
+    const char* end = bytes_ + start + 1;
     while (WordChars[*end]) ++end;
     return end - bytes_;
   }
 
-  void read_symbol() {
-    Sym symbol = longer(Sym::None, bytes_[pos_]);
-    std::size_t end = pos_ + 1;
+  // Makes the longest symbol token that starts at `start`, and returns its end.
+  std::size_t add_symbol(std::size_t start) {
+    Sym symbol = longer(Sym::None, bytes_[start]);
+    std::size_t end = start + 1;
     while (longer(symbol, bytes_[end]) != Sym::None) symbol = longer(symbol, bytes_[end++]);
-    add_token(TokenKind::Symbol, end, Kw::None, symbol);
+    add_token_at(start, TokenKind::Symbol, end, Kw::None, symbol);
+    return end;
   }
 
-  Step read_other() {
+  // Out of line, so that the loop of words, symbols and blanks keeps its state in registers.
+  [[gnu::noinline]] Step read_other() {
     const char first = bytes_[pos_];
     if (base::is_digit(first)) return read_number(scan::number(text_, pos_));
     if (scan::starts_comment(text_, pos_)) return read_comment();
@@ -154,11 +166,11 @@ class Lexer {
     if (first == '\\') {
       add_token(TokenKind::Ident, scan::escaped_identifier(text_, pos_));
     } else if (first == '$' && WordChars[bytes_[pos_ + 1]]) {
-      add_token(TokenKind::SystemIdent, word_end());
+      add_token(TokenKind::SystemIdent, word_end(pos_));
     } else if (text_.substr(pos_).starts_with("<->")) {  // the one symbol that `Longer` cannot reach: `<-` is none
       add_token(TokenKind::Symbol, pos_ + 3, Kw::None, Sym::Equiv);
     } else if (longer(Sym::None, first) != Sym::None) {
-      read_symbol();
+      pos_ = add_symbol(pos_);
     } else {
       return error(describe_stray_character(text_.substr(pos_)), pos_);
     }
@@ -224,20 +236,27 @@ class Lexer {
   // Makes the token that runs from the cursor to `end`, and moves the cursor there. Its id comes along, so that the
   // token is written once.
   Token& add_token(TokenKind kind, std::size_t end, Kw keyword = Kw::None, Sym symbol = Sym::None) {
-    const bool commented = !gap_.empty() && attach_gap();
-    Token& token = tokens_.push_back(Token{.range = range_to(end),
-                                           .kind = kind,
-                                           .kw = keyword,
-                                           .sym = symbol,
-                                           .blank_before = after_blank_line(),
-                                           .commented = commented});
+    Token& token = add_token_at(pos_, kind, end, keyword, symbol);
     pos_ = end;
     return token;
   }
 
-  // Gives the last token its trailing comment, and records the leading comments of the next one, telling whether it
-  // has any. Out of line, since most tokens have no comment and the loop stays small without it.
-  [[gnu::noinline]] bool attach_gap() {
+  // The same from `start`, which leaves the cursor where it is.
+  Token& add_token_at(std::size_t start, TokenKind kind, std::size_t end, Kw keyword = Kw::None,
+                      Sym symbol = Sym::None) {
+    const bool commented = !gap_.empty() && attach_gap(start);
+    return tokens_.push_back(Token{.range = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)},
+                                   .kind = kind,
+                                   .kw = keyword,
+                                   .sym = symbol,
+                                   .blank_before = after_blank_line(),
+                                   .commented = commented});
+  }
+
+  // Gives the last token its trailing comment, and records the leading comments of the next one, which starts at
+  // `start`, telling whether it has any. Out of line, since most tokens have no comment and the loop stays small
+  // without it.
+  [[gnu::noinline]] bool attach_gap(std::size_t start) {
     const std::span<const Comment> trailing = std::span(gap_).first(trailing_count_);
     const std::span<const Comment> leading = std::span(gap_).subspan(trailing_count_);
     if (!trailing.empty()) {
@@ -248,7 +267,7 @@ class Lexer {
       comments_.back().trailing = side_.make(merged(trailing));
     }
     if (!leading.empty())
-      comments_.push_back({.leading = Comments::copy_of(leading, side_), .start = static_cast<std::uint32_t>(pos_)});
+      comments_.push_back({.leading = Comments::copy_of(leading, side_), .start = static_cast<std::uint32_t>(start)});
     gap_.clear();
     trailing_count_ = 0;
     return !leading.empty();
