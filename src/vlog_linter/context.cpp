@@ -264,6 +264,8 @@ Nodes<ast::Stmt> LintContext::stmts_within(const ast::Stmt& stmt) const {
 Nodes<ast::Expr> LintContext::exprs() const {
   return Nodes<ast::Expr>(once(facts_->exprs, [&] {
     ExprCollector collector;
+    // Nearly every expression has a token of its own, an operator, a name or a bracket, so the list seldom moves.
+    collector.exprs.reserve(tokens_.size());
     for (const ast::Item& item : items()) walk_children(item, collector);
     for (const ast::Stmt& stmt : stmts()) walk_children(stmt, collector);
     return std::move(collector.exprs);

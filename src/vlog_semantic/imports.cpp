@@ -88,7 +88,7 @@ base::Result<std::vector<ImportUse>> usage_of(const Semantics& model, const Toke
       return base::fail(
           fmt::format("`{}` may be inherited from `{}`, which another file declares, so tarvex cannot tell whether an "
                       "import provides it.",
-                      mark.unsure->name, mark.unsure->resolution.base));
+                      mark.unsure->name, mark.unsure->resolution.base()));
     }
     uses.push_back({.package = path.package, .item = path.item, .range = path.package_range, .used = used});
   }

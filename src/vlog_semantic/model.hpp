@@ -140,15 +140,18 @@ struct Resolution {
   bool hierarchical = false;  // of an External: its last candidate is a hierarchical path
   SymbolId symbol{};
   Spellings candidates;
-  std::string_view base;  // as written
+  // Of an Inherited, the base as written, kept as a list of one so that every other resolution spends only a word.
+  Spellings written_base;
 
   static Resolution local(SymbolId symbol) { return {.kind = ResolutionKind::Local, .symbol = symbol}; }
   static Resolution external(Spellings candidates, bool hierarchical = false) {
     return {.kind = ResolutionKind::External, .hierarchical = hierarchical, .candidates = candidates};
   }
-  static Resolution inherited(std::string_view base, Spellings candidates) {
-    return {.kind = ResolutionKind::Inherited, .candidates = candidates, .base = base};
+  static Resolution inherited(Spellings base, Spellings candidates) {
+    return {.kind = ResolutionKind::Inherited, .candidates = candidates, .written_base = base};
   }
+
+  std::string_view base() const { return written_base.empty() ? std::string_view() : written_base.front(); }
   // The name may well be declared, in text that the model cannot read.
   static Resolution open() { return external({}); }
 

@@ -268,7 +268,7 @@ std::string describe(const Semantics& model, const Reference& reference) {
       if (resolution.hierarchical) words += " hierarchical";
       break;
     case ResolutionKind::Inherited:
-      words = fmt::format("Inherited {}", resolution.base);
+      words = fmt::format("Inherited {}", resolution.base());
       if (!resolution.candidates.empty()) words += fmt::format(": {}", fmt::join(resolution.candidates, ","));
       break;
     case ResolutionKind::Unresolved:

@@ -25,7 +25,7 @@ std::optional<std::string> refusal_of(const vlog_semantic::Reference& reference)
     case ResolutionKind::Inherited:
       return fmt::format(
           "`{}` could only come from the base class `{}`, which tarvex does not resolve; renaming it would be a guess.",
-          reference.name, reference.resolution.base);
+          reference.name, reference.resolution.base());
     case ResolutionKind::Unresolved:
       return fmt::format("`{}` is not resolved to any declaration, so tarvex cannot tell what renaming it would mean.",
                          reference.name);

@@ -144,7 +144,7 @@ base::Result<Target> Scope::locate(const base::Path& path, std::uint32_t offset)
         return declaration(*file, reference.resolution.symbol, reference.range);
       case ResolutionKind::Inherited: {
         const auto* target = found->external.get(*id);
-        if (!target || target->is_unresolved()) return base::fail(rename::from_base(name, reference.resolution.base));
+        if (!target || target->is_unresolved()) return base::fail(rename::from_base(name, reference.resolution.base()));
         [[fallthrough]];
       }
       case ResolutionKind::External: {

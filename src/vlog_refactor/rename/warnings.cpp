@@ -465,7 +465,7 @@ class Pass {
       const auto* target = analysis->external.get(reference_id);
       const bool unanswered = !target || target->is_unresolved();
       if (resolution.kind == vlog_semantic::ResolutionKind::Inherited) {
-        if (unanswered) records.push_back({std::string(resolution.base), reference.range.start, false});
+        if (unanswered) records.push_back({std::string(resolution.base()), reference.range.start, false});
       } else if (resolution.kind == vlog_semantic::ResolutionKind::External && !resolution.candidates.empty() &&
                  resolution.candidates[0].contains("::") && target && target->is_unresolved()) {
         const std::string_view first = resolution.candidates[0];

@@ -122,7 +122,7 @@ class Collector {
   bool may_be_inherited(const Reference& reference) {
     if (reference.resolution.kind != ResolutionKind::Inherited) return false;
     std::optional<ScopeId> id = reference.scope;
-    while (id && model_.scopes[*id].base != reference.resolution.base) id = model_.scopes[*id].parent;
+    while (id && model_.scopes[*id].base != reference.resolution.base()) id = model_.scopes[*id].parent;
     return id && packages_.reader().lookup().chain_of(*id).beyond.is_outside();
   }
 

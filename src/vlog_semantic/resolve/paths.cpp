@@ -96,7 +96,7 @@ Meaning Paths::undeclared(const Found& found, Name name, Want want) {
 
   Meaning meaning{.name = name, .resolution = Resolution(), .site = Site::outside(prefixes.done())};
   if (!found.base.empty()) {
-    meaning.resolution = Resolution::inherited(found.base, candidates);
+    meaning.resolution = Resolution::inherited(spellings_.only(found.base), candidates);
   } else if (!candidates.empty()) {
     meaning.resolution = Resolution::external(candidates);
   }
@@ -192,7 +192,7 @@ Meaning Paths::step_outside(const Meaning& owner, const Site& site, Name name, A
 
   const bool is_inherited = !owner.self_base.empty();
   return {.name = name,
-          .resolution = is_inherited ? Resolution::inherited(owner.self_base, {})
+          .resolution = is_inherited ? Resolution::inherited(spellings_.only(owner.self_base), {})
                                      : Resolution::external(spellings, site.hierarchical),
           .role = Role::Member,
           .hierarchical = site.hierarchical && !is_inherited,

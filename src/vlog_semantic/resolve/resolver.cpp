@@ -47,7 +47,8 @@ std::vector<Reference> Resolver::file(const ast::SourceFile& node) {
   // Bases come first. Asked from a type parameter, the base of `class c #(type T = b) extends T;` would meet itself.
   for (const auto& base : bindings_.bases) types_.base_of(base.key);
 
-  references_.reserve(node.text().size() / BytesPerReference);
+  // The binder's are added at the end: counted now, they cannot make the list move then.
+  references_.reserve(node.text().size() / BytesPerReference + bindings_.references.size());
   walk_children(node, *this);
   for (const SymbolId symbol : model_.symbols.ids()) types_.of(symbol);
 

@@ -19,7 +19,7 @@ std::size_t hash_of(const Lookup& lookup) { return hash_of(lookup.name, lookup.q
 
 bool asks(const Lookup& lookup, const Reference& reference) {
   const Resolution& resolution = reference.resolution;
-  return lookup.name == reference.name && lookup.qualifier == resolution.base &&
+  return lookup.name == reference.name && lookup.qualifier == resolution.base() &&
          lookup.hierarchical == resolution.hierarchical && std::ranges::equal(lookup.candidates, resolution.candidates);
 }
 
@@ -35,13 +35,13 @@ LookupId LookupSet::add(const Lookup& lookup) {
 // question is copied into a `Lookup`.
 LookupId LookupSet::add(const Reference& reference) {
   const Resolution& resolution = reference.resolution;
-  const std::size_t hash = hash_of(reference.name, resolution.base, resolution.candidates);
+  const std::size_t hash = hash_of(reference.name, resolution.base(), resolution.candidates);
   for (auto [known, end] = by_hash_.equal_range(hash); known != end; ++known) {
     if (asks(lookups_[known->second], reference)) return known->second;
   }
   Lookup lookup{
       .name = std::string(reference.name),
-      .qualifier = std::string(resolution.base),
+      .qualifier = std::string(resolution.base()),
       .candidates = {resolution.candidates.begin(), resolution.candidates.end()},
       .hierarchical = resolution.hierarchical,
   };
