@@ -167,13 +167,28 @@ std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {
   return found == map_.end() ? std::nullopt : std::optional(found->second.checksum);
 }
 
+namespace {
+
+// The record in a line that `IndexCache::encode` made: after a hash and a TAB, before a TAB, a hash and a line feed.
+std::string_view record_in_cache_line(std::string_view line) {
+  constexpr std::size_t hash_and_tab = 17;
+  return line.substr(hash_and_tab, line.size() - 2 * hash_and_tab - 1);
+}
+
+}  // namespace
+
+std::string_view index_cache::Encoded::record() const { return record_in_cache_line(line); }
+
 std::optional<index_cache::Encoded> IndexCache::encode(const FileFacts& facts, std::string_view text) {
   if (!base::is_valid_utf8(facts.path.bytes())) return std::nullopt;
   std::optional<std::string> record = vlog_semantic::workspace::encode(facts);
   if (!record) return std::nullopt;
   // The record's checksum comes with the content hash, in the same pass.
   const auto [hash, checksum] = base::fnv1a_pair(text, *record);
-  return index_cache::Encoded{.record = *std::move(record), .hash = hash, .checksum = checksum};
+  index_cache::Encoded encoded{.line = {}, .hash = hash, .checksum = checksum};
+  cache_file::append_line(encoded.line, hash, *record, checksum);
+  encoded.line += '\n';
+  return encoded;
 }
 
 std::optional<std::uint64_t> IndexCache::record(const FileFacts& facts, std::string_view text) {
@@ -187,28 +202,26 @@ std::optional<std::uint64_t> IndexCache::keep(const Path& path, std::optional<in
                                               std::uint64_t encode_ns) {
   if (!enabled() || !encoded) return std::nullopt;
   statistics_.encode_ns += encode_ns;
-  std::string& record = encoded->record;
   const std::uint64_t hash = encoded->hash, checksum = encoded->checksum;
   const auto found = map_.find(path);
-  if (found != map_.end() && found->second.hash == hash && found->second.record.text == record) {
+  if (found != map_.end() && found->second.hash == hash && found->second.record.text == encoded->record()) {
     ++statistics_.repeats;
     return found->second.checksum;
   }
   const Timer writing;
-  std::string line;
-  cache_file::append_line(line, hash, record, checksum);
-  line += '\n';
   stamp_.reset();
   if (!file_) open_for_appending();
   // A line that cannot be written is still kept in the map, and the next compaction writes it.
+  const std::string& line = encoded->line;
   const bool written = file_ && file_->append(line).has_value();
   mirrors_map_ = mirrors_map_ && written && (map_.empty() || map_.rbegin()->first < path);
   mirrored_size_ += line.size();
   statistics_.store_write_ns += writing.elapsed_ns();
   ++statistics_.records;
-  statistics_.written_bytes += record.size();
-  auto block = std::make_shared<const std::string>(std::move(record));
-  const std::string_view kept = *block;
+  statistics_.written_bytes += encoded->record().size();
+  // The entry's record stays where the line was made.
+  auto block = std::make_shared<const std::string>(std::move(encoded->line));
+  const std::string_view kept = record_in_cache_line(*block);
   map_.insert_or_assign(path, index_cache::Entry{{std::move(block), kept}, hash, checksum});
   return checksum;
 }

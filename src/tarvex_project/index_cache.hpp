@@ -36,12 +36,14 @@ struct Entry {
   std::uint64_t checksum;  // of the record, so that a compaction need not hash every record again
 };
 
-// The record of a digest and the hashes of the content it was made from and of itself, as `IndexCache::record`
-// would keep them.
+// The line of a digest, as `IndexCache::record` would append it, with the hashes of the content it was made from
+// and of its record: made wherever the digest was, so that keeping it only appends and files it.
 struct Encoded {
-  std::string record;
+  std::string line;  // ended by a line feed
   std::uint64_t hash;
   std::uint64_t checksum;
+
+  std::string_view record() const;
 };
 
 // What a load or a compaction saw of the file, to tell whether anybody wrote to it since.

@@ -1,11 +1,13 @@
 #include "tarvex_project/index_image.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/core.h>
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/result.hpp"
 #include "base/version.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "tarvex_project/cache_file.hpp"
@@ -25,17 +27,46 @@ std::string header() {
 constexpr std::size_t ChecksumBytes = 8;
 
 // The image is read whole at every start and is larger than the sources' records, so its checksum takes eight bytes
-// a step where FNV-1a takes one. Each step is invertible, so a change of any one word always shows.
-std::uint64_t checksum_of(std::string_view bytes) {
-  std::uint64_t hash = base::fnv1a({}) ^ bytes.size();
-  std::size_t at = 0;
-  for (; at + sizeof hash <= bytes.size(); at += sizeof hash) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    hash = (hash ^ vlog::little_endian::from_native(word)) * 0x9e3779b97f4a7c15;
-    hash ^= hash >> 32;
+// a step where FNV-1a takes one. Each step is invertible, so a change of any one word always shows. An image is
+// written in pieces, so the checksum is taken piece by piece, of `size` bytes in all.
+class PiecewiseImageChecksum {
+ public:
+  explicit PiecewiseImageChecksum(std::size_t size) : hash_(base::fnv1a({}) ^ size) {}
+
+  void add(std::string_view bytes) {
+    if (carried_ != 0) {
+      const std::size_t taken = std::min(sizeof carry_ - carried_, bytes.size());
+      std::memcpy(carry_ + carried_, bytes.data(), taken);
+      carried_ += taken;
+      bytes.remove_prefix(taken);
+      if (carried_ < sizeof carry_) return;
+      step(carry_);
+      carried_ = 0;
+    }
+    for (; bytes.size() >= sizeof carry_; bytes.remove_prefix(sizeof carry_)) step(bytes.data());
+    std::memcpy(carry_, bytes.data(), bytes.size());
+    carried_ = bytes.size();
   }
-  return base::fnv1a(bytes.substr(at), hash);
+
+  std::uint64_t value() const { return base::fnv1a(std::string_view(carry_, carried_), hash_); }
+
+ private:
+  void step(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    hash_ = (hash_ ^ vlog::little_endian::from_native(word)) * 0x9e3779b97f4a7c15;
+    hash_ ^= hash_ >> 32;
+  }
+
+  std::uint64_t hash_;
+  char carry_[sizeof(std::uint64_t)] = {};
+  std::size_t carried_ = 0;
+};
+
+std::uint64_t checksum_of(std::string_view bytes) {
+  PiecewiseImageChecksum checksum(bytes.size());
+  checksum.add(bytes);
+  return checksum.value();
 }
 
 }  // namespace
@@ -62,29 +93,68 @@ std::optional<IndexImage> read_index_image(const base::Path& directory, std::spa
   return image;
 }
 
-std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts) {
+namespace {
+
+// An image as the pieces it is written in: what comes before the parts, and each part's length and bytes, so that
+// no part is copied to be written.
+std::vector<std::string_view> image_pieces(std::string& head, std::vector<vlog::Writer>& lengths,
+                                           std::span<const std::uint64_t> records,
+                                           std::span<const std::string_view> parts) {
   vlog::Writer out;
   out.bytes = header();
   const std::size_t checksum_at = out.bytes.size();
-  std::size_t size = checksum_at + ChecksumBytes + 8 + records.size() * ChecksumBytes;
-  for (const std::string_view part : parts) size += 4 + part.size();
-  out.bytes.reserve(size);
+  out.bytes.reserve(checksum_at + ChecksumBytes + 8 + records.size() * ChecksumBytes);
   out.u64(0);
   out.u32(static_cast<std::uint32_t>(records.size()));
   for (const std::uint64_t record : records) out.u64(record);
   out.u32(static_cast<std::uint32_t>(parts.size()));
-  for (const std::string_view part : parts) out.text(part);
-  vlog::Writer checksum;
-  checksum.u64(checksum_of(std::string_view(out.bytes).substr(checksum_at + ChecksumBytes)));
-  out.bytes.replace(checksum_at, ChecksumBytes, checksum.bytes);
-  return std::move(out.bytes);
+  head = std::move(out.bytes);
+  lengths.resize(parts.size());
+  std::size_t body = head.size() - checksum_at - ChecksumBytes;
+  for (std::size_t at = 0; at < parts.size(); ++at) {
+    lengths[at].u32(static_cast<std::uint32_t>(parts[at].size()));
+    body += lengths[at].bytes.size() + parts[at].size();
+  }
+  std::vector<std::string_view> pieces{std::string_view(head)};
+  PiecewiseImageChecksum checksum(body);
+  checksum.add(pieces.front().substr(checksum_at + ChecksumBytes));
+  for (std::size_t at = 0; at < parts.size(); ++at) {
+    for (const std::string_view piece : {std::string_view(lengths[at].bytes), parts[at]}) {
+      checksum.add(piece);
+      pieces.push_back(piece);
+    }
+  }
+  vlog::Writer sum;
+  sum.u64(checksum.value());
+  head.replace(checksum_at, ChecksumBytes, sum.bytes);
+  return pieces;
+}
+
+}  // namespace
+
+std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts) {
+  std::string head;
+  std::vector<vlog::Writer> lengths;
+  const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts);
+  std::string bytes;
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  bytes.reserve(size);
+  for (const std::string_view piece : pieces) bytes += piece;
+  return bytes;
 }
 
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
                        std::span<const std::string_view> parts, std::string_view name) {
-  const std::string bytes = encode_index_image(records, parts);
+  std::string head;
+  std::vector<vlog::Writer> lengths;
+  const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts);
   if (!base::os::create_directories(directory)) return;
-  static_cast<void>(tarvex_core::write_atomic(directory.join(base::Path(std::string(name))), bytes));
+  const auto fill = [&](base::os::NewFile& file) -> base::Result<void> {
+    for (const std::string_view piece : std::span(pieces).first(pieces.size() - 1)) TRY(file.write(piece));
+    return file.write_and_close(pieces.back());
+  };
+  static_cast<void>(tarvex_core::write_atomic_with(directory.join(base::Path(std::string(name))), fill));
 }
 
 }  // namespace tarvex_project

@@ -25,6 +25,7 @@ TEST(IndexImage, IsReadOnlyForTheSameRecordsAndWhole) {
   EXPECT_FALSE(read_index_image(cache, fewer)) << "a file left";
 
   const std::string written = dir.read("cache/index-image");
+  EXPECT_EQ(written, encode_index_image(records, parts)) << "written as it is encoded";
   const std::size_t header_end = written.find('\n') + 1;
   const struct {
     std::string_view name;

@@ -237,7 +237,7 @@ Candidates Candidates::of_words(std::map<base::Path, Words> words) {
   return store;
 }
 
-std::string Candidates::image() const {
+std::string Candidates::image(base::Pool* pool) const {
   vlog_semantic::workspace::image::Writer out;
   out.u32(static_cast<std::uint32_t>(units_.size()));
   for (const candidates::Candidate& unit : units_) {
@@ -268,11 +268,24 @@ std::string Candidates::image() const {
   for (const auto& file : file_words_) files.push_back(&file);
   std::ranges::sort(files, {}, [](const auto* file) -> const base::Path& { return file->first; });
   out.u32(static_cast<std::uint32_t>(files.size()));
-  for (const auto* file : files) {
-    out.text(file->first.bytes());
-    out.u32(static_cast<std::uint32_t>(file->second.size()));
-    for (const Counted* word : file->second) out.u32(word_at.at(word));
+  // Shares of the files are encoded side by side and joined in order.
+  const std::size_t shares = pool && files.size() > 1 ? std::min(pool->threads(), files.size()) : 1;
+  std::vector<std::string> encoded(shares);
+  const auto encode_share = [&](std::size_t share) {
+    vlog_semantic::workspace::image::Writer part;
+    for (std::size_t at = files.size() * share / shares; at < files.size() * (share + 1) / shares; ++at) {
+      part.text(files[at]->first.bytes());
+      part.u32(static_cast<std::uint32_t>(files[at]->second.size()));
+      for (const Counted* word : files[at]->second) part.u32(word_at.at(word));
+    }
+    encoded[share] = std::move(part.bytes);
+  };
+  if (shares > 1) {
+    pool->for_each(shares, encode_share);
+  } else {
+    encode_share(0);
   }
+  for (const std::string& share : encoded) out.bytes += share;
   return std::move(out.bytes);
 }
 

@@ -98,8 +98,8 @@ class Candidates {
   // A store of only the files' words, which need no index: `take_index_tables` makes it the one that `from_words`
   // builds.
   static Candidates of_words(std::map<base::Path, Words> words);
-  // The store as an index image keeps it.
-  std::string image() const;
+  // The store as an index image keeps it, made on `pool` in shares when there is one.
+  std::string image(base::Pool* pool = nullptr) const;
   // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
   static std::optional<Candidates> from_image(std::string_view image);
   // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.

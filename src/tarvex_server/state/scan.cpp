@@ -486,7 +486,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
           workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);
         }
         trace.add(&ScanTrace::candidates, began);
-        if (checksums) candidates_image = workspace.candidates.image();
+        if (checksums) candidates_image = workspace.candidates.image(&pool);
         break;
       case FinishPart::Resolution:
         if (checksums) resolution = std::as_const(workspace).index().resolution();

@@ -109,6 +109,17 @@ TEST(Candidates, AnImageWhoseCountsAreNotItsFilesIsRefused) {
   }
 }
 
+TEST(Candidates, AnImageMadeInSharesIsTheImageMadeAlone) {
+  const WorkspaceIndex index;
+  const Candidates store = Candidates::from_words(index, {{base::Path("a"), {"clk", "data"}},
+                                                          {base::Path("b"), {"clk"}},
+                                                          {base::Path("c"), {}},
+                                                          {base::Path("d"), {"rst", "data"}},
+                                                          {base::Path("e"), {"x"}}});
+  base::Pool pool(3);
+  EXPECT_EQ(store.image(&pool), store.image());
+}
+
 TEST(Candidates, RefreshingNamesEqualsARebuild) {
   WorkspaceIndex index =
       index_of({{"/p/a.sv", "module alu; endmodule\n`define W 1\n"}, {"/p/b.sv", "module bus; endmodule\n"}});
