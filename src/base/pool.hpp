@@ -93,7 +93,7 @@ class Pool {
   // The owner's thread and the workers.
   std::size_t threads() const { return workers_.size() + 1; }
 
-  // A result that the pool is making. Only the owner's thread takes it.
+  // A result that the pool is making. Only the thread that asked for it takes it.
   template <class T>
   class Task {
    public:
@@ -140,7 +140,8 @@ class Pool {
   }
 
   // Runs work(0) to work(count - 1), each once, on the workers and on this thread, and returns when all have ended.
-  // When some threw, the one of the lowest number is thrown again.
+  // When some threw, the one of the lowest number is thrown again. Work the pool runs may call it as well: its thread
+  // then stands in for the owner's.
   void for_each(std::size_t count, FunctionRef<void(std::size_t)> work);
 
  private:

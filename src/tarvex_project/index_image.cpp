@@ -71,8 +71,15 @@ std::uint64_t checksum_of(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                                           std::string_view name) {
+std::size_t IndexImage::record_count() const { return records.size() / ChecksumBytes; }
+
+bool IndexImage::written_for(std::span<const std::uint64_t> checksums) const {
+  if (checksums.size() != record_count()) return false;
+  vlog::Reader in(records);
+  return std::ranges::all_of(checksums, [&](std::uint64_t checksum) { return in.u64() == checksum; });
+}
+
+std::optional<IndexImage> open_index_image(const base::Path& directory, std::string_view name) {
   base::Result<base::os::MappedFile> mapped = base::os::MappedFile::open(directory.join(base::Path(std::string(name))));
   if (!mapped) return std::nullopt;
   IndexImage image{.file = *std::move(mapped)};
@@ -84,12 +91,16 @@ std::optional<IndexImage> read_index_image(const base::Path& directory, std::spa
   if (checksum.u64() != checksum_of(body)) return std::nullopt;
 
   vlog::Reader in(body);
-  if (in.count(ChecksumBytes) != records.size()) return std::nullopt;
-  for (const std::uint64_t record : records) {
-    if (in.u64() != record) return std::nullopt;
-  }
+  image.records = in.bytes(in.count(ChecksumBytes) * ChecksumBytes);
   for (std::uint32_t parts = in.count(4); parts > 0; --parts) image.parts.push_back(in.text());
   if (!in.done()) return std::nullopt;
+  return image;
+}
+
+std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
+                                           std::string_view name) {
+  std::optional<IndexImage> image = open_index_image(directory, name);
+  if (!image || !image->written_for(records)) return std::nullopt;
   return image;
 }
 

@@ -30,7 +30,17 @@ struct IndexImage {
   // The file is replaced whole and never written in place, so it is read where the system keeps it.
   base::os::MappedFile file;
   std::vector<std::string_view> parts;  // into `file`, as they were written
+  std::string_view records;             // the checksums of the records it was written for, as they were written
+
+  // How many records it was written for.
+  std::size_t record_count() const;
+  // Whether it was written for records with these checksums, in index order.
+  bool written_for(std::span<const std::uint64_t> checksums) const;
 };
+
+// The image in the file `name` of `directory`, for whichever records it was written; none when it is damaged,
+// foreign or not there.
+std::optional<IndexImage> open_index_image(const base::Path& directory, std::string_view name = IndexImageName);
 
 // The image in the file `name` of `directory` if it was written for records with these checksums, in index order.
 std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,

@@ -61,15 +61,45 @@ FileFacts analyse(const base::Path& path, std::string_view text) {
 std::optional<Matched> match_image(const base::Path& directory, std::span<const std::string_view> names,
                                    std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
                                    base::Pool* pool, ImageFits fits) {
+  return match_image(std::nullopt, directory, names, checksums, parts, held, pool, fits);
+}
+
+std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
+                                           std::size_t parts, base::Pool* pool) {
+  for (const std::string_view name : names) {
+    std::optional<IndexImage> image = open_index_image(directory, name);
+    if (!image || image->parts.size() < parts || image->parts.empty()) continue;
+    std::optional<WorkspaceIndex::Resolution> resolution =
+        WorkspaceIndex::read_resolution(image->parts.front(), image->record_count(), pool);
+    if (!resolution) return std::nullopt;
+    return ImageAhead{.name = name, .image = *std::move(image), .resolution = *std::move(resolution)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Matched> match_image(std::optional<ImageAhead> ahead, const base::Path& directory,
+                                   std::span<const std::string_view> names, std::span<const std::uint64_t> checksums,
+                                   std::size_t parts, HeldRecords held, base::Pool* pool, ImageFits fits) {
+  if (ahead && !ahead->image.written_for(checksums)) ahead.reset();
   std::optional<std::vector<std::shared_ptr<const HeldFacts>>> records;
   for (const std::string_view name : names) {
-    std::optional<IndexImage> image = read_index_image(directory, checksums, name);
+    // A name before the one read ahead did not open then, but may have been written since.
+    std::optional<WorkspaceIndex::Resolution> resolution;
+    std::optional<IndexImage> image;
+    if (ahead && ahead->name == name) {
+      image = std::move(ahead->image);
+      resolution = std::move(ahead->resolution);
+      ahead.reset();
+    } else {
+      image = read_index_image(directory, checksums, name);
+    }
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
     if (!records) records = held();
     fits(*image);
-    if (std::optional<WorkspaceIndex> index = WorkspaceIndex::with_resolution(*records, image->parts.front(), pool)) {
-      return Matched{*std::move(index), *std::move(image)};
-    }
+    std::optional<WorkspaceIndex> index = resolution
+                                              ? WorkspaceIndex::with_resolution(*records, *std::move(resolution))
+                                              : WorkspaceIndex::with_resolution(*records, image->parts.front(), pool);
+    if (index) return Matched{*std::move(index), *std::move(image)};
   }
   return std::nullopt;
 }

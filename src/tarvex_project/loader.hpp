@@ -86,6 +86,23 @@ std::optional<Matched> match_image(const base::Path& directory, std::span<const 
                                    std::span<const std::uint64_t> checksums, std::size_t parts, HeldRecords held,
                                    base::Pool* pool = nullptr, ImageFits fits = NothingBeside);
 
+// An image read before the records to match it against are known: the first of the images `names` in `directory`
+// that opens and holds at least `parts` parts, with its resolution read (side by side on `pool` when one is given,
+// which work the pool runs may do as well).
+struct ImageAhead {
+  std::string_view name;
+  IndexImage image;
+  WorkspaceIndex::Resolution resolution;
+};
+std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
+                                           std::size_t parts, base::Pool* pool = nullptr);
+
+// `match_image`, taking the image read ahead for its name when it was written for these records.
+std::optional<Matched> match_image(std::optional<ImageAhead> ahead, const base::Path& directory,
+                                   std::span<const std::string_view> names, std::span<const std::uint64_t> checksums,
+                                   std::size_t parts, HeldRecords held, base::Pool* pool = nullptr,
+                                   ImageFits fits = NothingBeside);
+
 // The facts of a cached record of `path`; none when it does not decode, or not to a digest of that path.
 std::optional<FileFacts> decode(const base::Path& path, std::string_view record);
 

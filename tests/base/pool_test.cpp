@@ -59,6 +59,23 @@ TEST(Pool, ForEachRunsEveryPartOnceOnAnySize) {
   }
 }
 
+TEST(Pool, WorkThePoolRunsMayRunForEachBesideTheOwnersOwn) {
+  for (const std::size_t threads : {1, 2, 5}) {
+    Pool pool(threads);
+    std::vector<std::atomic<int>> inner(500), outer(500);
+    Pool::Task<bool> task = pool.submit([&] {
+      pool.for_each(inner.size(), [&](std::size_t part) { ++inner[part]; });
+      return true;
+    });
+    pool.for_each(outer.size(), [&](std::size_t part) { ++outer[part]; });
+    EXPECT_TRUE(task.take());
+    for (std::size_t part = 0; part < inner.size(); ++part) {
+      ASSERT_EQ(inner[part], 1) << threads << " " << part;
+      ASSERT_EQ(outer[part], 1) << threads << " " << part;
+    }
+  }
+}
+
 TEST(Pool, OneThreadRunsAllOnTheOwnerInTheOrderAsked) {
   Pool pool(1);
   const std::thread::id owner = std::this_thread::get_id();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
+#include "base/pool.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
@@ -117,14 +118,18 @@ class MatchImage : public testing::Test {
     resolution_ = *WorkspaceIndex(facts_).resolution();
   }
 
+  std::vector<std::shared_ptr<const HeldFacts>> held() {
+    ++made_;
+    std::vector<std::shared_ptr<const HeldFacts>> held;
+    for (std::size_t at = 0; at < facts_.size(); ++at)
+      held.push_back(HeldFacts::of_record(facts_[at].path, records_[at]));
+    return held;
+  }
   std::optional<Matched> match(std::span<const std::string_view> names, std::size_t parts) {
-    return match_image(cache_, names, checksums_, parts, [&] {
-      ++made_;
-      std::vector<std::shared_ptr<const HeldFacts>> held;
-      for (std::size_t at = 0; at < facts_.size(); ++at)
-        held.push_back(HeldFacts::of_record(facts_[at].path, records_[at]));
-      return held;
-    });
+    return match_image(cache_, names, checksums_, parts, [&] { return held(); });
+  }
+  std::optional<Matched> match(std::optional<ImageAhead> ahead, std::span<const std::string_view> names) {
+    return match_image(std::move(ahead), cache_, names, checksums_, 1, [&] { return held(); });
   }
 
   support::TempDir dir_;
@@ -171,6 +176,51 @@ TEST_F(MatchImage, FallsToTheNextImageWhenAResolutionDoesNotRead) {
   ASSERT_TRUE(matched);
   EXPECT_EQ(matched->image.parts.front(), resolution_);
   EXPECT_EQ(made_, 1);
+}
+
+TEST_F(MatchImage, AnImageReadAheadIsTakenOnlyWhereItFitsAndComesFirst) {
+  const std::uint64_t others[] = {checksums_[0], checksums_[1] + 1};
+  const std::string_view names[] = {"index-image-own", "index-image"};
+  const std::string_view own[] = {resolution_, "own"};
+  const std::string_view second[] = {resolution_, "second"};
+  const std::string_view broken[] = {"not a resolution", "broken"};
+  // Which image the index came from, by its last part.
+  const auto taken_from = [&](std::optional<ImageAhead> ahead) -> std::string {
+    made_ = 0;
+    std::optional<Matched> matched = match(std::move(ahead), names);
+    if (!matched) return "none";
+    EXPECT_EQ(made_, 1) << "the records are held once";
+    EXPECT_EQ(matched->index.path_count(), 2);
+    for (const FileFacts& facts : facts_) EXPECT_EQ(*matched->index.facts_for(facts.path), facts);
+    EXPECT_EQ(matched->index.resolution(), resolution_);
+    return std::string(matched->image.parts.back());
+  };
+  base::Pool pool(3);
+
+  write_index_image(cache_, checksums_, second, "index-image");
+  std::optional<ImageAhead> ahead = read_image_ahead(cache_, names, 1, &pool);
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->name, "index-image") << "the first that opens";
+  EXPECT_EQ(taken_from(std::move(ahead)), "second");
+  EXPECT_EQ(taken_from(std::nullopt), "second") << "nothing read ahead";
+
+  // Read ahead for other records, then one for these is written over it.
+  write_index_image(cache_, others, second, "index-image");
+  ahead = read_image_ahead(cache_, names, 1, &pool);
+  ASSERT_TRUE(ahead);
+  write_index_image(cache_, checksums_, second, "index-image");
+  EXPECT_EQ(taken_from(std::move(ahead)), "second");
+  write_index_image(cache_, others, second, "index-image");
+  EXPECT_EQ(taken_from(read_image_ahead(cache_, names, 1, &pool)), "none") << "written for other records";
+
+  // Read ahead for the second name, then the first is written: the first is tried first.
+  write_index_image(cache_, checksums_, second, "index-image");
+  ahead = read_image_ahead(cache_, names, 1);
+  write_index_image(cache_, checksums_, broken, "index-image-own");
+  EXPECT_EQ(taken_from(std::move(ahead)), "second") << "the first does not read";
+  ahead = read_image_ahead(cache_, std::span(names).subspan(1), 1);
+  write_index_image(cache_, checksums_, own, "index-image-own");
+  EXPECT_EQ(taken_from(std::move(ahead)), "own");
 }
 
 }  // namespace

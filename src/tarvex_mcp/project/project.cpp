@@ -109,11 +109,15 @@ struct Indexed {
   bool from_image = false;
 };
 
+// The images to build the index from, in the order they are tried.
+constexpr std::string_view Images[] = {cache::OwnImageName, tarvex_project::IndexImageName};
+
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
 // these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
 // a file whose record does not decode then is read and analysed again, its `taken` emptied, and leaves the project
-// when it cannot be read.
-Indexed indexed(Project& project, std::vector<Found>& found) {
+// when it cannot be read. `ahead` is the image a worker has been reading meanwhile.
+Indexed indexed(Project& project, std::vector<Found>& found,
+                base::Pool::Task<std::optional<loader::ImageAhead>> ahead) {
   base::Pool& pool = *project.pool;
   const bool all_taken = project.index_cache && !found.empty() &&
                          std::ranges::all_of(found, [](const Found& file) { return file.taken.has_value(); });
@@ -131,8 +135,9 @@ Indexed indexed(Project& project, std::vector<Found>& found) {
         records.push_back(HeldFacts::of_record(file.facts.path, file.taken->bytes, file.taken->record));
       return records;
     };
-    const std::string_view images[] = {cache::OwnImageName, tarvex_project::IndexImageName};
-    if (auto matched = loader::match_image(*project.index_cache, images, checksums, 1, held, &pool))
+    std::optional<loader::ImageAhead> read_ahead = ahead.valid() ? ahead.take() : std::nullopt;
+    if (auto matched =
+            loader::match_image(std::move(read_ahead), *project.index_cache, Images, checksums, 1, held, &pool))
       return {.index = std::move(matched->index), .from_image = true};
   }
   std::vector<std::optional<FileFacts>> decoded(found.size());
@@ -194,6 +199,14 @@ Project Project::load(const Options& options, std::string& log) {
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
                  cache::Source::Editor, log, project.pool.get());
   }
+  // The image stands on its own, so a worker reads it while the sources are read; it is passed over as before when
+  // they are not what it was written for.
+  base::Pool::Task<std::optional<loader::ImageAhead>> image_ahead;
+  if (project.index_cache) {
+    image_ahead = project.pool->submit([directory = *project.index_cache, pool = project.pool.get()] {
+      return loader::read_image_ahead(directory, Images, 1, pool);
+    });
+  }
   project.files = finding.take();
   // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
   const std::vector<base::Path>& listed = project.files.files;
@@ -225,7 +238,7 @@ Project Project::load(const Options& options, std::string& log) {
     }
     project.stamps.insert_or_assign(path, *read.stamp);
   }
-  Indexed built = indexed(project, found);
+  Indexed built = indexed(project, found, std::move(image_ahead));
   project.index = std::move(built.index);
   std::uint64_t from_editor = 0;
   std::uint64_t from_own = 0;

@@ -56,6 +56,8 @@ class Reader {
   std::uint32_t u32() { return get<std::uint32_t>(); }
   std::uint64_t u64() { return get<std::uint64_t>(); }
   std::string_view text() { return take(u32()); }
+  // The next `size` bytes as they stand.
+  std::string_view bytes(std::size_t size) { return take(size); }
   // A count of things of at least `least_bytes` each, so that a damaged count cannot ask for more than is there.
   std::uint32_t count(std::size_t least_bytes) {
     const std::uint32_t value = u32();

@@ -97,6 +97,16 @@ class WorkspaceIndex final : public imports::PackageExports {
   // The same for digests that may still be records: none of them is decoded.
   static std::optional<WorkspaceIndex> with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
                                                        std::string_view resolution, base::Pool* pool = nullptr);
+  // A resolution read ahead of the records it was written for, so that reading it need not wait for them.
+  class Resolution;
+  // What `resolution` holds for as many files; none when it cannot be read. Read side by side on `pool` when one is
+  // given, which work the pool runs may do as well.
+  static std::optional<Resolution> read_resolution(std::string_view resolution, std::size_t files,
+                                                   base::Pool* pool = nullptr);
+  // `with_resolution` of one read ahead, which goes with the call; none, and the records left as they are, when they
+  // are not in index order or not as many as it was read for.
+  static std::optional<WorkspaceIndex> with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
+                                                       Resolution resolution);
 
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
   // A pool resolves the files side by side, as for the constructor.
@@ -264,6 +274,14 @@ class WorkspaceIndex final : public imports::PackageExports {
   NameTables tables_;
   Postings postings_;
   Dependents dependents_;
+};
+
+class WorkspaceIndex::Resolution {
+ private:
+  friend WorkspaceIndex;
+  Resolution(WorkspaceIndex index, std::size_t files) : index_(std::move(index)), files_(files) {}
+  WorkspaceIndex index_;  // without its records yet
+  std::size_t files_;
 };
 
 // Puts things in the order of an index's files, and keeps only the first of those with one path. A digest is large,

@@ -217,6 +217,23 @@ std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::s
   return index;
 }
 
+std::optional<WorkspaceIndex::Resolution> WorkspaceIndex::read_resolution(std::string_view resolution,
+                                                                          std::size_t files, base::Pool* pool) {
+  std::optional<WorkspaceIndex> index = without_records(resolution, files, pool);
+  if (!index) return std::nullopt;
+  return Resolution(*std::move(index), files);
+}
+
+std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
+                                                              Resolution resolution) {
+  const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
+  if (std::ranges::adjacent_find(records, std::greater_equal(), path_of) != records.end()) return std::nullopt;
+  if (resolution.files_ != records.size()) return std::nullopt;
+  WorkspaceIndex& index = resolution.index_;
+  for (auto& held : records) index.records_.push_back({.held = std::move(held)});
+  return std::move(index);
+}
+
 void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed, base::Pool* pool) {
   check_changeable();
   // The newest record of a path counts, so the newest go in front of the ones they hide.
