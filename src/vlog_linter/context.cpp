@@ -195,7 +195,7 @@ ParsedSource parsed_source_of(std::string_view text, base::Result<TokenList, vlo
 ParsedSource ParsedSource::parse(std::string_view text) { return parsed_source_of(text, vlog_parser::tokenize(text)); }
 
 ParsedSource ParsedSource::parse_in_place(const std::string& text) {
-  return parsed_source_of(text, vlog_parser::tokenize_in_place(text, {}));
+  return parsed_source_of(text, vlog_parser::tokenize_in_place(text, vlog_parser::room_for_tokens(text.size())));
 }
 
 struct LintContext::Facts {

@@ -99,5 +99,8 @@ base::Result<TokenList, LexError> tokenize(std::string_view text);
 base::Result<TokenList, LexError> tokenize(std::string_view text, base::Room room);
 // The same without a copy: `text` must stay as it is until the list and every tree parsed from it are gone.
 base::Result<TokenList, LexError> tokenize_in_place(const std::string& text, base::Room room);
+// Room for the tokens of any text of `text_size` bytes, which has at most one token in each byte: a dense text then
+// never copies its list to grow it, and the room it leaves untouched costs address space but no memory.
+base::Room room_for_tokens(std::size_t text_size);
 
 }  // namespace vlog_parser

@@ -368,6 +368,8 @@ base::Result<TokenList, LexError> tokenize_in_place(const std::string& text, bas
   return lex(std::make_shared<SourceText>(&text), std::move(room));
 }
 
+base::Room room_for_tokens(std::size_t text_size) { return TokenStore(base::Room(), text_size + 1).release_room(); }
+
 std::string_view TokenList::side_text(const Token& token) const {
   const auto side = std::ranges::lower_bound(side_texts, token.range.start, {}, &SideText::start);
   base::ensure(side != side_texts.end() && side->start == token.range.start, "a token's side text is missing");
