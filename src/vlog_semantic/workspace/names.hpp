@@ -1,6 +1,7 @@
 // What the tables of the index are keyed and ordered by.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,18 @@ template <class T>
 std::span<const T> list_at(const NameMap<std::vector<T>>& map, std::string_view name) {
   const auto found = map.find(name);
   return found == map.end() ? std::span<const T>() : found->second;
+}
+
+// Moves every entry of `later`, a share of a table whose keys come after those of `whole`, to the end of `whole`
+// without copying one. False when a key of `later` is one that `whole` holds already: the shares overlapped.
+template <class Map>
+bool append_share(Map& whole, Map& later) {
+  while (!later.empty()) {
+    const std::size_t held = whole.size();
+    whole.insert(whole.end(), later.extract(later.begin()));
+    if (whole.size() == held) return false;
+  }
+  return true;
 }
 
 // `c` of `p::c`.

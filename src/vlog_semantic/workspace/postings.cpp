@@ -76,9 +76,8 @@ void Postings::add_all(std::span<const FileId> files, std::vector<FilePostings> 
       }
     }
   });
-  for (SiteTable& table : tables) {
-    while (!table.empty()) sites_.insert(sites_.end(), table.extract(table.begin()));
-  }
+  // The shares are split by the files that declare the definitions, so no key is in two of them.
+  for (SiteTable& table : tables) append_share(sites_, table);
   for (std::size_t at = 0; at < files.size(); ++at) {
     std::vector<DefinitionKey>& ambiguous = postings[at].ambiguous;
     if (ambiguous.empty()) continue;
@@ -203,14 +202,8 @@ bool Postings::Reading::piece(std::size_t piece, std::string_view bytes) {
 }
 
 std::optional<Postings> Postings::Reading::joined() && {
-  SiteTable& sites = postings_.sites_;
   for (SiteTable& rest : spares_) {
-    // Each share's definitions come after those before it, so each node goes in at the end without a copy.
-    while (!rest.empty()) {
-      const std::size_t held = sites.size();
-      sites.insert(sites.end(), rest.extract(rest.begin()));
-      if (sites.size() == held) return std::nullopt;
-    }
+    if (!append_share(postings_.sites_, rest)) return std::nullopt;
   }
   return std::move(postings_);
 }

@@ -292,15 +292,8 @@ bool NameTables::Reading::piece(std::size_t piece, std::string_view bytes) {
 std::optional<NameTables> NameTables::Reading::joined() && {
   bool joined = true;
   each_table([&](const auto table, std::size_t shares) {
-    auto& whole = tables_.*table;
     for (std::size_t share = 1; share < shares && joined; ++share) {
-      auto& rest = spares_[share - 1].*table;
-      // Each share's keys come after those before it, so each node goes in at the end without a copy.
-      while (!rest.empty() && joined) {
-        const std::size_t held = whole.size();
-        whole.insert(whole.end(), rest.extract(rest.begin()));
-        joined = whole.size() > held;
-      }
+      joined = append_share(tables_.*table, spares_[share - 1].*table);
     }
   });
   if (!joined) return std::nullopt;
