@@ -90,6 +90,11 @@ void Pool::for_each(std::size_t count, FunctionRef<void(std::size_t)> work) {
   if (first_thrown) std::rethrow_exception(first_thrown->second);
 }
 
+void for_each(Pool* pool, std::size_t count, FunctionRef<void(std::size_t)> work) {
+  if (pool) return pool->for_each(count, work);
+  for (std::size_t part = 0; part < count; ++part) work(part);
+}
+
 bool Pool::Job::claim() {
   const std::lock_guard lock(mutex_);
   if (state_ != State::Queued) return false;

@@ -152,4 +152,8 @@ class Pool {
   std::vector<os::Thread> workers_;
 };
 
+// Runs work(0) to work(count - 1) on `pool` as `Pool::for_each` does, or one after another on this thread when
+// there is no pool.
+void for_each(Pool* pool, std::size_t count, FunctionRef<void(std::size_t)> work);
+
 }  // namespace base

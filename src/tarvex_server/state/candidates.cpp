@@ -199,12 +199,7 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
       counted = of_words(std::move(words));
     }
   };
-  if (pool) {
-    pool->for_each(2, make);
-  } else {
-    make(0);
-    make(1);
-  }
+  base::for_each(pool, 2, make);
   // Moving the counts keeps their entries where they are, so the files' words still point at them.
   store.words_ = std::move(counted.words_);
   store.word_masks_ = std::move(counted.word_masks_);
@@ -280,11 +275,7 @@ std::string Candidates::image(base::Pool* pool) const {
     }
     encoded[share] = std::move(part.bytes);
   };
-  if (shares > 1) {
-    pool->for_each(shares, encode_share);
-  } else {
-    encode_share(0);
-  }
+  base::for_each(pool, shares, encode_share);
   for (const std::string& share : encoded) out.bytes += share;
   return std::move(out.bytes);
 }

@@ -61,11 +61,7 @@ void Dependents::add_all(std::span<const FileId> files, std::vector<Reads> reads
       names = {};
     }
   };
-  if (pool) {
-    pool->for_each(DependencyKinds.size(), file_kind);
-  } else {
-    for (std::size_t kind = 0; kind < DependencyKinds.size(); ++kind) file_kind(kind);
-  }
+  base::for_each(pool, DependencyKinds.size(), file_kind);
 }
 
 void Dependents::remove(FileId file, const Reads& reads) {

@@ -183,11 +183,7 @@ std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view r
       read[piece] = reading_tables.piece(piece - DependentsPiece - 1, tables[piece - DependentsPiece - 1]);
     }
   };
-  if (pool) {
-    pool->for_each(Pieces, read_piece);
-  } else {
-    for (std::size_t piece = 0; piece < Pieces; ++piece) read_piece(piece);
-  }
+  base::for_each(pool, Pieces, read_piece);
   if (!std::ranges::all_of(read, std::identity())) return std::nullopt;
   std::optional<NameTables> tables_read = std::move(reading_tables).joined();
   std::optional<Postings> postings_read = std::move(reading_postings).joined();
