@@ -434,3 +434,29 @@ TEST(Update, TablesInSharesReadAsOneWholeOnAnyThreads) {
     }
   }
 }
+
+// A pool fills the tables side by side, the members and the owners of members each in shares of their keys, and
+// resolves the files side by side: on any number of threads it must build what one thread builds.
+TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
+  std::vector<std::vector<FileFacts>> projects{many_owners()};
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    Sources sources(seed);
+    std::map<std::string, FileFacts> files;
+    for (int file = 0; file < 10; ++file) {
+      const std::string path = sources.path();
+      files.insert_or_assign(path, facts_of(path, sources.text()));
+    }
+    projects.emplace_back();
+    for (auto& [path, facts] : files) projects.back().push_back(std::move(facts));
+  }
+  for (std::size_t project = 0; project < projects.size(); ++project) {
+    const WorkspaceIndex alone(projects[project]);
+    ASSERT_TRUE(alone.resolution());
+    for (const std::size_t threads : {2u, 3u, 8u}) {
+      base::Pool pool(threads);
+      const WorkspaceIndex pooled(projects[project], &pool);
+      EXPECT_TRUE(pooled.tables() == alone.tables()) << "project " << project << " on " << threads << " threads";
+      EXPECT_EQ(pooled.resolution(), alone.resolution()) << "project " << project << " on " << threads << " threads";
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace vlog_semantic::workspace {
@@ -23,10 +24,34 @@ NameMap<NameTable<Def>>& member_table(NameTables& tables, const Decl& member) {
 enum class Part : std::uint8_t { Units, Members, Owners, Rest };
 constexpr std::size_t PartCount = 4;
 
-// Calls `visit(table, key, make_entry)` for each entry that a file contributes, or only for those of one part.
+// The first two bytes of a key, the second 0 when there is none. Keys are ordered byte by byte, so the keys whose
+// leads fall in a run of leads are a run of keys.
+using Lead = std::uint16_t;
+constexpr std::size_t Leads = std::size_t{1} << 16;
+
+Lead lead_of(std::string_view key) {
+  const auto byte = [&](std::size_t at) -> unsigned {
+    return at < key.size() ? static_cast<unsigned char>(key[at]) : 0;
+  };
+  return static_cast<Lead>(byte(0) << 8 | byte(1));
+}
+
+// The keys whose leads are in [first, end).
+struct KeyRun {
+  std::size_t first = 0;
+  std::size_t end = Leads;
+
+  bool holds(std::string_view key) const {
+    const Lead lead = lead_of(key);
+    return first <= lead && lead < end;
+  }
+};
+
+// Calls `visit(table, key, make_entry)` for each entry that a file contributes, or only for those of one part, and
+// of the members and owners only for those whose key (the owner's and the member's name) is in `run`.
 template <class Visit>
 void for_each_entry(NameTables& tables, FileId file, const FileFacts& facts, const Visit& visit,
-                    std::optional<Part> only = std::nullopt) {
+                    std::optional<Part> only = std::nullopt, KeyRun run = {}) {
   const auto wanted = [&](Part part) { return !only || *only == part; };
   if (wanted(Part::Units)) {
     for (const Decl& unit : facts.units) {
@@ -38,14 +63,16 @@ void for_each_entry(NameTables& tables, FileId file, const FileFacts& facts, con
   NameTable<Def>* owned = nullptr;
   for (const MemberFact& member : facts.members) {
     const Decl& decl = member.decl;
-    if (wanted(Part::Members)) {
+    if (wanted(Part::Members) && run.holds(member.owner)) {
       if (!previous || previous->owner != member.owner || previous->decl.hierarchical != decl.hierarchical) {
         owned = &slot(member_table(tables, decl), member.owner);
       }
       previous = &member;
       visit(*owned, decl.name, [&] { return def_of(file, decl); });
     }
-    if (wanted(Part::Owners)) visit(tables.owners, decl.name, [&] { return NameEntry{file, member.owner}; });
+    if (wanted(Part::Owners) && run.holds(decl.name)) {
+      visit(tables.owners, decl.name, [&] { return NameEntry{file, member.owner}; });
+    }
   }
   if (!wanted(Part::Rest)) return;
   for (const InstantiationFact& fact : facts.instantiations) {
@@ -88,32 +115,71 @@ void erase_entries(NameTable<Entry>& table, std::string_view key, FileId file) {
   if (list.empty()) table.erase(found);
 }
 
-}  // namespace
-
-void NameTables::append(FileId file, const FileFacts& facts) {
-  for_each_entry(*this, file, facts, [](auto& table, std::string_view key, const auto& make_entry) {
-    slot(table, key).push_back(make_entry());
-  });
+// Cuts the leads into `shares` runs, each holding about as many of the `counts` (of entries by lead) as the next.
+std::vector<KeyRun> runs_of(std::span<const std::uint32_t> counts, std::size_t shares) {
+  std::uint64_t total = 0;
+  for (const std::uint32_t count : counts) total += count;
+  std::vector<KeyRun> runs(shares);
+  std::uint64_t seen = 0;
+  std::size_t lead = 0;
+  for (std::size_t share = 0; share + 1 < shares; ++share) {
+    runs[share].first = lead;
+    while (lead < Leads && seen * shares < total * (share + 1)) seen += counts[lead++];
+    runs[share].end = lead;
+  }
+  runs.back() = {.first = lead, .end = Leads};
+  return runs;
 }
 
-// The parts are filled side by side, each with all the files in their order, as `append` fills each list.
+constexpr auto append_entry = [](auto& table, std::string_view key, const auto& make_entry) {
+  slot(table, key).push_back(make_entry());
+};
+
+}  // namespace
+
+void NameTables::append(FileId file, const FileFacts& facts) { for_each_entry(*this, file, facts, append_entry); }
+
+// The parts are filled side by side, each with all the files in their order, as `append` fills each list. Into
+// empty tables the two largest, the members by owner and the owners by member name, are filled in shares of their
+// keys, each into tables of its own, and the shares then follow each other in key order.
 void NameTables::append_all(FileId first, std::span<const FileFacts* const> files, base::Pool* pool) {
-  const auto fill = [&](std::size_t part) {
-    for (std::size_t at = 0; at < files.size(); ++at) {
-      const auto file = static_cast<FileId>(std::to_underlying(first) + at);
-      for_each_entry(
-          *this, file, *files[at],
-          [](auto& table, std::string_view key, const auto& make_entry) { slot(table, key).push_back(make_entry()); },
-          static_cast<Part>(part));
-    }
+  const auto file_at = [&](std::size_t at) { return static_cast<FileId>(std::to_underlying(first) + at); };
+  if (!pool || pool->threads() == 1 || files.size() < 2) {
+    for (std::size_t at = 0; at < files.size(); ++at) append(file_at(at), *files[at]);
+    return;
+  }
+  const auto fill = [&](NameTables& tables, Part part, KeyRun run) {
+    for (std::size_t at = 0; at < files.size(); ++at)
+      for_each_entry(tables, file_at(at), *files[at], append_entry, part, run);
   };
-  if (pool && files.size() > 1) {
-    pool->for_each(PartCount, fill);
-  } else {
-    for (const FileFacts* facts : files) {
-      append(first, *facts);
-      first = static_cast<FileId>(std::to_underlying(first) + 1);
+  if (!members.empty() || !hier_members.empty() || !owners.empty()) {
+    pool->for_each(PartCount, [&](std::size_t part) { fill(*this, static_cast<Part>(part), {}); });
+    return;
+  }
+
+  std::vector<std::uint32_t> by_owner(Leads), by_name(Leads);
+  for (const FileFacts* facts : files) {
+    for (const MemberFact& member : facts->members) {
+      ++by_owner[lead_of(member.owner)];
+      ++by_name[lead_of(member.decl.name)];
     }
+  }
+  const std::size_t shares = pool->threads();
+  const std::vector<KeyRun> owner_runs = runs_of(by_owner, shares), name_runs = runs_of(by_name, shares);
+  std::vector<NameTables> member_shares(shares), owner_shares(shares);
+  // Each task fills tables that no other one touches: the units and the rest these, each share its own.
+  pool->for_each(2 + 2 * shares, [&](std::size_t task) {
+    if (task == 0) return fill(*this, Part::Units, {});
+    if (task == 1) return fill(*this, Part::Rest, {});
+    const std::size_t share = (task - 2) / 2;
+    if (task % 2 == 0) return fill(member_shares[share], Part::Members, owner_runs[share]);
+    fill(owner_shares[share], Part::Owners, name_runs[share]);
+  });
+  for (std::size_t share = 0; share < shares; ++share) {
+    const bool apart = append_share(members, member_shares[share].members) &&
+                       append_share(hier_members, member_shares[share].hier_members) &&
+                       append_share(owners, owner_shares[share].owners);
+    if (!apart) throw std::logic_error("two shares of a table hold one key");
   }
 }
 
