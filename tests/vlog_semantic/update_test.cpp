@@ -435,8 +435,9 @@ TEST(Update, TablesInSharesReadAsOneWholeOnAnyThreads) {
   }
 }
 
-// A pool fills the tables side by side, the members and the owners of members each in shares of their keys, and
-// resolves the files side by side: on any number of threads it must build what one thread builds.
+// A pool fills the tables side by side, the members and the owners of members each in shares of their keys,
+// resolves the files side by side and writes the pieces of their resolution side by side: on any number of threads
+// it must make what one thread makes.
 TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
   std::vector<std::vector<FileFacts>> projects{many_owners()};
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
@@ -457,6 +458,7 @@ TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
       const WorkspaceIndex pooled(projects[project], &pool);
       EXPECT_TRUE(pooled.tables() == alone.tables()) << "project " << project << " on " << threads << " threads";
       EXPECT_EQ(pooled.resolution(), alone.resolution()) << "project " << project << " on " << threads << " threads";
+      EXPECT_EQ(alone.resolution(&pool), alone.resolution()) << "written side by side on " << threads << " threads";
     }
   }
 }

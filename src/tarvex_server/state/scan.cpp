@@ -489,7 +489,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
         if (checksums) candidates_image = workspace.candidates.image(&pool);
         break;
       case FinishPart::Resolution:
-        if (checksums) resolution = std::as_const(workspace).index().resolution();
+        if (checksums) resolution = std::as_const(workspace).index().resolution(&pool);
         break;
       case FinishPart::Includes: {
         IncludeGraph graph;

@@ -86,8 +86,9 @@ class WorkspaceIndex final : public imports::PackageExports {
   static WorkspaceIndex layered(const WorkspaceIndex& base, std::vector<FileFacts> replacing);
 
   // What building the index gave beside its digests, its name tables and what resolving the references gave, for
-  // `with_resolution` to read back; none for an index that resolves nothing or holds dead records.
-  std::optional<std::string> resolution() const;
+  // `with_resolution` to read back; none for an index that resolves nothing or holds dead records. A pool writes its
+  // pieces side by side.
+  std::optional<std::string> resolution(base::Pool* pool = nullptr) const;
   // The index of `records` without building its tables or resolving a reference: `resolution` must come from an
   // index of exactly these records, which the caller answers for. None, and the records left as they are, when they are
   // not in index order (ascending paths, one record each) or `resolution` cannot be read for as many files. Its

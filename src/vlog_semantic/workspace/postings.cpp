@@ -140,35 +140,36 @@ void Postings::renumber(std::span<const FileId> moved_to) {
 }
 
 void Postings::encode(image::Writer& out) const {
-  auto entry = sites_.begin();
-  std::size_t written = 0;
-  for (std::size_t share = 1; share <= SiteShares; ++share) {
-    out.piece([&] {
-      for (const std::size_t end = sites_.size() * share / SiteShares; written < end; ++written, ++entry) {
-        const auto& [definition, list] = *entry;
-        put_key(out, definition);
-        out.u32(static_cast<std::uint32_t>(list.size()));
-        for (const ReferenceSite& site : list) {
-          out.u32(std::to_underlying(site.file));
-          out.u32(site.range.start);
-          out.u32(site.range.end);
-        }
-      }
-    });
-  }
-  out.piece([&] {
-    out.u32(static_cast<std::uint32_t>(ambiguous_.size()));
-    for (const auto& [definition, count] : ambiguous_) {
+  for (std::size_t piece = 0; piece < Pieces; ++piece) out.piece([&] { encode_piece(piece, out); });
+}
+
+void Postings::encode_piece(std::size_t piece, image::Writer& out) const {
+  if (piece < SiteShares) {
+    const std::size_t first = sites_.size() * piece / SiteShares, end = sites_.size() * (piece + 1) / SiteShares;
+    auto entry = std::next(sites_.begin(), static_cast<std::ptrdiff_t>(first));
+    for (std::size_t at = first; at < end; ++at, ++entry) {
+      const auto& [definition, list] = *entry;
       put_key(out, definition);
-      out.u32(count);
+      out.u32(static_cast<std::uint32_t>(list.size()));
+      for (const ReferenceSite& site : list) {
+        out.u32(std::to_underlying(site.file));
+        out.u32(site.range.start);
+        out.u32(site.range.end);
+      }
     }
-    out.u32(static_cast<std::uint32_t>(ambiguous_by_file_.size()));
-    for (const auto& [file, candidates] : ambiguous_by_file_) {
-      out.u32(std::to_underlying(file));
-      out.u32(static_cast<std::uint32_t>(candidates.size()));
-      for (const DefinitionKey candidate : candidates) put_key(out, candidate);
-    }
-  });
+    return;
+  }
+  out.u32(static_cast<std::uint32_t>(ambiguous_.size()));
+  for (const auto& [definition, count] : ambiguous_) {
+    put_key(out, definition);
+    out.u32(count);
+  }
+  out.u32(static_cast<std::uint32_t>(ambiguous_by_file_.size()));
+  for (const auto& [file, candidates] : ambiguous_by_file_) {
+    out.u32(std::to_underlying(file));
+    out.u32(static_cast<std::uint32_t>(candidates.size()));
+    for (const DefinitionKey candidate : candidates) put_key(out, candidate);
+  }
 }
 
 // The keys were written in ascending order, so each goes in at the end.

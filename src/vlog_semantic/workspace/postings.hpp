@@ -74,6 +74,8 @@ class Postings {
   static constexpr std::size_t SiteShares = 4;
   static constexpr std::size_t Pieces = SiteShares + 1;
   void encode(image::Writer& out) const;
+  // The bytes of piece `piece` of those, without its length; any piece may be written at once with another.
+  void encode_piece(std::size_t piece, image::Writer& out) const;
   // Reads the pieces that `encode` wrote, each into a table of its own, and joins them at the end.
   class Reading;
 

@@ -100,6 +100,8 @@ struct NameTables {
   static constexpr std::size_t Shares = 4;
   static constexpr std::size_t Pieces = 6 + 3 * Shares;
   void encode(image::Writer& out) const;
+  // The bytes of piece `piece` of those, without its length; any piece may be written at once with another.
+  void encode_piece(std::size_t piece, image::Writer& out) const;
   // The pieces that `encode` wrote, in order; a damaged image fails the reader.
   static std::array<std::string_view, Pieces> pieces(image::Reader& in);
 

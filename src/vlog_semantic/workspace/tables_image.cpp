@@ -1,4 +1,6 @@
 // The name tables as an index image keeps them: each table as its keys in ascending order, each with its list.
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "vlog_semantic/workspace/tables.hpp"
@@ -123,19 +125,15 @@ void put_value(Writer& out, const std::vector<Entry>& list) {
 
 void put_value(Writer& out, const NameTable<Def>& table) { put(out, table); }
 
-// A table as `shares` pieces of an image, each holding keys with their values up to its end: its keys in ascending
-// order, cut into runs of as many keys each, written where they go.
+// Share `share` of a table cut into `shares` pieces of an image, each holding keys with their values up to its end:
+// its keys in ascending order, cut into runs of as many keys each.
 template <class Table>
-void put_pieces(Writer& out, const Table& table, std::size_t shares) {
-  auto key = table.begin();
-  std::size_t written = 0;
-  for (std::size_t share = 1; share <= shares; ++share) {
-    out.piece([&] {
-      for (const std::size_t end = table.size() * share / shares; written < end; ++written, ++key) {
-        out.text(key->first);
-        put_value(out, key->second);
-      }
-    });
+void put_share(Writer& out, const Table& table, std::size_t share, std::size_t shares) {
+  const std::size_t first = table.size() * share / shares, end = table.size() * (share + 1) / shares;
+  auto key = std::next(table.begin(), static_cast<std::ptrdiff_t>(first));
+  for (std::size_t at = first; at < end; ++at, ++key) {
+    out.text(key->first);
+    put_value(out, key->second);
   }
 }
 
@@ -265,7 +263,15 @@ class TableReader {
 }  // namespace
 
 void NameTables::encode(Writer& out) const {
-  each_table([&](const auto table, std::size_t shares) { put_pieces(out, this->*table, shares); });
+  for (std::size_t piece = 0; piece < Pieces; ++piece) out.piece([&] { encode_piece(piece, out); });
+}
+
+void NameTables::encode_piece(std::size_t piece, Writer& out) const {
+  std::size_t at = 0;  // the first piece of the table visited
+  each_table([&](const auto table, std::size_t shares) {
+    if (piece >= at && piece < at + shares) put_share(out, this->*table, piece - at, shares);
+    at += shares;
+  });
 }
 
 std::array<std::string_view, NameTables::Pieces> NameTables::pieces(Reader& in) {

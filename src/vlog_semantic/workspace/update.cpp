@@ -141,14 +141,30 @@ WorkspaceIndex WorkspaceIndex::layered(const WorkspaceIndex& base, std::vector<F
   return layer;
 }
 
-std::optional<std::string> WorkspaceIndex::resolution() const {
+std::optional<std::string> WorkspaceIndex::resolution(base::Pool* pool) const {
   if (lookups_only_ || std::ranges::any_of(records_, &Record::dead)) return std::nullopt;
   image::Writer out;
   out.u32(static_cast<std::uint32_t>(records_.size()));
   out.u64(reference_count_);
-  tables_.encode(out);
-  postings_.encode(out);
-  out.piece([&] { dependents_.encode(out); });
+  if (!pool || pool->threads() == 1) {
+    tables_.encode(out);
+    postings_.encode(out);
+    out.piece([&] { dependents_.encode(out); });
+    return std::move(out.bytes);
+  }
+  // Each piece is written by itself and they are joined in order, the postings, the largest, begun first.
+  constexpr std::size_t Pieces = NameTables::Pieces + Postings::Pieces + 1;
+  std::array<image::Writer, Pieces> pieces;
+  pool->for_each(Pieces, [&](std::size_t task) {
+    if (task < Postings::Pieces) return postings_.encode_piece(task, pieces[NameTables::Pieces + task]);
+    if (task == Postings::Pieces) return dependents_.encode(pieces.back());
+    const std::size_t piece = task - Postings::Pieces - 1;
+    tables_.encode_piece(piece, pieces[piece]);
+  });
+  std::size_t size = out.bytes.size();
+  for (const image::Writer& piece : pieces) size += sizeof(std::uint32_t) + piece.bytes.size();
+  out.bytes.reserve(size);
+  for (const image::Writer& piece : pieces) out.text(piece.bytes);
   return std::move(out.bytes);
 }
 
