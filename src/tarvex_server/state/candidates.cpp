@@ -232,7 +232,9 @@ Candidates Candidates::of_words(std::map<base::Path, Words> words) {
   return store;
 }
 
-std::string Candidates::image(base::Pool* pool) const {
+std::string Candidates::image(base::Pool* pool) const { return image_with_words(words_image(pool)); }
+
+std::string Candidates::image_with_words(std::string_view words) const {
   vlog_semantic::workspace::image::Writer out;
   out.u32(static_cast<std::uint32_t>(units_.size()));
   for (const candidates::Candidate& unit : units_) {
@@ -247,6 +249,12 @@ std::string Candidates::image(base::Pool* pool) const {
     out.text(macro.name);
     out.text(macro.detail);
   }
+  out.bytes += words;
+  return std::move(out.bytes);
+}
+
+std::string Candidates::words_image(base::Pool* pool) const {
+  vlog_semantic::workspace::image::Writer out;
   out.u32(static_cast<std::uint32_t>(words_.size()));
   // The files' words are their entries in the counts, so each word's place is looked up by its entry's address
   // instead of hashing its text again for every file that has it.

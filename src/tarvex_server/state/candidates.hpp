@@ -98,8 +98,12 @@ class Candidates {
   // A store of only the files' words, which need no index: `take_index_tables` makes it the one that `from_words`
   // builds.
   static Candidates of_words(std::map<base::Path, Words> words);
-  // The store as an index image keeps it, made on `pool` in shares when there is one.
+  // The store as an index image keeps it, made on `pool` in shares when there is one: what the index's unit and macro
+  // tables give, and then what the files' words give, which is their `words_image` and needs no index.
   std::string image(base::Pool* pool = nullptr) const;
+  std::string words_image(base::Pool* pool = nullptr) const;
+  // The `image` of this store, whose `words_image` is `words`.
+  std::string image_with_words(std::string_view words) const;
   // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
   static std::optional<Candidates> from_image(std::string_view image);
   // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.

@@ -406,6 +406,13 @@ std::optional<std::vector<std::uint64_t>> image_checksums(const Workspace& works
   return checksums_of(scan, workspace.index().live_records());
 }
 
+// The words of every file of a whole scan, counted, with their part of the store's image when there is a cache to
+// keep it.
+struct CountedWords {
+  Candidates store;
+  std::optional<std::string> image;
+};
+
 // What the end of a whole scan makes once the index holds the scan's files. Each part reads what the others leave
 // alone and the index, which none of them changes, so they are made side by side; the image's parts are encoded
 // where what they encode is made.
@@ -436,22 +443,26 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   std::optional<candidates::NameDelta> changed;
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
   base::Pool& pool = workspace.scan_pool();
-  base::Pool::Task<Candidates> counting;
+  base::Pool::Task<CountedWords> counting;
   if (!adopted_index) {
     decode_held(workspace, scan);
     if (fold_the_rest) {
       changed = names_changed_by(index, scan.facts);
       rest = words_of(scan, scan.facts);
     } else if (scan.undecoded.empty()) {
-      // Every file's words are in hand, and counting them needs no index: they are counted while it takes the files.
-      counting =
-          pool.submit([words = std::move(scan.words)]() mutable { return Candidates::of_words(std::move(words)); });
+      // Every file's words are in hand, and counting them and writing their part of the store's image need no
+      // index: both are done while it takes the files.
+      counting = pool.submit([words = std::move(scan.words), imaged = workspace.cache.enabled(), &pool]() mutable {
+        CountedWords counted{.store = Candidates::of_words(std::move(words))};
+        if (imaged) counted.image = counted.store.words_image(&pool);
+        return counted;
+      });
     }
     workspace.absorb(std::move(scan.facts), removed);
   }
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
-  std::optional<Candidates> counted;
+  std::optional<CountedWords> counted;
   if (counting.valid()) counted = counting.take();
 
   // A cache that no step needed is still as the last scan left it.
@@ -480,13 +491,16 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
           workspace.candidates.absorb(index, std::move(rest), *changed);
           workspace.candidates.keep_words_of(scan.words);
         } else if (counted) {
-          counted->take_index_tables(index);
-          workspace.candidates = *std::move(counted);
+          counted->store.take_index_tables(index);
+          workspace.candidates = std::move(counted->store);
         } else if (!adopted_candidates) {
           workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);
         }
         trace.add(&ScanTrace::candidates, began);
-        if (checksums) candidates_image = workspace.candidates.image(&pool);
+        if (checksums) {
+          candidates_image = counted && counted->image ? workspace.candidates.image_with_words(*counted->image)
+                                                       : workspace.candidates.image(&pool);
+        }
         break;
       case FinishPart::Resolution:
         if (checksums) resolution = std::as_const(workspace).index().resolution(&pool);
