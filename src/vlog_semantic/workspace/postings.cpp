@@ -52,7 +52,8 @@ void Postings::add(FileId file, FilePostings postings) {
 
 // Into an empty table the sites of each definition come in the files' order, so the definitions are split by the
 // file that declares them, each share filed on a thread of its own into a table of its own; the shares' keys follow
-// each other in that order, so their entries go in at the end.
+// each other in that order, so their entries go in at the end. The ambiguities, which no share touches, are counted
+// beside them.
 void Postings::add_all(std::span<const FileId> files, std::vector<FilePostings> postings, std::size_t file_count,
                        base::Pool& pool) {
   if (!sites_.empty() || pool.threads() == 1) {
@@ -63,7 +64,17 @@ void Postings::add_all(std::span<const FileId> files, std::vector<FilePostings> 
   const std::size_t shares = 4 * pool.threads();
   const std::size_t width = file_count / shares + 1;
   std::vector<SiteTable> tables(shares);
-  pool.for_each(shares, [&](std::size_t share) {
+  const auto count_ambiguities = [&] {
+    for (std::size_t at = 0; at < files.size(); ++at) {
+      std::vector<DefinitionKey>& ambiguous = postings[at].ambiguous;
+      if (ambiguous.empty()) continue;
+      for (const DefinitionKey candidate : ambiguous) ++ambiguous_[candidate];
+      ambiguous_by_file_[files[at]] = std::move(ambiguous);
+    }
+  };
+  pool.for_each(1 + shares, [&](std::size_t task) {
+    if (task == 0) return count_ambiguities();
+    const std::size_t share = task - 1;
     const auto below = [&](std::size_t bound) { return static_cast<FileId>(std::min(bound, file_count)); };
     const FileId first = below(share * width);
     const FileId end = below((share + 1) * width);
@@ -78,12 +89,6 @@ void Postings::add_all(std::span<const FileId> files, std::vector<FilePostings> 
   });
   // The shares are split by the files that declare the definitions, so no key is in two of them.
   for (SiteTable& table : tables) append_share(sites_, table);
-  for (std::size_t at = 0; at < files.size(); ++at) {
-    std::vector<DefinitionKey>& ambiguous = postings[at].ambiguous;
-    if (ambiguous.empty()) continue;
-    for (const DefinitionKey candidate : ambiguous) ++ambiguous_[candidate];
-    ambiguous_by_file_[files[at]] = std::move(ambiguous);
-  }
 }
 
 void Postings::remove(base::FunctionRef<bool(FileId)> is_removed, std::vector<DefinitionKey> referred_to) {

@@ -426,8 +426,11 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
     reads[at] = dependents::recording([&] { postings[at] = postings_of(files[at]); });
     group_by_definition(postings[at]);
   });
-  postings_.add_all(files, std::move(postings), records_.size(), *pool);
-  dependents_.add_all(files, std::move(reads), pool);
+  // The postings and the readers are tables apart, filed side by side.
+  pool->for_each(2, [&](std::size_t table) {
+    if (table == 0) return postings_.add_all(files, std::move(postings), records_.size(), *pool);
+    dependents_.add_all(files, std::move(reads), pool);
+  });
 }
 
 // Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn
