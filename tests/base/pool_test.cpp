@@ -1,15 +1,20 @@
 #include "base/pool.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/pool_sort.hpp"
 
 namespace base {
 namespace {
@@ -170,6 +175,30 @@ TEST(Pool, WorkersRunBesideTheOwner) {
   const std::thread::id first = a.take(), second = b.take();
   EXPECT_NE(first, second);
   EXPECT_NE(first, std::this_thread::get_id());
+}
+
+// Many items share a key, so a share merged out of turn or a merge that lets the later run win a tie shows.
+TEST(Pool, SortsSideBySideAsOneThreadSortsStably) {
+  struct Item {
+    int key = 0;
+    std::size_t was = 0;
+    bool operator==(const Item&) const = default;
+  };
+  const auto by_key = [](const Item& a, const Item& b) { return a.key < b.key; };
+  std::mt19937 random(7);
+  for (const std::size_t size : {0u, 1u, 4095u, 4096u, 10'000u, 50'001u}) {
+    std::vector<Item> items(size);
+    for (std::size_t at = 0; at < size; ++at) items[at] = {std::uniform_int_distribution(0, 49)(random), at};
+    std::vector<Item> expected = items;
+    std::ranges::stable_sort(expected, by_key);
+    for (const std::size_t threads : {0u, 1u, 2u, 3u, 8u}) {
+      std::optional<Pool> pool;
+      if (threads > 0) pool.emplace(threads);
+      std::vector<Item> sorted = items;
+      stable_sort(pool ? &*pool : nullptr, sorted, by_key);
+      EXPECT_TRUE(sorted == expected) << size << " items on " << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   Candidates store, counted;
   const auto make = [&](std::size_t half) {
     if (half == 0) {
-      store.take_index_tables(index);
+      store.take_index_tables(index, pool);
     } else {
       counted = of_words(std::move(words));
     }
@@ -441,8 +441,8 @@ void Candidates::remask_words() {
   for (const std::string& word : words_) word_masks_.push_back(candidates::mask_of(word));
 }
 
-void Candidates::take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index) {
-  auto tables = candidates::unit_tables(index, index.workspace_symbols(""));
+void Candidates::take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index, base::Pool* pool) {
+  auto tables = candidates::unit_tables(index, index.workspace_symbols("", pool));
   units_ = std::move(tables.candidates);
   unit_names_ = std::move(tables.names);
   unit_masks_.clear();

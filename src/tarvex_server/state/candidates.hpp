@@ -116,7 +116,8 @@ class Candidates {
   void keep_words_of(const std::map<base::Path, Words>& files);
   // Replaces one file's words; none removes them.
   void set_words(const base::Path& path, Words words);
-  void take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index);
+  // Makes the unit and macro tables afresh from the index, sorting on `pool` when there is one.
+  void take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index, base::Pool* pool = nullptr);
   // Reads only these unit and macro names from the index again.
   void refresh_names(const vlog_semantic::workspace::WorkspaceIndex& index, const std::set<std::string>& units,
                      const std::set<std::string>& macros);

@@ -491,7 +491,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
           workspace.candidates.absorb(index, std::move(rest), *changed);
           workspace.candidates.keep_words_of(scan.words);
         } else if (counted) {
-          counted->store.take_index_tables(index);
+          counted->store.take_index_tables(index, &pool);
           workspace.candidates = std::move(counted->store);
         } else if (!adopted_candidates) {
           workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/ascii.hpp"
+#include "base/pool_sort.hpp"
 #include "vlog_semantic/workspace/members.hpp"
 
 namespace vlog_semantic::workspace {
@@ -17,10 +18,11 @@ void add_hits(std::vector<WorkspaceSymbol>& hits, std::string_view name, Defs de
   for (const Def& def : defs) hits.push_back({name, &def, container});
 }
 
-void sort_hits(std::vector<WorkspaceSymbol>& hits) {
-  std::ranges::stable_sort(hits, {}, [](const WorkspaceSymbol& hit) {
+void sort_hits(std::vector<WorkspaceSymbol>& hits, base::Pool* pool = nullptr) {
+  const auto key = [](const WorkspaceSymbol& hit) {
     return std::tie(hit.name, hit.container, hit.def->file, hit.def->name_range.start);
-  });
+  };
+  base::stable_sort(pool, hits, [&](const WorkspaceSymbol& a, const WorkspaceSymbol& b) { return key(a) < key(b); });
 }
 
 bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) {
@@ -232,7 +234,8 @@ imports::Exports WorkspaceIndex::exports(std::string_view package) const {
   return visible;
 }
 
-std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_where(base::FunctionRef<bool(std::string_view)> test) const {
+std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_where(base::FunctionRef<bool(std::string_view)> test,
+                                                           base::Pool* pool) const {
   std::vector<WorkspaceSymbol> hits;
   for_each_key(&NameTables::units, [&](std::string_view name, const std::vector<Def>& defs) {
     if (test(name)) add_hits(hits, name, defs);
@@ -242,12 +245,12 @@ std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_where(base::FunctionRef<boo
       if (test(name)) add_hits(hits, name, defs, owner);
     }
   });
-  sort_hits(hits);
+  sort_hits(hits, pool);
   return hits;
 }
 
-std::vector<WorkspaceSymbol> WorkspaceIndex::workspace_symbols(std::string_view query) const {
-  return symbols_where([&](std::string_view name) { return contains_ignore_ascii_case(name, query); });
+std::vector<WorkspaceSymbol> WorkspaceIndex::workspace_symbols(std::string_view query, base::Pool* pool) const {
+  return symbols_where([&](std::string_view name) { return contains_ignore_ascii_case(name, query); }, pool);
 }
 
 std::vector<WorkspaceSymbol> WorkspaceIndex::symbols_named(const std::set<std::string_view>& names) const {

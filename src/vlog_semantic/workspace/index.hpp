@@ -160,9 +160,11 @@ class WorkspaceIndex final : public imports::PackageExports {
 
   // Searches of the units and ordinary members. Hits are ordered by name, container, file and place.
 
-  std::vector<WorkspaceSymbol> symbols_where(base::FunctionRef<bool(std::string_view name)> test) const;
+  // A pool puts the hits in order side by side.
+  std::vector<WorkspaceSymbol> symbols_where(base::FunctionRef<bool(std::string_view name)> test,
+                                             base::Pool* pool = nullptr) const;
   // The name contains the query, whatever the case of its ASCII letters.
-  std::vector<WorkspaceSymbol> workspace_symbols(std::string_view query) const;
+  std::vector<WorkspaceSymbol> workspace_symbols(std::string_view query, base::Pool* pool = nullptr) const;
   std::vector<WorkspaceSymbol> symbols_named(const std::set<std::string_view>& names) const;
 
   // References.
