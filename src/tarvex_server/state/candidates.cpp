@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "base/ascii.hpp"
+#include "base/pool_sort.hpp"
 #include "base/utf8.hpp"
 #include "vlog_semantic/workspace/image.hpp"
 
@@ -37,15 +38,15 @@ std::string lowered(std::string_view text) {
 }
 
 // Stable, in name order. The lowered keys are made once, not at every comparison, and the sort moves positions,
-// not the items or their keys.
+// not the items or their keys; a pool sorts them side by side.
 template <class T, class Key>
-void sort_by_name(std::vector<T>& items, Key key) {
+void sort_by_name(std::vector<T>& items, Key key, base::Pool* pool = nullptr) {
   std::vector<std::string> keys;
   keys.reserve(items.size());
   for (const T& item : items) keys.push_back(lowered(std::invoke(key, item)));
   std::vector<std::uint32_t> order(items.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+  base::stable_sort(pool, order, [&](std::uint32_t a, std::uint32_t b) {
     if (const int lower = keys[a].compare(keys[b]); lower != 0) return lower < 0;
     return std::string_view(std::invoke(key, items[a])) < std::string_view(std::invoke(key, items[b]));
   });
@@ -208,7 +209,7 @@ Candidates Candidates::from_words(const vlog_semantic::workspace::WorkspaceIndex
   return store;
 }
 
-Candidates Candidates::of_words(std::map<base::Path, Words> words) {
+Candidates Candidates::of_words(std::map<base::Path, Words> words, base::Pool* pool) {
   Candidates store;
   // No more words than the files give, so the counts are never rehashed.
   std::size_t given = 0;
@@ -227,7 +228,7 @@ Candidates Candidates::of_words(std::map<base::Path, Words> words) {
   }
   store.words_.reserve(store.word_counts_.size());
   for (const auto& [word, count] : store.word_counts_) store.words_.push_back(word);
-  candidates::sort_by_name(store.words_, std::identity());
+  candidates::sort_by_name(store.words_, std::identity(), pool);
   store.remask_words();
   return store;
 }

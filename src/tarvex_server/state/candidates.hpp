@@ -96,8 +96,8 @@ class Candidates {
   static Candidates from_words(const vlog_semantic::workspace::WorkspaceIndex& index, std::map<base::Path, Words> words,
                                base::Pool* pool = nullptr);
   // A store of only the files' words, which need no index: `take_index_tables` makes it the one that `from_words`
-  // builds.
-  static Candidates of_words(std::map<base::Path, Words> words);
+  // builds. A pool sorts the words side by side.
+  static Candidates of_words(std::map<base::Path, Words> words, base::Pool* pool = nullptr);
   // The store as an index image keeps it, made on `pool` in shares when there is one: what the index's unit and macro
   // tables give, and then what the files' words give, which is their `words_image` and needs no index.
   std::string image(base::Pool* pool = nullptr) const;

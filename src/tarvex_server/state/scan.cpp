@@ -453,7 +453,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       // Every file's words are in hand, and counting them and writing their part of the store's image need no
       // index: both are done while it takes the files.
       counting = pool.submit([words = std::move(scan.words), imaged = workspace.cache.enabled(), &pool]() mutable {
-        CountedWords counted{.store = Candidates::of_words(std::move(words))};
+        CountedWords counted{.store = Candidates::of_words(std::move(words), &pool)};
         if (imaged) counted.image = counted.store.words_image(&pool);
         return counted;
       });
