@@ -5,7 +5,7 @@
 // Both ends can be copied: two receivers on one channel take turns, each message going to one of them.
 //
 // An unbounded channel never makes a sender wait. A rendezvous channel holds nothing of its own: a send returns
-// only when a receiver has taken the value, so the sender's pace follows the receiver's.
+// only when a receiver has taken the value, so the sender's pace follows the receiver's; a post never waits.
 #pragma once
 
 #include <chrono>
@@ -102,6 +102,18 @@ class Sender {
       return base::fail(std::move(back));
     }
     base::ensure(false, "a value sent to a rendezvous channel was lost");
+    return {};
+  }
+
+  // Sends without waiting for a receiver to take the value, even on a rendezvous channel. It keeps its place in the
+  // order, so the next send that waits waits for it too: for the many small values of a burst, which would otherwise
+  // be handed over one at a time. Fails, handing the value back, when no receiver is left.
+  base::Result<void, T> post(T value) {
+    std::unique_lock lock(state_->mutex);
+    if (state_->receivers == 0) return base::fail(std::move(value));
+    state_->queue.emplace_back(state_->sent++, std::move(value));
+    lock.unlock();
+    state_->arrived.notify_one();
     return {};
   }
 

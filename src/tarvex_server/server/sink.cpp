@@ -22,9 +22,11 @@ void Sink::show(int type, std::string message) {
 
 void Sink::timing(const std::string& line) { log(4, "timing: " + line); }
 
+// Progress is posted: a scan reports on at most a thousand of its files, and waiting for the writer to take each
+// report held the scan up more than reading the files did. The next message that waits waits for these too.
 void Sink::progress(const std::string& token, Progress value) {
-  notify(protocol::method::Progress,
-         protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)}));
+  to_client_.post(Notification{std::string(protocol::method::Progress),
+                               protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)})});
 }
 
 void Sink::report_scope(const std::vector<std::string>& problems) {

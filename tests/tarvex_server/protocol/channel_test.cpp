@@ -82,6 +82,30 @@ TEST(Channel, RendezvousSendReturnsOnceTaken) {
   EXPECT_EQ(receiver.recv(), std::nullopt);
 }
 
+// Posts return at once, and a send after them returns only once they and it are taken, in order.
+TEST(Channel, RendezvousPostsKeepTheirPlaceBeforeASend) {
+  auto [sender, receiver] = rendezvous_channel<int>();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(sender.post(i));
+  std::atomic<bool> sent = false;
+  std::thread producer([&, sender = std::move(sender)]() mutable {
+    ASSERT_TRUE(sender.send(3));
+    sent = true;
+  });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(receiver.recv(), i);
+    EXPECT_FALSE(sent.load());
+  }
+  EXPECT_EQ(receiver.recv(), 3);
+  producer.join();
+  EXPECT_EQ(receiver.recv(), std::nullopt);
+
+  auto [orphan, gone] = rendezvous_channel<int>();
+  {
+    Receiver<int> left = std::move(gone);
+  }
+  EXPECT_EQ(orphan.post(9).error(), 9);
+}
+
 // The receiver leaves before or while the value waits: either way the send fails and hands the value back.
 TEST(Channel, RendezvousSendFailsWhenTheReceiverLeaves) {
   for (int round = 0; round < 100; ++round) {
