@@ -82,21 +82,33 @@ void Resolver::record(TextRange range, const Meaning& meaning) {
                          .hierarchical = meaning.hierarchical});
 }
 
+// Few names are undeclared, and many positions may declare a net: only the names of the first kind are looked for
+// among the second.
 void Resolver::mark_implicit_nets() {
-  if (std::ranges::none_of(references_, may_be_implicit_net)) return;
+  const auto key_of = [&](ScopeId unit, std::string_view name) {
+    return base::pair_key(unit, storage_.names.find(name).id);
+  };
+  base::FlatSet<std::uint64_t> undeclared;  // by unit and name
+  for (const Reference& reference : references_) {
+    if (!may_be_implicit_net(reference)) continue;
+    if (const std::optional<ScopeId> unit = unit_around(model_, reference.scope)) {
+      undeclared.insert(key_of(*unit, reference.name));
+    }
+  }
+  if (undeclared.empty()) return;
 
-  base::FlatSet<std::uint64_t> nets;  // by unit and name
+  base::FlatSet<std::uint64_t> nets;  // those of them that a position declares
   for (const NetPosition& position : net_positions_) {
     const std::optional<ScopeId> unit = unit_around(model_, position.scope);
     if (!unit) continue;
     for_each_whole_name(*position.expr, [&](std::string_view name) {
-      nets.insert(base::pair_key(*unit, storage_.names.find(name).id));
+      if (const std::uint64_t key = key_of(*unit, name); undeclared.contains(key)) nets.insert(key);
     });
   }
   for (Reference& reference : references_) {
     if (!may_be_implicit_net(reference)) continue;
     const std::optional<ScopeId> unit = unit_around(model_, reference.scope);
-    reference.implicit_net = unit && nets.contains(base::pair_key(*unit, storage_.names.find(reference.name).id));
+    reference.implicit_net = unit && nets.contains(key_of(*unit, reference.name));
   }
 }
 

@@ -183,7 +183,7 @@ class Resolver final : public ast::Visitor {
     ScopeId scope{};
     const ast::Expr* expr = nullptr;
   };
-  std::vector<NetPosition> net_positions_;                  // where an undeclared name declares a net
+  base::Rows<NetPosition> net_positions_;                   // where an undeclared name declares a net
   base::FlatMap<SymbolId, std::vector<SymbolId>> formals_;  // of the subroutines that are passed a pattern
 };
 
