@@ -57,6 +57,15 @@ class FlatMap {
     return place(key, std::move(value)) == known;
   }
 
+  // Room for `count` keys in all, for a caller that knows how many it will insert.
+  void reserve(std::size_t count) {
+    entries_.reserve(count);
+    if (count * 2 < slots_.size()) return;
+    std::size_t slots = 32;
+    while (count * 2 >= slots) slots *= 2;
+    rehash(slots);
+  }
+
   Value& operator[](Key key) { return entries_[place(key, {})].value; }
   // The same with the key's `hash_of`: a key that is hashed once may pass through several maps.
   Value& at(Key key, std::uint32_t hash) {
@@ -136,8 +145,10 @@ class FlatMap {
     return slot.position;
   }
 
-  void grow() {
-    std::vector<Slot> larger(slots_.empty() ? 32 : slots_.size() * 4);
+  void grow() { rehash(slots_.empty() ? 32 : slots_.size() * 4); }
+
+  void rehash(std::size_t slots) {
+    std::vector<Slot> larger(slots);
     const std::size_t mask = larger.size() - 1;
     for (const Slot slot : slots_) {
       if (slot.is_free()) continue;

@@ -2,16 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/rows.hpp"
 
 namespace base {
 
 // A list whose positions have a type of their own, an `enum class Id : std::uint32_t`, so that an id
-// cannot be used on the wrong list.
+// cannot be used on the wrong list. A table of plain values keeps them in `Rows`, which grow without a copy.
 template <class Id, class T>
 class Table {
  public:
+  using Storage = std::conditional_t<std::is_trivially_copyable_v<T>, Rows<T>, std::vector<T>>;
+
   // The range that `ids` returns; it is its own iterator.
   struct Ids {
     std::uint32_t next, count;
@@ -25,7 +31,13 @@ class Table {
 
   Table() = default;
   explicit Table(std::size_t size) : rows_(size) {}
-  explicit Table(std::vector<T> rows) : rows_(std::move(rows)) {}
+  explicit Table(Storage rows) : rows_(std::move(rows)) {}
+  // Plain values are copied into rows of their own.
+  explicit Table(std::span<const T> rows)
+    requires(!std::is_same_v<Storage, std::vector<T>>)
+  {
+    rows_.append(rows);
+  }
 
   Id add(T row) {
     rows_.push_back(std::move(row));
@@ -47,7 +59,7 @@ class Table {
   friend bool operator==(const Table&, const Table&) = default;
 
  private:
-  std::vector<T> rows_;
+  Storage rows_;
 };
 
 }  // namespace base

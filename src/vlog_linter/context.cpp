@@ -75,6 +75,7 @@ Outline outline_of(const ast::SourceFile& tree) {
 template <class T>
 base::FlatMap<const T*, std::uint32_t> positions_in(const std::vector<const T*>& nodes) {
   base::FlatMap<const T*, std::uint32_t> positions;
+  positions.reserve(nodes.size());
   for (std::uint32_t i = 0; i < nodes.size(); ++i) positions.insert(nodes[i], i);
   return positions;
 }
@@ -206,7 +207,7 @@ struct LintContext::Facts {
   std::optional<std::vector<TextRange>> line_ranges;
   std::optional<TokenFacts> token_facts;
   std::optional<std::vector<std::string_view>> raw_words;
-  std::optional<std::vector<literal::SizedToken>> sized_literals;
+  std::optional<base::Rows<literal::SizedToken>> sized_literals;
   std::optional<vlog_semantic::Semantics> semantics;
   std::optional<Signals> signals;
 

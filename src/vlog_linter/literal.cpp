@@ -83,8 +83,8 @@ std::optional<SizedLiteral> parse(std::string_view text) {
   return literal;
 }
 
-std::vector<SizedToken> sized_literals(const TokenList& tokens) {
-  std::vector<SizedToken> found;
+base::Rows<SizedToken> sized_literals(const TokenList& tokens) {
+  base::Rows<SizedToken> found;
   // Through the tokens' own range, which a number's neighbours are in: the last token is the end, never a number.
   const Token* const first = tokens.begin();
   for (const Token* token = first; token != tokens.end(); ++token) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/rows.hpp"
 #include "vlog_linter/syntax.hpp"
 
 namespace vlog_linter::literal {
@@ -35,7 +36,7 @@ struct SizedToken {
 
 // Every sized literal among the tokens that has a width, and whose size and digits are surely its own. The rules
 // take them from `LintContext::sized_literals`, which finds them once for all.
-std::vector<SizedToken> sized_literals(const TokenList& tokens);
+base::Rows<SizedToken> sized_literals(const TokenList& tokens);
 
 using Wide = unsigned __int128;
 

@@ -86,5 +86,25 @@ TEST(FlatMap, TakesTheHashOfAKeyFromItsCaller) {
   EXPECT_EQ(Counts().find("n1", Counts::hash_of("n1")), nullptr);
 }
 
+// Room asked for ahead, by an empty map or one that holds keys already, more or less than it has, changes neither what
+// it finds nor the order of its keys.
+TEST(FlatMap, KeepsItsKeysThroughRoomAskedForAhead) {
+  for (const std::size_t before : {0, 1, 15, 16, 100}) {
+    for (const std::size_t asked : {0, 10, 16, 17, 1000}) {
+      FlatMap<std::uint64_t, std::uint32_t> map;
+      std::uint32_t count = 0;
+      for (; count < before; ++count) map.insert(count * 7919, count);
+      map.reserve(asked);
+      for (; count < before + 200; ++count) map.insert(count * 7919, count);
+      ASSERT_EQ(map.size(), count);
+      for (std::uint32_t at = 0; at < count; ++at) {
+        EXPECT_EQ(map.get(at * 7919), at) << before << " " << asked << " " << at;
+        EXPECT_EQ(map.at_position(at).key, at * 7919);
+      }
+      EXPECT_FALSE(map.contains(7));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace base

@@ -53,6 +53,11 @@ void grow_thread_heap(std::size_t bytes = WholeThreadHeap);
 // thousands of them, a quarter of the run. Smaller blocks are left alone, and so is any system without such pages.
 void prefer_large_pages(void* data, std::size_t size);
 
+// Room in a mapping of its own, which moves whole pages when it grows instead of copying them, as the allocator's own
+// blocks do not once a thread's heap holds free room. A null `data` takes new room of `new_size` bytes; a `new_size`
+// of 0 gives `data` back. Throws `std::bad_alloc` when the system refuses. Elsewhere than Linux it is the allocator's.
+void* resize_own_room(void* data, std::size_t old_size, std::size_t new_size);
+
 std::optional<std::string> environment_variable(std::string_view name);
 std::uint32_t process_id();
 // Whether a process of that id runs now; an id that cannot be asked about counts as running.

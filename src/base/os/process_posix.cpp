@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -83,6 +85,26 @@ void prefer_large_pages(void* data, std::size_t size) {
   static_cast<void>(data);
   static_cast<void>(size);
 #endif
+}
+
+void* resize_own_room(void* data, std::size_t old_size, std::size_t new_size) {
+  if (new_size == 0) {
+    if (data) munmap(data, old_size);
+    return nullptr;
+  }
+#if defined(__linux__)
+  void* const room = data ? mremap(data, old_size, new_size, MREMAP_MAYMOVE)
+                          : mmap(nullptr, new_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+#else
+  void* const room = mmap(nullptr, new_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  if (data) {
+    std::memcpy(room, data, std::min(old_size, new_size));
+    munmap(data, old_size);
+  }
+#endif
+  return room;
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {

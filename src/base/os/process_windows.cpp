@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <new>
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -51,6 +54,16 @@ void reuse_freed_memory() {}
 void grow_thread_heap(std::size_t) {}
 
 void prefer_large_pages(void*, std::size_t) {}
+
+void* resize_own_room(void* data, std::size_t, std::size_t new_size) {
+  if (new_size == 0) {
+    std::free(data);
+    return nullptr;
+  }
+  void* const room = std::realloc(data, new_size);
+  if (!room) throw std::bad_alloc();
+  return room;
+}
 
 std::optional<std::string> environment_variable(std::string_view name) {
   const std::optional<std::wstring> wide_name = windows::wide(name);

@@ -8,9 +8,6 @@
 namespace vlog_semantic::resolve {
 namespace {
 
-// Less than real code has, so that the list is seldom too long and grows at most once.
-constexpr std::size_t BytesPerReference = 40;
-
 constexpr auto StartOf = [](const Reference& reference) { return reference.range.start; };
 
 template <class Range>
@@ -43,17 +40,16 @@ void resolve(const ast::SourceFile& file, const bind::Bindings& bindings, Semant
   model.references = base::Table<ReferenceId, Reference>(Resolver(model, storage, bindings).file(file));
 }
 
-std::vector<Reference> Resolver::file(const ast::SourceFile& node) {
+base::Rows<Reference> Resolver::file(const ast::SourceFile& node) {
   // Bases come first. Asked from a type parameter, the base of `class c #(type T = b) extends T;` would meet itself.
   for (const auto& base : bindings_.bases) types_.base_of(base.key);
 
-  // The binder's are added at the end: counted now, they cannot make the list move then.
-  references_.reserve(node.text().size() / BytesPerReference + bindings_.references.size());
   walk_children(node, *this);
   for (const SymbolId symbol : model_.symbols.ids()) types_.of(symbol);
 
-  const auto of_binder =
-      references_.insert(references_.end(), bindings_.references.begin(), bindings_.references.end());
+  const std::size_t walked = references_.size();
+  references_.append(bindings_.references);
+  Reference* const of_binder = references_.begin() + walked;
   sort_by_start(std::span(references_.begin(), of_binder));
   sort_by_start(std::span(of_binder, references_.end()));
   std::ranges::inplace_merge(references_, of_binder, {}, StartOf);
@@ -86,21 +82,33 @@ void Resolver::record(TextRange range, const Meaning& meaning) {
                          .hierarchical = meaning.hierarchical});
 }
 
+// Few names are undeclared, and many positions may declare a net: only the names of the first kind are looked for
+// among the second.
 void Resolver::mark_implicit_nets() {
-  if (std::ranges::none_of(references_, may_be_implicit_net)) return;
+  const auto key_of = [&](ScopeId unit, std::string_view name) {
+    return base::pair_key(unit, storage_.names.find(name).id);
+  };
+  base::FlatSet<std::uint64_t> undeclared;  // by unit and name
+  for (const Reference& reference : references_) {
+    if (!may_be_implicit_net(reference)) continue;
+    if (const std::optional<ScopeId> unit = unit_around(model_, reference.scope)) {
+      undeclared.insert(key_of(*unit, reference.name));
+    }
+  }
+  if (undeclared.empty()) return;
 
-  base::FlatSet<std::uint64_t> nets;  // by unit and name
+  base::FlatSet<std::uint64_t> nets;  // those of them that a position declares
   for (const NetPosition& position : net_positions_) {
     const std::optional<ScopeId> unit = unit_around(model_, position.scope);
     if (!unit) continue;
     for_each_whole_name(*position.expr, [&](std::string_view name) {
-      nets.insert(base::pair_key(*unit, storage_.names.find(name).id));
+      if (const std::uint64_t key = key_of(*unit, name); undeclared.contains(key)) nets.insert(key);
     });
   }
   for (Reference& reference : references_) {
     if (!may_be_implicit_net(reference)) continue;
     const std::optional<ScopeId> unit = unit_around(model_, reference.scope);
-    reference.implicit_net = unit && nets.contains(base::pair_key(*unit, storage_.names.find(reference.name).id));
+    reference.implicit_net = unit && nets.contains(key_of(*unit, reference.name));
   }
 }
 

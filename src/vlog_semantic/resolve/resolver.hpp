@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/rows.hpp"
 #include "base/scoped_value.hpp"
 #include "vlog_parser/walk.hpp"
 #include "vlog_semantic/resolve/types.hpp"
@@ -20,7 +21,7 @@ class Resolver final : public ast::Visitor {
         paths_(types_.paths()) {}
 
   // All references of the file, ascending.
-  std::vector<Reference> file(const ast::SourceFile& node);
+  base::Rows<Reference> file(const ast::SourceFile& node);
 
  private:
   // A stretch of text whose plain names are first of all members of something else.
@@ -168,7 +169,7 @@ class Resolver final : public ast::Visitor {
   const bind::Bindings& bindings_;
   Types types_;
   Paths& paths_;
-  std::vector<Reference> references_;
+  base::Rows<Reference> references_;
 
   // Where the walk stands.
   ScopeId scope_ = RootScope;
@@ -182,7 +183,7 @@ class Resolver final : public ast::Visitor {
     ScopeId scope{};
     const ast::Expr* expr = nullptr;
   };
-  std::vector<NetPosition> net_positions_;                  // where an undeclared name declares a net
+  base::Rows<NetPosition> net_positions_;                   // where an undeclared name declares a net
   base::FlatMap<SymbolId, std::vector<SymbolId>> formals_;  // of the subroutines that are passed a pattern
 };
 

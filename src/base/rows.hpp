@@ -1,0 +1,136 @@
+// A growing list of plain values that never holds two copies of itself.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+#include "base/os/process.hpp"
+#include "base/result.hpp"
+
+namespace base {
+
+// The symbols and references of a large file take tens of megabytes, built one row at a time. A vector that grows
+// copies its rows into fresh room and frees the old, so that both are resident for a moment and every page is touched
+// twice; a megabyte of rows or more lives in a mapping of its own, which grows by moving whole pages, and a large
+// list asks for large pages. A list may be copied; it never shares its room.
+template <class T>
+class Rows {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  Rows() = default;
+  // `size` rows of `T{}`.
+  explicit Rows(std::size_t size) {
+    reserve(size);
+    std::uninitialized_value_construct_n(rows_, size);
+    size_ = size;
+  }
+  Rows(const Rows& other) { append(other); }
+  Rows(Rows&& other) noexcept { swap(other); }
+  Rows& operator=(Rows other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~Rows() { give_back(rows_, capacity_); }
+
+  T* begin() { return rows_; }
+  T* end() { return rows_ + size_; }
+  const T* begin() const { return rows_; }
+  const T* end() const { return rows_ + size_; }
+  T* data() { return rows_; }
+  const T* data() const { return rows_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t index) { return rows_[checked(index)]; }
+  const T& operator[](std::size_t index) const { return rows_[checked(index)]; }
+
+  // Taken by value: the row may be one of these, and the room may move.
+  T& push_back(T row) {
+    if (size_ == capacity_) [[unlikely]] {
+      reserve(std::max<std::size_t>(16, 2 * capacity_));
+    }
+    return *::new (static_cast<void*>(rows_ + size_++)) T(row);
+  }
+
+  // The rows may be some of these.
+  void append(std::span<const T> rows) {
+    if (rows.empty()) return;
+    const T* from = rows.data();
+    if (size_ + rows.size() > capacity_) {
+      const bool own = std::less_equal<>()(rows_, from) && std::less<>()(from, rows_ + size_);
+      const std::size_t offset = own ? static_cast<std::size_t>(from - rows_) : 0;
+      reserve(std::max(size_ + rows.size(), 2 * capacity_));
+      if (own) from = rows_ + offset;
+    }
+    std::memcpy(static_cast<void*>(rows_ + size_), from, rows.size() * sizeof(T));
+    size_ += rows.size();
+  }
+
+  // Room for `count` rows in all.
+  void reserve(std::size_t count) {
+    if (count > capacity_) resize_room(count);
+  }
+
+  friend bool operator==(const Rows& a, const Rows& b) { return std::ranges::equal(a, b); }
+
+ private:
+  // Builds with checked containers check these reads as theirs.
+  std::size_t checked(std::size_t index) const {
+#if defined(_GLIBCXX_ASSERTIONS)
+    ensure(index < size_, "a row is read past the end of its list");
+#endif
+    return index;
+  }
+
+  // From this size up the room is a mapping of its own.
+  static constexpr std::size_t OwnRoomBytes = std::size_t{1} << 20;
+
+  static bool is_own_room(std::size_t count) { return count * sizeof(T) >= OwnRoomBytes; }
+
+  static void give_back(T* rows, std::size_t count) {
+    if (is_own_room(count)) {
+      os::resize_own_room(rows, count * sizeof(T), 0);
+    } else {
+      std::free(rows);
+    }
+  }
+
+  void resize_room(std::size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* room = nullptr;
+    if (is_own_room(capacity_)) {
+      room = os::resize_own_room(rows_, capacity_ * sizeof(T), count * sizeof(T));
+    } else if (!is_own_room(count)) {
+      room = std::realloc(static_cast<void*>(rows_), count * sizeof(T));
+      if (!room) throw std::bad_alloc();
+    } else {
+      room = os::resize_own_room(nullptr, 0, count * sizeof(T));
+      if (size_ > 0) std::memcpy(room, static_cast<const void*>(rows_), size_ * sizeof(T));
+      std::free(rows_);
+    }
+    rows_ = static_cast<T*>(room);
+    capacity_ = count;
+    os::prefer_large_pages(room, count * sizeof(T));
+  }
+
+  void swap(Rows& other) noexcept {
+    std::swap(rows_, other.rows_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  T* rows_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace base
