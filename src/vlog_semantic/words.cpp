@@ -44,6 +44,11 @@ struct Keyed {
 
 using TextSet = base::FlatSet<std::string_view>;
 
+constexpr unsigned kind_bit(TokenKind kind) { return 1u << static_cast<unsigned>(kind); }
+// The kinds of the tokens with words in them: a macro use is an identifier.
+constexpr unsigned MayHoldWords = kind_bit(TokenKind::Ident) | kind_bit(TokenKind::SystemIdent) |
+                                  kind_bit(TokenKind::Directive) | kind_bit(TokenKind::Attribute);
+
 std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names names) {
   // Most words are repeats, so they are dropped before the sort. Each is hashed once, and keeps its hash.
   base::FlatMap<std::string_view, std::uint32_t> distinct;
@@ -52,6 +57,8 @@ std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names name
     distinct.at(word, hash) = hash;
   };
   for (const Token& token : tokens) {
+    // Most tokens are keywords, symbols and numbers, which one test passes over.
+    if (!(MayHoldWords >> static_cast<unsigned>(token.kind) & 1)) continue;
     if (holds_raw_words(token)) {
       for_each_raw_word(tokens.text(token), [&](RawWord word) { add(word.text); });
     } else if (names == Names::Taken && (token.is(TokenKind::Ident) || token.is(TokenKind::SystemIdent))) {

@@ -33,11 +33,11 @@ TEST(Words, AreAscendingByBytesAndEachOnce) {
   for (const auto& each : cases) EXPECT_THAT(harvested(each.text), ElementsAreArray(each.words)) << each.text;
 }
 
-TEST(Words, OfDirectivesAndMacrosAloneLeaveOutTheParsedNames) {
-  EXPECT_THAT(harvested("`define WIDTH_OF_BUS_B 8\n`define WIDTH_OF_BUS_A(x) x\nmodule m; wire w = `WIDTH_OF_BUS_A(v);"
-                        " endmodule\n",
+TEST(Words, OfDirectivesAttributesAndMacrosAloneLeaveOutTheParsedNames) {
+  EXPECT_THAT(harvested("`define WIDTH_OF_BUS_B 8\n`define WIDTH_OF_BUS_A(x) x\nmodule m; (* keep *) wire w ="
+                        " `WIDTH_OF_BUS_A(v); endmodule\n",
                         true),
-              ElementsAreArray({"WIDTH_OF_BUS_A", "WIDTH_OF_BUS_B", "define", "v", "x"}));
+              ElementsAreArray({"WIDTH_OF_BUS_A", "WIDTH_OF_BUS_B", "define", "keep", "v", "x"}));
 }
 
 }  // namespace
