@@ -296,7 +296,8 @@ std::span<const literal::SizedToken> LintContext::sized_literals() const {
 }
 
 std::span<const std::string_view> LintContext::raw_words() const {
-  return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_); });
+  // Every token that holds raw words is rare.
+  return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_, facts_->of(tokens_).rare); });
 }
 
 const vlog_semantic::Semantics& LintContext::semantics() const {
