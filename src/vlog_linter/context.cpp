@@ -151,9 +151,12 @@ bool is_rare(const Token& token) {
 
 TokenFacts facts_of(const TokenList& tokens) {
   TokenFacts facts;
+  // The records of the tokens with comments are in the order of their tokens, as the comments are.
+  for (const vlog_parser::TokenComments& record : tokens.comments) {
+    for (const Comment& comment : record.leading) facts.comments.push_back(&comment);
+    if (record.trailing) facts.comments.push_back(record.trailing);
+  }
   for (const Token& token : tokens) {
-    for (const Comment& comment : tokens.leading(token)) facts.comments.push_back(&comment);
-    if (const Comment* trailing = tokens.trailing(token)) facts.comments.push_back(trailing);
     if (!is_rare(token)) continue;
     facts.rare.push_back(&token);
     if (token.is(TokenKind::String)) {
