@@ -1,6 +1,8 @@
 #include "vlog_linter/context.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/flat_map.hpp"
@@ -130,31 +132,37 @@ struct TokenFacts {
 // The keywords among `LintContext::rare_tokens`: those that a rule looks for without reading the tree.
 constexpr Kw RareKeywords[] = {Kw::Defparam, Kw::Reg, Kw::Primitive};
 
+static_assert(sizeof(Kw) == 1);
+constexpr auto IsRareKeyword = [] {
+  std::array<bool, 256> table{};
+  for (const Kw keyword : RareKeywords) table[std::to_underlying(keyword)] = true;
+  return table;
+}();
+
+constexpr unsigned kind_bit(TokenKind kind) { return 1u << std::to_underlying(kind); }
+// Every token of these kinds is rare. Of the names and keywords, the macro uses and `RareKeywords` are; a kind of
+// token that is named in neither list is not.
+constexpr unsigned RareKinds = kind_bit(TokenKind::SystemIdent) | kind_bit(TokenKind::String) |
+                               kind_bit(TokenKind::Directive) | kind_bit(TokenKind::Attribute);
+constexpr unsigned MayBeRare = RareKinds | kind_bit(TokenKind::Ident) | kind_bit(TokenKind::Keyword);
+
 // Of `LintContext::rare_tokens`. Every token that holds a string or raw words is one.
 bool is_rare(const Token& token) {
-  switch (token.kind) {
-    case TokenKind::Ident:
-      return token.is_macro();
-    case TokenKind::Keyword:
-      return std::ranges::any_of(RareKeywords, [&](Kw keyword) { return token.is(keyword); });
-    case TokenKind::Number:
-    case TokenKind::Symbol:
-    case TokenKind::Eof:
-      return false;
-    case TokenKind::SystemIdent:
-    case TokenKind::String:
-    case TokenKind::Directive:
-    case TokenKind::Attribute:
-      return true;
-  }
-  return true;
+  // Most tokens are symbols and numbers, which the first test passes over.
+  const unsigned kind = kind_bit(token.kind);
+  if (!(kind & MayBeRare)) return false;
+  if (kind & RareKinds) return true;
+  return token.is(TokenKind::Ident) ? token.is_macro() : IsRareKeyword[std::to_underlying(token.kw)];
 }
 
 TokenFacts facts_of(const TokenList& tokens) {
   TokenFacts facts;
+  // The records of the tokens with comments are in the order of their tokens, as the comments are.
+  for (const vlog_parser::TokenComments& record : tokens.comments) {
+    for (const Comment& comment : record.leading) facts.comments.push_back(&comment);
+    if (record.trailing) facts.comments.push_back(record.trailing);
+  }
   for (const Token& token : tokens) {
-    for (const Comment& comment : tokens.leading(token)) facts.comments.push_back(&comment);
-    if (const Comment* trailing = tokens.trailing(token)) facts.comments.push_back(trailing);
     if (!is_rare(token)) continue;
     facts.rare.push_back(&token);
     if (token.is(TokenKind::String)) {
@@ -297,7 +305,8 @@ std::span<const literal::SizedToken> LintContext::sized_literals() const {
 }
 
 std::span<const std::string_view> LintContext::raw_words() const {
-  return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_); });
+  // Every token that holds raw words is rare.
+  return once(facts_->raw_words, [&] { return vlog_semantic::words::harvest_raw(tokens_, facts_->of(tokens_).rare); });
 }
 
 const vlog_semantic::Semantics& LintContext::semantics() const {

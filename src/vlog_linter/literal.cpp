@@ -86,8 +86,10 @@ std::optional<SizedLiteral> parse(std::string_view text) {
 base::Rows<SizedToken> sized_literals(const TokenList& tokens) {
   base::Rows<SizedToken> found;
   // Through the tokens' own range, which a number's neighbours are in: the last token is the end, never a number.
+  // The end is read once: the list that grows might otherwise, for all the compiler knows, move it.
   const Token* const first = tokens.begin();
-  for (const Token* token = first; token != tokens.end(); ++token) {
+  const Token* const end = tokens.end();
+  for (const Token* token = first; token != end; ++token) {
     if (!token->is(TokenKind::Number)) continue;
     const std::optional<SizedLiteral> literal = parse(tokens.text(*token));
     if (!literal || literal->size == 0 || literal->digits.find_first_not_of('_') == std::string_view::npos) continue;

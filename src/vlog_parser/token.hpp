@@ -57,6 +57,8 @@ struct Token {
   bool macro_args : 1 = false;  // a macro use with its arguments
   std::uint8_t region : 2 = 0;  // a `RegionStep`
   bool commented : 1 = false;   // it has a record in `TokenList::comments`
+  // With every bit of the byte named, a new token's flags are written whole, not read from its room and merged.
+  bool unused : 1 = false;
 
   bool has_comments() const { return commented; }
 

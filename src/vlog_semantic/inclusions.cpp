@@ -36,6 +36,7 @@ Inclusions of(const vlog_parser::TokenList& tokens) {
   if (tokens.size() == 0) return found;
   // Past the end stands the last token, which is the end of the text.
   const auto ahead = [&](std::size_t at) -> const Token& { return tokens[std::min(at, tokens.size() - 1)]; };
+  // A wildcard import is found at its `::`, which is rarer than the name before it.
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
     if (token.is(TokenKind::Directive)) {
@@ -44,8 +45,9 @@ Inclusions of(const vlog_parser::TokenList& tokens) {
       const bool lifetime = ahead(at + 1).is(Kw::Automatic) || ahead(at + 1).is(Kw::Static);
       if (const Token& name = ahead(at + (lifetime ? 2 : 1)); name.is(TokenKind::Ident))
         found.declared.emplace_back(tokens.text(name));
-    } else if (token.is(TokenKind::Ident) && ahead(at + 1).is(Sym::ColonColon) && ahead(at + 2).is(Sym::Star)) {
-      found.imported.emplace_back(tokens.text(token));
+    } else if (token.is(Sym::ColonColon) && at > 0 && tokens[at - 1].is(TokenKind::Ident) &&
+               ahead(at + 1).is(Sym::Star)) {
+      found.imported.emplace_back(tokens.text(tokens[at - 1]));
     }
   }
   return found;

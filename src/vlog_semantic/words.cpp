@@ -44,20 +44,20 @@ struct Keyed {
 
 using TextSet = base::FlatSet<std::string_view>;
 
-std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names names) {
+constexpr unsigned kind_bit(TokenKind kind) { return 1u << static_cast<unsigned>(kind); }
+// The kinds of the tokens with words in them: a macro use is an identifier.
+constexpr unsigned MayHoldWords = kind_bit(TokenKind::Ident) | kind_bit(TokenKind::SystemIdent) |
+                                  kind_bit(TokenKind::Directive) | kind_bit(TokenKind::Attribute);
+
+// The distinct words that `each_word` hands to the callback it is given, sorted.
+template <class EachWord>
+std::vector<Keyed> sorted_words(EachWord each_word) {
   // Most words are repeats, so they are dropped before the sort. Each is hashed once, and keeps its hash.
   base::FlatMap<std::string_view, std::uint32_t> distinct;
-  const auto add = [&](std::string_view word) {
+  each_word([&](std::string_view word) {
     const std::uint32_t hash = TextSet::hash_of(word);
     distinct.at(word, hash) = hash;
-  };
-  for (const Token& token : tokens) {
-    if (holds_raw_words(token)) {
-      for_each_raw_word(tokens.text(token), [&](RawWord word) { add(word.text); });
-    } else if (names == Names::Taken && (token.is(TokenKind::Ident) || token.is(TokenKind::SystemIdent))) {
-      add(tokens.text(token));
-    }
-  }
+  });
   // Most words differ within their first eight bytes, which compare as one number; only equal heads compare as texts.
   std::vector<Keyed> keyed;
   keyed.reserve(distinct.size());
@@ -66,6 +66,20 @@ std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names name
     return left.head != right.head ? left.head < right.head : left.word < right.word;
   });
   return keyed;
+}
+
+std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names names) {
+  return sorted_words([&](const auto& add) {
+    for (const Token& token : tokens) {
+      // Most tokens are keywords, symbols and numbers, which one test passes over.
+      if (!(MayHoldWords >> static_cast<unsigned>(token.kind) & 1)) continue;
+      if (holds_raw_words(token)) {
+        for_each_raw_word(tokens.text(token), [&](RawWord word) { add(word.text); });
+      } else if (names == Names::Taken && (token.is(TokenKind::Ident) || token.is(TokenKind::SystemIdent))) {
+        add(tokens.text(token));
+      }
+    }
+  });
 }
 
 std::vector<std::string_view> words_of(const std::vector<Keyed>& keyed) {
@@ -100,6 +114,14 @@ std::vector<RawWord> raw_words(std::string_view text) {
 
 std::vector<std::string_view> harvest_raw(const vlog_parser::TokenList& tokens) {
   return words_of(sorted_words(tokens, Names::Skipped));
+}
+std::vector<std::string_view> harvest_raw(const vlog_parser::TokenList& tokens,
+                                          std::span<const vlog_parser::Token* const> among) {
+  return words_of(sorted_words([&](const auto& add) {
+    for (const Token* token : among) {
+      if (holds_raw_words(*token)) for_each_raw_word(tokens.text(*token), [&](RawWord word) { add(word.text); });
+    }
+  }));
 }
 std::vector<std::string_view> harvest(const vlog_parser::TokenList& tokens) {
   return words_of(sorted_words(tokens, Names::Taken));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,9 @@ inline bool holds_raw_words(const vlog_parser::Token& token) {
 
 // The raw words of all directives, attributes and macro uses.
 std::vector<std::string_view> harvest_raw(const vlog_parser::TokenList& tokens);
+// The same from a shorter list of the tokens that holds each one with raw words.
+std::vector<std::string_view> harvest_raw(const vlog_parser::TokenList& tokens,
+                                          std::span<const vlog_parser::Token* const> among);
 // Those, and every other identifier and system identifier.
 std::vector<std::string_view> harvest(const vlog_parser::TokenList& tokens);
 

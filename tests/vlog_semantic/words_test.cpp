@@ -33,11 +33,26 @@ TEST(Words, AreAscendingByBytesAndEachOnce) {
   for (const auto& each : cases) EXPECT_THAT(harvested(each.text), ElementsAreArray(each.words)) << each.text;
 }
 
-TEST(Words, OfDirectivesAndMacrosAloneLeaveOutTheParsedNames) {
-  EXPECT_THAT(harvested("`define WIDTH_OF_BUS_B 8\n`define WIDTH_OF_BUS_A(x) x\nmodule m; wire w = `WIDTH_OF_BUS_A(v);"
-                        " endmodule\n",
-                        true),
-              ElementsAreArray({"WIDTH_OF_BUS_A", "WIDTH_OF_BUS_B", "define", "v", "x"}));
+TEST(Words, OfDirectivesAttributesAndMacrosAloneLeaveOutTheParsedNames) {
+  constexpr std::string_view text =
+      "`define WIDTH_OF_BUS_B 8\n`define WIDTH_OF_BUS_A(x) x\nmodule m; (* keep *) wire w = `WIDTH_OF_BUS_A(v);"
+      " endmodule\n";
+  EXPECT_THAT(harvested(text, true),
+              ElementsAreArray({"WIDTH_OF_BUS_A", "WIDTH_OF_BUS_B", "define", "keep", "v", "x"}));
+
+  // From a list of some of the tokens: only the words of those among them that hold raw words.
+  const auto tokens = vlog_parser::tokenize(text);
+  ASSERT_TRUE(tokens);
+  std::vector<const vlog_parser::Token*> all;
+  std::vector<const vlog_parser::Token*> after_module;
+  for (const vlog_parser::Token& token : *tokens) {
+    all.push_back(&token);
+    if (token.range.start > text.find("module")) after_module.push_back(&token);
+  }
+  EXPECT_THAT(vlog_semantic::words::harvest_raw(*tokens, all),
+              ElementsAreArray(vlog_semantic::words::harvest_raw(*tokens)));
+  EXPECT_THAT(vlog_semantic::words::harvest_raw(*tokens, after_module),
+              ElementsAreArray({"WIDTH_OF_BUS_A", "keep", "v"}));
 }
 
 }  // namespace

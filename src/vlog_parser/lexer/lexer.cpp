@@ -241,9 +241,9 @@ class Lexer {
     return token;
   }
 
-  // The same from `start`, which leaves the cursor where it is.
-  Token& add_token_at(std::size_t start, TokenKind kind, std::size_t end, Kw keyword = Kw::None,
-                      Sym symbol = Sym::None) {
+  // The same from `start`, which leaves the cursor where it is. Inline, since every word and symbol passes here.
+  [[gnu::always_inline]] Token& add_token_at(std::size_t start, TokenKind kind, std::size_t end, Kw keyword = Kw::None,
+                                             Sym symbol = Sym::None) {
     const bool commented = !gap_.empty() && attach_gap(start);
     return tokens_.push_back(Token{.range = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)},
                                    .kind = kind,
