@@ -1,17 +1,21 @@
 #include "vlog_linter/violation.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
 
+#include "base/result.hpp"
 #include "base/utf8.hpp"
 
 namespace vlog_linter {
 namespace {
 
-using Edits = std::vector<const Edit*>;
+using Ordered = std::vector<const Edit*>;
 
 // The edits in text order, or none when they cannot all be made: half a fix is worse than no fix.
-Edits usable_edits(const Fix& fix, std::string_view text) {
-  Edits edits;
+Ordered usable_edits(const Fix& fix, std::string_view text) {
+  Ordered edits;
   for (const Edit& edit : fix.edits) edits.push_back(&edit);
   std::ranges::stable_sort(edits, {}, &Edit::range);
 
@@ -26,6 +30,55 @@ Edits usable_edits(const Fix& fix, std::string_view text) {
 }
 
 }  // namespace
+
+Text::Text(std::string_view made) {
+  if (made.empty()) return;
+  base::ensure(made.size() <= std::numeric_limits<std::uint32_t>::max(), "a finding's text is too long");
+  char* const owned = new char[made.size()];
+  std::memcpy(owned, made.data(), made.size());
+  data_ = owned;
+  size_ = static_cast<std::uint32_t>(made.size());
+  owned_ = true;
+}
+
+Edits::Edits(std::span<const Edit> edits) {
+  if (edits.size() == 1) {
+    std::construct_at(&one_, edits.front());
+  } else if (edits.size() > 1) {
+    many_ = new Edit[edits.size()];
+    std::ranges::copy(edits, many_);
+  }
+  size_ = static_cast<std::uint32_t>(edits.size());
+}
+
+Edits::Edits(std::vector<Edit> edits) {
+  if (edits.size() == 1) {
+    std::construct_at(&one_, std::move(edits.front()));
+  } else if (edits.size() > 1) {
+    many_ = new Edit[edits.size()];
+    std::ranges::move(edits, many_);
+  }
+  size_ = static_cast<std::uint32_t>(edits.size());
+}
+
+void Edits::take(Edits& other) noexcept {
+  if (other.size_ == 1) {
+    std::construct_at(&one_, std::move(other.one_));
+    std::destroy_at(&other.one_);
+  } else {
+    many_ = other.many_;
+  }
+  size_ = std::exchange(other.size_, 0);
+}
+
+void Edits::clear() noexcept {
+  if (size_ == 1) {
+    std::destroy_at(&one_);
+  } else if (size_ > 1) {
+    delete[] many_;
+  }
+  size_ = 0;
+}
 
 std::string_view word_of(Severity severity) {
   switch (severity) {
@@ -51,16 +104,16 @@ std::optional<Severity> severity_of(std::string_view word) {
 }
 
 AppliedFixes apply_fixes(std::string_view text, std::span<const Violation> violations, Applicability up_to) {
-  std::vector<Edits> fixes;
+  std::vector<Ordered> fixes;
   for (const Violation& violation : violations) {
     if (!violation.fix || violation.fix->applicability > up_to) continue;
-    if (Edits edits = usable_edits(*violation.fix, text); !edits.empty()) fixes.push_back(std::move(edits));
+    if (Ordered edits = usable_edits(*violation.fix, text); !edits.empty()) fixes.push_back(std::move(edits));
   }
-  std::ranges::stable_sort(fixes, {}, [](const Edits& edits) { return edits.front()->range.start; });
+  std::ranges::stable_sort(fixes, {}, [](const Ordered& edits) { return edits.front()->range.start; });
 
   AppliedFixes applied;
   std::uint32_t copied = 0;
-  for (const Edits& edits : fixes) {
+  for (const Ordered& edits : fixes) {
     if (edits.front()->range.start < copied) continue;
     for (const Edit* edit : edits) {
       applied.text.append(TextRange{copied, edit->range.start}.slice(text)).append(edit->replacement);
