@@ -29,36 +29,42 @@ Ordered usable_edits(const Fix& fix, std::string_view text) {
   return edits;
 }
 
+std::uint32_t counted(std::size_t size) {
+  base::ensure(size <= std::numeric_limits<std::uint32_t>::max(), "a finding's text or fix is too long");
+  return static_cast<std::uint32_t>(size);
+}
+
 }  // namespace
 
 Text::Text(std::string_view made) {
   if (made.empty()) return;
-  base::ensure(made.size() <= std::numeric_limits<std::uint32_t>::max(), "a finding's text is too long");
-  char* const owned = new char[made.size()];
-  std::memcpy(owned, made.data(), made.size());
+  size_ = counted(made.size());
+  char* const owned = new char[size_];
+  std::memcpy(owned, made.data(), size_);
   data_ = owned;
-  size_ = static_cast<std::uint32_t>(made.size());
   owned_ = true;
 }
 
 Edits::Edits(std::span<const Edit> edits) {
-  if (edits.size() == 1) {
+  size_ = counted(edits.size());
+  if (size_ == 1) {
     std::construct_at(&one_, edits.front());
-  } else if (edits.size() > 1) {
-    many_ = new Edit[edits.size()];
-    std::ranges::copy(edits, many_);
+  } else if (size_ > 1) {
+    auto many = std::make_unique<Edit[]>(size_);
+    std::ranges::copy(edits, many.get());
+    many_ = many.release();
   }
-  size_ = static_cast<std::uint32_t>(edits.size());
 }
 
 Edits::Edits(std::vector<Edit> edits) {
-  if (edits.size() == 1) {
+  size_ = counted(edits.size());
+  if (size_ == 1) {
     std::construct_at(&one_, std::move(edits.front()));
-  } else if (edits.size() > 1) {
-    many_ = new Edit[edits.size()];
-    std::ranges::move(edits, many_);
+  } else if (size_ > 1) {
+    auto many = std::make_unique<Edit[]>(size_);
+    std::ranges::move(edits, many.get());
+    many_ = many.release();
   }
-  size_ = static_cast<std::uint32_t>(edits.size());
 }
 
 void Edits::take(Edits& other) noexcept {
