@@ -19,20 +19,27 @@ std::size_t outline_size(std::span<const features::symbols::DocumentSymbol> symb
   return size;
 }
 
-protocol::DocumentSymbol outline(features::symbols::DocumentSymbol&& symbol) {
-  protocol::DocumentSymbol out{
-      .name = std::move(symbol.name),
-      .detail = std::string(symbol.detail),
-      .kind = symbol.kind,
-      .range = protocol::range(symbol.start, symbol.end),
-      .selection_range = protocol::range(symbol.selection_start, symbol.selection_end),
-  };
-  if (!symbol.children.empty()) {
-    out.children.emplace().reserve(symbol.children.size());
-    for (auto& child : symbol.children) out.children->push_back(outline(std::move(child)));
+// The outline written from the feature's symbols as they stand, each a protocol record only while it is written.
+struct Outline {
+  std::span<const features::symbols::DocumentSymbol> symbols;
+
+  template <class Bytes>
+  void write_to(json::BasicWriter<Bytes>& writer) const {
+    writer.begin_array();
+    for (const features::symbols::DocumentSymbol& symbol : symbols) {
+      protocol::codec::write_to(
+          writer, protocol::DocumentSymbolView<Outline>{
+                      .name = symbol.name,
+                      .detail = symbol.detail,
+                      .kind = symbol.kind,
+                      .range = protocol::range(symbol.start, symbol.end),
+                      .selection_range = protocol::range(symbol.selection_start, symbol.selection_end),
+                      .children = symbol.children.empty() ? std::nullopt : std::optional(Outline{symbol.children}),
+                  });
+    }
+    writer.end_array();
   }
-  return out;
-}
+};
 
 }  // namespace
 
@@ -47,11 +54,7 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
   auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
   if (!symbols) return Json();
-  const std::size_t size = outline_size(*symbols);
-  std::vector<protocol::DocumentSymbol> outlined;
-  outlined.reserve(symbols->size());
-  for (auto& symbol : *symbols) outlined.push_back(outline(std::move(symbol)));
-  return protocol::encode_written(outlined, size);
+  return protocol::encode_written(Outline{*symbols}, outline_size(*symbols));
 }
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {
