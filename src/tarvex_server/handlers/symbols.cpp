@@ -12,30 +12,29 @@ using server::Json;
 // The most that a symbol's names, punctuation and numbers take, its name and detail aside.
 constexpr std::size_t SymbolFrame = 300;
 
-std::size_t outline_size(std::span<const features::symbols::DocumentSymbol> symbols) {
-  std::size_t size = 2;
-  for (const features::symbols::DocumentSymbol& symbol : symbols)
-    size += SymbolFrame + symbol.name.size() + symbol.detail.size() + outline_size(symbol.children);
-  return size;
-}
-
-// The outline written from the feature's symbols as they stand, each a protocol record only while it is written.
-struct Outline {
-  std::span<const features::symbols::DocumentSymbol> symbols;
+// The outline written from the model's entries as the feature reads them, each a protocol record only while it is
+// written; a symbol whose children are all hidden has none rather than an empty list.
+struct OutlineList {
+  features::symbols::Outline* outline;
+  std::span<const vlog_semantic::DocumentSymbol> entries;
 
   template <class Bytes>
   void write_to(json::BasicWriter<Bytes>& writer) const {
     writer.begin_array();
-    for (const features::symbols::DocumentSymbol& symbol : symbols) {
+    for (const vlog_semantic::DocumentSymbol& entry : entries) {
+      const std::optional<features::symbols::DocumentSymbol> symbol = outline->read(entry);
+      if (!symbol) continue;
       protocol::codec::write_to(
-          writer, protocol::DocumentSymbolView<Outline>{
-                      .name = symbol.name,
-                      .detail = symbol.detail,
-                      .kind = symbol.kind,
-                      .range = protocol::range(symbol.start, symbol.end),
-                      .selection_range = protocol::range(symbol.selection_start, symbol.selection_end),
-                      .children = symbol.children.empty() ? std::nullopt : std::optional(Outline{symbol.children}),
-                  });
+          writer,
+          protocol::DocumentSymbolView<OutlineList>{
+              .name = symbol->name,
+              .detail = symbol->detail,
+              .kind = symbol->kind,
+              .range = protocol::range(symbol->start, symbol->end),
+              .selection_range = protocol::range(symbol->selection_start, symbol->selection_end),
+              .children = outline->shows_any(symbol->children) ? std::optional(OutlineList{outline, symbol->children})
+                                                               : std::nullopt,
+          });
     }
     writer.end_array();
   }
@@ -52,9 +51,11 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
 }
 
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
-  auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
-  if (!symbols) return Json();
-  return protocol::encode_written(Outline{*symbols}, outline_size(*symbols));
+  std::optional<features::symbols::Outline> outline =
+      features::symbols::document_symbols(workspace, params.text_document.uri.text());
+  if (!outline) return Json();
+  const std::size_t size = 2 + outline->text_size(outline->entries(), SymbolFrame);
+  return protocol::encode_written(OutlineList{&*outline, outline->entries()}, size);
 }
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {
