@@ -64,7 +64,7 @@ class Editor {
     while (true) {
       auto message = from_server_->recv_until(Clock::now() + std::chrono::milliseconds(5));
       if (message && wanted(*message)) {
-        if (options_.write_answers) benchmark::DoNotOptimize(tarvex_server::protocol::write_message(*message));
+        if (options_.write_answers) benchmark::DoNotOptimize(tarvex_server::protocol::message_text(*message).pieces());
         return *std::move(message);
       }
       if (!message && message.error() == tarvex_server::protocol::RecvTimeoutError::Closed) std::abort();

@@ -339,6 +339,43 @@ void write_to(std::string& target, const Json& value) {
   target = std::move(writer).take();
 }
 
+std::size_t PiecedText::size() const {
+  std::size_t size = written.size();
+  for (const Borrowed& piece : borrowed) size += piece.text.size();
+  return size;
+}
+
+std::vector<std::string_view> PiecedText::pieces() const {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * borrowed.size() + 1);
+  const std::string_view bytes = written;
+  std::size_t copied = 0;
+  const auto add = [&](std::string_view piece) {
+    if (!piece.empty()) pieces.push_back(piece);
+  };
+  for (const Borrowed& piece : borrowed) {
+    add(bytes.substr(copied, piece.at - copied));
+    add(piece.text);
+    copied = piece.at;
+  }
+  add(bytes.substr(copied));
+  return pieces;
+}
+
+std::string PiecedText::joined() const {
+  std::string text;
+  text.reserve(size());
+  for (const std::string_view piece : pieces()) text += piece;
+  return text;
+}
+
+void write_to(PiecedText& target, const Json& value, std::size_t at_least) {
+  Writer writer(std::move(target.written));
+  writer.borrow_canonical(target.borrowed, at_least);
+  writer.value(value);
+  target.written = std::move(writer).take();
+}
+
 Json canonical(std::string_view text) {
   CanonicalWriter writer;
   writer.canonical(text);

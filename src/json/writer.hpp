@@ -28,6 +28,12 @@
 
 namespace json {
 
+// A canonical text left where it stands, to be sent in its place among the bytes written around it.
+struct Borrowed {
+  std::size_t at;  // the offset in the written bytes where it is set in
+  std::string_view text;
+};
+
 // `Bytes` holds the text: a `std::string`, or the byte vector of a binary value.
 template <class Bytes>
 class BasicWriter {
@@ -68,7 +74,16 @@ class BasicWriter {
   // A whole tree, written as `json::write` writes it.
   void value(const Json& value);
   // A value's canonical text, as it stands.
-  void canonical(std::string_view text) { atom(text); }
+  void canonical(std::string_view text) {
+    if (borrowed_ && text.size() >= borrow_from_) return borrow(text);
+    atom(text);
+  }
+  // From here on, a canonical text of `at_least` bytes or more is not copied but noted in `borrowed`, so that the
+  // value it stands for must outlive what is written.
+  void borrow_canonical(std::vector<Borrowed>& borrowed, std::size_t at_least) {
+    borrowed_ = &borrowed;
+    borrow_from_ = at_least;
+  }
 
   // Room for `bytes` more, so that a text whose size is known about ahead is neither grown nor copied. No page of
   // it is touched before it is written.
@@ -121,11 +136,17 @@ class BasicWriter {
     first_ = false;
   }
   void quoted(std::string_view text);
+  void borrow(std::string_view text) {
+    separate();
+    borrowed_->push_back({size_, text});
+  }
 
   // Written up to `size_`; what lies beyond is room.
   Bytes text_;
   std::size_t size_ = 0;
   bool first_ = true;
+  std::vector<Borrowed>* borrowed_ = nullptr;
+  std::size_t borrow_from_ = 0;
 };
 
 using Writer = BasicWriter<std::string>;
@@ -149,5 +170,22 @@ Json canonical(std::string_view text);
 Json canonical(CanonicalWriter&& writer);
 // The text of a value made by `canonical`, or none for any other value.
 std::optional<std::string_view> canonical_text(const Json& value);
+
+// A text that goes out in pieces one after another: the bytes written, with the big canonical texts of the values
+// written borrowed where they stand instead of copied in among them. The values must outlive it.
+struct PiecedText {
+  std::string written;
+  std::vector<Borrowed> borrowed;  // ascending by offset
+
+  std::size_t size() const;
+  // The pieces in order; none is empty.
+  std::vector<std::string_view> pieces() const;
+  // The whole text in one.
+  std::string joined() const;
+};
+
+// `json::write_to(target.written, value)`, but for each canonical text of `at_least` bytes or more in `value`,
+// which `target` borrows.
+void write_to(PiecedText& target, const Json& value, std::size_t at_least);
 
 }  // namespace json

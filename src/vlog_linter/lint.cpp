@@ -111,6 +111,10 @@ class Waivers {
 
 LintResult lint_with(const LintContext& context, RuleList rules, const ExternalWaivers& external) {
   LintResult result;
+  // Room for a finding on every line, as a file with blanks at the ends of its lines has: its list is then written
+  // once, where growing it by doubling copied it into fresh pages each time. Room left unused is never touched, and
+  // a list that fills less than half of it is given a block of its own size at the end.
+  result.violations.reserve(context.lines().line_starts().size());
   for (const Rule* rule : rules) {
     Findings findings(*rule, result.violations);
     rule->check(context, findings);
@@ -123,6 +127,7 @@ LintResult lint_with(const LintContext& context, RuleList rules, const ExternalW
   }
 
   order_findings(result.violations);
+  if (result.violations.size() < result.violations.capacity() / 2) result.violations.shrink_to_fit();
   return result;
 }
 

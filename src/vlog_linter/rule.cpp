@@ -6,12 +6,12 @@
 
 namespace vlog_linter {
 
-void Findings::report(TextRange range, std::string message) {
+void Findings::report(TextRange range, Text message) {
   violations_.push_back(
       {.message = std::move(message), .rule = rule_.name, .range = range, .severity = rule_.severity});
 }
 
-void Findings::report(TextRange range, std::string message, std::vector<Edit> edits) {
+void Findings::report(TextRange range, Text message, Edits edits) {
   base::ensure(rule_.fix.has_value(), "a rule that declares no fix offered one");
   report(range, std::move(message));
   if (!edits.empty()) violations_.back().fix = Fix{std::move(edits), *rule_.fix};

@@ -18,9 +18,10 @@ class Findings {
  public:
   Findings(const Rule& rule, std::vector<Violation>& violations) : rule_(rule), violations_(violations) {}
 
-  void report(TextRange range, std::string message);
+  // A message that is a string literal is borrowed; any other is copied.
+  void report(TextRange range, Text message);
   // The edits are its fix, as safe as the rule says. With none it has no fix.
-  void report(TextRange range, std::string message, std::vector<Edit> edits);
+  void report(TextRange range, Text message, Edits edits);
 
  private:
   const Rule& rule_;

@@ -205,6 +205,46 @@ TEST(Json, WritesIntoTheBytesOfTheValueItSends) {
   }
 }
 
+// A big canonical text goes out as it stands, borrowed wherever it sits in the value, and the pieces together are
+// the text that writing the whole value gives: every comma, bracket and key around the borrowed ones in place.
+TEST(Json, BorrowsBigCanonicalTextsWhereTheyStand) {
+  constexpr std::size_t AtLeast = 100;
+  const Json big = canonical("\"" + std::string(AtLeast - 2, 'q') + "\"");
+  const Json small = canonical("\"" + std::string(AtLeast - 3, 'z') + "\"");
+  const std::vector<Json> values = {
+      big,
+      small,
+      Json::array({big}),
+      Json::array({big, big, small, 3, big}),
+      Json::array({Json::array(), big, Json::object()}),
+      Json{{"a", big}, {"b", "text"}, {"c", Json::array({small, big})}, {"d", big}},
+      Json{{"diagnostics", big}, {"uri", "file:///big.sv"}},
+      Json{{"n", 1}},
+  };
+  for (const Json& value : values) {
+    SCOPED_TRACE(write(value).substr(0, 60));
+    PiecedText text{.written = "head,"};
+    write_to(text, value, AtLeast);
+    EXPECT_EQ(text.joined(), "head," + write(value));
+    EXPECT_EQ(text.size(), text.joined().size());
+
+    // A borrowed piece lies outside the written bytes, and is a big text whole.
+    const std::string_view written = text.written;
+    std::size_t borrowed = 0;
+    for (const std::string_view piece : text.pieces()) {
+      EXPECT_FALSE(piece.empty());
+      if (piece.data() >= written.data() && piece.data() < written.data() + written.size()) continue;
+      EXPECT_EQ(piece, *canonical_text(big));
+      ++borrowed;
+    }
+    const std::string whole = write(value);
+    std::size_t bigs = 0;
+    for (std::size_t at = whole.find('q'); at != std::string::npos; at = whole.find('q', at + AtLeast)) ++bigs;
+    EXPECT_EQ(borrowed, bigs);
+    EXPECT_EQ(text.borrowed.size(), bigs);
+  }
+}
+
 TEST(Json, MemberReadsOnlyObjects) {
   const Json value = *parse(R"({"a":{"b":null}})");
   ASSERT_NE(member(value, "a"), nullptr);

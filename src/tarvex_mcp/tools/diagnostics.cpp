@@ -49,7 +49,7 @@ Finding lint_finding(std::string file, const vlog_parser::LineIndex& lines, std:
   const std::size_t line = std::ranges::upper_bound(starts, offset) - starts.begin();
   return {.file = std::move(file),
           .rule = std::string(violation.rule),
-          .message = violation.message,
+          .message = std::string(violation.message.view()),
           .severity = vlog_linter::word_of(violation.severity),
           .line = static_cast<std::uint32_t>(line),
           .column = offset - starts[line - 1] + 1};

@@ -33,7 +33,7 @@ std::vector<TextEdit> edits_of(const state::Document& document, const vlog_linte
   for (const vlog_linter::Edit& edit : fix.edits) {
     edits.push_back({.range = {document.line_index.utf16_position(document.text(), edit.range.start),
                                document.line_index.utf16_position(document.text(), edit.range.end)},
-                     .new_text = edit.replacement});
+                     .new_text = std::string(edit.replacement.view())});
   }
   std::ranges::stable_sort(edits, {},
                            [](const TextEdit& e) { return std::tuple(key(e.range.start), key(e.range.end)); });
@@ -47,7 +47,7 @@ std::optional<Action> quick_fix(const state::Document& document, EditorRange ran
       .range = diagnostic_range(violation.range.start, violation.range.end),
       .severity = static_cast<int>(std::to_underlying(violation.severity)) + 1,
       .code = std::string(violation.rule),
-      .message = violation.message};
+      .message = std::string(violation.message.view())};
   if (!meet(diagnostic.range, range)) return std::nullopt;
   return Action{.title = title_of(violation),
                 .kind = QuickFix,

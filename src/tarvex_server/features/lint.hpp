@@ -170,7 +170,7 @@ auto diagnostic(const Positions& positions, const vlog_linter::Violation& violat
   return Diagnostic<Range>{.range = positions.diagnostic_range(violation.range.start, violation.range.end),
                            .severity = severity_of(violation),
                            .code = std::string(violation.rule),
-                           .message = violation.message};
+                           .message = std::string(violation.message.view())};
 }
 
 // The findings whose fix, if any, writes nowhere in a format-off region; an insertion counts as writing the byte

@@ -1,5 +1,6 @@
 #include "tarvex_server/features/symbols.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "tarvex_server/features/hover.hpp"
@@ -14,51 +15,54 @@ std::uint32_t protocol_kind(vlog_semantic::SymbolKind kind) {
   return index < Kinds.size() ? Kinds[index] : 13;
 }
 
-// `near` is a line at or before the symbol's, as the last one converted gives it: the outline comes in text
-// order, so each position is a step or two from the one before instead of a search of the whole text.
-std::optional<DocumentSymbol> convert(const state::Document& document, const vlog_semantic::DocumentSymbol& entry,
-                                      std::uint32_t& near) {
-  const vlog_semantic::Semantics& semantics = document.semantics;
-  if (!semantics.symbols.contains(entry.symbol)) return std::nullopt;
+const vlog_semantic::Symbol* Outline::shown(const vlog_semantic::DocumentSymbol& entry) const {
+  const vlog_semantic::Semantics& semantics = document_->semantics;
+  if (!semantics.symbols.contains(entry.symbol)) return nullptr;
   const vlog_semantic::Symbol& symbol = semantics.symbols[entry.symbol];
-  if (symbol.name_range.empty()) return std::nullopt;
-  const vlog_parser::TextRange name = symbol.name_range;
-  const bool encloses = symbol.range.start <= name.start && symbol.range.end >= name.end;
-  const vlog_parser::TextRange whole = encloses ? symbol.range : name;
+  return symbol.name_range.empty() ? nullptr : &symbol;
+}
+
+bool Outline::shows_any(std::span<const vlog_semantic::DocumentSymbol> entries) const {
+  return std::ranges::any_of(entries, [&](const vlog_semantic::DocumentSymbol& entry) { return shown(entry); });
+}
+
+std::size_t Outline::text_size(std::span<const vlog_semantic::DocumentSymbol> entries, std::size_t frame) const {
+  std::size_t size = 0;
+  for (const vlog_semantic::DocumentSymbol& entry : entries) {
+    if (const vlog_semantic::Symbol* symbol = shown(entry))
+      size += frame + symbol->name.size() + hover::kind_label(symbol->kind).size() + text_size(entry.children, frame);
+  }
+  return size;
+}
+
+std::optional<DocumentSymbol> Outline::read(const vlog_semantic::DocumentSymbol& entry) {
+  const vlog_semantic::Symbol* symbol = shown(entry);
+  if (!symbol) return std::nullopt;
+  const vlog_parser::TextRange name = symbol->name_range;
+  const bool encloses = symbol->range.start <= name.start && symbol->range.end >= name.end;
+  const vlog_parser::TextRange whole = encloses ? symbol->range : name;
   const auto at = [&](std::uint32_t offset) {
-    const vlog_parser::Utf16Position position = document.line_index.utf16_position(document.text(), offset, near);
-    near = position.line;
+    const vlog_parser::Utf16Position position = document_->line_index.utf16_position(document_->text(), offset, near_);
+    near_ = position.line;
     return position;
   };
   const vlog_parser::Utf16Position start = at(whole.start);
   const vlog_parser::Utf16Position end = at(whole.end);
-  near = start.line;  // the name lies inside the whole
-  DocumentSymbol converted{.name = std::string(symbol.name),
-                           .detail = hover::kind_label(symbol.kind),
-                           .kind = protocol_kind(symbol.kind),
-                           .start = start,
-                           .end = end,
-                           .selection_start = at(name.start),
-                           .selection_end = at(name.end)};
-  converted.children.reserve(entry.children.size());
-  for (const vlog_semantic::DocumentSymbol& child : entry.children) {
-    if (std::optional<DocumentSymbol> shown = convert(document, child, near))
-      converted.children.push_back(std::move(*shown));
-  }
-  return converted;
+  near_ = start.line;  // the name lies inside the whole
+  return DocumentSymbol{.name = symbol->name,
+                        .detail = hover::kind_label(symbol->kind),
+                        .kind = protocol_kind(symbol->kind),
+                        .start = start,
+                        .end = end,
+                        .selection_start = at(name.start),
+                        .selection_end = at(name.end),
+                        .children = entry.children};
 }
 
-std::optional<std::vector<DocumentSymbol>> document_symbols(const state::Workspace& workspace, std::string_view uri) {
+std::optional<Outline> document_symbols(const state::Workspace& workspace, std::string_view uri) {
   const state::Document* document = workspace.document(uri);
   if (!document) return std::nullopt;
-  std::vector<DocumentSymbol> symbols;
-  const std::vector<vlog_semantic::DocumentSymbol> outline = document->semantics.outline_of(vlog_semantic::RootScope);
-  symbols.reserve(outline.size());
-  std::uint32_t near = 0;
-  for (const vlog_semantic::DocumentSymbol& entry : outline) {
-    if (std::optional<DocumentSymbol> shown = convert(*document, entry, near)) symbols.push_back(std::move(*shown));
-  }
-  return symbols;
+  return Outline(*document, document->semantics.outline_of(vlog_semantic::RootScope));
 }
 
 std::vector<SymbolInformation> workspace_symbols(const state::Workspace& workspace, std::string_view query) {

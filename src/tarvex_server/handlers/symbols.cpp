@@ -12,27 +12,33 @@ using server::Json;
 // The most that a symbol's names, punctuation and numbers take, its name and detail aside.
 constexpr std::size_t SymbolFrame = 300;
 
-std::size_t outline_size(std::span<const features::symbols::DocumentSymbol> symbols) {
-  std::size_t size = 2;
-  for (const features::symbols::DocumentSymbol& symbol : symbols)
-    size += SymbolFrame + symbol.name.size() + symbol.detail.size() + outline_size(symbol.children);
-  return size;
-}
+// The outline written from the model's entries as the feature reads them, each a protocol record only while it is
+// written; a symbol whose children are all hidden has none rather than an empty list.
+struct OutlineList {
+  features::symbols::Outline* outline;
+  std::span<const vlog_semantic::DocumentSymbol> entries;
 
-protocol::DocumentSymbol outline(features::symbols::DocumentSymbol&& symbol) {
-  protocol::DocumentSymbol out{
-      .name = std::move(symbol.name),
-      .detail = std::string(symbol.detail),
-      .kind = symbol.kind,
-      .range = protocol::range(symbol.start, symbol.end),
-      .selection_range = protocol::range(symbol.selection_start, symbol.selection_end),
-  };
-  if (!symbol.children.empty()) {
-    out.children.emplace().reserve(symbol.children.size());
-    for (auto& child : symbol.children) out.children->push_back(outline(std::move(child)));
+  template <class Bytes>
+  void write_to(json::BasicWriter<Bytes>& writer) const {
+    writer.begin_array();
+    for (const vlog_semantic::DocumentSymbol& entry : entries) {
+      const std::optional<features::symbols::DocumentSymbol> symbol = outline->read(entry);
+      if (!symbol) continue;
+      protocol::codec::write_to(
+          writer,
+          protocol::DocumentSymbolView<OutlineList>{
+              .name = symbol->name,
+              .detail = symbol->detail,
+              .kind = symbol->kind,
+              .range = protocol::range(symbol->start, symbol->end),
+              .selection_range = protocol::range(symbol->selection_start, symbol->selection_end),
+              .children = outline->shows_any(symbol->children) ? std::optional(OutlineList{outline, symbol->children})
+                                                               : std::nullopt,
+          });
+    }
+    writer.end_array();
   }
-  return out;
-}
+};
 
 }  // namespace
 
@@ -45,13 +51,11 @@ base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& pa
 }
 
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
-  auto symbols = features::symbols::document_symbols(workspace, params.text_document.uri.text());
-  if (!symbols) return Json();
-  const std::size_t size = outline_size(*symbols);
-  std::vector<protocol::DocumentSymbol> outlined;
-  outlined.reserve(symbols->size());
-  for (auto& symbol : *symbols) outlined.push_back(outline(std::move(symbol)));
-  return protocol::encode_written(outlined, size);
+  std::optional<features::symbols::Outline> outline =
+      features::symbols::document_symbols(workspace, params.text_document.uri.text());
+  if (!outline) return Json();
+  const std::size_t size = 2 + outline->text_size(outline->entries(), SymbolFrame);
+  return protocol::encode_written(OutlineList{&*outline, outline->entries()}, size);
 }
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {

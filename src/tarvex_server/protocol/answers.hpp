@@ -164,6 +164,7 @@ struct Hover {
       std::tuple{codec::field("contents", &Hover::contents), codec::field("range", &Hover::range)};
 };
 
+// A document symbol that owns its texts and its children.
 struct DocumentSymbol {
   std::string name;
   std::string detail;
@@ -179,6 +180,26 @@ struct DocumentSymbol {
                                             codec::field("range", &DocumentSymbol::range),
                                             codec::field("selectionRange", &DocumentSymbol::selection_range),
                                             codec::field("children", &DocumentSymbol::children)};
+};
+
+// The same with its texts borrowed, written as a node of another tree is visited; `Children` writes the
+// list of its children, none rather than empty.
+template <class Children>
+struct DocumentSymbolView {
+  std::string_view name;
+  std::string_view detail;
+  std::uint32_t kind = 0;
+  Range range;
+  Range selection_range;
+  std::optional<Children> children;
+
+  static constexpr std::string_view Name = "DocumentSymbol";
+  static constexpr auto Fields = std::tuple{codec::field("name", &DocumentSymbolView::name),
+                                            codec::field("detail", &DocumentSymbolView::detail),
+                                            codec::field("kind", &DocumentSymbolView::kind),
+                                            codec::field("range", &DocumentSymbolView::range),
+                                            codec::field("selectionRange", &DocumentSymbolView::selection_range),
+                                            codec::field("children", &DocumentSymbolView::children)};
 };
 
 struct SymbolInformation {

@@ -105,6 +105,10 @@ concept IsRecord = requires {
   T::Name;
   T::Fields;
 };
+// A value that writes its own canonical text, as a list of records made from another tree's nodes only while they
+// are written.
+template <class T>
+concept WritesItself = requires(const T& typed, json::CanonicalWriter& writer) { typed.write_to(writer); };
 template <class T>
 concept HasCustom = requires(const Json& value, const T& typed) {
   { Custom<T>::read(value) } -> std::same_as<base::Result<T, std::string>>;
@@ -361,6 +365,8 @@ template <class Bytes, class T>
 void write_to(json::BasicWriter<Bytes>& writer, const T& typed) {
   if constexpr (std::is_same_v<T, Json>) {
     writer.value(typed);
+  } else if constexpr (detail::WritesItself<T>) {
+    typed.write_to(writer);
   } else if constexpr (detail::HasCustom<T> || std::is_floating_point_v<T>) {
     writer.value(write(typed));
   } else if constexpr (std::is_same_v<T, bool>) {

@@ -56,7 +56,8 @@ void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared
 
 void write_messages(ByteSink& output, Receiver<Message>& receiver, IoThreads::Shared& shared) {
   while (std::optional<Message> message = receiver.recv()) {
-    const Result<void> written = write_frame(output, write_message(*message));
+    const json::PiecedText text = message_text(*message);
+    const Result<void> written = write_frame(output, text.pieces());
     if (!written) {
       std::lock_guard lock(shared.mutex);
       shared.outcome.write_error = written.error();

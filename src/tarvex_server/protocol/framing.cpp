@@ -55,12 +55,24 @@ Result<std::size_t, std::string> content_length(std::string_view header) {
 
 std::string frame(std::string_view body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); }
 
-Result<void> write_frame(ByteSink& output, std::string_view body) {
+Result<void> write_frame(ByteSink& output, std::string_view body) { return write_frame(output, {&body, 1}); }
+
+Result<void> write_frame(ByteSink& output, std::span<const std::string_view> pieces) {
   // Below this, one write of a copy costs less than a second write.
   constexpr std::size_t CopiedBody = std::size_t{64} << 10;
-  if (body.size() < CopiedBody) return output.write(frame(body));
-  TRY(output.write(fmt::format("Content-Length: {}\r\n\r\n", body.size())));
-  return output.write(body);
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string copied = fmt::format("Content-Length: {}\r\n\r\n", size);
+  for (const std::string_view piece : pieces) {
+    if (piece.size() < CopiedBody) {
+      copied += piece;
+      continue;
+    }
+    if (!copied.empty()) TRY(output.write(copied));
+    copied.clear();
+    TRY(output.write(piece));
+  }
+  return copied.empty() ? Result<void>{} : output.write(copied);
 }
 
 Result<std::optional<std::string>, std::string> FrameReader::next() {

@@ -54,5 +54,7 @@ std::string frame(std::string_view body);
 // The frame of `body` written to `output`. A large body goes out after its header as it stands, not copied behind
 // it: a document's diagnostics can take tens of megabytes.
 base::Result<void> write_frame(ByteSink& output, std::string_view body);
+// The frame of the body that `pieces` make one after another, each large one written as it stands.
+base::Result<void> write_frame(ByteSink& output, std::span<const std::string_view> pieces);
 
 }  // namespace tarvex_server::protocol

@@ -146,22 +146,26 @@ Json encode_message(const Message& message) {
   return value;
 }
 
-std::string write_message(const Message& message) {
+json::PiecedText message_text(const Message& message) {
+  // Smaller answers are copied: a piece of their own costs the writer a write of its own.
+  constexpr std::size_t Borrowed = std::size_t{64} << 10;
   const Content content = content_of(message);
-  std::string text;
+  json::PiecedText text;
   if (!content.value || content.value->is_null()) {
-    json::write_to(text, encode_message(message));
+    json::write_to(text.written, encode_message(message));
     return text;
   }
   // The content's key sorts after every key of the envelope, so it goes last, written on its own.
-  json::write_to(text, envelope(message));
-  text.pop_back();  // the closing brace
-  text += ",\"";
-  text += content.key;
-  text += "\":";
-  json::write_to(text, *content.value);
-  text += '}';
+  json::write_to(text.written, envelope(message));
+  text.written.pop_back();  // the closing brace
+  text.written += ",\"";
+  text.written += content.key;
+  text.written += "\":";
+  json::write_to(text, *content.value, Borrowed);
+  text.written += '}';
   return text;
 }
+
+std::string write_message(const Message& message) { return message_text(message).joined(); }
 
 }  // namespace tarvex_server::protocol

@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "json/json.hpp"
+#include "json/writer.hpp"
 
 namespace tarvex_server::protocol {
 
@@ -79,5 +80,8 @@ Json encode_message(const Message& message);
 // The text of `encode_message`, written without copying the params or the result: those can be a big document's
 // worth of answer.
 std::string write_message(const Message& message);
+// The same text in pieces to send one after another, each big canonical text in the params or the result
+// borrowed from `message` rather than copied.
+json::PiecedText message_text(const Message& message);
 
 }  // namespace tarvex_server::protocol

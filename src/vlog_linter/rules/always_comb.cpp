@@ -30,7 +30,7 @@ std::vector<Edit> fix(const LintContext& context, TextRange header) {
   const std::string extension = context.extension();
   if (extension == "v" || extension == "vh") return {};
   if (holds_attribute(context, header) || overlaps_comment(context, header)) return {};
-  return {{header, spaced_after(context.text(), header.end) ? "always_comb" : "always_comb "}};
+  return {{header, spaced_after(context.text(), header.end) ? Text("always_comb") : Text("always_comb ")}};
 }
 
 void check(const LintContext& context, Findings& findings) {

@@ -43,7 +43,7 @@ std::vector<Edit> fix_of(const LintContext& context, TextRange semicolon) {
   const TextRange range = deletion_of(semicolon, text);
   const bool would_join =
       !spaced_before(text, range.start) && !spaced_after(text, range.end) && text[range.end - 1] != '\n';
-  return {{range, would_join ? " " : ""}};
+  return {{range, would_join ? Text(" ") : Text("")}};
 }
 
 void check(const LintContext& context, Findings& findings) {

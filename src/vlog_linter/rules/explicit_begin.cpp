@@ -57,8 +57,8 @@ class Bodies {
     const std::string_view text = context_.text();
     const bool apart_before = spaced_before(text, body.start) || text[body.start - 1] == ')';
     const bool apart_after = spaced_after(text, body.end);
-    return {Edit::insert(body.start, apart_before ? "begin " : " begin "),
-            Edit::insert(body.end, apart_after ? " end" : " end ")};
+    return {Edit::insert(body.start, apart_before ? Text("begin ") : Text(" begin ")),
+            Edit::insert(body.end, apart_after ? Text(" end") : Text(" end "))};
   }
 
   const LintContext& context_;

@@ -11,7 +11,7 @@ void check(const LintContext& context, Findings& findings) {
     TextRange run = TextRange::empty_at(line.end);
     while (run.start > line.start && base::is_blank(text[run.start - 1])) --run.start;
     if (run.empty() || overlaps_string(context, run)) continue;
-    findings.report(run, "trailing whitespace", context.lexed() ? std::vector{Edit::remove(run)} : std::vector<Edit>{});
+    findings.report(run, "trailing whitespace", context.lexed() ? Edits{Edit::remove(run)} : Edits{});
   }
 }
 

@@ -14,18 +14,18 @@ struct PackageAllows {
   bool localparam;
 };
 
-// Null when the keyword is in its proper place.
-const char* complaint(PackageAllows allows, Kw keyword, ItemScope scope) {
+// None when the keyword is in its proper place.
+std::optional<Text> complaint(PackageAllows allows, Kw keyword, ItemScope scope) {
   if (keyword == Kw::Parameter) {
-    if (scope == ItemScope::Package && allows.parameter) return nullptr;
-    return "`parameter` belongs in a formal parameter list; write `localparam` for a body constant";
+    if (scope == ItemScope::Package && allows.parameter) return std::nullopt;
+    return Text("`parameter` belongs in a formal parameter list; write `localparam` for a body constant");
   }
-  if (keyword != Kw::Localparam) return nullptr;
-  if (scope == ItemScope::File) return "`localparam` belongs in a module, interface, program or class body";
+  if (keyword != Kw::Localparam) return std::nullopt;
+  if (scope == ItemScope::File) return Text("`localparam` belongs in a module, interface, program or class body");
   if (scope == ItemScope::Package && !allows.localparam) {
-    return "`localparam` is not accepted in a package body by this project's settings";
+    return Text("`localparam` is not accepted in a package body by this project's settings");
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 void check(const LintContext& context, Findings& findings) {
@@ -34,8 +34,8 @@ void check(const LintContext& context, Findings& findings) {
   for (const auto [item, scope] : context.scoped_items()) {
     const auto* decl = item->get_if<ast::ParamDecl>();
     if (!decl || decl->declarators.empty()) continue;
-    if (const char* message = complaint(allows, decl->keyword, scope)) {
-      findings.report(decl->declarators.front().name.range, message);
+    if (std::optional<Text> message = complaint(allows, decl->keyword, scope)) {
+      findings.report(decl->declarators.front().name.range, *std::move(message));
     }
   }
 }

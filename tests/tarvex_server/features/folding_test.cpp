@@ -53,6 +53,13 @@ TEST(FoldingTest, Instantiations) {
 namespace tarvex_server::features {
 namespace {
 
+void read_whole_outline(symbols::Outline& outline, std::span<const vlog_semantic::DocumentSymbol> entries) {
+  for (const vlog_semantic::DocumentSymbol& entry : entries) {
+    if (std::optional<symbols::DocumentSymbol> symbol = outline.read(entry))
+      read_whole_outline(outline, symbol->children);
+  }
+}
+
 // Half-typed text, text that does not lex and unbalanced keywords, with the caret anywhere.
 TEST(BufferFeaturesTest, AnswerOnBrokenTextAtEveryCaret) {
   const std::string texts[] = {
@@ -71,7 +78,8 @@ TEST(BufferFeaturesTest, AnswerOnBrokenTextAtEveryCaret) {
         workspace.install_document("untitled:x", state::Document::analysed(std::nullopt, text, workspace.index()));
     folding::folding_ranges(document);
     pairs::scope_pairs(document);
-    symbols::document_symbols(workspace, "untitled:x");
+    std::optional<symbols::Outline> outline = symbols::document_symbols(workspace, "untitled:x");
+    read_whole_outline(*outline, outline->entries());
     for (std::uint32_t offset = 0; offset <= text.size() + 1; ++offset) {
       pairs::highlights(document, offset);
       selection::chain(document, offset);

@@ -450,7 +450,8 @@ TEST(Fixable, DropsFixesThatWriteIntoAFormatOffRegion) {
       with_edit(5, 10),  with_edit(10, 10), with_edit(19, 25),
       with_edit(20, 20), with_edit(8, 8),   {.message = "no fix", .rule = "no-tabs", .range = {12, 13}}};
   std::vector<std::string> kept;
-  for (const vlog_linter::Violation& violation : fixable(violations, {&region, 1})) kept.push_back(violation.message);
+  for (const vlog_linter::Violation& violation : fixable(violations, {&region, 1}))
+    kept.emplace_back(violation.message);
   EXPECT_THAT(kept, ElementsAre("5-10", "20-20", "8-8", "no fix"));
 }
 

@@ -12,8 +12,6 @@
 namespace tarvex_server::features::symbols {
 namespace {
 
-using testing::ElementsAre;
-
 class SymbolsTest : public testing::Test {
  protected:
   support::TempDir dir{{".git/HEAD", ""}};
@@ -29,15 +27,17 @@ class SymbolsTest : public testing::Test {
     workspace.install_document(uri(name), state::Document::analysed(path(name), text, workspace.index()));
   }
 
-  // "name:detail:kind[children]" with the lines of the range and of the selection.
-  static std::string shown(const DocumentSymbol& symbol) {
-    std::string text = fmt::format("{}:{}:{}@{}-{}/{}", symbol.name, symbol.detail, symbol.kind, symbol.start.line,
-                                   symbol.end.line, symbol.selection_start.line);
-    if (symbol.children.empty()) return text;
-    text += "[";
-    for (const DocumentSymbol& child : symbol.children)
-      text += shown(child) + (&child == &symbol.children.back() ? "" : " ");
-    return text + "]";
+  // "name:detail:kind@lines[children]" of each symbol the entries show, read in the order the outline is written.
+  static std::string shown(Outline& outline, std::span<const vlog_semantic::DocumentSymbol> entries) {
+    std::string text;
+    for (const vlog_semantic::DocumentSymbol& entry : entries) {
+      const std::optional<DocumentSymbol> symbol = outline.read(entry);
+      if (!symbol) continue;
+      text += fmt::format("{}{}:{}:{}@{}-{}/{}", text.empty() ? "" : " ", symbol->name, symbol->detail, symbol->kind,
+                          symbol->start.line, symbol->end.line, symbol->selection_start.line);
+      if (outline.shows_any(symbol->children)) text += "[" + shown(outline, symbol->children) + "]";
+    }
+    return text;
   }
 };
 
@@ -52,13 +52,12 @@ TEST_F(SymbolsTest, OutlineOfADocument) {
        "  task run; endtask\n"
        "  function int f; endfunction\n"
        "endmodule\n");
-  const auto symbols = document_symbols(workspace, uri("m.sv"));
+  std::optional<Outline> symbols = document_symbols(workspace, uri("m.sv"));
   ASSERT_TRUE(symbols);
-  std::vector<std::string> texts;
-  for (const DocumentSymbol& symbol : *symbols) texts.push_back(shown(symbol));
-  EXPECT_THAT(texts, ElementsAre("m:module:5@0-8/0[clk:port:13@0-0/0 w:net:13@1-1/1 t:variable:13@3-3/3 "
-                                 "u:instance:19@5-5/5 run:task:12@6-6/6 f:function:12@7-7/7]"));
-  EXPECT_EQ(document_symbols(workspace, uri("closed.sv")), std::nullopt);
+  EXPECT_EQ(shown(*symbols, symbols->entries()),
+            "m:module:5@0-8/0[clk:port:13@0-0/0 w:net:13@1-1/1 t:variable:13@3-3/3 u:instance:19@5-5/5 "
+            "run:task:12@6-6/6 f:function:12@7-7/7]");
+  EXPECT_FALSE(document_symbols(workspace, uri("closed.sv")));
 }
 
 TEST_F(SymbolsTest, WorkspaceSymbolsAreCappedAndLeaveRemovedFilesOut) {

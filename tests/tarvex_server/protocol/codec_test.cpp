@@ -160,6 +160,26 @@ TEST(Codec, WritesTheHierarchySnapshot) {
             "invalid length 3, expected an array of length 4");
 }
 
+// An outline's symbols seen through views, each made only as it is written, as a server writes its outline.
+struct Viewed {
+  std::span<const DocumentSymbol> symbols;
+
+  void write_to(auto& writer) const {
+    writer.begin_array();
+    for (const DocumentSymbol& symbol : symbols) {
+      codec::write_to(writer, DocumentSymbolView<Viewed>{
+                                  .name = symbol.name,
+                                  .detail = symbol.detail,
+                                  .kind = symbol.kind,
+                                  .range = symbol.range,
+                                  .selection_range = symbol.selection_range,
+                                  .children = symbol.children ? std::optional(Viewed{*symbol.children}) : std::nullopt,
+                              });
+    }
+    writer.end_array();
+  }
+};
+
 // An answer written straight from its records is the text of the tree `encode` builds: members in key order,
 // empty optional members left out, and names that need escapes, are not ASCII or are not UTF-8 at all.
 TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
@@ -199,6 +219,7 @@ TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
     EXPECT_EQ(json::write(encode_written(record)), json::write(encode(record)));
   };
   same_text(outline);
+  EXPECT_EQ(json::write(encode_written(Viewed{outline})), json::write(encode(outline)));
   same_text(std::vector<DocumentSymbol>{});
   same_text(diagnostics);
   same_text(std::vector<Diagnostic>{});

@@ -108,5 +108,28 @@ TEST(Framing, WritesFramesOfEverySizeThatReadBack) {
   EXPECT_FALSE(write_frame(sink, std::string(100'000, 'd')));
 }
 
+// A body in pieces, small ones copied together and large ones written as they stand, reads back as the one body
+// they make, with its length counted over all of them.
+TEST(Framing, WritesABodyInPiecesAsOneFrame) {
+  const std::string large(70'000, 'L');
+  const std::vector<std::vector<std::string_view>> bodies = {
+      {}, {"{"}, {"{\"a\":", "1", "}"}, {large}, {"[", large, ",", large, "]"}, {large, "]"}, {"[", large},
+  };
+  const auto written = std::make_shared<Written>();
+  MemorySink sink(written);
+  std::vector<std::string> expected;
+  for (const std::vector<std::string_view>& pieces : bodies) {
+    ASSERT_TRUE(write_frame(sink, pieces));
+    expected.emplace_back();
+    for (const std::string_view piece : pieces) expected.back() += piece;
+  }
+  const Read read = read_all(written->text());
+  EXPECT_FALSE(read.error);
+  EXPECT_EQ(read.frames, expected);
+
+  written->failing = true;
+  EXPECT_FALSE(write_frame(sink, std::vector<std::string_view>{"[", large, "]"}));
+}
+
 }  // namespace
 }  // namespace tarvex_server::protocol

@@ -64,6 +64,33 @@ TEST(Message, DecodesAndEncodesEachKind) {
   }
 }
 
+// A big answer written straight into the value that is sent goes out as it stands, taken from the message and
+// not copied, inside a message whose text is the one the whole value gives.
+TEST(Message, BorrowsABigAnswerFromTheMessage) {
+  const Json big = json::canonical("[" + std::string(100'000, '7') + "]");
+  const std::pair<Message, std::size_t> cases[] = {
+      {Response::success(RequestId(std::int64_t{7}), big), 1},
+      {Notification{"textDocument/publishDiagnostics", Json{{"diagnostics", big}, {"uri", "file:///big.sv"}}}, 1},
+      {Request{RequestId(std::string("r")), "m", Json::array({big, 1, big})}, 2},
+      {Response::success(RequestId(std::int64_t{8}), json::canonical("[1]")), 0},
+  };
+  for (const auto& [message, borrows] : cases) {
+    const std::string encoded = json::write(encode_message(message));
+    const json::PiecedText text = message_text(message);
+    EXPECT_EQ(text.joined(), encoded);
+    EXPECT_EQ(write_message(message), encoded);
+    // A borrowed piece lies outside the bytes written.
+    const std::string_view written = text.written;
+    std::size_t borrowed = 0;
+    for (const std::string_view piece : text.pieces()) {
+      if (piece.data() >= written.data() && piece.data() < written.data() + written.size()) continue;
+      EXPECT_EQ(piece, *json::canonical_text(big));
+      ++borrowed;
+    }
+    EXPECT_EQ(borrowed, borrows) << encoded.substr(0, 80);
+  }
+}
+
 TEST(Message, KeepsTheKindOfAnId) {
   const auto integer = decode_message(parsed(R"({"id":7,"method":"m"})"));
   const auto text = decode_message(parsed(R"({"id":"7","method":"m"})"));
