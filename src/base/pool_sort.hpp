@@ -19,7 +19,7 @@ void stable_sort(Pool* pool, std::vector<T>& items, Less less) {
   constexpr std::size_t LeastShare = 2048;
   const std::size_t threads = pool ? pool->threads() : 1;
   const std::size_t shares = std::bit_floor(std::max<std::size_t>(1, std::min(threads, items.size() / LeastShare)));
-  if (shares == 1) {
+  if (!pool || shares == 1) {
     std::stable_sort(items.begin(), items.end(), less);
     return;
   }
