@@ -164,25 +164,7 @@ struct Hover {
       std::tuple{codec::field("contents", &Hover::contents), codec::field("range", &Hover::range)};
 };
 
-// A document symbol that owns its texts and its children.
-struct DocumentSymbol {
-  std::string name;
-  std::string detail;
-  std::uint32_t kind = 0;
-  Range range;
-  Range selection_range;
-  std::optional<std::vector<DocumentSymbol>> children;  // none rather than empty
-
-  static constexpr std::string_view Name = "DocumentSymbol";
-  static constexpr auto Fields = std::tuple{codec::field("name", &DocumentSymbol::name),
-                                            codec::field("detail", &DocumentSymbol::detail),
-                                            codec::field("kind", &DocumentSymbol::kind),
-                                            codec::field("range", &DocumentSymbol::range),
-                                            codec::field("selectionRange", &DocumentSymbol::selection_range),
-                                            codec::field("children", &DocumentSymbol::children)};
-};
-
-// The same with its texts borrowed, written as a node of another tree is visited; `Children` writes the
+// A document symbol with its texts borrowed, written as a node of another tree is visited; `Children` writes the
 // list of its children, none rather than empty.
 template <class Children>
 struct DocumentSymbolView {

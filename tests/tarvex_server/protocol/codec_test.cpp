@@ -8,6 +8,24 @@
 namespace tarvex_server::protocol {
 namespace {
 
+// An outline symbol that owns its texts and its children, the tree a server's views must write alike.
+struct DocumentSymbol {
+  std::string name;
+  std::string detail;
+  std::uint32_t kind = 0;
+  Range range;
+  Range selection_range;
+  std::optional<std::vector<DocumentSymbol>> children;  // none rather than empty
+
+  static constexpr std::string_view Name = "DocumentSymbol";
+  static constexpr auto Fields = std::tuple{codec::field("name", &DocumentSymbol::name),
+                                            codec::field("detail", &DocumentSymbol::detail),
+                                            codec::field("kind", &DocumentSymbol::kind),
+                                            codec::field("range", &DocumentSymbol::range),
+                                            codec::field("selectionRange", &DocumentSymbol::selection_range),
+                                            codec::field("children", &DocumentSymbol::children)};
+};
+
 Request request_with(std::string_view params) { return Request{std::int64_t{1}, "m", *json::parse(params)}; }
 
 template <class Params>
