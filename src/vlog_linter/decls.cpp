@@ -42,7 +42,7 @@ const ast::ParamPortList* param_ports_of(const ast::Item& item) {
 // The parser reads a queue's `[$]` and `[$:n]` as ranges.
 bool has_bounds(const ast::Dim& dim) {
   if (!dim.left) return false;
-  const auto* ident = dim.left->get_if<ast::Ident>();
+  const auto ident = dim.left->get_if<ast::Ident>();
   return !ident || ident->name != "$";
 }
 

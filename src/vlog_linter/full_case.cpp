@@ -23,7 +23,7 @@ Width enumerated_width(ast::List<ast::CaseItem> items) {
   std::bitset<1 << MaxLabelBits> listed;
   for (const ast::CaseItem& item : items) {
     for (const ast::ExprItem& label : item.labels) {
-      const auto* number = label.expr->get_if<ast::Number>();
+      const auto number = label.expr->get_if<ast::Number>();
       const auto literal = number ? literal::parse(number->text) : std::nullopt;
       if (!literal || literal->size == 0 || literal->size > MaxLabelBits) return std::nullopt;
       if (size != 0 && literal->size != size) return std::nullopt;

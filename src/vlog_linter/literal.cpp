@@ -103,7 +103,7 @@ base::Rows<SizedToken> sized_literals(const TokenList& tokens) {
 }
 
 std::optional<Wide> decimal_value(const ast::Expr& expr) {
-  const auto* number = expr.get_if<ast::Number>();
+  const auto number = expr.get_if<ast::Number>();
   if (!number) return std::nullopt;
   Wide value = 0;
   for (const char c : number->text) {

@@ -33,7 +33,7 @@ constexpr bool same_name(std::string_view a, std::string_view b) { return unesca
 
 // The text of an identifier that is neither a macro use nor a system name.
 inline std::optional<std::string_view> plain_name(const ast::Expr& expr) {
-  const auto* ident = expr.get_if<ast::Ident>();
+  const auto ident = expr.get_if<ast::Ident>();
   if (!ident || is_macro_name(ident->name) || ident->name.starts_with('$')) return std::nullopt;
   return ident->name;
 }

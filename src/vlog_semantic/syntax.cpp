@@ -12,7 +12,7 @@ bool is_identifier(std::string_view text) {
 }
 
 std::optional<ast::Name> plain_name(const ast::Expr& expr) {
-  const auto* ident = expr.get_if<ast::Ident>();
+  const auto ident = expr.get_if<ast::Ident>();
   if (!ident || !is_identifier(ident->name)) return std::nullopt;
   return ast::Name{.text = ident->name, .range = expr.range};
 }

@@ -76,9 +76,12 @@ void prefer_large_pages(void* data, std::size_t size) {
   constexpr std::uintptr_t LargePage = std::uintptr_t{2} << 20;
   constexpr std::uintptr_t Page = std::uintptr_t{4} << 10;
   if (size < LargePage) return;
-  // Only whole pages can be advised; the system backs with large pages the aligned stretches of 2 MB inside them.
-  const auto start = (reinterpret_cast<std::uintptr_t>(data) + Page - 1) & ~(Page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(Page - 1);
+  // Only whole pages can be advised, and the system backs with large pages the aligned stretches of 2 MB inside them.
+  // The advice covers every page the block touches: a large block is a mapping of its own that begins with the
+  // allocator's header and ends in a part of a page, and advice to its inner pages alone would split that mapping in
+  // three, which the allocator can no longer grow or shrink by moving its pages but copies instead.
+  const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(Page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + Page - 1) & ~(Page - 1);
   // Advice that is not taken changes nothing but the speed.
   if (end > start) static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE));
 #else

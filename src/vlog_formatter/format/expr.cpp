@@ -135,7 +135,7 @@ Doc Fmt::layout(const ast::Conditional& conditional) const {
 
 Doc Fmt::layout(const ast::Call& call) const {
   // A macro that a space follows takes no arguments, so that space must stay.
-  const auto* name = call.callee->get_if<ast::Ident>();
+  const auto name = call.callee->get_if<ast::Ident>();
   const bool bare_macro = name && name->name.starts_with('`') && base::is_space(source_.text()[call.callee->range.end]);
   return concat(expr(call.callee), bare_macro ? spaced(call.comments->before) : tight(call.comments->before),
                 expr_list(call.args, {.dangling = call.comments->after}));

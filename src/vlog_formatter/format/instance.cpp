@@ -42,10 +42,11 @@ Doc Fmt::connections(ast::List<ast::ListElem<ast::Connection>> elements, ast::Li
 // `.name` | `(value)`
 Row Fmt::connection_cells(const ast::ListElem<ast::Connection>& element) const {
   const ast::Connection& connection = element.value;
-  const ast::ParenComments& comments = *connection.paren_comments;
-  const bool has_cells =
-      !connection.is_positional() && connection.value && !connection.value->is<ast::EmptyExpr, ast::Verbatim>() &&
-      ast::all_empty(element.meta->attributes, connection.after_dot, comments.before_open, comments.after_open);
+  const ast::ConnectionComments& comments = *connection.comments;
+  const bool has_cells = !connection.is_positional() && connection.value &&
+                         !connection.value->is<ast::EmptyExpr, ast::Verbatim>() &&
+                         ast::all_empty(element.meta->attributes, connection.comments->after_dot, comments.before_open,
+                                        comments.after_open);
   if (!has_cells) return {.cells = {connection_bare(connection)}};
   return {
       .cells = {concat(".", named(connection.name)), named_value({}, *connection.value, comments.before_close, Soft)},
@@ -54,12 +55,12 @@ Row Fmt::connection_cells(const ast::ListElem<ast::Connection>& element) const {
 
 Doc Fmt::connection_bare(const ast::Connection& connection) const {
   if (connection.is_positional()) return expr(connection.value);
-  const Doc name = concat(".", tight(connection.after_dot), named(connection.name));
+  const Doc name = concat(".", tight(connection.comments->after_dot), named(connection.name));
   if (!connection.value) return name;
   // A value that ends with an `endif would take in a `)` on its line.
   const bool ends_line = connection.value->is<ast::Verbatim>() &&
                          source_.slice(connection.value->range.end, connection.range.end).contains('\n');
-  const ast::ParenComments& comments = *connection.paren_comments;
+  const ast::ConnectionComments& comments = *connection.comments;
   return concat(name, tight(comments.before_open),
                 named_value(comments.after_open, *connection.value, comments.before_close, ends_line ? Hard : Soft));
 }

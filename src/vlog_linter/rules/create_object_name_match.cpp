@@ -32,7 +32,7 @@ void judge(std::string_view variable, const ast::Expr& value, Findings& findings
   const auto* call = value.get_if<ast::Call>();
   if (!call || !is_factory_create(*call->callee) || !naming::is_judged(variable)) return;
   const ast::Expr* argument = name_argument(*call);
-  const auto* literal = argument ? argument->get_if<ast::StringLit>() : nullptr;
+  const auto literal = argument ? argument->get_if<ast::StringLit>() : std::nullopt;
   if (!literal || literal->text.contains('\\') || literal->text.substr(1, literal->text.size() - 2) == variable) return;
   findings.report(argument->range,
                   fmt::format("`type_id::create` is given the name {} but assigned to `{}`", literal->text, variable));

@@ -31,7 +31,7 @@ constexpr Radix Radixes[] = {
 };
 
 bool prints(const ast::Expr& callee) {
-  const auto* ident = callee.get_if<ast::Ident>();
+  const auto ident = callee.get_if<ast::Ident>();
   if (!ident || !ident->name.starts_with('$')) return false;
   const std::string_view name = ident->name;
   if (std::ranges::count(RadixTasks, name) > 0 || std::ranges::count(OtherTasks, name) > 0) return true;

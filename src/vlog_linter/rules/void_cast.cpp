@@ -27,7 +27,7 @@ const ast::Expr* core_of(const ast::Expr* expr) {
 // A call may be written without parentheses, as in `void'(q.pop_front)`.
 std::optional<std::string_view> called_name(const ast::Expr& expr) {
   const ast::Expr& callee = expr.is<ast::Call>() ? *expr.as<ast::Call>().callee : expr;
-  if (const auto* ident = callee.get_if<ast::Ident>()) return ident->name;
+  if (const auto ident = callee.get_if<ast::Ident>()) return ident->name;
   if (const auto* member = callee.get_if<ast::Member>()) return member->name.text;
   if (const auto* scoped = callee.get_if<ast::Scoped>()) return scoped->name.text;
   return std::nullopt;

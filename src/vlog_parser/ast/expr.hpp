@@ -28,6 +28,13 @@ struct StringLit {
   std::string_view text;  // with its quotes
 };
 
+template <>
+inline constexpr bool held_in_place<Ident> = true;
+template <>
+inline constexpr bool held_in_place<Number> = true;
+template <>
+inline constexpr bool held_in_place<StringLit> = true;
+
 // The omitted argument of `f(a, , b)`, or the `()` of `.name()`.
 struct EmptyExpr {
   Comments comments;
@@ -262,5 +269,7 @@ struct Expr : ExprKind {
   std::uint16_t height = 1;  // 1 without operands
   TextRange range;
 };
+
+static_assert(sizeof(Expr) == 24, "a name or a number is held in the 24 bytes of its expression");
 
 }  // namespace vlog_parser::ast

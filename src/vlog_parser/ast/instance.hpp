@@ -5,11 +5,17 @@
 
 namespace vlog_parser::ast {
 
+// After the `.` of a named connection, and around its parentheses.
+struct ConnectionComments {
+  Comments after_dot, before_open, after_open, before_close;
+
+  bool empty() const { return all_empty(after_dot, before_open, after_open, before_close); }
+};
+
 // `.name(value)`, `.name`, `.*`, or a value by position.
 struct Connection {
-  Comments after_dot;
   Name name;  // "*" for `.*`; by position: empty, at the start of the connection
-  Sparse<ParenComments> paren_comments;
+  Sparse<ConnectionComments> comments;
   const Expr* value = nullptr;  // optional; an EmptyExpr for `.name()`
   TextRange range;
   bool comma = false;

@@ -20,17 +20,33 @@ namespace vlog_parser::ast {
 template <class T>
 using List = std::span<const T>;
 
-// Refers to a node of one of the given kinds.
+// A kind of node that is nothing but one text, such as a name or a number, is held in whatever refers to it rather
+// than in a node of its own: a generated file has hundreds of thousands of them. Its readers get it by value.
+template <class T>
+inline constexpr bool held_in_place = false;
+
+// Refers to a node of one of the given kinds, or holds one that is held in place.
 template <class... Kinds>
 class OneOf {
  public:
   template <class T>
   static constexpr bool admits = (std::is_same_v<T, Kinds> || ...);
 
+  // What `get_if` gives: a pointer to the node, or the node itself if it is held in place.
+  template <class T>
+  using Found = std::conditional_t<held_in_place<T>, std::optional<T>, const T*>;
+
   OneOf() = default;
   template <class T>
-    requires admits<T>
+    requires(admits<T> && !held_in_place<T>)
   OneOf(const T* node) : node_(node), index_(index_of<T>()) {}
+  template <class T>
+    requires(admits<T> && held_in_place<T>)
+  OneOf(const T& node) : index_(index_of<T>()) {
+    const auto& [text] = node;
+    node_ = text.data();
+    held_size_ = static_cast<std::uint32_t>(text.size());
+  }
 
   // Whether it is of any of these kinds.
   template <class... Ts>
@@ -39,25 +55,37 @@ class OneOf {
   }
 
   template <class T>
-  const T* get_if() const {
-    return is<T>() ? static_cast<const T*>(node_) : nullptr;
+  Found<T> get_if() const {
+    if constexpr (held_in_place<T>) {
+      return is<T>() ? std::optional<T>(held<T>()) : std::nullopt;
+    } else {
+      return is<T>() ? static_cast<const T*>(node_) : nullptr;
+    }
   }
 
   template <class T>
-  const T& as() const {
+  std::conditional_t<held_in_place<T>, T, const T&> as() const {
     base::ensure(is<T>(), "a syntax node is not of the expected kind");
-    return *static_cast<const T*>(node_);
+    if constexpr (held_in_place<T>) {
+      return held<T>();
+    } else {
+      return *static_cast<const T*>(node_);
+    }
   }
 
   // Calls the overload of `visitor` for the node's kind. It does not compile unless every kind has one.
   template <class Visitor>
   auto visit(Visitor&& visitor) const {
     using R = std::common_type_t<decltype(visitor(std::declval<const Kinds&>()))...>;
-    static constexpr R (*calls[])(Visitor&, const void*) = {&call<R, Visitor, Kinds>...};
-    return calls[index_](visitor, node_);
+    static constexpr R (*calls[])(Visitor&, const OneOf&) = {&call<R, Visitor, Kinds>...};
+    return calls[index_](visitor, *this);
   }
 
  private:
+  // Empty where no kind is held in place, so that it takes no room.
+  struct NoSize {};
+  static constexpr bool HoldsAnyInPlace = (held_in_place<Kinds> || ...);
+
   template <class T>
     requires admits<T>
   static consteval std::uint8_t index_of() {
@@ -67,11 +95,21 @@ class OneOf {
   }
 
   template <class R, class Visitor, class T>
-  static R call(Visitor& visitor, const void* node) {
-    return visitor(*static_cast<const T*>(node));
+  static R call(Visitor& visitor, const OneOf& self) {
+    if constexpr (held_in_place<T>) {
+      return visitor(self.held<T>());
+    } else {
+      return visitor(*static_cast<const T*>(self.node_));
+    }
   }
 
-  const void* node_ = nullptr;
+  template <class T>
+  T held() const {
+    return T{std::string_view(static_cast<const char*>(node_), held_size_)};
+  }
+
+  const void* node_ = nullptr;  // a held text's first byte
+  [[no_unique_address]] std::conditional_t<HoldsAnyInPlace, std::uint32_t, NoSize> held_size_{};
   std::uint8_t index_ = sizeof...(Kinds);
 };
 

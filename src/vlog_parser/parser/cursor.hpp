@@ -186,7 +186,11 @@ class Cursor {
   // An expression without operands.
   template <class T>
   const Expr* leaf_expr(const T& node, TextRange range) {
-    return make(Expr{make(node), 1, range});
+    if constexpr (held_in_place<T>) {
+      return make(Expr{node, 1, range});
+    } else {
+      return make(Expr{make(node), 1, range});
+    }
   }
   // An expression from `start` to the last token consumed; it fails when the tree gets too high.
   template <class T>

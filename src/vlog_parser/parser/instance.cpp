@@ -82,9 +82,11 @@ Parsed<ListElem<Connection>> Parser::parse_connection() {
   take_attrs(meta);
   Connection connection;
   if (at(Sym::Dot)) {
-    connection.after_dot = skip_and_take_gap();
+    ConnectionComments comments;
+    comments.after_dot = skip_and_take_gap();
     connection.name = at(Sym::Star) ? take_name() : TRY(expect_name());
-    if (at(Sym::LParen) && !connection.is_wildcard()) TRY(parse_connected_value(connection));
+    if (at(Sym::LParen) && !connection.is_wildcard()) TRY(parse_connected_value(connection, comments));
+    connection.comments = sparse(comments);
   } else {
     connection.name.range = TextRange::empty_at(start);
     connection.value = TRY(parse_expr_or_type());
@@ -95,8 +97,8 @@ Parsed<ListElem<Connection>> Parser::parse_connection() {
 }
 
 // The `(value)` after `.name`.
-Parsed<void> Parser::parse_connected_value(Connection& connection) {
-  ParenComments comments{.before_open = take_gap()};
+Parsed<void> Parser::parse_connected_value(Connection& connection, ConnectionComments& comments) {
+  comments.before_open = take_gap();
   if (tolerant() && (value_left_open() || value_runs_into_instance())) {
     return make_error("unclosed `(` in a port or parameter connection");
   }
@@ -110,7 +112,6 @@ Parsed<void> Parser::parse_connected_value(Connection& connection) {
     connection.value = text ? leaf_expr(Verbatim{*text}, text->range) : TRY(parse_expr_or_type());
     comments.before_close = take_around(mark);
   }
-  connection.paren_comments = sparse(comments);
   return expect_sym(Sym::RParen);
 }
 

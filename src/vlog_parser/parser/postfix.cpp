@@ -6,7 +6,7 @@ namespace {
 
 bool is_cast_target(const Expr& expr) {
   if (const auto* call = expr.get_if<Call>()) {
-    const auto* callee = call->callee->get_if<Ident>();
+    const auto callee = call->callee->get_if<Ident>();
     return callee && callee->name.starts_with('$');
   }
   return expr.is<Ident, Number, Member, Scoped, Paren, TypeExpr>();

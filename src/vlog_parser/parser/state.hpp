@@ -517,7 +517,7 @@ class Parser : public Cursor {
   Parsed<ConnectionList> parse_connections(ConnectionsTo target);
   Parsed<ListElem<Connection>> parse_ordered_connection();
   Parsed<ListElem<Connection>> parse_connection();
-  Parsed<void> parse_connected_value(Connection& connection);
+  Parsed<void> parse_connected_value(Connection& connection, ConnectionComments& comments);
   std::optional<RawText> capture_conditional_value(const Token& open);
   bool value_runs_into_instance();
   bool at_bind();

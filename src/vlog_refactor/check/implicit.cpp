@@ -80,7 +80,9 @@ Bound reference_at(const BindingView& view, TextRange range) {
   return Bound::unbound();
 }
 
-const ast::Ident* plain_identifier(const ast::Expr* value) { return value ? value->get_if<ast::Ident>() : nullptr; }
+std::optional<ast::Ident> plain_identifier(const ast::Expr* value) {
+  return value ? value->get_if<ast::Ident>() : std::nullopt;
+}
 
 }  // namespace
 
@@ -110,7 +112,7 @@ std::vector<Binding> bindings(const BindingView& view, std::string_view old_name
     };
     for (const ast::Connection& connection : ast::parsed(site.connections)) {
       if (connection.is_wildcard()) continue;
-      const auto* value = plain_identifier(connection.value);
+      const auto value = plain_identifier(connection.value);
       Bound actual;
       if (involved(connection.name.text)) {
         if (!connection.value) {

@@ -509,7 +509,7 @@ base::Result<void> connections_kept(scope::Scope& scope, std::span<const Positio
       if (connection.is_wildcard()) continue;
       std::string_view name;
       Anchor meant{Anchor::Unresolved{}};
-      if (const auto* value = connection.value ? connection.value->get_if<ast::Ident>() : nullptr) {
+      if (const auto value = connection.value ? connection.value->get_if<ast::Ident>() : std::nullopt) {
         const auto id = before->semantics.reference_id_at(connection.value->range.start);
         if (!id) continue;
         name = value->name;

@@ -128,7 +128,7 @@ class Hidden final : public ast::Visitor {
     ast::walk_children(node, *this);
   }
   void expr(const ast::Expr& node) override {
-    if (const auto* ident = node.get_if<ast::Ident>(); ident && ident->name.starts_with('`')) {
+    if (const auto ident = node.get_if<ast::Ident>(); ident && ident->name.starts_with('`')) {
       ranges.push_back(node.range);
       texts.push_back(ident->name);
       return;

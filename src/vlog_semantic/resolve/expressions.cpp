@@ -7,12 +7,12 @@ namespace {
 bool expects_left_side(Sym op) { return is_any_of(op, Sym::Eq, Sym::EqEq, Sym::BangEq, Sym::EqEqEq, Sym::BangEqEq); }
 
 bool is_word(const ast::Expr& expr, std::string_view word) {
-  const auto* ident = expr.get_if<ast::Ident>();
+  const auto ident = expr.get_if<ast::Ident>();
   return ident && ident->name == word;
 }
 
 bool is_system_name(const ast::Expr& expr) {
-  const auto* ident = expr.get_if<ast::Ident>();
+  const auto ident = expr.get_if<ast::Ident>();
   return ident && ident->name.starts_with('$');
 }
 
@@ -31,7 +31,7 @@ void Resolver::expr(const ast::Expr& node) {
 }
 
 Meaning Resolver::path(const ast::Expr& node, Want want) {
-  if (const auto* ident = node.get_if<ast::Ident>()) return name({.text = ident->name, .range = node.range}, want);
+  if (const auto ident = node.get_if<ast::Ident>()) return name({.text = ident->name, .range = node.range}, want);
   if (const auto* member = node.get_if<ast::Member>()) {
     return step(path(*member->base, Want::Head), member->name, want == Want::Callee ? Access::DotCall : Access::Dot);
   }

@@ -28,7 +28,7 @@ bool may_be_implicit_net(const Reference& reference) {
 
 // The names that stand alone or as elements of a concatenation.
 void for_each_whole_name(const ast::Expr& expr, base::FunctionRef<void(std::string_view)> callback) {
-  if (const auto* ident = expr.get_if<ast::Ident>()) callback(ident->name);
+  if (const auto ident = expr.get_if<ast::Ident>()) callback(ident->name);
   if (const auto* concat = expr.get_if<ast::Concat>()) {
     for (const ast::ExprItem& element : concat->items) for_each_whole_name(*element.expr, callback);
   }

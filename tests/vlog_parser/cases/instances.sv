@@ -8,7 +8,7 @@ m #(/* a */) u (/* b */), v (.x(/* c */), . /* d */ y /* e */ (/* f */ z /* g */
   .w(w) // j
 ) /* k */;
 //= Instantiation(m ParamAssignments(empty_comments=/* a */) [Instance(u ordered empty_comments=/* b */) Instance(v
-//= [Connection(x EmptyExpr(comments=/* c */) ,) Connection(after_dot=/* d */ y before_open=/* e */ after_open=/* f */
+//= [Connection(x EmptyExpr(comments=/* c */) ,) Connection(y after_dot=/* d */ before_open=/* e */ after_open=/* f */
 //= before_close=/* g */ z ,) closing_comments=/* h */ trailing_comment=// i Connection(w w) closing_comments=// j])]
 //= before_semi=/* k */)
 
