@@ -75,7 +75,7 @@ void ResumableWalk::examine_root(const Sinks& sinks) {
     sinks.tracker.enter_root(canonical_.identity(root_));
     open(root_, sinks);
   } else if (os::is_file(root_)) {
-    sinks.on_file(root_, std::nullopt);
+    sinks.on_file({.path = root_});
   }
 }
 
@@ -96,7 +96,11 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
     if (is_directory && options_.descend && open(entry, sinks)) return;
     if (found->kind == os::FileKind::File && is_source(entry)) {
       linked_file_ = linked_file_ || found->through_link;
-      sinks.on_file(std::move(entry), found->size);
+      std::optional<Path> canonical;
+      if (options_.identities && !found->through_link) {
+        canonical = canonical_.identity(frame.directory).join(names_.back());
+      }
+      sinks.on_file({.path = std::move(entry), .size = found->size, .canonical = std::move(canonical)});
     }
   }
   names_.pop_back();

@@ -591,13 +591,13 @@ std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanT
     const std::optional<base::Path> root = deepest_root(workspace.roots, directory);
     if (!root) continue;
     auto from = trace.now();
-    tarvex_core::WalkOptions options{.excludes = workspace.walk_excludes(discovery, directory)};
+    tarvex_core::WalkOptions options{.excludes = workspace.walk_excludes(discovery, directory), .identities = true};
     trace.add(&ScanTrace::config, from);
     from = trace.now();
     (void)tarvex_core::collect_files_below_tracked(
         *root, directory, std::move(options), tracker,
-        [&](base::Path path, std::optional<std::uint64_t> size) {
-          found.push_back({.size = size, .path = std::move(path)});
+        [&](tarvex_core::WalkedFile file) {
+          found.push_back({.size = file.size, .path = std::move(file.path), .canonical = std::move(file.canonical)});
         },
         [&](const tarvex_core::WalkWarning& warning) { problems.push_back(warning.to_string()); });
     trace.add(&ScanTrace::walk, from);
