@@ -94,6 +94,7 @@ class ResumableWalk {
   struct Entry {
     std::string name;
     std::optional<base::os::FileKind> kind;  // as the listing told it
+    std::optional<std::uint64_t> size;       // of a file looked at while its directory was listed
   };
 
   struct Frame {
@@ -118,9 +119,8 @@ class ResumableWalk {
   void examine_root(const Sinks& sinks);
   void examine_entry(const Sinks& sinks);
   bool leads_back(const base::Path& link, const base::Path& directory, const DirectoryTracker& tracker);
-  std::optional<Sighting> sight(const base::Path& entry, std::optional<base::os::FileKind> listed,
-                                OnWarning on_warning) const;
-  bool open(const base::Path& directory, const Sinks& sinks);
+  std::optional<Sighting> sight(const base::Path& path, const Entry& entry, OnWarning on_warning) const;
+  bool open(const base::Path& directory, const base::Path& canonical, const Sinks& sinks);
   void close();
   void read_ignore_file(const base::Path& directory, OnWarning on_warning);
 

@@ -109,6 +109,8 @@ TEST_F(Walk, FindsTheSameAtAnyBudget) {
 // ignored directory from the files it reports.
 TEST_F(Walk, FindsTheSameWithoutLookingAtEachFile) {
   dir.write("p/b/c/deep/d.sv", "module d; endmodule\n");
+  dir.write("p/Z.sv", "module z;");
+  dir.write("p/b.sv", "m");
   dir.link("p/again.sv", "b/c/deep/d.sv");
   const auto walked = [&](WalkOptions own) {
     tracker = {};
@@ -134,6 +136,12 @@ TEST_F(Walk, FindsTheSameWithoutLookingAtEachFile) {
     const auto deep = std::ranges::find(with_sizes, "p/b/c/deep/d.sv", [](const auto& seen) { return seen.first; });
     ASSERT_NE(deep, with_sizes.end());
     EXPECT_EQ(deep->second, 20u);
+    // Each size is the one of the file the name leads to, whether the walk read it from the listing or looked.
+    for (const auto& [seen, size] : with_sizes) {
+      if (const auto found = base::os::metadata(Path(seen))) {
+        EXPECT_EQ(size, found->size) << seen;
+      }
+    }
   }
   EXPECT_THAT(
       walked({.excludes = options.excludes, .sizes = false}),
