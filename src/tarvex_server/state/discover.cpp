@@ -10,7 +10,8 @@ namespace tarvex_server::state {
 namespace discover {
 
 void sort_found(std::vector<Found>& found) {
-  std::ranges::stable_sort(found, {}, &Found::path);
+  // A walk of one directory finds its files in this order already.
+  if (!std::ranges::is_sorted(found, {}, &Found::path)) std::ranges::stable_sort(found, {}, &Found::path);
   found.erase(std::ranges::unique(found, {}, &Found::path).begin(), found.end());
 }
 
