@@ -136,6 +136,9 @@ std::optional<base::Path> Workspace::cache_directory() const {
 void Workspace::read_store_ahead() {
   std::optional<base::Path> directory = cache_directory();
   if (!directory || cache.dir() == directory) return;
+  // One begun for the same directory while the start waited goes on.
+  if (store_ahead_.valid() && store_ahead_dir_ == directory) return;
+  store_ahead_dir_ = directory;
   store_ahead_ = scan_pool().submit(
       [directory = *std::move(directory)] { return tarvex_project::IndexCache::read_ahead(directory); });
 }

@@ -129,7 +129,8 @@ class Workspace {
   std::optional<base::Path> cache_directory() const;
   // Loads the cache that the last scan chose, once.
   void open_store(ScanTrace* trace = nullptr);
-  // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks.
+  // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks
+  // or the start waits for the first open.
   void read_store_ahead();
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
@@ -193,8 +194,10 @@ class Workspace {
 
   // The directory the next scan step opens the cache in, or none for no cache; unset when nothing is pending.
   std::optional<std::optional<base::Path>> pending_store_;
-  // The cache file, read on a worker while a first scan walks, for the step that opens the store.
+  // The cache file of `store_ahead_dir_`, read on a worker while a first scan walks, for the step that opens the
+  // store.
   base::Pool::Task<tarvex_project::IndexCache::ReadAhead> store_ahead_;
+  std::optional<base::Path> store_ahead_dir_;
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;
