@@ -74,7 +74,7 @@ class Gatherer {
     tarvex_core::DirectoryTracker tracker;
     tarvex_core::ResumableWalk walker(path, std::move(walk));
     walker.finish(
-        tracker, [&](Path file, std::optional<std::uint64_t> size) { add(std::move(file), size); },
+        tracker, [&](tarvex_core::WalkedFile file) { add(std::move(file.path), file.size); },
         [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
     may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
     return {};

@@ -21,4 +21,10 @@ Path CanonicalPaths::identity(const Path& path) {
   return known_.emplace(path, std::move(found)).first->second;
 }
 
+const Path& CanonicalPaths::identity_of_entry(const Path& path, const Path& directory, std::string_view name) {
+  if (const auto known = known_.find(path); known != known_.end()) return known->second;
+  Path found = identity(directory).join(Path(name));
+  return known_.emplace(path, std::move(found)).first->second;
+}
+
 }  // namespace tarvex_core

@@ -1,6 +1,7 @@
 // Canonical paths for many names in few directories.
 #pragma once
 
+#include <string_view>
 #include <unordered_map>
 
 #include "base/path.hpp"
@@ -13,6 +14,9 @@ namespace tarvex_core {
 class CanonicalPaths {
  public:
   base::Path identity(const base::Path& path);
+  // The same for `path`, the name `name` in `directory`, which the caller knows to be no link, as a directory
+  // listing tells: it costs no look at all.
+  const base::Path& identity_of_entry(const base::Path& path, const base::Path& directory, std::string_view name);
 
  private:
   std::unordered_map<base::Path, base::Path> known_;

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/ascii.hpp"
 #include "base/os/files.hpp"
 
 namespace tarvex_core {
@@ -13,6 +14,16 @@ namespace os = base::os;
 using base::Path;
 using base::PathComponent;
 using base::Result;
+
+namespace {
+
+constexpr std::string_view IgnoreFileName = ".gitignore";
+
+bool names_an_ignore_file(std::string_view name) {
+  return std::ranges::equal(name, IgnoreFileName, [](char a, char b) { return base::to_lower(a) == b; });
+}
+
+}  // namespace
 
 std::string WalkWarning::to_string() const { return fmt::format("{}: {}", path.display(), message); }
 
@@ -72,10 +83,11 @@ void ResumableWalk::finish(DirectoryTracker& tracker, OnFile on_file, OnWarning 
 
 void ResumableWalk::examine_root(const Sinks& sinks) {
   if (os::is_directory(root_)) {
-    sinks.tracker.enter_root(canonical_.identity(root_));
-    open(root_, sinks);
+    const Path canonical = canonical_.identity(root_);
+    sinks.tracker.enter_root(canonical);
+    open(root_, canonical, sinks);
   } else if (os::is_file(root_)) {
-    sinks.on_file(root_, std::nullopt);
+    sinks.on_file({.path = root_});
   }
 }
 
@@ -85,7 +97,7 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
   frame.pending.pop_back();
   Path entry = frame.directory.join(pending.name);
   if (is_excluded(entry, options_.excludes)) return;
-  const std::optional<Sighting> found = sight(entry, pending.kind, sinks.on_warning);
+  const std::optional<Sighting> found = sight(entry, pending, sinks.on_warning);
   if (!found) return;
 
   names_.push_back(std::move(pending.name));
@@ -93,10 +105,18 @@ void ResumableWalk::examine_entry(const Sinks& sinks) {
   const bool is_loop = is_directory && found->through_link && leads_back(entry, frame.directory, sinks.tracker);
   if (!is_loop && !is_ignored(ignores_, names_, is_directory)) {
     // The name of an open directory stays until it is closed.
-    if (is_directory && options_.descend && open(entry, sinks)) return;
+    if (is_directory && options_.descend) {
+      const Path canonical = found->through_link ? canonical_.identity(entry)
+                                                 : canonical_.identity_of_entry(entry, frame.directory, names_.back());
+      if (open(entry, canonical, sinks)) return;
+    }
     if (found->kind == os::FileKind::File && is_source(entry)) {
       linked_file_ = linked_file_ || found->through_link;
-      sinks.on_file(std::move(entry), found->size);
+      std::optional<Path> canonical;
+      if (options_.identities && !found->through_link) {
+        canonical = canonical_.identity(frame.directory).join(names_.back());
+      }
+      sinks.on_file({.path = std::move(entry), .size = found->size, .canonical = std::move(canonical)});
     }
   }
   names_.pop_back();
@@ -111,40 +131,53 @@ bool ResumableWalk::leads_back(const Path& link, const Path& directory, const Di
 }
 
 // None for a link that is passed over or leads nowhere.
-std::optional<ResumableWalk::Sighting> ResumableWalk::sight(const Path& entry, std::optional<os::FileKind> listed,
+std::optional<ResumableWalk::Sighting> ResumableWalk::sight(const Path& path, const Entry& entry,
                                                             OnWarning on_warning) const {
+  const std::optional<os::FileKind> listed = entry.kind;
   const bool wants_size = listed == os::FileKind::File && options_.sizes;
   if (listed && listed != os::FileKind::Link && !wants_size) return Sighting{.kind = *listed};
+  if (wants_size && entry.size) return Sighting{.kind = *listed, .size = entry.size};
 
   // Most entries are no link, and one look at them tells all.
-  const Result<os::Metadata> own = os::link_metadata(entry);
+  const Result<os::Metadata> own = os::link_metadata(path);
   const bool is_link = own && own->kind == os::FileKind::Link;
   if (is_link && !options_.follow_links) return std::nullopt;
-  const Result<os::Metadata> found = is_link ? os::metadata(entry) : own;
+  const Result<os::Metadata> found = is_link ? os::metadata(path) : own;
   if (!found) {
-    if (is_source(entry)) on_warning({entry, broken_link_reason(entry)});
+    if (is_source(path)) on_warning({path, broken_link_reason(path)});
     return std::nullopt;
   }
   const std::optional<std::uint64_t> size = options_.sizes ? std::optional(found->size) : std::nullopt;
   return Sighting{.kind = found->kind, .size = size, .through_link = is_link};
 }
 
-bool ResumableWalk::open(const Path& directory, const Sinks& sinks) {
-  if (!sinks.tracker.enter(directory, canonical_.identity(directory))) return false;
+bool ResumableWalk::open(const Path& directory, const Path& canonical, const Sinks& sinks) {
+  if (!sinks.tracker.enter(directory, canonical)) return false;
   const std::size_t outer_ignores = ignores_.size();
-  read_ignore_file(directory, sinks.on_warning);
 
-  Result<os::Listing> listing = os::list_directory(directory);
+  // The sizes of the sources are read while the directory is open.
+  const auto pick = [&](std::string_view name, std::optional<os::FileKind> kind) {
+    return options_.sizes && kind == os::FileKind::File && is_source(Path(name));
+  };
+  Result<os::Listing> listing = os::list_directory(directory, pick);
   if (!listing) {
+    read_ignore_file(directory, sinks.on_warning);
     sinks.on_warning({directory, listing.error()});
     ignores_.resize(outer_ignores);
     return false;
   }
+  // A directory without an ignore file among its names has none; letter case is passed over, since some file systems
+  // do.
+  if (std::ranges::any_of(listing->names, names_an_ignore_file)) read_ignore_file(directory, sinks.on_warning);
   if (listing->error) sinks.on_warning({directory, *listing->error});
   std::vector<Entry> entries;
   entries.reserve(listing->names.size());
   for (std::size_t at = 0; at < listing->names.size(); ++at) {
-    entries.push_back({std::move(listing->names[at]), listing->kinds[at]});
+    Entry& entry = entries.emplace_back(std::move(listing->names[at]), listing->kinds[at]);
+    if (at < listing->looked_at.size() && listing->looked_at[at] &&
+        listing->looked_at[at]->kind == os::FileKind::File) {
+      entry.size = listing->looked_at[at]->size;
+    }
   }
   std::ranges::sort(entries, std::greater(), &Entry::name);
   frames_.push_back({directory, std::move(entries), outer_ignores});
@@ -158,7 +191,7 @@ void ResumableWalk::close() {
 }
 
 void ResumableWalk::read_ignore_file(const Path& directory, OnWarning on_warning) {
-  const Path path = directory.join(".gitignore");
+  const Path path = directory.join(Path(IgnoreFileName));
   if (!options_.gitignore || !os::is_file(path)) return;
   if (const Result<std::string> bytes = os::read_bytes(path)) {
     ignores_.push_back(parse_ignore(*bytes, names_.size()));

@@ -27,6 +27,8 @@ struct WalkOptions {
   // Look at each file for its size. Without it, the kinds that directory listings tell spare most looks at entries,
   // and files come without a size.
   bool sizes = true;
+  // Give each file that is no link its canonical path, from that of its directory, which the walk works out anyway.
+  bool identities = false;
 };
 
 struct WalkWarning {
@@ -38,7 +40,15 @@ struct WalkWarning {
 
 // A file's path is the root as it was given, joined with the names below it. Only a root that is
 // itself a file, or any file of a walk that wants no sizes, comes without a size.
-using OnFile = base::FunctionRef<void(base::Path, std::optional<std::uint64_t> size)>;
+struct WalkedFile {
+  base::Path path;
+  std::optional<std::uint64_t> size;
+  // When the options ask for it: what `base::os::identity` would give, the canonical path of the directory the file
+  // stands in joined with its name. None for a file reached through a link to it, and for a root that is a file.
+  std::optional<base::Path> canonical;
+};
+
+using OnFile = base::FunctionRef<void(WalkedFile)>;
 using OnWarning = base::FunctionRef<void(const WalkWarning&)>;
 
 // The physical directories that walks have entered. It is what ends a cycle of links.
@@ -84,6 +94,7 @@ class ResumableWalk {
   struct Entry {
     std::string name;
     std::optional<base::os::FileKind> kind;  // as the listing told it
+    std::optional<std::uint64_t> size;       // of a file looked at while its directory was listed
   };
 
   struct Frame {
@@ -108,9 +119,8 @@ class ResumableWalk {
   void examine_root(const Sinks& sinks);
   void examine_entry(const Sinks& sinks);
   bool leads_back(const base::Path& link, const base::Path& directory, const DirectoryTracker& tracker);
-  std::optional<Sighting> sight(const base::Path& entry, std::optional<base::os::FileKind> listed,
-                                OnWarning on_warning) const;
-  bool open(const base::Path& directory, const Sinks& sinks);
+  std::optional<Sighting> sight(const base::Path& path, const Entry& entry, OnWarning on_warning) const;
+  bool open(const base::Path& directory, const base::Path& canonical, const Sinks& sinks);
   void close();
   void read_ignore_file(const base::Path& directory, OnWarning on_warning);
 

@@ -35,6 +35,32 @@ TEST(RegularFiles, OnlyARegularFileIsReadOrAppendedTo) {
   EXPECT_EQ(MappedFile::open("new")->bytes(), "");
 }
 
+// A listing looks at the entries picked by name and kind while the directory is open, and at nothing else: a link is
+// looked at itself, not where it leads.
+TEST(Listings, LookAtTheEntriesPickedAndTellWhatALookByPathWould) {
+  const support::TempDir dir{{"d/a.sv", "12345"}, {"d/b.txt", "1"}, {"d/sub/c.sv", ""}};
+  dir.link("d/to-a.sv", "a.sv");
+  std::vector<std::string> asked;
+  const Listing listing = list_directory("d", [&](std::string_view name, std::optional<FileKind> kind) {
+                            asked.emplace_back(name);
+                            return kind != FileKind::Directory && name.ends_with(".sv");
+                          }).value();
+  ASSERT_EQ(listing.looked_at.size(), listing.names.size());
+  EXPECT_THAT(asked, testing::UnorderedElementsAre("a.sv", "b.txt", "sub", "to-a.sv"));
+  for (std::size_t at = 0; at < listing.names.size(); ++at) {
+    const std::string& name = listing.names[at];
+    const std::optional<Metadata>& looked = listing.looked_at[at];
+    ASSERT_EQ(looked.has_value(), name == "a.sv" || name == "to-a.sv") << name;
+    if (!looked) continue;
+    const Metadata by_path = link_metadata(Path("d").join(Path(name))).value();
+    EXPECT_EQ(looked->kind, by_path.kind) << name;
+    EXPECT_EQ(looked->size, by_path.size) << name;
+    EXPECT_EQ(looked->modified_ns, by_path.modified_ns) << name;
+  }
+  EXPECT_TRUE(list_directory("d").value().looked_at.empty());
+  EXPECT_FALSE(list_directory("missing", [](std::string_view, std::optional<FileKind>) { return true; }));
+}
+
 // A mapped file is read where the system keeps it, and a file put in its place whole leaves what was mapped as it was.
 TEST(RegularFiles, AMappingKeepsTheFileItMapped) {
   const support::TempDir dir{{"image", "first\n"}, {"next", "second, longer\n"}};

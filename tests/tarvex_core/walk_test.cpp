@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/text.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -65,7 +66,7 @@ class Walk : public testing::Test {
     std::vector<std::string> seen;
     while (!walk.done()) {
       const std::size_t units = walk.step(
-          budget, tracker, [&](const Path& file, auto) { seen.push_back(file.bytes()); },
+          budget, tracker, [&](const WalkedFile& file) { seen.push_back(file.path.bytes()); },
           [&](const WalkWarning& warning) { seen.push_back(warning.to_string()); });
       EXPECT_LE(units, std::max<std::size_t>(budget, 1));
     }
@@ -108,14 +109,15 @@ TEST_F(Walk, FindsTheSameAtAnyBudget) {
 // ignored directory from the files it reports.
 TEST_F(Walk, FindsTheSameWithoutLookingAtEachFile) {
   dir.write("p/b/c/deep/d.sv", "module d; endmodule\n");
+  dir.write("p/Z.sv", "module z;");
+  dir.write("p/b.sv", "m");
   dir.link("p/again.sv", "b/c/deep/d.sv");
   const auto walked = [&](WalkOptions own) {
     tracker = {};
     std::vector<std::pair<std::string, std::optional<std::uint64_t>>> seen;
     ResumableWalk("p", std::move(own))
         .finish(
-            tracker,
-            [&](const Path& file, std::optional<std::uint64_t> size) { seen.emplace_back(file.bytes(), size); },
+            tracker, [&](const WalkedFile& file) { seen.emplace_back(file.path.bytes(), file.size); },
             [&](const WalkWarning& warning) { seen.emplace_back(warning.to_string(), std::nullopt); });
     return seen;
   };
@@ -134,6 +136,12 @@ TEST_F(Walk, FindsTheSameWithoutLookingAtEachFile) {
     const auto deep = std::ranges::find(with_sizes, "p/b/c/deep/d.sv", [](const auto& seen) { return seen.first; });
     ASSERT_NE(deep, with_sizes.end());
     EXPECT_EQ(deep->second, 20u);
+    // Each size is the one of the file the name leads to, whether the walk read it from the listing or looked.
+    for (const auto& [seen, size] : with_sizes) {
+      if (const auto found = base::os::metadata(Path(seen))) {
+        EXPECT_EQ(size, found->size) << seen;
+      }
+    }
   }
   EXPECT_THAT(
       walked({.excludes = options.excludes, .sizes = false}),
@@ -148,13 +156,50 @@ TEST_F(Walk, TellsWhetherItReachedAFileThroughALink) {
   const auto walked = [&] {
     tracker = {};
     ResumableWalk walk("p", options);
-    walk.finish(tracker, [](const Path&, auto) {}, [](const WalkWarning&) {});
+    walk.finish(tracker, [](const WalkedFile&) {}, [](const WalkWarning&) {});
     return walk.reached_a_linked_file();
   };
   // `p/far` leads to a directory, and `p/broken.sv` nowhere.
   EXPECT_FALSE(walked());
   dir.link("p/again.sv", "b.sv");
   EXPECT_TRUE(walked());
+}
+
+// The canonical path a walk gives from its directories is the one the file system gives, under every spelling of the
+// root; a file reached through a link to it is left to be resolved on its own, and a hard link is a file of its own.
+TEST_F(Walk, GivesTheCanonicalPathOfEveryFileThatIsNoLink) {
+  dir.link("p/again.sv", "b.sv");
+  dir.link("p/b/c/up.sv", "../../Z.sv");
+  dir.link("lp", "p");
+  ASSERT_EQ(::link("p/b.sv", "p/b/hard.sv"), 0);
+  const std::string roots[] = {"p", "p/", "./p", "p/.", "lp", "lp/b/..", dir.absolute("p")};
+  for (const std::string& root : roots) {
+    tracker = {};
+    std::vector<std::string> linked;
+    std::size_t resolved = 0;
+    ResumableWalk(Path(root), {.excludes = options.excludes, .identities = true})
+        .finish(
+            tracker,
+            [&](const WalkedFile& file) {
+              if (!file.canonical) {
+                linked.push_back(file.path.file_name().value_or("").data());
+                return;
+              }
+              ++resolved;
+              EXPECT_EQ(*file.canonical, base::os::identity(file.path)) << root << ": " << file.path.bytes();
+            },
+            [](const WalkWarning&) {});
+    EXPECT_THAT(linked, ElementsAre("again.sv", "up.sv")) << root;
+    EXPECT_EQ(resolved, 7u) << root;
+  }
+  std::vector<std::optional<Path>> unasked;
+  ResumableWalk("p", options)
+      .finish(tracker, [&](const WalkedFile& file) { unasked.push_back(file.canonical); }, [](const WalkWarning&) {});
+  EXPECT_THAT(unasked, testing::Each(std::nullopt));
+  std::optional<Path> root_file = Path("unset");
+  ResumableWalk("p/b.sv", {.identities = true})
+      .finish(tracker, [&](const WalkedFile& file) { root_file = file.canonical; }, [](const WalkWarning&) {});
+  EXPECT_EQ(root_file, std::nullopt);
 }
 
 TEST_F(Walk, APartOfAWalkObeysTheIgnoreFilesAboveIt) {
@@ -200,7 +245,7 @@ TEST(WalkLinks, ALinkToADirectoryAboveOrToARootIsNotFollowed) {
   const auto walked = [](DirectoryTracker& tracker, const char* root) {
     std::vector<std::string> seen;
     ResumableWalk(root, {}).finish(
-        tracker, [&](const Path& file, auto) { seen.push_back(file.bytes()); },
+        tracker, [&](const WalkedFile& file) { seen.push_back(file.path.bytes()); },
         [&](const WalkWarning& warning) { seen.push_back(warning.to_string()); });
     return seen;
   };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/os/handle.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
@@ -87,10 +88,17 @@ struct Listing {
   // Of each name, the kind of the entry itself (a link is a `Link`) where the system tells it with the names, which
   // spares a look at each entry; none where it does not.
   std::vector<std::optional<FileKind>> kinds;
+  // Of each name the caller picked, the entry's own metadata (of a link, the link's) where it could be read while the
+  // directory was open; none for the others. Empty when the caller picks none, and where listings tell no kinds.
+  std::vector<std::optional<Metadata>> looked_at;
   std::optional<std::string> error;  // why the listing stopped early
 };
 
 Result<Listing> list_directory(const Path& directory);
+// The same, looking at each entry that `pick` chooses by its name and listed kind. A look from the open directory
+// costs less than one by the entry's whole path, which the system walks again from the start.
+Result<Listing> list_directory(const Path& directory,
+                               FunctionRef<bool(std::string_view name, std::optional<FileKind> kind)> pick);
 
 // With its missing parents. It is no error when it exists.
 Result<void> create_directories(const Path& directory);

@@ -38,9 +38,7 @@ FileKind kind_of(mode_t mode) {
   return S_ISLNK(mode) ? FileKind::Link : FileKind::Other;
 }
 
-Result<Metadata> read_metadata(const Path& path, int flags) {
-  struct stat status{};
-  TRY(checked(fstatat(AT_FDCWD, TRY(system_name(path)), &status, flags)));
+Metadata metadata_of(const struct stat& status) {
   return Metadata{
       .kind = kind_of(status.st_mode),
       .size = static_cast<std::uint64_t>(status.st_size),
@@ -49,6 +47,12 @@ Result<Metadata> read_metadata(const Path& path, int flags) {
       .owner = status.st_uid,
       .group = status.st_gid,
   };
+}
+
+Result<Metadata> read_metadata(const Path& path, int flags) {
+  struct stat status{};
+  TRY(checked(fstatat(AT_FDCWD, TRY(system_name(path)), &status, flags)));
+  return metadata_of(status);
 }
 
 std::optional<Path> take_allocated(char* name) {
@@ -142,7 +146,10 @@ MappedFile::~MappedFile() {
   if (data_) munmap(const_cast<void*>(data_), size_);
 }
 
-Result<Listing> list_directory(const Path& directory) {
+namespace {
+
+Result<Listing> list_looking(const Path& directory,
+                             const FunctionRef<bool(std::string_view, std::optional<FileKind>)>* pick) {
   const char* name = TRY(system_name(directory));
   const std::unique_ptr<DIR, CloseDirectory> stream(opendir(name));
   if (!stream) return last_error();
@@ -155,9 +162,26 @@ Result<Listing> list_directory(const Path& directory) {
     if (entry_name == "." || entry_name == "..") continue;
     listing.names.emplace_back(entry_name);
     listing.kinds.push_back(kind_of_entry(*entry));
+    if (!pick) continue;
+    listing.looked_at.resize(listing.names.size());
+    if (!(*pick)(entry_name, listing.kinds.back())) continue;
+    // A failed look leaves the entry to a look by path, which tells why.
+    struct stat status{};
+    if (fstatat(dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      listing.looked_at.back() = metadata_of(status);
+    }
   }
   if (errno != 0) listing.error = posix::describe(errno);
   return listing;
+}
+
+}  // namespace
+
+Result<Listing> list_directory(const Path& directory) { return list_looking(directory, nullptr); }
+
+Result<Listing> list_directory(const Path& directory,
+                               FunctionRef<bool(std::string_view name, std::optional<FileKind> kind)> pick) {
+  return list_looking(directory, &pick);
 }
 
 Result<void> native::make_directory(const Path& directory) { return checked(mkdir(TRY(system_name(directory)), 0777)); }

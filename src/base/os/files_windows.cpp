@@ -165,6 +165,12 @@ Result<Listing> list_directory(const Path& directory) {
   return listing;
 }
 
+// The listing tells no kinds here, so every entry is looked at by its path anyway.
+Result<Listing> list_directory(const Path& directory,
+                               FunctionRef<bool(std::string_view name, std::optional<FileKind> kind)>) {
+  return list_directory(directory);
+}
+
 Result<void> native::make_directory(const Path& directory) {
   return checked(CreateDirectoryW(TRY(system_name(directory)).c_str(), nullptr));
 }

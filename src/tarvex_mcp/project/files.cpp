@@ -58,54 +58,31 @@ std::optional<FileSet> from_filelist(const base::Path& filelist) {
   return set;
 }
 
-// A walk names each file by the directories it went through; only a link on the way makes that name differ from
-// the canonical one. Directories are few beside their files, so each is resolved once, and a file itself only when
-// it is a link: when the walk reached no file through a link, none is.
-class CanonicalNames {
- public:
-  std::optional<base::Path> of(const base::Path& path, bool may_be_link) {
-    const std::optional<base::Path> parent = path.parent();
-    const std::optional<std::string_view> name = path.file_name();
-    if (!parent || !name) return os::canonical(path);
-    if (may_be_link) {
-      const base::Result<os::Metadata> metadata = os::link_metadata(path);
-      if (!metadata || metadata->kind == os::FileKind::Link) return os::canonical(path);
-    }
-    auto [directory, added] = directories_.try_emplace(parent->bytes());
-    if (added) directory->second = os::canonical(*parent);
-    if (!directory->second) return std::nullopt;
-    return directory->second->join(base::Path(std::string(*name)));
-  }
-
- private:
-  std::unordered_map<std::string, std::optional<base::Path>> directories_;
-};
-
 void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSet& set) {
   tarvex_core::Discovery discovery;
   const base::Result<tarvex_core::SharedConfig> config = discovery.for_dir(root);
   tarvex_core::WalkOptions options;
   if (config && (*config)->exclude) options.excludes = *(*config)->exclude;
 
-  std::vector<std::pair<base::Path, std::optional<std::uint64_t>>> found;
-  bool linked_files = true;
+  std::vector<tarvex_core::WalkedFile> found;
   const base::Result<os::Metadata> metadata = os::link_metadata(root);
   if (metadata && metadata->kind == os::FileKind::Directory) {
     tarvex_core::DirectoryTracker tracker;
-    tarvex_core::ResumableWalk walk(root, options);
-    walk.finish(
-        tracker, [&](base::Path path, std::optional<std::uint64_t> size) { found.emplace_back(std::move(path), size); },
-        [](const tarvex_core::WalkWarning&) {});
-    linked_files = walk.reached_a_linked_file();
+    // The walk names each file by the directories it went through, and knows their canonical paths: only a file
+    // reached through a link to it is resolved on its own.
+    options.identities = true;
+    tarvex_core::ResumableWalk(root, options)
+        .finish(
+            tracker, [&](tarvex_core::WalkedFile file) { found.push_back(std::move(file)); },
+            [](const tarvex_core::WalkWarning&) {});
   } else if (metadata && metadata->kind == os::FileKind::File) {
-    found.emplace_back(root, std::nullopt);
+    found.push_back({.path = root});
   }
-  CanonicalNames canonical_names;
-  for (auto& [path, size] : found) {
-    std::optional<base::Path> canonical = canonical_names.of(path, linked_files);
+  for (tarvex_core::WalkedFile& file : found) {
+    std::optional<base::Path> canonical = file.canonical ? std::move(file.canonical) : os::canonical(file.path);
     // A link that leads out of the roots is not followed there.
     if (!canonical || !root_of(roots, *canonical)) continue;
-    (size && *size > MaxFileSize ? set.large : set.files).push_back(std::move(*canonical));
+    (file.size && *file.size > MaxFileSize ? set.large : set.files).push_back(std::move(*canonical));
   }
 }
 

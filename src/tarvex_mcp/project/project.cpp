@@ -199,6 +199,9 @@ Project Project::load(const Options& options, std::string& log) {
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
                  cache::Source::Editor, log, project.pool.get());
   }
+  // This thread waits for the walk before it hands the image over: a thread waiting for a result makes what is
+  // queued meanwhile, and it would make the whole image while the walk's files wait for it.
+  project.files = finding.take();
   // The image stands on its own, so a worker reads it while the sources are read; it is passed over as before when
   // they are not what it was written for.
   base::Pool::Task<std::optional<loader::ImageAhead>> image_ahead;
@@ -207,7 +210,6 @@ Project Project::load(const Options& options, std::string& log) {
       return loader::read_image_ahead(directory, Images, 1, pool);
     });
   }
-  project.files = finding.take();
   // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
   const std::vector<base::Path>& listed = project.files.files;
   std::vector<Read> reads = read_all(

@@ -105,6 +105,9 @@ void replay_set_aside(Server& server) {
 void start_up(Server& server) {
   if (server.flags.configuration) {
     wait_for_configuration(server);
+    // The answer has chosen the index cache the first scan opens, so it is read while the start waits; the scan
+    // takes it only if it opens that file and the file is still as it was read.
+    if (!server.schedule.stopping) server.workspace.read_store_ahead();
     if (!server.schedule.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty())
       wait_for_first_open(server);
     server.schedule.staging = false;

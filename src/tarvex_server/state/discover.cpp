@@ -10,7 +10,8 @@ namespace tarvex_server::state {
 namespace discover {
 
 void sort_found(std::vector<Found>& found) {
-  std::ranges::stable_sort(found, {}, &Found::path);
+  // A walk of one directory finds its files in this order already.
+  if (!std::ranges::is_sorted(found, {}, &Found::path)) std::ranges::stable_sort(found, {}, &Found::path);
   found.erase(std::ranges::unique(found, {}, &Found::path).begin(), found.end());
 }
 
@@ -75,8 +76,8 @@ Walking::Walking(std::vector<Directory> pending, tarvex_core::DirectoryTracker t
 
 bool Walking::step(std::size_t budget) {
   std::size_t left = std::max<std::size_t>(budget, 1);
-  const auto on_file = [&](base::Path path, std::optional<std::uint64_t> size) {
-    found_.push_back({.size = size, .path = std::move(path)});
+  const auto on_file = [&](tarvex_core::WalkedFile file) {
+    found_.push_back({.size = file.size, .path = std::move(file.path), .canonical = std::move(file.canonical)});
   };
   const auto on_warning = [&](const tarvex_core::WalkWarning& warning) { problems_.push_back(warning.to_string()); };
   while (left > 0) {
@@ -84,7 +85,8 @@ bool Walking::step(std::size_t budget) {
       if (next_ == pending_.size()) break;
       Directory& directory = pending_[next_++];
       ++begun_;
-      current_.emplace(std::move(directory.path), tarvex_core::WalkOptions{.excludes = std::move(directory.excludes)});
+      current_.emplace(std::move(directory.path),
+                       tarvex_core::WalkOptions{.excludes = std::move(directory.excludes), .identities = true});
     }
     const std::size_t done = current_->step(left, tracker_, on_file, on_warning);
     left -= std::min(done, left);
@@ -95,9 +97,11 @@ bool Walking::step(std::size_t budget) {
 
 Walking::Outcome Walking::finish() && {
   discover::sort_found(found_);
-  // Many files share few directories: each directory is resolved once.
+  // The walk knows where each file that is no link stands; the rest share few directories, each resolved once.
   tarvex_core::CanonicalPaths canonical;
-  for (discover::Found& entry : found_) entry.canonical = canonical.identity(entry.path);
+  for (discover::Found& entry : found_) {
+    if (!entry.canonical) entry.canonical = canonical.identity(entry.path);
+  }
   return {.files = discover::dedup_by_identity(std::move(found_)).files,
           .problems = std::move(problems_),
           .tracker = std::move(tracker_),

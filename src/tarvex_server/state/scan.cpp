@@ -356,6 +356,7 @@ struct FromImage {
 // index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
 // records left as they were, when no image fits.
 std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
+  std::optional<tarvex_project::loader::ImageAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
@@ -386,7 +387,7 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
   };
   const std::string_view names[] = {tarvex_project::IndexImageName};
   std::optional<tarvex_project::loader::Matched> matched = tarvex_project::loader::match_image(
-      *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
+      std::move(ahead), *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
   if (!matched) return std::nullopt;
   return FromImage{.matched = *std::move(matched), .candidates = std::move(candidates)};
 }
@@ -605,13 +606,13 @@ std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanT
     const std::optional<base::Path> root = deepest_root(workspace.roots, directory);
     if (!root) continue;
     auto from = trace.now();
-    tarvex_core::WalkOptions options{.excludes = workspace.walk_excludes(discovery, directory)};
+    tarvex_core::WalkOptions options{.excludes = workspace.walk_excludes(discovery, directory), .identities = true};
     trace.add(&ScanTrace::config, from);
     from = trace.now();
     (void)tarvex_core::collect_files_below_tracked(
         *root, directory, std::move(options), tracker,
-        [&](base::Path path, std::optional<std::uint64_t> size) {
-          found.push_back({.size = size, .path = std::move(path)});
+        [&](tarvex_core::WalkedFile file) {
+          found.push_back({.size = file.size, .path = std::move(file.path), .canonical = std::move(file.canonical)});
         },
         [&](const tarvex_core::WalkWarning& warning) { problems.push_back(warning.to_string()); });
     trace.add(&ScanTrace::walk, from);

@@ -11,6 +11,9 @@
 namespace tarvex_server::state {
 namespace {
 
+// The index image a start reads ahead.
+constexpr std::string_view AheadImageNames[] = {tarvex_project::IndexImageName};
+
 // Of the roots that hold the path, the one with the most components; of two as deep, the later.
 const base::Path* deepest_root_of(const std::vector<base::Path>& roots, const base::Path& path) {
   const base::Path* best = nullptr;
@@ -136,8 +139,25 @@ std::optional<base::Path> Workspace::cache_directory() const {
 void Workspace::read_store_ahead() {
   std::optional<base::Path> directory = cache_directory();
   if (!directory || cache.dir() == directory) return;
-  store_ahead_ = scan_pool().submit(
-      [directory = *std::move(directory)] { return tarvex_project::IndexCache::read_ahead(directory); });
+  // One begun for the same directory while the start waited goes on.
+  if (store_ahead_.valid() && store_ahead_dir_ == directory) return;
+  store_ahead_dir_ = directory;
+  base::Pool& pool = scan_pool();
+  image_ahead_ = {};
+  if (index().path_count() == 0) {
+    image_ahead_ = pool.submit([directory = *directory, pool = &pool] {
+      return tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool);
+    });
+  }
+  store_ahead_ =
+      pool.submit([directory = *std::move(directory)] { return tarvex_project::IndexCache::read_ahead(directory); });
+}
+
+std::optional<tarvex_project::loader::ImageAhead> Workspace::take_image_ahead(
+    const std::optional<base::Path>& directory) {
+  base::Pool::Task<std::optional<tarvex_project::loader::ImageAhead>> ahead = std::move(image_ahead_);
+  if (!ahead.valid() || !directory || store_ahead_dir_ != directory) return std::nullopt;
+  return ahead.take();
 }
 
 void Workspace::open_store(ScanTrace* trace) {

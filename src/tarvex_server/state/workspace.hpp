@@ -19,6 +19,7 @@
 #include "base/pool.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_project/index_cache.hpp"
+#include "tarvex_project/loader.hpp"
 #include "tarvex_project/mentions.hpp"
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/caret_index.hpp"
@@ -129,8 +130,11 @@ class Workspace {
   std::optional<base::Path> cache_directory() const;
   // Loads the cache that the last scan chose, once.
   void open_store(ScanTrace* trace = nullptr);
-  // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks.
+  // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks
+  // or the start waits for the first open; and its index image too while the index is empty.
   void read_store_ahead();
+  // The index image read ahead, when it is of `directory`; none else, and what was read ahead is dropped.
+  std::optional<tarvex_project::loader::ImageAhead> take_image_ahead(const std::optional<base::Path>& directory);
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
   // What the log is to be told of the cache files since last asked: each file that is no regular file, once.
@@ -193,8 +197,11 @@ class Workspace {
 
   // The directory the next scan step opens the cache in, or none for no cache; unset when nothing is pending.
   std::optional<std::optional<base::Path>> pending_store_;
-  // The cache file, read on a worker while a first scan walks, for the step that opens the store.
+  // The cache file and the index image of `store_ahead_dir_`, read on a worker while a first scan walks, for the step
+  // that opens the store.
   base::Pool::Task<tarvex_project::IndexCache::ReadAhead> store_ahead_;
+  base::Pool::Task<std::optional<tarvex_project::loader::ImageAhead>> image_ahead_;
+  std::optional<base::Path> store_ahead_dir_;
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;

@@ -114,6 +114,32 @@ TEST(Scan, SecondStartTakesUnchangedFilesFromTheCache) {
   EXPECT_FALSE(restarted.cache.enabled());
 }
 
+TEST(Scan, ACacheReadAheadIsTakenOnlyByAScanOfItsDirectory) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}});
+  const auto start = [&](Workspace& workspace, std::string_view cache) {
+    workspace.roots = {base::Path(dir.absolute("p"))};
+    workspace.settings.scope_is_workspace = true;
+    workspace.settings.cache_path = base::Path(std::string(cache));
+  };
+  {
+    Workspace first;
+    start(first, "../cache");
+    EXPECT_EQ(scan_watched(first, dir).events, (std::vector<std::string>{"indexing p/a.sv"}));
+  }
+  // A start reads the cache its first settings choose; settings that move the cache come before its scan.
+  const auto scanned_after_move = [&](std::string_view read, std::string_view scanned) {
+    Workspace restarted;
+    start(restarted, read);
+    restarted.read_store_ahead();
+    IndexSettings moved = restarted.settings;
+    moved.cache_path = base::Path(std::string(scanned));
+    restarted.set_client_settings(moved);
+    return scan_watched(restarted, dir).events;
+  };
+  EXPECT_EQ(scanned_after_move("../empty", "../cache"), (std::vector<std::string>{"cached p/a.sv"}));
+  EXPECT_EQ(scanned_after_move("../cache", "../elsewhere"), (std::vector<std::string>{"indexing p/a.sv"}));
+}
+
 // The index and the candidate store that a start from the cache builds must be those built afresh from the same
 // records.
 void expect_built_afresh(const Workspace& workspace, const std::string& when) {
