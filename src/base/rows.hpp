@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "base/os/process.hpp"
-#include "base/result.hpp"
+#include "base/row_room.hpp"
 
 namespace base {
 
@@ -22,7 +22,12 @@ namespace base {
 // twice; a megabyte of rows or more lives in a mapping of its own, which grows by moving whole pages, and a large
 // list asks for large pages. A list may be copied; it never shares its room.
 template <class T>
-class Rows {
+class Rows : public RowRoom<T> {
+  using RowRoom<T>::rows_;
+  using RowRoom<T>::size_;
+  using RowRoom<T>::capacity_;
+  using RowRoom<T>::checked;
+
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
@@ -41,17 +46,14 @@ class Rows {
   }
   ~Rows() { give_back(rows_, capacity_); }
 
+  using RowRoom<T>::begin;
+  using RowRoom<T>::end;
+  using RowRoom<T>::data;
+  using RowRoom<T>::operator[];
   T* begin() { return rows_; }
   T* end() { return rows_ + size_; }
-  const T* begin() const { return rows_; }
-  const T* end() const { return rows_ + size_; }
   T* data() { return rows_; }
-  const T* data() const { return rows_; }
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
-  bool empty() const { return size_ == 0; }
   T& operator[](std::size_t index) { return rows_[checked(index)]; }
-  const T& operator[](std::size_t index) const { return rows_[checked(index)]; }
 
   // Taken by value: the row may be one of these, and the room may move.
   T& push_back(T row) {
@@ -83,14 +85,6 @@ class Rows {
   friend bool operator==(const Rows& a, const Rows& b) { return std::ranges::equal(a, b); }
 
  private:
-  // Builds with checked containers check these reads as theirs.
-  std::size_t checked(std::size_t index) const {
-#if defined(_GLIBCXX_ASSERTIONS)
-    ensure(index < size_, "a row is read past the end of its list");
-#endif
-    return index;
-  }
-
   // From this size up the room is a mapping of its own.
   static constexpr std::size_t OwnRoomBytes = std::size_t{1} << 20;
 
@@ -122,15 +116,7 @@ class Rows {
     os::prefer_large_pages(room, count * sizeof(T));
   }
 
-  void swap(Rows& other) noexcept {
-    std::swap(rows_, other.rows_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-
-  T* rows_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  void swap(Rows& other) noexcept { RowRoom<T>::swap(other); }
 };
 
 }  // namespace base

@@ -14,23 +14,23 @@ static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructi
 
 TokenStore::TokenStore(const TokenStore& other) {
   reserve(other.size_);
-  if (other.size_ != 0) std::memcpy(static_cast<void*>(tokens_), other.tokens_, other.size_ * sizeof(Token));
+  if (other.size_ != 0) std::memcpy(static_cast<void*>(rows_), other.rows_, other.size_ * sizeof(Token));
   size_ = other.size_;
 }
 
 TokenStore::TokenStore(base::Room room, std::size_t count) {
   if (room.size() / sizeof(Token) >= count) {
     capacity_ = room.size() / sizeof(Token);
-    tokens_ = static_cast<Token*>(room.release());
+    rows_ = static_cast<Token*>(room.release());
   }
   reserve(count);
 }
 
-TokenStore::~TokenStore() { std::free(tokens_); }
+TokenStore::~TokenStore() { std::free(rows_); }
 
 base::Room TokenStore::release_room() {
-  base::Room room(tokens_, capacity_ * sizeof(Token));
-  tokens_ = nullptr;
+  base::Room room(rows_, capacity_ * sizeof(Token));
+  rows_ = nullptr;
   size_ = capacity_ = 0;
   return room;
 }
@@ -45,13 +45,13 @@ void TokenStore::shrink_to_fit() {
 
 void TokenStore::resize_room(std::size_t count) {
   if (count == 0) {
-    std::free(std::exchange(tokens_, nullptr));
+    std::free(std::exchange(rows_, nullptr));
     capacity_ = 0;
     return;
   }
-  void* const room = std::realloc(static_cast<void*>(tokens_), count * sizeof(Token));
+  void* const room = std::realloc(static_cast<void*>(rows_), count * sizeof(Token));
   if (!room) throw std::bad_alloc();
-  tokens_ = static_cast<Token*>(room);
+  rows_ = static_cast<Token*>(room);
   capacity_ = count;
   base::os::prefer_large_pages(room, count * sizeof(Token));
 }

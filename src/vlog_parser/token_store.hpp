@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "base/result.hpp"
 #include "base/room.hpp"
+#include "base/row_room.hpp"
 #include "vlog_parser/token.hpp"
 
 namespace vlog_parser {
@@ -14,7 +14,7 @@ namespace vlog_parser {
 // A generated file has a token in every three bytes, so the list of a large file takes tens of megabytes. It grows
 // in room that the allocator can enlarge by moving whole pages rather than copying them, and once the text is read it
 // is cut to what it holds, so that it neither holds twice its size for a moment nor keeps room it never uses.
-class TokenStore {
+class TokenStore : public base::RowRoom<Token> {
  public:
   TokenStore() = default;
   // Empty, with room for at least `count` tokens: in `room` if that holds them. A smaller one is given back, since
@@ -28,23 +28,17 @@ class TokenStore {
   }
   ~TokenStore();
 
-  const Token* begin() const { return tokens_; }
-  const Token* end() const { return tokens_ + size_; }
   auto rbegin() const { return std::reverse_iterator(end()); }
   auto rend() const { return std::reverse_iterator(begin()); }
-  const Token* data() const { return tokens_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const Token& operator[](std::size_t index) const { return tokens_[checked(index)]; }
   const Token& front() const { return (*this)[0]; }
   const Token& back() const { return (*this)[size_ - 1]; }
-  Token& back() { return tokens_[checked(size_ - 1)]; }
+  Token& back() { return rows_[checked(size_ - 1)]; }
 
   Token& push_back(const Token& token) {
     if (size_ == capacity_) [[unlikely]] {
       reserve(capacity_ < 16 ? 16 : 2 * capacity_);
     }
-    return tokens_[size_++] = token;
+    return rows_[size_++] = token;
   }
 
   // Room for `count` tokens in all.
@@ -55,23 +49,8 @@ class TokenStore {
   base::Room release_room();
 
  private:
-  // Builds with checked containers check these reads as theirs.
-  std::size_t checked(std::size_t index) const {
-#if defined(_GLIBCXX_ASSERTIONS)
-    base::ensure(index < size_, "a token is read past the end of its list");
-#endif
-    return index;
-  }
   void resize_room(std::size_t count);
-  void swap(TokenStore& other) noexcept {
-    std::swap(tokens_, other.tokens_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-
-  Token* tokens_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  void swap(TokenStore& other) noexcept { RowRoom::swap(other); }
 };
 
 }  // namespace vlog_parser
