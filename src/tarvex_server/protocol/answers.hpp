@@ -164,12 +164,12 @@ struct Hover {
       std::tuple{codec::field("contents", &Hover::contents), codec::field("range", &Hover::range)};
 };
 
-// A document symbol with its texts borrowed, written as a node of another tree is visited; `Children` writes the
-// list of its children, none rather than empty.
-template <class Children>
+// A document symbol as it is written: the server's views borrow its name and detail (`Text`) as a node of another
+// tree is visited; `Children` writes the list of its children, none rather than empty.
+template <class Children, class Text = std::string_view>
 struct DocumentSymbolView {
-  std::string_view name;
-  std::string_view detail;
+  Text name;
+  Text detail;
   std::uint32_t kind = 0;
   Range range;
   Range selection_range;

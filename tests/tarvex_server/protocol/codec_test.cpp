@@ -8,23 +8,8 @@
 namespace tarvex_server::protocol {
 namespace {
 
-// An outline symbol that owns its texts and its children, the tree a server's views must write alike.
-struct DocumentSymbol {
-  std::string name;
-  std::string detail;
-  std::uint32_t kind = 0;
-  Range range;
-  Range selection_range;
-  std::optional<std::vector<DocumentSymbol>> children;  // none rather than empty
-
-  static constexpr std::string_view Name = "DocumentSymbol";
-  static constexpr auto Fields = std::tuple{codec::field("name", &DocumentSymbol::name),
-                                            codec::field("detail", &DocumentSymbol::detail),
-                                            codec::field("kind", &DocumentSymbol::kind),
-                                            codec::field("range", &DocumentSymbol::range),
-                                            codec::field("selectionRange", &DocumentSymbol::selection_range),
-                                            codec::field("children", &DocumentSymbol::children)};
-};
+// An outline symbol that owns its texts and its children: the tree the server's views must write alike.
+struct DocumentSymbol : DocumentSymbolView<std::vector<DocumentSymbol>, std::string> {};
 
 Request request_with(std::string_view params) { return Request{std::int64_t{1}, "m", *json::parse(params)}; }
 
@@ -116,13 +101,13 @@ TEST(Codec, WritesRecordsWithoutEmptyOptionalMembers) {
 // An outline is written nested, its members in key order; a symbol without children has no `children` at all.
 TEST(Codec, WritesAnOutlineNested) {
   const Range line = {.start = {.line = 1, .character = 2}, .end = {.line = 1, .character = 9}};
-  DocumentSymbol wire{.name = "w", .detail = "net", .kind = 13, .range = line, .selection_range = line};
-  const std::vector<DocumentSymbol> outline{{.name = "m",
-                                             .detail = "module",
-                                             .kind = 2,
-                                             .range = line,
-                                             .selection_range = line,
-                                             .children = std::vector{wire, wire}}};
+  DocumentSymbol wire{{.name = "w", .detail = "net", .kind = 13, .range = line, .selection_range = line}};
+  const std::vector<DocumentSymbol> outline{{{.name = "m",
+                                              .detail = "module",
+                                              .kind = 2,
+                                              .range = line,
+                                              .selection_range = line,
+                                              .children = std::vector{wire, wire}}}};
   const std::string at = R"({"end":{"character":9,"line":1},"start":{"character":2,"line":1}})";
   const std::string leaf = R"({"detail":"net","kind":13,"name":"w","range":)" + at + R"(,"selectionRange":)" + at + "}";
   EXPECT_EQ(json::write(encode(outline)), R"([{"children":[)" + leaf + "," + leaf +
@@ -207,16 +192,16 @@ TEST(Codec, WritesRecordsStraightAsTheTreeIsWritten) {
   const Range at = {.start = {.line = 0, .character = 4}, .end = {.line = 4294967295u, .character = 0}};
   std::vector<DocumentSymbol> outline;
   for (const std::string& name : names) {
-    outline.push_back({.name = name, .detail = name, .kind = 13, .range = at, .selection_range = at});
+    outline.push_back({{.name = name, .detail = name, .kind = 13, .range = at, .selection_range = at}});
   }
   outline.push_back(
-      {.name = "m", .detail = "module", .kind = 2, .range = at, .selection_range = at, .children = outline});
-  outline.push_back({.name = "e",
-                     .detail = "module",
-                     .kind = 2,
-                     .range = at,
-                     .selection_range = at,
-                     .children = std::vector<DocumentSymbol>{}});
+      {{.name = "m", .detail = "module", .kind = 2, .range = at, .selection_range = at, .children = outline}});
+  outline.push_back({{.name = "e",
+                      .detail = "module",
+                      .kind = 2,
+                      .range = at,
+                      .selection_range = at,
+                      .children = std::vector<DocumentSymbol>{}}});
   std::vector<Diagnostic> diagnostics;
   for (const std::string& name : names) {
     diagnostics.push_back({.range = at, .severity = 2, .code = name, .source = "tarvex", .message = name});
