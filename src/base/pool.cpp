@@ -43,6 +43,20 @@ void Pool::queue(std::shared_ptr<Job> job) {
   queue_->wake.notify_one();
 }
 
+void Pool::queue_all(std::vector<std::shared_ptr<Job>>& jobs) {
+  if (jobs.empty()) return;
+  {
+    const std::lock_guard lock(queue_->mutex);
+    for (std::shared_ptr<Job>& job : jobs) queue_->jobs.push_back(std::move(job));
+  }
+  // One wake-up for every worker when there is work for each; fewer jobs wake only as many workers.
+  if (jobs.size() >= workers_.size()) {
+    queue_->wake.notify_all();
+  } else {
+    for (std::size_t woken = 0; woken < jobs.size(); ++woken) queue_->wake.notify_one();
+  }
+}
+
 void Pool::serve() {
   Queue& queue = *queue_;
   while (true) {

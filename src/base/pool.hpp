@@ -139,6 +139,25 @@ class Pool {
     return Task<T>(std::move(job), queue_);
   }
 
+  // Hands all of `works` to the workers at once, as `submit` hands one: the queue is locked once and the workers are
+  // woken together, which costs a caller that hands over many small pieces far less than one hand-over each. The
+  // tasks are in the order of `works`, which is the order the workers begin them in.
+  template <class Work>
+  auto submit_all(std::vector<Work> works) -> std::vector<Task<decltype(works.front()())>> {
+    using T = decltype(works.front()());
+    std::vector<Task<T>> tasks;
+    tasks.reserve(works.size());
+    std::vector<std::shared_ptr<Job>> jobs;
+    jobs.reserve(works.size());
+    for (Work& work : works) {
+      auto job = std::make_shared<Typed<T>>(std::function<T()>(std::move(work)));
+      jobs.push_back(job);
+      tasks.push_back(Task<T>(std::move(job), queue_));
+    }
+    if (!workers_.empty()) queue_all(jobs);
+    return tasks;
+  }
+
   // Runs work(0) to work(count - 1), each once, on the workers and on this thread, and returns when all have ended.
   // When some threw, the one of the lowest number is thrown again. Work the pool runs may call it as well: its thread
   // then stands in for the owner's.
@@ -146,6 +165,7 @@ class Pool {
 
  private:
   void queue(std::shared_ptr<Job> job);
+  void queue_all(std::vector<std::shared_ptr<Job>>& jobs);
   void serve();
 
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -175,6 +176,43 @@ TEST(Pool, WorkersRunBesideTheOwner) {
   const std::thread::id first = a.take(), second = b.take();
   EXPECT_NE(first, second);
   EXPECT_NE(first, std::this_thread::get_id());
+}
+
+// Work handed over together is woken for together: three tasks that only end together need all three workers, and
+// each task gives its own work's result.
+TEST(Pool, WorkHandedOverTogetherWakesAWorkerForEachAndKeepsItsOrder) {
+  for (const std::size_t handed : {1u, 3u}) {
+    SCOPED_TRACE(handed);
+    Pool pool(4);
+    // Workers that have not gone to sleep yet would find the work without being woken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Gate gate;
+    std::atomic<std::size_t> arrived = 0;
+    std::vector<std::function<std::pair<std::size_t, std::thread::id>()>> works;
+    for (std::size_t at = 0; at < handed; ++at) {
+      works.push_back([&, at] {
+        if (++arrived == handed) gate.open();
+        return std::pair(gate.wait_a_while() ? at : handed, std::this_thread::get_id());
+      });
+    }
+    std::vector<Pool::Task<std::pair<std::size_t, std::thread::id>>> tasks = pool.submit_all(std::move(works));
+    ASSERT_EQ(tasks.size(), handed);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (arrived < handed && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(arrived, handed) << "workers left asleep";
+    for (std::size_t at = 0; at < handed; ++at) {
+      const auto [result, thread] = tasks[at].take();
+      EXPECT_EQ(result, at);
+      EXPECT_NE(thread, std::this_thread::get_id());
+    }
+  }
+  Pool alone(1);
+  std::vector<std::function<int()>> none;
+  EXPECT_TRUE(alone.submit_all(std::move(none)).empty());
+  std::vector<std::function<int()>> two{[] { return 1; }, [] { return 2; }};
+  std::vector<Pool::Task<int>> owned = alone.submit_all(std::move(two));
+  EXPECT_EQ(owned[1].take(), 2);
+  EXPECT_EQ(owned[0].take(), 1);
 }
 
 // Many items share a key, so a share merged out of turn or a merge that lets the later run win a tie shows.

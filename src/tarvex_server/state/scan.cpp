@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -93,6 +94,7 @@ Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::opt
   scan.texts = std::move(sources.texts);
   scan.analyzed = std::move(sources.analyzed);
   scan.identities = std::move(sources.identities);
+  scan.sizes = std::move(sources.sizes);
   scan.include_dirs = std::move(sources.include_dirs);
   scan.problems = std::move(sources.problems);
   scan.skipped = skipped;
@@ -178,23 +180,44 @@ void read_ahead(Workspace& workspace, Scan& scan) {
   // steps then wait for its file, and the others need enough in hand to keep busy meanwhile. Eight files a thread
   // kept them busy only a fraction of the time on a loaded machine; thirty-two keep them busy, and what is in hand
   // stays a small part of a large project.
-  const std::size_t window = 32 * pool.threads();
+  const std::size_t window = std::max<std::size_t>(workspace.read_ahead_window.value_or(32 * pool.threads()), 1);
+  // What the steps took is made up for a quarter of the window at a time: handing files over one a step cost the
+  // server thread a lock and a wake-up for each of them.
+  const std::size_t batch = std::max<std::size_t>(window / 4, 1);
   while (!scan.ahead_at.empty() && scan.ahead_at.front() < scan.position) scan.ahead_at.pop_front();
   scan.ahead_end = std::max(scan.ahead_end, scan.position);
+  if (scan.ahead_at.size() + batch > window) return;
+  struct Handed {
+    const base::Path* path;
+    std::uint64_t size;
+    std::optional<std::uint64_t> cached_hash;
+  };
+  std::vector<Handed> handed;
   for (; scan.ahead_end < scan.work_list.size() && scan.ahead_at.size() < window; ++scan.ahead_end) {
     const base::Path& path = scan.work_list[scan.ahead_end];
     if (scan.texts.contains(path) || scan.analyzed.facts.contains(path)) continue;
     scan.ahead_at.push_back(scan.ahead_end);
     if (scan.ahead.contains(path)) continue;
-    std::optional<std::uint64_t> cached_hash;
+    Handed file{.path = &path, .size = 0, .cached_hash = std::nullopt};
     if (const auto entry = workspace.cache.entries().find(path); entry != workspace.cache.entries().end()) {
-      cached_hash = entry->second.hash;
+      file.cached_hash = entry->second.hash;
     }
-    scan.ahead.emplace(
-        path, pool.submit([path, cached_hash, cache_on = workspace.cache.enabled(), tracing = scan.trace.tracing] {
-          return read_and_digest(path, cached_hash, cache_on, tracing);
-        }));
+    if (const auto size = scan.sizes.find(path); size != scan.sizes.end()) file.size = size->second;
+    handed.push_back(file);
   }
+  // The larger files first: the steps take the results in work-list order, and a large file begun last would hold
+  // up the steps after it while the other workers have nothing left to do. Files of one size keep their order.
+  std::ranges::stable_sort(handed, std::ranges::greater{}, &Handed::size);
+  using Work = std::function<std::optional<ReadAhead>()>;
+  std::vector<Work> works;
+  works.reserve(handed.size());
+  for (const Handed& file : handed) {
+    works.emplace_back(
+        [path = *file.path, cached_hash = file.cached_hash, cache_on = workspace.cache.enabled(),
+         tracing = scan.trace.tracing] { return read_and_digest(path, cached_hash, cache_on, tracing); });
+  }
+  std::vector<base::Pool::Task<std::optional<ReadAhead>>> tasks = pool.submit_all(std::move(works));
+  for (std::size_t at = 0; at < handed.size(); ++at) scan.ahead.emplace(*handed[at].path, std::move(tasks[at]));
 }
 
 // What was read ahead for the file, none when nothing was or the worker could not read it.
@@ -221,6 +244,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     text = std::move(found->second);
     scan.texts.erase(found);
   } else if ((ahead = take_ahead(scan, path))) {
+    ++scan.trace.read_ahead;
     text = std::move(ahead->text);
     scan.trace.read += ahead->read_ms;
     if (scan.trace.tracing) scan.trace.read_bytes += text.size();
@@ -813,6 +837,7 @@ Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, st
         continue;
       }
     }
+    if (file.size) sources.sizes.emplace_hint(sources.sizes.end(), file.path, *file.size);
     sources.files.push_back(std::move(file.path));
   }
   into.stats += metadata_queries;

@@ -50,6 +50,7 @@ struct Sources {
   std::map<base::Path, std::string> texts;  // of open buffers, used instead of the disk
   Analyzed analyzed;
   std::map<base::Path, base::Path> identities;  // canonical path to the spelling the scan lists
+  std::map<base::Path, std::uint64_t> sizes;    // of the files whose size discovery learned
 };
 
 // What an early start on the open files' neighbourhood leaves to find: the rest of the roots.
@@ -86,6 +87,7 @@ struct Scan {
   Analyzed analyzed;
   std::map<base::Path, base::Path> identities;
   std::map<base::Path, std::optional<base::Path>> canonical_paths;  // of work-list entries, taken once per scan
+  std::map<base::Path, std::uint64_t> sizes;  // of work-list entries, as discovery learned them; not all are known
   std::vector<base::Path> include_dirs;
   std::vector<std::string> problems;
   std::optional<PendingDiscovery> pending;

@@ -116,8 +116,8 @@ std::array<std::string, 3> ScanTrace::lines() const {
       cache.records, cache.repeats, kib(cache.decoded_bytes), kib(cache.written_bytes), cache.opens, cache.compactions);
   counts += fmt::format(
       "publishes={} published={} first_publish={:.2f} overlays={} conflict={} rescan_requested={} "
-      "slices={}",
-      publishes, published, first_publish, overlays, conflict, rescan_requested, slices);
+      "slices={} read_ahead={}",
+      publishes, published, first_publish, overlays, conflict, rescan_requested, slices, read_ahead);
   std::string memory = fmt::format(
       "scan {} memory ({}): store_before_kib={} store_after_kib={} cache_entries={} cache_encoded_kib={} "
       "index_files={} unit_names={} unit_defs={} members={} hier_members={} reference_keys={} reference_sites={} ",

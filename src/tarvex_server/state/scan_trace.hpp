@@ -32,7 +32,8 @@ struct ScanTrace {
          gone = 0, absorb = 0, candidates = 0, includes = 0, overlay = 0, slice_max = 0, first_publish = 0, total = 0;
 
   std::uint64_t files = 0, read_bytes = 0, work_bytes = 0, skipped = 0, walk_dirs = 0, stats = 0, buffer_files = 0,
-                conflict = 0, rescan_requested = 0, slices = 0, publishes = 0, published = 0, overlays = 0;
+                conflict = 0, rescan_requested = 0, slices = 0, publishes = 0, published = 0, overlays = 0,
+                read_ahead = 0;  // files whose step took what the pool had read
 
   // Until the landing, the cache's figures when the file set was settled; then what this scan added.
   tarvex_project::index_cache::Statistics cache;

@@ -187,6 +187,8 @@ class Workspace {
   std::uint32_t scan_count = 0;
   // Units of a directory walk in one scan step; the default when unset.
   std::optional<std::size_t> walk_budget;
+  // Files of the work list that a scan keeps read or being read ahead of its steps; 32 a thread when unset.
+  std::optional<std::size_t> read_ahead_window;
   // Threads that read and analyse a scan's files, counting the server's; one per processor when unset.
   std::optional<std::size_t> scan_threads;
   // Their pool, started by the first scan that reads a file.

@@ -26,6 +26,7 @@ struct Outcome {
   std::string cache_file;
   std::string image_file;
   std::uint64_t cached = 0;
+  std::uint64_t read_ahead = 0;  // files whose step took what the pool read
 };
 
 // How a scan runs besides its steps: after `open_after` file steps, a document is opened on `opened` with another
@@ -34,6 +35,7 @@ struct Between {
   std::optional<std::size_t> open_after;
   std::string opened;
   std::optional<std::size_t> publish_every;
+  std::optional<std::size_t> window;  // files kept read ahead
 };
 
 // One scan to its end.
@@ -44,6 +46,7 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   workspace.settings.scope_is_workspace = true;
   workspace.settings.cache_path = base::Path(dir.absolute(cache));
   workspace.scan_threads = threads;
+  workspace.read_ahead_window = between.window;
   Outcome outcome;
   const auto watch = [&](const IndexEvent& event) {
     outcome.events.push_back(fmt::format("{} {} {}", static_cast<int>(event.kind), event.position, event.path.bytes()));
@@ -62,6 +65,7 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
     if (between.publish_every && steps % *between.publish_every == 0) publish_partial(workspace, scan);
   }
   outcome.cached = scan.cached;
+  outcome.read_ahead = scan.trace.read_ahead;
   outcome.problems = finish_scan(workspace, std::move(scan));
   outcome.records = support::encoded_records(workspace.index());
   outcome.resolution = workspace.index().resolution();
@@ -100,6 +104,34 @@ TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
     expect_same(scan_once(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
     std::filesystem::remove(dir.absolute(cache + "/" + std::string(tarvex_project::IndexImageName)));
     expect_same(scan_once(dir, threads, cache), decoded, fmt::format("decoding on {} threads", threads));
+  }
+}
+
+// A window smaller than the project is made up in batches, each handed over largest file first: every file the
+// steps read is still read on the pool, and each result goes to its own file's step.
+TEST(ScanThreads, FilesReadAheadInBatchesLargestFirstLeaveWhatOneThreadLeaves) {
+  support::TempDir dir;
+  support::write_threaded_project(dir, "p");
+  // Sizes that differ a lot, against the work list's order.
+  dir.write("p/rtl/m03.sv", "module m03(input logic d);\n" + std::string(4000, ' ') + "\nendmodule\n");
+  dir.write("p/rtl/m07.sv", "module m07(input logic d);\n" + std::string(9000, ' ') + "\nendmodule\n");
+  const Outcome cold = scan_once(dir, 1, "one");
+  const Outcome warm = scan_once(dir, 1, "one");
+  ASSERT_EQ(cold.records.size(), 43u);
+  EXPECT_EQ(cold.read_ahead, 0u);
+  for (const std::size_t window : {1u, 2u, 5u, 8u}) {
+    for (const std::size_t threads : support::ManyThreads) {
+      const std::string cache = fmt::format("w{}t{}", window, threads);
+      const std::string what = fmt::format("a window of {} on {} threads", window, threads);
+      const Outcome many_cold = scan_once(dir, threads, cache, {.window = window});
+      expect_same(many_cold, cold, what + ", cold");
+      const Outcome many_warm = scan_once(dir, threads, cache, {.window = window});
+      expect_same(many_warm, warm, what + ", warm");
+      // Every text came from the pool but the first, which its step reads while the pool begins the rest, and the
+      // one that is no text.
+      EXPECT_EQ(many_cold.read_ahead, 42u) << what;
+      EXPECT_EQ(many_warm.read_ahead, 42u) << what;
+    }
   }
 }
 
