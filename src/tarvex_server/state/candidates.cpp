@@ -442,6 +442,13 @@ void Candidates::remask_words() {
   for (const std::string& word : words_) word_masks_.push_back(candidates::mask_of(word));
 }
 
+void Candidates::take_words(Candidates words) {
+  words_ = std::move(words.words_);
+  word_masks_ = std::move(words.word_masks_);
+  word_counts_ = std::move(words.word_counts_);
+  file_words_ = std::move(words.file_words_);
+}
+
 void Candidates::take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index, base::Pool* pool) {
   auto tables = candidates::unit_tables(index, index.workspace_symbols("", pool));
   units_ = std::move(tables.candidates);

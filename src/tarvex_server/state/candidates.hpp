@@ -116,6 +116,9 @@ class Candidates {
   void keep_words_of(const std::map<base::Path, Words>& files);
   // Replaces one file's words; none removes them.
   void set_words(const base::Path& path, Words words);
+  // Takes the words of `words`, a store of only words, in place of its own, and keeps its own tables: a store whose
+  // tables came from `take_index_tables` is then the one that `take_index_tables` makes of `words`.
+  void take_words(Candidates words);
   // Makes the unit and macro tables afresh from the index, sorting on `pool` when there is one.
   void take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index, base::Pool* pool = nullptr);
   // Reads only these unit and macro names from the index again.

@@ -487,8 +487,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   }
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
-  std::optional<CountedWords> counted;
-  if (counting.valid()) counted = counting.take();
 
   // A cache that no step needed is still as the last scan left it.
   const bool stored = !workspace.store_pending();
@@ -505,6 +503,9 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
+  // While the words are still being counted, the index's unit and macro tables and their part of the store's image
+  // are made apart from them, and joined to them once both are made.
+  Candidates tables;
   pool.for_each(FinishParts, [&](std::size_t part) {
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
@@ -515,17 +516,16 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
         if (fold_the_rest) {
           workspace.candidates.absorb(index, std::move(rest), *changed);
           workspace.candidates.keep_words_of(scan.words);
-        } else if (counted) {
-          counted->store.take_index_tables(index, &pool);
-          workspace.candidates = std::move(counted->store);
+        } else if (counting.valid()) {
+          tables.take_index_tables(index, &pool);
+          trace.add(&ScanTrace::candidates, began);
+          if (checksums) candidates_image = tables.image_with_words({});
+          break;
         } else if (!adopted_candidates) {
           workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);
         }
         trace.add(&ScanTrace::candidates, began);
-        if (checksums) {
-          candidates_image = counted && counted->image ? workspace.candidates.image_with_words(*counted->image)
-                                                       : workspace.candidates.image(&pool);
-        }
+        if (checksums) candidates_image = workspace.candidates.image(&pool);
         break;
       case FinishPart::Resolution:
         if (checksums) resolution = std::as_const(workspace).index().resolution(&pool);
@@ -539,6 +539,12 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       }
     }
   });
+  if (counting.valid()) {
+    CountedWords counted = counting.take();
+    tables.take_words(std::move(counted.store));
+    workspace.candidates = std::move(tables);
+    if (checksums) candidates_image += counted.image ? *counted.image : workspace.candidates.words_image(&pool);
+  }
   if (checksums && resolution) {
     const std::string_view parts[ImageParts] = {*resolution, candidates_image};
     tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);

@@ -1,5 +1,6 @@
 #include "tarvex_server/state/candidates.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,36 @@ TEST(Candidates, AnImageMadeInSharesIsTheImageMadeAlone) {
                                                           {base::Path("e"), {"x"}}});
   base::Pool pool(3);
   EXPECT_EQ(store.image(&pool), store.image());
+}
+
+// The end of a first scan makes the index's tables while a worker counts the words, and joins them afterwards.
+TEST(Candidates, TablesJoinedToWordsCountedApartAreTheStoreMadeWhole) {
+  const WorkspaceIndex index = index_of({
+      {"/p/a.sv", "`define FOO 1\nmodule top; wire clk; endmodule\n"},
+      {"/p/b.sv", "`define BAR(x) x\npackage pkg; parameter P = 1; endpackage\n"},
+  });
+  const std::map<base::Path, Candidates::Words> words = {{base::Path("/p/a.sv"), {"clk", "top", "Data"}},
+                                                         {base::Path("/p/b.sv"), {"clk", "pkg", "\\esc "}}};
+  Candidates whole = Candidates::from_words(index, words);
+  Candidates joined;
+  joined.take_index_tables(index);
+  const std::string tables_image = joined.image_with_words({});
+  Candidates counted = Candidates::of_words(words);
+  const std::string words_image = counted.words_image();
+  joined.take_words(std::move(counted));
+  EXPECT_EQ(joined.image(), whole.image());
+  EXPECT_EQ(tables_image + words_image, whole.image());
+  EXPECT_EQ(joined.words(), whole.words());
+  EXPECT_EQ(joined.word_masks(), whole.word_masks());
+  EXPECT_EQ(joined.units().size(), whole.units().size());
+  EXPECT_EQ(joined.all_macros().size(), 2u);
+  // The files' words still point at the counts they were moved with.
+  for (Candidates* store : {&whole, &joined}) {
+    store->set_words(base::Path("/p/a.sv"), {});
+    store->set_words(base::Path("/p/c.sv"), {"rst"});
+  }
+  EXPECT_EQ(joined.words(), (std::vector<std::string>{"clk", "pkg", "rst"}));
+  EXPECT_EQ(joined.image(), whole.image());
 }
 
 TEST(Candidates, RefreshingNamesEqualsARebuild) {
