@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <numeric>
+#include <span>
 
 #include "base/ascii.hpp"
 #include "base/pool_sort.hpp"
@@ -63,7 +65,8 @@ struct UnitTables {
 
 // The symbols come in byte order of their names, so those of one name stand together, and a stable sort in name
 // order keeps each such run as it is: sorting the runs is enough, with one lowered key per name.
-UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceSymbol>& symbols) {
+UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceSymbol>& symbols,
+                       base::Pool* pool = nullptr) {
   UnitTables tables;
   struct Run {
     std::string_view name;
@@ -77,18 +80,31 @@ UnitTables unit_tables(const WorkspaceIndex& index, const std::vector<WorkspaceS
     if (symbol.container || !is_instantiable(symbol.def->kind)) continue;
     if (tables.names.empty() || tables.names.back() != symbol.name) tables.names.emplace_back(symbol.name);
   }
-  sort_by_name(runs, &Run::name);
+  sort_by_name(runs, &Run::name, pool);
   // Of the symbols that follow each other with one name and kind, only the first becomes a candidate, so only
-  // those kept get their detail.
-  for (const Run& run : runs) {
-    const WorkspaceSymbol* previous = nullptr;
-    for (std::uint32_t at = run.begin; at < run.end; ++at) {
-      const WorkspaceSymbol& symbol = symbols[at];
-      if (previous && previous->def->kind == symbol.def->kind) continue;
-      previous = &symbol;
-      tables.candidates.push_back({std::string(symbol.name), detail_of(index, symbol), symbol.def->kind});
+  // those kept get their detail. A pool makes the candidates of shares of the runs side by side, joined in order.
+  const std::size_t shares = pool && runs.size() >= 4096 ? 4 * pool->threads() : 1;
+  std::vector<std::vector<Candidate>> made(shares);
+  base::for_each(pool, shares, [&](std::size_t share) {
+    const std::size_t begin = runs.size() * share / shares, end = runs.size() * (share + 1) / shares;
+    for (const Run& run : std::span(runs).subspan(begin, end - begin)) {
+      const WorkspaceSymbol* previous = nullptr;
+      for (std::uint32_t at = run.begin; at < run.end; ++at) {
+        const WorkspaceSymbol& symbol = symbols[at];
+        if (previous && previous->def->kind == symbol.def->kind) continue;
+        previous = &symbol;
+        made[share].push_back({std::string(symbol.name), detail_of(index, symbol), symbol.def->kind});
+      }
     }
+  });
+  if (shares == 1) {
+    tables.candidates = std::move(made.front());
+    return tables;
   }
+  std::size_t count = 0;
+  for (const std::vector<Candidate>& share : made) count += share.size();
+  tables.candidates.reserve(count);
+  for (std::vector<Candidate>& share : made) std::ranges::move(share, std::back_inserter(tables.candidates));
   return tables;
 }
 
@@ -450,20 +466,27 @@ void Candidates::take_words(Candidates words) {
 }
 
 void Candidates::take_index_tables(const vlog_semantic::workspace::WorkspaceIndex& index, base::Pool* pool) {
-  auto tables = candidates::unit_tables(index, index.workspace_symbols("", pool));
-  units_ = std::move(tables.candidates);
-  unit_names_ = std::move(tables.names);
-  unit_masks_.clear();
-  for (const candidates::Candidate& unit : units_) unit_masks_.push_back(candidates::mask_of(unit.label));
-  macros_.clear();
-  for (const auto* facts : index.live_records()) {
-    for (const vlog_parser::Define& define : facts->defines) {
-      if (define.kind == vlog_parser::DefineKind::Define) macros_.push_back(candidates::macro_of(define));
+  // The unit table and the macro table read different parts of the index, so a pool makes them side by side.
+  base::for_each(pool, 2, [&](std::size_t table) {
+    if (table == 0) {
+      auto tables = candidates::unit_tables(index, index.workspace_symbols("", pool), pool);
+      units_ = std::move(tables.candidates);
+      unit_names_ = std::move(tables.names);
+      unit_masks_.clear();
+      unit_masks_.reserve(units_.size());
+      for (const candidates::Candidate& unit : units_) unit_masks_.push_back(candidates::mask_of(unit.label));
+      return;
     }
-  }
-  candidates::sort_by_name(macros_, &candidates::Macro::name);
-  const auto same = [](const candidates::Macro& a, const candidates::Macro& b) { return a.name == b.name; };
-  macros_.erase(std::ranges::unique(macros_, same).begin(), macros_.end());
+    macros_.clear();
+    for (const auto* facts : index.live_records()) {
+      for (const vlog_parser::Define& define : facts->defines) {
+        if (define.kind == vlog_parser::DefineKind::Define) macros_.push_back(candidates::macro_of(define));
+      }
+    }
+    candidates::sort_by_name(macros_, &candidates::Macro::name);
+    const auto same = [](const candidates::Macro& a, const candidates::Macro& b) { return a.name == b.name; };
+    macros_.erase(std::ranges::unique(macros_, same).begin(), macros_.end());
+  });
 }
 
 void Candidates::refresh_names(const vlog_semantic::workspace::WorkspaceIndex& index,

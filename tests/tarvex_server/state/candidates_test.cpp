@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "vlog_semantic/workspace/facts.hpp"
@@ -149,6 +150,29 @@ TEST(Candidates, TablesJoinedToWordsCountedApartAreTheStoreMadeWhole) {
   }
   EXPECT_EQ(joined.words(), (std::vector<std::string>{"clk", "pkg", "rst"}));
   EXPECT_EQ(joined.image(), whole.image());
+}
+
+// Enough names that a pool makes the unit table in shares: names of one spelling but for its case, a name both a
+// module and a package's member, and a module declared in two files, whose one candidate is the first file's.
+TEST(Candidates, TablesMadeOnAPoolAreTheTablesMadeAlone) {
+  std::string first, second;
+  for (int n = 0; n < 3000; ++n) {
+    first += fmt::format("module m{0}; endmodule\nmodule M{0}x; endmodule\n`define D{0} {0}\n", n);
+    if (n % 7 == 0) second += fmt::format("module m{0}; endmodule\n`define d{0}\n", n);
+    if (n % 11 == 0) second += fmt::format("package p{0}; parameter m{0} = 1; endpackage\n", n);
+  }
+  const WorkspaceIndex index = index_of({{"/p/a.sv", first.c_str()}, {"/p/b.sv", second.c_str()}});
+  Candidates alone;
+  alone.take_index_tables(index);
+  ASSERT_GT(alone.units().size(), 6000u);
+  for (const std::size_t threads : {2u, 3u, 8u}) {
+    base::Pool pool(threads);
+    Candidates shared;
+    shared.take_index_tables(index, &pool);
+    EXPECT_EQ(shared.image(), alone.image()) << threads;
+    EXPECT_EQ(shared.unit_masks(), alone.unit_masks()) << threads;
+    EXPECT_EQ(shared.unit_names(), alone.unit_names()) << threads;
+  }
 }
 
 TEST(Candidates, RefreshingNamesEqualsARebuild) {
