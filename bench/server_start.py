@@ -76,23 +76,41 @@ def agent(mcp, root, cache, cores):
     return run.finish()
 
 
+class Messages:
+    """The language server's messages, read from its output a large chunk at a time, so that the client spends little
+    of the processors the server is held to."""
+
+    def __init__(self, stream):
+        self.descriptor = stream.fileno()
+        self.pending = bytearray()
+
+    def fill(self):
+        chunk = os.read(self.descriptor, 1 << 16)
+        if not chunk:
+            sys.exit("the language server ended")
+        self.pending += chunk
+
+    def next(self):
+        while (end := self.pending.find(b"\r\n\r\n")) < 0:
+            self.fill()
+        length = next(int(field.split(b":")[1]) for field in self.pending[:end].split(b"\r\n")
+                      if field.lower().startswith(b"content-length:"))
+        start = end + 4
+        while len(self.pending) < start + length:
+            self.fill()
+        message = json.loads(self.pending[start:start + length])
+        del self.pending[:start + length]
+        return message
+
+
 def editor(server, root, storage, cores):
     run = Run([server], cores)
-    stream = run.process.stdout
+    messages = Messages(run.process.stdout)
 
     def send(message):
         body = json.dumps(message).encode()
         run.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
         run.process.stdin.flush()
-
-    def receive():
-        header = b""
-        while not header.endswith(b"\r\n\r\n"):
-            byte = stream.read(1)
-            if not byte:
-                sys.exit("the language server ended")
-            header += byte
-        return json.loads(stream.read(int(header.split(b":")[1].split(b"\r\n")[0])))
 
     uri = "file://" + str(root)
     send({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
@@ -101,7 +119,7 @@ def editor(server, root, storage, cores):
         "initializationOptions": {"storagePath": str(storage)}}})
     send({"jsonrpc": "2.0", "method": "initialized", "params": {}})
     while True:
-        message = receive()
+        message = messages.next()
         if message.get("method") == "workspace/configuration":
             send({"jsonrpc": "2.0", "id": message["id"],
                   "result": [{"index": {"scope": "workspace", "logFiles": False}}]})
@@ -111,7 +129,7 @@ def editor(server, root, storage, cores):
             break
     run.ready()
     send({"jsonrpc": "2.0", "id": 2, "method": "shutdown", "params": None})
-    while receive().get("id") != 2:
+    while messages.next().get("id") != 2:
         pass
     send({"jsonrpc": "2.0", "method": "exit", "params": None})
     return run.finish()
