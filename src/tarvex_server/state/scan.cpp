@@ -113,6 +113,16 @@ struct Notes {
   }
 };
 
+// The file set of a whole walk into the scan, which then takes its files.
+void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watcher watcher,
+               ScanTrace::Clock::time_point from) {
+  Notes notes{watcher};
+  Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
+                                    outcome.max_size, std::ref(notes), false, &scan.trace);
+  scan.trace.add(&ScanTrace::discovery, from);
+  scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+}
+
 void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::Clock::time_point slice_start) {
   if (!scan.walking) return;
   const auto from = ScanTrace::Clock::now();
@@ -124,15 +134,21 @@ void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::
     const auto sorting = scan.trace.now();
     Walking::Outcome outcome = std::move(*scan.walking).finish();
     scan.trace.add(&ScanTrace::sort, sorting);
-    Notes notes{watcher};
-    Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
-                                      outcome.max_size, std::ref(notes), false, &scan.trace);
-    scan.trace.add(&ScanTrace::discovery, from);
-    scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+    land_walk(workspace, scan, std::move(outcome), watcher, from);
   } else {
     scan.trace.add(&ScanTrace::discovery, from);
   }
   scan.trace.slice_took(slice_start);
+}
+
+// The directories a walk of the scope starts from, each with the excludes in force for it.
+std::vector<Walking::Directory> walk_roots(const Workspace& workspace, const std::vector<base::Path>& directories) {
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> roots;
+  for (const base::Path& directory : directories) {
+    roots.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  return roots;
 }
 
 double milliseconds_since(ScanTrace::Clock::time_point from) {
@@ -900,15 +916,19 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     return scan;
   }
   if (const auto directories = directories_to_walk(workspace)) {
-    tarvex_core::Discovery discovery;
-    std::vector<Walking::Directory> pending;
-    for (const base::Path& directory : *directories) {
-      pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-    }
+    std::vector<Walking::Directory> pending = walk_roots(workspace, *directories);
     trace.add(&ScanTrace::config, discovering);
     trace.add(&ScanTrace::discovery, discovering);
     Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
     workspace.read_store_ahead();
+    const auto walking = ScanTrace::Clock::now();
+    if (auto walked = workspace.take_walk_ahead(pending)) {
+      scan.trace.walk_dirs += walked->second;
+      scan.trace.add(&ScanTrace::walk, walking);
+      land_walk(workspace, scan, std::move(walked->first), watcher, walking);
+      scan.trace.slice_took(step_start);
+      return scan;
+    }
     scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
     walk_a_slice(workspace, scan, watcher, step_start);
     return scan;
@@ -924,6 +944,24 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
 base::Pool& Workspace::scan_pool() {
   if (!scan_pool_) scan_pool_ = std::make_shared<base::Pool>(scan_threads.value_or(0));
   return *scan_pool_;
+}
+
+void Workspace::walk_ahead() {
+  walk_ahead_ = {};
+  if (scan_count != 0 || !documents_.empty() || !opened.empty() || scan_pool().threads() == 1) return;
+  const std::optional<std::vector<base::Path>> directories = directories_to_walk(*this);
+  if (!directories) return;
+  walk_ahead_of_ = walk_roots(*this, *directories);
+  walk_ahead_cap_ = settings.max_file_size;
+  walk_ahead_ = scan_pool().submit(
+      [directories = walk_ahead_of_, cap = walk_ahead_cap_] { return Walking::whole(directories, cap); });
+}
+
+std::optional<std::pair<Walking::Outcome, std::size_t>> Workspace::take_walk_ahead(
+    const std::vector<Walking::Directory>& directories) {
+  base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk = std::exchange(walk_ahead_, {});
+  if (!walk.valid() || directories != walk_ahead_of_ || settings.max_file_size != walk_ahead_cap_) return std::nullopt;
+  return walk.take();
 }
 
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {

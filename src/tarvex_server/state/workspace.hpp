@@ -23,6 +23,7 @@
 #include "tarvex_project/mentions.hpp"
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/caret_index.hpp"
+#include "tarvex_server/state/discover.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/port_grace.hpp"
@@ -133,6 +134,15 @@ class Workspace {
   // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks
   // or the start waits for the first open; and its index image too while the index is empty.
   void read_store_ahead();
+  // Walks the directories of the first scan on a worker while the start waits for the first open, with the settings
+  // in force now. Only a start that has nothing open yet walks ahead.
+  void walk_ahead();
+  // Something that the walk begun ahead may not have seen has happened meanwhile, such as a message served.
+  void forget_walk_ahead() { walk_ahead_ = {}; }
+  // The walk begun ahead, when it walked exactly these directories with these excludes and the size cap in force;
+  // none else, and the walk is dropped.
+  std::optional<std::pair<Walking::Outcome, std::size_t>> take_walk_ahead(
+      const std::vector<Walking::Directory>& directories);
   // The index image read ahead, when it is of `directory`; none else, and what was read ahead is dropped.
   std::optional<tarvex_project::loader::ImageAhead> take_image_ahead(const std::optional<base::Path>& directory);
   bool store_pending() const { return pending_store_.has_value(); }
@@ -202,6 +212,10 @@ class Workspace {
   base::Pool::Task<tarvex_project::IndexCache::ReadAhead> store_ahead_;
   base::Pool::Task<std::optional<tarvex_project::loader::ImageAhead>> image_ahead_;
   std::optional<base::Path> store_ahead_dir_;
+  // The walk of `walk_ahead_of_` with the cap `walk_ahead_cap_`, begun while the start waits, for the first scan.
+  base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk_ahead_;
+  std::vector<Walking::Directory> walk_ahead_of_;
+  std::uint64_t walk_ahead_cap_ = 0;
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;
