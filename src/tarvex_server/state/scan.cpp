@@ -358,13 +358,12 @@ std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::sp
   return checksums;
 }
 
-// What the index image keeps, in this order.
-enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
-
-// What a start from the cache takes from the index image: the index, and the completion store, which a worker reads
-// from its own copy of the store's part while the pool reads the index.
+// What a start from the cache takes from the index image: the index, and the completion store, read ahead with the
+// image when the image read ahead is the one that fits, else read by a worker from its own copy of the store's part
+// while the pool reads the index.
 struct FromImage {
   tarvex_project::loader::Matched matched;
+  std::optional<Candidates> store;
   base::Pool::Task<std::optional<Candidates>> candidates;
 };
 
@@ -372,7 +371,7 @@ struct FromImage {
 // index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
 // records left as they were, when no image fits.
 std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
-  std::optional<tarvex_project::loader::ImageAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
+  std::optional<Workspace::ImageReadAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
@@ -396,21 +395,30 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
     return digests;
   };
   base::Pool& pool = workspace.scan_pool();
+  const std::string_view names[] = {tarvex_project::IndexImageName};
+  // The match takes the image read ahead exactly when it was written for these records; any other image it reads
+  // afresh, and its store with it.
+  std::optional<Candidates> store;
+  std::optional<tarvex_project::loader::ImageAhead> image_ahead;
+  if (ahead) {
+    if (ahead->image.name == names[0] && ahead->image.image.written_for(*checksums)) store = std::move(ahead->store);
+    image_ahead = std::move(ahead->image);
+  }
   base::Pool::Task<std::optional<Candidates>> candidates;
   const auto read_candidates = [&](const tarvex_project::IndexImage& image) {
+    if (store) return;
     candidates =
-        pool.submit([store = std::string(image.parts[CandidateStore])] { return Candidates::from_image(store); });
+        pool.submit([part = std::string(image.parts[CandidateStore])] { return Candidates::from_image(part); });
   };
-  const std::string_view names[] = {tarvex_project::IndexImageName};
   std::optional<tarvex_project::loader::Matched> matched = tarvex_project::loader::match_image(
-      std::move(ahead), *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
+      std::move(image_ahead), *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
   if (!matched) return std::nullopt;
-  return FromImage{.matched = *std::move(matched), .candidates = std::move(candidates)};
+  return FromImage{.matched = *std::move(matched), .store = std::move(store), .candidates = std::move(candidates)};
 }
 
 // False when the image's store cannot be read.
 bool adopt_candidates(Workspace& workspace, FromImage& image) {
-  std::optional<Candidates> candidates = image.candidates.take();
+  std::optional<Candidates> candidates = image.store ? std::move(image.store) : image.candidates.take();
   if (!candidates) return false;
   workspace.candidates = *std::move(candidates);
   return true;

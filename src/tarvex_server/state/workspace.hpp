@@ -35,6 +35,9 @@
 
 namespace tarvex_server::state {
 
+// What the language server's index image keeps, in this order.
+enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
+
 using vlog_semantic::workspace::FileFacts;
 using vlog_semantic::workspace::FileId;
 
@@ -143,8 +146,13 @@ class Workspace {
   // none else, and the walk is dropped.
   std::optional<std::pair<Walking::Outcome, std::size_t>> take_walk_ahead(
       const std::vector<Walking::Directory>& directories);
+  // An index image read ahead, with the completion store it keeps, read after it on the same worker.
+  struct ImageReadAhead {
+    tarvex_project::loader::ImageAhead image;
+    std::optional<Candidates> store;  // none when the image keeps none that reads
+  };
   // The index image read ahead, when it is of `directory`; none else, and what was read ahead is dropped.
-  std::optional<tarvex_project::loader::ImageAhead> take_image_ahead(const std::optional<base::Path>& directory);
+  std::optional<ImageReadAhead> take_image_ahead(const std::optional<base::Path>& directory);
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
   // What the log is to be told of the cache files since last asked: each file that is no regular file, once.
@@ -210,7 +218,7 @@ class Workspace {
   // The cache file and the index image of `store_ahead_dir_`, read on a worker while a first scan walks, for the step
   // that opens the store.
   base::Pool::Task<tarvex_project::IndexCache::ReadAhead> store_ahead_;
-  base::Pool::Task<std::optional<tarvex_project::loader::ImageAhead>> image_ahead_;
+  base::Pool::Task<std::optional<ImageReadAhead>> image_ahead_;
   std::optional<base::Path> store_ahead_dir_;
   // The walk of `walk_ahead_of_` with the cap `walk_ahead_cap_`, begun while the start waits, for the first scan.
   base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk_ahead_;

@@ -1,10 +1,12 @@
 #include "tarvex_server/state/scan.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -297,6 +299,30 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
     expect_built_afresh(*restarted, "a damaged image");
   }
+}
+
+// The completion store read ahead with an image goes only with that image: a start whose image was written again
+// after it was read ahead takes the store of the image it matches.
+TEST(Scan, AStoreReadAheadIsTakenOnlyWithItsImage) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}, {"p/b.sv", "module b; a u(); endmodule\n"}});
+  const auto configured = [&] {
+    auto workspace = std::make_unique<Workspace>();
+    workspace->roots = {base::Path(dir.absolute("p"))};
+    workspace->settings.scope_is_workspace = true;
+    workspace->settings.cache_path = base::Path("../cache");
+    workspace->scan_threads = 4;
+    return workspace;
+  };
+  scan_watched(*configured(), dir);
+  const auto restarted = configured();
+  restarted->read_store_ahead();
+  // A worker reads the image and its store meanwhile; another start then writes an image of other records.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  dir.write("p/a.sv", "module a2; endmodule\n");
+  scan_watched(*configured(), dir);
+  EXPECT_EQ(scan_watched(*restarted, dir).events, (std::vector<std::string>{"cached p/a.sv", "cached p/b.sv"}));
+  EXPECT_EQ(restarted->cache.statistics().decoded_bytes, 0u) << "the image written last fits";
+  expect_built_afresh(*restarted, "an image written after the read ahead");
 }
 
 TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {
