@@ -59,10 +59,10 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, 
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }
 
-IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory) {
+IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::Pool* pool) {
   ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName)))};
   ahead.stamp = stamp_of(ahead.file);
-  ahead.bytes = loader::read_cache_bytes(ahead.file);
+  ahead.lines = loader::read_cache(loader::read_cache_bytes(ahead.file), pool);
   return ahead;
 }
 
@@ -91,8 +91,7 @@ void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
   const bool read_already = ahead && ahead->file == file && ahead->stamp && ahead->stamp == before;
-  loader::CacheLines read =
-      read_already ? loader::read_cache(std::move(ahead->bytes), pool) : loader::read_cache(file, pool);
+  loader::CacheLines read = read_already ? std::move(ahead->lines) : loader::read_cache(file, pool);
 
   counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
   const Path* previous = nullptr;

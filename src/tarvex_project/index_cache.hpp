@@ -16,6 +16,7 @@
 #include "base/os/append.hpp"
 #include "base/path.hpp"
 #include "base/pool.hpp"
+#include "tarvex_project/loader.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_project {
@@ -97,15 +98,15 @@ class IndexCache {
   // compacted; otherwise the file is read afresh.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
-  // The file of `directory` read ahead of its load, as a start reads it while it walks the sources. A load of that
-  // directory takes its bytes for the file's when the file's size and modification time are still those they were
-  // read with.
+  // The file of `directory` read and its lines checked ahead of its load, as a start does while it waits or walks
+  // the sources (on the pool when one is given). A load of that directory takes these lines for the file's when the
+  // file's size and modification time are still those they were read with.
   struct ReadAhead {
     base::Path file;
     std::optional<index_cache::Stamp> stamp;
-    std::shared_ptr<const std::string> bytes;
+    loader::CacheLines lines;
   };
-  static ReadAhead read_ahead(const base::Path& directory);
+  static ReadAhead read_ahead(const base::Path& directory, base::Pool* pool = nullptr);
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool,
                          std::optional<ReadAhead> ahead);
 

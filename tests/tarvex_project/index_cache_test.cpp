@@ -215,8 +215,8 @@ TEST_F(IndexCacheTest, ALoadTakesTheBytesReadAheadOnlyWhileTheFileIsAsTheyWereRe
   // What was read ahead stands for the file: bytes other than the file's show that they were taken.
   const auto ahead_of = [&](const Path& directory) {
     IndexCache::ReadAhead ahead = IndexCache::read_ahead(directory);
-    EXPECT_EQ(*ahead.bytes, stored());
-    ahead.bytes = std::make_shared<const std::string>(header() + line_of(b, "b"));
+    EXPECT_EQ(*ahead.lines.bytes, stored());
+    ahead.lines = tarvex_project::loader::read_cache(std::make_shared<const std::string>(header() + line_of(b, "b")));
     return ahead;
   };
   const auto load_with = [&](std::optional<IndexCache::ReadAhead> ahead) {

@@ -156,8 +156,9 @@ void Workspace::read_store_ahead() {
       return ImageReadAhead{.image = *std::move(image), .store = std::move(store)};
     });
   }
-  store_ahead_ =
-      pool.submit([directory = *std::move(directory)] { return tarvex_project::IndexCache::read_ahead(directory); });
+  store_ahead_ = pool.submit([directory = *std::move(directory), pool = &pool] {
+    return tarvex_project::IndexCache::read_ahead(directory, pool);
+  });
 }
 
 std::optional<Workspace::ImageReadAhead> Workspace::take_image_ahead(const std::optional<base::Path>& directory) {
