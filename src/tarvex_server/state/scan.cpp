@@ -228,14 +228,17 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const base::Path& path = scan.work_list[position];
   workspace.open_store(&scan.trace);
   read_ahead(workspace, scan);
-  const bool held = scan.texts.contains(path) || scan.analyzed.facts.contains(path);
+  // Each map the step takes from is searched once for the file.
+  const auto buffer = scan.texts.find(path);
+  const auto analyzed = scan.analyzed.facts.find(path);
+  const bool held = buffer != scan.texts.end() || analyzed != scan.analyzed.facts.end();
 
   std::string text;
   std::optional<ReadAhead> ahead;
   const auto reading = scan.trace.now();
-  if (auto found = scan.texts.find(path); found != scan.texts.end()) {
-    text = std::move(found->second);
-    scan.texts.erase(found);
+  if (buffer != scan.texts.end()) {
+    text = std::move(buffer->second);
+    scan.texts.erase(buffer);
   } else if ((ahead = take_ahead(scan, path))) {
     text = std::move(ahead->text);
     scan.trace.read += ahead->read_ms;
@@ -252,9 +255,9 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
 
   std::optional<FileFacts> facts;
   std::optional<std::vector<std::string>> words;
-  if (auto found = scan.analyzed.facts.find(path); found != scan.analyzed.facts.end()) {
-    facts = std::move(found->second);
-    scan.analyzed.facts.erase(found);
+  if (analyzed != scan.analyzed.facts.end()) {
+    facts = std::move(analyzed->second);
+    scan.analyzed.facts.erase(analyzed);
   }
   if (auto found = scan.analyzed.words.find(path); found != scan.analyzed.words.end()) {
     words = std::move(found->second);
@@ -269,12 +272,12 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
     checksum = workspace.cache.record(*facts, text);
-  } else if (std::optional<tarvex_project::index_cache::Record> record =
-                 ahead ? workspace.cache.take_hashed(path, ahead->hash) : workspace.cache.take(path, text)) {
+  } else if (std::optional<tarvex_project::index_cache::Entry> entry =
+                 workspace.cache.take_hashed(path, ahead ? ahead->hash : base::fnv1a(text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
-    checksum = workspace.cache.checksum_of(path);
-    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, *std::move(record));
+    checksum = entry->checksum;
+    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, std::move(entry->record));
     undecoded = true;
     facts = FileFacts{.path = path};
   } else {
