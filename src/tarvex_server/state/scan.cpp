@@ -215,7 +215,9 @@ void read_ahead(Workspace& workspace, Scan& scan) {
 
 // What was read ahead for the file, none when nothing was or the worker could not read it.
 std::optional<ReadAhead> take_ahead(Scan& scan, const base::Path& path) {
-  const auto found = scan.ahead.find(path);
+  // Past the open files and their neighbours the list is in path order, so the file is mostly the first in hand.
+  const bool first = !scan.ahead.empty() && scan.ahead.begin()->first == path;
+  const auto found = first ? scan.ahead.begin() : scan.ahead.find(path);
   if (found == scan.ahead.end()) return std::nullopt;
   base::Pool::Task<std::optional<ReadAhead>> task = std::move(found->second);
   scan.ahead.erase(found);
