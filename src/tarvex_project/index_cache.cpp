@@ -59,10 +59,10 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, 
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }
 
-IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory) {
+IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::Pool* pool) {
   ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName)))};
   ahead.stamp = stamp_of(ahead.file);
-  ahead.bytes = loader::read_cache_bytes(ahead.file);
+  ahead.lines = loader::read_cache(loader::read_cache_bytes(ahead.file), pool);
   return ahead;
 }
 
@@ -91,8 +91,7 @@ void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
   const bool read_already = ahead && ahead->file == file && ahead->stamp && ahead->stamp == before;
-  loader::CacheLines read =
-      read_already ? loader::read_cache(std::move(ahead->bytes), pool) : loader::read_cache(file, pool);
+  loader::CacheLines read = read_already ? std::move(ahead->lines) : loader::read_cache(file, pool);
 
   counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
   const Path* previous = nullptr;
@@ -120,7 +119,9 @@ void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
 
 const index_cache::Entry* IndexCache::entry_for(const Path& path, std::uint64_t content_hash) {
   const Timer timer;
-  const auto found = map_.find(path);
+  const std::optional<Map::iterator>& hinted = after_found_.at;
+  const auto found = hinted && *hinted != map_.end() && (*hinted)->first == path ? *hinted : map_.find(path);
+  if (found != map_.end()) after_found_.at = std::next(found);
   const bool current = found != map_.end() && found->second.hash == content_hash;
   statistics_.lookup_ns += timer.elapsed_ns();
   return current ? &found->second : nullptr;
@@ -137,13 +138,14 @@ std::optional<FileFacts> IndexCache::cached_facts(const Path& path, std::string_
 }
 
 std::optional<index_cache::Record> IndexCache::take(const Path& path, std::string_view text) {
-  return take_hashed(path, base::fnv1a(text));
+  std::optional<index_cache::Entry> entry = take_hashed(path, base::fnv1a(text));
+  return entry ? std::optional(std::move(entry->record)) : std::nullopt;
 }
 
-std::optional<index_cache::Record> IndexCache::take_hashed(const Path& path, std::uint64_t content_hash) {
+std::optional<index_cache::Entry> IndexCache::take_hashed(const Path& path, std::uint64_t content_hash) {
   const index_cache::Entry* entry = entry_for(path, content_hash);
   ++(entry ? statistics_.hits : statistics_.misses);
-  return entry ? std::optional(entry->record) : std::nullopt;
+  return entry ? std::optional(*entry) : std::nullopt;
 }
 
 std::optional<FileFacts> IndexCache::decode_taken(const Path& path, std::string_view record) {
@@ -160,11 +162,6 @@ void IndexCache::count_decoded(std::string_view record, bool decoded, std::uint6
     --statistics_.hits;
     ++statistics_.misses;
   }
-}
-
-std::optional<std::uint64_t> IndexCache::checksum_of(const Path& path) const {
-  const auto found = map_.find(path);
-  return found == map_.end() ? std::nullopt : std::optional(found->second.checksum);
 }
 
 namespace {
@@ -278,6 +275,7 @@ void IndexCache::rewrite() {
   if (!os::create_directories(*dir_)) return;
   ignore_everything_in(*dir_);
   const std::size_t held = map_.size();
+  after_found_.at.reset();
   std::erase_if(map_, [](const auto& entry) { return !exists(entry.first); });
   stamp_.reset();
   const bool written_already = mirrors_map_ && map_.size() == held && size_of(file_path()) == mirrored_size_;

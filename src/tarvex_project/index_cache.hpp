@@ -16,6 +16,7 @@
 #include "base/os/append.hpp"
 #include "base/path.hpp"
 #include "base/pool.hpp"
+#include "tarvex_project/loader.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_project {
@@ -97,15 +98,15 @@ class IndexCache {
   // compacted; otherwise the file is read afresh.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
-  // The file of `directory` read ahead of its load, as a start reads it while it walks the sources. A load of that
-  // directory takes its bytes for the file's when the file's size and modification time are still those they were
-  // read with.
+  // The file of `directory` read and its lines checked ahead of its load, as a start does while it waits or walks
+  // the sources (on the pool when one is given). A load of that directory takes these lines for the file's when the
+  // file's size and modification time are still those they were read with.
   struct ReadAhead {
     base::Path file;
     std::optional<index_cache::Stamp> stamp;
-    std::shared_ptr<const std::string> bytes;
+    loader::CacheLines lines;
   };
-  static ReadAhead read_ahead(const base::Path& directory);
+  static ReadAhead read_ahead(const base::Path& directory, base::Pool* pool = nullptr);
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool,
                          std::optional<ReadAhead> ahead);
 
@@ -120,8 +121,8 @@ class IndexCache {
   // as a hit, or as a miss. Decoding it with `decode_taken` turns the hit into a miss when it does not decode to a
   // digest of `path`.
   std::optional<index_cache::Record> take(const base::Path& path, std::string_view text);
-  // The same for a text of which the caller knows the content hash.
-  std::optional<index_cache::Record> take_hashed(const base::Path& path, std::uint64_t content_hash);
+  // The same for a text of which the caller knows the content hash, with the record's checksum: the whole entry.
+  std::optional<index_cache::Entry> take_hashed(const base::Path& path, std::uint64_t content_hash);
   std::optional<vlog_semantic::workspace::FileFacts> decode_taken(const base::Path& path, std::string_view record);
   // Counts a decoding of a taken record that the caller made itself (`loader::decode`), as `decode_taken` would.
   void count_decoded(std::string_view record, bool decoded, std::uint64_t ns);
@@ -135,8 +136,6 @@ class IndexCache {
   // Keeps a record that `encode` made, as `record` does, counting `encode_ns` as the time it took.
   std::optional<std::uint64_t> keep(const base::Path& path, std::optional<index_cache::Encoded> encoded,
                                     std::uint64_t encode_ns);
-  // The checksum of the record held for `path`.
-  std::optional<std::uint64_t> checksum_of(const base::Path& path) const;
 
   // Rewrites the file sorted, one line per path that still exists, unless it is compact and current already.
   void compact();
@@ -147,6 +146,20 @@ class IndexCache {
   const std::map<base::Path, index_cache::Entry>& entries() const { return map_; }
 
  private:
+  using Map = std::map<base::Path, index_cache::Entry>;
+  // The entry after the one a lookup found last. A move of the cache forgets it on both sides, as its iterator
+  // belongs to the map that moved.
+  struct AfterFound {
+    AfterFound() = default;
+    AfterFound(AfterFound&& other) noexcept { other.at.reset(); }
+    AfterFound& operator=(AfterFound&& other) noexcept {
+      at.reset();
+      other.at.reset();
+      return *this;
+    }
+    std::optional<Map::iterator> at;
+  };
+
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
   const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
@@ -162,7 +175,9 @@ class IndexCache {
   std::optional<index_cache::Stamp> stamp_;  // none when cleared
   index_cache::LoadCounters counters_;
   // Ordered by path, so that nothing written depends on hash order.
-  std::map<base::Path, index_cache::Entry> map_;
+  Map map_;
+  // A scan looks its files up mostly in path order, as the map holds them, so a lookup tries this entry first.
+  AfterFound after_found_;
   index_cache::Statistics statistics_;
   bool header_ok_ = false;
   // The file holds the header and then the map's lines in path order, as a compaction writes it, and it has the

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,42 @@ TEST_F(IndexCacheTest, CompactionSortsAndDropsVanishedFiles) {
   EXPECT_EQ(stored(), header() + line_of(a, "a") + line_of(c, "c"));
 }
 
+// Lookups come mostly in path order but not only: each finds its own path's record whatever came before it, also
+// after a compaction dropped the entry that followed the last one found, and in a cache moved or loaded anew.
+TEST_F(IndexCacheTest, EachLookupFindsItsOwnRecordInAnyOrder) {
+  dir_.write("d.sv", "module m; endmodule\n");
+  std::map<std::string, FileFacts> records;
+  std::string lines = header();
+  for (const char* name : {"a.sv", "b.sv", "c.sv", "d.sv"}) {
+    records.emplace(name, facts_of(path(name), name));
+    lines += line_of(records.at(name), name);
+  }
+  store(lines);
+  const auto expect_takes = [&](IndexCache& cache, const std::vector<std::string>& order) {
+    for (const std::string& name : order) {
+      SCOPED_TRACE(name);
+      const std::string text = name == "missing.sv" ? "" : name;
+      const std::optional<FileFacts> found = cache.cached_facts(Path(path(name)), text);
+      const auto record = records.find(name);
+      EXPECT_EQ(found, record == records.end() ? std::nullopt : std::optional(record->second));
+    }
+  };
+  IndexCache cache = load();
+  expect_takes(cache, {"a.sv", "b.sv", "c.sv", "d.sv", "b.sv", "b.sv", "d.sv", "a.sv", "missing.sv", "c.sv"});
+  expect_takes(cache, {"b.sv"});
+  // The entry after the one found last goes.
+  std::filesystem::remove(path("c.sv"));
+  records.erase("c.sv");
+  cache.compact();
+  expect_takes(cache, {"c.sv", "d.sv", "a.sv", "b.sv", "c.sv", "d.sv"});
+  expect_takes(cache, {"a.sv"});
+  IndexCache moved = std::move(cache);
+  expect_takes(moved, {"b.sv", "d.sv", "a.sv"});
+  expect_takes(moved, {"a.sv"});
+  IndexCache again = load(std::move(moved));
+  expect_takes(again, {"b.sv", "a.sv", "d.sv", "c.sv"});
+}
+
 // A fresh file that records filled in path order is compact already and stays as it is; any other history still
 // ends in one sorted line per existing path, written anew.
 TEST_F(IndexCacheTest, CompactionRewritesOnlyWhatIsNotCompactAlready) {
@@ -215,8 +254,8 @@ TEST_F(IndexCacheTest, ALoadTakesTheBytesReadAheadOnlyWhileTheFileIsAsTheyWereRe
   // What was read ahead stands for the file: bytes other than the file's show that they were taken.
   const auto ahead_of = [&](const Path& directory) {
     IndexCache::ReadAhead ahead = IndexCache::read_ahead(directory);
-    EXPECT_EQ(*ahead.bytes, stored());
-    ahead.bytes = std::make_shared<const std::string>(header() + line_of(b, "b"));
+    EXPECT_EQ(*ahead.lines.bytes, stored());
+    ahead.lines = tarvex_project::loader::read_cache(std::make_shared<const std::string>(header() + line_of(b, "b")));
     return ahead;
   };
   const auto load_with = [&](std::optional<IndexCache::ReadAhead> ahead) {

@@ -90,6 +90,8 @@ void wait_for_first_open(Server& server) {
   while (server.workspace.documents().empty() && Clock::now() <= deadline) {
     base::Result<Message, protocol::RecvTimeoutError> first = server.queue.recv_until(deadline);
     if (!first) break;
+    // What the message tells, a file changed or a document opened, may be what the walk had passed already.
+    server.workspace.forget_walk_ahead();
     if (!serve_in_wait(server, std::move(*first))) break;
   }
 }
@@ -105,11 +107,14 @@ void replay_set_aside(Server& server) {
 void start_up(Server& server) {
   if (server.flags.configuration) {
     wait_for_configuration(server);
-    // The answer has chosen the index cache the first scan opens, so it is read while the start waits; the scan
-    // takes it only if it opens that file and the file is still as it was read.
+    // The answer has chosen the index cache the first scan opens and the excludes of its walk, so both are read
+    // while the start waits; the scan takes the cache only if it opens that file and the file is still as it was
+    // read, and the walk only if nothing came meanwhile and it walks the same directories with the same excludes.
+    const bool waits_for_open =
+        !server.schedule.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty();
+    if (waits_for_open) server.workspace.walk_ahead();
     if (!server.schedule.stopping) server.workspace.read_store_ahead();
-    if (!server.schedule.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty())
-      wait_for_first_open(server);
+    if (waits_for_open) wait_for_first_open(server);
     server.schedule.staging = false;
     server.schedule.rescan_wanted = false;
     if (!server.schedule.stopping) replay_set_aside(server);

@@ -95,6 +95,14 @@ bool Walking::step(std::size_t budget) {
   return !current_ && next_ == pending_.size();
 }
 
+std::pair<Walking::Outcome, std::size_t> Walking::whole(std::vector<Directory> pending, std::uint64_t max_size) {
+  Walking walking(std::move(pending), tarvex_core::DirectoryTracker(), max_size);
+  while (!walking.step(std::numeric_limits<std::size_t>::max())) {
+  }
+  const std::size_t begun = walking.directories_begun();
+  return {std::move(walking).finish(), begun};
+}
+
 Walking::Outcome Walking::finish() && {
   discover::sort_found(found_);
   // The walk knows where each file that is no link stands; the rest share few directories, each resolved once.

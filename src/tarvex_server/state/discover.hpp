@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/function_ref.hpp"
@@ -48,6 +49,8 @@ class Walking {
   struct Directory {
     base::Path path;
     std::vector<std::string> excludes;
+
+    bool operator==(const Directory&) const = default;
   };
 
   struct Outcome {
@@ -58,6 +61,8 @@ class Walking {
   };
 
   Walking(std::vector<Directory> pending, tarvex_core::DirectoryTracker tracker, std::uint64_t max_size);
+  // The whole walk in one go, with the number of directories it began.
+  static std::pair<Outcome, std::size_t> whole(std::vector<Directory> pending, std::uint64_t max_size);
 
   // At most `budget` units of work and at least one; true when the walk is over.
   bool step(std::size_t budget);

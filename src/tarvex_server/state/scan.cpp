@@ -115,6 +115,16 @@ struct Notes {
   }
 };
 
+// The file set of a whole walk into the scan, which then takes its files.
+void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watcher watcher,
+               ScanTrace::Clock::time_point from) {
+  Notes notes{watcher};
+  Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
+                                    outcome.max_size, std::ref(notes), false, &scan.trace);
+  scan.trace.add(&ScanTrace::discovery, from);
+  scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+}
+
 void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::Clock::time_point slice_start) {
   if (!scan.walking) return;
   const auto from = ScanTrace::Clock::now();
@@ -126,15 +136,21 @@ void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::
     const auto sorting = scan.trace.now();
     Walking::Outcome outcome = std::move(*scan.walking).finish();
     scan.trace.add(&ScanTrace::sort, sorting);
-    Notes notes{watcher};
-    Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
-                                      outcome.max_size, std::ref(notes), false, &scan.trace);
-    scan.trace.add(&ScanTrace::discovery, from);
-    scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+    land_walk(workspace, scan, std::move(outcome), watcher, from);
   } else {
     scan.trace.add(&ScanTrace::discovery, from);
   }
   scan.trace.slice_took(slice_start);
+}
+
+// The directories a walk of the scope starts from, each with the excludes in force for it.
+std::vector<Walking::Directory> walk_roots(const Workspace& workspace, const std::vector<base::Path>& directories) {
+  tarvex_core::Discovery discovery;
+  std::vector<Walking::Directory> roots;
+  for (const base::Path& directory : directories) {
+    roots.push_back({directory, workspace.walk_excludes(discovery, directory)});
+  }
+  return roots;
 }
 
 double milliseconds_since(ScanTrace::Clock::time_point from) {
@@ -222,7 +238,9 @@ void read_ahead(Workspace& workspace, Scan& scan) {
 
 // What was read ahead for the file, none when nothing was or the worker could not read it.
 std::optional<ReadAhead> take_ahead(Scan& scan, const base::Path& path) {
-  const auto found = scan.ahead.find(path);
+  // Past the open files and their neighbours the list is in path order, so the file is mostly the first in hand.
+  const bool first = !scan.ahead.empty() && scan.ahead.begin()->first == path;
+  const auto found = first ? scan.ahead.begin() : scan.ahead.find(path);
   if (found == scan.ahead.end()) return std::nullopt;
   base::Pool::Task<std::optional<ReadAhead>> task = std::move(found->second);
   scan.ahead.erase(found);
@@ -235,14 +253,17 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const base::Path& path = scan.work_list[position];
   workspace.open_store(&scan.trace);
   read_ahead(workspace, scan);
-  const bool held = scan.texts.contains(path) || scan.analyzed.facts.contains(path);
+  // Each map the step takes from is searched once for the file.
+  const auto buffer = scan.texts.find(path);
+  const auto analyzed = scan.analyzed.facts.find(path);
+  const bool held = buffer != scan.texts.end() || analyzed != scan.analyzed.facts.end();
 
   std::string text;
   std::optional<ReadAhead> ahead;
   const auto reading = scan.trace.now();
-  if (auto found = scan.texts.find(path); found != scan.texts.end()) {
-    text = std::move(found->second);
-    scan.texts.erase(found);
+  if (buffer != scan.texts.end()) {
+    text = std::move(buffer->second);
+    scan.texts.erase(buffer);
   } else if ((ahead = take_ahead(scan, path))) {
     ++scan.trace.read_ahead;
     text = std::move(ahead->text);
@@ -260,9 +281,9 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
 
   std::optional<FileFacts> facts;
   std::optional<std::vector<std::string>> words;
-  if (auto found = scan.analyzed.facts.find(path); found != scan.analyzed.facts.end()) {
-    facts = std::move(found->second);
-    scan.analyzed.facts.erase(found);
+  if (analyzed != scan.analyzed.facts.end()) {
+    facts = std::move(analyzed->second);
+    scan.analyzed.facts.erase(analyzed);
   }
   if (auto found = scan.analyzed.words.find(path); found != scan.analyzed.words.end()) {
     words = std::move(found->second);
@@ -277,12 +298,12 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     event(IndexEvent::Kind::Analyzed);
     ++scan.trace.buffer_files;
     checksum = workspace.cache.record(*facts, text);
-  } else if (std::optional<tarvex_project::index_cache::Record> record =
-                 ahead ? workspace.cache.take_hashed(path, ahead->hash) : workspace.cache.take(path, text)) {
+  } else if (std::optional<tarvex_project::index_cache::Entry> entry =
+                 workspace.cache.take_hashed(path, ahead ? ahead->hash : base::fnv1a(text))) {
     ++scan.cached;
     event(IndexEvent::Kind::Cached);
-    checksum = workspace.cache.checksum_of(path);
-    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, *std::move(record));
+    checksum = entry->checksum;
+    scan.undecoded.insert_or_assign(scan.undecoded.end(), path, std::move(entry->record));
     undecoded = true;
     facts = FileFacts{.path = path};
   } else {
@@ -366,13 +387,12 @@ std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::sp
   return checksums;
 }
 
-// What the index image keeps, in this order.
-enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
-
-// What a start from the cache takes from the index image: the index, and the completion store, which a worker reads
-// from its own copy of the store's part while the pool reads the index.
+// What a start from the cache takes from the index image: the index, and the completion store, read ahead with the
+// image when the image read ahead is the one that fits, else read by a worker from its own copy of the store's part
+// while the pool reads the index.
 struct FromImage {
   tarvex_project::loader::Matched matched;
+  std::optional<Candidates> store;
   base::Pool::Task<std::optional<Candidates>> candidates;
 };
 
@@ -380,7 +400,7 @@ struct FromImage {
 // index order, as their image resolved it, without building its tables or decoding a record. None, the scan's
 // records left as they were, when no image fits.
 std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
-  std::optional<tarvex_project::loader::ImageAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
+  std::optional<Workspace::ImageReadAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it.
@@ -404,21 +424,30 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
     return digests;
   };
   base::Pool& pool = workspace.scan_pool();
+  const std::string_view names[] = {tarvex_project::IndexImageName};
+  // The match takes the image read ahead exactly when it was written for these records; any other image it reads
+  // afresh, and its store with it.
+  std::optional<Candidates> store;
+  std::optional<tarvex_project::loader::ImageAhead> image_ahead;
+  if (ahead) {
+    if (ahead->image.name == names[0] && ahead->image.image.written_for(*checksums)) store = std::move(ahead->store);
+    image_ahead = std::move(ahead->image);
+  }
   base::Pool::Task<std::optional<Candidates>> candidates;
   const auto read_candidates = [&](const tarvex_project::IndexImage& image) {
+    if (store) return;
     candidates =
-        pool.submit([store = std::string(image.parts[CandidateStore])] { return Candidates::from_image(store); });
+        pool.submit([part = std::string(image.parts[CandidateStore])] { return Candidates::from_image(part); });
   };
-  const std::string_view names[] = {tarvex_project::IndexImageName};
   std::optional<tarvex_project::loader::Matched> matched = tarvex_project::loader::match_image(
-      std::move(ahead), *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
+      std::move(image_ahead), *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);
   if (!matched) return std::nullopt;
-  return FromImage{.matched = *std::move(matched), .candidates = std::move(candidates)};
+  return FromImage{.matched = *std::move(matched), .store = std::move(store), .candidates = std::move(candidates)};
 }
 
 // False when the image's store cannot be read.
 bool adopt_candidates(Workspace& workspace, FromImage& image) {
-  std::optional<Candidates> candidates = image.candidates.take();
+  std::optional<Candidates> candidates = image.store ? std::move(image.store) : image.candidates.take();
   if (!candidates) return false;
   workspace.candidates = *std::move(candidates);
   return true;
@@ -931,15 +960,19 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     return scan;
   }
   if (const auto directories = directories_to_walk(workspace)) {
-    tarvex_core::Discovery discovery;
-    std::vector<Walking::Directory> pending;
-    for (const base::Path& directory : *directories) {
-      pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-    }
+    std::vector<Walking::Directory> pending = walk_roots(workspace, *directories);
     trace.add(&ScanTrace::config, discovering);
     trace.add(&ScanTrace::discovery, discovering);
     Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
     workspace.read_store_ahead();
+    const auto walking = ScanTrace::Clock::now();
+    if (auto walked = workspace.take_walk_ahead(pending)) {
+      scan.trace.walk_dirs += walked->second;
+      scan.trace.add(&ScanTrace::walk, walking);
+      land_walk(workspace, scan, std::move(walked->first), watcher, walking);
+      scan.trace.slice_took(step_start);
+      return scan;
+    }
     scan.walking.emplace(std::move(pending), tarvex_core::DirectoryTracker(), workspace.settings.max_file_size);
     walk_a_slice(workspace, scan, watcher, step_start);
     return scan;
@@ -955,6 +988,24 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
 base::Pool& Workspace::scan_pool() {
   if (!scan_pool_) scan_pool_ = std::make_shared<base::Pool>(scan_threads.value_or(0));
   return *scan_pool_;
+}
+
+void Workspace::walk_ahead() {
+  walk_ahead_ = {};
+  if (scan_count != 0 || !documents_.empty() || !opened.empty() || scan_pool().threads() == 1) return;
+  const std::optional<std::vector<base::Path>> directories = directories_to_walk(*this);
+  if (!directories) return;
+  walk_ahead_of_ = walk_roots(*this, *directories);
+  walk_ahead_cap_ = settings.max_file_size;
+  walk_ahead_ = scan_pool().submit(
+      [directories = walk_ahead_of_, cap = walk_ahead_cap_] { return Walking::whole(directories, cap); });
+}
+
+std::optional<std::pair<Walking::Outcome, std::size_t>> Workspace::take_walk_ahead(
+    const std::vector<Walking::Directory>& directories) {
+  base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk = std::exchange(walk_ahead_, {});
+  if (!walk.valid() || directories != walk_ahead_of_ || settings.max_file_size != walk_ahead_cap_) return std::nullopt;
+  return walk.take();
 }
 
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {

@@ -145,17 +145,24 @@ void Workspace::read_store_ahead() {
   base::Pool& pool = scan_pool();
   image_ahead_ = {};
   if (index().path_count() == 0) {
-    image_ahead_ = pool.submit([directory = *directory, pool = &pool] {
-      return tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool);
+    // The store is read after the image on the same worker: the start wants it only at the scan's end.
+    image_ahead_ = pool.submit([directory = *directory, pool = &pool]() -> std::optional<ImageReadAhead> {
+      std::optional<tarvex_project::loader::ImageAhead> image =
+          tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool);
+      if (!image) return std::nullopt;
+      std::optional<Candidates> store;
+      if (image->image.parts.size() > CandidateStore)
+        store = Candidates::from_image(image->image.parts[CandidateStore]);
+      return ImageReadAhead{.image = *std::move(image), .store = std::move(store)};
     });
   }
-  store_ahead_ =
-      pool.submit([directory = *std::move(directory)] { return tarvex_project::IndexCache::read_ahead(directory); });
+  store_ahead_ = pool.submit([directory = *std::move(directory), pool = &pool] {
+    return tarvex_project::IndexCache::read_ahead(directory, pool);
+  });
 }
 
-std::optional<tarvex_project::loader::ImageAhead> Workspace::take_image_ahead(
-    const std::optional<base::Path>& directory) {
-  base::Pool::Task<std::optional<tarvex_project::loader::ImageAhead>> ahead = std::move(image_ahead_);
+std::optional<Workspace::ImageReadAhead> Workspace::take_image_ahead(const std::optional<base::Path>& directory) {
+  base::Pool::Task<std::optional<ImageReadAhead>> ahead = std::move(image_ahead_);
   if (!ahead.valid() || !directory || store_ahead_dir_ != directory) return std::nullopt;
   return ahead.take();
 }

@@ -23,6 +23,7 @@
 #include "tarvex_project/mentions.hpp"
 #include "tarvex_server/state/candidates.hpp"
 #include "tarvex_server/state/caret_index.hpp"
+#include "tarvex_server/state/discover.hpp"
 #include "tarvex_server/state/document.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/port_grace.hpp"
@@ -33,6 +34,9 @@
 #include "vlog_semantic/workspace/index.hpp"
 
 namespace tarvex_server::state {
+
+// What the language server's index image keeps, in this order.
+enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
 
 using vlog_semantic::workspace::FileFacts;
 using vlog_semantic::workspace::FileId;
@@ -133,8 +137,22 @@ class Workspace {
   // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks
   // or the start waits for the first open; and its index image too while the index is empty.
   void read_store_ahead();
+  // Walks the directories of the first scan on a worker while the start waits for the first open, with the settings
+  // in force now. Only a start that has nothing open yet walks ahead.
+  void walk_ahead();
+  // Something that the walk begun ahead may not have seen has happened meanwhile, such as a message served.
+  void forget_walk_ahead() { walk_ahead_ = {}; }
+  // The walk begun ahead, when it walked exactly these directories with these excludes and the size cap in force;
+  // none else, and the walk is dropped.
+  std::optional<std::pair<Walking::Outcome, std::size_t>> take_walk_ahead(
+      const std::vector<Walking::Directory>& directories);
+  // An index image read ahead, with the completion store it keeps, read after it on the same worker.
+  struct ImageReadAhead {
+    tarvex_project::loader::ImageAhead image;
+    std::optional<Candidates> store;  // none when the image keeps none that reads
+  };
   // The index image read ahead, when it is of `directory`; none else, and what was read ahead is dropped.
-  std::optional<tarvex_project::loader::ImageAhead> take_image_ahead(const std::optional<base::Path>& directory);
+  std::optional<ImageReadAhead> take_image_ahead(const std::optional<base::Path>& directory);
   bool store_pending() const { return pending_store_.has_value(); }
   tarvex_project::IndexCache cache;
   // What the log is to be told of the cache files since last asked: each file that is no regular file, once.
@@ -202,8 +220,12 @@ class Workspace {
   // The cache file and the index image of `store_ahead_dir_`, read on a worker while a first scan walks, for the step
   // that opens the store.
   base::Pool::Task<tarvex_project::IndexCache::ReadAhead> store_ahead_;
-  base::Pool::Task<std::optional<tarvex_project::loader::ImageAhead>> image_ahead_;
+  base::Pool::Task<std::optional<ImageReadAhead>> image_ahead_;
   std::optional<base::Path> store_ahead_dir_;
+  // The walk of `walk_ahead_of_` with the cap `walk_ahead_cap_`, begun while the start waits, for the first scan.
+  base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk_ahead_;
+  std::vector<Walking::Directory> walk_ahead_of_;
+  std::uint64_t walk_ahead_cap_ = 0;
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;

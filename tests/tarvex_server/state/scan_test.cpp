@@ -1,9 +1,12 @@
 #include "tarvex_server/state/scan.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,48 @@ TEST(Scan, ACacheReadAheadIsTakenOnlyByAScanOfItsDirectory) {
   EXPECT_EQ(scanned_after_move("../cache", "../elsewhere"), (std::vector<std::string>{"indexing p/a.sv"}));
 }
 
+// The walk that a start begins while it waits is taken by the first scan only when the directories, their excludes
+// and the size cap are those in force when the scan begins; else the scan walks afresh.
+TEST(Scan, AWalkBegunAheadIsTakenOnlyWithTheExcludesAndCapInForce) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"},
+                        {"p/b.sv", "module b; endmodule // a longer file\n"},
+                        {"p/tarvex.toml", ""}});
+  struct Case {
+    const char* what;
+    std::function<void(Workspace&)> change;
+    bool walked_ahead;
+    std::vector<std::string> indexed;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Workspace&) {}, true, {"p/a.sv", "p/b.sv"}},
+      {"the client's excludes", [](Workspace& workspace) { workspace.settings.exclude = {"b.sv"}; }, false, {"p/a.sv"}},
+      {"the size cap", [](Workspace& workspace) { workspace.settings.max_file_size = 24; }, false, {"p/a.sv"}},
+      {"the configuration's excludes",
+       [&](Workspace&) { dir.write("p/tarvex.toml", "exclude = [\"a.sv\"]\n"); },
+       false,
+       {"p/b.sv"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    dir.write("p/tarvex.toml", "");
+    Workspace workspace;
+    workspace.roots = {base::Path(dir.absolute("p"))};
+    workspace.settings.scope_is_workspace = true;
+    workspace.settings.max_file_size = 0;
+    workspace.scan_threads = 4;
+    workspace.walk_budget = 1;  // a walk of its own takes many steps
+    workspace.walk_ahead();
+    each.change(workspace);
+    const auto ignore = [](const IndexEvent&) {};
+    Scan scan = begin_scan(workspace, ignore);
+    EXPECT_EQ(!scan.walking, each.walked_ahead);
+    while (scan_step(workspace, scan, ignore)) {
+    }
+    finish_scan(workspace, std::move(scan));
+    EXPECT_EQ(indexed(workspace, dir), each.indexed);
+  }
+}
+
 // The index and the candidate store that a start from the cache builds must be those built afresh from the same
 // records.
 void expect_built_afresh(const Workspace& workspace, const std::string& when) {
@@ -254,6 +299,30 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
     EXPECT_EQ(references_to(*restarted, "a"), 1u);
     expect_built_afresh(*restarted, "a damaged image");
   }
+}
+
+// The completion store read ahead with an image goes only with that image: a start whose image was written again
+// after it was read ahead takes the store of the image it matches.
+TEST(Scan, AStoreReadAheadIsTakenOnlyWithItsImage) {
+  support::TempDir dir({{"p/a.sv", "module a; endmodule\n"}, {"p/b.sv", "module b; a u(); endmodule\n"}});
+  const auto configured = [&] {
+    auto workspace = std::make_unique<Workspace>();
+    workspace->roots = {base::Path(dir.absolute("p"))};
+    workspace->settings.scope_is_workspace = true;
+    workspace->settings.cache_path = base::Path("../cache");
+    workspace->scan_threads = 4;
+    return workspace;
+  };
+  scan_watched(*configured(), dir);
+  const auto restarted = configured();
+  restarted->read_store_ahead();
+  // A worker reads the image and its store meanwhile; another start then writes an image of other records.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  dir.write("p/a.sv", "module a2; endmodule\n");
+  scan_watched(*configured(), dir);
+  EXPECT_EQ(scan_watched(*restarted, dir).events, (std::vector<std::string>{"cached p/a.sv", "cached p/b.sv"}));
+  EXPECT_EQ(restarted->cache.statistics().decoded_bytes, 0u) << "the image written last fits";
+  expect_built_afresh(*restarted, "an image written after the read ahead");
 }
 
 TEST(Scan, FilelistDecidesTheFilesAndItsIncludeDirectories) {

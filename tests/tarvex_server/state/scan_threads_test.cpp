@@ -31,11 +31,13 @@ struct Outcome {
 
 // How a scan runs besides its steps: after `open_after` file steps, a document is opened on `opened` with another
 // text, and every `publish_every` steps what it indexed so far is published, as the server does between steps.
+// With `walk_ahead` the walk is begun before the scan, as the server's start does while it waits.
 struct Between {
   std::optional<std::size_t> open_after;
   std::string opened;
   std::optional<std::size_t> publish_every;
   std::optional<std::size_t> window;  // files kept read ahead
+  bool walk_ahead = false;
 };
 
 // One scan to its end.
@@ -51,6 +53,7 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   const auto watch = [&](const IndexEvent& event) {
     outcome.events.push_back(fmt::format("{} {} {}", static_cast<int>(event.kind), event.position, event.path.bytes()));
   };
+  if (between.walk_ahead) workspace.walk_ahead();
   Scan scan = begin_scan(workspace, watch);
   while (scan.walking) scan_step(workspace, scan, watch);
   std::size_t steps = 0;
@@ -104,6 +107,11 @@ TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
     expect_same(scan_once(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
     std::filesystem::remove(dir.absolute(cache + "/" + std::string(tarvex_project::IndexImageName)));
     expect_same(scan_once(dir, threads, cache), decoded, fmt::format("decoding on {} threads", threads));
+    const std::string ahead = fmt::format("ahead{}", threads);
+    expect_same(scan_once(dir, threads, ahead, {.walk_ahead = true}), cold,
+                fmt::format("cold, walked ahead, on {} threads", threads));
+    expect_same(scan_once(dir, threads, ahead, {.walk_ahead = true}), warm,
+                fmt::format("warm, walked ahead, on {} threads", threads));
   }
 }
 
