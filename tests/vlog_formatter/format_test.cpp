@@ -13,17 +13,24 @@ struct Case {
   Config config = {};
 };
 
-// Also formatted where the text stands, as the command line does with a file it read, instead of from a copy.
+// Also formatted where the text stands, as the command line does with a file it read, instead of from a copy, and
+// from a text given to the call, which tells whether the output differs from it.
 void expect_all(std::initializer_list<Case> cases) {
   for (const Case& next : cases) {
     EXPECT_EQ(shown(format_text(next.input, next.config)), next.expected) << next.input;
     EXPECT_EQ(shown(format_text_in_place(std::string(next.input), next.config)), next.expected) << next.input;
+    const auto taken = format_text_taken(std::string(next.input), next.config);
+    EXPECT_EQ(taken ? taken->text : taken.error().to_string(), next.expected) << next.input;
+    if (taken) {
+      EXPECT_EQ(taken->changed, next.input != next.expected) << next.input;
+    }
   }
 }
 
 TEST(Format, EndsOfTheText) {
   expect_all({
       {"", "\n"},
+      {"wire a;\n", "wire a;\n"},
       {" \n\n\t", "\n"},
       {"\n\nwire a;  \n\n\n", "wire a;\n"},
       {"wire a;\n\n\n// end", "wire a;\n\n// end\n"},

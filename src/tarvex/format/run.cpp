@@ -34,14 +34,18 @@ FileResult failed(std::string name, FormatErrorInfo error) {
   return {.name = std::move(name), .outcome = Failed, .error = std::move(error)};
 }
 
+// The result of a print or a check, which need not see the input.
+FileResult judged(std::string name, std::string_view formatted, bool changed, Action action) {
+  FileResult result{.name = std::move(name), .outcome = changed ? Changed : Unchanged};
+  if (action == Action::Print) result.output = formatted;
+  if (action == Action::Check && changed) result.output = fmt::format("would reformat: {}\n", result.name);
+  return result;
+}
+
 // The result of any action but a write, which the caller adds.
 FileResult compared(std::string name, std::string_view text, std::string_view formatted, Action action) {
-  FileResult result{.name = std::move(name), .outcome = formatted == text ? Unchanged : Changed};
-  if (action == Action::Print) result.output = formatted;
+  FileResult result = judged(std::move(name), formatted, formatted != text, action);
   if (action == Action::Diff) result.output = tarvex_core::unified_diff(result.name, text, formatted);
-  if (action == Action::Check && result.outcome == Changed) {
-    result.output = fmt::format("would reformat: {}\n", result.name);
-  }
   return result;
 }
 
@@ -49,11 +53,24 @@ tarvex_core::CacheEntry entry_for(std::uint64_t content_hash, const Job& job) {
   return {.content_hash = content_hash, .settings = tarvex_settings::settings_in_force(job.settings.formatter)};
 }
 
+// A print or a check of a whole file hands its text to the formatter, which lets it go before verifying the output.
+FileResult format_whole(std::string name, std::string text, const Job& job, Action action, bool cached) {
+  const auto formatted = format_contained_taken(std::move(text), job.settings.formatter);
+  if (!formatted) return failed(std::move(name), formatted.error());
+  FileResult result = judged(std::move(name), formatted->text, formatted->changed, action);
+  if (cached && !formatted->changed) result.verified_hash = base::fnv1a(formatted->text);
+  return result;
+}
+
 FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache) {
   const std::string name = job.path.display();
-  const Result<std::string> text = base::os::read_text(job.path);
+  Result<std::string> text = base::os::read_text(job.path);
   if (!text) return failed(name, FormatErrorInfo::io(text.error()));
   if (cache && cache->vouches_for(job.path, entry_for(base::fnv1a(*text), job))) return {name, Cached};
+  if (const Action action = action_for(options);
+      options.lines.empty() && (action == Action::Print || action == Action::Check)) {
+    return format_whole(name, *std::move(text), job, action, cache.has_value());
+  }
 
   const auto formatted = format_contained(*text, job.settings.formatter, options.lines);
   if (!formatted) return failed(name, formatted.error());
