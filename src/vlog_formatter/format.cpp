@@ -1,6 +1,7 @@
 #include "vlog_formatter/format.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "base/overloaded.hpp"
 #include "vlog_formatter/auto_style.hpp"
@@ -63,6 +64,9 @@ VerificationError diverged_with_tree(const vlog_parser::TokenList& input, std::s
   return compared ? error : std::move(compared).error();
 }
 
+// Lexing an input again costs less than holding its tokens through the rendering only where they take megabytes.
+constexpr std::size_t LargeTokens = std::size_t{1} << 20;
+
 // The text that is formatted. One that `stands` as it is through the call is lexed where it stands instead of copied;
 // one that the call `owns` is let go as soon as nothing needs it.
 struct Input {
@@ -84,22 +88,26 @@ base::Result<Reformatted, FormatError> format_parsed(const Input& input, std::op
     return Reformatted{.text = std::move(output), .changed = changed};
   }
   // Each step holds only what it needs, and gives its memory to the next step rather than back where it can, in pages
-  // that are touched already. The rendering needs the tree and the regions only: the input's tokens go before it, and
-  // are lexed again for the comparison into the tree's largest block. The tree only tells a comment that would move
-  // where to stand instead, so it goes before the texts are compared, and is parsed again should the comparison fail.
-  // Once the tokens compare, the input is no longer needed either: the room of its tokens takes the output's tree,
-  // and an input the call owns is let go. The output's tokens and tree refer to `output` itself, which stays as it is
-  // until they are gone.
-  parsed->tokens.tokens = {};
+  // that are touched already. The rendering needs the tree and the regions only: the tokens of a large input go
+  // before it, and are lexed again for the comparison into the tree's largest block, which otherwise takes the
+  // output's tokens. The tree only tells a comment that would move where to stand instead, so it goes before the
+  // texts are compared, and is parsed again should the comparison fail. Once the tokens compare, the input is no
+  // longer needed either: the room of its tokens takes the output's tree, and an input the call owns is let go. The
+  // output's tokens and tree refer to `output` itself, which stays as it is until they are gone.
+  const bool relex = parsed->tokens.tokens.size() * sizeof(vlog_parser::Token) >= LargeTokens;
+  if (relex) parsed->tokens.tokens = {};
   std::string output = render(config, *parsed);
   if (output == input.text) return Reformatted{.text = std::move(output), .changed = false};
+  vlog_parser::TokenList input_tokens = relex ? vlog_parser::TokenList{} : std::move(parsed->tokens);
   base::Arena arena = std::move(parsed->file.arena);
   base::Room tree_room = arena.release_largest();
   parsed.reset();
-  auto relexed = input.lex(std::move(tree_room));
-  base::ensure(relexed.has_value(), "a text that lexed once does not lex again");
-  vlog_parser::TokenList input_tokens = *std::move(relexed);
-  auto compared = verify_equivalence_in_place(input_tokens, output, {});
+  if (relex) {
+    auto relexed = input.lex(std::exchange(tree_room, {}));
+    base::ensure(relexed.has_value(), "a text that lexed once does not lex again");
+    input_tokens = *std::move(relexed);
+  }
+  auto compared = verify_equivalence_in_place(input_tokens, output, std::move(tree_room));
   if (!compared) return base::fail(diverged_with_tree(input_tokens, output, std::move(compared).error()));
   vlog_parser::TokenList tokens = *std::move(compared);
   arena.adopt(input_tokens.tokens.release_room());

@@ -59,19 +59,24 @@ TEST(Format, TokensNeverFuse) {
   });
 }
 
-// In a text this large each step of the verification takes over the memory of the one before it: the tree's block
-// holds the output's tokens, and the input's tokens the output's tree. A token lost or mixed up on the way would show
-// in the output or refuse it.
+// In a text this large each step of the verification takes over the memory of the one before it: the input's tokens
+// are lexed again into the tree's block, and their room holds the output's tree. A token lost or mixed up on the way
+// would show in the output or refuse it.
 TEST(Format, ALargeTextFormatsAsItsPartsDo) {
   std::string text;
   std::string expected;
-  for (int copy = 0; copy < 3000; ++copy) {
+  for (int copy = 0; copy < 6000; ++copy) {
     const std::string part = fmt::format(
         "module m{0}  (input a{0},output  b);\n  assign b=a{0}^ {0}; // keep {0}\n/* c */ endmodule\n", copy);
     text += (copy ? "\n" : "") + part;
     expected += (copy ? "\n" : "") + shown(format_text(part, {}));
   }
   EXPECT_EQ(shown(format_text(text, {})), expected);
+  EXPECT_EQ(shown(format_text_in_place(text, {})), expected);
+  const auto taken = format_text_taken(text, {});
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->text, expected);
+  EXPECT_TRUE(taken->changed);
 }
 
 TEST(Format, CommentsAndDirectivesSwallowNothing) {
