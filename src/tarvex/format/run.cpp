@@ -53,9 +53,15 @@ tarvex_core::CacheEntry entry_for(std::uint64_t content_hash, const Job& job) {
   return {.content_hash = content_hash, .settings = tarvex_settings::settings_in_force(job.settings.formatter)};
 }
 
+// Whether the input is needed after it is formatted, beside the output and whether that differs.
+bool needs_input(Action action, const Options& options) {
+  return !options.lines.empty() || (action != Action::Print && action != Action::Check);
+}
+
 // A print or a check of a whole file hands its text to the formatter, which lets it go before verifying the output.
-FileResult format_whole(std::string name, std::string text, const Job& job, Action action, bool cached) {
-  const auto formatted = format_contained_taken(std::move(text), job.settings.formatter);
+FileResult format_whole(std::string name, std::string text, const vlog_formatter::Config& config, Action action,
+                        bool cached) {
+  const auto formatted = format_contained_taken(std::move(text), config);
   if (!formatted) return failed(std::move(name), formatted.error());
   FileResult result = judged(std::move(name), formatted->text, formatted->changed, action);
   if (cached && !formatted->changed) result.verified_hash = base::fnv1a(formatted->text);
@@ -67,9 +73,8 @@ FileResult format_file(const Job& job, const Options& options, const std::option
   Result<std::string> text = base::os::read_text(job.path);
   if (!text) return failed(name, FormatErrorInfo::io(text.error()));
   if (cache && cache->vouches_for(job.path, entry_for(base::fnv1a(*text), job))) return {name, Cached};
-  if (const Action action = action_for(options);
-      options.lines.empty() && (action == Action::Print || action == Action::Check)) {
-    return format_whole(name, *std::move(text), job, action, cache.has_value());
+  if (const Action action = action_for(options); !needs_input(action, options)) {
+    return format_whole(name, *std::move(text), job.settings.formatter, action, cache.has_value());
   }
 
   const auto formatted = format_contained(*text, job.settings.formatter, options.lines);
@@ -114,15 +119,18 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
   return code;
 }
 
-FileResult format_stdin_text(const std::string& text, const Settings& settings, const Options& options) {
+FileResult format_stdin_text(std::string text, const Settings& settings, const Options& options) {
+  if (const Action action = action_for(options); !needs_input(action, options)) {
+    return format_whole(options.stdin_name(), std::move(text), settings.formatter, action, false);
+  }
   const auto formatted = format_contained(text, settings.formatter, options.lines);
   if (!formatted) return failed(options.stdin_name(), formatted.error());
   return compared(options.stdin_name(), text, *formatted, action_for(options));
 }
 
 Result<ExitCode> format_stdin(const Options& options, Console& console) {
-  const StdinInput input = TRY(read_stdin(options));
-  const FileResult result = input.text ? format_stdin_text(*input.text, input.settings, options)
+  StdinInput input = TRY(read_stdin(options));
+  const FileResult result = input.text ? format_stdin_text(*std::move(input.text), input.settings, options)
                                        : failed(options.stdin_name(), FormatErrorInfo::io(input.text.error()));
 
   const FormatReport report({&result, 1}, options);
