@@ -60,8 +60,8 @@ TEST(Format, TokensNeverFuse) {
 }
 
 // In a text this large each step of the verification takes over the memory of the one before it: the input's tokens
-// are lexed again into the tree's block, and their room holds the output's tree. A token lost or mixed up on the way
-// would show in the output or refuse it.
+// are lexed again into the tree's block, on a second thread where there is one, and their room holds the output's
+// tree. A token lost or mixed up on the way would show in the output or refuse it.
 TEST(Format, ALargeTextFormatsAsItsPartsDo) {
   std::string text;
   std::string expected;
@@ -73,10 +73,13 @@ TEST(Format, ALargeTextFormatsAsItsPartsDo) {
   }
   EXPECT_EQ(shown(format_text(text, {})), expected);
   EXPECT_EQ(shown(format_text_in_place(text, {})), expected);
-  const auto taken = format_text_taken(text, {});
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->text, expected);
-  EXPECT_TRUE(taken->changed);
+  base::Pool pool(2);
+  for (base::Pool* threads : {static_cast<base::Pool*>(nullptr), &pool}) {
+    const auto taken = format_text_taken(text, {}, threads);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->text, expected);
+    EXPECT_TRUE(taken->changed);
+  }
 }
 
 TEST(Format, CommentsAndDirectivesSwallowNothing) {
