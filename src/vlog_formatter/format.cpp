@@ -1,8 +1,10 @@
 #include "vlog_formatter/format.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "base/overloaded.hpp"
+#include "base/pool.hpp"
 #include "vlog_formatter/auto_style.hpp"
 #include "vlog_formatter/format/fmt.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -63,27 +65,81 @@ VerificationError diverged_with_tree(const vlog_parser::TokenList& input, std::s
   return compared ? error : std::move(compared).error();
 }
 
-Formatted format_parsed(std::string_view text, std::optional<ParsedSource> parsed, const Config& config) {
-  if (config.automatic) return TRY(closest_inner(*parsed, config)).text;
+// Lexing an input again costs less than holding its tokens through the rendering only where they take megabytes.
+constexpr std::size_t LargeTokens = std::size_t{1} << 20;
+
+// The text that is formatted. One that `stands` as it is through the call is lexed where it stands instead of copied;
+// one that the call `owns` is let go as soon as nothing needs it.
+struct Input {
+  std::string_view text;
+  const std::string* stands = nullptr;
+  std::string* owned = nullptr;
+
+  base::Result<vlog_parser::TokenList, vlog_parser::LexError> lex(base::Room room = {}) const {
+    return stands ? vlog_parser::tokenize_in_place(*stands, std::move(room))
+                  : vlog_parser::tokenize(text, std::move(room));
+  }
+};
+
+using Lexed = base::Result<vlog_parser::TokenList, vlog_parser::LexError>;
+
+struct Lexings {
+  vlog_parser::TokenList input;
+  Lexed output;
+};
+
+// The input's tokens, lexed again into `room`, and the output's, which refer to `output`. The two lexes share nothing,
+// so where `pool` has a thread to spare they run side by side; else the input's goes first.
+Lexings lex_again_beside(const Input& input, base::Room room, const std::string& output, base::Pool* pool) {
+  std::optional<Lexed> input_tokens;
+  std::optional<Lexed> output_tokens;
+  base::for_each(pool, 2, [&](std::size_t part) {
+    if (part == 0) input_tokens.emplace(input.lex(std::move(room)));
+    if (part == 1) output_tokens.emplace(vlog_parser::tokenize_in_place(output, {}));
+  });
+  base::ensure(input_tokens->has_value(), "a text that lexed once does not lex again");
+  return {.input = **std::move(input_tokens), .output = *std::move(output_tokens)};
+}
+
+base::Result<Reformatted, FormatError> format_parsed(const Input& input, std::optional<ParsedSource> parsed,
+                                                     const Config& config, base::Pool* pool = nullptr) {
+  if (config.automatic) {
+    std::string output = TRY(closest_inner(*parsed, config)).text;
+    const bool changed = output != input.text;
+    return Reformatted{.text = std::move(output), .changed = changed};
+  }
+  // Each step holds only what it needs, and gives its memory to the next step rather than back where it can, in pages
+  // that are touched already. The rendering needs the tree and the regions only: the tokens of a large input go
+  // before it, and are lexed again for the comparison into the tree's largest block, which otherwise takes the
+  // output's tokens. The tree only tells a comment that would move where to stand instead, so it goes before the
+  // texts are compared, and is parsed again should the comparison fail. Once the tokens compare, the input is no
+  // longer needed either: the room of its tokens takes the output's tree, and an input the call owns is let go. The
+  // output's tokens and tree refer to `output` itself, which stays as it is until they are gone.
+  const bool relex = parsed->tokens.tokens.size() * sizeof(vlog_parser::Token) >= LargeTokens;
+  if (relex) parsed->tokens.tokens = {};
   std::string output = render(config, *parsed);
-  if (output == text) return output;
-  // The input's tree only tells a comment that would move where to stand instead, so it goes before the output is
-  // lexed and is parsed again from the tokens should the comparison fail. Once the tokens compare, the input is no
-  // longer needed either. Each gives its memory to the next step rather than back, in pages that are touched already:
-  // the tree's largest block holds the output's tokens, and the input's tokens and the tree's other blocks the
-  // output's tree. The output's tokens and tree refer to `output` itself, which stays as it is until they are gone.
-  vlog_parser::TokenList input = std::move(parsed->tokens);
+  if (output == input.text) return Reformatted{.text = std::move(output), .changed = false};
+  vlog_parser::TokenList input_tokens = relex ? vlog_parser::TokenList{} : std::move(parsed->tokens);
   base::Arena arena = std::move(parsed->file.arena);
   base::Room tree_room = arena.release_largest();
   parsed.reset();
-  auto compared = verify_equivalence_in_place(input, output, std::move(tree_room));
-  if (!compared) return base::fail(diverged_with_tree(input, output, std::move(compared).error()));
+  std::optional<Lexed> output_tokens;
+  if (relex) {
+    Lexings lexed = lex_again_beside(input, std::move(tree_room), output, pool);
+    input_tokens = std::move(lexed.input);
+    output_tokens.emplace(std::move(lexed.output));
+  } else {
+    output_tokens.emplace(vlog_parser::tokenize_in_place(output, std::move(tree_room)));
+  }
+  auto compared = verify_equivalence_lexed(input_tokens, *std::move(output_tokens));
+  if (!compared) return base::fail(diverged_with_tree(input_tokens, output, std::move(compared).error()));
   vlog_parser::TokenList tokens = *std::move(compared);
-  arena.adopt(input.tokens.release_room());
-  input = {};
+  arena.adopt(input_tokens.tokens.release_room());
+  input_tokens = {};
+  if (input.owned) std::string().swap(*input.owned);
   TRY(verify_convergence(output,
                          render_without_tokens(config, TRY(parse_verified(std::move(tokens), std::move(arena))))));
-  return output;
+  return Reformatted{.text = std::move(output), .changed = true};
 }
 
 }  // namespace
@@ -95,11 +151,17 @@ std::string FormatError::to_string() const {
 }
 
 Formatted format_text(std::string_view text, const Config& config) {
-  return format_parsed(text, TRY(parse_once(text)), config);
+  return std::move(TRY(format_parsed({.text = text}, TRY(parse_once(text)), config)).text);
 }
 
 Formatted format_text_in_place(const std::string& text, const Config& config) {
-  return format_parsed(text, TRY(parse_lexed(vlog_parser::tokenize_in_place(text, {}))), config);
+  const Input input{.text = text, .stands = &text};
+  return std::move(TRY(format_parsed(input, TRY(parse_lexed(input.lex())), config)).text);
+}
+
+base::Result<Reformatted, FormatError> format_text_taken(std::string text, const Config& config, base::Pool* pool) {
+  const Input input{.text = text, .stands = &text, .owned = &text};
+  return format_parsed(input, TRY(parse_lexed(input.lex())), config, pool);
 }
 
 base::Result<ParsedSource, vlog_parser::Error> parse_once(std::string_view text) {

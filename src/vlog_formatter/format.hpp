@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/pool.hpp"
 #include "base/result.hpp"
 #include "vlog_formatter/fence.hpp"
 #include "vlog_formatter/style.hpp"
@@ -39,6 +40,18 @@ using Formatted = base::Result<std::string, FormatError>;
 Formatted format_text(std::string_view text, const Config& config);
 // The same for a text that stays as it is during the call: it is lexed where it stands instead of copied.
 Formatted format_text_in_place(const std::string& text, const Config& config);
+
+// A formatted text, and whether it differs from its input.
+struct Reformatted {
+  std::string text;
+  bool changed = false;
+};
+
+// The same for a text that the call is given, for a caller that wants only the output and whether it changed: the
+// input is let go once the output is known to hold the same tokens, before the output is parsed and rendered again.
+// With a `pool`, a large text is lexed again for the comparison on another thread while the output is lexed.
+base::Result<Reformatted, FormatError> format_text_taken(std::string text, const Config& config,
+                                                         base::Pool* pool = nullptr);
 
 // The steps of `format_text`, for those who render one parse several times.
 

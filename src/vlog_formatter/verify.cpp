@@ -266,9 +266,9 @@ base::Result<TokenList, VerificationError> verify_equivalence_items(const TokenL
   return compared(input, vlog_parser::tokenize(output, std::move(room)), tree);
 }
 
-base::Result<TokenList, VerificationError> verify_equivalence_in_place(const TokenList& input,
-                                                                       const std::string& output, base::Room room) {
-  return compared(input, vlog_parser::tokenize_in_place(output, std::move(room)), nullptr);
+base::Result<TokenList, VerificationError> verify_equivalence_lexed(
+    const TokenList& input, base::Result<TokenList, vlog_parser::LexError> output) {
+  return compared(input, std::move(output), nullptr);
 }
 
 Verified verify_convergence(std::string_view first, std::string_view second) {

@@ -44,11 +44,9 @@ Verified verify_equivalence(std::string_view input, std::string_view output);
 base::Result<vlog_parser::TokenList, VerificationError> verify_equivalence_items(
     const vlog_parser::TokenList& input, std::string_view output, const vlog_parser::ast::SourceFile* tree = nullptr,
     base::Room room = {});
-// The same for an output that stays as it is until its tokens and every tree parsed from them are gone: they refer
-// to it instead of a copy.
-base::Result<vlog_parser::TokenList, VerificationError> verify_equivalence_in_place(const vlog_parser::TokenList& input,
-                                                                                    const std::string& output,
-                                                                                    base::Room room);
+// The same for an output that is lexed already, whose tokens it gives back.
+base::Result<vlog_parser::TokenList, VerificationError> verify_equivalence_lexed(
+    const vlog_parser::TokenList& input, base::Result<vlog_parser::TokenList, vlog_parser::LexError> output);
 
 // Whether a second formatting left the first as it was.
 Verified verify_convergence(std::string_view first, std::string_view second);

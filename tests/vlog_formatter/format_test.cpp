@@ -13,17 +13,24 @@ struct Case {
   Config config = {};
 };
 
-// Also formatted where the text stands, as the command line does with a file it read, instead of from a copy.
+// Also formatted where the text stands, as the command line does with a file it read, instead of from a copy, and
+// from a text given to the call, which tells whether the output differs from it.
 void expect_all(std::initializer_list<Case> cases) {
   for (const Case& next : cases) {
     EXPECT_EQ(shown(format_text(next.input, next.config)), next.expected) << next.input;
     EXPECT_EQ(shown(format_text_in_place(std::string(next.input), next.config)), next.expected) << next.input;
+    const auto taken = format_text_taken(std::string(next.input), next.config);
+    EXPECT_EQ(taken ? taken->text : taken.error().to_string(), next.expected) << next.input;
+    if (taken) {
+      EXPECT_EQ(taken->changed, next.input != next.expected) << next.input;
+    }
   }
 }
 
 TEST(Format, EndsOfTheText) {
   expect_all({
       {"", "\n"},
+      {"wire a;\n", "wire a;\n"},
       {" \n\n\t", "\n"},
       {"\n\nwire a;  \n\n\n", "wire a;\n"},
       {"wire a;\n\n\n// end", "wire a;\n\n// end\n"},
@@ -52,19 +59,27 @@ TEST(Format, TokensNeverFuse) {
   });
 }
 
-// In a text this large each step of the verification takes over the memory of the one before it: the tree's block
-// holds the output's tokens, and the input's tokens the output's tree. A token lost or mixed up on the way would show
-// in the output or refuse it.
+// In a text this large each step of the verification takes over the memory of the one before it: the input's tokens
+// are lexed again into the tree's block, on a second thread where there is one, and their room holds the output's
+// tree. A token lost or mixed up on the way would show in the output or refuse it.
 TEST(Format, ALargeTextFormatsAsItsPartsDo) {
   std::string text;
   std::string expected;
-  for (int copy = 0; copy < 3000; ++copy) {
+  for (int copy = 0; copy < 6000; ++copy) {
     const std::string part = fmt::format(
         "module m{0}  (input a{0},output  b);\n  assign b=a{0}^ {0}; // keep {0}\n/* c */ endmodule\n", copy);
     text += (copy ? "\n" : "") + part;
     expected += (copy ? "\n" : "") + shown(format_text(part, {}));
   }
   EXPECT_EQ(shown(format_text(text, {})), expected);
+  EXPECT_EQ(shown(format_text_in_place(text, {})), expected);
+  base::Pool pool(2);
+  for (base::Pool* threads : {static_cast<base::Pool*>(nullptr), &pool}) {
+    const auto taken = format_text_taken(text, {}, threads);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->text, expected);
+    EXPECT_TRUE(taken->changed);
+  }
 }
 
 TEST(Format, CommentsAndDirectivesSwallowNothing) {

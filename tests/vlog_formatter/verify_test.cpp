@@ -99,18 +99,28 @@ TEST(VerifyRendered, AnOutputMustParseAndBeStable) {
   EXPECT_EQ(unreadable.error().kind, VerificationError::Kind::Parse);
 }
 
-// The whole formatting names the place that keeps a comment, though the input's tree is gone by the comparison.
+// Each way into the whole formatting compares the output with the input's tokens, which a large input lexes again by
+// then, on a second thread where there is one, and names the place that keeps a comment, though the input's tree is
+// gone by the comparison.
 TEST(FormatText, ARefusedCommentIsToldWhereToStand) {
-  const auto refusal = [](std::string_view text) {
-    const Formatted result = format_text(text, {});
-    return result ? "ok" : result.error().to_string();
+  base::Pool pool(2);
+  const auto refusals = [&](std::string_view text) {
+    const auto refusal = [](const auto& result) { return result ? std::string("ok") : result.error().to_string(); };
+    return std::vector{refusal(format_text(text, {})), refusal(format_text_in_place(std::string(text), {})),
+                       refusal(format_text_taken(std::string(text), {})),
+                       refusal(format_text_taken(std::string(text), {}, &pool))};
   };
-  EXPECT_EQ(refusal("class c extends /* c */ base;\nendclass\n"),
-            "verification failed: the comment at 1:17 would be moved, changed or lost; put it on a line of its own "
-            "before the item that holds it, at 1:1");
-  EXPECT_EQ(refusal("module m;\n  initial begin\n    x = {4 /* c */ {a}};\n  end\nendmodule\n"),
-            "verification failed: the comment at 3:12 would be moved, changed or lost; put it on a line of its own "
-            "before the statement that holds it, at 3:5");
+  std::string many_wires;
+  for (int wire = 0; wire < 40'000; ++wire) many_wires += "wire w;\n";
+  for (const std::string_view after : {std::string_view(), std::string_view(many_wires)}) {
+    EXPECT_THAT(refusals(std::string("class c extends /* c */ base;\nendclass\n") += after),
+                testing::Each(std::string("verification failed: the comment at 1:17 would be moved, changed or lost; "
+                                          "put it on a line of its own before the item that holds it, at 1:1")));
+    EXPECT_THAT(
+        refusals(std::string("module m;\n  initial begin\n    x = {4 /* c */ {a}};\n  end\nendmodule\n") += after),
+        testing::Each(std::string("verification failed: the comment at 3:12 would be moved, changed or lost; put it "
+                                  "on a line of its own before the statement that holds it, at 3:5")));
+  }
 }
 
 }  // namespace

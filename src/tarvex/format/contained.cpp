@@ -23,21 +23,33 @@ FormatErrorInfo describe(const vlog_formatter::FormatError& error) {
                     error.cause);
 }
 
-}  // namespace
-
-base::Result<std::string, FormatErrorInfo> format_contained(const std::string& text,
-                                                            const vlog_formatter::Config& config,
-                                                            std::span<const vlog_formatter::LineRange> lines) {
-  base::Result<vlog_formatter::Formatted> outcome = base::contain([&] {
-    return lines.empty() ? vlog_formatter::format_text_in_place(text, config)
-                         : vlog_formatter::format_range(text, config, lines);
-  });
+// The outcome of a formatting that `base::contain` ran.
+template <class Output>
+base::Result<Output, FormatErrorInfo> contained(
+    base::Result<base::Result<Output, vlog_formatter::FormatError>> outcome) {
   if (!outcome) {
     const std::string message = "panicked while formatting: " + outcome.error();
     return base::fail(FormatErrorInfo{"panic", message, message});
   }
   if (!*outcome) return base::fail(describe(outcome->error()));
   return std::move(**outcome);
+}
+
+}  // namespace
+
+base::Result<std::string, FormatErrorInfo> format_contained(const std::string& text,
+                                                            const vlog_formatter::Config& config,
+                                                            std::span<const vlog_formatter::LineRange> lines) {
+  return contained(base::contain([&] {
+    return lines.empty() ? vlog_formatter::format_text_in_place(text, config)
+                         : vlog_formatter::format_range(text, config, lines);
+  }));
+}
+
+base::Result<vlog_formatter::Reformatted, FormatErrorInfo> format_contained_taken(std::string text,
+                                                                                  const vlog_formatter::Config& config,
+                                                                                  base::Pool* pool) {
+  return contained(base::contain([&] { return vlog_formatter::format_text_taken(std::move(text), config, pool); }));
 }
 
 }  // namespace tarvex

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "vlog_formatter/format.hpp"
 #include "vlog_formatter/range.hpp"
 
 namespace tarvex {
@@ -26,5 +27,10 @@ struct FormatErrorInfo {
 base::Result<std::string, FormatErrorInfo> format_contained(const std::string& text,
                                                             const vlog_formatter::Config& config,
                                                             std::span<const vlog_formatter::LineRange> lines);
+// The verified formatting of a whole text that the call is given, which it lets go as soon as it can; on `pool`'s
+// threads too where there is one. Never throws.
+base::Result<vlog_formatter::Reformatted, FormatErrorInfo> format_contained_taken(std::string text,
+                                                                                  const vlog_formatter::Config& config,
+                                                                                  base::Pool* pool);
 
 }  // namespace tarvex

@@ -4,6 +4,8 @@
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/os/thread.hpp"
+#include "base/pool.hpp"
 #include "tarvex/format/report.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex/pool.hpp"
@@ -34,14 +36,18 @@ FileResult failed(std::string name, FormatErrorInfo error) {
   return {.name = std::move(name), .outcome = Failed, .error = std::move(error)};
 }
 
+// The result of a print or a check, which need not see the input.
+FileResult judged(std::string name, std::string_view formatted, bool changed, Action action) {
+  FileResult result{.name = std::move(name), .outcome = changed ? Changed : Unchanged};
+  if (action == Action::Print) result.output = formatted;
+  if (action == Action::Check && changed) result.output = fmt::format("would reformat: {}\n", result.name);
+  return result;
+}
+
 // The result of any action but a write, which the caller adds.
 FileResult compared(std::string name, std::string_view text, std::string_view formatted, Action action) {
-  FileResult result{.name = std::move(name), .outcome = formatted == text ? Unchanged : Changed};
-  if (action == Action::Print) result.output = formatted;
+  FileResult result = judged(std::move(name), formatted, formatted != text, action);
   if (action == Action::Diff) result.output = tarvex_core::unified_diff(result.name, text, formatted);
-  if (action == Action::Check && result.outcome == Changed) {
-    result.output = fmt::format("would reformat: {}\n", result.name);
-  }
   return result;
 }
 
@@ -49,11 +55,29 @@ tarvex_core::CacheEntry entry_for(std::uint64_t content_hash, const Job& job) {
   return {.content_hash = content_hash, .settings = tarvex_settings::settings_in_force(job.settings.formatter)};
 }
 
-FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache) {
+// Whether the input is needed after it is formatted, beside the output and whether that differs.
+bool needs_input(Action action, const Options& options) {
+  return !options.lines.empty() || (action != Action::Print && action != Action::Check);
+}
+
+// A print or a check of a whole file hands its text to the formatter, which lets it go before verifying the output.
+FileResult format_whole(std::string name, std::string text, const vlog_formatter::Config& config, Action action,
+                        bool cached, base::Pool* spare) {
+  const auto formatted = format_contained_taken(std::move(text), config, spare);
+  if (!formatted) return failed(std::move(name), formatted.error());
+  FileResult result = judged(std::move(name), formatted->text, formatted->changed, action);
+  if (cached && !formatted->changed) result.verified_hash = base::fnv1a(formatted->text);
+  return result;
+}
+
+FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache, base::Pool* spare) {
   const std::string name = job.path.display();
-  const Result<std::string> text = base::os::read_text(job.path);
+  Result<std::string> text = base::os::read_text(job.path);
   if (!text) return failed(name, FormatErrorInfo::io(text.error()));
   if (cache && cache->vouches_for(job.path, entry_for(base::fnv1a(*text), job))) return {name, Cached};
+  if (const Action action = action_for(options); !needs_input(action, options)) {
+    return format_whole(name, *std::move(text), job.settings.formatter, action, cache.has_value(), spare);
+  }
 
   const auto formatted = format_contained(*text, job.settings.formatter, options.lines);
   if (!formatted) return failed(name, formatted.error());
@@ -67,6 +91,13 @@ FileResult format_file(const Job& job, const Options& options, const std::option
   }
   if (cache) result.verified_hash = base::fnv1a(*formatted);
   return result;
+}
+
+// A single text leaves the run's other threads idle: one of them takes a part of its formatting instead.
+std::optional<base::Pool> spare_for_one(std::size_t texts, const Options& options) {
+  const std::uint64_t threads = options.threads ? options.threads : base::os::processor_count();
+  if (texts != 1 || threads < 2) return std::nullopt;
+  return std::optional<base::Pool>(std::in_place, 2);
 }
 
 std::optional<Cache> load_cache(const Options& options) {
@@ -85,7 +116,10 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
   Batch batch = TRY(gather_batch(options, console));
   const std::span<const Job> jobs = batch.jobs;
   std::optional<Cache> cache = load_cache(options);
-  std::vector<FileResult> results = batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
+  std::optional<base::Pool> spare = spare_for_one(jobs.size(), options);
+  base::Pool* const spare_threads = spare ? &*spare : nullptr;
+  std::vector<FileResult> results =
+      batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache, spare_threads); });
   if (cache) update_cache(*cache, jobs, results);
 
   const FormatReport report(results, options);
@@ -97,15 +131,20 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
   return code;
 }
 
-FileResult format_stdin_text(const std::string& text, const Settings& settings, const Options& options) {
+FileResult format_stdin_text(std::string text, const Settings& settings, const Options& options) {
+  if (const Action action = action_for(options); !needs_input(action, options)) {
+    std::optional<base::Pool> spare = spare_for_one(1, options);
+    return format_whole(options.stdin_name(), std::move(text), settings.formatter, action, false,
+                        spare ? &*spare : nullptr);
+  }
   const auto formatted = format_contained(text, settings.formatter, options.lines);
   if (!formatted) return failed(options.stdin_name(), formatted.error());
   return compared(options.stdin_name(), text, *formatted, action_for(options));
 }
 
 Result<ExitCode> format_stdin(const Options& options, Console& console) {
-  const StdinInput input = TRY(read_stdin(options));
-  const FileResult result = input.text ? format_stdin_text(*input.text, input.settings, options)
+  StdinInput input = TRY(read_stdin(options));
+  const FileResult result = input.text ? format_stdin_text(*std::move(input.text), input.settings, options)
                                        : failed(options.stdin_name(), FormatErrorInfo::io(input.text.error()));
 
   const FormatReport report({&result, 1}, options);
