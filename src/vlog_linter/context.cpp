@@ -79,9 +79,29 @@ Outline outline_of(const ast::SourceFile& tree) {
 // run begins, is one search away, and the table holds an index for each node instead of a copy of its address.
 template <class T>
 std::vector<std::uint32_t> positions_in(const base::Rows<const T*>& nodes) {
+  const auto address = [&](std::uint32_t at) { return nodes[at]; };
   std::vector<std::uint32_t> positions(nodes.size());
   std::iota(positions.begin(), positions.end(), 0u);
-  std::ranges::sort(positions, std::less<>(), [&](std::uint32_t at) { return nodes[at]; });
+  // The nodes of one list stand side by side in the tree, so the flat list is runs of ascending addresses, broken
+  // where it enters or leaves a nested list: neighbouring runs are merged until one is left, a pass for each halving.
+  std::vector<std::uint32_t> starts{0};
+  for (std::uint32_t at = 1; at < nodes.size(); ++at) {
+    if (std::less<>()(nodes[at], nodes[at - 1])) starts.push_back(at);
+  }
+  starts.push_back(static_cast<std::uint32_t>(nodes.size()));
+  const auto place = [&](std::uint32_t at) { return positions.begin() + at; };
+  while (starts.size() > 2) {
+    std::vector<std::uint32_t> merged;
+    for (std::size_t run = 0; run + 1 < starts.size(); run += 2) {
+      merged.push_back(starts[run]);
+      if (run + 2 < starts.size()) {
+        std::ranges::inplace_merge(place(starts[run]), place(starts[run + 1]), place(starts[run + 2]), std::less<>(),
+                                   address);
+      }
+    }
+    merged.push_back(starts.back());
+    starts = std::move(merged);
+  }
   return positions;
 }
 
