@@ -10,6 +10,7 @@
 
 #include "base/bytes.hpp"
 #include "base/hash.hpp"
+#include "base/rows.hpp"
 
 namespace base {
 
@@ -20,7 +21,9 @@ constexpr std::uint64_t pair_key(First first, Second second) {
 }
 
 // A hash map that only grows, without an allocation per entry. Its keys are integers, enumerations, pointers or
-// string views. It is read in the order of insertion, and an insertion may move its values.
+// string views. It is read in the order of insertion, and an insertion may move its values. Its slots, and its entries
+// when they are plain values, are `Rows`: a large map's tables are grown by moving their pages and backed by large
+// ones, instead of being copied into fresh room and faulted in 4 KB at a time.
 template <class Key, class Value>
 class FlatMap {
  public:
@@ -148,7 +151,7 @@ class FlatMap {
   void grow() { rehash(slots_.empty() ? 32 : slots_.size() * 4); }
 
   void rehash(std::size_t slots) {
-    std::vector<Slot> larger(slots);
+    Rows<Slot> larger(slots);
     const std::size_t mask = larger.size() - 1;
     for (const Slot slot : slots_) {
       if (slot.is_free()) continue;
@@ -159,8 +162,8 @@ class FlatMap {
     slots_ = std::move(larger);
   }
 
-  std::vector<Slot> slots_;  // a power of two, at most half of them taken
-  std::vector<Entry> entries_;
+  Rows<Slot> slots_;  // a power of two, at most half of them taken
+  std::conditional_t<std::is_trivially_copyable_v<Entry>, Rows<Entry>, std::vector<Entry>> entries_;
 };
 
 struct NoValue {};

@@ -19,8 +19,10 @@ namespace base {
 
 // The symbols and references of a large file take tens of megabytes, built one row at a time. A vector that grows
 // copies its rows into fresh room and frees the old, so that both are resident for a moment and every page is touched
-// twice; a megabyte of rows or more lives in a mapping of its own, which grows by moving whole pages, and a large
-// list asks for large pages. A list may be copied; it never shares its room.
+// twice; a megabyte of rows or more lives in a mapping of its own, which grows by moving whole pages. That mapping
+// spans whole large pages and asks to be backed by them: the system places such a mapping on their bounds, its first
+// touch faults once for 2 MB instead of once for every 4 KB, and a move keeps them. A list may be copied; it never
+// shares its room.
 template <class T>
 class Rows : public RowRoom<T> {
   using RowRoom<T>::rows_;
@@ -87,33 +89,42 @@ class Rows : public RowRoom<T> {
  private:
   // From this size up the room is a mapping of its own.
   static constexpr std::size_t OwnRoomBytes = std::size_t{1} << 20;
+  static constexpr std::size_t LargePage = std::size_t{2} << 20;
 
   static bool is_own_room(std::size_t count) { return count * sizeof(T) >= OwnRoomBytes; }
 
+  // The bytes of room that holds `count` rows: whole large pages for a room of its own. A room of its own always
+  // holds as many rows as fit, so that its size is found again from its capacity.
+  static std::size_t room_bytes(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    return is_own_room(count) ? (bytes + LargePage - 1) / LargePage * LargePage : bytes;
+  }
+
   static void give_back(T* rows, std::size_t count) {
     if (is_own_room(count)) {
-      os::resize_own_room(rows, count * sizeof(T), 0);
+      os::resize_own_room(rows, room_bytes(count), 0);
     } else {
       std::free(rows);
     }
   }
 
   void resize_room(std::size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (count > (SIZE_MAX - LargePage) / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = room_bytes(count);
     void* room = nullptr;
     if (is_own_room(capacity_)) {
-      room = os::resize_own_room(rows_, capacity_ * sizeof(T), count * sizeof(T));
+      room = os::resize_own_room(rows_, room_bytes(capacity_), bytes);
     } else if (!is_own_room(count)) {
-      room = std::realloc(static_cast<void*>(rows_), count * sizeof(T));
+      room = std::realloc(static_cast<void*>(rows_), bytes);
       if (!room) throw std::bad_alloc();
     } else {
-      room = os::resize_own_room(nullptr, 0, count * sizeof(T));
+      room = os::resize_own_room(nullptr, 0, bytes);
       if (size_ > 0) std::memcpy(room, static_cast<const void*>(rows_), size_ * sizeof(T));
       std::free(rows_);
     }
     rows_ = static_cast<T*>(room);
-    capacity_ = count;
-    os::prefer_large_pages(room, count * sizeof(T));
+    capacity_ = bytes / sizeof(T);
+    os::prefer_large_pages(room, bytes);
   }
 
   void swap(Rows& other) noexcept { RowRoom<T>::swap(other); }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <numeric>
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "base/flat_map.hpp"
 #include "base/path.hpp"
+#include "base/rows.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/rule.hpp"
 #include "vlog_linter/signals.hpp"
@@ -29,11 +31,11 @@ const T& once(std::optional<T>& cell, const Compute& compute) {
 // The items and statements of a file, flattened. Parents come first, so that what is inside a node follows it in
 // a run; the `ends` say where each run ends.
 struct Outline {
-  std::vector<const ast::Item*> items;
-  std::vector<std::uint32_t> item_ends;
-  std::vector<ScopedItem> scoped_items;
-  std::vector<const ast::Stmt*> stmts;
-  std::vector<std::uint32_t> stmt_ends;
+  base::Rows<const ast::Item*> items;
+  base::Rows<std::uint32_t> item_ends;
+  base::Rows<ScopedItem> scoped_items;
+  base::Rows<const ast::Stmt*> stmts;
+  base::Rows<std::uint32_t> stmt_ends;
   bool has_errors = false;
 
   void add_stmt(const ast::Stmt& stmt) {
@@ -73,26 +75,49 @@ Outline outline_of(const ast::SourceFile& tree) {
   return outline;
 }
 
-// Where each node stands in a flat list, and so where its run begins.
+// The positions of a flat list's nodes, in the order of the nodes' addresses: where a node stands, and so where its
+// run begins, is one search away, and the table holds an index for each node instead of a copy of its address.
 template <class T>
-base::FlatMap<const T*, std::uint32_t> positions_in(const std::vector<const T*>& nodes) {
-  base::FlatMap<const T*, std::uint32_t> positions;
-  positions.reserve(nodes.size());
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) positions.insert(nodes[i], i);
+std::vector<std::uint32_t> positions_in(const base::Rows<const T*>& nodes) {
+  const auto address = [&](std::uint32_t at) { return nodes[at]; };
+  std::vector<std::uint32_t> positions(nodes.size());
+  std::iota(positions.begin(), positions.end(), 0u);
+  // The nodes of one list stand side by side in the tree, so the flat list is runs of ascending addresses, broken
+  // where it enters or leaves a nested list: neighbouring runs are merged until one is left, a pass for each halving.
+  std::vector<std::uint32_t> starts{0};
+  for (std::uint32_t at = 1; at < nodes.size(); ++at) {
+    if (std::less<>()(nodes[at], nodes[at - 1])) starts.push_back(at);
+  }
+  starts.push_back(static_cast<std::uint32_t>(nodes.size()));
+  const auto place = [&](std::uint32_t at) { return positions.begin() + at; };
+  while (starts.size() > 2) {
+    std::vector<std::uint32_t> merged;
+    for (std::size_t run = 0; run + 1 < starts.size(); run += 2) {
+      merged.push_back(starts[run]);
+      if (run + 2 < starts.size()) {
+        std::ranges::inplace_merge(place(starts[run]), place(starts[run + 1]), place(starts[run + 2]), std::less<>(),
+                                   address);
+      }
+    }
+    merged.push_back(starts.back());
+    starts = std::move(merged);
+  }
   return positions;
 }
 
 template <class T>
-Nodes<T> run_of(const T& node, const std::vector<const T*>& nodes, const std::vector<std::uint32_t>& ends,
-                const base::FlatMap<const T*, std::uint32_t>& positions) {
-  const std::optional<std::uint32_t> first = positions.get(&node);
-  base::ensure(first.has_value(), "a rule asked for the run of a node that the linter does not see");
+Nodes<T> run_of(const T& node, const base::Rows<const T*>& nodes, const base::Rows<std::uint32_t>& ends,
+                const std::vector<std::uint32_t>& positions) {
+  const auto addresses = [&](std::uint32_t at) { return nodes[at]; };
+  const auto first = std::ranges::lower_bound(positions, &node, std::less<>(), addresses);
+  base::ensure(first != positions.end() && nodes[*first] == &node,
+               "a rule asked for the run of a node that the linter does not see");
   return Nodes<T>(std::span(nodes).subspan(*first, ends[*first] - *first));
 }
 
 // Gathers the expressions of one item or statement. Those of the nested ones have their own turn.
 struct ExprCollector final : ast::Visitor {
-  std::vector<const ast::Expr*> exprs;
+  base::Rows<const ast::Expr*> exprs;
 
   void item(const ast::Item&) override {}
   void stmt(const ast::Stmt&) override {}
@@ -209,10 +234,9 @@ ParsedSource ParsedSource::parse_in_place(const std::string& text) {
 
 struct LintContext::Facts {
   std::optional<Outline> outline;
-  std::optional<base::FlatMap<const ast::Item*, std::uint32_t>> item_positions;
-  std::optional<base::FlatMap<const ast::Stmt*, std::uint32_t>> stmt_positions;
-  std::optional<std::vector<const ast::Expr*>> exprs;
-  std::optional<std::vector<TextRange>> line_ranges;
+  std::optional<std::vector<std::uint32_t>> item_positions;  // by address
+  std::optional<std::vector<std::uint32_t>> stmt_positions;
+  std::optional<base::Rows<const ast::Expr*>> exprs;
   std::optional<TokenFacts> token_facts;
   std::optional<std::vector<std::string_view>> raw_words;
   std::optional<base::Rows<literal::SizedToken>> sized_literals;
@@ -281,15 +305,8 @@ Nodes<ast::Expr> LintContext::exprs() const {
   }));
 }
 
-std::span<const TextRange> LintContext::line_ranges() const {
-  return once(facts_->line_ranges, [&] {
-    const auto starts = lines_.line_starts();
-    std::vector<TextRange> ranges;
-    ranges.reserve(starts.size());
-    for (std::size_t i = 1; i < starts.size(); ++i) ranges.push_back({starts[i - 1], starts[i] - 1});
-    ranges.push_back({starts.back(), static_cast<std::uint32_t>(text().size())});
-    return ranges;
-  });
+LineRanges LintContext::line_ranges() const {
+  return {lines_.line_starts(), static_cast<std::uint32_t>(text().size())};
 }
 
 std::span<const Comment* const> LintContext::comments() const { return facts_->of(tokens_).comments; }

@@ -56,6 +56,47 @@ struct LintSettings {
   std::uint64_t line_length = 100;
 };
 
+// Each line of a text without its line feed, worked out from the line starts as it is read. A carriage return
+// belongs to the line.
+class LineRanges {
+ public:
+  struct Iterator {
+    using difference_type = std::ptrdiff_t;
+    using value_type = TextRange;
+
+    const LineRanges* lines = nullptr;
+    std::size_t line = 0;
+
+    TextRange operator*() const { return (*lines)[line]; }
+    Iterator& operator++() {
+      ++line;
+      return *this;
+    }
+    Iterator operator++(int) {
+      const Iterator before = *this;
+      ++line;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return line == other.line; }
+  };
+
+  // `starts` begins with 0; the last line ends at `end`.
+  LineRanges(std::span<const std::uint32_t> starts, std::uint32_t end) : starts_(starts), end_(end) {}
+
+  std::size_t size() const { return starts_.size(); }
+  // Of the 0-based line.
+  TextRange operator[](std::size_t line) const {
+    return {starts_[line], line + 1 < starts_.size() ? starts_[line + 1] - 1 : end_};
+  }
+
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  std::span<const std::uint32_t> starts_;
+  std::uint32_t end_;
+};
+
 // Nodes from all over the tree, iterated as references; a range for the algorithms of <ranges>.
 template <class T>
 class Nodes {
@@ -135,7 +176,7 @@ class LintContext {
   Nodes<ast::Expr> exprs() const;
 
   // Each line without its line feed. A carriage return belongs to the line.
-  std::span<const TextRange> line_ranges() const;
+  LineRanges line_ranges() const;
   // The tokens of the kinds that a file holds few of, in order: strings, system names, directives, attributes, macro
   // uses, and the keywords of `RareKeywords` in context.cpp (`defparam`, `reg`, `primitive`; a rule that wants another
   // adds it there). A rule that looks only for these reads this list instead of every token.

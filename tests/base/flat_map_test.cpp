@@ -106,5 +106,33 @@ TEST(FlatMap, KeepsItsKeysThroughRoomAskedForAhead) {
   }
 }
 
+// Past a megabyte the slots and the plain entries move to room of their own, which grows by moving its pages: every
+// key keeps its value and its place in the order, and a map of values that are not plain keeps them whole as well.
+TEST(FlatMap, KeepsEveryEntryAsItsTablesMoveToRoomOfTheirOwn) {
+  FlatMap<std::uint64_t, std::uint32_t> plain;
+  FlatMap<std::uint32_t, std::string> texts;
+  constexpr std::uint32_t Count = 300'000;
+  for (std::uint32_t at = 0; at < Count; ++at) {
+    ASSERT_TRUE(plain.insert(std::uint64_t{at} * 2654435761u, at));
+    if (at % 8 == 0) texts.insert(at, std::string(20, static_cast<char>('a' + at % 26)) + std::to_string(at));
+  }
+  ASSERT_FALSE(plain.insert(0, 1));
+  ASSERT_EQ(plain.size(), Count);
+  for (std::uint32_t at = 0; at < Count; ++at) {
+    ASSERT_EQ(plain.get(std::uint64_t{at} * 2654435761u), at);
+    ASSERT_EQ(plain.at_position(at).key, std::uint64_t{at} * 2654435761u);
+  }
+  EXPECT_FALSE(plain.contains(1));
+  for (std::uint32_t at = 0; at < Count; at += 8) {
+    ASSERT_EQ(*texts.find(at), std::string(20, static_cast<char>('a' + at % 26)) + std::to_string(at));
+  }
+
+  const FlatMap<std::uint64_t, std::uint32_t> copy = plain;
+  plain.insert(1, 7);
+  EXPECT_EQ(copy.size(), Count);
+  EXPECT_FALSE(copy.contains(1));
+  EXPECT_EQ(copy.get(std::uint64_t{Count - 1} * 2654435761u), Count - 1);
+}
+
 }  // namespace
 }  // namespace base

@@ -42,6 +42,31 @@ TEST(Rows, KeepEveryRowWhileTheirRoomGrows) {
   EXPECT_TRUE(std::ranges::equal(rows, expected));
 }
 
+// A room of its own spans whole large pages and holds as many rows as fit in them, also for rows whose size does not
+// divide a page; a room from the heap is as large as asked.
+TEST(Rows, MapTheirOwnRoomInWholeLargePages) {
+  constexpr std::size_t LargePage = std::size_t{2} << 20;
+  struct Odd {
+    std::uint8_t bytes[24];
+  };
+  Rows<Row> small;
+  small.reserve(1000);
+  EXPECT_EQ(small.capacity(), 1000u);
+
+  Rows<Row> rows;
+  rows.reserve(70'000);  // a little over a megabyte
+  EXPECT_EQ(rows.capacity(), LargePage / sizeof(Row));
+  Rows<Odd> odd;
+  for (std::size_t at = 0; at < 200'000; ++at) {
+    odd.push_back({{static_cast<std::uint8_t>(at)}});
+    const std::size_t bytes = odd.capacity() * sizeof(Odd);
+    if (bytes < LargePage / 2) continue;
+    const std::size_t pages = (bytes + LargePage - 1) / LargePage;
+    ASSERT_LT(pages * LargePage - bytes, sizeof(Odd)) << odd.capacity() << " rows";
+  }
+  for (std::size_t at = 0; at < odd.size(); ++at) ASSERT_EQ(odd[at].bytes[0], static_cast<std::uint8_t>(at));
+}
+
 TEST(Rows, CopiesOwnTheirRoomAndStartAsTheDefault) {
   Rows<Row> sized(5);
   EXPECT_TRUE(std::ranges::equal(sized, std::vector<Row>(5)));
