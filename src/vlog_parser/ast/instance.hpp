@@ -36,7 +36,7 @@ struct ParamAssignments {
 struct Instance {
   Meta meta;
   Name name;
-  List<Dim> dims;
+  base::ThinSpan<Dim> dims;  // few instances are arrays
   Comments before_open;
   // Read as an ordered list: every connection is positional, and one without a value is the empty position
   // of `u (a, , b)`. An empty list is ordered.
