@@ -233,7 +233,7 @@ class Walker {
   void walk(const GateInstance& node) const { all(node.terminals); }
   void walk(const GateInstantiation& node) const { all(node.delays, node.instances); }
   void walk(const AssignPair& node) const { all(node.lhs, node.rhs); }
-  void walk(const ContAssign& node) const { all(node.delay, node.assigns); }
+  void walk(const ContAssign& node) const { all(node.delay(), node.assigns); }
   void walk(const PathSegment& node) const { all(node.index); }
   void walk(const BindDirective& node) const { all(node.target, node.inst); }
 
