@@ -21,6 +21,16 @@ class ThinSpan {
     return list;
   }
 
+  // A list whose elements already live in `arena`: only the word that finds them is added.
+  static ThinSpan of(std::span<const T> elements, Arena& arena) {
+    ThinSpan list;
+    if (!elements.empty()) list.elements_ = arena.make<std::span<const T>>(elements);
+    return list;
+  }
+
+  // Read as a span where one is asked for.
+  operator std::span<const T>() const { return elements_ ? *elements_ : std::span<const T>(); }
+
   bool empty() const { return !elements_; }
   std::size_t size() const { return elements_ ? elements_->size() : 0; }
   const T* begin() const { return elements_ ? elements_->data() : nullptr; }

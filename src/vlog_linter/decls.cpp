@@ -12,8 +12,8 @@ namespace {
 using TypeCallback = base::FunctionRef<void(const DeclaredType&)>;
 
 void walk_member_types(const ast::DataType& type, TypeCallback callback) {
-  if (!type.struct_type) return;
-  for (const ast::StructMember& member : type.struct_type->members) {
+  if (!type.struct_type()) return;
+  for (const ast::StructMember& member : type.struct_type()->members) {
     for (const ast::Declarator& declarator : member.declarators) {
       callback({member.ty, declarator.name, declarator.dims, true});
     }
@@ -57,9 +57,9 @@ struct DimWalk {
 
   void type(const ast::DataType& written) const {
     dims(Packing::Packed, written.packed_dims);
-    if (written.enum_type && written.enum_type->base) type(*written.enum_type->base);
-    if (!written.struct_type) return;
-    for (const ast::StructMember& member : written.struct_type->members) declarators(member);
+    if (written.enum_type() && written.enum_type()->base) type(*written.enum_type()->base);
+    if (!written.struct_type()) return;
+    for (const ast::StructMember& member : written.struct_type()->members) declarators(member);
   }
 
   template <class Decl>

@@ -37,7 +37,7 @@ Width enumerated_width(ast::List<ast::CaseItem> items) {
 }
 
 Width declared_width(const ast::DataType& type, ast::List<ast::Dim> unpacked) {
-  const bool is_vector = type.name.text.empty() ? !type.enum_type && !type.struct_type
+  const bool is_vector = type.name.text.empty() ? !type.enum_type() && !type.struct_type()
                                                 : vlog_semantic::is_any_of(type.keyword, Kw::Bit, Kw::Reg, Kw::Logic);
   if (!is_vector || !unpacked.empty() || type.packed_dims.size() > 1) return std::nullopt;
   if (type.packed_dims.empty()) return 1;

@@ -44,7 +44,7 @@ class RangeSet {
 
 bool takes_only_inputs(const ast::Subroutine& function) {
   const auto is_input = [](const ast::ListElem<ast::TfArg>& arg) {
-    return !arg.raw && (arg.value.direction == Kw::None || arg.value.direction == Kw::Input || arg.value.const_ref);
+    return !arg.raw() && (arg.value.direction == Kw::None || arg.value.direction == Kw::Input || arg.value.const_ref);
   };
   const auto declares_output = [](const ast::Stmt& stmt) {
     const auto* port = stmt.get_if<ast::PortDecl>();
@@ -218,8 +218,8 @@ class Scanner final : ast::Visitor {
     connections_.add(instance.range);
     for (const ast::ListElem<ast::Connection>& element : instance.connections) {
       const ast::Connection& connection = element.value;
-      if (element.raw) {
-        hide(element.raw->range);
+      if (element.raw()) {
+        hide(element.raw()->range);
       } else if (connection.is_wildcard()) {
         module_is_opaque_ = true;
       } else if (!connection.value && !connection.is_positional()) {

@@ -20,7 +20,7 @@ class Walker {
     node.visit(*this);
   }
 
-  void open(const DataType& node) const { (*this)(node.enum_type, node.struct_type, node.packed_dims); }
+  void open(const DataType& node) const { (*this)(node.enum_type(), node.struct_type(), node.packed_dims); }
 
  private:
   template <class... Nodes>
@@ -55,8 +55,12 @@ class Walker {
     for (const T& node : nodes) walk(node);
   }
   template <class T>
+  void walk(base::ThinSpan<T> nodes) const {
+    for (const T& node : nodes) walk(node);
+  }
+  template <class T>
   void walk(const ListElem<T>& element) const {
-    if (!element.raw) walk(element.value);
+    if (!element.raw()) walk(element.value);
   }
   template <class... Kinds>
   void walk(const OneOf<Kinds...>& node) const {
@@ -116,8 +120,8 @@ class Walker {
   void walk(const StructType& node) const { all(node.members); }
   void walk(const NetDelay& node) const { all(node.value); }
   void walk(const DataDecl& node) const {
-    if (node.delay && node.delay->after_type) return all(node.ty, node.delay, node.declarators);
-    all(node.delay, node.ty, node.declarators);
+    if (node.delay() && node.delay()->after_type) return all(node.ty, node.delay(), node.declarators);
+    all(node.delay(), node.ty, node.declarators);
   }
   void walk(const PortDecl& node) const { all(node.ty, node.declarators); }
   void walk(const ParamDecl& node) const { all(node.ty, node.declarators); }
@@ -229,7 +233,7 @@ class Walker {
   void walk(const GateInstance& node) const { all(node.terminals); }
   void walk(const GateInstantiation& node) const { all(node.delays, node.instances); }
   void walk(const AssignPair& node) const { all(node.lhs, node.rhs); }
-  void walk(const ContAssign& node) const { all(node.delay, node.assigns); }
+  void walk(const ContAssign& node) const { all(node.delay(), node.assigns); }
   void walk(const PathSegment& node) const { all(node.index); }
   void walk(const BindDirective& node) const { all(node.target, node.inst); }
 

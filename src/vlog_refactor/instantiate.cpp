@@ -42,7 +42,7 @@ void plan_params(std::string_view text, const ast::ModuleDecl& module, Instantia
   if (!module.params) return;
   std::string_view keyword;
   for (const auto& element : module.params->params) {
-    if (element.raw) continue;
+    if (element.raw()) continue;
     const ast::ParamPort& param = element.value;
     if (param.keyword != Kw::None) {
       keyword = vlog_parser::spelling(param.keyword);
@@ -59,7 +59,7 @@ void plan_ports(std::string_view text, const ast::ModuleDecl& module, Instantiat
     std::string direction;
     std::string type;
     for (const auto& element : module.ports.ansi) {
-      if (element.raw || element.value.name.text.empty()) continue;
+      if (element.raw() || element.value.name.text.empty()) continue;
       const ast::AnsiPort& port = element.value;
       const std::string_view piece = base::trim(slice(text, port.range.start, port.name.range.start));
       if (!piece.empty()) {

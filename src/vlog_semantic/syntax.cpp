@@ -29,7 +29,8 @@ bool follows_dot(const ast::JoinedName& name, std::size_t segment) {
 }
 
 bool has_virtual_qualifier(const ast::DataDecl& node) {
-  return std::ranges::find(node.qualifiers, Kw::Virtual, &ast::Qualifier::word) != node.qualifiers.end();
+  const ast::List<ast::Qualifier> qualifiers = node.qualifiers();
+  return std::ranges::find(qualifiers, Kw::Virtual, &ast::Qualifier::word) != qualifiers.end();
 }
 
 std::size_t first_declaring_init(const ast::For& loop) {

@@ -29,7 +29,7 @@ std::optional<ast::Name> plain_name(const ast::Expr& expr);
 bool follows_dot(const ast::JoinedName& name, std::size_t segment);
 
 // Whether a type is written, and is one that may have members.
-inline bool has_members(const ast::DataType* type) { return type && (type->is_user_defined() || type->struct_type); }
+inline bool has_members(const ast::DataType* type) { return type && (type->is_user_defined() || type->struct_type()); }
 
 // `typedef n;` and `typedef class n;`, which declare nothing.
 inline bool is_forward(const ast::Typedef& node) { return node.ty.is_implicit(); }

@@ -124,6 +124,11 @@ class Reader {
     read_fields(*meta);
     read("blank_before", meta.blank_before());
   }
+  void read(Slot slot, const TypeDetail& detail) {
+    read(slot, detail.params());
+    read(slot, detail.enum_type());
+    read(slot, detail.struct_type());
+  }
   template <class T>
   void read(Slot, Sparse<T> record) {
     read_fields(*record);
@@ -132,6 +137,8 @@ class Reader {
   void read(Slot slot, base::ThinSpan<T> list) {
     for (const T& element : list) read(slot, element);
   }
+  // Dimensions read alike wherever they are held.
+  void read(Slot slot, base::ThinSpan<Dim> dims) { read(slot, List<Dim>(dims)); }
   template <class T>
   void read(Slot slot, List<T> list) {
     if (list.size() > 1) open("[");
@@ -141,7 +148,7 @@ class Reader {
   }
   template <class T>
   void read(Slot slot, const ListElem<T>& element) {
-    if (element.raw) return read(slot, element.raw);
+    if (element.raw()) return read(slot, element.raw());
     read_present(slot, element.value);
     read(slot, element.meta);
   }

@@ -64,7 +64,7 @@ base::Result<Header> header(const Placement& placement, std::string_view text) {
   }
   const ast::List<ast::ListElem<ast::AnsiPort>> ports = list.ansi;
   const auto is_after = [&](const ast::ListElem<ast::AnsiPort>& element) {
-    return !element.raw && element.value.name.text == placement.after;
+    return !element.raw() && element.value.name.text == placement.after;
   };
   const auto at = std::ranges::find_if(ports, is_after);
   if (at == ports.end()) {
@@ -79,8 +79,8 @@ base::Result<Header> header(const Placement& placement, std::string_view text) {
         placement.after));
   }
   for (const ast::ListElem<ast::AnsiPort>& element : ports) {
-    if (element.raw) {
-      return base::fail(unreadable(fmt::format("`{}`'s port list", placement.module), element.raw->text));
+    if (element.raw()) {
+      return base::fail(unreadable(fmt::format("`{}`'s port list", placement.module), element.raw()->text));
     }
   }
   const ast::AnsiPort& after = at->value;
@@ -149,7 +149,7 @@ class Connections {
             where, placement_.module, placement_.after));
       }
       for (const ast::ListElem<ast::Connection>& element : instance->connections) {
-        if (element.raw) return base::fail(unreadable(where, element.raw->text));
+        if (element.raw()) return base::fail(unreadable(where, element.raw()->text));
       }
       base::Result<std::vector<TextEdit>> moved = move(file, *instance, selected);
       if (!moved) {
@@ -177,7 +177,7 @@ class Connections {
   base::Result<std::vector<TextEdit>> move(const slot::File& file, const ast::Instance& instance,
                                            std::span<const TextEdit* const> selected) const {
     const auto connects_after = [&](const ast::ListElem<ast::Connection>& element) {
-      return !element.raw && element.value.name.text == placement_.after;
+      return !element.raw() && element.value.name.text == placement_.after;
     };
     const auto at = std::ranges::find_if(instance.connections, connects_after);
     if (at == instance.connections.end()) {
@@ -224,11 +224,11 @@ const std::string* text_of(Texts texts, const base::Path& path) {
 }
 
 TextRange element_range(const ast::ListElem<ast::AnsiPort>& element) {
-  return element.raw ? element.raw->range : element.value.range;
+  return element.raw() ? element.raw()->range : element.value.range;
 }
 
 std::optional<std::string_view> written_direction(const ast::ListElem<ast::AnsiPort>& element) {
-  if (element.raw || element.value.direction == vlog_parser::Kw::None) return std::nullopt;
+  if (element.raw() || element.value.direction == vlog_parser::Kw::None) return std::nullopt;
   return vlog_parser::spelling(element.value.direction);
 }
 
@@ -263,12 +263,12 @@ std::string unreadable(std::string_view where, std::string_view raw) {
 
 bool inherits(const ast::ListElem<ast::AnsiPort>& next, std::optional<std::string_view> new_direction,
               std::optional<std::string_view> after_direction) {
-  if (next.raw) return true;
+  if (next.raw()) return true;
   const ast::AnsiPort& port = next.value;
   if (port.direction != vlog_parser::Kw::None) return false;
   const ast::DataType& type = port.data_type;
-  const bool writes_type = !type.name.text.empty() || type.keyword != vlog_parser::Kw::None || type.params ||
-                           type.enum_type || type.struct_type || type.signing != vlog_parser::Kw::None ||
+  const bool writes_type = !type.name.text.empty() || type.keyword != vlog_parser::Kw::None || type.params() ||
+                           type.enum_type() || type.struct_type() || type.signing != vlog_parser::Kw::None ||
                            type.virtual_interface != ast::VirtualInterface::No;
   if (writes_type) {
     // An interface port names its own interface and takes nothing from its neighbour.

@@ -68,8 +68,8 @@ struct Parsed {
   std::vector<Port> ports() const {
     std::vector<Port> ports;
     for (const ast::ListElem<ast::AnsiPort>& element : module->ports.ansi) {
-      if (element.raw) {
-        ports.push_back({"", render::one_line(element.raw->text)});
+      if (element.raw()) {
+        ports.push_back({"", render::one_line(element.raw()->text)});
       } else {
         ports.push_back({std::string(element.value.name.text), render::one_line(slice(text, element.value.range))});
       }
@@ -115,7 +115,7 @@ std::vector<std::vector<std::string>> connections_of(const Parsed& parsed, std::
   for (const ast::Instance* instance : collect_instances(parsed.parse.file.items, module)) {
     std::vector<std::string> connections;
     for (const ast::ListElem<ast::Connection>& element : instance->connections) {
-      const std::string_view source = element.raw ? element.raw->text : slice(parsed.text, element.value.range);
+      const std::string_view source = element.raw() ? element.raw()->text : slice(parsed.text, element.value.range);
       std::string squeezed;
       for (const char c : source) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') squeezed += c;

@@ -20,7 +20,7 @@ bool header_is_whole(std::string_view text, std::string_view module) {
   const std::optional<vlog_semantic::instantiations::UnitDecl> unit = hierarchy::find_module(parse.file.items, module);
   if (!unit) return false;
   const ast::ModuleDecl& decl = *unit->decl;
-  const auto raw = [](const auto& element) { return element.raw != nullptr; };
+  const auto raw = [](const auto& element) { return element.raw() != nullptr; };
   if (decl.params && std::ranges::any_of(decl.params->params, raw)) return false;
   if (std::ranges::any_of(decl.ports.ansi, raw) || std::ranges::any_of(decl.ports.non_ansi, raw)) return false;
   return std::ranges::none_of(decl.ports.ansi, [](const auto& element) { return element.value.name.text.empty(); });
@@ -31,7 +31,7 @@ std::vector<Entry> positional(ast::List<ast::ListElem<ast::Connection>> list, bo
   std::vector<Entry> entries;
   for (std::size_t slot = 0; slot < list.size(); ++slot) {
     const ast::ListElem<ast::Connection>& element = list[slot];
-    if (element.raw || (names_forbid && !element.value.is_positional())) return {};
+    if (element.raw() || (names_forbid && !element.value.is_positional())) return {};
     if (element.value.value) entries.push_back({slot, element.value.value->range.start});
   }
   return entries;

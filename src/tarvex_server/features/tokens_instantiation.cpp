@@ -151,8 +151,8 @@ bool Ctx::is_instance(std::uint32_t offset) const {
 
 void Ctx::param_overrides(ast::List<ast::ListElem<ast::Connection>> entries) {
   for (const ast::ListElem<ast::Connection>& entry : entries) {
-    if (entry.raw) {
-      verbatim(*entry.raw, Highlight::Parameter);
+    if (entry.raw()) {
+      verbatim(*entry.raw(), Highlight::Parameter);
       continue;
     }
     named_entry(entry.value, Highlight::Parameter);
@@ -184,8 +184,8 @@ void Ctx::instantiation(const ast::Instantiation& instantiation, std::uint32_t i
   for (const ast::Instance& instance : instantiation.instances) {
     ident_at(instance.name.range.start, instance.name.range.end, Highlight::Function);
     for (const ast::ListElem<ast::Connection>& connection : instance.connections) {
-      if (connection.raw) {
-        verbatim(*connection.raw, Highlight::Property);
+      if (connection.raw()) {
+        verbatim(*connection.raw(), Highlight::Property);
       } else {
         named_entry(connection.value, Highlight::Property);
       }
@@ -200,12 +200,12 @@ void Ctx::unit(const ast::ModuleDecl& unit, std::uint32_t item_end) {
       from = unit.imports.back().paths.back().item.range.end;
     marker_scan(from, item_end);
     for (const ast::ListElem<ast::ParamPort>& port : unit.params->params) {
-      if (!port.raw) marker_scan(port.value.data_type);
+      if (!port.raw()) marker_scan(port.value.data_type);
     }
   }
   if (unit.ports.kind == ast::PortListKind::Ansi) {
     for (const ast::ListElem<ast::AnsiPort>& port : unit.ports.ansi) {
-      if (!port.raw) marker_scan(port.value.data_type);
+      if (!port.raw()) marker_scan(port.value.data_type);
     }
   }
 }
@@ -214,7 +214,7 @@ void Ctx::class_header(const ast::ClassDecl& decl, std::uint32_t item_end) {
   if (decl.params) {
     marker_scan(decl.name.range.end, item_end);
     for (const ast::ListElem<ast::ParamPort>& port : decl.params->params) {
-      if (!port.raw) marker_scan(port.value.data_type);
+      if (!port.raw()) marker_scan(port.value.data_type);
     }
   }
   if (const ast::ClassExtends* extends = decl.extends) {

@@ -19,9 +19,9 @@ bool has_comments(const ast::Declarator& declarator) {
 
 // Empty for an implicit type.
 Doc Fmt::data_type(const ast::DataType& type) const {
-  if (type.enum_type) return spaced_dims(enum_type(*type.enum_type), type.packed_dims);
-  if (type.struct_type) return spaced_dims(struct_type(*type.struct_type), type.packed_dims);
-  const Doc params = type.params ? Doc::verbatim(type.params->text) : None;
+  if (type.enum_type()) return spaced_dims(enum_type(*type.enum_type()), type.packed_dims);
+  if (type.struct_type()) return spaced_dims(struct_type(*type.struct_type()), type.packed_dims);
+  const Doc params = type.params() ? Doc::verbatim(type.params()->text) : None;
   return spaced_dims(words({virtual_words(type.virtual_interface), named(type.name), params, type.signing}),
                      type.packed_dims);
 }
@@ -147,12 +147,12 @@ Doc Fmt::declaration(const ast::ParamDecl& decl) const {
 }
 
 Doc Fmt::declaration(const ast::DataDecl& decl) const {
-  const bool delay_after_type = decl.delay && decl.delay->after_type && !decl.ty.is_implicit();
+  const bool delay_after_type = decl.delay() && decl.delay()->after_type && !decl.ty.is_implicit();
   const Doc net = decl.net_type == Kw::None ? None
-                                            : concat(decl.net_type, drive_strength(decl.strength),
-                                                     net_delay(delay_after_type ? nullptr : decl.delay));
-  const Doc type = delay_after_type ? concat(data_type(decl.ty), net_delay(decl.delay)) : type_then(decl.ty);
-  return concat(net, qualifier_run(decl.qualifiers), type, declarators(decl.declarators));
+                                            : concat(decl.net_type, drive_strength(decl.strength()),
+                                                     net_delay(delay_after_type ? nullptr : decl.delay()));
+  const Doc type = delay_after_type ? concat(data_type(decl.ty), net_delay(decl.delay())) : type_then(decl.ty);
+  return concat(net, qualifier_run(decl.qualifiers()), type, declarators(decl.declarators));
 }
 
 Doc Fmt::declaration(const ast::PortDecl& decl) const {

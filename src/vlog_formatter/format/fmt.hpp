@@ -165,7 +165,7 @@ class Fmt : DocBuilder {
   static Comma comma_if(bool written) { return written ? Comma::Always : Comma::Never; }
   template <class T>
   ListItem entry(const ast::ListElem<T>& element, const Doc& doc, Comma comma) const {
-    return element.raw ? ListItem{.doc = stored(*element.raw)} : entry(element.meta, doc, comma);
+    return element.raw() ? ListItem{.doc = stored(*element.raw())} : entry(element.meta, doc, comma);
   }
   Doc inline_attributes(const ast::Meta& meta) const;
   ListItem directive_entry(const ast::ListDirective& directive) const;
@@ -549,7 +549,7 @@ Doc Fmt::aligned_list(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListD
   std::vector<Row> rows;
   rows.reserve(elements.size());
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    Row& row = rows.emplace_back(elements[i].raw ? Row{} : row_of(elements[i]));
+    Row& row = rows.emplace_back(elements[i].raw() ? Row{} : row_of(elements[i]));
     row.trail = elements[i].value.comma;
     row.starts_group = !elements[i].meta->leading_comments.empty();
   }

@@ -105,8 +105,9 @@ Doc Fmt::assignment(const ast::AssignPair& pair) const {
 
 Doc Fmt::layout(const ast::ContAssign& assign) const {
   const ast::List<ast::AssignPair> pairs = assign.assigns;
+  const ast::ContAssignExtras& extras = *assign.extras;
   const Doc delay =
-      assign.delay ? concat("#", tight(assign.after_hash), expr(assign.delay), spaced(assign.after_delay)) : None;
+      extras.delay ? concat("#", tight(extras.after_hash), expr(extras.delay), spaced(extras.after_delay)) : None;
   Run run(*this);
   run.append(assignment(pairs.front()));
   for (std::size_t i = 1; i < pairs.size(); ++i) {
@@ -116,7 +117,7 @@ Doc Fmt::layout(const ast::ContAssign& assign) const {
   }
   run.append(";", after_code(pairs.back().meta->trailing_comment));
   const Doc doc = run.take();
-  return concat("assign", drive_strength(assign.drive), spaced(pairs.front().meta->leading_comments), delay,
+  return concat("assign", drive_strength(extras.drive), spaced(pairs.front().meta->leading_comments), delay,
                 pairs.size() > 1 ? group(indent(doc)) : doc);
 }
 

@@ -15,7 +15,7 @@ void check(const LintContext& context, Findings& findings) {
   naming::Pattern style(context, EnumNameStyle, "style_regex", "is not lower_snake_case ending in `_e` or `_t`");
   for (const ast::Item& item : context.items()) {
     const auto* alias = item.get_if<ast::Typedef>();
-    if (alias && alias->ty.enum_type) style.judge("enum", alias->name, findings);
+    if (alias && alias->ty.enum_type()) style.judge("enum", alias->name, findings);
   }
 }
 

@@ -10,7 +10,7 @@ namespace explicit_function_task_parameter_type {
 
 // A signing or a dimension alone does not.
 bool names_storage_type(const ast::DataType& type) {
-  return !type.name.text.empty() || type.enum_type || type.struct_type;
+  return !type.name.text.empty() || type.enum_type() || type.struct_type();
 }
 
 void report(const ast::Name& argument, const ast::Subroutine& subroutine, Findings& findings) {

@@ -15,7 +15,7 @@ void check(const LintContext& context, Findings& findings) {
   naming::Pattern style(context, StructUnionNameStyle, "style_regex", "is not lower_snake_case ending in `_t`");
   for (const ast::Item& item : context.items()) {
     const auto* type = item.get_if<ast::Typedef>();
-    if (type && type->ty.struct_type) style.judge(spelling(type->ty.struct_type->keyword), type->name, findings);
+    if (type && type->ty.struct_type()) style.judge(spelling(type->ty.struct_type()->keyword), type->name, findings);
   }
 }
 

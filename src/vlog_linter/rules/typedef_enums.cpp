@@ -8,7 +8,7 @@ namespace typedef_enums {
 
 void check(const LintContext& context, Findings& findings) {
   walk_declared_types(context, [&](const DeclaredType& declared) {
-    if (!declared.type.enum_type) return;
+    if (!declared.type.enum_type()) return;
     findings.report(declared.name.range,
                     fmt::format("`{}` is declared with an anonymous enum; name it with `typedef`", declared.name.text));
   });

@@ -15,7 +15,7 @@ constexpr OptionSpec Options[] = {{
 void check(const LintContext& context, Findings& findings) {
   const bool allow_nested = context.option_bool(TypedefStructsUnions, "allow_anonymous_nested");
   walk_declared_types(context, [&](const DeclaredType& declared) {
-    const ast::StructType* body = declared.type.struct_type;
+    const ast::StructType* body = declared.type.struct_type();
     if (!body || (declared.is_member && allow_nested)) return;
     findings.report(declared.name.range, fmt::format("`{}` is declared with an anonymous {}; name it with `typedef`",
                                                      declared.name.text, spelling(body->keyword)));

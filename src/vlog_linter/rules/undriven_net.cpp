@@ -81,7 +81,7 @@ class UnreadText final : ast::Visitor {
     if (const ast::Instantiation* instantiation = visit::instantiation_of(node)) {
       for (const ast::Instance& instance : instantiation->instances) {
         for (const ast::ListElem<ast::Connection>& element : instance.connections) {
-          if (element.raw) ranges_.push_back(element.raw->range);
+          if (element.raw()) ranges_.push_back(element.raw()->range);
         }
       }
     }

@@ -24,31 +24,60 @@ struct StructType;
 
 enum class VirtualInterface : std::uint8_t { No, Virtual, VirtualInterface };
 
-// A type as written. Of `params`, `enum_type` and `struct_type` at most one is present; the last two stand alone.
+// What a type may have besides its name, signing and dimensions: parameters, an enumeration or a structure, never
+// two of them. Types are many, so it is one word, the part's address with the two bits below it telling which.
+class TypeDetail {
+ public:
+  TypeDetail() = default;
+  TypeDetail(const RawText* params) : TypeDetail(params, Params) {}
+  TypeDetail(const EnumType* enum_type) : TypeDetail(enum_type, Enum) {}
+  TypeDetail(const StructType* struct_type) : TypeDetail(struct_type, Struct) {}
+
+  const RawText* params() const { return part<RawText>(Params); }
+  const EnumType* enum_type() const { return part<EnumType>(Enum); }
+  const StructType* struct_type() const { return part<StructType>(Struct); }
+  bool empty() const { return bits_ == 0; }
+
+ private:
+  static constexpr std::uintptr_t Params = 1, Enum = 2, Struct = 3, Tags = 3;
+
+  TypeDetail(const void* part, std::uintptr_t tag) : bits_(part ? reinterpret_cast<std::uintptr_t>(part) | tag : 0) {}
+
+  template <class T>
+  const T* part(std::uintptr_t tag) const {
+    return (bits_ & Tags) == tag ? reinterpret_cast<const T*>(bits_ & ~Tags) : nullptr;
+  }
+
+  std::uintptr_t bits_ = 0;
+};
+
+// A type as written. Of its parameters, enumeration and structure at most one is present; the last two stand alone.
 struct DataType {
-  JoinedName name;                          // optional; a keyword such as `logic` has no segments
-  const RawText* params = nullptr;          // optional: `#(8, T)`
-  const EnumType* enum_type = nullptr;      // optional
-  const StructType* struct_type = nullptr;  // optional
+  JoinedName name;  // optional; a keyword such as `logic` has no segments
+  TypeDetail detail;
   List<Dim> packed_dims;
   TextRange range;        // when nothing is written: empty, at the token where the type was sought
   Kw keyword = Kw::None;  // optional: the name, when it is a reserved word
   Kw signing = Kw::None;  // optional
   VirtualInterface virtual_interface = VirtualInterface::No;
 
+  const RawText* params() const { return detail.params(); }               // optional: `#(8, T)`
+  const EnumType* enum_type() const { return detail.enum_type(); }        // optional
+  const StructType* struct_type() const { return detail.struct_type(); }  // optional
+
   bool is_user_defined() const { return !name.segments.empty(); }
   // Nothing at all is written, not even a dimension.
   bool is_implicit() const {
-    return name.text.empty() && !params && !enum_type && !struct_type && packed_dims.empty() && signing == Kw::None &&
+    return name.text.empty() && detail.empty() && packed_dims.empty() && signing == Kw::None &&
            virtual_interface == VirtualInterface::No;
   }
 };
 
-// `name [dims] = init`
+// `name [dims] = init`. Few names have dimensions of their own, so a list of them is one word.
 struct Declarator {
   Meta meta;
   Name name;
-  List<Dim> dims;
+  base::ThinSpan<Dim> dims;
   Sparse<LabelComments> eq_comments;
   const Expr* init = nullptr;  // optional
   TextRange range;
@@ -92,6 +121,9 @@ struct StructType {
   bool packed = false;
 };
 
+static_assert(alignof(RawText) > 3 && alignof(EnumType) > 3 && alignof(StructType) > 3,
+              "a type's detail keeps its tag in the low bits of the part's address");
+
 // `(strong0, weak1)`
 struct DriveStrength {
   Kw first = Kw::None;
@@ -105,14 +137,26 @@ struct NetDelay {
   bool after_type = false;  // `wire [7:0] #2 w`, not `wire #2 [7:0] w`
 };
 
-// A net or variable declaration.
-struct DataDecl {
-  Kw net_type = Kw::None;                   // optional
+// What a net or variable declaration seldom has besides its type and names.
+struct DataDeclExtras {
   const DriveStrength* strength = nullptr;  // optional
   const NetDelay* delay = nullptr;          // optional
   List<Qualifier> qualifiers;
+
+  bool empty() const { return !strength && !delay && qualifiers.empty(); }
+};
+
+// A net or variable declaration. A generated file has hundreds of thousands of them, and nearly all are a type and
+// names alone, so the rest is held apart and costs a null pointer when nothing of it is written.
+struct DataDecl {
+  Kw net_type = Kw::None;  // optional
+  Sparse<DataDeclExtras> extras;
   DataType ty;
   List<Declarator> declarators;
+
+  const DriveStrength* strength() const { return extras->strength; }  // optional
+  const NetDelay* delay() const { return extras->delay; }             // optional
+  List<Qualifier> qualifiers() const { return extras->qualifiers; }
 };
 
 // `input wire [7:0] a, b;` in a body

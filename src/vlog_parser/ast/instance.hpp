@@ -36,7 +36,7 @@ struct ParamAssignments {
 struct Instance {
   Meta meta;
   Name name;
-  List<Dim> dims;
+  base::ThinSpan<Dim> dims;  // few instances are arrays
   Comments before_open;
   // Read as an ordered list: every connection is positional, and one without a value is the empty position
   // of `u (a, , b)`. An empty list is ordered.
@@ -85,13 +85,23 @@ struct AssignPair {
   TextRange range;
 };
 
-// `assign #delay a = b, c = d;`
-struct ContAssign {
+// The drive strength and the delay that few continuous assignments have.
+struct ContAssignExtras {
   const DriveStrength* drive = nullptr;  // optional
   Comments after_hash;
   const Expr* delay = nullptr;  // optional
   Comments after_delay;
+
+  bool empty() const { return !drive && !delay && all_empty(after_hash, after_delay); }
+};
+
+// `assign #delay a = b, c = d;`
+struct ContAssign {
+  Sparse<ContAssignExtras> extras;
   List<AssignPair> assigns;
+
+  const DriveStrength* drive() const { return extras->drive; }  // optional
+  const Expr* delay() const { return extras->delay; }           // optional
 };
 
 struct PathSegment {

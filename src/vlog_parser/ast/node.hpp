@@ -175,8 +175,11 @@ struct Surroundings {
   Comments closing_comments;  // after it, before the `,` or the closer that follows
   base::ThinSpan<RawText> attributes;
   const Comment* trailing_comment = nullptr;  // optional
+  const RawText* kept_text = nullptr;         // optional: an element of a list that a tolerant parse kept as text
 
-  bool empty() const { return all_empty(leading_comments, closing_comments, attributes) && !trailing_comment; }
+  bool empty() const {
+    return all_empty(leading_comments, closing_comments, attributes) && !trailing_comment && !kept_text;
+  }
 };
 
 // What surrounds an item, a statement or an element of a list. A generated file has hundreds of thousands of them and
@@ -247,12 +250,20 @@ struct Qualifier {
   Comments comments;  // after it
 };
 
-// An element of a comma list. A tolerant parse keeps one that it cannot read as `raw`; the rest is then empty.
+// An element of a comma list. A tolerant parse keeps one that it cannot read as text, `raw()`; the value is then
+// empty. Such an element is rare, so its text is held among its surroundings.
 template <class T>
 struct ListElem {
   Meta meta;
   T value;
-  const RawText* raw = nullptr;  // optional
+
+  static ListElem kept_as_text(const RawText* text, base::Arena& arena) {
+    ListElem element;
+    element.meta.change(&Surroundings::kept_text, text, arena);
+    return element;
+  }
+
+  const RawText* raw() const { return meta->kept_text; }  // optional
 };
 
 // The range that `parsed` returns; it is its own iterator.
@@ -272,7 +283,7 @@ class ParsedElems {
 
  private:
   void skip_raw() {
-    while (!rest_.empty() && rest_.front().raw) rest_ = rest_.subspan(1);
+    while (!rest_.empty() && rest_.front().raw()) rest_ = rest_.subspan(1);
   }
 
   List<ListElem<T>> rest_;

@@ -10,7 +10,7 @@ Parsed<Parser::Initializer> Parser::parse_eq_default(ExprReader read_value) {
 
 // `name [dims] = value`
 Parsed<Declarator> Parser::parse_declarator(ExprReader read_value) {
-  Declarator declarator{.meta = take_meta(), .name = TRY(expect_name()), .dims = TRY(parse_dims())};
+  Declarator declarator{.meta = take_meta(), .name = TRY(expect_name()), .dims = TRY(parse_thin_dims())};
   const Initializer init = TRY(parse_eq_default(read_value));
   declarator.eq_comments = init.comments;
   declarator.init = init.value;
@@ -31,6 +31,7 @@ Parsed<List<Declarator>> Parser::parse_declarator_list(ExprReader read_value) {
 // `const int a = 1;`, `wire (strong0, weak1) #2 [7:0] a, b;`
 Parsed<DataDecl> Parser::parse_data_decl() {
   DataDecl decl;
+  DataDeclExtras extras;
   auto qualifiers = new_list<Qualifier>();
   bool is_virtual = false;
   while (is_net_type(current()) || is_qualifier(current())) {
@@ -43,15 +44,16 @@ Parsed<DataDecl> Parser::parse_data_decl() {
       if (at(Kw::Interface)) qualifiers.push(take_qualifier());
     }
   }
-  decl.qualifiers = qualifiers.finish();
+  extras.qualifiers = qualifiers.finish();
 
   const bool is_net = decl.net_type != Kw::None;
-  if (is_net) decl.strength = TRY(parse_opt_drive_strength());
-  if (is_net && at(Sym::Hash)) decl.delay = TRY(parse_net_delay(false));
+  if (is_net) extras.strength = TRY(parse_opt_drive_strength());
+  if (is_net && at(Sym::Hash)) extras.delay = TRY(parse_net_delay(false));
   decl.ty = TRY(is_virtual && at_modport_port_at(current()) ? parse_modport_port_type() : parse_opt_data_type());
-  if (is_net && at(Sym::Hash) && std::exchange(decl.delay, TRY(parse_net_delay(true)))) {
+  if (is_net && at(Sym::Hash) && std::exchange(extras.delay, TRY(parse_net_delay(true)))) {
     return make_error("a net delay is written before or after the type, not both");
   }
+  decl.extras = sparse(extras);
   decl.declarators = TRY(parse_declarator_list());
   TRY(expect_sym(Sym::Semi));
   return decl;

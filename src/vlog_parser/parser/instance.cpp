@@ -26,7 +26,7 @@ Parsed<const ParamAssignments*> Parser::parse_param_assignments() {
 Parsed<Instance> Parser::parse_instance() {
   Instance instance{.meta = take_meta(),
                     .name = TRY(expect_name()),
-                    .dims = TRY(parse_dims()),
+                    .dims = TRY(parse_thin_dims()),
                     .before_open = gap_before(Sym::LParen)};
   const ConnectionList list = TRY(parse_connections(ConnectionsTo::Ports));
   instance.ordered = list.ordered;
@@ -56,7 +56,7 @@ Parsed<Parser::ConnectionList> Parser::parse_connections(ConnectionsTo target) {
       take_before(directives.lines.back().meta);
     } else if (connections.empty()) {
       list.empty_comments = take_gap();
-    } else if (!connections.back().raw) {
+    } else if (!connections.back().raw()) {
       take_before(connections.back().meta);
     }
   }

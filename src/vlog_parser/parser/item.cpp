@@ -204,12 +204,13 @@ Parsed<Defparam> Parser::parse_defparam() {
 // `assign (strong0, weak1) #2 a = b, c = d`
 Parsed<ContAssign> Parser::parse_cont_assign() {
   skip();
-  ContAssign assign{.drive = TRY(parse_opt_drive_strength())};
+  ContAssignExtras extras{.drive = TRY(parse_opt_drive_strength())};
   if (at(Sym::Hash)) {
-    assign.after_hash = skip_and_take_gap();
-    assign.delay = TRY(parse_delay_value());
-    assign.after_delay = take_gap();
+    extras.after_hash = skip_and_take_gap();
+    extras.delay = TRY(parse_delay_value());
+    extras.after_delay = take_gap();
   }
+  ContAssign assign{.extras = sparse(extras)};
   auto pairs = new_list<AssignPair>();
   do pairs.push(TRY(parse_assign_pair()));
   while (eat_comma_after(pairs.back().meta));

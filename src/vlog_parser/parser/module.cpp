@@ -116,7 +116,7 @@ Parsed<PortList> Parser::parse_port_list() {
   TRY(close_list(diagnostics_before));
 
   // Without a `;` the header has no other place for the comment after the `)`.
-  if (!at(Sym::Semi) && !ansi.empty() && !ansi.back().raw && !ansi.back().meta->trailing_comment) {
+  if (!at(Sym::Semi) && !ansi.empty() && !ansi.back().raw() && !ansi.back().meta->trailing_comment) {
     take_trailing_into(ansi.back().meta);
   }
   return PortList{kind, ansi.finish(), non_ansi.finish(), directives.lines.finish(), dangling};

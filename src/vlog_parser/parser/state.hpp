@@ -253,6 +253,7 @@ class Parser : public Cursor {
   Parsed<DataType> parse_modport_port_type();
   Parsed<RawText> parse_type_params();
   Parsed<List<Dim>> parse_dims();
+  Parsed<base::ThinSpan<Dim>> parse_thin_dims();
   Parsed<Dim> parse_dim();
   Parsed<void> parse_type_body(DataType& type);
   Parsed<void> parse_user_type(DataType& type);
@@ -625,16 +626,18 @@ template <class T, class Read>
 Parsed<void> Parser::parse_list_elements(ListBuilder<ListElem<T>>& elements, ListDirectives* directives, ListKind kind,
                                          const Read& read) {
   const auto read_or_recover = [&]() -> Parsed<ListElem<T>> {
-    if (const RawText* dot = kind == ListKind::Connections ? take_lone_dot() : nullptr) return ListElem<T>{.raw = dot};
+    if (const RawText* dot = kind == ListKind::Connections ? take_lone_dot() : nullptr) {
+      return ListElem<T>::kept_as_text(dot, arena_);
+    }
     const Token& first = current();
     Parsed<ListElem<T>> element = read();
-    if (!element) element = ListElem<T>{.raw = TRY(recover_element(first, element.error()))};
+    if (!element) element = ListElem<T>::kept_as_text(TRY(recover_element(first, element.error())), arena_);
     return element;
   };
   while (true) {
     const Token& first = current();
     ListElem<T>& element = elements.push(TRY(read_or_recover()));
-    const bool verbatim = element.raw != nullptr;
+    const bool verbatim = element.raw() != nullptr;
     const bool comma = verbatim ? eat_sym(Sym::Comma) : eat_comma_after(element.meta);
     if constexpr (requires { element.value.comma; }) element.value.comma = comma;
     const bool directive_seen = directives && take_list_directives(*directives, elements.size());

@@ -55,7 +55,7 @@ Parsed<TfPorts> Parser::parse_tf_ports(PortNames names) {
   auto args = new_list<ListElem<TfArg>>();
   if (!at(Sym::RParen)) {
     TRY(parse_list_elements(args, nullptr, ListKind::Plain, [&] { return parse_tf_arg(names); }));
-    if (at(Sym::RParen) && !args.back().raw) take_before(args.back().meta);
+    if (at(Sym::RParen) && !args.back().raw()) take_before(args.back().meta);
   }
   TRY(close_list(diagnostics_before));
   return TfPorts{.has_parens = true, .args = args.finish(), .empty_comments = empty_comments};

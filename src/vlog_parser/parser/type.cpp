@@ -43,11 +43,11 @@ Parsed<void> Parser::parse_type_body(DataType& type) {
     }
   }
   if (at(Kw::Enum)) {
-    type.enum_type = make(TRY(parse_enum_type()));
+    type.detail = make(TRY(parse_enum_type()));
     return {};
   }
   if (at(Kw::Struct, Kw::Union)) {
-    type.struct_type = make(TRY(parse_struct_type()));
+    type.detail = make(TRY(parse_struct_type()));
     return {};
   }
   if (at_typed_declarator()) return parse_user_type(type);
@@ -58,7 +58,7 @@ Parsed<void> Parser::parse_type_body(DataType& type) {
 // `pkg::name #(params) signed [7:0]`
 Parsed<void> Parser::parse_user_type(DataType& type) {
   type.name = TRY(parse_scoped_name());
-  if (at(Sym::Hash) && peek().is(Sym::LParen)) type.params = make(TRY(parse_type_params()));
+  if (at(Sym::Hash) && peek().is(Sym::LParen)) type.detail = make(TRY(parse_type_params()));
   return parse_signing_and_dims(type);
 }
 
@@ -100,6 +100,8 @@ Parsed<List<Dim>> Parser::parse_dims() {
   while (at(Sym::LBracket)) dims.push(TRY(parse_dim()));
   return dims.finish();
 }
+
+Parsed<base::ThinSpan<Dim>> Parser::parse_thin_dims() { return base::ThinSpan<Dim>::of(TRY(parse_dims()), arena_); }
 
 // `[]`, `[*]`, `[n]` or `[a:b]`
 Parsed<Dim> Parser::parse_dim() {

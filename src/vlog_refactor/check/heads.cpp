@@ -53,7 +53,7 @@ struct Walk {
     std::string previous_type;
     bool known = true;
     for (const auto& element : list.ansi) {
-      if (element.raw) {
+      if (element.raw()) {
         known = false, previous.reset();
         continue;
       }
@@ -84,7 +84,7 @@ struct Walk {
     std::optional<std::string> previous;
     bool known = true;
     for (const auto& element : list->params) {
-      if (element.raw) {
+      if (element.raw()) {
         known = false, previous.reset();
         continue;
       }
@@ -172,7 +172,7 @@ std::vector<Head> parameter_types(const ast::ParamPortList& list, std::string_vi
   std::vector<Head> found;
   std::optional<std::string> previous;
   for (const auto& element : list.params) {
-    if (element.raw) {
+    if (element.raw()) {
       previous.reset();
       continue;
     }

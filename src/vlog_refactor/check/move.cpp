@@ -444,14 +444,14 @@ base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionE
     if (!site.instantiation->params) continue;
     std::vector<std::string_view> names;  // the module's parameters in order
     if (const ast::ParamPortList* params = site.module.module->params) {
-      for (const auto& element : params->params) names.push_back(element.raw ? "" : element.value.name.text);
+      for (const auto& element : params->params) names.push_back(element.raw() ? "" : element.value.name.text);
     }
     const std::string_view text = scope.text(site.file);
     const std::string written = without_space(site.edit->new_text);
     std::size_t position = 0;
     for (const auto& element : site.instantiation->params->connections) {
       const std::size_t index = position++;
-      if (element.raw || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
+      if (element.raw() || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
       const ast::Connection& connection = element.value;
       const TextRange range = connection.value->range;
       const std::string value = without_space(text.substr(range.start, range.end - range.start));

@@ -25,7 +25,7 @@ std::set<std::string_view> inputs_of(const ast::ModuleDecl& module) {
   if (module.ports.kind == ast::PortListKind::Ansi) {
     Kw direction = Kw::None;
     for (const auto& element : module.ports.ansi) {
-      if (element.raw) {
+      if (element.raw()) {
         direction = Kw::None;
         continue;
       }

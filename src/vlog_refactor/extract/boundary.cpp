@@ -283,8 +283,8 @@ class Reader {
   }
 
   base::Result<Typed> typed_of(const render::BodyDecl& form, std::string_view name) const {
-    if (!form.data->qualifiers.empty()) return base::fail(qualifier(module_, name));
-    if (form.data->delay) return base::fail(delay(module_, name));
+    if (!form.data->qualifiers().empty()) return base::fail(qualifier(module_, name));
+    if (form.data->delay()) return base::fail(delay(module_, name));
     if (!form.declarator->dims.empty()) return base::fail(unpacked(name, module_));
     if (is_interface_type(form.data->ty)) return base::fail(unmovable(name, module_, SymbolKind::Instance));
     return Typed{form.data->net_type, TRY(render::type_text(module_, name, text_, form.data->ty))};
@@ -297,8 +297,8 @@ class Reader {
     if (!form.data) {
       return Typed{form.decl->net_type, TRY(render::type_text(module_, name, text_, own))};
     }
-    if (!form.data->qualifiers.empty()) return base::fail(qualifier(module_, name));
-    if (form.data->delay) return base::fail(delay(module_, name));
+    if (!form.data->qualifiers().empty()) return base::fail(qualifier(module_, name));
+    if (form.data->delay()) return base::fail(delay(module_, name));
     if (!form.data_declarator->dims.empty()) return base::fail(unpacked(name, module_));
     const ast::DataType& other = form.data->ty;
     TRY(render::type_text(module_, name, text_, own));

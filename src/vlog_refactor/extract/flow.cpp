@@ -265,7 +265,7 @@ base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start
       plan = *read;
     }
     for (const auto& element : instance.connections) {
-      if (element.raw) {
+      if (element.raw()) {
         return base::fail(fmt::format(
             "tarvex could not read one of `{}`'s connections to `{}`, so it cannot tell what the selection drives.",
             instance.name.text, module));

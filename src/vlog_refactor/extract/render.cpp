@@ -28,7 +28,8 @@ bool declares(const ast::Declarator& declarator, std::string_view name) { return
 }  // namespace
 
 bool is_plain(const ast::DataType& type) {
-  return !type.params && !type.enum_type && !type.struct_type && type.virtual_interface == ast::VirtualInterface::No;
+  return !type.params() && !type.enum_type() && !type.struct_type() &&
+         type.virtual_interface == ast::VirtualInterface::No;
 }
 
 base::Result<std::string> type_text(std::string_view module, std::string_view name, std::string_view text,
@@ -72,7 +73,7 @@ std::optional<Site> site_of(const ast::ModuleDecl& module, std::string_view name
   if (module.ports.kind == ast::PortListKind::Ansi) {
     const ast::AnsiPort* typed = nullptr;
     for (const auto& element : module.ports.ansi) {
-      if (element.raw) {
+      if (element.raw()) {
         typed = nullptr;
         continue;
       }
@@ -84,7 +85,7 @@ std::optional<Site> site_of(const ast::ModuleDecl& module, std::string_view name
   if (module.params) {
     const ast::ParamPort* typed = nullptr;
     for (const auto& element : module.params->params) {
-      if (element.raw) {
+      if (element.raw()) {
         typed = nullptr;
         continue;
       }

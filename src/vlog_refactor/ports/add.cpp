@@ -239,7 +239,7 @@ base::Result<NewPort> read_declaration(std::string_view declaration) {
   const ast::ModuleDecl* module =
       parse.file.items.size() == 1 ? parse.file.items.front().get_if<ast::ModuleDecl>() : nullptr;
   if (!parse.diagnostics.empty() || !module || module->ports.kind != ast::PortListKind::Ansi ||
-      module->ports.ansi.size() != 1 || module->ports.ansi.front().raw || !module->ports.directives.empty() ||
+      module->ports.ansi.size() != 1 || module->ports.ansi.front().raw() || !module->ports.directives.empty() ||
       !module->items.empty()) {
     return base::fail(not_single(trimmed));
   }

@@ -87,7 +87,7 @@ base::Result<std::vector<const ast::NonAnsiPort*>> convert_header(
   }
   std::vector<const ast::NonAnsiPort*> elements;
   for (const auto& element : ports.non_ansi) {
-    if (element.raw) {
+    if (element.raw()) {
       return base::fail(fmt::format(
           "`{}`'s header writes a port expression (IEEE 1800 §23.2.2.1's `.a({{x,y}})` or `{{x,y}}`), which has no "
           "ANSI spelling; tarvex made no edits.",

@@ -48,7 +48,7 @@ base::Result<WildcardAt> wildcard_at(ast::List<ast::Item> items, std::uint32_t o
   std::size_t star = 0;
   for (std::size_t index = 0; index < instance.connections.size(); ++index) {
     const auto& element = instance.connections[index];
-    if (!element.raw && element.value.is_wildcard()) {
+    if (!element.raw() && element.value.is_wildcard()) {
       if (stars++ == 0) star = index;
     }
   }

@@ -61,7 +61,7 @@ template <class T, class RangeOf>
 std::vector<TextRange> elem_spans(ast::List<ast::ListElem<T>> elements, RangeOf range_of) {
   std::vector<TextRange> spans;
   spans.reserve(elements.size());
-  for (const auto& element : elements) spans.push_back(element.raw ? element.raw->range : range_of(element.value));
+  for (const auto& element : elements) spans.push_back(element.raw() ? element.raw()->range : range_of(element.value));
   return spans;
 }
 std::vector<TextRange> connection_spans(const ast::Instance& instance);

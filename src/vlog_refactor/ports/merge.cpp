@@ -51,13 +51,13 @@ base::Result<void> scan_data(std::string_view module, const std::set<std::string
   for (const ast::Declarator& declarator : data.declarators) naming += ports.contains(declarator.name.text);
   if (naming == 0) return {};
   if (naming == data.declarators.size()) {
-    if (!data.qualifiers.empty()) {
+    if (!data.qualifiers().empty()) {
       return base::fail(fmt::format(
           "`{}` writes `{}` where it completes a port's declaration, and tarvex does not move a qualifier into a port "
           "list; it made no edits.",
-          module, vlog_parser::spelling(data.qualifiers.front().word)));
+          module, vlog_parser::spelling(data.qualifiers().front().word)));
     }
-    if (data.delay) {
+    if (data.delay()) {
       return base::fail(fmt::format(
           "`{}` writes a net delay where it completes a port's declaration, and tarvex does not move a delay into a "
           "port list; it made no edits.",
@@ -191,7 +191,8 @@ base::Result<std::vector<Absorbed>> absorb(std::string_view text, std::string_vi
           module, port));
     }
     const auto unmovable = [](const ast::DataType& type) {
-      return type.params || type.enum_type || type.struct_type || type.virtual_interface != ast::VirtualInterface::No;
+      return type.params() || type.enum_type() || type.struct_type() ||
+             type.virtual_interface != ast::VirtualInterface::No;
     };
     if (unmovable(decl.ty) || (data && unmovable(data->ty))) {
       return base::fail(

@@ -42,12 +42,12 @@ std::vector<std::string> connection_names(const ast::Instance& instance) {
   std::vector<std::string> names;
   names.reserve(instance.connections.size() + 1);
   for (const auto& element : instance.connections) {
-    names.emplace_back(element.raw ? std::string_view() : element.value.name.text);
+    names.emplace_back(element.raw() ? std::string_view() : element.value.name.text);
   }
   // `u (a, )` reads as one element with a comma after it; the empty place after the comma is an element too.
   if (instance.ordered && !instance.connections.empty()) {
     const auto& last = instance.connections.back();
-    if (!last.raw && last.value.comma) names.emplace_back();
+    if (!last.raw() && last.value.comma) names.emplace_back();
   }
   return names;
 }

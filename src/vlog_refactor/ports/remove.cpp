@@ -280,7 +280,7 @@ base::Result<Disconnections> disconnections_in(std::string_view text, const base
       bool wildcard = false;
       for (std::size_t at = 0; at < instance.connections.size(); ++at) {
         const auto& element = instance.connections[at];
-        if (element.raw) continue;
+        if (element.raw()) continue;
         wildcard = wildcard || element.value.is_wildcard();
         if (!index && element.value.name.text == port) index = at;
       }

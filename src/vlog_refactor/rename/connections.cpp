@@ -90,8 +90,8 @@ std::string hierarchical_bind(std::string_view description, std::string_view nam
 std::optional<std::string> unreadable_elements(sites::Connections connections, std::string_view old_name,
                                                std::string_view new_name, std::string_view description) {
   for (const auto& element : connections) {
-    if (!element.raw) continue;
-    const std::string_view text = element.raw->text;
+    if (!element.raw()) continue;
+    const std::string_view text = element.raw()->text;
     if (contains_word(text, old_name) || contains_word(text, new_name) || text.contains('*')) {
       return fmt::format(
           "{}'s connection list holds text tarvex could not parse, so it cannot tell whether it binds `{}` "
@@ -122,11 +122,11 @@ using PortsEntry = std::variant<std::vector<std::string>, PortsReason>;
 std::optional<std::vector<std::string>> read_ports(const ast::PortList& ports) {
   std::vector<std::string> names;
   for (const auto& element : ports.ansi) {
-    if (element.raw) return std::nullopt;
+    if (element.raw()) return std::nullopt;
     names.emplace_back(element.value.name.text);
   }
   for (const auto& element : ports.non_ansi) {
-    if (element.raw) return std::nullopt;
+    if (element.raw()) return std::nullopt;
     names.emplace_back(element.value.name.text);
   }
   return names;

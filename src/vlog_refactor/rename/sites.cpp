@@ -64,7 +64,7 @@ const ast::Connection* named(Connections connections, std::string_view name) {
 bool has_wildcard(Connections connections) { return named(connections, "*") != nullptr; }
 
 TextRange element_range(const ast::ListElem<ast::Connection>& element) {
-  return element.raw ? element.raw->range : element.value.range;
+  return element.raw() ? element.raw()->range : element.value.range;
 }
 
 std::optional<vlog_semantic::SymbolId> nearest(const vlog_semantic::Semantics& semantics, std::uint32_t offset,

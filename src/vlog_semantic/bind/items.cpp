@@ -121,8 +121,9 @@ void Binder::instances(const ast::Instantiation& node, TextRange range, ScopeId 
 }
 
 void Binder::connections(ast::List<ast::ListElem<ast::Connection>> list) {
-  for (const auto& [meta, connection, raw] : list) {
-    if (raw) {
+  for (const auto& element : list) {
+    const auto& connection = element.value;
+    if (const ast::RawText* const raw = element.raw()) {
       note_words(*raw);
     } else {
       optional_expr(connection.value);

@@ -15,7 +15,7 @@ SymbolKind parameter_kind(Kw keyword) { return keyword == Kw::Parameter ? Symbol
 }  // namespace
 
 void Binder::bind(const ast::DataDecl& node, TextRange range) {
-  if (node.delay) expr(*node.delay->value);
+  if (node.delay()) expr(*node.delay()->value);
   declarators({.kind = node.net_type == Kw::None ? SymbolKind::Var : SymbolKind::Net,
                .range = range,
                .source = {.is_virtual = has_virtual_qualifier(node)},
@@ -55,8 +55,9 @@ void Binder::header_parameters(const ast::ParamPortList* list) {
   if (!list) return;
   backtick_lines(list->directives);
   Declaration declaration{.kind = SymbolKind::Param};
-  for (const auto& [meta, parameter, raw] : list->params) {
-    if (raw) {
+  for (const auto& element : list->params) {
+    const auto& parameter = element.value;
+    if (const ast::RawText* const raw = element.raw()) {
       unparsed(*raw);
       continue;
     }
@@ -73,8 +74,9 @@ void Binder::header_parameters(const ast::ParamPortList* list) {
 
 void Binder::header_ports(const ast::PortList& list) {
   backtick_lines(list.directives);
-  for (const auto& [meta, port, raw] : list.non_ansi) {
-    if (raw) {
+  for (const auto& element : list.non_ansi) {
+    const auto& port = element.value;
+    if (const ast::RawText* const raw = element.raw()) {
       unparsed(*raw);
     } else {
       declare({.name = port.name, .kind = SymbolKind::Port, .range = port.name.range, .part = PortPart::HeaderName});
@@ -82,8 +84,9 @@ void Binder::header_ports(const ast::PortList& list) {
   }
 
   const ast::DataType* type = nullptr;
-  for (const auto& [meta, port, raw] : list.ansi) {
-    if (raw) {
+  for (const auto& element : list.ansi) {
+    const auto& port = element.value;
+    if (const ast::RawText* const raw = element.raw()) {
       unparsed(*raw);
       continue;
     }
@@ -96,8 +99,9 @@ void Binder::header_ports(const ast::PortList& list) {
 
 void Binder::formals(const ast::TfPorts& ports, const FormalsOf& of) {
   const ast::DataType* type = nullptr;
-  for (const auto& [meta, formal, raw] : ports.args) {
-    if (raw) {
+  for (const auto& element : ports.args) {
+    const auto& formal = element.value;
+    if (const ast::RawText* const raw = element.raw()) {
       unparsed(*raw);
       continue;
     }
@@ -132,7 +136,7 @@ void Binder::variable(Declaration declaration, const ast::DataType* written, ast
   declaration.source.scope = current();
   const Declared declared = declare(declaration);
 
-  if (written && written->struct_type) {
+  if (written && written->struct_type()) {
     structure(*written, declared, declaration.scope);
   } else if (written) {
     data_type(*written);
@@ -142,22 +146,22 @@ void Binder::variable(Declaration declaration, const ast::DataType* written, ast
 }
 
 void Binder::data_type(const ast::DataType& node) {
-  if (node.struct_type) {
-    const ast::List<ast::StructMember> members = node.struct_type->members;
+  if (node.struct_type()) {
+    const ast::List<ast::StructMember> members = node.struct_type()->members;
     const TextRange range =
         members.empty() ? node.range : TextRange{members.front().range.start, members.back().range.end};
     return structure(node, Declared::nothing(range), std::nullopt);
   }
-  if (node.enum_type) {
-    if (node.enum_type->base) data_type(*node.enum_type->base);
-    enumerators(node.enum_type->members, node.enum_type->directives);
+  if (node.enum_type()) {
+    if (node.enum_type()->base) data_type(*node.enum_type()->base);
+    enumerators(node.enum_type()->members, node.enum_type()->directives);
   }
   for (const ast::Dim& dim : node.packed_dims) walk_children(dim, *this);
 }
 
 void Binder::structure(const ast::DataType& type, const Declared& owner, std::optional<ScopeId> parent) {
-  const ScopeId scope = declarations_.open(ScopeKind::Struct, type.struct_type, owner, parent);
-  for (const ast::StructMember& member : type.struct_type->members) {
+  const ScopeId scope = declarations_.open(ScopeKind::Struct, type.struct_type(), owner, parent);
+  for (const ast::StructMember& member : type.struct_type()->members) {
     declarators({.kind = SymbolKind::StructMember, .range = member.range, .scope = scope}, member.ty,
                 member.declarators);
   }

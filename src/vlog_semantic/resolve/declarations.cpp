@@ -5,12 +5,12 @@ namespace vlog_semantic::resolve {
 
 Meaning Resolver::type(const ast::DataType& node, bool is_virtual) {
   const Meaning meaning = types_.data_type(viewpoint(scope_), node, is_virtual, recorder());
-  if (node.params) raw_parameters(*node.params, meaning);
-  if (!node.struct_type) {
+  if (node.params()) raw_parameters(*node.params(), meaning);
+  if (!node.struct_type()) {
     walk_children(node, *this);
     return meaning;
   }
-  for (const ast::StructMember& member : node.struct_type->members) {
+  for (const ast::StructMember& member : node.struct_type()->members) {
     type(member.ty);
     declarators(meaning.site.scope, member.declarators);
   }
@@ -19,7 +19,7 @@ Meaning Resolver::type(const ast::DataType& node, bool is_virtual) {
 }
 
 void Resolver::resolve(const ast::DataDecl& node) {
-  if (node.delay) expr(*node.delay->value);
+  if (node.delay()) expr(*node.delay()->value);
   type(node.ty, has_virtual_qualifier(node));
   declarators(scope_, node.declarators);
 }

@@ -83,7 +83,7 @@ void Resolver::resolve(const ast::GateInstantiation& node) {
 }
 
 void Resolver::resolve(const ast::ContAssign& node) {
-  optional_expr(node.delay);
+  optional_expr(node.delay());
   for (const ast::AssignPair& pair : node.assigns) {
     note_net_position(*pair.lhs);
     assignment(*pair.lhs, pair.rhs);

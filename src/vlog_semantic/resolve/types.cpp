@@ -62,8 +62,8 @@ Meaning Types::extends_name(ScopeId class_scope, const ast::JoinedName& name, On
 
 Meaning Types::data_type(const Viewpoint& from, const ast::DataType& type, bool is_virtual, OnSegment on_segment) {
   Meaning meaning;
-  if (type.struct_type) {
-    meaning.site = Site::inside(bindings_.scope_of(type.struct_type));
+  if (type.struct_type()) {
+    meaning.site = Site::inside(bindings_.scope_of(type.struct_type()));
   } else if (type.name.segments.size() == 2 && follows_dot(type.name, 1)) {
     // The modport does not narrow the site.
     joined_name(from, type.name, Want::Design, [&](TextRange range, const Meaning& segment) {
