@@ -182,9 +182,18 @@ Project Project::load(const Options& options, std::string& log) {
   project.index_cache = options.index_cache;
   const Instant t0 = std::chrono::steady_clock::now();
   project.pool = std::make_shared<base::Pool>(options.threads);
-  // Finding the files and reading the cache need nothing of each other: a worker walks while this thread reads.
+  // Finding the files, reading the cache and reading the image need nothing of each other: a worker walks and the
+  // others read the image while this thread reads the cache. The walk is one thread's work and the sources wait for
+  // it, so the image, which they wait for only at the end, is read on the threads it leaves idle; it is passed over
+  // as before when the sources are not what it was written for.
   base::Pool::Task<files::FileSet> finding = project.pool->submit(
       [roots = project.roots, filelist = project.filelist] { return files::discover(roots, filelist); });
+  base::Pool::Task<std::optional<loader::ImageAhead>> image_ahead;
+  if (project.index_cache) {
+    image_ahead = project.pool->submit([directory = *project.index_cache, pool = project.pool.get()] {
+      return loader::read_image_ahead(directory, Images, 1, pool);
+    });
+  }
 
   cache::Records records;
   std::size_t own_lines = 0;
@@ -199,17 +208,7 @@ Project Project::load(const Options& options, std::string& log) {
     records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
                  cache::Source::Editor, log, project.pool.get());
   }
-  // This thread waits for the walk before it hands the image over: a thread waiting for a result makes what is
-  // queued meanwhile, and it would make the whole image while the walk's files wait for it.
   project.files = finding.take();
-  // The image stands on its own, so a worker reads it while the sources are read; it is passed over as before when
-  // they are not what it was written for.
-  base::Pool::Task<std::optional<loader::ImageAhead>> image_ahead;
-  if (project.index_cache) {
-    image_ahead = project.pool->submit([directory = *project.index_cache, pool = project.pool.get()] {
-      return loader::read_image_ahead(directory, Images, 1, pool);
-    });
-  }
   // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
   const std::vector<base::Path>& listed = project.files.files;
   std::vector<Read> reads = read_all(
