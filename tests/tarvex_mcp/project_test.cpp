@@ -254,6 +254,38 @@ TEST(Stamp, NotesWhetherTheTextSpellsEndprogram) {
   }
 }
 
+// Two files read together give what each gives read alone, whatever their lengths, and when either cannot be read.
+TEST(Stamp, TwoFilesReadTogetherAreEachAsReadAlone) {
+  const std::optional<std::string> texts[] = {
+      "", "m", "module\n", "module a; endmodule\n", std::string(37, 'x') + " endprogram", "\xff\n", std::nullopt};
+  const support::TempDir dir({{"a.sv", ""}, {"b.sv", ""}});
+  const base::Path a(dir.absolute("a.sv"));
+  const base::Path b(dir.absolute("b.sv"));
+  const auto same = [](const base::Result<files::Source>& together, const base::Result<files::Source>& alone) {
+    ASSERT_EQ(together.has_value(), alone.has_value());
+    if (!alone) {
+      EXPECT_EQ(together.error(), alone.error());
+      return;
+    }
+    EXPECT_EQ(together->text, alone->text);
+    EXPECT_EQ(together->stamp.hash, alone->stamp.hash);
+    EXPECT_EQ(together->stamp.size, alone->stamp.size);
+    EXPECT_EQ(together->stamp.endprogram, alone->stamp.endprogram);
+  };
+  for (const std::optional<std::string>& first : texts) {
+    for (const std::optional<std::string>& second : texts) {
+      SCOPED_TRACE(fmt::format("{:?} and {:?}", first.value_or("(none)"), second.value_or("(none)")));
+      for (const auto& [name, text] : {std::pair{"a.sv", &first}, {"b.sv", &second}}) {
+        fs::remove(dir.absolute(name));
+        if (*text) dir.write(name, **text);
+      }
+      const auto [one, other] = files::read_sources(a, b);
+      same(one, files::read_source(a));
+      same(other, files::read_source(b));
+    }
+  }
+}
+
 TEST(Analyses, SharedWhileTheContentIsTheSame) {
   support::TempDir dir({{"a.sv", "module a;\nendmodule\n"}});
   std::string log;

@@ -124,23 +124,45 @@ FileSet discover(std::span<const base::Path> roots, const std::optional<base::Pa
   return set;
 }
 
-base::Result<Source> read_source(const base::Path& path) {
+namespace {
+
+// The text and stamp of one file, all but what is taken of its bytes.
+base::Result<Source> read_unhashed(const base::Path& path) {
   const os::Metadata metadata = TRY(os::metadata(path));
   // A FIFO named like a source would hang the server, and a device would never end.
   if (metadata.kind != os::FileKind::File) return base::fail(std::string("not a regular file"));
   const Now now = Now::take();
-  std::string bytes = TRY(os::read_bytes(path));
-  const std::uint64_t hash = base::fnv1a(bytes);
-  if (!base::is_valid_utf8(bytes)) return base::fail(std::string("not UTF-8 text"));
-  Source source{.text = std::move(bytes),
+  return Source{.text = TRY(os::read_bytes(path)),
                 .stamp = {.size = metadata.size,
                           .modified = metadata.modified_ns / 100,
-                          .hash = hash,
+                          .hash = 0,
                           .read_wall = now.wall,
                           .read_at = now.instant,
                           .stable_since = now.instant}};
-  source.stamp.endprogram = spells_endprogram(source.text);
-  return source;
+}
+
+// What `read_unhashed` read, with the hash of its text and what else the stamp takes of it.
+base::Result<Source> finish_read(base::Result<Source> read, std::uint64_t hash) {
+  if (!read) return read;
+  if (!base::is_valid_utf8(read->text)) return base::fail(std::string("not UTF-8 text"));
+  read->stamp.hash = hash;
+  read->stamp.endprogram = spells_endprogram(read->text);
+  return read;
+}
+
+}  // namespace
+
+base::Result<Source> read_source(const base::Path& path) {
+  base::Result<Source> read = read_unhashed(path);
+  const std::uint64_t hash = read ? base::fnv1a(read->text) : 0;
+  return finish_read(std::move(read), hash);
+}
+
+std::pair<base::Result<Source>, base::Result<Source>> read_sources(const base::Path& first, const base::Path& second) {
+  base::Result<Source> one = read_unhashed(first);
+  base::Result<Source> other = read_unhashed(second);
+  const base::HashPair hashes = base::fnv1a_pair(one ? one->text : "", other ? other->text : "");
+  return {finish_read(std::move(one), hashes.first), finish_read(std::move(other), hashes.second)};
 }
 
 Stamp written(std::string_view text) {

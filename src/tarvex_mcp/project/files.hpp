@@ -62,6 +62,9 @@ struct Source {
 
 // The text and stamp of one file. A text that is not UTF-8 fails with "not UTF-8 text".
 base::Result<Source> read_source(const base::Path& path);
+// `read_source` of two files, their hashes taken side by side: each is a chain of multiplications that waits on the
+// one before, so two take hardly longer than one.
+std::pair<base::Result<Source>, base::Result<Source>> read_sources(const base::Path& first, const base::Path& second);
 
 // The stamp of a text this process has just written. No metadata is taken, so that the next refresh reads the
 // file again and trusts it only when the content is this text.

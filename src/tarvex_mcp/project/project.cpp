@@ -86,16 +86,22 @@ struct Read {
 std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths,
                            base::FunctionRef<bool(std::size_t, std::uint64_t)> known) {
   std::vector<std::optional<Read>> reads(paths.size());
-  pool.for_each(paths.size(), [&](std::size_t at) {
-    const base::Path& path = paths[at];
-    base::Result<files::Source> source = files::read_source(path);
+  const auto take = [&](std::size_t at, base::Result<files::Source> source) {
     if (!source) {
       reads[at].emplace(Read{.stamp = base::fail(std::move(source.error()))});
       return;
     }
     Read read{.stamp = source->stamp};
-    if (!known(at, source->stamp.hash)) read.facts = loader::analyse(path, source->text);
+    if (!known(at, source->stamp.hash)) read.facts = loader::analyse(paths[at], source->text);
     reads[at].emplace(std::move(read));
+  };
+  // Two files at a time, whose hashes are taken side by side.
+  pool.for_each((paths.size() + 1) / 2, [&](std::size_t pair) {
+    const std::size_t at = 2 * pair;
+    if (at + 1 == paths.size()) return take(at, files::read_source(paths[at]));
+    auto [first, second] = files::read_sources(paths[at], paths[at + 1]);
+    take(at, std::move(first));
+    take(at + 1, std::move(second));
   });
   std::vector<Read> in_order;
   in_order.reserve(reads.size());
