@@ -475,6 +475,40 @@ TEST(Cache, TakenRecordsAreWrittenAgainOnlyForTheirContent) {
   EXPECT_THAT(units(Project::load(saved.options, log), "b2"), ElementsAre("b.sv"));
 }
 
+// The records a load holds undecoded stay whole whatever happens to the own file meanwhile: written again over them,
+// removed, or cut short in place under the running server, as a copy over it or a shell's `>` does.
+TEST(Cache, RecordsHeldFromTheOwnFileOutliveTheFile) {
+  const auto rewritten_and_removed = [](const SavedPair& saved) {
+    std::string log;
+    saved.dir.write("b.sv", "module b2; endmodule\n");
+    const auto rewritten = Project::load(saved.options, log).save_cache();
+    ASSERT_TRUE(rewritten && *rewritten);
+    EXPECT_THAT(saved.dir.read("cache/index-cache-mcp"), HasSubstr("\tb2\t"));
+    fs::remove_all(saved.dir.absolute("cache"));
+  };
+  const auto cut_in_place = [](const SavedPair& saved) {
+    fs::resize_file(saved.dir.absolute("cache/index-cache-mcp"), 0);
+  };
+  const std::pair<const char*, std::function<void(const SavedPair&)>> changes[] = {
+      {"rewritten and removed", rewritten_and_removed}, {"cut in place", cut_in_place}};
+  for (const auto& [change, act] : changes) {
+    SCOPED_TRACE(change);
+    const SavedPair saved;
+    std::string log;
+    const Project held = Project::load(saved.options, log);
+    ASSERT_THAT(log, HasSubstr(" (0 from the editor's cache, 2 from its own)\n"));
+    ASSERT_TRUE(held.cache_current) << "taken from the image, no record decoded";
+    act(saved);
+    for (const auto& [name, text] :
+         {std::pair{"a.sv", "module a; endmodule\n"}, {"b.sv", "module b; a u(); endmodule\n"}}) {
+      const base::Path path = *base::os::canonical(base::Path(saved.dir.absolute(name)));
+      const vlog_semantic::workspace::FileFacts* facts = held.index.facts_for(path);
+      ASSERT_NE(facts, nullptr) << name;
+      EXPECT_EQ(*facts, vlog_semantic::workspace::analyzed_facts(path, text).facts) << name;
+    }
+  }
+}
+
 // The resolution an editor's index image keeps is taken for exactly the records that it was written for.
 TEST(Cache, TheEditorsIndexImageIsTakenOnlyForItsRecords) {
   const SavedPair saved;
