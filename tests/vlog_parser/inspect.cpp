@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -149,6 +150,7 @@ class Reader {
   template <class T>
   void read(Slot slot, const ListElem<T>& element) {
     if (element.raw()) return read(slot, element.raw());
+    comma_follows_ = element.comma();  // shown as the value's last field
     read_present(slot, element.value);
     read(slot, element.meta);
   }
@@ -185,8 +187,10 @@ class Reader {
   void read_named(const T& node) {
     const std::size_t before = dump.size();
     const bool was_just_opened = just_opened_;
+    const bool comma = std::exchange(comma_follows_, false);
     open(fmt::format("{}(", reflect::type_name<T>()));
     read_fields<std::conditional_t<std::is_base_of_v<Subroutine, T>, Subroutine, T>>(node);
+    read("comma", comma);
     if (just_opened_) {
       dump.resize(before);
       just_opened_ = was_just_opened;
@@ -213,6 +217,7 @@ class Reader {
   TextRange parent_;
   std::string_view text_;
   bool just_opened_ = false;
+  bool comma_follows_ = false;  // after the list element whose value is read next
 };
 
 class WalkRecorder final : public Visitor {

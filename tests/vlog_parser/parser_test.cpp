@@ -215,5 +215,29 @@ TEST(Meta, AChangeLeavesEveryCopyAsItWas) {
   EXPECT_FALSE(ast::Meta(false).blank_before());
 }
 
+// An element's comma is held beside its blank line in the same word: each reads apart from the other and from the
+// surroundings, and both survive a change of them.
+TEST(Meta, KeepsTheCommaAndTheBlankLineApartThroughChanges) {
+  base::Arena arena;
+  const Comment comment{.text = "// c"};
+  for (const bool blank : {false, true}) {
+    for (const bool comma : {false, true}) {
+      ast::Meta meta(blank);
+      meta.set_comma_after(comma);
+      meta.change(&ast::Surroundings::trailing_comment, &comment, arena);
+      EXPECT_EQ(meta->trailing_comment, &comment);
+      EXPECT_EQ(meta.blank_before(), blank);
+      EXPECT_EQ(meta.comma_after(), comma);
+      meta.set_comma_after(!comma);
+      EXPECT_EQ(meta->trailing_comment, &comment);
+      EXPECT_EQ(meta.blank_before(), blank);
+      meta.change(&ast::Surroundings::trailing_comment, static_cast<const Comment*>(nullptr), arena);
+      EXPECT_EQ(&*meta, &*ast::Meta());
+      EXPECT_EQ(meta.comma_after(), !comma);
+      EXPECT_EQ(meta.blank_before(), blank);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlog_parser

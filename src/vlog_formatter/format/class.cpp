@@ -8,7 +8,7 @@ Doc Fmt::layout(const ast::ClassDecl& decl, Level level) const {
                     named(decl.name));
   if (const ast::ParamPortList* params = decl.params) {
     const auto entry_of = [&](const ast::ListElem<ast::ParamPort>& port) {
-      return entry(port, param_port_plain(port.value), comma_if(port.value.comma));
+      return entry(port, param_port_plain(port.value), comma_if(port.comma()));
     };
     append(head, class_params(params->before_hash, params->after_hash,
                               list(params->params, {.dangling = params->dangling}, entry_of, params->directives)));
@@ -29,7 +29,7 @@ Doc Fmt::class_extends(const ast::ClassExtends& extends) const {
   const ast::ParamAssignments* params = extends.params;
   if (!params) return head;
   const auto entry_of = [&](const ast::ListElem<ast::Connection>& param) {
-    return entry(param, connection_bare(param.value), comma_if(param.value.comma));
+    return entry(param, connection_bare(param.value), comma_if(param.comma()));
   };
   return concat(head, class_params(params->before_hash, params->after_hash,
                                    list(params->connections, {.dangling = params->empty_comments}, entry_of,

@@ -550,7 +550,7 @@ Doc Fmt::aligned_list(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListD
   rows.reserve(elements.size());
   for (std::size_t i = 0; i < elements.size(); ++i) {
     Row& row = rows.emplace_back(elements[i].raw() ? Row{} : row_of(elements[i]));
-    row.trail = elements[i].value.comma;
+    row.trail = elements[i].comma();
     row.starts_group = !elements[i].meta->leading_comments.empty();
   }
   for (const ast::ListDirective& directive : directives) {
@@ -559,7 +559,7 @@ Doc Fmt::aligned_list(ast::List<ast::ListElem<T>> elements, ast::List<ast::ListD
   layout.force_break |= align_groups(rows, table, align_context(level + (layout.extra_indent ? 2 : 1)));
 
   const auto entry_at = [&](std::size_t i) {
-    return entry(elements[i], render_row(rows[i], table, *this), comma_if(elements[i].value.comma));
+    return entry(elements[i], render_row(rows[i], table, *this), comma_if(elements[i].comma()));
   };
   return delimited_at({elements.size(), entry_at, directives}, layout);
 }

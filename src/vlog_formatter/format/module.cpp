@@ -76,7 +76,7 @@ Doc Fmt::ports(const ast::PortList& ports, Level level) const {
                   aligned_list(ports.ansi, ports.directives, PortTable, level, header_list(ports.dangling), row_of));
   }
   const auto entry_of = [&](const ast::ListElem<ast::NonAnsiPort>& port) {
-    return entry(port, named(port.value.name), comma_if(port.value.comma));
+    return entry(port, named(port.value.name), comma_if(port.comma()));
   };
   return concat(" ", list(ports.non_ansi, header_list(ports.dangling), entry_of, ports.directives));
 }

@@ -18,7 +18,6 @@ struct Connection {
   Sparse<ConnectionComments> comments;
   const Expr* value = nullptr;  // optional; an EmptyExpr for `.name()`
   TextRange range;
-  bool comma = false;
 
   bool is_positional() const { return name.text.empty(); }
   bool is_wildcard() const { return name.text == "*"; }

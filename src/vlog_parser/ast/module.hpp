@@ -16,7 +16,6 @@ struct ParamPort {
   Sparse<LabelComments> default_comments;
   const Expr* default_value = nullptr;  // optional
   TextRange range;
-  bool comma = false;
 };
 
 // `#(parameter A = 1, ...)`
@@ -38,12 +37,10 @@ struct AnsiPort {
   Sparse<LabelComments> default_comments;
   const Expr* default_value = nullptr;  // optional
   TextRange range;
-  bool comma = false;
 };
 
 struct NonAnsiPort {
   Name name;
-  bool comma = false;
 };
 
 enum class PortListKind : std::uint8_t { None, Empty, Ansi, NonAnsi };

@@ -184,20 +184,25 @@ struct Surroundings {
 
 // What surrounds an item, a statement or an element of a list. A generated file has hundreds of thousands of them and
 // nearly all have nothing around them, so a Meta is one word: a pointer to its surroundings, made only when there are
-// any, whose lowest bit tells whether a blank line stands before it. It reads the same either way.
+// any, whose lowest bits tell whether a blank line stands before it and, in a comma list, whether a `,` follows it. It
+// reads the same either way.
 class Meta {
  public:
   Meta() = default;
   explicit Meta(bool blank_before) : bits_(blank_before ? BlankBefore : 0) {}
 
   const Surroundings& operator*() const {
-    const auto* const record = reinterpret_cast<const Surroundings*>(bits_ & ~BlankBefore);
+    const auto* const record = reinterpret_cast<const Surroundings*>(bits_ & ~Flags);
     return record ? *record : Nothing;
   }
   const Surroundings* operator->() const { return &**this; }
 
   // Before its first leading comment, else before its first token.
   bool blank_before() const { return (bits_ & BlankBefore) != 0; }
+
+  // Of an element of a comma list: whether a `,` follows it.
+  bool comma_after() const { return (bits_ & CommaAfter) != 0; }
+  void set_comma_after(bool comma) { bits_ = comma ? bits_ | CommaAfter : bits_ & ~CommaAfter; }
 
   // Changes one of its surroundings. A record is never changed, since copies of a Meta share it: the new
   // surroundings go into a record of their own in `arena`, unless they are empty.
@@ -207,12 +212,14 @@ class Meta {
     Surroundings changed = **this;
     changed.*field = value;
     const auto record = changed.empty() ? 0 : reinterpret_cast<std::uintptr_t>(arena.make(changed));
-    bits_ = record | (bits_ & BlankBefore);
+    bits_ = record | (bits_ & Flags);
   }
 
  private:
   static constexpr std::uintptr_t BlankBefore = 1;
-  static_assert(alignof(Surroundings) > BlankBefore);
+  static constexpr std::uintptr_t CommaAfter = 2;
+  static constexpr std::uintptr_t Flags = BlankBefore | CommaAfter;
+  static_assert(alignof(Surroundings) > Flags);
   static constexpr Surroundings Nothing{};
 
   std::uintptr_t bits_ = 0;
@@ -264,6 +271,7 @@ struct ListElem {
   }
 
   const RawText* raw() const { return meta->kept_text; }  // optional
+  bool comma() const { return meta.comma_after(); }       // whether a `,` follows it
 };
 
 // The range that `parsed` returns; it is its own iterator.

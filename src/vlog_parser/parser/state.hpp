@@ -639,7 +639,7 @@ Parsed<void> Parser::parse_list_elements(ListBuilder<ListElem<T>>& elements, Lis
     ListElem<T>& element = elements.push(TRY(read_or_recover()));
     const bool verbatim = element.raw() != nullptr;
     const bool comma = verbatim ? eat_sym(Sym::Comma) : eat_comma_after(element.meta);
-    if constexpr (requires { element.value.comma; }) element.value.comma = comma;
+    element.meta.set_comma_after(comma);
     const bool directive_seen = directives && take_list_directives(*directives, elements.size());
     if (list_ends({first, verbatim, comma, directive_seen}, kind)) return {};
   }

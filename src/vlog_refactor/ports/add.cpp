@@ -243,9 +243,10 @@ base::Result<NewPort> read_declaration(std::string_view declaration) {
       !module->items.empty()) {
     return base::fail(not_single(trimmed));
   }
-  const ast::AnsiPort& port = module->ports.ansi.front().value;
+  const ast::ListElem<ast::AnsiPort>& element = module->ports.ansi.front();
+  const ast::AnsiPort& port = element.value;
   // A comma after the one port is a list that lost its second element.
-  if (port.name.text.empty() || port.comma) return base::fail(not_single(trimmed));
+  if (port.name.text.empty() || element.comma()) return base::fail(not_single(trimmed));
   if (port.direction == Kw::None) {
     return base::fail(fmt::format(
         "`{}` does not say a direction; a port tarvex adds must start with `input`, `output` or `inout`.", trimmed));

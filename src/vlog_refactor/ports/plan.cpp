@@ -47,7 +47,7 @@ std::vector<std::string> connection_names(const ast::Instance& instance) {
   // `u (a, )` reads as one element with a comma after it; the empty place after the comma is an element too.
   if (instance.ordered && !instance.connections.empty()) {
     const auto& last = instance.connections.back();
-    if (!last.raw() && last.value.comma) names.emplace_back();
+    if (!last.raw() && last.comma()) names.emplace_back();
   }
   return names;
 }

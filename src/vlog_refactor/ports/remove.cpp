@@ -110,7 +110,7 @@ base::Result<void> cut_last_positional(std::string_view text, const base::Path& 
   const std::string place = fmt::format("the connection list of `{}`", instance.name.text);
   std::vector<TextEdit> edits;
   std::string_view written;
-  if (instance.connections.back().value.comma) {
+  if (instance.connections.back().comma()) {
     edits = TRY(empty_place_removal(text, spans.back()));
   } else {
     const TextRange range = spans.back();

@@ -46,7 +46,7 @@ cover sequence (?);
 //# ---- Declarations
 property p(x, sequence s); int n; t v; a; endproperty : p
 sequence s; a endsequence
-//= PropSeqDecl(property p TfPorts(has_parens [TfArg(x) TfArg(DataType(sequence) s)])
+//= PropSeqDecl(property p TfPorts(has_parens [TfArg(x ,) TfArg(DataType(sequence) s)])
 //= [DataDecl(DataType(int) Declarator(n)) DataDecl(DataType(t) Declarator(v))] PropSpec(a) body_semi p)
 //= PropSeqDecl(sequence s PropSpec(a)) prop_seq_structured=2
 

@@ -5,7 +5,7 @@ virtual class automatic c #(type T = int) extends p::b #(.W(8)) implements i, p:
 endclass : c
 //= ClassDecl(virtual automatic c ParamPortList(ParamPort(is_type T TypeExpr(DataType(int)))) ClassExtends(p::b
 //= ParamAssignments(Connection(W 8))) [i p::j] [DataDecl([rand local] DataType(int) Declarator(x))
-//= FunctionDecl([extern static] TfPrototype(DataType(T) get TfPorts(has_parens [TfArg(ref const_ref DataType(int) a)
+//= FunctionDecl([extern static] TfPrototype(DataType(T) get TfPorts(has_parens [TfArg(ref const_ref DataType(int) a ,)
 //= TfArg(output b Dim(2) 1)])) is_prototype) TaskDecl([pure virtual] TfPrototype(is_task run) is_prototype)] c)
 
 //# What is a return type, and what is the name?
@@ -20,7 +20,7 @@ function p::T c::g(/* none */); endfunction
 task t(int a /* a */, // b
   int b // c
 ); endtask
-//= TaskDecl(TfPrototype(is_task t TfPorts(has_parens [TfArg(DataType(int) a) closing_comments=/* a */
+//= TaskDecl(TfPrototype(is_task t TfPorts(has_parens [TfArg(DataType(int) a ,) closing_comments=/* a */
 //= trailing_comment=// b TfArg(DataType(int) b) closing_comments=// c])))
 
 package p; class c; int 3; function f(int 3, int b); endpackage
@@ -35,7 +35,7 @@ function f(int); endfunction
 //! 1:15: expected identifier (found ")")
 
 let max(a, b = 1) = a > b ? a : b; let f(/* none */) = 1; let en = a;
-//= LetDecl(max TfPorts(has_parens [TfArg(a) TfArg(b 1)]) Conditional(Binary(a > b) a b)) LetDecl(f TfPorts(has_parens
+//= LetDecl(max TfPorts(has_parens [TfArg(a ,) TfArg(b 1)]) Conditional(Binary(a > b) a b)) LetDecl(f TfPorts(has_parens
 //= empty_comments=/* none */) 1) LetDecl(en a)
 
 extern constraint c; static constraint C::d { ; };

@@ -97,7 +97,7 @@ import "DPI-C" context c_f = function void f(int, output int);
 import "DPI-C" context = task t;
 import "DPI-C" pure function int g();
 export "DPI-C" c_h = function h;
-//= FunctionDecl(DpiImport("DPI-C" context c_f) TfPrototype(DataType(void) f TfPorts(has_parens [TfArg(DataType(int))
+//= FunctionDecl(DpiImport("DPI-C" context c_f) TfPrototype(DataType(void) f TfPorts(has_parens [TfArg(DataType(int) ,)
 //= TfArg(output DataType(int))])) is_prototype) TaskDecl(DpiImport("DPI-C" context) TfPrototype(is_task t)
 //= is_prototype) FunctionDecl(DpiImport("DPI-C" pure) TfPrototype(DataType(int) g TfPorts(has_parens)) is_prototype)
 //= DpiExport("DPI-C" c_h function h)
