@@ -122,6 +122,8 @@ struct ExprCollector final : ast::Visitor {
   void item(const ast::Item&) override {}
   void stmt(const ast::Stmt&) override {}
   void expr(const ast::Expr& node) override {
+    // Most of a file's expressions are names and numbers, which hold nothing and which no rule looks for here.
+    if (node.is<ast::Ident, ast::Number, ast::StringLit>()) return;
     exprs.push_back(&node);
     walk_children(node, *this);
   }

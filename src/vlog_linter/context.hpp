@@ -172,7 +172,8 @@ class LintContext {
   Nodes<ast::Item> items_inside(const ast::Item& item) const;
   // The part of `stmts` that holds this statement and those inside it, for a rule that judges one procedure.
   Nodes<ast::Stmt> stmts_within(const ast::Stmt& stmt) const;
-  // Every expression of those items and statements, each before its operands.
+  // Every expression of those items and statements that is made of others, each before its operands: the leaves,
+  // names, numbers and strings, are left out.
   Nodes<ast::Expr> exprs() const;
 
   // Each line without its line feed. A carriage return belongs to the line.

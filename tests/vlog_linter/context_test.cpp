@@ -103,5 +103,31 @@ TEST(LintContext, FindsTheRunInsideEveryItemAndStatement) {
   EXPECT_ANY_THROW(static_cast<void>(context.stmts_within(*other_context.stmts().begin())));
 }
 
+// The rules look through the list for operations, casts and calls, wherever they are nested: inside a call's
+// arguments, an index or a conditional. Names, numbers and strings hold nothing and are left out.
+TEST(LintContext, ListsEveryExpressionMadeOfOthersBeforeItsOperands) {
+  const ParsedSource source = ParsedSource::parse(
+      "module m;\n"
+      "  assign y = s ? (t ? a : b) : f(g(c[k + 1]), 8'h1, \"x\");\n"
+      "  initial void'(h(-d));\n"
+      "endmodule\n");
+  ASSERT_EQ(source.parse_errors, 0u);
+  const LintContext context(source, {});
+  std::vector<std::string_view> texts;
+  for (const ast::Expr& expr : context.exprs()) texts.push_back(expr.range.slice(context.text()));
+  EXPECT_EQ(texts, (std::vector<std::string_view>{
+                       R"(s ? (t ? a : b) : f(g(c[k + 1]), 8'h1, "x"))",
+                       "(t ? a : b)",
+                       "t ? a : b",
+                       R"(f(g(c[k + 1]), 8'h1, "x"))",
+                       "g(c[k + 1])",
+                       "c[k + 1]",
+                       "k + 1",
+                       "void'(h(-d))",
+                       "h(-d)",
+                       "-d",
+                   }));
+}
+
 }  // namespace
 }  // namespace vlog_linter

@@ -324,13 +324,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Resolution, testing::ValuesIn(Cases));
 
 namespace {
 
-// An undeclared name that its unit uses as a net elsewhere may be an implicit net; the name stays accused.
+// An undeclared name that its unit uses as a net elsewhere may be an implicit net; the name stays accused. A select
+// declares nothing.
 TEST(ImplicitNet, IsMarkedWhereTheUnitCouldHaveMadeOne) {
   const std::string_view text = R"(module m;
   sub u(.a(n1));
   assign {n2, x} = 0;
   and g(n3, a, b);
-  assign y = n1 & n2 & n3 & n4;
+  sub v(.a(n5[0]));
+  assign y = n1 & n2 & n3 & n4 & n5;
 endmodule
 module k; assign q = n1; endmodule)";
   const inspect_semantics::Analysis analysis = inspect_semantics::analyze(text);

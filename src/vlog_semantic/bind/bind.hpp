@@ -15,10 +15,13 @@ namespace vlog_semantic::bind {
 struct TypeSource {
   const ast::DataType* type = nullptr;      // optional; of a function, what it returns
   const ast::JoinedName* module = nullptr;  // optional: of an instance
-  std::uint32_t unpacked_dims = 0;
-  bool is_virtual = false;  // `virtual` stands among the qualifiers before the type
-  ScopeId scope{};          // in which these are read
+  // One for every symbol: the two small fields share a word, which keeps the record at three. A dimension takes at
+  // least two bytes of text, so a declarator never has 2^31 of them.
+  std::uint32_t unpacked_dims : 31 = 0;
+  std::uint32_t is_virtual : 1 = false;  // `virtual` stands among the qualifiers before the type
+  ScopeId scope{};                       // in which these are read
 };
+static_assert(sizeof(TypeSource) == 24);
 
 // Where the `base` of a scope is written: one of the two.
 struct BaseSource {

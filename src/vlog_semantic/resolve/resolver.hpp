@@ -47,7 +47,10 @@ class Resolver final : public ast::Visitor {
   template <class Node>
   void dispatch(const Node& node);
   void record(TextRange range, const Meaning& meaning);
-  void note_net_position(const ast::Expr& node) { net_positions_.push_back({.scope = scope_, .expr = &node}); }
+  // Only a name or a concatenation declares one: a select or an operation at the position never does.
+  void note_net_position(const ast::Expr& node) {
+    if (node.is<ast::Ident, ast::Concat>()) net_positions_.push_back({.scope = scope_, .expr = &node});
+  }
   void mark_implicit_nets();
 
   // plain_names.cpp
