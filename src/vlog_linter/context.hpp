@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "vlog_linter/literal.hpp"
@@ -56,30 +58,36 @@ struct LintSettings {
   std::uint64_t line_length = 100;
 };
 
+// Walks a range that gives each element by its position (`size()` and `operator[]`), as the algorithms of <ranges>
+// expect of a forward iterator. It holds its own copy of the range, a view, so it outlives the range it came from.
+template <class Range>
+struct PositionIterator {
+  using difference_type = std::ptrdiff_t;
+  using value_type = std::remove_cvref_t<decltype(std::declval<const Range&>()[0])>;
+
+  Range range;
+  std::size_t at = 0;
+
+  decltype(auto) operator*() const { return range[at]; }
+  PositionIterator& operator++() {
+    ++at;
+    return *this;
+  }
+  PositionIterator operator++(int) {
+    const PositionIterator before = *this;
+    ++at;
+    return before;
+  }
+  bool operator==(const PositionIterator& other) const { return at == other.at; }
+};
+
 // Each line of a text without its line feed, worked out from the line starts as it is read. A carriage return
 // belongs to the line.
 class LineRanges {
  public:
-  struct Iterator {
-    using difference_type = std::ptrdiff_t;
-    using value_type = TextRange;
+  using Iterator = PositionIterator<LineRanges>;
 
-    const LineRanges* lines = nullptr;
-    std::size_t line = 0;
-
-    TextRange operator*() const { return (*lines)[line]; }
-    Iterator& operator++() {
-      ++line;
-      return *this;
-    }
-    Iterator operator++(int) {
-      const Iterator before = *this;
-      ++line;
-      return before;
-    }
-    bool operator==(const Iterator& other) const { return line == other.line; }
-  };
-
+  LineRanges() = default;
   // `starts` begins with 0; the last line ends at `end`.
   LineRanges(std::span<const std::uint32_t> starts, std::uint32_t end) : starts_(starts), end_(end) {}
 
@@ -89,43 +97,30 @@ class LineRanges {
     return {starts_[line], line + 1 < starts_.size() ? starts_[line + 1] - 1 : end_};
   }
 
-  Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, size()}; }
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, size()}; }
 
  private:
   std::span<const std::uint32_t> starts_;
-  std::uint32_t end_;
+  std::uint32_t end_ = 0;
 };
 
 // Nodes from all over the tree, iterated as references; a range for the algorithms of <ranges>.
 template <class T>
 class Nodes {
  public:
-  struct Iterator {
-    using difference_type = std::ptrdiff_t;
-    using value_type = T;
+  using Iterator = PositionIterator<Nodes>;
 
-    const T* const* at = nullptr;
-
-    const T& operator*() const { return **at; }
-    Iterator& operator++() {
-      ++at;
-      return *this;
-    }
-    Iterator operator++(int) {
-      const Iterator before = *this;
-      ++at;
-      return before;
-    }
-    bool operator==(const Iterator&) const = default;
-  };
-
+  Nodes() = default;
   explicit Nodes(std::span<const T* const> nodes) : nodes_(nodes) {}
 
   Nodes without_first() const { return Nodes(nodes_.subspan(1)); }
 
-  Iterator begin() const { return {nodes_.data()}; }
-  Iterator end() const { return {nodes_.data() + nodes_.size()}; }
+  std::size_t size() const { return nodes_.size(); }
+  const T& operator[](std::size_t at) const { return *nodes_[at]; }
+
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, size()}; }
 
  private:
   std::span<const T* const> nodes_;
