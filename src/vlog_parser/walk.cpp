@@ -55,6 +55,10 @@ class Walker {
     for (const T& node : nodes) walk(node);
   }
   template <class T>
+  void walk(PackedList<T> nodes) const {
+    for (const T& node : nodes) walk(node);
+  }
+  template <class T>
   void walk(base::ThinSpan<T> nodes) const {
     for (const T& node : nodes) walk(node);
   }

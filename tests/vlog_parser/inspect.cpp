@@ -141,6 +141,10 @@ class Reader {
   // Dimensions read alike wherever they are held.
   void read(Slot slot, base::ThinSpan<Dim> dims) { read(slot, List<Dim>(dims)); }
   template <class T>
+  void read(Slot slot, PackedList<T> list) {
+    read(slot, List<T>(list));
+  }
+  template <class T>
   void read(Slot slot, List<T> list) {
     if (list.size() > 1) open("[");
     for (const T& element : list) read(slot, element);
@@ -209,8 +213,12 @@ class Reader {
 
   template <class T>
   void read_fields(const T& node) {
+    // A declaration holds its net type last, beside its list of names, but it is written first.
+    if constexpr (std::is_same_v<T, DataDecl>) read("net_type", node.net_type);
     reflect::for_each_field(node, [&](Slot slot, const auto& field) {
-      if (!std::is_same_v<T, DataType> || slot != "keyword") read(slot, field);  // it repeats the name
+      if (std::is_same_v<T, DataType> && slot == "keyword") return;  // it repeats the name
+      if (std::is_same_v<T, DataDecl> && slot == "net_type") return;
+      read(slot, field);
     });
   }
 

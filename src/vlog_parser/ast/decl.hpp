@@ -55,8 +55,8 @@ class TypeDetail {
 struct DataType {
   JoinedName name;  // optional; a keyword such as `logic` has no segments
   TypeDetail detail;
-  List<Dim> packed_dims;
-  TextRange range;        // when nothing is written: empty, at the token where the type was sought
+  TextRange range;  // when nothing is written: empty, at the token where the type was sought
+  PackedList<Dim> packed_dims;
   Kw keyword = Kw::None;  // optional: the name, when it is a reserved word
   Kw signing = Kw::None;  // optional
   VirtualInterface virtual_interface = VirtualInterface::No;
@@ -149,15 +149,17 @@ struct DataDeclExtras {
 // A net or variable declaration. A generated file has hundreds of thousands of them, and nearly all are a type and
 // names alone, so the rest is held apart and costs a null pointer when nothing of it is written.
 struct DataDecl {
-  Kw net_type = Kw::None;  // optional
   Sparse<DataDeclExtras> extras;
   DataType ty;
-  List<Declarator> declarators;
+  PackedList<Declarator> declarators;
+  Kw net_type = Kw::None;  // optional
 
   const DriveStrength* strength() const { return extras->strength; }  // optional
   const NetDelay* delay() const { return extras->delay; }             // optional
   List<Qualifier> qualifiers() const { return extras->qualifiers; }
 };
+
+static_assert(sizeof(DataType) == 72 && sizeof(DataDecl) == 96, "a declaration's lists lie beside its small fields");
 
 // `input wire [7:0] a, b;` in a body
 struct PortDecl {

@@ -5,7 +5,9 @@
 // was not written. Every gap where people write comments has a `Comments` field, named after its place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,6 +21,43 @@ namespace vlog_parser::ast {
 
 template <class T>
 using List = std::span<const T>;
+
+// A List in twelve bytes, aligned to four, that reads as one: a frequent record lays it beside its smaller fields, in
+// the room that a span's eight-byte alignment would leave empty. Its count fits in 32 bits, as a text's offsets do.
+template <class T>
+class PackedList {
+ public:
+  using value_type = T;
+
+  PackedList() = default;
+  template <class Elements>
+    requires std::is_convertible_v<const Elements&, List<T>>
+  PackedList(const Elements& elements) {
+    const List<T> list = elements;
+    const T* const first = list.data();
+    std::memcpy(first_, &first, sizeof first);
+    size_ = static_cast<std::uint32_t>(list.size());
+  }
+
+  operator List<T>() const { return {data(), size_}; }
+
+  const T* data() const {
+    const T* first = nullptr;
+    std::memcpy(&first, first_, sizeof first);
+    return first;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+  const T& front() const { return data()[0]; }
+  const T& back() const { return data()[size_ - 1]; }
+  const T& operator[](std::size_t index) const { return data()[index]; }
+
+ private:
+  alignas(std::uint32_t) std::byte first_[sizeof(const T*)]{};
+  std::uint32_t size_ = 0;
+};
 
 // A kind of node that is nothing but one text, such as a name or a number, is held in whatever refers to it rather
 // than in a node of its own: a generated file has hundreds of thousands of them. Its readers get it by value.

@@ -215,7 +215,7 @@ base::Result<std::vector<Absorbed>> absorb(std::string_view text, std::string_vi
     }
     const Kw signing = left_signing != Kw::None ? left_signing : right_signing;
     const std::string packed = TRY(dims(text, module, port, "packed range", decl.ty.packed_dims,
-                                        data ? data->ty.packed_dims : ast::List<ast::Dim>{}));
+                                        data ? ast::List<ast::Dim>(data->ty.packed_dims) : ast::List<ast::Dim>{}));
     const std::string unpacked = TRY(dims(text, module, port, "unpacked dimension", direction.declarator->dims,
                                           completion ? completion->declarator->dims : ast::List<ast::Dim>{}));
     Absorbed record{port, {direction.item}, {}, {}};
