@@ -15,7 +15,7 @@ void walk_member_types(const ast::DataType& type, TypeCallback callback) {
   if (!type.struct_type()) return;
   for (const ast::StructMember& member : type.struct_type()->members) {
     for (const ast::Declarator& declarator : member.declarators) {
-      callback({member.ty, declarator.name, declarator.dims, true});
+      callback({member.ty, declarator.name, declarator.dims(), true});
     }
     walk_member_types(member.ty, callback);
   }
@@ -25,7 +25,7 @@ void walk_member_types(const ast::DataType& type, TypeCallback callback) {
 template <class Node>
 void walk_types_of(const Node& node, TypeCallback callback) {
   const auto walk = [&](const auto& decl) {
-    for (const ast::Declarator& declarator : decl.declarators) callback({decl.ty, declarator.name, declarator.dims});
+    for (const ast::Declarator& declarator : decl.declarators) callback({decl.ty, declarator.name, declarator.dims()});
     walk_member_types(decl.ty, callback);
   };
   if (const auto* data = node.template get_if<ast::DataDecl>()) walk(*data);
@@ -65,7 +65,7 @@ struct DimWalk {
   template <class Decl>
   void declarators(const Decl& decl) const {
     type(decl.ty);
-    for (const ast::Declarator& declarator : decl.declarators) dims(Packing::Unpacked, declarator.dims);
+    for (const ast::Declarator& declarator : decl.declarators) dims(Packing::Unpacked, declarator.dims());
   }
 
   template <class Port>

@@ -117,7 +117,7 @@ class Walker {
 
   // Types and declarations.
   void walk(const Dim& node) const { all(node.left, node.right); }
-  void walk(const Declarator& node) const { all(node.dims, node.init); }
+  void walk(const Declarator& node) const { all(node.dims(), node.init); }
   void walk(const EnumMember& node) const { all(node.dims, node.value); }
   void walk(const EnumType& node) const { all(node.base, node.members); }
   void walk(const StructMember& node) const { all(node.ty, node.declarators); }

@@ -11,7 +11,7 @@ Doc virtual_words(ast::VirtualInterface kind) {
 
 bool has_comments(const ast::Declarator& declarator) {
   const ast::Meta& meta = declarator.meta;
-  return !ast::all_empty(meta->leading_comments, meta->closing_comments, declarator.eq_comments) ||
+  return !ast::all_empty(meta->leading_comments, meta->closing_comments, declarator.eq_comments()) ||
          meta->trailing_comment;
 }
 
@@ -84,9 +84,9 @@ Doc Fmt::struct_type(const ast::StructType& type) const {
 }
 
 Doc Fmt::declarator(const ast::Declarator& declarator) const {
-  const Doc name = concat(leading_from(*declarator.meta), spaced_dims(named(declarator.name), declarator.dims));
+  const Doc name = concat(leading_from(*declarator.meta), spaced_dims(named(declarator.name), declarator.dims()));
   if (!declarator.init) return name;
-  const auto& [before, after] = *declarator.eq_comments;
+  const auto& [before, after] = declarator.eq_comments();
   const Doc value = expr(declarator.init);
   return concat(name, spaced(before), "=",
                 after.empty() ? group(assign_rhs(value)) : concat(spaced(after), group(value)));
@@ -118,7 +118,7 @@ Row Fmt::param_decl_cells(const ast::Item& item) const {
   const std::optional<std::uint32_t> eq = plain ? source_.eq_offset(first.init->range.start) : std::nullopt;
   if (!eq) return {.cells = {declaration(decl)}};
   return {.cells = {words({decl.keyword, decl.is_type ? "type" : None, data_type(decl.ty)}),
-                    spaced_dims(named(first.name), first.dims), concat("=", group(assign_rhs(expr(first.init))))},
+                    spaced_dims(named(first.name), first.dims()), concat("=", group(assign_rhs(expr(first.init))))},
           .starts = {first.name.range.start, *eq},
           .trail = true,
           .starts_group = item.meta.blank_before() || !item.meta->leading_comments.empty()};

@@ -73,14 +73,25 @@ struct DataType {
   }
 };
 
-// `name [dims] = init`. Few names have dimensions of their own, so a list of them is one word.
+// What a declarator seldom has: dimensions of its own, and comments beside its `=`.
+struct DeclaratorExtras {
+  List<Dim> dims;
+  LabelComments eq_comments;
+
+  bool empty() const { return dims.empty() && eq_comments.empty(); }
+};
+
+// `name [dims] = init`. Few names have dimensions of their own or comments beside the `=`, so those cost one null
+// word while they are absent.
 struct Declarator {
   Meta meta;
   Name name;
-  base::ThinSpan<Dim> dims;
-  Sparse<LabelComments> eq_comments;
+  Sparse<DeclaratorExtras> extras;
   const Expr* init = nullptr;  // optional
   TextRange range;
+
+  List<Dim> dims() const { return extras->dims; }
+  const LabelComments& eq_comments() const { return extras->eq_comments; }
 };
 
 struct EnumMember {
@@ -159,7 +170,8 @@ struct DataDecl {
   List<Qualifier> qualifiers() const { return extras->qualifiers; }
 };
 
-static_assert(sizeof(DataType) == 72 && sizeof(DataDecl) == 96, "a declaration's lists lie beside its small fields");
+static_assert(sizeof(Declarator) == 56 && sizeof(DataType) == 72 && sizeof(DataDecl) == 96,
+              "a declaration's lists lie beside its small fields");
 
 // `input wire [7:0] a, b;` in a body
 struct PortDecl {

@@ -44,7 +44,8 @@ Parsed<EnumMembersFragment> Parser::parse_enum_members(Sym closer) {
   take_list_directives(directives, 0);
   while (!(is_fragment && at_eof())) {
     const Declarator read = TRY(parse_declarator(&Parser::parse_implication));
-    EnumMember& member = members.push({read.meta, read.name, read.dims, read.eq_comments, read.init, read.range});
+    EnumMember& member =
+        members.push({read.meta, read.name, read.dims(), sparse(read.eq_comments()), read.init, read.range});
     member.comma = eat_comma_after(member.meta);
     if (!member.comma) take_trailing_into(member.meta);
     // A directive may stand in place of a comma, and a comma before it may be the last.

@@ -10,9 +10,10 @@ Parsed<Parser::Initializer> Parser::parse_eq_default(ExprReader read_value) {
 
 // `name [dims] = value`
 Parsed<Declarator> Parser::parse_declarator(ExprReader read_value) {
-  Declarator declarator{.meta = take_meta(), .name = TRY(expect_name()), .dims = TRY(parse_thin_dims())};
+  Declarator declarator{.meta = take_meta(), .name = TRY(expect_name())};
+  const List<Dim> dims = TRY(parse_dims());
   const Initializer init = TRY(parse_eq_default(read_value));
-  declarator.eq_comments = init.comments;
+  declarator.extras = sparse(DeclaratorExtras{dims, *init.comments});
   declarator.init = init.value;
   declarator.range = span_from(declarator.name.range.start);
   return declarator;

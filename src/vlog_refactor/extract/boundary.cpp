@@ -285,21 +285,21 @@ class Reader {
   base::Result<Typed> typed_of(const render::BodyDecl& form, std::string_view name) const {
     if (!form.data->qualifiers().empty()) return base::fail(qualifier(module_, name));
     if (form.data->delay()) return base::fail(delay(module_, name));
-    if (!form.declarator->dims.empty()) return base::fail(unpacked(name, module_));
+    if (!form.declarator->dims().empty()) return base::fail(unpacked(name, module_));
     if (is_interface_type(form.data->ty)) return base::fail(unmovable(name, module_, SymbolKind::Instance));
     return Typed{form.data->net_type, TRY(render::type_text(module_, name, text_, form.data->ty))};
   }
 
   // `input signed [7:0] a; wire [7:0] a;` is one port, `input wire signed [7:0] a`.
   base::Result<Typed> typed_of(const render::BodyPort& form, std::string_view name) const {
-    if (!form.declarator->dims.empty()) return base::fail(unpacked(name, module_));
+    if (!form.declarator->dims().empty()) return base::fail(unpacked(name, module_));
     const ast::DataType& own = form.decl->ty;
     if (!form.data) {
       return Typed{form.decl->net_type, TRY(render::type_text(module_, name, text_, own))};
     }
     if (!form.data->qualifiers().empty()) return base::fail(qualifier(module_, name));
     if (form.data->delay()) return base::fail(delay(module_, name));
-    if (!form.data_declarator->dims.empty()) return base::fail(unpacked(name, module_));
+    if (!form.data_declarator->dims().empty()) return base::fail(unpacked(name, module_));
     const ast::DataType& other = form.data->ty;
     TRY(render::type_text(module_, name, text_, own));
     TRY(render::type_text(module_, name, text_, other));
@@ -358,7 +358,7 @@ class Reader {
             fmt::format("`{}`'s `{}` is a type parameter, and tarvex does not carry one into a new module this round.",
                         module_, name));
       }
-      const ast::List<ast::Dim> dims = body ? body->declarator->dims : header->param->dims;
+      const ast::List<ast::Dim> dims = body ? body->declarator->dims() : header->param->dims;
       if (!dims.empty()) {
         return base::fail(fmt::format(
             "`{}`'s `{}` has an unpacked dimension, and tarvex does not carry one into a new module's header this "

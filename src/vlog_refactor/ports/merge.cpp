@@ -216,8 +216,8 @@ base::Result<std::vector<Absorbed>> absorb(std::string_view text, std::string_vi
     const Kw signing = left_signing != Kw::None ? left_signing : right_signing;
     const std::string packed = TRY(dims(text, module, port, "packed range", decl.ty.packed_dims,
                                         data ? ast::List<ast::Dim>(data->ty.packed_dims) : ast::List<ast::Dim>{}));
-    const std::string unpacked = TRY(dims(text, module, port, "unpacked dimension", direction.declarator->dims,
-                                          completion ? completion->declarator->dims : ast::List<ast::Dim>{}));
+    const std::string unpacked = TRY(dims(text, module, port, "unpacked dimension", direction.declarator->dims(),
+                                          completion ? completion->declarator->dims() : ast::List<ast::Dim>{}));
     Absorbed record{port, {direction.item}, {}, {}};
     if (completion) record.declarations.push_back(completion->item);
     record.text = fmt::format("{} ", vlog_parser::spelling(decl.direction));

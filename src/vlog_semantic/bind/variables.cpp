@@ -124,7 +124,7 @@ void Binder::declarators(Declaration common, const ast::DataType& type, ast::Lis
   common.source.type = &type;
   for (const ast::DataType* written = &type; const ast::Declarator& declarator : list) {
     common.name = declarator.name;
-    variable(common, std::exchange(written, nullptr), declarator.dims, declarator.init);
+    variable(common, std::exchange(written, nullptr), declarator.dims(), declarator.init);
   }
 }
 

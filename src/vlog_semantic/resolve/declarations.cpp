@@ -46,7 +46,7 @@ void Resolver::resolve(const ast::Typedef& node) {
 }
 
 void Resolver::declarators(ScopeId holder, ast::List<ast::Declarator> list) {
-  for (const ast::Declarator& declarator : list) variable(holder, declarator.name, declarator.dims, declarator.init);
+  for (const ast::Declarator& declarator : list) variable(holder, declarator.name, declarator.dims(), declarator.init);
 }
 
 void Resolver::variable(ScopeId holder, const ast::Name& declared, ast::List<ast::Dim> dims, const ast::Expr* initial) {
