@@ -34,7 +34,7 @@ void server_typing_help(benchmark::State& state) {
 
   std::vector<std::uint32_t> carets;
   for (const vlog_parser::Token& token : document.tokens.tokens) {
-    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(token.range.end);
+    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(document.tokens.end_of(token));
   }
   std::mt19937 random(14);
   std::ranges::shuffle(carets, random);

@@ -55,8 +55,8 @@ std::optional<std::string> renamed(std::string_view text, Names& names) {
   std::uint32_t at = 0;
   for (const vlog_parser::Token& token : tokens->tokens) {
     if (token.is(vlog_parser::TokenKind::Eof)) break;
-    out.append(text.substr(at, token.range.start - at));
-    const std::string_view spelled = text.substr(token.range.start, token.range.end - token.range.start);
+    out.append(text.substr(at, token.start() - at));
+    const std::string_view spelled = text.substr(token.start(), tokens->size_of(token));
     const bool plain = token.is(vlog_parser::TokenKind::Ident) && !spelled.empty() &&
                        (std::isalpha(static_cast<unsigned char>(spelled[0])) || spelled[0] == '_');
     const bool defines = token.is(vlog_parser::TokenKind::Directive) &&
@@ -68,7 +68,7 @@ std::optional<std::string> renamed(std::string_view text, Names& names) {
     } else {
       out.append(spelled);
     }
-    at = token.range.end;
+    at = tokens->end_of(token);
   }
   out.append(text.substr(std::min<std::size_t>(at, text.size())));
   return out;
@@ -136,7 +136,7 @@ void server_assistance_growth(benchmark::State& state) {
   const state::Document& first = *projects.front()->served->workspace.document(uri);
   std::vector<std::uint32_t> carets;
   for (const vlog_parser::Token& token : first.tokens.tokens) {
-    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(token.range.end - 1);
+    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(first.tokens.end_of(token) - 1);
   }
   std::mt19937 random(14);
   std::ranges::shuffle(carets, random);

@@ -53,7 +53,7 @@ void server_navigation(benchmark::State& state) {
 
   std::vector<std::uint32_t> carets;
   for (const vlog_parser::Token& token : document.tokens.tokens) {
-    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(token.range.end - 1);
+    if (token.is(vlog_parser::TokenKind::Ident)) carets.push_back(document.tokens.end_of(token) - 1);
   }
   std::mt19937 random(14);
   std::ranges::shuffle(carets, random);

@@ -28,9 +28,9 @@ std::optional<vlog_parser::LexError> open_string(const vlog_parser::TokenList& t
     const std::optional<std::size_t> quote = unclosed_quote(tokens.text(token));
     if (!quote) continue;
     const vlog_parser::LineCol at =
-        vlog_parser::LineIndex(tokens.text()).line_col(token.range.start + static_cast<std::uint32_t>(*quote));
+        vlog_parser::LineIndex(tokens.text()).line_col(token.start() + static_cast<std::uint32_t>(*quote));
     return vlog_parser::LexError{
-        .message = "unterminated string literal", .line = at.line, .col = at.col, .token_start = token.range.start};
+        .message = "unterminated string literal", .line = at.line, .col = at.col, .token_start = token.start()};
   }
   return std::nullopt;
 }

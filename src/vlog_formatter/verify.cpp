@@ -39,9 +39,9 @@ struct Item {
 // The lexer gives a keyword or a symbol its id from its exact spelling, so equal ids are equal texts, and only the
 // other tokens need their texts compared.
 bool spelled_alike(const TokenList& a_tokens, const Token& a, const TokenList& b_tokens, const Token& b) {
-  if (a.kind != b.kind) return false;
-  if (a.kind == TokenKind::Keyword) return a.kw == b.kw;
-  if (a.kind == TokenKind::Symbol) return a.sym == b.sym;
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() == TokenKind::Keyword) return a.kw() == b.kw();
+  if (a.kind() == TokenKind::Symbol) return a.sym() == b.sym();
   return base::same_text(a_tokens.text(a), b_tokens.text(b));
 }
 
@@ -95,10 +95,10 @@ class Stream {
   }
 
   Item next_token() {
-    Item item{.text = tokens_.text(*token_), .kind = token_->kind, .tokens = &tokens_, .offset = token_->range.start};
+    Item item{.text = tokens_.text(*token_), .kind = token_->kind(), .tokens = &tokens_, .offset = token_->start()};
     if (item.is_end()) return item;
     if (const Token* last = end_of_operator()) {
-      item.text = text_.substr(token_->range.start, last->range.end - token_->range.start);
+      item.text = text_.substr(token_->start(), tokens_.end_of(*last) - token_->start());
       token_ = last;
     }
     if (const Comment* trailing = tokens_.trailing(*token_)) open(*trailing);
@@ -110,12 +110,12 @@ class Stream {
   // The lexer cuts these operators into several symbols, and would not notice a space between them.
   const Token* end_of_operator() const {
     if (!token_->is(Sym::Pipe) && !token_->is(Sym::PipeEq) && !token_->is(Sym::Hash)) return nullptr;
-    const std::string_view spelled = text_.substr(token_->range.start, 3);
+    const std::string_view spelled = text_.substr(token_->start(), 3);
     if (spelled != "|->" && spelled != "|=>" && spelled != "#-#" && spelled != "#=#") return nullptr;
-    const std::uint32_t end = token_->range.start + 3;
+    const std::uint32_t end = token_->start() + 3;
     const Token* last = token_;
-    while (last->range.end < end) ++last;
-    return last->range.end == end ? last : nullptr;
+    while (tokens_.end_of(*last) < end) ++last;
+    return tokens_.end_of(*last) == end ? last : nullptr;
   }
 
   const TokenList& tokens_;

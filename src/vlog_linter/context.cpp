@@ -143,7 +143,7 @@ void add_quoted_stretches(const TokenList& tokens, const Token& token, std::vect
     while (close < text.size() && text[close] != '"') close += escape_size(text.substr(close));
     const std::size_t end = std::min(close + 1, text.size());
     ranges.push_back(
-        {static_cast<std::uint32_t>(token.range.start + open), static_cast<std::uint32_t>(token.range.start + end)});
+        {static_cast<std::uint32_t>(token.start() + open), static_cast<std::uint32_t>(token.start() + end)});
     open = text.find('"', end);
   }
 }
@@ -176,10 +176,10 @@ constexpr unsigned MayBeRare = RareKinds | kind_bit(TokenKind::Ident) | kind_bit
 // Of `LintContext::rare_tokens`. Every token that holds a string or raw words is one.
 bool is_rare(const Token& token) {
   // Most tokens are symbols and numbers, which the first test passes over.
-  const unsigned kind = kind_bit(token.kind);
+  const unsigned kind = kind_bit(token.kind());
   if (!(kind & MayBeRare)) return false;
   if (kind & RareKinds) return true;
-  return token.is(TokenKind::Ident) ? token.is_macro() : IsRareKeyword[std::to_underlying(token.kw)];
+  return token.is(TokenKind::Ident) ? token.is_macro() : IsRareKeyword[std::to_underlying(token.kw())];
 }
 
 TokenFacts facts_of(const TokenList& tokens) {
@@ -193,11 +193,11 @@ TokenFacts facts_of(const TokenList& tokens) {
     if (!is_rare(token)) continue;
     facts.rare.push_back(&token);
     if (token.is(TokenKind::String)) {
-      facts.strings.push_back(token.range);
+      facts.strings.push_back(tokens.range_of(token));
     } else if (vlog_semantic::words::holds_raw_words(token)) {
       add_quoted_stretches(tokens, token, facts.strings);
       if (vlog_parser::is_conditional_word(preproc::directive_word(tokens, token)))
-        facts.conditionals.push_back(token.range.start);
+        facts.conditionals.push_back(token.start());
     }
   }
   return facts;

@@ -96,7 +96,7 @@ base::Rows<SizedToken> sized_literals(const TokenList& tokens) {
     // The lexer joins the delay and the value of `q <= #1 'hFF` into one token.
     if (token != first && (token[-1].is(Sym::Hash) || token[-1].is(Sym::HashHash))) continue;
     // A macro that touches the digits may go on with them.
-    if (token[1].is_macro() && token[1].range.start == token->range.end) continue;
+    if (token[1].is_macro() && token[1].start() == tokens.end_of(*token)) continue;
     found.push_back({token, *literal});
   }
   return found;

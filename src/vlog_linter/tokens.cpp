@@ -9,7 +9,7 @@ namespace vlog_linter {
 
 std::size_t token_at(const LintContext& context, std::uint32_t offset) {
   const TokenList& tokens = context.tokens();
-  return std::ranges::lower_bound(tokens, offset, {}, [](const Token& token) { return token.range.start; }) -
+  return std::ranges::lower_bound(tokens, offset, {}, [](const Token& token) { return token.start(); }) -
          tokens.begin();
 }
 
@@ -28,7 +28,8 @@ const Token* token_before(const LintContext& context, std::uint32_t offset) {
 TextRange header_range(const LintContext& context, TextRange construct, const ast::Expr& condition) {
   const std::size_t next = token_at(context, condition.range.end);
   const bool closed = next < context.tokens().size() && context.tokens()[next].is(Sym::RParen);
-  return {construct.start, std::max(construct.start, closed ? context.tokens()[next].range.end : condition.range.end)};
+  return {construct.start,
+          std::max(construct.start, closed ? context.tokens().end_of(context.tokens()[next]) : condition.range.end)};
 }
 
 std::span<const Token> tokens_in(const LintContext& context, TextRange range) {

@@ -58,8 +58,8 @@ std::optional<Define> read_define(const TokenList& tokens, const Token& directiv
   if (name_start == name_end) return std::nullopt;
 
   Define define{.name = std::string(text.substr(name_start, name_end - name_start)),
-                .range = directive.range,
-                .name_range = {directive.range.start + name_start, directive.range.start + name_end},
+                .range = tokens.range_of(directive),
+                .name_range = {directive.start() + name_start, directive.start() + name_end},
                 .kind = word == "define" ? DefineKind::Define : DefineKind::Undef};
   if (define.kind == DefineKind::Define) {
     std::string_view rest = text.substr(name_end);

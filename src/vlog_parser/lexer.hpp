@@ -35,6 +35,12 @@ struct SideText {
   std::string_view text;
 };
 
+// The size of a token of `Token::LongSize` bytes or more.
+struct LongToken {
+  std::uint32_t start = 0;  // where the token starts
+  std::uint32_t size = 0;
+};
+
 struct TokenList {
   static constexpr unsigned CommentStretchBits = 8;
 
@@ -46,16 +52,26 @@ struct TokenList {
   std::vector<std::uint32_t> comment_stretches;
   std::vector<std::uint32_t> line_starts;  // 0, then the offset after each line feed
   std::vector<SideText> side_texts;        // in the order of their tokens
+  std::vector<LongToken> long_tokens;      // in the order of their tokens
 
   std::string_view text() const { return source->text; }
   // The source of a token of this list, except that a number has lost its inner blanks: `8 'h FF` reads `8'hFF`.
   // Inlined, since the parser and the output check ask it of nearly every token.
   [[gnu::always_inline]] std::string_view text(const Token& token) const {
-    if (token.side_text) [[unlikely]] {
+    if (token.side_text()) [[unlikely]] {
       return side_text(token);
     }
-    return {source->text.data() + token.range.start, token.range.size()};
+    return {source->text.data() + token.start(), size_of(token)};
   }
+  // The size, end and range of a token of this list.
+  [[gnu::always_inline]] std::uint32_t size_of(const Token& token) const {
+    if (token.is_long()) [[unlikely]] {
+      return long_size(token);
+    }
+    return token.short_size();
+  }
+  std::uint32_t end_of(const Token& token) const { return token.start() + size_of(token); }
+  TextRange range_of(const Token& token) const { return {token.start(), end_of(token)}; }
   auto begin() const { return tokens.begin(); }
   auto end() const { return tokens.end(); }
   std::size_t size() const { return tokens.size(); }
@@ -68,18 +84,17 @@ struct TokenList {
     return token.has_comments() ? comments_of(token).trailing : nullptr;
   }
   // Where a token of this list starts, or any offset of its text.
-  LineCol line_col(const Token& token) const { return line_col(token.range.start); }
+  LineCol line_col(const Token& token) const { return line_col(token.start()); }
   std::uint32_t line(const Token& token) const { return line_col(token).line; }
   LineCol line_col(std::uint32_t offset) const;
   // Whether a line ends between two offsets of its text, or between the starts of two of its tokens; cheaper than
   // comparing their lines when they are near.
   bool breaks_line(std::uint32_t from, std::uint32_t to) const { return text().substr(from, to - from).contains('\n'); }
-  bool breaks_line(const Token& first, const Token& later) const {
-    return breaks_line(first.range.start, later.range.start);
-  }
+  bool breaks_line(const Token& first, const Token& later) const { return breaks_line(first.start(), later.start()); }
 
  private:
   std::string_view side_text(const Token& token) const;
+  std::uint32_t long_size(const Token& token) const;
   const TokenComments& comments_of(const Token& token) const;
 };
 

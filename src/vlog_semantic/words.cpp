@@ -72,7 +72,7 @@ std::vector<Keyed> sorted_words(const vlog_parser::TokenList& tokens, Names name
   return sorted_words([&](const auto& add) {
     for (const Token& token : tokens) {
       // Most tokens are keywords, symbols and numbers, which one test passes over.
-      if (!(MayHoldWords >> static_cast<unsigned>(token.kind) & 1)) continue;
+      if (!(MayHoldWords >> static_cast<unsigned>(token.kind()) & 1)) continue;
       if (holds_raw_words(token)) {
         for_each_raw_word(tokens.text(token), [&](RawWord word) { add(word.text); });
       } else if (names == Names::Taken && (token.is(TokenKind::Ident) || token.is(TokenKind::SystemIdent))) {

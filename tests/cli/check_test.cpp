@@ -109,7 +109,7 @@ TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";
 #endif
   // What the files tell each other is taken for no file in particular, before any is fixed.
-  const Project project{{"untidy.sv", Untidy}, {"huge.sv", std::string(20'000'000, ';')}};
+  const Project project{{"untidy.sv", Untidy}, {"huge.sv", std::string(30'000'000, ';')}};
   EXPECT_THAT(project.run("ulimit -v 400000; tarvex check --fix --threads 1 ."),
               Exits(101, "", "error: panicked: std::bad_alloc\n"));
   EXPECT_EQ(project.read("untidy.sv"), Untidy);

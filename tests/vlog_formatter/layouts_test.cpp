@@ -32,7 +32,8 @@ std::vector<Piece> pieces(std::string_view text) {
   const vlog_parser::TokenList tokens = vlog_parser::tokenize(text).value();
   for (const Token& token : tokens) {
     for (const vlog_parser::Comment& comment : tokens.leading(token)) all.push_back({comment.range, false, true});
-    all.push_back({token.range, token.is(TokenKind::Symbol), token.is(TokenKind::Directive) || token.is_macro()});
+    all.push_back(
+        {tokens.range_of(token), token.is(TokenKind::Symbol), token.is(TokenKind::Directive) || token.is_macro()});
     if (const vlog_parser::Comment* trailing = tokens.trailing(token)) all.push_back({trailing->range, false, true});
   }
   return all;

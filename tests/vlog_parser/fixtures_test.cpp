@@ -46,7 +46,7 @@ TEST_P(Fixtures, ParseWhole) {
   // What an editor has while the file is typed.
   const TokenList tokens = tokenize(text).value();
   for (const Token& token : tokens) {
-    const std::string_view typed = std::string_view(text).substr(0, token.range.start);
+    const std::string_view typed = std::string_view(text).substr(0, token.start());
     ASSERT_THAT(inspect::faults(typed), IsEmpty()) << typed;
   }
 }

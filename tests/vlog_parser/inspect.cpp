@@ -262,8 +262,8 @@ void check_walk(const SourceFile& file, Reader& tree) {
 }
 
 void check_range_ends(const TokenList& tokens, Reader& tree) {
-  const auto starts = [](const Token& token) { return token.range.start; };
-  const auto ends = [](const Token& token) { return token.range.end; };
+  const auto starts = [](const Token& token) { return token.start(); };
+  const auto ends = [&](const Token& token) { return tokens.end_of(token); };
   for (const TextRange range : tree.ranges) {
     if (!std::ranges::binary_search(tokens, range.start, {}, starts) ||
         !std::ranges::binary_search(tokens, range.end, {}, ends)) {
@@ -348,12 +348,12 @@ std::vector<std::string> with_comments_everywhere(std::string_view text) {
     std::uint32_t copied = 0;
     for (const Token& token : *tokens) {
       // As in `|->`.
-      if (token.is(TokenKind::Symbol) && token.range.start > 0 &&
-          std::string_view("|=#-:").contains(text[token.range.start - 1]))
+      if (token.is(TokenKind::Symbol) && token.start() > 0 &&
+          std::string_view("|=#-:").contains(text[token.start() - 1]))
         continue;
-      commented += text.substr(copied, token.range.start - copied);
-      commented += " " + fmt::format(fmt::runtime(form), token.range.start);
-      copied = token.range.start;
+      commented += text.substr(copied, token.start() - copied);
+      commented += " " + fmt::format(fmt::runtime(form), token.start());
+      copied = token.start();
     }
     texts.push_back(commented + std::string(text.substr(copied)));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ std::string lex(std::string_view text) {
   for (const Token& token : *tokens) {
     for (const Comment& comment : tokens->leading(token)) words.push_back(fmt::format("leading:{}", comment.text));
     if (token.is(TokenKind::Eof)) break;
-    words.push_back(fmt::format("{}:{}", "I$KN\"DAS"[static_cast<int>(token.kind)], tokens -> text(token)));
+    words.push_back(fmt::format("{}:{}", "I$KN\"DAS"[static_cast<int>(token.kind())], tokens -> text(token)));
     if (const Comment* trailing = tokens->trailing(token)) words.push_back(fmt::format("trailing:{}", trailing->text));
   }
   return base::join(words, " ");
@@ -40,7 +41,7 @@ void check(std::initializer_list<LexCase> cases) {
 TEST(Lexer, KnowsEveryReservedWordAndSymbol) {
   EXPECT_EQ(reserved_words().size(), 187);
   for (const std::string_view word : reserved_words()) {
-    EXPECT_EQ(spelling((*tokenize(word))[0].kw), word);
+    EXPECT_EQ(spelling((*tokenize(word))[0].kw()), word);
     EXPECT_FALSE(is_keyword(std::string(word) + "_"));
   }
   for (const std::string_view word : {"", "s", "Module", "dist", "end "}) EXPECT_FALSE(is_keyword(word)) << word;
@@ -50,7 +51,7 @@ TEST(Lexer, KnowsEveryReservedWordAndSymbol) {
     EXPECT_TRUE((*tokenize(word))[0].is(TokenKind::Ident)) << word;
   }
   for (const std::string_view symbol : std::span(SymbolSpellings).subspan(1)) {
-    EXPECT_EQ(spelling((*tokenize(symbol))[0].sym), symbol);
+    EXPECT_EQ(spelling((*tokenize(symbol))[0].sym()), symbol);
   }
 }
 
@@ -166,14 +167,15 @@ TEST(Lexer, Positions) {
       "\xEF\xBB\xBF"
       "8 'h F /*a*/ /*b*/\n\n\t\"x\ny\" `M(\n)\n\n// c \nz\n");
   std::string positions;
-  const auto note = [&](const auto& each, LineCol at) {
-    positions += fmt::format("{}{}:{}={}..{} ", each.blank_before ? "blank " : "", at.line, at.col, each.range.start,
-                             each.range.end);
+  const auto note = [&](TextRange range, bool blank_before, LineCol at) {
+    positions += fmt::format("{}{}:{}={}..{} ", blank_before ? "blank " : "", at.line, at.col, range.start, range.end);
   };
-  const auto note_comment = [&](const Comment& comment) { note(comment, {comment.line, comment.col}); };
+  const auto note_comment = [&](const Comment& comment) {
+    note(comment.range, comment.blank_before, {comment.line, comment.col});
+  };
   for (const Token& token : tokens) {
     for (const Comment& comment : tokens.leading(token)) note_comment(comment);
-    note(token, tokens.line_col(token));
+    note(tokens.range_of(token), token.blank_before(), tokens.line_col(token));
     if (const Comment* trailing = tokens.trailing(token)) note_comment(*trailing);
   }
   EXPECT_EQ(positions, "1:4=3..9 1:11=10..21 blank 3:2=24..29 4:4=30..35 blank 7:1=37..41 8:1=43..44 9:1=45..45 ");
@@ -181,6 +183,83 @@ TEST(Lexer, Positions) {
 
 // Generated code has a token in every two or three bytes, so its list outgrows the room first set aside, once in a
 // small block and several times in blocks the allocator maps by themselves.
+// A token of `Token::LongSize` bytes or more keeps its size in its list. Every kind that grows so long, at the sizes
+// around that bound and far beyond it, gives back its whole text and range, and the token after it its own.
+TEST(Lexer, GivesATokenOfAnyLengthItsWholeRange) {
+  const auto xs = [](std::size_t count) { return std::string(count, 'x'); };
+  const struct {
+    std::string_view kind;
+    std::string (*spelt)(std::size_t size);
+  } shapes[] = {
+      {"identifier", [](std::size_t size) { return std::string(size, 'x'); }},
+      {"escaped identifier", [](std::size_t size) { return "\\" + std::string(size - 1, 'x'); }},
+      {"string", [](std::size_t size) { return '"' + std::string(size - 2, 'x') + '"'; }},
+      {"attribute", [](std::size_t size) { return "(* " + std::string(size - 6, 'x') + " *)"; }},
+      {"directive", [](std::size_t size) { return "`define M a\\\n" + std::string(size - 13, 'x'); }},
+      {"macro use", [](std::size_t size) { return "`M(" + std::string(size - 4, 'x') + ")"; }},
+      {"number", [](std::size_t size) { return "8'h" + std::string(size - 3, 'f'); }},
+  };
+  for (const auto& shape : shapes) {
+    for (const std::uint32_t size : {Token::LongSize - 1, Token::LongSize, Token::LongSize + 1, 100'000U, 3'000'000U}) {
+      const std::string spelt = shape.spelt(size);
+      ASSERT_EQ(spelt.size(), size);
+      const TokenList tokens = *tokenize(xs(3) + ' ' + spelt + "\n;\n" + spelt + "\n;");
+      ASSERT_EQ(tokens.size(), 6) << shape.kind << ' ' << size;
+      for (const std::size_t at : {1, 3}) {
+        const Token& token = tokens[at];
+        EXPECT_EQ(token.is_long(), size >= Token::LongSize) << shape.kind << ' ' << size;
+        EXPECT_EQ(tokens.size_of(token), size) << shape.kind << ' ' << size;
+        EXPECT_EQ(tokens.text(token), spelt) << shape.kind << ' ' << size;
+        EXPECT_EQ(tokens[at + 1].start(), tokens.end_of(token) + 1) << shape.kind << ' ' << size;
+        EXPECT_EQ(tokens.size_of(tokens[at + 1]), 1) << shape.kind << ' ' << size;
+      }
+      EXPECT_EQ(tokens.range_of(tokens[1]), (TextRange{4, 4 + size})) << shape.kind << ' ' << size;
+    }
+  }
+}
+
+// The kind and the flags share the token's second word with its size; none disturbs another, at any offset of a text
+// below 4 GiB, and the code byte is a keyword's only for a keyword and a symbol's only for a symbol.
+TEST(Token, KeepsItsStartSizeKindAndFlagsApart) {
+  constexpr std::uint32_t Far = 0xFFFE'0000;  // near the end of the largest text
+  const auto module_code = std::to_underlying(Kw::Module);
+  const struct {
+    TokenKind kind;
+    std::uint8_t code;
+    std::uint32_t start;
+    std::uint32_t size;
+    bool blank_before;
+    bool commented;
+  } cases[] = {
+      {TokenKind::Keyword, module_code, Far, 6, true, false},
+      {TokenKind::Symbol, module_code, Far + 7, 1, false, true},
+      {TokenKind::Ident, 0, 0, Token::LongSize - 1, true, true},
+      {TokenKind::String, 0, Far, Token::LongSize, false, true},
+      {TokenKind::Directive, 0, Far, 0x1'0000, true, false},
+      {TokenKind::Attribute, 0, Far, 0x1'FFFE, true, true},  // to the last byte
+      {TokenKind::Eof, 0, 0xFFFF'FFFE, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    const Token token(c.kind, c.start, c.size, c.code, c.blank_before, c.commented);
+    TokenList list;
+    if (token.is_long()) list.long_tokens.push_back({.start = c.start, .size = c.size});
+    EXPECT_EQ(token.start(), c.start);
+    EXPECT_EQ(token.is_long(), c.size >= Token::LongSize) << c.size;
+    EXPECT_EQ(list.range_of(token), (TextRange{c.start, c.start + c.size})) << c.size;
+    EXPECT_EQ(token.kind(), c.kind) << c.size;
+    EXPECT_EQ(token.blank_before(), c.blank_before) << c.size;
+    EXPECT_EQ(token.has_comments(), c.commented) << c.size;
+    EXPECT_FALSE(token.side_text());
+    EXPECT_EQ(token.kw(), c.kind == TokenKind::Keyword ? Kw::Module : Kw::None) << c.size;
+    EXPECT_EQ(token.is(Kw::Module), c.kind == TokenKind::Keyword) << c.size;
+    EXPECT_EQ(token.is(Kw::None), c.kind != TokenKind::Keyword) << c.size;
+    EXPECT_EQ(token.sym(), c.kind == TokenKind::Symbol ? static_cast<Sym>(module_code) : Sym::None) << c.size;
+    EXPECT_EQ(token.is(Sym::None), c.kind != TokenKind::Symbol) << c.size;
+    EXPECT_FALSE(token.is_macro());
+    EXPECT_EQ(token.region_step(), RegionStep::None);
+  }
+}
+
 TEST(Lexer, KeepsEveryTokenOfADenseText) {
   for (const int count : {300, 3000, 300'000}) {
     std::string text;
@@ -192,7 +271,7 @@ TEST(Lexer, KeepsEveryTokenOfADenseText) {
     std::size_t at = 0;
     for (int word = 0; word < count; ++word) {
       const Token& token = tokens[at++];
-      EXPECT_EQ(copy[at - 1].range.start, token.range.start);
+      EXPECT_EQ(copy[at - 1].start(), token.start());
       if (word % 1000 != 999) {
         EXPECT_EQ(tokens.text(token), "b");
         EXPECT_EQ(tokens.text(tokens[at++]), ",");
@@ -256,7 +335,7 @@ TEST(Lexer, LexesIntoAGivenRoom) {
     (void)data;
 #endif
     for (std::size_t at = 0; at < fresh.size(); ++at) {
-      ASSERT_EQ(lexed[at].range.start, fresh[at].range.start) << at;
+      ASSERT_EQ(lexed[at].start(), fresh[at].start()) << at;
       ASSERT_EQ(lexed.text(lexed[at]), fresh.text(fresh[at])) << at;
       ASSERT_EQ(lexed.trailing(lexed[at]) != nullptr, fresh.trailing(fresh[at]) != nullptr) << at;
     }
@@ -274,7 +353,7 @@ TEST(Lexer, LexesATextInPlace) {
   EXPECT_NE(copied.text().data(), text.data());
   ASSERT_EQ(kept.size(), copied.size());
   for (std::size_t at = 0; at < kept.size(); ++at) {
-    EXPECT_EQ(kept[at].range, copied[at].range) << at;
+    EXPECT_EQ(kept.range_of(kept[at]), copied.range_of(copied[at])) << at;
     EXPECT_EQ(kept.text(kept[at]), copied.text(copied[at])) << at;
     EXPECT_EQ(kept.leading(kept[at]).size(), copied.leading(copied[at]).size()) << at;
     const Comment* trailing = kept.trailing(kept[at]);

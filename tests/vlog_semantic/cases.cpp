@@ -15,13 +15,13 @@ std::string meaning(const inspect_semantics::Analysis& analysis, std::string_vie
   const vlog_parser::Token* token = occurrence(analysis.tokens, word, nth);
   if (!token) return "no such occurrence";
   const vlog_semantic::Semantics& model = analysis.model;
-  if (const auto symbol = model.symbol_at(token->range.start)) {
-    if (model.symbols[*symbol].name_range.start == token->range.start) {
+  if (const auto symbol = model.symbol_at(token->start())) {
+    if (model.symbols[*symbol].name_range.start == token->start()) {
       return fmt::format("declared {}", word_of(model.symbols[*symbol].kind));
     }
   }
-  const vlog_semantic::Reference* reference = model.reference_at(token->range.start);
-  if (!reference || reference->range.start != token->range.start) return "none";
+  const vlog_semantic::Reference* reference = model.reference_at(token->start());
+  if (!reference || reference->range.start != token->start()) return "none";
   return inspect_semantics::describe(model, *reference);
 }
 

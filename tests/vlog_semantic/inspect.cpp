@@ -34,7 +34,7 @@ constexpr std::array ContextualWords = {
 bool is_contextual(std::string_view text) { return std::ranges::find(ContextualWords, text) != ContextualWords.end(); }
 
 bool ends_a_construct(const Token& token) {
-  const std::string_view word = vlog_parser::spelling(token.kw);  // a keyword is spelt as its id says
+  const std::string_view word = vlog_parser::spelling(token.kw());  // a keyword is spelt as its id says
   return token.is(TokenKind::Keyword) && (word.starts_with("end") || word.starts_with("join"));
 }
 
@@ -54,27 +54,27 @@ class Checker {
     bool time_unit = false;
     for (std::size_t index = 0; index < tokens.size(); ++index) {
       const Token& token = tokens[index];
-      if (token.is(TokenKind::Ident)) identifiers_[token.range.start] = index;
+      if (token.is(TokenKind::Ident)) identifiers_[token.start()] = index;
       const Sym innermost = open.empty() ? Sym::Semi : open.back();
       if (index > 0 && ((token.is(Sym::Colon) && innermost == Sym::TickBrace) ||
                         (token.is(Sym::LBracket) && innermost == Sym::None))) {
-        unnamed_.insert(tokens[index - 1].range.start);
+        unnamed_.insert(tokens[index - 1].start());
       }
       // The formals of a modport's prototypes, and a repeated formal of a DPI import, which may be a type.
-      if (modport && token.is(TokenKind::Ident) && open.size() >= *modport + 2) unnamed_.insert(token.range.start);
-      if (dpi && token.is(TokenKind::Ident) && open.size() >= *dpi + 1) unnamed_.insert(token.range.start);
+      if (modport && token.is(TokenKind::Ident) && open.size() >= *modport + 2) unnamed_.insert(token.start());
+      if (dpi && token.is(TokenKind::Ident) && open.size() >= *dpi + 1) unnamed_.insert(token.start());
       // A time unit's declaration is kept as text up to its `;`.
-      if (time_unit && token.is(TokenKind::Ident)) unnamed_.insert(token.range.start);
+      if (time_unit && token.is(TokenKind::Ident)) unnamed_.insert(token.start());
       time_unit = (time_unit || token.is(Kw::Timeunit) || token.is(Kw::Timeprecision)) && !token.is(Sym::Semi);
       if (token.is(Kw::Modport)) modport = open.size();
       if (token.is(TokenKind::String) && index > 0 && tokens[index - 1].is(Kw::Import)) dpi = open.size();
       if (token.is(Sym::Semi)) modport.reset(), dpi.reset();
       if (token.is(Sym::LBrace) && enum_body_next) {
         open.push_back(Sym::None);
-      } else if (is_any_of(token.sym, Sym::LParen, Sym::LBracket, Sym::LBrace, Sym::TickBrace)) {
-        open.push_back(token.sym);
+      } else if (is_any_of(token.sym(), Sym::LParen, Sym::LBracket, Sym::LBrace, Sym::TickBrace)) {
+        open.push_back(token.sym());
       }
-      if (is_any_of(token.sym, Sym::RParen, Sym::RBracket, Sym::RBrace) && !open.empty()) open.pop_back();
+      if (is_any_of(token.sym(), Sym::RParen, Sym::RBracket, Sym::RBrace) && !open.empty()) open.pop_back();
       enum_body_next = token.is(Kw::Enum) || (enum_body_next && !token.is(Sym::LBrace) && !token.is(Sym::Semi));
     }
     for (const vlog_parser::TextRange raw : inspect::raw_texts(analysis.file)) {
@@ -102,7 +102,7 @@ class Checker {
   // The token that is exactly this range, and spells the name.
   void one_identifier(TextRange range, std::string_view name, std::string_view what) {
     const auto found = identifiers_.find(range.start);
-    if (found == identifiers_.end() || analysis_.tokens[found->second].range.end != range.end) {
+    if (found == identifiers_.end() || analysis_.tokens.end_of(analysis_.tokens[found->second]) != range.end) {
       fault(range.start, "the {} `{}` is no identifier token", what, name);
     } else if (analysis_.tokens.text(analysis_.tokens[found->second]) != name) {
       fault(range.start, "the {} `{}` is spelt `{}`", what, name,
@@ -183,7 +183,7 @@ class Checker {
   bool left_without_one(std::size_t index) const {
     const auto& tokens = analysis_.tokens.tokens;
     const Token& token = tokens[index];
-    if (is_contextual(analysis_.tokens.text(token)) || unnamed_.contains(token.range.start)) return true;
+    if (is_contextual(analysis_.tokens.text(token)) || unnamed_.contains(token.start())) return true;
     if (index == 0) return false;
     const Token& before = tokens[index - 1];
     if (before.is(Sym::Dot) || before.is(Sym::ColonColon)) return true;

@@ -166,10 +166,10 @@ std::string Project::target(std::string_view path, std::string_view word, int nt
   const auto tokens = vlog_parser::tokenize(texts_.find(path)->second);
   const vlog_parser::Token* token = cases::occurrence(*tokens, word, nth);
   if (!token) return "no such occurrence";
-  const Reference* reference = model.reference_at(token->range.start);
-  if (!reference || reference->range.start != token->range.start) return "none";
+  const Reference* reference = model.reference_at(token->start());
+  if (!reference || reference->range.start != token->start()) return "none";
   const ExternalResolutions resolutions = resolve_external(model, index_);
-  const std::optional<Definition> definition = resolutions.definition_of(model, token->range.start);
+  const std::optional<Definition> definition = resolutions.definition_of(model, token->start());
   if (!definition) return "nothing";
   if (const auto* symbol = std::get_if<const Symbol*>(&*definition))
     return fmt::format("here:{}", word_of((*symbol)->kind));

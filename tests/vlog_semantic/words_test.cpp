@@ -47,7 +47,7 @@ TEST(Words, OfDirectivesAttributesAndMacrosAloneLeaveOutTheParsedNames) {
   std::vector<const vlog_parser::Token*> after_module;
   for (const vlog_parser::Token& token : *tokens) {
     all.push_back(&token);
-    if (token.range.start > text.find("module")) after_module.push_back(&token);
+    if (token.start() > text.find("module")) after_module.push_back(&token);
   }
   EXPECT_THAT(vlog_semantic::words::harvest_raw(*tokens, all),
               ElementsAreArray(vlog_semantic::words::harvest_raw(*tokens)));

@@ -228,17 +228,17 @@ Step<Point> unit_end(const Opened& opened, std::string_view unit_name) {
   }
   const auto& tokens = analysis.tokens.tokens;
   const auto keyword = std::ranges::find_if(tokens.rbegin(), tokens.rend(), [&](const vlog_parser::Token& token) {
-    return unit->range.start <= token.range.start && token.range.end <= unit->range.end &&
+    return unit->range.start <= token.start() && analysis.tokens.end_of(token) <= unit->range.end &&
            std::ranges::find(EndKeywords, analysis.tokens.text(token)) != std::end(EndKeywords);
   });
   if (keyword == tokens.rend()) {
     return (refuse(fmt::format("the unit has no end keyword in `{}`; nothing written.", opened.file)));
   }
-  if (!span::alone_before(analysis.text, keyword->range.start)) {
+  if (!span::alone_before(analysis.text, keyword->start())) {
     return (refuse(fmt::format("`{}` {}; nothing written.", analysis.tokens.text(*keyword), span::SharesALine)));
   }
   const auto lists = read_item::child_items(*unit);
-  return Point{.offset = span::line_start(analysis.text, keyword->range.start),
+  return Point{.offset = span::line_start(analysis.text, keyword->start()),
                .preceded = std::ranges::any_of(lists, [](read_item::Items list) { return !list.empty(); })};
 }
 

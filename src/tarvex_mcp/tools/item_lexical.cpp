@@ -71,8 +71,11 @@ std::vector<Element> elements(const vlog_parser::TokenList& tokens) {
   std::vector<Element> out;
   for (const vlog_parser::Token& token : tokens) {
     for (const vlog_parser::Comment& comment : tokens.leading(token)) out.push_back(of_comment(comment));
-    if (token.kind != vlog_parser::TokenKind::Eof) {
-      out.push_back({.text = tokens.text(token), .range = token.range, .line = tokens.line(token), .kind = token.kind});
+    if (token.kind() != vlog_parser::TokenKind::Eof) {
+      out.push_back({.text = tokens.text(token),
+                     .range = tokens.range_of(token),
+                     .line = tokens.line(token),
+                     .kind = token.kind()});
     }
     if (const vlog_parser::Comment* trailing = tokens.trailing(token)) out.push_back(of_comment(*trailing));
   }
@@ -110,7 +113,7 @@ std::optional<std::string> outside_lexes_alike(const vlog_parser::TokenList& old
   if (auto differs = first_difference(old_sides.before, new_sides.before)) return differs;
   if (auto differs = first_difference(old_sides.after, new_sides.after)) return differs;
   for (const vlog_parser::Token& token : new_tokens) {
-    if (starts_inside(token.range, start, new_end)) continue;
+    if (starts_inside(new_tokens.range_of(token), start, new_end)) continue;
     std::vector<const vlog_parser::Comment*> comments;
     for (const vlog_parser::Comment& comment : new_tokens.leading(token)) comments.push_back(&comment);
     if (const vlog_parser::Comment* trailing = new_tokens.trailing(token)) comments.push_back(trailing);

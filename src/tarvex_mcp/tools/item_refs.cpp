@@ -200,17 +200,18 @@ struct Scan {
       const vlog_parser::Token* previous = nullptr;
       for (const vlog_parser::Token& token : tokens) {
         const bool looked_at =
-            !here || token.range.end <= deletion.region.first || token.range.start >= deletion.region.second;
+            !here || tokens.end_of(token) <= deletion.region.first || token.start() >= deletion.region.second;
         const bool after_path =
             previous != nullptr && (previous->is(vlog_parser::Sym::Dot) || previous->is(vlog_parser::Sym::ColonColon));
         if (looked_at) {
           if (token.is_macro()) {
-            call_arguments(tokens.text(token), token.range.start, name, positions);
-          } else if (token.kind == vlog_parser::TokenKind::Directive && defines_use(file_defines, token, name)) {
-            positions.push_back(token.range.start);
-          } else if (home && token.kind == vlog_parser::TokenKind::Ident && tokens.text(token) == name && !after_path &&
-                     untied(*model, here, token.range.start) && !is_known(token.range.start)) {
-            bare.push_back(token.range.start);
+            call_arguments(tokens.text(token), token.start(), name, positions);
+          } else if (token.kind() == vlog_parser::TokenKind::Directive &&
+                     defines_use(file_defines, tokens.range_of(token), name)) {
+            positions.push_back(token.start());
+          } else if (home && token.kind() == vlog_parser::TokenKind::Ident && tokens.text(token) == name &&
+                     !after_path && untied(*model, here, token.start()) && !is_known(token.start())) {
+            bare.push_back(token.start());
           }
         }
         previous = &token;
@@ -234,13 +235,13 @@ struct Scan {
     return !here && !reference->resolution.is_local();
   }
 
-  static bool defines_use(const vlog_parser::DefineTable& defines, const vlog_parser::Token& token,
+  static bool defines_use(const vlog_parser::DefineTable& defines, vlog_parser::TextRange directive,
                           std::string_view name) {
     // The entries are in source order, so those of one directive token are found by bisection.
-    const auto first = std::ranges::lower_bound(defines.entries, token.range.start, {},
+    const auto first = std::ranges::lower_bound(defines.entries, directive.start, {},
                                                 [](const vlog_parser::Define& d) { return d.range.start; });
     for (const vlog_parser::Define& define : std::ranges::subrange(first, defines.entries.end())) {
-      if (define.range.start >= token.range.end) break;
+      if (define.range.start >= directive.end) break;
       if (define.kind != vlog_parser::DefineKind::Define) continue;
       if (define.params && std::ranges::any_of(*define.params, [&](const std::string& param) {
             return base::trim(std::string_view(param).substr(0, param.find('='))) == name;
@@ -253,7 +254,7 @@ struct Scan {
         continue;
       }
       for (const vlog_parser::Token& inner : *body) {
-        if (inner.kind != vlog_parser::TokenKind::Ident) continue;
+        if (inner.kind() != vlog_parser::TokenKind::Ident) continue;
         if (body->text(inner) == name) return true;
         std::vector<std::uint32_t> found;
         if (inner.is_macro()) call_arguments(body->text(inner), 0, name, found);
@@ -308,11 +309,11 @@ void call_arguments(std::string_view macro, std::uint32_t offset, std::string_vi
     return;
   }
   for (const vlog_parser::Token& token : *lexed) {
-    if (token.kind != vlog_parser::TokenKind::Ident) continue;
+    if (token.kind() != vlog_parser::TokenKind::Ident) continue;
     if (lexed->text(token) == name) {
-      out.push_back(base_offset + token.range.start);
+      out.push_back(base_offset + token.start());
     } else if (token.is_macro()) {
-      call_arguments(lexed->text(token), base_offset + token.range.start, name, out);
+      call_arguments(lexed->text(token), base_offset + token.start(), name, out);
     }
   }
 }

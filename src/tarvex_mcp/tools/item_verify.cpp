@@ -209,7 +209,7 @@ std::optional<std::string> balanced(const vlog_parser::TokenList& tokens, std::u
                                     std::string_view label) {
   std::size_t depth = 0;
   for (const vlog_parser::Token& token : tokens) {
-    if (token.kind != vlog_parser::TokenKind::Directive || token.range.start < start || token.range.start >= end) {
+    if (token.kind() != vlog_parser::TokenKind::Directive || token.start() < start || token.start() >= end) {
       continue;
     }
     const std::string_view word = vlog_parser::directive_word(tokens.text(token));

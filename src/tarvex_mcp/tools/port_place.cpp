@@ -40,7 +40,7 @@ std::optional<std::string_view> first_keyword(std::string_view declaration) {
   const auto tokens = vlog_parser::tokenize(declaration);
   if (!tokens || !tokens->tokens.front().is(TokenKind::Keyword)) return std::nullopt;
   // The text lives in the token list; the same words stand in the declaration at the same place.
-  const vlog_parser::TextRange range = tokens->tokens.front().range;
+  const vlog_parser::TextRange range = tokens->range_of(tokens->tokens.front());
   return declaration.substr(range.start, range.end - range.start);
 }
 
@@ -99,7 +99,7 @@ base::Result<Header> header(const Placement& placement, std::string_view text) {
   if (!place) return base::fail(fmt::format("after `{}`, {}.", base::echoed(placement.after), place.error()));
   const std::string declaration = place->anchor ? slot::aligned_port(text, *place->anchor, after, placement.declaration)
                                                 : render::one_line(placement.declaration);
-  const TextRange region = TRY(list_region(tokens.tokens, ports));
+  const TextRange region = TRY(list_region(tokens, ports));
   return Header{.edits = place->edits(declaration), .region = region, .after_last = index + 1 == ports.size()};
 }
 
@@ -285,18 +285,18 @@ base::Result<vlog_parser::TokenList> lexed(std::string_view text, const Placemen
   return std::move(*tokens);
 }
 
-base::Result<TextRange> list_region(std::span<const vlog_parser::Token> tokens,
+base::Result<TextRange> list_region(const vlog_parser::TokenList& tokens,
                                     ast::List<ast::ListElem<ast::AnsiPort>> ports) {
   const std::string lost = "tarvex cannot find where this module's port list ends.";
   if (ports.empty()) return base::fail(lost);
   const std::uint32_t start = element_range(ports.front()).start;
   const std::uint32_t last_end = element_range(ports.back()).end;
   const auto from =
-      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.start < last_end; });
+      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.start() < last_end; });
   const auto close =
       std::find_if(from, tokens.end(), [](const vlog_parser::Token& t) { return t.is(vlog_parser::Sym::RParen); });
   if (close == tokens.end()) return base::fail(lost);
-  return TextRange{start, std::max(start, close->range.end)};
+  return TextRange{start, std::max(start, tokens.end_of(*close))};
 }
 
 base::Result<void> header_takes_it(const Placement& placement, Texts texts) {

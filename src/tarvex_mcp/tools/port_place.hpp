@@ -52,7 +52,7 @@ bool inherits(const ast::ListElem<ast::AnsiPort>& next, std::optional<std::strin
               std::optional<std::string_view> after_direction);
 base::Result<vlog_parser::TokenList> lexed(std::string_view text, const Placement& placement, const base::Path& path);
 // From the first port to the `)` that closes the list.
-base::Result<vlog_parser::TextRange> list_region(std::span<const vlog_parser::Token> tokens,
+base::Result<vlog_parser::TextRange> list_region(const vlog_parser::TokenList& tokens,
                                                  ast::List<ast::ListElem<ast::AnsiPort>> ports);
 // The source range of a list element, parsed or kept as text.
 vlog_parser::TextRange element_range(const ast::ListElem<ast::AnsiPort>& element);

@@ -59,7 +59,7 @@ std::vector<TextEdit> Slot::edits(std::string_view element) const {
   return edits;
 }
 
-File::File(std::string_view text, const vlog_parser::TokenList& tokens) : text_(text), tokens_(tokens.tokens) {
+File::File(std::string_view text, const vlog_parser::TokenList& tokens) : text_(text), list_(&tokens) {
   for (const Token& token : tokens) {
     for (const vlog_parser::Comment& comment : tokens.leading(token)) comments_.push_back(comment.range);
     if (const vlog_parser::Comment* trailing = tokens.trailing(token)) comments_.push_back(trailing->range);
@@ -112,7 +112,7 @@ base::Result<Slot> slot(const File& file, std::uint32_t start, std::uint32_t end
   const std::string_view text = file.text();
   const std::span<const Token> tokens = file.tokens();
   // Comments are no tokens, so one between the element and its separator is passed over.
-  const auto next = std::ranges::partition_point(tokens, [&](const Token& t) { return t.range.start < end; });
+  const auto next = std::ranges::partition_point(tokens, [&](const Token& t) { return t.start() < end; });
   const Token* separator = real(tokens, next);
   if (!separator || !(separator->is(Sym::RParen) || separator->is(Sym::Comma))) {
     return base::fail(std::string(NoSeparator));
@@ -124,22 +124,22 @@ base::Result<Slot> slot(const File& file, std::uint32_t start, std::uint32_t end
 
   if (separator->is(Sym::RParen)) {
     // The element was the last: it gets a `,`, and the new one goes on its own line when the `)` has one.
-    if (starts_line(text, separator->range.start)) {
+    if (starts_line(text, separator->start())) {
       const LineEnd line = line_end(file, end);
       return Slot{.prefix = std::string(line.line_break) + indent, .anchor = anchor, .comma = end, .at = line.offset};
     }
-    if (!only_space(text.substr(end, separator->range.start - end))) {
-      return Slot{.prefix = " ", .comma = end, .at = separator->range.start};
+    if (!only_space(text.substr(end, separator->start() - end))) {
+      return Slot{.prefix = " ", .comma = end, .at = separator->start()};
     }
     return Slot{.prefix = ", ", .at = end};
   }
   const Token* following = real(tokens, next + 1);
-  if (following && starts_line(text, following->range.start)) {
-    const LineEnd line = line_end(file, separator->range.end);
-    const std::string own = alone ? indent : indentation(text, following->range.start);
+  if (following && starts_line(text, following->start())) {
+    const LineEnd line = line_end(file, file.end_of(*separator));
+    const std::string own = alone ? indent : indentation(text, following->start());
     return Slot{.prefix = std::string(line.line_break) + own, .anchor = anchor, .suffix = ",", .at = line.offset};
   }
-  return Slot{.prefix = " ", .suffix = ",", .at = separator->range.end};
+  return Slot{.prefix = " ", .suffix = ",", .at = file.end_of(*separator)};
 }
 
 void pad_to(std::string& out, std::string_view indent, bool known, std::size_t column) {
@@ -154,8 +154,8 @@ std::string aligned_port(std::string_view text, const Anchor& anchor, const ast:
   if (!lexed || !lexed->tokens.front().is(TokenKind::Keyword)) return render::one_line(d);
   const Token* name = port_name(lexed->tokens);
   if (!name) return render::one_line(d);
-  const std::uint32_t keyword_end = lexed->tokens.front().range.end;
-  const std::uint32_t name_start = name->range.start;
+  const std::uint32_t keyword_end = lexed->end_of(lexed->tokens.front());
+  const std::uint32_t name_start = name->start();
   const std::string_view head = base::trim(d.substr(keyword_end, name_start - keyword_end));
   const std::string_view tail = base::trim(d.substr(name_start));
 

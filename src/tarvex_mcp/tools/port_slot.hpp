@@ -50,13 +50,14 @@ class File {
   File(std::string_view text, const vlog_parser::TokenList& tokens);
 
   std::string_view text() const { return text_; }
-  std::span<const vlog_parser::Token> tokens() const { return tokens_; }
+  std::span<const vlog_parser::Token> tokens() const { return list_->tokens; }
+  std::uint32_t end_of(const vlog_parser::Token& token) const { return list_->end_of(token); }
   // The comment that holds the offset strictly inside, if any.
   const TextRange* comment_around(std::uint32_t offset) const;
 
  private:
   std::string_view text_;
-  std::span<const vlog_parser::Token> tokens_;
+  const vlog_parser::TokenList* list_;
   std::vector<TextRange> comments_;  // in order
 };
 

@@ -169,7 +169,7 @@ std::optional<std::vector<std::string>> lexed(std::string_view text) {
   std::string_view last;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Token& token = list[i];
-    entries.push_back(fmt::format("{} {}", kind_name(token.kind), tokens->text(token)));
+    entries.push_back(fmt::format("{} {}", kind_name(token.kind()), tokens->text(token)));
     for (const vlog_parser::Comment& comment : tokens->leading(token)) {
       entries.push_back(fmt::format("comment before {}: {}", next_identifier[i], comment.text));
     }

@@ -179,7 +179,7 @@ void document_words(const Request& request) {
   for (const Token& token : request.document.tokens.tokens) {
     if (!token.is(TokenKind::Ident) && !token.is(TokenKind::SystemIdent)) continue;
     const std::string_view text = request.document.tokens.text(token);
-    if (token.range.start == request.word.start || text.starts_with('\\') || text.starts_with('`')) continue;
+    if (token.start() == request.word.start || text.starts_with('\\') || text.starts_with('`')) continue;
     if (seen.insert(text).second) words.push_back(text);
   }
   std::vector<std::string_view> kept;
@@ -447,7 +447,7 @@ bool is_silent(const state::Document& document, std::uint32_t caret) {
   const std::size_t from = at > 0 ? at - 1 : 0;
   for (at = from; at < tokens.size() && at <= from + 1; ++at) {
     const Token& token = tokens[at];
-    if (token.is(TokenKind::String) && token.range.start < caret && token.range.end > caret) return true;
+    if (token.is(TokenKind::String) && token.start() < caret && document.tokens.end_of(token) > caret) return true;
     for (const vlog_parser::Comment& comment : document.tokens.leading(token)) {
       if (inside(comment, caret)) return true;
     }

@@ -206,8 +206,9 @@ bool dialect_applies(Dialect dialect, bool system_verilog) {
 bool opens_unclosed_scope(const state::Document& document, std::size_t index) {
   const Token& token = document.tokens.tokens[index];
   if (document.tokens.text(token) == "begin") return on_type::auto_end::begin_owes_an_end(document, index);
-  return std::ranges::any_of(document.keyword_pairs().open_openers,
-                             [&](const state::pairs::Unmatched& open) { return open.range == token.range; });
+  return std::ranges::any_of(document.keyword_pairs().open_openers, [&](const state::pairs::Unmatched& open) {
+    return open.range == document.tokens.range_of(token);
+  });
 }
 
 std::string lines_text(std::span<const Line> lines) {
@@ -236,12 +237,12 @@ bool is_white_only(std::string_view text) {
 }
 
 // The last token that ends at or before the offset, passing over the end of file.
-std::optional<std::size_t> last_ending_by(std::span<const Token> tokens, std::uint32_t offset) {
-  std::size_t at = state::first_token_from(tokens, offset);
+std::optional<std::size_t> last_ending_by(const vlog_parser::TokenList& tokens, std::uint32_t offset) {
+  std::size_t at = state::first_token_from(tokens.tokens, offset);
   while (at > 0) {
     --at;
     if (tokens[at].is(TokenKind::Eof)) continue;
-    if (tokens[at].range.end <= offset) return at;
+    if (tokens.end_of(tokens[at]) <= offset) return at;
   }
   return std::nullopt;
 }
@@ -251,7 +252,7 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
                                                      bool enabled) {
   if (!enabled) return std::vector<InlineItem>{};
   if (!workspace.candidates.has_module(document.tokens.text(name)) ||
-      !completion::site::at_instantiation_site(document, name.range.start))
+      !completion::site::at_instantiation_site(document, name.start()))
     return std::vector<InlineItem>{};
   const std::optional<base::Path> file =
       completion::module::nearest_definition(workspace.index(), document.tokens.text(name), document.path);
@@ -265,7 +266,7 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
   if (!text) return std::vector<InlineItem>{};
   const auto plan = completion::module::plan_for(
       workspace.index(), document.tokens.text(name), *text,
-      vlog_refactor::instantiate::Site{.semantics = &document.semantics, .offset = name.range.start});
+      vlog_refactor::instantiate::Site{.semantics = &document.semantics, .offset = name.start()});
   if (!plan || plan->has_escaped_identifier()) return std::vector<InlineItem>{};
   // A `$` in a name would read as a snippet variable.
   const auto has_dollar = [](const std::string& name) { return name.contains('$'); };
@@ -285,11 +286,12 @@ std::optional<std::vector<InlineItem>> instantiation(const state::Workspace& wor
 
 }  // namespace
 
-bool paren_is_closed(std::span<const Token> tokens, vlog_parser::TextRange paren) {
+bool paren_is_closed(const vlog_parser::TokenList& tokens, vlog_parser::TextRange paren) {
   std::vector<vlog_parser::TextRange> open;
   for (const Token& token : tokens) {
-    if (token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym) == "(") open.push_back(token.range);
-    if (token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym) == ")" && !open.empty()) {
+    if (token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym()) == "(")
+      open.push_back(tokens.range_of(token));
+    if (token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym()) == ")" && !open.empty()) {
       const vlog_parser::TextRange popped = open.back();
       open.pop_back();
       if (popped == paren) return true;
@@ -310,10 +312,11 @@ std::optional<std::vector<InlineItem>> construct(bool enabled, const state::Docu
     bool symbols = true;
     for (std::size_t at = 0; at < entry.symbol_count; ++at) {
       const Token& symbol = tokens[keyword + 1 + at];
-      symbols = symbols && symbol.is(TokenKind::Symbol) && vlog_parser::spelling(symbol.sym) == entry.symbols[at];
+      symbols = symbols && symbol.is(TokenKind::Symbol) && vlog_parser::spelling(symbol.sym()) == entry.symbols[at];
     }
     if (!symbols) continue;
-    const bool paren_open = entry.symbol_count == 0 || !paren_is_closed(tokens, tokens[token].range);
+    const bool paren_open =
+        entry.symbol_count == 0 || !paren_is_closed(document.tokens, document.tokens.range_of(tokens[token]));
     const bool scope_open = entry.condition == Condition::OpenParen || opens_unclosed_scope(document, keyword);
     if (entry.condition != Condition::OpenScope && !paren_open) return std::nullopt;
     if (!scope_open) return std::nullopt;
@@ -354,13 +357,13 @@ std::optional<InlineItem> keyword_ghost(bool enabled, const state::Document& doc
   if (token > 0) {
     const Token& before = tokens[token - 1];
     if (before.is(TokenKind::Symbol) &&
-        (vlog_parser::spelling(before.sym) == "`" || vlog_parser::spelling(before.sym) == "." ||
-         vlog_parser::spelling(before.sym) == "::"))
+        (vlog_parser::spelling(before.sym()) == "`" || vlog_parser::spelling(before.sym()) == "." ||
+         vlog_parser::spelling(before.sym()) == "::"))
       return std::nullopt;
   }
   if (!document.semantics.symbols_named(word).empty()) return std::nullopt;
   const bool system_verilog = completion::templates::dialect(document.path);
-  const vlog_parser::Utf16Position start = document.line_index.utf16_position(document.text(), typed.range.start);
+  const vlog_parser::Utf16Position start = document.line_index.utf16_position(document.text(), typed.start());
   if (selected && selected->start == start && selected->end == caret) {
     const std::string_view text = selected->text;
     if (text.size() > word.size() && text.starts_with(word) && is_sv_keyword(text) &&
@@ -383,12 +386,12 @@ std::vector<InlineItem> propose(const state::Workspace& workspace, const state::
   if (!is_white_only(text.substr(caret, feed == std::string_view::npos ? std::string_view::npos : feed - caret)))
     return {};
   if (caret >= 1 && text[caret - 1] == ' ' && (caret == 1 || text[caret - 2] != ' ')) {
-    const std::optional<std::size_t> name = last_ending_by(tokens, caret - 1);
-    if (name && tokens[*name].range.end == caret - 1 && tokens[*name].is(TokenKind::Ident))
+    const std::optional<std::size_t> name = last_ending_by(document.tokens, caret - 1);
+    if (name && document.tokens.end_of(tokens[*name]) == caret - 1 && tokens[*name].is(TokenKind::Ident))
       return *instantiation(workspace, document, tokens[*name], position, switches.instantiation);
   }
-  const std::optional<std::size_t> last = last_ending_by(tokens, caret);
-  if (!last || tokens[*last].range.end != caret) return {};
+  const std::optional<std::size_t> last = last_ending_by(document.tokens, caret);
+  if (!last || document.tokens.end_of(tokens[*last]) != caret) return {};
   if (!tokens[*last].is(TokenKind::Ident)) {
     if (auto items = construct(switches.templates, document, *last, position); items && !items->empty()) return *items;
   }

@@ -36,7 +36,7 @@ struct Switches {
 
 std::optional<std::vector<InlineItem>> construct(bool enabled, const state::Document& document, std::size_t token,
                                                  vlog_parser::Utf16Position caret);
-bool paren_is_closed(std::span<const vlog_parser::Token> tokens, vlog_parser::TextRange paren);
+bool paren_is_closed(const vlog_parser::TokenList& tokens, vlog_parser::TextRange paren);
 std::optional<InlineItem> keyword_ghost(bool enabled, const state::Document& document, std::size_t token,
                                         vlog_parser::Utf16Position caret, const std::optional<Selected>& selected);
 // The likeliest keyword that the word grows into.

@@ -53,7 +53,7 @@ std::optional<Members> connection_members(const state::Workspace& workspace, con
   const std::optional<signature::EnclosingList> list = signature::enclosing_list(tokens, word.start);
   if (!list || list->open >= tokens.size()) return std::nullopt;
   std::int64_t nested = 0;
-  for (std::size_t at = list->open + 1; at < tokens.size() && tokens[at].range.start < word.start; ++at) {
+  for (std::size_t at = list->open + 1; at < tokens.size() && tokens[at].start() < word.start; ++at) {
     if (tokens[at].is(Sym::LParen)) ++nested;
     if (tokens[at].is(Sym::RParen)) --nested;
   }
@@ -65,7 +65,7 @@ std::optional<Members> connection_members(const state::Workspace& workspace, con
     const Token& token = tokens[at];
     if (token.is(Sym::LParen)) ++depth;
     if (token.is(Sym::RParen) && depth-- == 0) break;
-    if (depth == 0 && token.is(Sym::Dot) && token.range.start + 1 != word.start && at + 1 < tokens.size() &&
+    if (depth == 0 && token.is(Sym::Dot) && token.start() + 1 != word.start && at + 1 < tokens.size() &&
         tokens[at + 1].is(TokenKind::Ident))
       connected.insert(tokens.text(tokens[at + 1]));
   }

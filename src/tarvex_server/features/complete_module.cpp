@@ -29,19 +29,19 @@ std::optional<std::size_t> past_group(std::span<const Token> tokens, std::size_t
 }
 
 // The offset one past the `;` that ends the header, when the window holds the whole header.
-std::optional<std::uint32_t> header_end(std::span<const Token> tokens) {
+std::optional<std::uint32_t> header_end(const vlog_parser::TokenList& tokens) {
   std::size_t at = 0;
   bool params = false, ports = false;
   while (at < tokens.size()) {
     const Token& token = tokens[at];
-    if (token.is(Sym::Semi)) return token.range.end;
+    if (token.is(Sym::Semi)) return tokens.end_of(token);
     if (!params && !ports && token.is(Sym::Hash) && at + 1 < tokens.size() && tokens[at + 1].is(Sym::LParen)) {
-      const std::optional<std::size_t> past = past_group(tokens, at + 1);
+      const std::optional<std::size_t> past = past_group(tokens.tokens, at + 1);
       if (!past) return std::nullopt;
       at = *past;
       params = true;
     } else if (!ports && token.is(Sym::LParen)) {
-      const std::optional<std::size_t> past = past_group(tokens, at);
+      const std::optional<std::size_t> past = past_group(tokens.tokens, at);
       if (!past) return std::nullopt;
       at = *past;
       ports = true;
@@ -103,7 +103,7 @@ base::Result<vlog_refactor::instantiate::InstantiationPlan> plan_for(
       if (!base::is_char_boundary(text, end)) break;
       const auto lexed = vlog_parser::tokenize(text.substr(range.end, end - range.end));
       if (lexed) {
-        if (const std::optional<std::uint32_t> past = header_end(lexed->tokens)) {
+        if (const std::optional<std::uint32_t> past = header_end(*lexed)) {
           const std::string probe = std::string(text.substr(0, range.end + *past)) + "\nendmodule\n";
           auto plan = vlog_refactor::instantiate::instantiation_plan(name, probe, site);
           if (plan && every_port_typed(*plan)) return plan;

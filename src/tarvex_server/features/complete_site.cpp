@@ -28,7 +28,7 @@ bool parentheses_balanced(const state::Document& document, std::span<const Enclo
   const std::span<const Token> tokens = document.tokens.tokens;
   std::int64_t count = 0;
   for (std::size_t at = state::first_token_from(tokens, scopes.front().range.end); at < tokens.size(); ++at) {
-    if (tokens[at].range.start >= offset) break;
+    if (tokens[at].start() >= offset) break;
     if (tokens[at].is(Sym::LParen)) ++count;
     if (tokens[at].is(Sym::RParen)) --count;
   }
@@ -88,8 +88,8 @@ bool at_statement(const state::Document& document, std::span<const Enclosing> sc
 }
 
 bool is_procedural(const vlog_parser::TokenList& tokens, std::uint32_t begin_start) {
-  const auto found = std::ranges::lower_bound(tokens, begin_start, {}, [](const Token& t) { return t.range.start; });
-  if (found == tokens.end() || found->range.start != begin_start || found == tokens.begin()) return false;
+  const auto found = std::ranges::lower_bound(tokens, begin_start, {}, [](const Token& t) { return t.start(); });
+  if (found == tokens.end() || found->start() != begin_start || found == tokens.begin()) return false;
   static constexpr std::array<std::string_view, 8> Stops{";",         "end",   "join",    "join_any",
                                                          "join_none", "begin", "endcase", "generate"};
   static constexpr std::array<std::string_view, 7> Starts{

@@ -25,7 +25,7 @@ std::uint32_t before(std::uint32_t line) { return line == 0 ? 0 : line - 1; }
 
 bool is_symbol(std::span<const Token> tokens, std::size_t index, std::string_view text) {
   return index < tokens.size() && tokens[index].is(TokenKind::Symbol) &&
-         vlog_parser::spelling(tokens[index].sym) == text;
+         vlog_parser::spelling(tokens[index].sym()) == text;
 }
 
 using Lines = std::pair<std::uint32_t, std::uint32_t>;
@@ -59,7 +59,7 @@ std::optional<std::vector<Lines>> site_folds(const state::Document& document,
       if (!is_symbol(tokens, t, ",")) return std::nullopt;
       ++t;
     }
-    if (t >= tokens.size() || tokens[t].range.start != instance.name.range.start) return std::nullopt;
+    if (t >= tokens.size() || tokens[t].start() != instance.name.range.start) return std::nullopt;
     ++t;
     while (is_symbol(tokens, t, "[")) {
       const auto closed = instances::matching(tokens, t, instance.range.end, "[", "]");
@@ -68,13 +68,13 @@ std::optional<std::vector<Lines>> site_folds(const state::Document& document,
     }
     if (!is_symbol(tokens, t, "(")) return std::nullopt;
     const auto closed = instances::matching(tokens, t, instance.range.end, "(", ")");
-    if (!closed || tokens[*closed].range.end != instance.range.end) return std::nullopt;
-    closers.push_back(tokens[*closed].range.start);
+    if (!closed || document.tokens.end_of(tokens[*closed]) != instance.range.end) return std::nullopt;
+    closers.push_back(tokens[*closed].start());
     t = *closed + 1;
   }
   if (!is_symbol(tokens, t, ";")) return std::nullopt;
   std::vector<Lines> folds{
-      {line_of(document, node.module_name.range.start), before(line_of(document, tokens[t].range.start))}};
+      {line_of(document, node.module_name.range.start), before(line_of(document, tokens[t].start()))}};
   for (std::size_t at = 0; at < instances.size(); ++at) {
     const Lines fold{line_of(document, instances[at]->name.range.start), before(line_of(document, closers[at]))};
     const bool taken = std::ranges::any_of(folds, [&](const Lines& earlier) { return earlier.first == fold.first; });
@@ -88,12 +88,12 @@ std::optional<std::vector<Lines>> site_folds(const state::Document& document,
 std::optional<std::size_t> instances::matching(std::span<const Token> tokens, std::size_t start, std::uint32_t limit,
                                                std::string_view open, std::string_view close) {
   std::size_t depth = 0;
-  for (std::size_t at = start; at < tokens.size() && tokens[at].range.start < limit; ++at) {
+  for (std::size_t at = start; at < tokens.size() && tokens[at].start() < limit; ++at) {
     const Token& token = tokens[at];
     if (!token.is(TokenKind::Symbol)) continue;
-    if (vlog_parser::spelling(token.sym) == open) {
+    if (vlog_parser::spelling(token.sym()) == open) {
       ++depth;
-    } else if (vlog_parser::spelling(token.sym) == close) {
+    } else if (vlog_parser::spelling(token.sym()) == close) {
       if (depth == 0) return std::nullopt;
       if (depth == 1) return at;
       --depth;
@@ -138,7 +138,7 @@ std::vector<Fold> branch_folds(const state::Document& document, std::span<const 
     std::size_t end = 1;
     while (end < text.size() && is_identifier_byte(text[end])) ++end;
     const std::string_view word = text.substr(1, end - 1);
-    const std::uint32_t line = line_of(document, token.range.start);
+    const std::uint32_t line = line_of(document, token.start());
     if (word == "ifdef" || word == "ifndef") {
       open.push_back(line);
     } else if ((word == "else" || word == "elsif") && !open.empty()) {

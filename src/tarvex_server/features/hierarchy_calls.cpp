@@ -346,8 +346,8 @@ bool is_call(const state::Document& document, ReferenceId id) {
       // In its own body the bare name is the return variable.
       const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
       const std::size_t next = state::first_token_from(tokens, reference.range.end);
-      return next < tokens.size() && tokens[next].kind == vlog_parser::TokenKind::Symbol &&
-             vlog_parser::spelling(tokens[next].sym) == "(";
+      return next < tokens.size() && tokens[next].kind() == vlog_parser::TokenKind::Symbol &&
+             vlog_parser::spelling(tokens[next].sym()) == "(";
     }
   }
   return true;

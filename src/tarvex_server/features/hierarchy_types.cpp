@@ -156,11 +156,11 @@ std::optional<std::vector<Item>> prepare(const state::Workspace& workspace, cons
   std::optional<Item> item = item_of_class(std::string(uri), view, *innermost);
   if (!item) return std::nullopt;
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
-  const auto token =
-      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < offset; });
+  const auto token = std::ranges::partition_point(
+      tokens, [&](const vlog_parser::Token& t) { return document.tokens.end_of(t) < offset; });
   const bool on_super =
-      token != tokens.end() && token->range.start <= offset && document.tokens.text(*token) == "super" &&
-      (token->kind == vlog_parser::TokenKind::Ident || token->kind == vlog_parser::TokenKind::Keyword);
+      token != tokens.end() && token->start() <= offset && document.tokens.text(*token) == "super" &&
+      (token->kind() == vlog_parser::TokenKind::Ident || token->kind() == vlog_parser::TokenKind::Keyword);
   if (on_super) {
     if (std::vector<Item> bases = bases_of(workspace, document, uri, *item, offset_of); !bases.empty()) return bases;
   }

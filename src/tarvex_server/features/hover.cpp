@@ -329,7 +329,8 @@ std::optional<Hover> hover_at(const Workspace& workspace, std::string_view uri, 
   };
   if (const vlog_parser::Token* use = nav::macro_use_at(*document, offset)) {
     if (const auto name = macro_name(document->tokens.text(*use))) {
-      return hover(macro_card(workspace, *document, *name, document->tokens.text(*use)), use->range);
+      return hover(macro_card(workspace, *document, *name, document->tokens.text(*use)),
+                   document->tokens.range_of(*use));
     }
   }
   const vlog_semantic::Semantics& semantics = document->semantics;

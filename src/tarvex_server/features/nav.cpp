@@ -151,7 +151,7 @@ const vlog_parser::Token* nav::macro_use_at(const Document& document, std::uint3
   const std::size_t after = state::first_token_from(tokens, offset + 1);
   if (after == 0) return nullptr;
   const vlog_parser::Token& token = tokens[after - 1];
-  if (!token.range.contains(offset) || !token.is(vlog_parser::TokenKind::Ident) ||
+  if (!document.tokens.range_of(token).contains(offset) || !token.is(vlog_parser::TokenKind::Ident) ||
       !document.tokens.text(token).starts_with('`'))
     return nullptr;
   return &token;
@@ -164,7 +164,7 @@ std::vector<Location> nav::definition(const Workspace& workspace, std::string_vi
   if (const vlog_parser::Token* token = macro_use_at(*document, offset)) {
     // A macro's arguments are part of its use's token; a name among them is not the macro.
     const auto name = hover::macro_name(document->tokens.text(*token));
-    if (name && offset <= token->range.start + name->size()) {
+    if (name && offset <= token->start() + name->size()) {
       std::vector<Location> found = macro_definition(workspace, uri, *document, *name);
       if (!found.empty()) return found;
     }

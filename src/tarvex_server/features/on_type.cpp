@@ -15,7 +15,7 @@ using vlog_parser::TokenKind;
 
 // A keyword's text is its spelling.
 bool is_keyword(const Token* token, std::string_view word) {
-  return token && token->is(TokenKind::Keyword) && vlog_parser::spelling(token->kw) == word;
+  return token && token->is(TokenKind::Keyword) && vlog_parser::spelling(token->kw()) == word;
 }
 bool is_open(const Token& token) { return token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace); }
 bool is_close(const Token& token) { return token.is(Sym::RParen) || token.is(Sym::RBracket) || token.is(Sym::RBrace); }
@@ -72,10 +72,10 @@ void Scan::pop_pending(std::size_t end) {
 }
 
 std::uint32_t Scan::dedented(const Token* next) const {
-  if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(vlog_parser::spelling(next->kw))) {
+  if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(vlog_parser::spelling(next->kw()))) {
     for (std::size_t at = stack_.size(); at-- > 0;) {
       const Entry& entry = stack_[at];
-      if (entry.scope && std::ranges::find(entry.closers, vlog_parser::spelling(next->kw)) != entry.closers.end())
+      if (entry.scope && std::ranges::find(entry.closers, vlog_parser::spelling(next->kw())) != entry.closers.end())
         return static_cast<std::uint32_t>(at);
     }
   }
@@ -142,7 +142,7 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     if (count_ == 0) state_ = State::Body;
     return finish();
   }
-  switch (token.kind) {
+  switch (token.kind()) {
     case TokenKind::SystemIdent:
     case TokenKind::Number:
     case TokenKind::String:
@@ -165,7 +165,7 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     case TokenKind::Keyword:
       break;
     case TokenKind::Symbol: {
-      const std::string_view text = vlog_parser::spelling(token.sym);
+      const std::string_view text = vlog_parser::spelling(token.sym());
       if (text.size() > 1) {
         state_ = State::InStatement;
       } else if (text == ";") {
@@ -204,7 +204,7 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     }
   }
 
-  const std::string_view word = vlog_parser::spelling(token.kw);  // only a keyword comes here
+  const std::string_view word = vlog_parser::spelling(token.kw());  // only a keyword comes here
   if (is_any(word, {"pure", "extern", "import", "export", "typedef"})) {
     prototype_ = true;
     state_ = State::InStatement;
@@ -273,7 +273,7 @@ std::uint32_t line_of(const state::Document& document, std::uint32_t offset) {
 
 bool is_header_keyword(const Token& token) {
   return token.is(TokenKind::Keyword) &&
-         is_any(vlog_parser::spelling(token.kw),
+         is_any(vlog_parser::spelling(token.kw()),
                 {"if", "for", "else", "while", "final", "repeat", "always", "unique", "foreach", "forever", "initial",
                  "unique0", "priority", "always_ff", "always_comb", "always_latch"});
 }
@@ -290,15 +290,15 @@ std::vector<vlog_parser::TextRange> conditional_regions(const vlog_parser::Token
     const std::string_view text = tokens.text(token);
     const std::string_view word = text.substr(0, text.find_first_of(" \t\r\n"));
     if (word == "`ifdef" || word == "`ifndef") {
-      open.push_back({token.range.start, false});
+      open.push_back({token.start(), false});
     } else if ((word == "`else" || word == "`elsif") && !open.empty()) {
       open.back().alternative = true;
     } else if (word == "`endif" && !open.empty()) {
-      if (open.back().alternative) regions.push_back({open.back().start, token.range.end});
+      if (open.back().alternative) regions.push_back({open.back().start, tokens.end_of(token)});
       open.pop_back();
     }
   }
-  const std::uint32_t last = tokens.tokens.empty() ? 0 : tokens.tokens.back().range.end;
+  const std::uint32_t last = tokens.tokens.empty() ? 0 : tokens.end_of(tokens.tokens.back());
   for (const Open& left : open) {
     if (left.alternative) regions.push_back({left.start, last});
   }
@@ -323,13 +323,13 @@ std::optional<std::uint32_t> level_at(const state::Document& document, std::uint
     if (const vlog_parser::Comment* trailing = document.tokens.trailing(token);
         trailing && strictly_inside(trailing->range, offset))
       return std::nullopt;
-    if (token.is(TokenKind::Eof) || token.range.start >= offset) break;
-    if (strictly_inside(token.range, offset)) return std::nullopt;
+    if (token.is(TokenKind::Eof) || token.start() >= offset) break;
+    if (strictly_inside(document.tokens.range_of(token), offset)) return std::nullopt;
     scan.feed(tokens, at);
   }
   const Token* next = nullptr;
   if (at < tokens.size() && !tokens[at].is(TokenKind::Eof) &&
-      line_of(document, tokens[at].range.start) == line_of(document, offset))
+      line_of(document, tokens[at].start()) == line_of(document, offset))
     next = &tokens[at];
   return scan.level(next);
 }
@@ -360,7 +360,7 @@ std::string owner_indent(const state::Document& document, std::size_t index) {
     const Token& token = tokens[at];
     if (header) {
       if (!(token.is(TokenKind::Keyword) &&
-            is_any(vlog_parser::spelling(token.kw), {"else", "unique", "unique0", "priority"})))
+            is_any(vlog_parser::spelling(token.kw()), {"else", "unique", "unique0", "priority"})))
         break;
       earliest = at;
       continue;
@@ -391,13 +391,13 @@ std::string owner_indent(const state::Document& document, std::size_t index) {
       break;
     }
   }
-  return line_indent(document, tokens[earliest].range.start);
+  return line_indent(document, tokens[earliest].start());
 }
 
 bool owes_an_end(const state::Document& document, std::size_t index, std::string_view owner) {
   const std::span<const Token> tokens = document.tokens.tokens;
   if (index >= tokens.size()) return false;
-  const vlog_parser::TextRange begin = tokens[index].range;
+  const vlog_parser::TextRange begin = document.tokens.range_of(tokens[index]);
   const state::pairs::ScopeAnalysis& analysis = document.keyword_pairs();
   const std::string own = line_indent(document, begin.start);
   for (const state::pairs::Pair& pair : analysis.pairs) {
@@ -446,8 +446,7 @@ std::optional<std::vector<Edit>> close_begin(const state::Document& document, st
   std::size_t begin = last;
   if (tokens[last].is(TokenKind::Ident) && last >= 2 && tokens[last - 1].is(Sym::Colon)) begin = last - 2;
   if (!is_keyword(&tokens[begin], "begin")) return std::nullopt;
-  if (line_of(document, tokens[begin].range.start) + 1 != line ||
-      line_of(document, tokens[last].range.start) + 1 != line)
+  if (line_of(document, tokens[begin].start()) + 1 != line || line_of(document, tokens[last].start()) + 1 != line)
     return std::nullopt;
   const std::string owner = auto_end::owner_indent(document, begin);
   if (!auto_end::owes_an_end(document, begin, owner)) return std::nullopt;

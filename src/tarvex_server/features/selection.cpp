@@ -152,9 +152,9 @@ std::vector<selection::Range> selection::chain(const state::Document& document, 
                                                const pairs::ScopeAnalysis& keywords) {
   std::vector<TextRange> candidates;
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
-  const auto token =
-      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < offset; });
-  if (token != tokens.end() && token->range.start <= offset) candidates.push_back(token->range);
+  const auto token = std::ranges::partition_point(
+      tokens, [&](const vlog_parser::Token& t) { return document.tokens.end_of(t) < offset; });
+  if (token != tokens.end() && token->start() <= offset) candidates.push_back(document.tokens.range_of(*token));
   std::ranges::move(items(document.source.items, offset), std::back_inserter(candidates));
   for (const pairs::Pair& pair : keywords.pairs) {
     const TextRange span{pair.open.start, std::max(pair.open.start, pair.close.end)};

@@ -38,7 +38,7 @@ std::optional<std::uint32_t> active_entry(const vlog_parser::TokenList& tokens, 
   std::int64_t depth = 0;
   bool named = false;
   std::optional<std::string_view> last;
-  for (std::size_t at = open + 1; at < tokens.size() && tokens[at].range.start < offset; ++at) {
+  for (std::size_t at = open + 1; at < tokens.size() && tokens[at].start() < offset; ++at) {
     const Token& token = tokens[at];
     if (token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace)) {
       ++depth;
@@ -46,7 +46,7 @@ std::optional<std::uint32_t> active_entry(const vlog_parser::TokenList& tokens, 
       if (--depth < 0) break;
     } else if (depth == 0 && token.is(Sym::Comma)) {
       ++commas;
-    } else if (depth == 0 && token.is(Sym::Dot) && at + 1 < tokens.size() && tokens[at + 1].range.start < offset) {
+    } else if (depth == 0 && token.is(Sym::Dot) && at + 1 < tokens.size() && tokens[at + 1].start() < offset) {
       const Token& next = tokens[at + 1];
       if (is_name(next)) {
         named = true;
@@ -74,7 +74,7 @@ std::optional<std::uint32_t> active_entry(const vlog_parser::TokenList& tokens, 
 
 std::optional<EnclosingList> enclosing_list(const vlog_parser::TokenList& tokens, std::uint32_t offset) {
   std::vector<std::size_t> open;
-  for (std::size_t at = 0; at < tokens.size() && tokens[at].range.start < offset; ++at) {
+  for (std::size_t at = 0; at < tokens.size() && tokens[at].start() < offset; ++at) {
     if (tokens[at].is(Sym::LParen)) open.push_back(at);
     if (tokens[at].is(Sym::RParen) && !open.empty()) open.pop_back();
   }

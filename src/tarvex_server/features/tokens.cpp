@@ -31,7 +31,7 @@ Highlight highlight_of(SymbolKind kind) {
 }
 
 std::optional<Highlight> lexical_highlight(const Token& token) {
-  switch (token.kind) {
+  switch (token.kind()) {
     case TokenKind::SystemIdent:
       return Highlight::Function;
     case TokenKind::Keyword:
@@ -74,16 +74,16 @@ class Classifier {
     for (const vlog_parser::Comment& comment : tokens.leading(token)) {
       entries.push_back({Highlight::Comment, shifted(comment.range, shift), 0});
     }
-    const std::uint32_t start = token.range.start + shift;
-    const bool identifier = token.kind == TokenKind::Ident && !token.is_macro();
+    const std::uint32_t start = token.start() + shift;
+    const bool identifier = token.kind() == TokenKind::Ident && !token.is_macro();
     const std::optional<vlog_semantic::SymbolId> declared = identifier ? declared_at(start) : std::nullopt;
     std::optional<Highlight> highlight = coloured(start);
-    if (!highlight && token.kind == TokenKind::Ident) {
+    if (!highlight && token.kind() == TokenKind::Ident) {
       highlight = identifier ? resolved(start, declared) : Highlight::Macro;
     } else if (!highlight) {
       highlight = lexical_highlight(token);
     }
-    if (highlight) entries.push_back({*highlight, shifted(token.range, shift), declared ? Declaration : 0});
+    if (highlight) entries.push_back({*highlight, shifted(tokens.range_of(token), shift), declared ? Declaration : 0});
     if (const vlog_parser::Comment* trailing = tokens.trailing(token)) {
       entries.push_back({Highlight::Comment, shifted(trailing->range, shift), 0});
     }
@@ -262,7 +262,7 @@ Answer semantic_tokens(const state::Document& document) {
   const std::span<const Token> all = document.tokens.tokens;
   ColourMap colours;
   if (!all.empty()) {
-    instantiation::Ctx context(all, document.semantics, document.external);
+    instantiation::Ctx context(document.tokens, document.semantics, document.external);
     context.items(document.source.items);
     colours = context.take();
   }
@@ -278,18 +278,18 @@ Answer range_answer(const state::Document& document, Range range) {
   if (!before(range.start.line, range.start.character, range.end.line, range.end.character)) return {};
   const TextRange bytes = line_window(document, range);
   const std::span<const Token> all = document.tokens.tokens;
-  const auto touching =
-      std::ranges::partition_point(all, [&](const Token& token) { return token.range.end < bytes.start; });
+  const auto touching = std::ranges::partition_point(
+      all, [&](const Token& token) { return document.tokens.end_of(token) < bytes.start; });
   const auto starting =
-      std::ranges::partition_point(all, [&](const Token& token) { return token.range.start < bytes.end; });
+      std::ranges::partition_point(all, [&](const Token& token) { return token.start() < bytes.end; });
   if (starting == all.begin()) return {};
   const std::size_t first = std::max<std::ptrdiff_t>(touching - all.begin() - 1, 0);
   const std::size_t last = std::min<std::size_t>(starting - all.begin() + 1, all.size());
   if (first >= last) return {};
   const std::span<const Token> slice = all.subspan(first, last - first);
-  instantiation::Ctx context(
-      all, document.semantics, document.external,
-      TextRange{std::min(bytes.start, slice.front().range.start), std::max(bytes.end, slice.back().range.end)});
+  instantiation::Ctx context(document.tokens, document.semantics, document.external,
+                             TextRange{std::min(bytes.start, slice.front().start()),
+                                       std::max(bytes.end, document.tokens.end_of(slice.back()))});
   context.items(document.source.items);
   const ColourMap colours = context.take();
   std::vector<Entry> entries;

@@ -10,17 +10,17 @@ namespace {
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
 
-bool is_plain_identifier(const Token& token) { return token.kind == TokenKind::Ident && !token.is_macro(); }
+bool is_plain_identifier(const Token& token) { return token.kind() == TokenKind::Ident && !token.is_macro(); }
 
 bool is_symbol(const Token& token, std::string_view text) {
-  return token.kind == TokenKind::Symbol && vlog_parser::spelling(token.sym) == text;
+  return token.kind() == TokenKind::Symbol && vlog_parser::spelling(token.sym()) == text;
 }
 
 }  // namespace
 
 std::size_t Ctx::first_from(std::uint32_t offset) const {
   const std::size_t count = tokens_.size();
-  const auto before = [&](std::size_t at) { return tokens_[at].range.start < offset; };
+  const auto before = [&](std::size_t at) { return tokens_[at].start() < offset; };
   const std::size_t hint = std::min(hint_, count);
   std::size_t low = 0;
   std::size_t high = hint;
@@ -52,7 +52,7 @@ std::pair<std::size_t, std::size_t> Ctx::inside(std::uint32_t start, std::uint32
   const std::size_t limit = std::min(tokens_.size(), from + (end > start ? end - start : 0) + 1);
   const auto last = std::partition_point(tokens_.begin() + static_cast<std::ptrdiff_t>(from),
                                          tokens_.begin() + static_cast<std::ptrdiff_t>(limit),
-                                         [&](const Token& token) { return token.range.end <= end; });
+                                         [&](const Token& token) { return list_.end_of(token) <= end; });
   return {from, static_cast<std::size_t>(last - tokens_.begin())};
 }
 
@@ -72,7 +72,7 @@ ColourMap Ctx::take() {
   return kept;
 }
 
-void Ctx::set(std::size_t token, Highlight highlight) { colours_.emplace_back(tokens_[token].range.start, highlight); }
+void Ctx::set(std::size_t token, Highlight highlight) { colours_.emplace_back(tokens_[token].start(), highlight); }
 
 void Ctx::ident_at(std::uint32_t start, std::uint32_t end, Highlight highlight) {
   if (start >= end) return;
@@ -97,7 +97,7 @@ void Ctx::scoped_unit(std::uint32_t start, std::uint32_t end) {
 void Ctx::marker_scan(std::uint32_t from, std::uint32_t end) {
   for (std::size_t at = first_from(from); at < tokens_.size(); ++at) {
     const Token& token = tokens_[at];
-    if (token.range.start >= end) return;
+    if (token.start() >= end) return;
     if (is_symbol(token, "#")) {
       set(at, Highlight::Parameter);
       return;
@@ -113,7 +113,7 @@ void Ctx::marker_scan(const ast::DataType& type) {
 void Ctx::verbatim(const ast::RawText& raw, Highlight highlight) {
   const auto [from, to] = inside(raw.range.start, raw.range.end);
   std::size_t at = from;
-  while (at < to && tokens_[at].kind == TokenKind::Attribute) ++at;
+  while (at < to && tokens_[at].kind() == TokenKind::Attribute) ++at;
   if (at >= to || !is_symbol(tokens_[at], ".")) return;
   set(at, highlight);
   if (++at < to && (is_symbol(tokens_[at], "*") || is_plain_identifier(tokens_[at]))) set(at, highlight);
@@ -160,7 +160,7 @@ void Ctx::param_overrides(ast::List<ast::ListElem<ast::Connection>> entries) {
     const vlog_parser::TextRange value = entry.value.value->range;
     const auto [from, to] = inside(value.start, value.end);
     for (std::size_t at = from; at < to; ++at) {
-      if (!is_plain_identifier(tokens_[at]) || has_definition(tokens_[at].range.start)) continue;
+      if (!is_plain_identifier(tokens_[at]) || has_definition(tokens_[at].start())) continue;
       const Token* next = at + 1 < tokens_.size() ? &tokens_[at + 1] : nullptr;
       const bool after_dot = at > 0 && is_symbol(tokens_[at - 1], ".");
       if (next && is_symbol(*next, "::")) {

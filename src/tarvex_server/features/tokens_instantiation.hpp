@@ -20,10 +20,10 @@ namespace ast = vlog_parser::ast;
 class Ctx {
  public:
   // With a window, only items that overlap it are visited.
-  Ctx(std::span<const vlog_parser::Token> tokens, const vlog_semantic::Semantics& semantics,
+  Ctx(const vlog_parser::TokenList& tokens, const vlog_semantic::Semantics& semantics,
       const vlog_semantic::workspace::ExternalResolutions& external,
       std::optional<vlog_parser::TextRange> window = std::nullopt)
-      : tokens_(tokens), semantics_(semantics), external_(external), window_(window) {}
+      : list_(tokens), tokens_(tokens.tokens), semantics_(semantics), external_(external), window_(window) {}
 
   void items(ast::List<ast::Item> items);
   void instantiation(const ast::Instantiation& instantiation, std::uint32_t item_end);
@@ -51,6 +51,7 @@ class Ctx {
   void bind(const ast::BindDirective& bind, std::uint32_t item_end);
   void set(std::size_t token, Highlight highlight);
 
+  const vlog_parser::TokenList& list_;
   std::span<const vlog_parser::Token> tokens_;
   const vlog_semantic::Semantics& semantics_;
   const vlog_semantic::workspace::ExternalResolutions& external_;

@@ -22,12 +22,12 @@ Json edit_json(const state::Document& document, const features::on_type::Edit& e
 Json format_statement_at(server::FormatMemo& memo, std::string_view uri, const state::Document& document,
                          std::uint32_t caret, const features::format::Settings& settings) {
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
-  const auto token =
-      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& t) { return t.range.end < caret; });
-  if (token == tokens.end() || token->range.end != caret || !token->is(vlog_parser::TokenKind::Symbol) ||
-      vlog_parser::spelling(token->sym) != ";")
+  const auto token = std::ranges::partition_point(
+      tokens, [&](const vlog_parser::Token& t) { return document.tokens.end_of(t) < caret; });
+  if (token == tokens.end() || document.tokens.end_of(*token) != caret || !token->is(vlog_parser::TokenKind::Symbol) ||
+      vlog_parser::spelling(token->sym()) != ";")
     return Json::array();
-  const std::uint32_t line = document.line_index.line_col(token->range.start).line - 1;
+  const std::uint32_t line = document.line_index.line_col(token->start()).line - 1;
   const vlog_formatter::Config config = memo.auto_styles.concrete(uri, document, settings.config);
   const features::format::EditorRange range{{line, 0}, {line, 0}};
   const features::format::Outcome outcome = features::format::ranges_formatting(document, config, {&range, 1});

@@ -27,7 +27,7 @@ struct KeywordHint {
 };
 
 std::vector<KeywordHint> keyword_hints(const vlog_parser::TokenList& tokens) {
-  const features::pairs::ScopeAnalysis scopes = features::pairs::analyze(tokens.tokens);
+  const features::pairs::ScopeAnalysis scopes = features::pairs::analyze(tokens);
   std::vector<KeywordHint> hints;
   for (const features::pairs::Unmatched& opener : scopes.open_openers) {
     const bool vowel = !opener.counterpart.empty() && std::string_view("aeiou").contains(opener.counterpart.front());

@@ -21,7 +21,7 @@ using vlog_parser::TokenKind;
 
 // The one-character symbol a token is, or 0.
 char symbol_of(const Token& token) {
-  const std::string_view text = vlog_parser::spelling(token.sym);
+  const std::string_view text = vlog_parser::spelling(token.sym());
   return token.is(TokenKind::Symbol) && text.size() == 1 ? text[0] : '\0';
 }
 
@@ -82,8 +82,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> port_entry(const state::D
   if (!list) return std::nullopt;
   const std::size_t open = list->open;
   const auto caret = static_cast<std::size_t>(
-      std::ranges::partition_point(tokens, [&](const Token& token) { return token.range.start < at; }) -
-      tokens.begin());
+      std::ranges::partition_point(tokens, [&](const Token& token) { return token.start() < at; }) - tokens.begin());
   if (caret < open + 1) return std::nullopt;
   for (std::size_t between = open + 1; between < caret; ++between) {
     if (symbol_of(tokens[between]) == ';') return std::nullopt;

@@ -109,7 +109,7 @@ void Document::refresh_overlay(const WorkspaceIndex& index) {
 }
 
 const pairs::ScopeAnalysis& Document::keyword_pairs() const {
-  if (!keyword_pairs_) keyword_pairs_ = std::make_shared<const pairs::ScopeAnalysis>(pairs::analyze(tokens.tokens));
+  if (!keyword_pairs_) keyword_pairs_ = std::make_shared<const pairs::ScopeAnalysis>(pairs::analyze(tokens));
   return *keyword_pairs_;
 }
 
@@ -132,7 +132,7 @@ const std::vector<vlog_formatter::fence::Region>& Document::fences() const {
 
 std::size_t first_token_from(std::span<const vlog_parser::Token> tokens, std::uint32_t offset) {
   const auto at =
-      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& token) { return token.range.start < offset; });
+      std::ranges::partition_point(tokens, [&](const vlog_parser::Token& token) { return token.start() < offset; });
   return static_cast<std::size_t>(at - tokens.begin());
 }
 

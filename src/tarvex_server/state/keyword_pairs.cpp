@@ -61,13 +61,13 @@ constexpr std::size_t BeginRule = 0;
 constexpr std::size_t ForkRule = 1;
 
 // A keyword's text is its spelling, and no other token is spelt like a keyword; empty for any other token.
-std::string_view keyword_text(const Token& token) { return vlog_parser::spelling(token.kw); }
+std::string_view keyword_text(const Token& token) { return vlog_parser::spelling(token.kw()); }
 
 bool is_keyword(const Token& token, std::string_view word) {
   return token.is(TokenKind::Keyword) && keyword_text(token) == word;
 }
 bool is_symbol(const Token& token, std::string_view text) {
-  return token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym) == text;
+  return token.is(TokenKind::Symbol) && vlog_parser::spelling(token.sym()) == text;
 }
 
 // The opener that a closer answers to when it is left over.
@@ -130,7 +130,8 @@ std::optional<std::span<const std::string_view>> opens_scope_at(std::span<const 
   return rule->second.closers;
 }
 
-ScopeAnalysis analyze(std::span<const Token> tokens) {
+ScopeAnalysis analyze(const vlog_parser::TokenList& list) {
+  const std::span<const Token> tokens = list.tokens;
   ScopeAnalysis analysis;
   std::vector<Frame> stack;
   std::array<std::uint32_t, Rules.size()> open{};
@@ -154,7 +155,7 @@ ScopeAnalysis analyze(std::span<const Token> tokens) {
     }
     if (const auto rule = opener_rule(word)) {
       if (!prototype && opens_a_scope(tokens, index)) {
-        stack.push_back({rule->first, token.range, depth});
+        stack.push_back({rule->first, list.range_of(token), depth});
         ++open[rule->first];
         if (is_block(rule->first)) ++depth;
       }
@@ -170,7 +171,7 @@ ScopeAnalysis analyze(std::span<const Token> tokens) {
     const auto found =
         std::find_if(stack.rbegin(), stack.rend(), [&](const Frame& frame) { return closes(frame.rule); });
     if (!any_open || found == stack.rend()) {
-      analysis.stray_closers.push_back({word, counterpart, token.range});
+      analysis.stray_closers.push_back({word, counterpart, list.range_of(token)});
       continue;
     }
     const std::size_t position = static_cast<std::size_t>(stack.rend() - found) - 1;
@@ -181,7 +182,7 @@ ScopeAnalysis analyze(std::span<const Token> tokens) {
     }
     const Frame frame = stack[position];
     pop(frame);
-    analysis.pairs.push_back({Rules[frame.rule].opener, frame.range, token.range, frame.depth});
+    analysis.pairs.push_back({Rules[frame.rule].opener, frame.range, list.range_of(token), frame.depth});
     stack.resize(position);
   }
   for (const Frame& frame : stack)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "vlog_parser/token.hpp"
+#include "vlog_parser/lexer.hpp"
 
 namespace tarvex_server::state::pairs {
 
@@ -46,6 +46,6 @@ bool opens_a_scope(std::span<const vlog_parser::Token> tokens, std::size_t index
 std::optional<std::span<const std::string_view>> opens_scope_at(std::span<const vlog_parser::Token> tokens,
                                                                 std::size_t index);
 
-ScopeAnalysis analyze(std::span<const vlog_parser::Token> tokens);
+ScopeAnalysis analyze(const vlog_parser::TokenList& tokens);
 
 }  // namespace tarvex_server::state::pairs

@@ -11,7 +11,7 @@ using vlog_parser::TokenKind;
 
 // The one-character symbol a token is, or 0.
 char symbol_of(const Token& token) {
-  const std::string_view text = vlog_parser::spelling(token.sym);
+  const std::string_view text = vlog_parser::spelling(token.sym());
   return token.is(TokenKind::Symbol) && text.size() == 1 ? text[0] : '\0';
 }
 
@@ -72,7 +72,7 @@ std::vector<std::string> PortGrace::take_due(Clock::time_point now) {
 }
 
 EntryStart entry_start(const vlog_parser::TokenList& tokens, std::size_t open, std::size_t caret) {
-  EntryStart result{.start = tokens[open].range.end};
+  EntryStart result{.start = tokens.end_of(tokens[open])};
   for (std::size_t at = open + 1; at < caret && at < tokens.size(); ++at) {
     const char c = symbol_of(tokens[at]);
     if (opens(c)) {
@@ -82,11 +82,11 @@ EntryStart entry_start(const vlog_parser::TokenList& tokens, std::size_t open, s
     } else if (c == '.') {
       // A named connection that begins a line begins an entry, at any depth.
       if (tokens.breaks_line(tokens[at - 1], tokens[at])) {
-        result.start = tokens[at].range.start;
+        result.start = tokens[at].start();
         result.depth = 0;
       }
     } else if (c == ',' && result.depth == 0) {
-      result.start = tokens[at].range.start;
+      result.start = tokens[at].start();
     }
   }
   return result;
@@ -98,18 +98,18 @@ std::uint32_t entry_end(const vlog_parser::TokenList& tokens, std::size_t caret,
   for (const Token& token : std::span(tokens.tokens).subspan(caret)) {
     if (token.is(TokenKind::Eof)) return end;
     const char c = symbol_of(token);
-    if (tokens.breaks_line(at, token.range.start)) return c == '.' ? token.range.start : end;
+    if (tokens.breaks_line(at, token.start())) return c == '.' ? token.start() : end;
     if (opens(c)) {
       ++depth;
       continue;
     }
     if (closes(c)) {
-      if (depth == 0) return token.range.start;
+      if (depth == 0) return token.start();
       --depth;
       continue;
     }
-    if (c == ';' || (c == ',' && depth == 0)) return token.range.start;
-    end = token.range.end;
+    if (c == ';' || (c == ',' && depth == 0)) return token.start();
+    end = tokens.end_of(token);
   }
   return end;
 }
@@ -119,7 +119,7 @@ bool in_a_declaration_header(std::span<const Token> before_open) {
       "module", "macromodule", "interface", "program", "package", "checker", "primitive", "class", "function", "task"};
   for (auto at = before_open.rbegin(); at != before_open.rend(); ++at) {
     if (symbol_of(*at) == ';') return false;
-    if (at->is(TokenKind::Keyword) && std::ranges::find(Headers, vlog_parser::spelling(at->kw)) != Headers.end()) {
+    if (at->is(TokenKind::Keyword) && std::ranges::find(Headers, vlog_parser::spelling(at->kw())) != Headers.end()) {
       return true;
     }
   }

@@ -38,8 +38,8 @@ void check(const LintContext& context, Findings& findings) {
     const ast::Always* always = always_with(Kw::Always, item);
     const ast::Stmt* body = always ? body_under_star(*always->stmt) : nullptr;
     if (!body || may_suspend(context, *body)) continue;
-    const TextRange header{first_token(context, item.range).range.start,
-                           token_before(context, body->range.start)->range.end};
+    const TextRange header{first_token(context, item.range).start(),
+                           context.tokens().end_of(*token_before(context, body->range.start))};
     findings.report(header, "`always @*` block; write `always_comb`", fix(context, header));
   }
 }

@@ -80,8 +80,9 @@ void check(const LintContext& context, Findings& findings) {
     const vlog_parser::Comment* const trailing = tokens.trailing(*end);
     if (trailing && mentions_any(trailing->text, names)) continue;
     std::vector<Edit> fix;
-    if (!trailing && !may_name_a_tool(name)) fix = {Edit::insert(end->range.end, fmt::format(" // {}", name))};
-    findings.report(end->range, fmt::format("`endif` has no comment naming its condition `{}`", name), std::move(fix));
+    if (!trailing && !may_name_a_tool(name)) fix = {Edit::insert(tokens.end_of(*end), fmt::format(" // {}", name))};
+    findings.report(tokens.range_of(*end), fmt::format("`endif` has no comment naming its condition `{}`", name),
+                    std::move(fix));
   }
 }
 

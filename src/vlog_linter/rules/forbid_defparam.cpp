@@ -6,7 +6,8 @@ namespace forbid_defparam {
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
     if (token.is(Kw::Defparam)) {
-      findings.report(token.range, "`defparam` is forbidden; override the parameter at the instantiation");
+      findings.report(context.tokens().range_of(token),
+                      "`defparam` is forbidden; override the parameter at the instantiation");
     }
   }
 }

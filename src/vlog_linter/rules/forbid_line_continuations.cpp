@@ -10,7 +10,7 @@ void check(const LintContext& context, Findings& findings) {
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2)) {
       const std::string_view rest = text.substr(at + 1);
       if (!rest.starts_with('\n') && !rest.starts_with("\r\n")) continue;
-      const auto backslash = static_cast<std::uint32_t>(token.range.start + at);
+      const auto backslash = static_cast<std::uint32_t>(token.start() + at);
       findings.report({backslash, backslash + 1},
                       R"(string literal is broken with a `\` line continuation; write `{"...", "..."}` instead)");
     }

@@ -25,7 +25,7 @@ void check(const LintContext& context, Findings& findings) {
     if (!token.is_macro()) continue;
     const std::string_view name = preproc::macro_name(context.tokens(), token);
     if (name.empty() || std::ranges::count(forbidden, name) == 0) continue;
-    findings.report({token.range.start, static_cast<std::uint32_t>(token.range.start + 1 + name.size())},
+    findings.report({token.start(), static_cast<std::uint32_t>(token.start() + 1 + name.size())},
                     fmt::format("macro `{}` is forbidden by this project's settings", name));
   }
 }

@@ -16,7 +16,8 @@ void check(const LintContext& context, Findings& findings) {
   if (!context.parsed_cleanly()) return;
   visit::walk_unit_generate_blocks(context, [&](const ast::GenBlock& block) {
     if (block.label.name || (!block.has_begin && std::ranges::all_of(block.items, needs_no_label))) return;
-    findings.report(first_token(context, block.range).range, "generate block has no label; write `begin : <name>`");
+    findings.report(context.tokens().range_of(first_token(context, block.range)),
+                    "generate block has no label; write `begin : <name>`");
   });
 }
 

@@ -32,9 +32,10 @@ void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
     if (!token.is(TokenKind::SystemIdent) || !contains(forbidden, context.tokens().text(token))) continue;
     const std::string_view name = context.tokens().text(token);
-    findings.report(token.range, contains(DefaultSymbols, name)
-                                     ? fmt::format("`{}` is forbidden; use `{}`", name, replacement_of(name))
-                                     : fmt::format("`{}` is forbidden by this project's settings", name));
+    findings.report(context.tokens().range_of(token),
+                    contains(DefaultSymbols, name)
+                        ? fmt::format("`{}` is forbidden; use `{}`", name, replacement_of(name))
+                        : fmt::format("`{}` is forbidden by this project's settings", name));
   }
 }
 

@@ -7,7 +7,7 @@ namespace legacy_generate_region {
 void check(const LintContext& context, Findings& findings) {
   for (const ast::Item& item : context.items()) {
     if (!item.is<ast::GenerateRegion>()) continue;
-    findings.report(first_token(context, item.range).range,
+    findings.report(context.tokens().range_of(first_token(context, item.range)),
                     "`generate … endgenerate` region is not needed in SystemVerilog");
   }
 }

@@ -27,9 +27,9 @@ std::uint64_t limit_of(const LintContext& context) {
 bool is_unbreakable(const LintContext& context, TextRange line) {
   if (overlaps_comment(context, line)) return false;
   const TokenList& tokens = context.tokens();
-  auto token = std::ranges::upper_bound(tokens, line.start, {}, [](const Token& each) { return each.range.end; });
+  auto token = std::ranges::upper_bound(tokens, line.start, {}, [&](const Token& each) { return tokens.end_of(each); });
   int count = 0;
-  for (; token != tokens.end() && token->range.start < line.end && count < 2; ++token) {
+  for (; token != tokens.end() && token->start() < line.end && count < 2; ++token) {
     count += !token->is(Sym::Semi) && !token->is(Sym::Comma);
   }
   return count == 1;

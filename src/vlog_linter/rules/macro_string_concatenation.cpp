@@ -34,7 +34,7 @@ void scan_define(const TokenList& tokens, const Token& define, Findings& finding
       if (close == std::string_view::npos) return;
       rest.remove_prefix(close + MacroQuote.size());
     } else if (rest.starts_with('"')) {
-      rest = scan_string(rest.substr(1), define.range.end, findings);
+      rest = scan_string(rest.substr(1), tokens.end_of(define), findings);
     } else {
       rest.remove_prefix(1);
     }

@@ -13,7 +13,7 @@ void check(const LintContext& context, Findings& findings) {
       const auto* block = unit->items[i].get_if<ast::GenBlock>();
       // A macro or a directive before the block may supply its `always` or its `if`.
       if (!block || (i > 0 && unit->items[i - 1].is<ast::MacroCall, ast::Directive>())) continue;
-      findings.report(first_token(context, block->range).range,
+      findings.report(context.tokens().range_of(first_token(context, block->range)),
                       "bare `begin` block at module scope; write its items directly in the body");
     }
   }

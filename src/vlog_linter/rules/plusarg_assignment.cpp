@@ -6,7 +6,8 @@ namespace plusarg_assignment {
 void check(const LintContext& context, Findings& findings) {
   for (const Token& token : context.rare_tokens()) {
     if (token.is(TokenKind::SystemIdent) && context.tokens().text(token) == "$test$plusargs") {
-      findings.report(token.range, "`$test$plusargs` matches by prefix; use `$value$plusargs` and read the value");
+      findings.report(context.tokens().range_of(token),
+                      "`$test$plusargs` matches by prefix; use `$value$plusargs` and read the value");
     }
   }
 }

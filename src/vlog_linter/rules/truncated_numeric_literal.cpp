@@ -55,8 +55,9 @@ void check(const LintContext& context, Findings& findings) {
   for (const auto& [token, number] : context.sized_literals()) {
     const std::size_t bits = bits_needed(number);
     if (bits <= number.size) continue;
-    findings.report(token->range, fmt::format("literal `{}` needs {} bits but is {} wide; the upper bits are lost",
-                                              context.tokens().text(*token), bits, number.size));
+    findings.report(context.tokens().range_of(*token),
+                    fmt::format("literal `{}` needs {} bits but is {} wide; the upper bits are lost",
+                                context.tokens().text(*token), bits, number.size));
   }
 }
 

@@ -19,9 +19,10 @@ void check(const LintContext& context, Findings& findings) {
     std::vector<Edit> fix;
     if (number.size <= WidestPadded) {
       const char padding = literal::is_unknown_digit(digits.front()) ? digits.front() : '0';
-      fix = {Edit::insert(token->range.end - number.digits.size(), std::string(number.size - digits.size(), padding))};
+      fix = {Edit::insert(context.tokens().end_of(*token) - number.digits.size(),
+                          std::string(number.size - digits.size(), padding))};
     }
-    findings.report(token->range,
+    findings.report(context.tokens().range_of(*token),
                     fmt::format("binary literal `{}` writes {} of its {} bits", context.tokens().text(*token),
                                 digits.size(), number.size),
                     std::move(fix));

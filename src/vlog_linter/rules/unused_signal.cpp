@@ -17,7 +17,7 @@ void drop_names_written_again(const LintContext& context, Names& names) {
   for (const Token& token : context.tokens()) {
     if (names.empty()) return;
     if (!token.is(TokenKind::Ident) || !names.contains(context.tokens().text(token))) continue;
-    if (!context.semantics().symbol_at(token.range.start)) names.erase(context.tokens().text(token));
+    if (!context.semantics().symbol_at(token.start())) names.erase(context.tokens().text(token));
   }
 }
 

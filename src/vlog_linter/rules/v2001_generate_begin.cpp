@@ -10,7 +10,7 @@ void check(const LintContext& context, Findings& findings) {
     if (!region) continue;
     for (const ast::Item& inner : region->items) {
       if (!inner.is<ast::GenBlock>()) continue;
-      findings.report(first_token(context, inner.range).range,
+      findings.report(context.tokens().range_of(first_token(context, inner.range)),
                       "bare `begin` block inside a generate region; the region is already a scope");
     }
   }

@@ -6,7 +6,8 @@ namespace wire_reg_mixup {
 void check(const LintContext& context, Findings& findings) {
   if (const std::string extension = context.extension(); extension != "sv" && extension != "svh") return;
   for (const Token& token : context.rare_tokens()) {
-    if (token.is(Kw::Reg)) findings.report(token.range, "`reg` in a SystemVerilog file; use `logic`");
+    if (token.is(Kw::Reg))
+      findings.report(context.tokens().range_of(token), "`reg` in a SystemVerilog file; use `logic`");
   }
 }
 

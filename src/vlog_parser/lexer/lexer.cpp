@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -84,7 +85,8 @@ class Lexer {
         tokens_(list.tokens),
         comments_(list.comments),
         line_starts_(list.line_starts),
-        side_texts_(list.side_texts) {
+        side_texts_(list.side_texts),
+        long_tokens_(list.long_tokens) {
     line_starts_.push_back(0);
     if (text_.starts_with(base::ByteOrderMark)) pos_ = base::ByteOrderMark.size();
   }
@@ -180,12 +182,12 @@ class Lexer {
   Step read_number(scan::End end) {
     if (!end) return error(end.error());
     Token& token = add_token(TokenKind::Number, *end);
-    const std::string_view spelt = token.range.slice(text_);
+    const std::string_view spelt = text_.substr(token.start(), *end - token.start());
     if (std::ranges::any_of(spelt, base::is_blank)) {
       char* const joined = side_.allocate<char>(spelt.size());
       const std::size_t size = std::ranges::remove_copy_if(spelt, joined, base::is_blank).out - joined;
-      side_texts_.push_back({.start = token.range.start, .text = {joined, size}});
-      token.side_text = true;
+      side_texts_.push_back({.start = token.start(), .text = {joined, size}});
+      token.set_side_text();
     }
     return {};
   }
@@ -194,24 +196,26 @@ class Lexer {
     if (!scan::starts_directive(text_, pos_)) return read_macro_use();
     const std::size_t start = pos_;
     const std::size_t end = scan::directive(text_, pos_);
-    Token& token = add_token(TokenKind::Directive, trimmed_end(end));
-    token.region = static_cast<std::uint8_t>(region_step_of(directive_word(token.range.slice(text_))));
+    const std::size_t trimmed = trimmed_end(end);
+    Token& token = add_token(TokenKind::Directive, trimmed);
+    token.set_region_step(region_step_of(directive_word(text_.substr(start, trimmed - start))));
     advance(start, end);
     return {};
   }
 
   Step read_macro_use() {
+    const std::size_t start = pos_;
     TRY(read_lines(TokenKind::Ident, scan::macro_use(text_, pos_)));
-    Token& token = tokens_.back();
-    token.macro = true;
-    token.macro_args = token.range.slice(text_).contains('(');
+    tokens_.back().set_macro(text_.substr(start, pos_ - start).contains('('));
     return {};
   }
 
   // A token that may hold line breaks.
   Step read_lines(TokenKind kind, scan::End end) {
     if (!end) return error(end.error());
-    advance(add_token(kind, *end).range.start, *end);
+    const std::size_t start = pos_;
+    add_token(kind, *end);
+    advance(start, *end);
     return {};
   }
 
@@ -245,12 +249,12 @@ class Lexer {
   [[gnu::always_inline]] Token& add_token_at(std::size_t start, TokenKind kind, std::size_t end, Kw keyword = Kw::None,
                                              Sym symbol = Sym::None) {
     const bool commented = !gap_.empty() && attach_gap(start);
-    return tokens_.push_back(Token{.range = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)},
-                                   .kind = kind,
-                                   .kw = keyword,
-                                   .sym = symbol,
-                                   .blank_before = after_blank_line(),
-                                   .commented = commented});
+    const auto size = static_cast<std::uint32_t>(end - start);
+    if (size >= Token::LongSize) [[unlikely]] {
+      long_tokens_.push_back({.start = static_cast<std::uint32_t>(start), .size = size});
+    }
+    const std::uint8_t code = std::to_underlying(keyword) | std::to_underlying(symbol);
+    return tokens_.push_back(Token(kind, static_cast<std::uint32_t>(start), size, code, after_blank_line(), commented));
   }
 
   // Gives the last token its trailing comment, and records the leading comments of the next one, which starts at
@@ -262,8 +266,8 @@ class Lexer {
     if (!trailing.empty()) {
       // The last token's record, if it has one, is the latest: records are made in the order of their tokens.
       Token& last = tokens_.back();
-      if (!last.commented) comments_.push_back({.start = last.range.start});
-      last.commented = true;
+      if (!last.has_comments()) comments_.push_back({.start = last.start()});
+      last.set_commented();
       comments_.back().trailing = side_.make(merged(trailing));
     }
     if (!leading.empty())
@@ -322,6 +326,7 @@ class Lexer {
   std::vector<TokenComments>& comments_;
   std::vector<std::uint32_t>& line_starts_;
   std::vector<SideText>& side_texts_;
+  std::vector<LongToken>& long_tokens_;
 
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
@@ -371,17 +376,23 @@ base::Result<TokenList, LexError> tokenize_in_place(const std::string& text, bas
 base::Room room_for_tokens(std::size_t text_size) { return TokenStore(base::Room(), text_size + 1).release_room(); }
 
 std::string_view TokenList::side_text(const Token& token) const {
-  const auto side = std::ranges::lower_bound(side_texts, token.range.start, {}, &SideText::start);
-  base::ensure(side != side_texts.end() && side->start == token.range.start, "a token's side text is missing");
+  const auto side = std::ranges::lower_bound(side_texts, token.start(), {}, &SideText::start);
+  base::ensure(side != side_texts.end() && side->start == token.start(), "a token's side text is missing");
   return side->text;
 }
 
+std::uint32_t TokenList::long_size(const Token& token) const {
+  const auto found = std::ranges::lower_bound(long_tokens, token.start(), {}, &LongToken::start);
+  base::ensure(found != long_tokens.end() && found->start == token.start(), "a long token's size is missing");
+  return found->size;
+}
+
 const TokenComments& TokenList::comments_of(const Token& token) const {
-  const std::uint32_t stretch = token.range.start >> CommentStretchBits;
+  const std::uint32_t stretch = token.start() >> CommentStretchBits;
   const std::span<const TokenComments> near = std::span(comments).subspan(
       comment_stretches[stretch], comment_stretches[stretch + 1] - comment_stretches[stretch]);
-  const auto found = std::ranges::lower_bound(near, token.range.start, {}, &TokenComments::start);
-  base::ensure(found != near.end() && found->start == token.range.start, "a token's comments are missing");
+  const auto found = std::ranges::lower_bound(near, token.start(), {}, &TokenComments::start);
+  base::ensure(found != near.end() && found->start == token.start(), "a token's comments are missing");
   return *found;
 }
 

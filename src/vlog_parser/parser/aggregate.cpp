@@ -58,7 +58,7 @@ Parsed<EnumMembersFragment> Parser::parse_enum_members(Sym closer) {
 // `union tagged packed signed { members }`
 Parsed<StructType> Parser::parse_struct_type() {
   const auto nesting = TRY(nest());
-  StructType type{.keyword = current().kw};
+  StructType type{.keyword = current().kw()};
   ArgComments comments{.first = skip_and_take_gap()};
   type.tagged = at_word("tagged");
   if (type.tagged) comments.second = skip_and_take_gap();

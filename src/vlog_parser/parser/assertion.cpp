@@ -51,7 +51,7 @@ Parsed<AssertionDecl> Parser::parse_assertion_decl() {
   AssertionDecl decl{.label = take_leading_label(), .keyword = text_of(bump())};
   if (at(Kw::Property, Kw::Sequence)) {
     decl.kind_comments = take_gap();
-    decl.kind_keyword = bump().kw;
+    decl.kind_keyword = bump().kw();
   }
   ParenComments comments{.before_open = TRY(expect_after_gap(Sym::LParen)), .after_open = take_gap()};
   decl.spec = TRY(parse_prop_spec());
@@ -116,7 +116,7 @@ Parsed<bool> Parser::skip_stmt_tokens() {
 
 // `assert (cond) stmt else stmt`
 Parsed<ImmediateAssert> Parser::parse_immediate_assert() {
-  const Kw keyword = bump().kw;
+  const Kw keyword = bump().kw();
   const auto [comments, cond] = TRY(parse_parenthesized());
   ImmediateAssert assertion{keyword, comments, cond};
   if (!at(Kw::Else)) {
@@ -142,7 +142,7 @@ Parsed<ItemKind> Parser::parse_prop_seq_decl() {
 
 // `property name(ports); locals spec; endproperty : name`
 Parsed<PropSeqDecl> Parser::parse_structured_prop_seq(Kw closer) {
-  PropSeqDecl decl{.keyword = current().kw, .name_comments = skip_and_take_gap(), .name = TRY(expect_name())};
+  PropSeqDecl decl{.keyword = current().kw(), .name_comments = skip_and_take_gap(), .name = TRY(expect_name())};
   if (at(Sym::LParen)) {
     const Restore types_allowed(seq_prop_types_, true);
     // A formal whose default is a sequence, `sequence s = a ##1 b`, is no expression. Repaired, it would leave a

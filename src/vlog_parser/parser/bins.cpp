@@ -75,7 +75,7 @@ Parsed<TransSet> Parser::parse_trans_set() {
 Parsed<const TransRepeat*> Parser::parse_trans_repeat() {
   if (!at_repeat_bracket()) return nullptr;
   SegmentComments comments{.before_open = take_gap(), .after_open = skip_and_take_gap()};
-  TransRepeat repeat{.op = current().sym, .after_op = skip_and_take_gap(), .lo = TRY(parse_implication())};
+  TransRepeat repeat{.op = current().sym(), .after_op = skip_and_take_gap(), .lo = TRY(parse_implication())};
   if (at(Sym::Colon)) {
     comments.before_sep = take_gap();
     comments.after_sep = skip_and_take_gap();
@@ -91,7 +91,7 @@ Parsed<const SelectExpr*> Parser::parse_select_expr() {
   const SelectExpr* lhs = TRY(parse_select_primary());
   while (at(Sym::AmpAmp, Sym::PipePipe)) {
     TRY(add_link());
-    lhs = select_of(SelectAndOr{lhs, current().sym, sparse(skip_between_gaps()), TRY(parse_select_primary())});
+    lhs = select_of(SelectAndOr{lhs, current().sym(), sparse(skip_between_gaps()), TRY(parse_select_primary())});
   }
   return lhs;
 }

@@ -31,7 +31,7 @@ void Brackets::match_all() {
   std::vector<std::uint32_t> open;
   for (std::uint32_t index = 0; index < eof; ++index) {
     const Token& token = tokens_[index];
-    if (!is_bracket(token.sym)) continue;
+    if (!is_bracket(token.sym())) continue;
     if (opens_bracket(token)) {
       const auto place = static_cast<std::uint32_t>(partners_.size());
       partners_.push_back({.opener = index, .closer = eof});

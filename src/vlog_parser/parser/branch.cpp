@@ -27,7 +27,7 @@ Parsed<If> Parser::parse_if_stmt(Kw qualifier) {
 // `case (selector) inside items endcase`
 Parsed<Case> Parser::parse_case_stmt(Kw qualifier) {
   if (!is_case_keyword(current())) return expected(spelling(Kw::Case));
-  const Kw keyword = bump().kw;
+  const Kw keyword = bump().kw();
   const auto [comments, selector] = TRY(parse_condition());
   const bool inside = eat_kw(Kw::Inside);
   const auto [items, end_comments] = TRY(parse_case_body());

@@ -22,7 +22,7 @@ Parsed<ClassDecl> Parser::parse_class() {
 
 Parsed<ClassExtends> Parser::parse_extends() {
   const Comments before = take_gap();
-  const std::uint32_t start = bump().range.start;
+  const std::uint32_t start = bump().start();
   return ClassExtends{before, TRY(parse_scoped_name()), TRY(parse_param_assignments()), span_from(start)};
 }
 

@@ -44,7 +44,7 @@ Parsed<ClockingDefaults> Parser::parse_clocking_defaults() {
 
 // `input #1 a, b = top.b`
 Parsed<ClockingSignals> Parser::parse_clocking_signals() {
-  ClockingSignals group{.direction = current().kw, .after_direction = skip_and_take_gap()};
+  ClockingSignals group{.direction = current().kw(), .after_direction = skip_and_take_gap()};
   if (at_clocking_skew()) {
     group.skew = make(TRY(parse_clocking_skew()));
     group.after_skew = take_gap();

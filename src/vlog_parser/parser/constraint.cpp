@@ -160,7 +160,7 @@ Parsed<DistItem> Parser::parse_dist_item() {
   DistItem item{.meta = take_meta(), .value = TRY(parse_value_or_range())};
   if (at(Sym::Colon) && is_any(peek(), Sym::Eq, Sym::Slash) && touches_next(current())) {
     const Comments before = take_gap();
-    item.weight_op = tokens_.text().substr(bump().range.start, 2);
+    item.weight_op = tokens_.text().substr(bump().start(), 2);
     item.weight_comments = sparse(LabelComments{before, skip_and_take_gap()});
     item.weight = TRY(parse_ternary());
   }

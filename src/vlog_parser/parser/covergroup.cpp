@@ -101,7 +101,7 @@ Parsed<CoverItemKind> Parser::parse_point_or_cross() {
 Parsed<const CoverBody*> Parser::parse_cover_body(BinsOf owner) {
   if (!at(Sym::LBrace)) return nullptr;
   const auto nesting = TRY(nest());
-  const std::uint32_t start = bump().range.start;
+  const std::uint32_t start = bump().start();
   const auto read_bin = [&]() -> Parsed<BinItemKind> { return make(TRY(parse_bin_decl(owner))); };
   auto items = new_list<BinItem>();
   while (!at(Sym::RBrace, TokenKind::Eof)) items.push(TRY(parse_coverage_item<BinItem>(read_bin)));

@@ -68,14 +68,14 @@ std::unexpected<const Failure*> Cursor::make_error(std::string_view pattern, std
 
 void Cursor::push_diag(const Failure& failure) {
   ParseError error = failure.to_error(tokens_);
-  diagnostics_.push_back({std::move(error.message), current().range, error.line, error.col});
+  diagnostics_.push_back({std::move(error.message), range_of(current()), error.line, error.col});
 }
 
 void Cursor::record(std::string_view pattern, std::string_view argument) { push_diag({&current(), pattern, argument}); }
 
 void Cursor::record_at(const Token& token, std::string_view message) {
   const LineCol at = tokens_.line_col(token);
-  diagnostics_.push_back({std::string(message), token.range, at.line, at.col});
+  diagnostics_.push_back({std::string(message), range_of(token), at.line, at.col});
 }
 
 Parsed<void> Cursor::report_missing(std::string_view what) {
@@ -111,7 +111,7 @@ void Cursor::jump_past(const Token& last) {
 }
 
 RawText Cursor::verbatim_since(const Token& first) {
-  const TextRange range = span_from(first.range.start);
+  const TextRange range = span_from(first.start());
   const bool ends_with_comment = place_.trailing && place_.trailing->comment->range.start >= range.end;
   const Comment* const after = ends_with_comment ? place_.trailing->comment : nullptr;
   drop_comments_from(range.start);
@@ -123,7 +123,7 @@ RawText Cursor::capture(const Token& first, const Token& end) {
   if (&end != &first) {
     // The comments before the text are not part of it.
     if (still_at(first)) skip();
-    drop_comments_from(first.range.start);
+    drop_comments_from(first.start());
     jump_past((&end)[-1]);
   }
   return verbatim_since(first);

@@ -78,8 +78,10 @@ class Cursor {
   bool at_eof() const { return place_.token == eof_; }
   bool still_at(const Token& token) const { return place_.token == &token; }
 
-  std::uint32_t here() const { return current().range.start; }
+  std::uint32_t here() const { return current().start(); }
   std::string_view text_of(const Token& token) const { return tokens_.text(token); }
+  TextRange range_of(const Token& token) const { return tokens_.range_of(token); }
+  std::uint32_t end_of(const Token& token) const { return tokens_.end_of(token); }
   bool breaks_line(const Token& first, const Token& later) const { return tokens_.breaks_line(first, later); }
   bool breaks_line(std::uint32_t from, std::uint32_t to) const { return tokens_.breaks_line(from, to); }
   // To the end of the last token consumed.
@@ -100,17 +102,17 @@ class Cursor {
   }
   RawText take_raw_text() {
     const Token& token = bump();
-    return {text_of(token), token.range, tokens_.line_col(token).col};
+    return {text_of(token), range_of(token), tokens_.line_col(token).col};
   }
   Name take_name() {
     const Token& token = bump();
-    return {text_of(token), token.range};
+    return {text_of(token), range_of(token)};
   }
 
   bool eat_kw(Kw keyword) { return at(keyword) && (skip(), true); }
   bool eat_sym(Sym symbol) { return at(symbol) && (skip(), true); }
   // The current keyword when `wanted` accepts it, else `Kw::None`.
-  Kw eat_kw_if(bool (*wanted)(const Token&)) { return wanted(current()) ? bump().kw : Kw::None; }
+  Kw eat_kw_if(bool (*wanted)(const Token&)) { return wanted(current()) ? bump().kw() : Kw::None; }
 
   Parsed<void> expect_kw(Kw keyword) { return eat_kw(keyword) ? Parsed<void>() : expected(spelling(keyword)); }
   Parsed<void> expect_sym(Sym symbol) { return eat_sym(symbol) ? Parsed<void>() : expected(spelling(symbol)); }
@@ -241,7 +243,7 @@ class Cursor {
   // At the first token of a node.
   Meta take_meta() {
     const Comments leading = take_dangling();
-    Meta meta(leading.empty() ? current().blank_before : leading.front().blank_before);
+    Meta meta(leading.empty() ? current().blank_before() : leading.front().blank_before);
     meta.change(&Surroundings::leading_comments, leading, arena_);
     return meta;
   }
@@ -324,7 +326,7 @@ class Cursor {
     std::uint16_t height;
   };
 
-  std::uint32_t consumed_end() const { return place_.token == first_ ? 0 : previous().range.end; }
+  std::uint32_t consumed_end() const { return place_.token == first_ ? 0 : end_of(previous()); }
   bool has_comments() const { return place_.trailing || place_.leading || current().has_comments(); }
 
   std::unexpected<const Failure*> chain_too_long() { return make_error("expression chain too long (limit 1024)"); }

@@ -39,7 +39,7 @@ Parsed<DataDecl> Parser::parse_data_decl() {
     if (is_net_type(current())) {
       // The tree holds one net type: `wire wire` must not lose a word.
       if (decl.net_type != Kw::None) break;
-      decl.net_type = bump().kw;
+      decl.net_type = bump().kw();
     } else if (qualifiers.push(take_qualifier()).word == Kw::Virtual) {
       is_virtual = true;
       if (at(Kw::Interface)) qualifiers.push(take_qualifier());
@@ -65,11 +65,11 @@ Parsed<const NetDelay*> Parser::parse_net_delay(bool after_type) {
   return make(NetDelay{hash.before, hash.after, TRY(parse_delay_value()), after_type});
 }
 
-Kw Parser::eat_port_net_type() { return at(Kw::Var) ? bump().kw : eat_kw_if(is_net_type); }
+Kw Parser::eat_port_net_type() { return at(Kw::Var) ? bump().kw() : eat_kw_if(is_net_type); }
 
 // `input wire [7:0] a, b;`
 Parsed<PortDecl> Parser::parse_port_decl() {
-  const PortDecl decl{.direction = current().kw,
+  const PortDecl decl{.direction = current().kw(),
                       .after_direction = skip_and_take_gap(),
                       .net_type = eat_port_net_type(),
                       .ty = TRY(parse_opt_data_type()),
@@ -80,7 +80,7 @@ Parsed<PortDecl> Parser::parse_port_decl() {
 
 // `parameter int A = 1, B = 2`, `localparam type T = int`
 Parsed<ParamDecl> Parser::parse_param_decl() {
-  ParamDecl decl{.keyword = current().kw, .comments = skip_and_take_gap(), .is_type = eat_kw(Kw::Type)};
+  ParamDecl decl{.keyword = current().kw(), .comments = skip_and_take_gap(), .is_type = eat_kw(Kw::Type)};
   decl.ty = decl.is_type ? implicit_type() : TRY(parse_opt_data_type());
   decl.declarators = TRY(parse_declarator_list(decl.is_type ? &Parser::parse_type_expr : &Parser::parse_implication));
   return decl;

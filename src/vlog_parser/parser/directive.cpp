@@ -32,7 +32,7 @@ bool Parser::at_macro_item() const {
   const Token& macro = current();
   if (!macro.is_macro()) return false;
   const Token& next = peek();
-  if (next.is(Sym::Semi) || breaks_line(macro.range.end, next.range.start)) return true;
+  if (next.is(Sym::Semi) || breaks_line(end_of(macro), next.start())) return true;
   if (next.is(TokenKind::Symbol)) return false;
   if (!next.is(TokenKind::Ident) || next.is_macro() || macro.has_macro_args()) return true;
   // In "`M a.b = 1;" and "`M m #(8) u ();" the identifier cannot be a declared name.

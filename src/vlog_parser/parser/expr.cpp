@@ -12,7 +12,7 @@ int binary_precedence(const Token& token) {
   using enum Sym;
   constexpr int Relational = 7;
   // clang-format off
-  switch (token.sym) {
+  switch (token.sym()) {
     case PipePipe: return Loosest;
     case AmpAmp: return 2;
     // `|->` belongs to the property around the expression.
@@ -43,7 +43,7 @@ Parsed<const Expr*> Parser::parse_implication() {
   const std::uint32_t mark = comment_mark();
   const Expr* lhs = TRY(parse_ternary());
   if (!at(Sym::Arrow, Sym::Equiv)) return lhs;
-  const Sym op = current().sym;
+  const Sym op = current().sym();
   const LabelComments comments = skip_between(mark);
   const auto nesting = TRY(nest());
   return expr_at(Binary{lhs, op, TRY(parse_implication()), sparse(comments)}, lhs->range.start);
@@ -75,7 +75,7 @@ Parsed<const Expr*> Parser::parse_binary(int min_precedence) {
       lhs = TRY(parse_inside(lhs, comments));
     } else {
       const Expr* rhs = TRY(parse_binary(precedence + 1));
-      lhs = TRY(expr_at(Binary{lhs, op.sym, rhs, sparse(comments)}, lhs->range.start));
+      lhs = TRY(expr_at(Binary{lhs, op.sym(), rhs, sparse(comments)}, lhs->range.start));
     }
     TRY(add_link());
   }
@@ -92,7 +92,7 @@ Parsed<const Expr*> Parser::parse_unary() {
   const auto nesting = TRY(nest());
   if (!is_prefix_operator(current())) return parse_postfix();
   const Token& op = bump();
-  return expr_at(Unary{op.sym, take_gap(), TRY(parse_unary())}, op.range.start);
+  return expr_at(Unary{op.sym(), take_gap(), TRY(parse_unary())}, op.start());
 }
 
 Parsed<const Expr*> Parser::parse_expr_or_type() {

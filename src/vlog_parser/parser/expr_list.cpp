@@ -29,7 +29,7 @@ Parsed<const Expr*> Parser::parse_named_arg() {
   const Expr* value = nullptr;
   if (at(Sym::RParen)) {
     const EmptyExpr nothing{take_gap()};
-    value = leaf_expr(nothing, {open, bump().range.end});
+    value = leaf_expr(nothing, {open, end_of(bump())});
   } else {
     comments.third = take_gap();
     const std::uint32_t mark = comment_mark();

@@ -13,7 +13,7 @@ bool is_drive_strength(const Token& token) {
 
 // `nand (strong0, weak1) #(1, 2) g (y, a, b), (z, c, d);`
 Parsed<GateInstantiation> Parser::parse_gate() {
-  GateInstantiation gate{.keyword = bump().kw, .drive = TRY(parse_opt_drive_strength())};
+  GateInstantiation gate{.keyword = bump().kw(), .drive = TRY(parse_opt_drive_strength())};
   if (at(Sym::Hash)) {
     gate.before_hash = take_gap();
     gate.after_hash = skip_and_take_gap();
@@ -42,12 +42,12 @@ Parsed<GateInstance> Parser::parse_gate_instance() {
 Parsed<const DriveStrength*> Parser::parse_opt_drive_strength() {
   if (!at(Sym::LParen) || !is_drive_strength(peek())) return nullptr;
   SegmentComments comments{.before_open = take_gap(), .after_open = skip_and_take_gap()};
-  DriveStrength strength{.first = bump().kw};
+  DriveStrength strength{.first = bump().kw()};
   if (!at(Sym::RParen)) {
     comments.before_sep = TRY(expect_after_gap(Sym::Comma));
     comments.after_sep = take_gap();
     if (!is_drive_strength(current())) return make_error("expected a drive strength");
-    strength.second = bump().kw;
+    strength.second = bump().kw();
   }
   comments.before_close = TRY(expect_after_gap(Sym::RParen));
   strength.comments = sparse(comments);

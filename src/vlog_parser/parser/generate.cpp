@@ -23,13 +23,13 @@ Parsed<GenBlock> Parser::parse_gen_block() {
                   .items = TRY(parse_items_until(Kw::End)),
                   .before_end = TRY(close_body(Kw::End)),
                   .end_label = TRY(parse_label_with()),
-                  .range = span_from(begin.range.start)};
+                  .range = span_from(begin.start())};
 }
 
 // `if (cond) block else block`
 Parsed<GenIf> Parser::parse_gen_if() {
   const auto nesting = TRY(nest());
-  const std::uint32_t start = bump().range.start;
+  const std::uint32_t start = bump().start();
   const auto [comments, cond] = TRY(parse_parenthesized());
   GenIf branch{comments, cond, TRY(parse_gen_block())};
   if (TRY(at_else())) {

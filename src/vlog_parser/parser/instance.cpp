@@ -105,7 +105,7 @@ Parsed<void> Parser::parse_connected_value(Connection& connection, ConnectionCom
   const std::uint32_t mark = comment_mark();
   const Token& open = bump();
   if (at(Sym::RParen)) {
-    connection.value = leaf_expr(EmptyExpr{take_around(mark)}, {open.range.start, current().range.end});
+    connection.value = leaf_expr(EmptyExpr{take_around(mark)}, {open.start(), end_of(current())});
   } else {
     comments.after_open = take_gap();
     const std::optional<RawText> text = capture_conditional_value(open);

@@ -81,7 +81,7 @@ Directive Parser::take_directive_item() {
 
 Parsed<ItemKind> Parser::parse_keyword_item() {
   // clang-format off
-  switch (current().kw) {
+  switch (current().kw()) {
     case Kw::Module: case Kw::Macromodule: return make(TRY(parse_module(Kw::Endmodule)));
     case Kw::Program: return make(TRY(parse_module(Kw::Endprogram)));
     case Kw::Interface:
@@ -100,7 +100,7 @@ Parsed<ItemKind> Parser::parse_keyword_item() {
     case Kw::Genvar: return end_item(TRY(parse_genvar()));
     case Kw::Assign: return end_item(TRY(parse_cont_assign()));
     case Kw::Always: case Kw::AlwaysComb: case Kw::AlwaysFf: case Kw::AlwaysLatch:
-      return make(Always{bump().kw, TRY(parse_body())});
+      return make(Always{bump().kw(), TRY(parse_body())});
     case Kw::Initial: skip(); return make(Initial{TRY(parse_body())});
     case Kw::Final: skip(); return make(Final{TRY(parse_body())});
     case Kw::Generate: return make(TRY(parse_generate_region()));

@@ -76,7 +76,7 @@ Parsed<ForStep> Parser::parse_for_step() {
   const std::uint32_t mark = comment_mark();
   const Expr* lhs = TRY(parse_unary());
   if (!is_assign_op(current())) return ForStep{lhs};
-  return ForStep{make(SimpleAssign{lhs, current().sym, sparse(skip_between(mark)), TRY(parse_implication())})};
+  return ForStep{make(SimpleAssign{lhs, current().sym(), sparse(skip_between(mark)), TRY(parse_implication())})};
 }
 
 // `foreach (array[i, j]) body`

@@ -38,7 +38,7 @@ Parsed<ModportPort> Parser::parse_modport_port() {
   }
   const std::uint32_t start = here();
   const bool may_be_prototype = at(Kw::Import, Kw::Export);
-  ModportPort port{.meta = take_meta(), .keyword = current().kw, .after_keyword = skip_and_take_gap()};
+  ModportPort port{.meta = take_meta(), .keyword = current().kw(), .after_keyword = skip_and_take_gap()};
   if (may_be_prototype && at(Kw::Function, Kw::Task)) {
     port.prototype = make(TRY(parse_tf_header(PortNames::Required)));
   } else {

@@ -6,7 +6,7 @@ namespace vlog_parser::parser {
 // `module name import p::*; #(params) (ports); items endmodule : name`
 Parsed<ModuleDecl> Parser::parse_module(Kw closer) {
   const Token& opener = current();
-  ModuleDecl unit{.keyword = current().kw,
+  ModuleDecl unit{.keyword = current().kw(),
                   .after_keyword = skip_and_take_gap(),
                   .name = TRY(expect_name()),
                   .imports = TRY(parse_header_imports())};
@@ -80,7 +80,7 @@ Parsed<ListElem<ParamPort>> Parser::parse_param_port() {
   Meta meta = take_meta();
   ParamPort param;
   if (at(Kw::Parameter, Kw::Localparam)) {
-    param.keyword = current().kw;
+    param.keyword = current().kw();
     param.after_keyword = skip_and_take_gap();
   }
   param.is_type = eat_kw(Kw::Type);

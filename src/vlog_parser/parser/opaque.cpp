@@ -7,7 +7,7 @@ namespace vlog_parser::parser {
 Parsed<Verbatim> Parser::parse_opaque_block(Kw closer) {
   const Token& first = bump();
   for (int depth = 1; !at_eof(); skip()) {
-    depth += at(first.kw) - at(closer);
+    depth += at(first.kw()) - at(closer);
     if (depth == 0) break;
   }
   return finish_opaque_block(first, closer);

@@ -38,7 +38,7 @@ Parsed<ItemKind> Parser::parse_export() {
   const std::string_view spec = text_of(bump());
   const std::optional<Name> c_name = take_dpi_c_name();
   if (!at(Kw::Function, Kw::Task)) return make_error("expected `function` or `task` in a DPI export");
-  return end_item(DpiExport{spec, c_name, bump().kw, TRY(expect_name())});
+  return end_item(DpiExport{spec, c_name, bump().kw(), TRY(expect_name())});
 }
 
 // `import "DPI-C" context c_name = function ...;`

@@ -30,7 +30,7 @@ bool Parser::at_repeat_bracket() const {
 }
 
 bool Parser::continues_chain(const Expr& base) const {
-  switch (current().sym) {
+  switch (current().sym()) {
     case Sym::LBracket:
       return !at_repeat_bracket();
     case Sym::Dot:
@@ -57,7 +57,7 @@ Parsed<const Expr*> Parser::parse_postfix_part(const Expr* base) {
   if (at(Kw::With)) return parse_with(base);
   if (at(Sym::Hash)) return expr_at(Specialize{base, TRY(parse_type_params())}, base->range.start);
   const Comments comments = take_gap();
-  return expr_at(Postfix{base, bump().sym, comments}, base->range.start);
+  return expr_at(Postfix{base, bump().sym(), comments}, base->range.start);
 }
 
 Parsed<const Expr*> Parser::parse_postfix_segment(const Expr* base) {
@@ -79,7 +79,7 @@ Parsed<StreamRange> Parser::parse_select(Comments before_open) {
   SegmentComments comments{.before_open = before_open, .after_open = take_gap()};
   StreamRange select{.lo = TRY(parse_implication())};
   if (at(Sym::Colon, Sym::PlusColon, Sym::MinusColon)) {
-    select.op = current().sym;
+    select.op = current().sym();
     comments.before_sep = take_gap();
     comments.after_sep = skip_and_take_gap();
     select.hi = TRY(parse_implication());

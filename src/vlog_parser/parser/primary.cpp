@@ -19,7 +19,7 @@ bool ends_with_base(std::string_view number) {
 }  // namespace
 
 Parsed<const Expr*> Parser::parse_primary() {
-  switch (current().kind) {
+  switch (current().kind()) {
     case TokenKind::Ident:
       return at_copy_constructor() ? parse_new() : take_ident();
     case TokenKind::SystemIdent:
@@ -28,7 +28,7 @@ Parsed<const Expr*> Parser::parse_primary() {
       return take_number();
     case TokenKind::String:
       skip();
-      return leaf_expr(StringLit{text_of(previous())}, previous().range);
+      return leaf_expr(StringLit{text_of(previous())}, range_of(previous()));
     case TokenKind::Keyword:
       return parse_keyword_primary();
     default:
@@ -42,7 +42,7 @@ Parsed<const Expr*> Parser::parse_primary() {
 
 const Expr* Parser::take_ident() {
   const Token& token = bump();
-  return leaf_expr(Ident{text_of(token)}, token.range);
+  return leaf_expr(Ident{text_of(token)}, range_of(token));
 }
 
 Parsed<const Expr*> Parser::expect_ident_expr() {
@@ -53,9 +53,9 @@ Parsed<const Expr*> Parser::expect_ident_expr() {
 const Expr* Parser::take_number() {
   const Token& number = bump();
   if (!current().is_macro() || !ends_with_base(text_of(number)))
-    return leaf_expr(Number{text_of(number)}, number.range);
+    return leaf_expr(Number{text_of(number)}, range_of(number));
   const std::string joined = std::string(text_of(number)).append(text_of(bump()));
-  return leaf_expr(Number{arena_.copy_text(joined)}, span_from(number.range.start));
+  return leaf_expr(Number{arena_.copy_text(joined)}, span_from(number.start()));
 }
 
 // Anywhere else `new` is a name like any other: `new(1)`, `new[8]`.
@@ -66,7 +66,7 @@ bool Parser::at_copy_constructor() const {
 // `new other`
 Parsed<const Expr*> Parser::parse_new() {
   const auto nesting = TRY(nest());
-  const std::uint32_t start = bump().range.start;
+  const std::uint32_t start = bump().start();
   return expr_at(New{TRY(parse_postfix())}, start);
 }
 
@@ -93,7 +93,7 @@ Parsed<const Expr*> Parser::parse_paren() {
 
 // `{}`, `{a, b}`, `{count{a, b}}` or a stream
 Parsed<const Expr*> Parser::parse_concat() {
-  const std::uint32_t start = bump().range.start;
+  const std::uint32_t start = bump().start();
   if (eat_sym(Sym::RBrace)) return leaf_expr(Concat{}, span_from(start));
   if (at(Sym::Shl, Sym::Shr)) return parse_stream_concat(start);
   const ExprItem first = TRY(parse_expr_item());
@@ -117,7 +117,7 @@ Parsed<List<ExprItem>> Parser::parse_inner_braces() {
 // `<< slice {a, b}}`
 Parsed<const Expr*> Parser::parse_stream_concat(std::uint32_t start) {
   StreamComments comments{.before_op = take_gap()};
-  Stream stream{.op = bump().sym};
+  Stream stream{.op = bump().sym()};
   if (!at(Sym::LBrace)) stream.slice = TRY(parse_expr_or_type());
   comments.before_open = TRY(expect_after_gap(Sym::LBrace));
   stream.items = TRY(parse_expr_list(Sym::RBrace));
@@ -129,7 +129,7 @@ Parsed<const Expr*> Parser::parse_stream_concat(std::uint32_t start) {
 
 // `'{}`, `'{a, key: b}` or `'{count{a, b}}`
 Parsed<const Expr*> Parser::parse_assign_pattern() {
-  const std::uint32_t start = bump().range.start;
+  const std::uint32_t start = bump().start();
   if (eat_sym(Sym::RBrace)) return leaf_expr(Pattern{}, span_from(start));
   if (at_pattern_replication()) {
     return expr_at(PatternReplicate{take_dangling(), TRY(parse_implication()), TRY(parse_inner_braces())}, start);

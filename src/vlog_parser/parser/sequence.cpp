@@ -23,7 +23,7 @@ Parsed<CycleDelay> Parser::parse_cycle_delay() {
 Parsed<SvaRange> Parser::parse_sva_bounds(Comments after_open) {
   SvaRange range{.after_open = after_open};
   if (at(Sym::Star, Sym::Plus) && peek().is(Sym::RBracket)) {
-    range.shorthand = bump().sym;
+    range.shorthand = bump().sym();
   } else if (!at(Sym::RBracket)) {
     range.lo = TRY(parse_implication());
     if (at(Sym::Colon)) {
@@ -41,7 +41,7 @@ Parsed<SvaRepeat> Parser::parse_repetition(const Prop* operand) {
   const LabelComments open = skip_between_gaps();
   SvaRepeat repeat{.operand = operand, .before_open = open.before};
   if (!at(Sym::Plus)) {
-    repeat.op = current().sym;
+    repeat.op = current().sym();
     repeat.after_op = skip_and_take_gap();
   }
   repeat.bounds = TRY(parse_sva_bounds(open.after));
@@ -56,7 +56,7 @@ Parsed<List<MatchItem>> Parser::parse_match_items() {
     const Expr* target = TRY(parse_implication());
     item.step = {target};
     if (is_blocking_assign_op(current())) {
-      item.step = {make(SimpleAssign{target, current().sym, sparse(skip_between_gaps()), TRY(parse_implication())})};
+      item.step = {make(SimpleAssign{target, current().sym(), sparse(skip_between_gaps()), TRY(parse_implication())})};
     }
     item.range = span_from(target->range.start);
   }

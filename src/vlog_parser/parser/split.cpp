@@ -170,7 +170,7 @@ Kw unit_end_keyword(const Token& token) {
 Kw rival_end_kw(const FailedConstruct& construct) {
   const Token& name = next_of(construct.first);
   const Token& rival = next_of(construct.stop);
-  const bool repeated = name.is(TokenKind::Ident) && rival.is(construct.first.kw) &&
+  const bool repeated = name.is(TokenKind::Ident) && rival.is(construct.first.kw()) &&
                         is_word(construct.tokens, next_of(rival), construct.tokens.text(name));
   return repeated ? unit_end_keyword(construct.first) : Kw::None;
 }

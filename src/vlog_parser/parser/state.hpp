@@ -40,7 +40,7 @@ class Parser : public Cursor {
   bool at_label() const { return at(TokenKind::Ident) && peek().is(Sym::Colon); }
   // The optional `name :` before an assertion or a coverpoint.
   Label take_leading_label();
-  Qualifier take_qualifier() { return {current().kw, skip_and_take_gap()}; }
+  Qualifier take_qualifier() { return {current().kw(), skip_and_take_gap()}; }
 
   // ---- directive.cpp
 

@@ -54,7 +54,7 @@ Parsed<StmtKind> Parser::parse_stmt_kind() {
 
 Parsed<StmtKind> Parser::parse_keyword_stmt() {
   // clang-format off
-  switch (current().kw) {
+  switch (current().kw()) {
     case Kw::Begin: return make(TRY(parse_block()));
     case Kw::Fork: return make(TRY(parse_fork()));
     case Kw::If: case Kw::Case: case Kw::Casex: case Kw::Casez: case Kw::Unique: case Kw::Unique0: case Kw::Priority:
@@ -99,7 +99,7 @@ Parsed<StmtKind> Parser::parse_assign_or_expr_stmt() {
   const Expr* lhs = TRY(parse_unary());
   if (!is_assign_op(current())) return end_stmt(ExprStmt{lhs});
   return end_stmt(Assign{.lhs = lhs,
-                         .op = current().sym,
+                         .op = current().sym(),
                          .op_comments = sparse(skip_between(mark)),
                          .timing = TRY(parse_opt_timing_control()),
                          .rhs = TRY(parse_implication())});
@@ -128,7 +128,7 @@ Parsed<Block> Parser::parse_block() {
 
 Parsed<Fork> Parser::parse_fork() {
   Fork fork{TRY(parse_block_until(Kw::Join))};
-  if (is_join(current())) fork.join_kw = current().kw;
+  if (is_join(current())) fork.join_kw = current().kw();
   TRY(expect_closer(fork.join_kw));
   fork.block.end_label = TRY(parse_label_with());
   return fork;
@@ -144,13 +144,13 @@ Parsed<Return> Parser::parse_return() {
 // `disable fork`, `disable top.blk`
 Parsed<Disable> Parser::parse_disable() {
   skip();
-  if (eat_kw(Kw::Fork)) return Disable{{text_of(previous()), previous().range}};
+  if (eat_kw(Kw::Fork)) return Disable{{text_of(previous()), range_of(previous())}};
   return Disable{TRY(parse_joined_name(Sym::Dot))};
 }
 
 // `force lhs = rhs`, `release lhs`, `deassign lhs`
 Parsed<ProcAssign> Parser::parse_proc_assign() {
-  ProcAssign assign{.keyword = bump().kw, .lhs = TRY(parse_unary())};
+  ProcAssign assign{.keyword = bump().kw(), .lhs = TRY(parse_unary())};
   if (assign.keyword == Kw::Force) {
     TRY(expect_sym(Sym::Eq));
     assign.rhs = TRY(parse_implication());

@@ -67,7 +67,7 @@ Parsed<StmtKind> Parser::parse_wait() {
 
 // `-> target`, `->> #1 target`
 Parsed<EventTrigger> Parser::parse_event_trigger() {
-  return EventTrigger{.op = current().sym,
+  return EventTrigger{.op = current().sym(),
                       .after_op = skip_and_take_gap(),
                       .timing = TRY(parse_opt_timing_control()),
                       .after_timing = take_gap(),

@@ -29,8 +29,12 @@ inline const Token& past_attributes(const Token& token) {
   return *next;
 }
 
-// Nothing stands between it and the next token, as between the halves of `|->` and `:=`.
-inline bool touches_next(const Token& token) { return token.range.end == next_of(token).range.start; }
+// Nothing stands between it and the next token, as between the halves of `|->` and `:=`. Asked of symbols, which are
+// never long, so the token's own size tells where it ends.
+inline bool touches_next(const Token& token) {
+  base::ensure(!token.is_long(), "a long token's end is in its list");
+  return token.start() + token.short_size() == next_of(token).start();
+}
 
 inline bool opens_bracket(const Token& token) {
   return is_any(token, Sym::LParen, Sym::LBracket, Sym::LBrace, Sym::TickBrace);

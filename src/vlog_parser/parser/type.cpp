@@ -28,8 +28,8 @@ Parsed<DataType> Parser::parse_opt_data_type() {
 Parsed<void> Parser::parse_type_body(DataType& type) {
   const auto take_keyword = [&] {
     const Token& keyword = bump();
-    type.keyword = keyword.kw;
-    type.name = {text_of(keyword), keyword.range};
+    type.keyword = keyword.kw();
+    type.name = {text_of(keyword), range_of(keyword)};
   };
   if (seq_prop_types_ && at(Kw::Sequence, Kw::Property)) {
     take_keyword();

@@ -35,7 +35,7 @@ void UnitEnds::match_all() {
     }
     if (!is_any(token, Kw::Endmodule, Kw::Endprogram, Kw::Endinterface)) continue;
     // The innermost unit of this kind ends here; units opened inside it and never ended stay open.
-    const auto unit = std::ranges::find(open.rbegin(), open.rend(), token.kw, &Open::closer);
+    const auto unit = std::ranges::find(open.rbegin(), open.rend(), token.kw(), &Open::closer);
     if (unit == open.rend()) continue;
     closed_.push_back(unit->index);
     open.erase(std::prev(unit.base()), open.end());

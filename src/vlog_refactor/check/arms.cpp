@@ -55,10 +55,10 @@ std::string configured(const vlog_parser::TokenList& tokens, const std::set<std:
   std::string text(tokens.text());
   for (const vlog_parser::Token& token : tokens) {
     if (!is_conditional(tokens, token)) {
-      if (!active()) blank(text, token.range);
+      if (!active()) blank(text, tokens.range_of(token));
       continue;
     }
-    blank(text, token.range);
+    blank(text, tokens.range_of(token));
     const std::string_view word = vlog_parser::directive_word(tokens.text(token));
     const bool is_defined = defined.contains(tested_name(tokens.text(token)));
     if (word == "ifdef" || word == "ifndef") {

@@ -161,10 +161,10 @@ std::optional<Form> template_of(std::string_view text, std::string_view old_name
   std::vector<std::string_view> pieces;
   for (const vlog_parser::Token& token : tokens->tokens) {
     if (token.has_comments()) return std::nullopt;
-    if (token.kind == vlog_parser::TokenKind::Eof) continue;
-    if (token.kind == vlog_parser::TokenKind::Symbol) {
+    if (token.kind() == vlog_parser::TokenKind::Eof) continue;
+    if (token.kind() == vlog_parser::TokenKind::Symbol) {
       pieces.push_back(tokens->text(token));
-    } else if (token.kind == vlog_parser::TokenKind::Ident &&
+    } else if (token.kind() == vlog_parser::TokenKind::Ident &&
                (tokens->text(token) == old_name || tokens->text(token) == new_name)) {
       pieces.push_back("name");
     } else {

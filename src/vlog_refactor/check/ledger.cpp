@@ -98,9 +98,10 @@ Pieces pieces(const vlog_parser::TokenList& tokens) {
   };
   for (const vlog_parser::Token& token : tokens.tokens) {
     for (const auto& c : tokens.leading(token)) comment(c);
-    if (token.kind != TokenKind::Eof) {
-      list.push_back({token.range,
-                      Piece{.kind = Piece::Kind::Token, .token = token.kind, .text = std::string(tokens.text(token))}});
+    if (token.kind() != TokenKind::Eof) {
+      list.push_back(
+          {tokens.range_of(token),
+           Piece{.kind = Piece::Kind::Token, .token = token.kind(), .text = std::string(tokens.text(token))}});
     }
     if (const auto* trailing = tokens.trailing(token)) comment(*trailing);
   }

@@ -64,11 +64,12 @@ std::vector<OpaqueWord> opaque_words(const vlog_parser::TokenList& tokens, const
   for (const ast::Item& item : file.items) verbatim_ranges(item, 0, verbatim);
   std::vector<OpaqueWord> found;
   for (const vlog_parser::Token& token : tokens) {
-    if (!inside_any(within, token.range)) continue;
+    if (!inside_any(within, tokens.range_of(token))) continue;
     if (token.has_macro_args()) {
-      argument_words(tokens.text(token), token.range.start, found);
-    } else if (token.is(vlog_parser::TokenKind::Ident) && !token.is_macro() && inside_any(verbatim, token.range)) {
-      found.push_back({tokens.text(token), token.range.start});
+      argument_words(tokens.text(token), token.start(), found);
+    } else if (token.is(vlog_parser::TokenKind::Ident) && !token.is_macro() &&
+               inside_any(verbatim, tokens.range_of(token))) {
+      found.push_back({tokens.text(token), token.start()});
     }
   }
   return found;

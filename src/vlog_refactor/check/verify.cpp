@@ -57,27 +57,27 @@ base::Result<void> compare_tokens(const vlog_parser::TokenList* before, const vl
   std::int64_t delta = 0;
   for (std::size_t i = 0; i < before->size(); ++i) {
     const vlog_parser::Token &o = (*before)[i], &n = (*after)[i];
-    while (next < shifts.size() && shifts[next].end <= o.range.start) {
+    while (next < shifts.size() && shifts[next].end <= o.start()) {
       delta += std::int64_t(shifts[next].new_len) - (std::int64_t(shifts[next].end) - shifts[next].start);
       ++next;
     }
     std::optional<std::uint32_t> replaced;
-    for (std::size_t s = next; s < shifts.size() && shifts[s].start <= o.range.start; ++s) {
-      if (shifts[s].start == o.range.start && shifts[s].end == o.range.end) {
+    for (std::size_t s = next; s < shifts.size() && shifts[s].start <= o.start(); ++s) {
+      if (shifts[s].start == o.start() && shifts[s].end == before->end_of(o)) {
         replaced = shifts[s].new_len;
         break;
       }
     }
     const bool respelled = replaced.has_value();
     const std::string_view expected_text = respelled ? new_name : before->text(o);
-    const auto expected_kind = respelled ? vlog_parser::TokenKind::Ident : o.kind;
-    if (after->text(n) != expected_text || n.kind != expected_kind)
+    const auto expected_kind = respelled ? vlog_parser::TokenKind::Ident : o.kind();
+    if (after->text(n) != expected_text || n.kind() != expected_kind)
       return wrap(fmt::format("the token `{}`", before->text(o)));
-    const std::int64_t start = std::clamp<std::int64_t>(std::int64_t(o.range.start) + delta, 0, UINT32_MAX);
-    const std::int64_t length = respelled ? *replaced : o.range.end - o.range.start;
+    const std::int64_t start = std::clamp<std::int64_t>(std::int64_t(o.start()) + delta, 0, UINT32_MAX);
+    const std::int64_t length = respelled ? *replaced : before->size_of(o);
     const std::int64_t end = start + length > UINT32_MAX ? start : start + length;
-    if (n.range.start != start || n.range.end != end) return wrap(fmt::format("where `{}` sits", before->text(o)));
-    if (o.blank_before != n.blank_before) return wrap("the blank lines");
+    if (n.start() != start || after->end_of(n) != end) return wrap(fmt::format("where `{}` sits", before->text(o)));
+    if (o.blank_before() != n.blank_before()) return wrap("the blank lines");
     const auto leading_o = before->leading(o), leading_n = after->leading(n);
     bool same_comments = leading_o.size() == leading_n.size();
     for (std::size_t c = 0; same_comments && c < leading_o.size(); ++c) {
@@ -125,18 +125,18 @@ base::Result<void> check_rewrites(std::string_view old_text, const vlog_parser::
     const auto outside = [&] { return wrap(fmt::format("write `{}` outside a connection list", edit.new_text)); };
     if (!edit.range.empty()) {
       // Exactly one token overlaps the range: the old name, spanning it exactly.
-      const auto first = std::ranges::upper_bound(list, edit.range.start, {},
-                                                  [](const vlog_parser::Token& token) { return token.range.end; });
+      const auto first = std::ranges::upper_bound(
+          list, edit.range.start, {}, [&](const vlog_parser::Token& token) { return tokens->end_of(token); });
       std::size_t overlapping = 0;
       const vlog_parser::Token* token = nullptr;
-      for (auto at = first; at != list.end() && at->range.start < edit.range.end; ++at) {
-        if (at->kind == vlog_parser::TokenKind::Eof) continue;
+      for (auto at = first; at != list.end() && at->start() < edit.range.end; ++at) {
+        if (at->kind() == vlog_parser::TokenKind::Eof) continue;
         ++overlapping;
         token = &*at;
       }
-      const bool respelling = overlapping == 1 && token->kind == vlog_parser::TokenKind::Ident &&
-                              tokens->text(*token) == old_name && token->range.start == edit.range.start &&
-                              token->range.end == edit.range.end && edit.new_text == new_name;
+      const bool respelling = overlapping == 1 && token->kind() == vlog_parser::TokenKind::Ident &&
+                              tokens->text(*token) == old_name && token->start() == edit.range.start &&
+                              tokens->end_of(*token) == edit.range.end && edit.new_text == new_name;
       if (!respelling) return not_rename();
       continue;
     }

@@ -55,7 +55,7 @@ void define_spellings(const vlog_parser::TokenList& tokens, const Token& token, 
     // Inside its body the name means the parameter.
     if (word_in(text.substr(open, at - open), name)) return;
   }
-  occurrences(text.substr(at), token.range.start + at, name, "define", out);
+  occurrences(text.substr(at), token.start() + at, name, "define", out);
 }
 
 // Whether the identifier at `index` ends a dotted path whose head is a macro use.
@@ -112,14 +112,14 @@ std::vector<Spelling> spellings(std::string_view text, std::string_view name) {
     for (const vlog_parser::Comment& leading : lexed->leading(token)) comment(leading);
     if (const vlog_parser::Comment* trailing = lexed->trailing(token)) comment(*trailing);
     if (token.is(TokenKind::String)) {
-      occurrences(lexed->text(token), token.range.start, name, "string", found);
+      occurrences(lexed->text(token), token.start(), name, "string", found);
     } else if (token.is(TokenKind::Directive) && lexed->text(token).starts_with("`define")) {
       define_spellings(*lexed, token, name, found);
     } else if (token.is_macro()) {
       const std::size_t after = skip_name(lexed->text(token), 1);
-      occurrences(lexed->text(token).substr(after), token.range.start + after, name, "macro", found);
+      occurrences(lexed->text(token).substr(after), token.start() + after, name, "macro", found);
     } else if (token.is(TokenKind::Ident) && lexed->text(token) == name && ends_macro_path(tokens, i)) {
-      found.push_back({token.range.start, "path"});
+      found.push_back({token.start(), "path"});
     }
   }
   std::ranges::stable_sort(found, {}, &Spelling::offset);

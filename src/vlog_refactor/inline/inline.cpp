@@ -15,8 +15,8 @@ base::Result<void> no_attribute(std::string_view text, const site::Site& site) {
   const auto tokens = vlog_parser::tokenize(text);
   if (!tokens) return {};
   for (const vlog_parser::Token& token : *tokens) {
-    if (token.is(vlog_parser::TokenKind::Attribute) && token.range.start >= site.item_range.start &&
-        token.range.end <= site.item_range.end) {
+    if (token.is(vlog_parser::TokenKind::Attribute) && token.start() >= site.item_range.start &&
+        tokens->end_of(token) <= site.item_range.end) {
       return base::fail(fmt::format(
           "the instantiation carries the attribute `{}`, which says something about that instance and has nothing "
           "left to say once there is no instance; no edits were made.",

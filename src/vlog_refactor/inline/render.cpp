@@ -93,7 +93,7 @@ std::vector<TextRange> opaque_ranges(const vlog_parser::TokenList& tokens) {
   for (const vlog_parser::Token& token : tokens) {
     for (const vlog_parser::Comment& comment : tokens.leading(token)) ranges.push_back(comment.range);
     if (const vlog_parser::Comment* trailing = tokens.trailing(token)) ranges.push_back(trailing->range);
-    if (token.is(TokenKind::String)) ranges.push_back(token.range);
+    if (token.is(TokenKind::String)) ranges.push_back(tokens.range_of(token));
   }
   std::ranges::sort(ranges, {}, &TextRange::start);
   return ranges;
@@ -268,7 +268,7 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
   const auto tokens = vlog_parser::tokenize(text);  // the macro texts below are views into it
   if (tokens) {
     for (const vlog_parser::Token& token : *tokens) {
-      if (token.range.start >= source.body_span.start && token.range.end <= source.body_span.end &&
+      if (token.start() >= source.body_span.start && tokens->end_of(token) <= source.body_span.end &&
           token.has_macro_args()) {
         opaque_texts.push_back(tokens->text(token));
       }

@@ -25,7 +25,7 @@ std::size_t white_space_at(std::string_view text, std::size_t offset) {
 
 std::size_t first_token_at(std::span<const Token> tokens, std::uint32_t offset) {
   std::size_t index = 0;
-  while (index < tokens.size() && tokens[index].range.start < offset) ++index;
+  while (index < tokens.size() && tokens[index].start() < offset) ++index;
   return index;
 }
 
@@ -48,9 +48,9 @@ Found scan_header(std::span<const Token> tokens, std::uint32_t offset, Stop stop
       continue;
     }
     if (token.is(Sym::LParen) && stop == Stop::PortList) {
-      return skip_group(tokens, index).found ? Found{true, token.range.start} : Found{};
+      return skip_group(tokens, index).found ? Found{true, token.start()} : Found{};
     }
-    if (token.is(Sym::Semi)) return stop == Stop::Semicolon ? Found{true, token.range.start} : Found{};
+    if (token.is(Sym::Semi)) return stop == Stop::Semicolon ? Found{true, token.start()} : Found{};
     ++index;
   }
   return {};

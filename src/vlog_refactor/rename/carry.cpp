@@ -94,7 +94,7 @@ std::vector<TextRange> binds_into(const vlog_parser::TokenList& tokens, std::str
   // Where the unit is instantiated: the instance names that follow it, directly or after `#(...)` or `(...)`.
   std::set<std::string_view> instances;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].kind != TokenKind::Ident || tokens.text(tokens[i]) != unit) continue;
+    if (tokens[i].kind() != TokenKind::Ident || tokens.text(tokens[i]) != unit) continue;
     std::size_t at = i + 1;
     if (tokens[at].is(Sym::Hash)) {
       ++at;
@@ -107,18 +107,18 @@ std::vector<TextRange> binds_into(const vlog_parser::TokenList& tokens, std::str
       if (at >= tokens.size()) continue;
       ++at;
     }
-    if (at < tokens.size() && tokens[at].kind == TokenKind::Ident) instances.insert(tokens.text(tokens[at]));
+    if (at < tokens.size() && tokens[at].kind() == TokenKind::Ident) instances.insert(tokens.text(tokens[at]));
   }
   std::vector<TextRange> ranges;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].kind != TokenKind::Ident || tokens.text(tokens[i]) != "bind") continue;
+    if (tokens[i].kind() != TokenKind::Ident || tokens.text(tokens[i]) != "bind") continue;
     const Token& target = tokens[i + 1];
     const bool hierarchical = i + 2 < tokens.size() && (tokens[i + 2].is(Sym::Dot) || tokens[i + 2].is(Sym::LBracket));
     const bool binds = hierarchical || tokens.text(target) == unit || instances.contains(tokens.text(target));
     if (!binds) continue;
     for (std::size_t at = i; at < tokens.size(); ++at) {
       if (tokens[at].is(Sym::Semi)) {
-        ranges.push_back({tokens[i].range.start, std::max(tokens[i].range.start, tokens[at].range.end)});
+        ranges.push_back({tokens[i].start(), std::max(tokens[i].start(), tokens.end_of(tokens[at]))});
         break;
       }
     }

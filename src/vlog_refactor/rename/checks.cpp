@@ -63,7 +63,7 @@ base::Result<void> check_new_name(std::string_view name) {
   if (vlog_parser::is_keyword(name)) return base::fail(fmt::format("`{}` is a Verilog keyword.", base::echoed(name)));
   const auto tokens = vlog_parser::tokenize(name);
   const bool one_identifier = tokens && tokens->size() == 2 &&
-                              tokens->tokens[0].kind == vlog_parser::TokenKind::Ident &&
+                              tokens->tokens[0].kind() == vlog_parser::TokenKind::Ident &&
                               tokens->text(tokens->tokens[0]) == name && !name.starts_with('`');
   if (!one_identifier) return base::fail(fmt::format("`{}` is not a valid Verilog identifier.", base::echoed(name)));
   return {};

@@ -199,7 +199,7 @@ bool top_rooted_miss(const vlog_semantic::Semantics& semantics,
                      const vlog_semantic::workspace::ExternalResolutions& external,
                      const vlog_parser::TokenList& tokens, std::size_t index) {
   if (index >= tokens.size()) return false;
-  const auto id = semantics.reference_id_at(tokens[index].range.start);
+  const auto id = semantics.reference_id_at(tokens[index].start());
   if (!id) return false;
   const auto* target = external.get(*id);
   if (!target || !target->is_unresolved()) return false;
@@ -221,10 +221,10 @@ bool top_rooted_miss(const vlog_semantic::Semantics& semantics,
     first = at;
   }
   if (tokens.text(tokens[first]) == "$root") return true;
-  const auto head = semantics.reference_id_at(tokens[first].range.start);
+  const auto head = semantics.reference_id_at(tokens[first].start());
   if (!head) return false;
   const auto& reference = semantics.references[*head];
-  if (reference.range.start != tokens[first].range.start || reference.range.end != tokens[first].range.end) {
+  if (reference.range.start != tokens[first].start() || reference.range.end != tokens.end_of(tokens[first])) {
     return false;
   }
   const auto& resolution = reference.resolution;

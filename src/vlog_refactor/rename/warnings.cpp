@@ -98,10 +98,10 @@ std::vector<ArgumentSite> macro_argument_sites_with(std::span<const scope::File>
     const auto found = spellings(arguments, name);
     const auto split = split_arguments(arguments);
     ArgumentSite site{.macro = std::string(macro_name_of(whole)),
-                      .line = scan.lines_of(text).line_col(token.range.start).line,
+                      .line = scan.lines_of(text).line_col(token.start()).line,
                       .dotted = found.dotted};
     for (const std::uint32_t p : found.offsets) {
-      site.offsets.push_back(token.range.start + static_cast<std::uint32_t>(open + 1) + p);
+      site.offsets.push_back(token.start() + static_cast<std::uint32_t>(open + 1) + p);
       const auto index = std::ranges::upper_bound(split.starts, p) - split.starts.begin();
       site.arguments.push_back(index > 0 ? static_cast<std::size_t>(index - 1) : 0);
     }
@@ -280,7 +280,7 @@ class Pass {
   const std::string& name() const { return target_.name; }
 
   bool is_name_token(const vlog_parser::TokenList& tokens, const Token& token) const {
-    return token.kind == TokenKind::Ident && tokens.text(token) == name();
+    return token.kind() == TokenKind::Ident && tokens.text(token) == name();
   }
 
   void defines(std::size_t file, FileScan& scan) {
@@ -366,18 +366,18 @@ class Pass {
     while (i < tokens.size()) {
       const Token& token = tokens[i];
       if ((token.is(Kw::Property) || token.is(Kw::Sequence)) && i + 1 < tokens.size() &&
-          tokens[i + 1].kind == TokenKind::Ident) {
+          tokens[i + 1].kind() == TokenKind::Ident) {
         const Kw closing = token.is(Kw::Property) ? Kw::Endproperty : Kw::Endsequence;
         std::size_t end = i + 1;
         while (end < tokens.size() && !tokens[end].is(closing)) ++end;
         if (end < tokens.size()) {
-          ranges.push_back({token.range.start, tokens[end].range.end});
+          ranges.push_back({token.start(), tokens.end_of(tokens[end])});
           i = end + 1;
           continue;
         }
       }
       std::size_t statement = i;
-      if (token.kind == TokenKind::Ident && symbol_at(i + 1, Sym::Colon)) statement = i + 2;
+      if (token.kind() == TokenKind::Ident && symbol_at(i + 1, Sym::Colon)) statement = i + 2;
       if (statement >= tokens.size()) {
         ++i;
         continue;
@@ -385,7 +385,7 @@ class Pass {
       const Token& word = tokens[statement];
       const bool asserting =
           word.is(Kw::Assert) || word.is(Kw::Assume) || word.is(Kw::Cover) ||
-          (word.kind == TokenKind::Ident && (tokens.text(word) == "restrict" || tokens.text(word) == "expect"));
+          (word.kind() == TokenKind::Ident && (tokens.text(word) == "restrict" || tokens.text(word) == "expect"));
       std::optional<std::size_t> open;
       if (asserting) {
         const std::size_t next = statement + 1;
@@ -405,7 +405,7 @@ class Pass {
         if (tokens[close].is(Sym::RParen) && --depth == 0) break;
       }
       if (close >= tokens.size()) close = tokens.size() - 1;
-      ranges.push_back({token.range.start, tokens[close].range.end});
+      ranges.push_back({token.start(), tokens.end_of(tokens[close])});
       i = close + 1;
     }
     return ranges;
@@ -426,13 +426,13 @@ class Pass {
     const auto& list = tokens->tokens;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Token& token = list[i];
-      if (!is_name_token(*tokens, token) || known.holds(token.range)) continue;
+      if (!is_name_token(*tokens, token) || known.holds(tokens->range_of(token))) continue;
       const bool inside = std::ranges::any_of(ranges, [&](const TextRange& range) {
-        return range.start <= token.range.start && token.range.end <= range.end;
+        return range.start <= token.start() && tokens->end_of(token) <= range.end;
       });
       if (!inside) continue;
       const bool dotted = i > 0 && list[i - 1].is(Sym::Dot);
-      if (scoping_.keeps(scope_, file, dotted, token.range.start)) push_line(lines, tokens->line(token));
+      if (scoping_.keeps(scope_, file, dotted, token.start())) push_line(lines, tokens->line(token));
     }
     if (lines.empty()) return;
     std::string sentence = fmt::format(
@@ -479,9 +479,8 @@ class Pass {
         const auto& list = tokens->tokens;
         std::erase_if(records, [&](const Record& record) {
           if (!record.path) return false;
-          const auto at =
-              std::ranges::lower_bound(list, record.start, {}, [](const Token& t) { return t.range.start; });
-          if (at == list.end() || at->range.start != record.start) return false;
+          const auto at = std::ranges::lower_bound(list, record.start, {}, [](const Token& t) { return t.start(); });
+          if (at == list.end() || at->start() != record.start) return false;
           const auto index = static_cast<std::size_t>(at - list.begin());
           return paths::is_segment(list, index) &&
                  paths::top_rooted_miss(semantics, analysis->external, *tokens, index);
@@ -558,11 +557,11 @@ class Pass {
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (!is_name_token(*tokens, list[i]) || !paths::is_segment(list, i)) continue;
-        if (inside_declaration(semantics, list[i].range)) continue;
-        const auto id = semantics.reference_id_at(list[i].range.start);
+        if (inside_declaration(semantics, tokens->range_of(list[i]))) continue;
+        const auto id = semantics.reference_id_at(list[i].start());
         const auto* reference = id ? &semantics.references[*id] : nullptr;
         bool report = false;
-        if (reference && reference->range.start == list[i].range.start && reference->range.end == list[i].range.end) {
+        if (reference && reference->range.start == list[i].start() && reference->range.end == tokens->end_of(list[i])) {
           const auto& resolution = reference->resolution;
           report = resolution.is_unresolved() || (resolution.kind == vlog_semantic::ResolutionKind::External &&
                                                   (reference->hierarchical || resolution.hierarchical) &&
@@ -607,9 +606,9 @@ class Pass {
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Token& token = list[i];
         if (!is_name_token(*tokens, token) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
-        if (inside_declaration(semantics, token.range)) continue;
-        if (edited && within_an_edit(entry->edits, token.range)) continue;
-        const auto* reference = semantics.reference_at(token.range.start);
+        if (inside_declaration(semantics, tokens->range_of(token))) continue;
+        if (edited && within_an_edit(entry->edits, tokens->range_of(token))) continue;
+        const auto* reference = semantics.reference_at(token.start());
         if (reference && reference->resolution.is_local()) continue;
         push_line(lines, tokens->line(token));
       }
@@ -640,12 +639,12 @@ class Pass {
     std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> groups;
     const auto& list = tokens->tokens;
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (!is_name_token(*tokens, list[i]) || known.holds(list[i].range)) continue;
+      if (!is_name_token(*tokens, list[i]) || known.holds(tokens->range_of(list[i]))) continue;
       std::string_view description = "an occurrence tarvex cannot attribute to any declaration";
       if (i > 0 && list[i - 1].is(Sym::Dot)) {
         description = "a hierarchical or member tail, which tarvex does not resolve";
       } else if (i > 0 && list[i - 1].is(Sym::Colon)) {
-        const bool end_label = i > 1 && list[i - 2].kind == TokenKind::Keyword &&
+        const bool end_label = i > 1 && list[i - 2].kind() == TokenKind::Keyword &&
                                tokens->text(list[i - 2]).size() >= 3 && tokens->text(list[i - 2]).starts_with("end");
         description = end_label ? "an end label tarvex could not attach to its declaration"
                                 : "a label tarvex records no declaration for";

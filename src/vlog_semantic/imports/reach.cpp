@@ -30,7 +30,7 @@ std::vector<std::span<const Token>> tokens_of(const Semantics& model, const Toke
 
   const auto first_from = [&](std::uint32_t offset) {
     return std::partition_point(tokens.begin(), tokens.end() - 1,
-                                [offset](const Token& token) { return token.range.start < offset; });
+                                [offset](const Token& token) { return token.start() < offset; });
   };
   std::vector<std::span<const Token>> runs;
   runs.reserve(ranges.size());
@@ -83,7 +83,7 @@ class Collector {
   }
 
   void identifier(const Token& token) {
-    const Reference* reference = model_.reference_at(token.range.start);
+    const Reference* reference = model_.reference_at(token.start());
     if (reference && (reference->role == Role::Name || is_forward_typedef(*reference, token))) {
       plain_name(*reference, token);
     } else if (reference ? stands_for_another(*reference, token) : is_unread(token)) {
@@ -104,7 +104,7 @@ class Collector {
 
   // In text that was not parsed, for one.
   bool is_unread(const Token& token) const {
-    return !is_any_of(before(token).sym, Sym::Dot, Sym::ColonColon) && !model_.symbol_at(token.range.start);
+    return !is_any_of(before(token).sym(), Sym::Dot, Sym::ColonColon) && !model_.symbol_at(token.start());
   }
 
   void plain_name(const Reference& reference, const Token& token) {

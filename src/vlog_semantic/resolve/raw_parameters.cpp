@@ -27,7 +27,7 @@ class Resolver::RawParameters {
         open_.push_back({.bracket = bracket_at(index), .before = std::exchange(path_, {})});
       } else if (closes(token)) {
         path_ = close();
-      } else if (!is_any_of(token.sym, Sym::Dot, Sym::ColonColon, Sym::Hash)) {
+      } else if (!is_any_of(token.sym(), Sym::Dot, Sym::ColonColon, Sym::Hash)) {
         path_ = {};
       }
     }
@@ -42,9 +42,9 @@ class Resolver::RawParameters {
   };
 
   static bool opens(const Token& token) {
-    return is_any_of(token.sym, Sym::LParen, Sym::LBracket, Sym::LBrace, Sym::TickBrace);
+    return is_any_of(token.sym(), Sym::LParen, Sym::LBracket, Sym::LBrace, Sym::TickBrace);
   }
-  static bool closes(const Token& token) { return is_any_of(token.sym, Sym::RParen, Sym::RBracket, Sym::RBrace); }
+  static bool closes(const Token& token) { return is_any_of(token.sym(), Sym::RParen, Sym::RBracket, Sym::RBrace); }
 
   // The end of the list stands in for what lies outside it.
   const Token& at(std::size_t index) const { return index < tokens_.size() ? tokens_[index] : tokens_.back(); }
@@ -80,9 +80,9 @@ class Resolver::RawParameters {
   Meaning identifier(std::size_t index) {
     const Token& token = tokens_[index];
     const ast::Name written{.text = list_.text(token),
-                            .range = {token.range.start + offset_, token.range.end + offset_}};
+                            .range = {token.start() + offset_, list_.end_of(token) + offset_}};
     const Token& before = at(index - 1);
-    if (before.is(Sym::Dot) && is_any_of(at(index - 2).sym, Sym::LParen, Sym::Comma)) {
+    if (before.is(Sym::Dot) && is_any_of(at(index - 2).sym(), Sym::LParen, Sym::Comma)) {
       if (is_inside(Bracket::Parameters)) resolver_.formal(written, {Formals::Kind::Parameters, open_.back().before});
       return {};
     }

@@ -220,11 +220,11 @@ TokenChanges token_changes(const Edited& edited) {
   std::int64_t shift = 0;
   for (const Span& span : edited.spans) {
     std::size_t first = 0;
-    while (first < was.size() && was[first].range.end < span.start) ++first;
+    while (first < was.size() && before->end_of(was[first]) < span.start) ++first;
     std::size_t last = first;
-    while (last < was.size() && was[last].range.start <= span.end) ++last;
-    const std::uint32_t start = std::min(span.start, first < last ? was[first].range.start : span.start);
-    const std::uint32_t end = std::max(span.end, first < last ? was[last - 1].range.end : span.end);
+    while (last < was.size() && was[last].start() <= span.end) ++last;
+    const std::uint32_t start = std::min(span.start, first < last ? was[first].start() : span.start);
+    const std::uint32_t end = std::max(span.end, first < last ? before->end_of(was[last - 1]) : span.end);
     const std::int64_t moved = static_cast<std::int64_t>(span.text.size()) - (span.end - span.start);
     if (!groups.empty() && (first < groups.back().last || start <= groups.back().end)) {
       Group& group = groups.back();
@@ -239,8 +239,8 @@ TokenChanges token_changes(const Edited& edited) {
   std::size_t i = 0, j = 0;
   const auto outside = [&](std::size_t until_was, std::int64_t until_is) {
     for (; i < until_was; ++i, ++j) {
-      if (j >= is.size() || is[j].range.start >= until_is || before->text(was[i]) != after->text(is[j])) {
-        changes.outside = std::string(before->text(was[i])) + " at " + std::to_string(was[i].range.start) + " became " +
+      if (j >= is.size() || is[j].start() >= until_is || before->text(was[i]) != after->text(is[j])) {
+        changes.outside = std::string(before->text(was[i])) + " at " + std::to_string(was[i].start()) + " became " +
                           (j < is.size() ? std::string(after->text(is[j])) : "the end");
         return false;
       }
@@ -251,7 +251,7 @@ TokenChanges token_changes(const Edited& edited) {
     if (!outside(group.first, group.start + group.shift_before)) return changes;
     Hunk hunk;
     for (; i < group.last; ++i) hunk.removed.emplace_back(before->text(was[i]));
-    for (; j < is.size() && is[j].range.start < group.end + group.shift_after; ++j) {
+    for (; j < is.size() && is[j].start() < group.end + group.shift_after; ++j) {
       hunk.inserted.emplace_back(after->text(is[j]));
     }
     while (!hunk.removed.empty() && !hunk.inserted.empty() && hunk.removed.front() == hunk.inserted.front()) {
@@ -437,7 +437,7 @@ TEST(EditsDesigns, RenamesAtRandomIdentifiersChangeOnlyTheName) {
       std::vector<std::uint32_t> names;
       for (const vlog_parser::Token& token : document.tokens.tokens) {
         if (token.is(vlog_parser::TokenKind::Ident) && !document.tokens.text(token).starts_with('\\'))
-          names.push_back(token.range.start);
+          names.push_back(token.start());
       }
       if (names.empty()) {
         served.close(uri);

@@ -22,7 +22,7 @@ state::Document document_of(const std::string& text) {
 // "opener@start-closer@start/depth", then "+opener" for each open opener and "-closer>counterpart" for strays.
 std::vector<std::string> shown(const std::string& text) {
   const state::Document document = document_of(text);
-  const ScopeAnalysis analysis = analyze(document.tokens.tokens);
+  const ScopeAnalysis analysis = analyze(document.tokens);
   std::vector<std::string> found;
   for (const Pair& pair : analysis.pairs)
     found.push_back(std::string(pair.opener) + "@" + std::to_string(pair.open.start) + "-" +

@@ -87,9 +87,9 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
             << path.bytes() << ":" << after.line + 1 << ": overlaps the token before";
       }
       for (const vlog_parser::Token& token : document.tokens.tokens) {
-        if (token.kind != vlog_parser::TokenKind::Ident) continue;
+        if (token.kind() != vlog_parser::TokenKind::Ident) continue;
         ++identifiers;
-        const vlog_parser::Utf16Position at = document.line_index.utf16_position(text, token.range.start);
+        const vlog_parser::Utf16Position at = document.line_index.utf16_position(text, token.start());
         const bool covered = std::ranges::binary_search(tokens, std::pair(at.line, at.character), {},
                                                         [](const Absolute& t) { return std::pair(t.line, t.start); });
         EXPECT_TRUE(covered) << path.bytes() << ":" << at.line + 1 << ": " << document.tokens.text(token)

@@ -80,7 +80,7 @@ struct Design {
     for (std::size_t file = 0; file < files.size(); ++file) {
       documents.push_back(state::Document::analysed(files[file].first, files[file].second, workspace.index()));
       for (const vlog_parser::Token& token : documents.back().tokens.tokens) {
-        if (token.is(vlog_parser::TokenKind::Ident)) carets.emplace_back(file, token.range.end);
+        if (token.is(vlog_parser::TokenKind::Ident)) carets.emplace_back(file, documents.back().tokens.end_of(token));
       }
     }
     std::mt19937 random(14);
@@ -146,9 +146,9 @@ std::optional<TextRange> name_at(const state::Document& document, std::uint32_t 
   const std::string_view text = document.text();
   const std::span<const vlog_parser::Token> tokens = document.tokens.tokens;
   const std::size_t after = state::first_token_from(tokens, offset + 1);
-  if (after > 0 && tokens[after - 1].range.contains(offset) &&
+  if (after > 0 && document.tokens.range_of(tokens[after - 1]).contains(offset) &&
       document.tokens.text(tokens[after - 1]).starts_with('\\'))
-    return tokens[after - 1].range;
+    return document.tokens.range_of(tokens[after - 1]);
   if (offset >= text.size() || !is_identifier_byte(text[offset])) return std::nullopt;
   std::uint32_t start = offset;
   std::uint32_t end = offset;
