@@ -528,7 +528,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     }
   }
   trace.add(&ScanTrace::candidates, from);
-  const std::optional<std::vector<std::uint64_t>> checksums =
+  std::optional<std::vector<std::uint64_t>> checksums =
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
@@ -575,8 +575,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     if (checksums) candidates_image += counted.image ? *counted.image : workspace.candidates.words_image(&pool);
   }
   if (checksums && resolution) {
-    const std::string_view parts[ImageParts] = {*resolution, candidates_image};
-    tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
+    workspace.write_index_image(*std::move(checksums), *std::move(resolution), std::move(candidates_image));
   }
 }
 
@@ -946,6 +945,8 @@ Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_on
 
 Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   const auto step_start = ScanTrace::Clock::now();
+  // The steps may read and write the cache's files.
+  workspace.finish_image_write();
   workspace.absorbed.clear();
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
   ScanTrace trace = ScanTrace::make("whole", workspace.scan_count, tracing);

@@ -166,6 +166,8 @@ SharedView Workspace::file_view(const base::Path& path) const {
   return view;
 }
 
+Workspace::~Workspace() { finish_image_write(); }
+
 void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed) {
   bool reach_changes = false;
   if (census_) {
