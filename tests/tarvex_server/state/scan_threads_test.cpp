@@ -202,12 +202,12 @@ TEST(ScanThreads, AnImageWrittenBehindIsInPlaceForTheNextScanAndTheEnd) {
     const std::string cache = next_scan ? "scan" : "end";
     const std::filesystem::path image = dir.absolute(cache + "/" + std::string(tarvex_project::IndexImageName));
     {
+      std::latch begun(1);
       Workspace workspace;
       workspace.roots = {base::Path(dir.absolute("p"))};
       workspace.settings.scope_is_workspace = true;
       workspace.settings.cache_path = base::Path(dir.absolute(cache));
       workspace.scan_threads = 2;
-      std::latch begun(1);
       base::Pool::Task<bool> busy = workspace.scan_pool().submit([&] {
         begun.count_down();
         for (int waited = 0; waited < 10'000 && !std::filesystem::exists(image); ++waited) {
