@@ -498,6 +498,9 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
   base::Pool& pool = workspace.scan_pool();
   base::Pool::Task<CountedWords> counting;
+  // While the words are still being counted, the index's unit and macro tables are made apart from them, beside the
+  // resolving of the index's references, and joined to them once both are made.
+  Candidates tables;
   if (!adopted_index) {
     decode_held(workspace, scan);
     if (fold_the_rest) {
@@ -512,7 +515,12 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
         return counted;
       });
     }
-    workspace.absorb(std::move(scan.facts), removed);
+    if (counting.valid()) {
+      workspace.absorb(std::move(scan.facts), removed,
+                       [&](const WorkspaceIndex& built) { tables.take_index_tables(built, &pool); });
+    } else {
+      workspace.absorb(std::move(scan.facts), removed);
+    }
   }
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
@@ -532,9 +540,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
-  // While the words are still being counted, the index's unit and macro tables and their part of the store's image
-  // are made apart from them, and joined to them once both are made.
-  Candidates tables;
   pool.for_each(FinishParts, [&](std::size_t part) {
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
@@ -546,8 +551,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
           workspace.candidates.absorb(index, std::move(rest), *changed);
           workspace.candidates.keep_words_of(scan.words);
         } else if (counting.valid()) {
-          tables.take_index_tables(index, &pool);
-          trace.add(&ScanTrace::candidates, began);
           if (checksums) candidates_image = tables.image_with_words({});
           break;
         } else if (!adopted_candidates) {

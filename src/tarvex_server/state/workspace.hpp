@@ -170,8 +170,10 @@ class Workspace {
   const WorkspaceIndex& index() const { return index_; }
   WorkspaceIndex& index() { return index_; }
   // Changes of the index that keep the census in step. Any other change of it must `forget_census`. A batch is
-  // resolved on the scan's pool.
-  void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed);
+  // resolved on the scan's pool, and `tables_ready` reads the index's name tables beside it, as
+  // `WorkspaceIndex::absorb` has it.
+  void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed,
+              std::optional<WorkspaceIndex::TablesReader> tables_ready = std::nullopt);
   bool update_facts(FileFacts facts);
   void withdraw(const base::Path& path);
   // An index built whole elsewhere takes the place of this one.
