@@ -462,3 +462,52 @@ TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
     }
   }
 }
+
+// The tables' reader of an absorb runs beside the resolving of references: it is called once, and the tables it
+// reads are those the absorb leaves, so resolving writes none of them; the index is the one built alone. Both ways
+// of absorbing: files joining an empty index in place, and a rebuild that drops a removed file.
+TEST(Update, TheTablesReaderOfAnAbsorbSeesTheTablesItLeaves) {
+  std::vector<std::vector<FileFacts>> projects{many_owners()};
+  for (const unsigned seed : {6u, 7u, 8u}) {
+    Sources sources(seed);
+    std::map<std::string, FileFacts> files;
+    for (int file = 0; file < 10; ++file) {
+      const std::string path = sources.path();
+      files.insert_or_assign(path, facts_of(path, sources.text()));
+    }
+    projects.emplace_back();
+    for (auto& [path, facts] : files) projects.back().push_back(std::move(facts));
+  }
+  const std::string gone = "rtl/gone.sv";
+  for (std::size_t project = 0; project < projects.size(); ++project) {
+    const WorkspaceIndex alone(projects[project]);
+    for (const std::size_t threads : {0u, 1u, 3u, 8u}) {
+      std::optional<base::Pool> pool;
+      if (threads != 0) pool.emplace(threads);
+      for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(fmt::format("project {} on {} threads, {}", project, threads, rebuild ? "rebuilt" : "in place"));
+        WorkspaceIndex index;
+        std::vector<base::Path> removed;
+        if (rebuild) {
+          std::vector<FileFacts> before = projects[project];
+          before.push_back(facts_of(gone, "module gone; endmodule"));
+          index.absorb(std::move(before));
+          removed.emplace_back(gone);
+        }
+        int calls = 0;
+        std::optional<NameTables> seen;
+        std::size_t seen_records = 0;
+        index.absorb(projects[project], removed, pool ? &*pool : nullptr, [&](const WorkspaceIndex& built) {
+          ++calls;
+          seen = built.tables();
+          seen_records = built.live_records().size();
+        });
+        EXPECT_EQ(calls, 1);
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(*seen == index.tables()) << "the tables as resolving left them";
+        EXPECT_EQ(seen_records, projects[project].size());
+        EXPECT_EQ(index.resolution(), alone.resolution());
+      }
+    }
+  }
+}

@@ -159,6 +159,7 @@ void open_next(Workspace& workspace, Scan& scan, Watcher watcher) {
 }
 
 Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watcher watcher, bool tracing) {
+  workspace.finish_image_write();
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
   const std::uint64_t cap = workspace.settings.max_file_size;
   Scan scan{

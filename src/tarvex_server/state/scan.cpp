@@ -498,6 +498,9 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
   base::Pool& pool = workspace.scan_pool();
   base::Pool::Task<CountedWords> counting;
+  // While the words are still being counted, the index's unit and macro tables are made apart from them, beside the
+  // resolving of the index's references, and joined to them once both are made.
+  Candidates tables;
   if (!adopted_index) {
     decode_held(workspace, scan);
     if (fold_the_rest) {
@@ -512,7 +515,12 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
         return counted;
       });
     }
-    workspace.absorb(std::move(scan.facts), removed);
+    if (counting.valid()) {
+      workspace.absorb(std::move(scan.facts), removed,
+                       [&](const WorkspaceIndex& built) { tables.take_index_tables(built, &pool); });
+    } else {
+      workspace.absorb(std::move(scan.facts), removed);
+    }
   }
   workspace.forget_canonical_index();
   trace.add(&ScanTrace::absorb, from);
@@ -528,13 +536,10 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     }
   }
   trace.add(&ScanTrace::candidates, from);
-  const std::optional<std::vector<std::uint64_t>> checksums =
+  std::optional<std::vector<std::uint64_t>> checksums =
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
-  // While the words are still being counted, the index's unit and macro tables and their part of the store's image
-  // are made apart from them, and joined to them once both are made.
-  Candidates tables;
   pool.for_each(FinishParts, [&](std::size_t part) {
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
@@ -546,8 +551,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
           workspace.candidates.absorb(index, std::move(rest), *changed);
           workspace.candidates.keep_words_of(scan.words);
         } else if (counting.valid()) {
-          tables.take_index_tables(index, &pool);
-          trace.add(&ScanTrace::candidates, began);
           if (checksums) candidates_image = tables.image_with_words({});
           break;
         } else if (!adopted_candidates) {
@@ -575,8 +578,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     if (checksums) candidates_image += counted.image ? *counted.image : workspace.candidates.words_image(&pool);
   }
   if (checksums && resolution) {
-    const std::string_view parts[ImageParts] = {*resolution, candidates_image};
-    tarvex_project::write_index_image(*workspace.cache.dir(), *checksums, parts);
+    workspace.write_index_image(*std::move(checksums), *std::move(resolution), std::move(candidates_image));
   }
 }
 
@@ -946,6 +948,8 @@ Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_on
 
 Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   const auto step_start = ScanTrace::Clock::now();
+  // The steps may read and write the cache's files.
+  workspace.finish_image_write();
   workspace.absorbed.clear();
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
   ScanTrace trace = ScanTrace::make("whole", workspace.scan_count, tracing);

@@ -136,6 +136,23 @@ std::optional<base::Path> Workspace::cache_directory() const {
   return tarvex_project::project_cache_dir(*base, roots, roots.empty() ? filelist_path() : std::nullopt);
 }
 
+void Workspace::write_index_image(std::vector<std::uint64_t> records, std::string resolution, std::string candidates) {
+  finish_image_write();
+  if (!cache.dir()) return;
+  base::Pool& pool = scan_pool();
+  image_write_ = pool.submit([directory = *cache.dir(), records = std::move(records),
+                              resolution = std::move(resolution), candidates = std::move(candidates)] {
+    const std::string_view parts[ImageParts] = {resolution, candidates};
+    tarvex_project::write_index_image(directory, records, parts);
+    return true;
+  });
+  if (pool.threads() == 1) finish_image_write();
+}
+
+void Workspace::finish_image_write() {
+  if (image_write_.valid()) image_write_.take();
+}
+
 void Workspace::read_store_ahead() {
   std::optional<base::Path> directory = cache_directory();
   if (!directory || cache.dir() == directory) return;

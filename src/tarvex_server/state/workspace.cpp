@@ -166,7 +166,10 @@ SharedView Workspace::file_view(const base::Path& path) const {
   return view;
 }
 
-void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed) {
+Workspace::~Workspace() { finish_image_write(); }
+
+void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed,
+                       std::optional<WorkspaceIndex::TablesReader> tables_ready) {
   bool reach_changes = false;
   if (census_) {
     // One word tally per changed file, where taking the census again would count every file.
@@ -183,7 +186,7 @@ void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path>
       reach_changes |= !before->inclusions.empty();
     }
   }
-  index_.absorb(std::move(facts), removed, &scan_pool());
+  index_.absorb(std::move(facts), removed, &scan_pool(), tables_ready);
   if (reach_changes) census_->refresh_reach(index_);
 }
 

@@ -74,6 +74,8 @@ class Workspace {
   Workspace() = default;
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
+  // An index image still being written is written to its end.
+  ~Workspace();
 
   // Documents.
 
@@ -168,8 +170,10 @@ class Workspace {
   const WorkspaceIndex& index() const { return index_; }
   WorkspaceIndex& index() { return index_; }
   // Changes of the index that keep the census in step. Any other change of it must `forget_census`. A batch is
-  // resolved on the scan's pool.
-  void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed);
+  // resolved on the scan's pool, and `tables_ready` reads the index's name tables beside it, as
+  // `WorkspaceIndex::absorb` has it.
+  void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed,
+              std::optional<WorkspaceIndex::TablesReader> tables_ready = std::nullopt);
   bool update_facts(FileFacts facts);
   void withdraw(const base::Path& path);
   // An index built whole elsewhere takes the place of this one.
@@ -212,6 +216,13 @@ class Workspace {
   // Their pool, started by the first scan that reads a file.
   base::Pool& scan_pool();
 
+  // Replaces the index image in the cache's directory with one of these parts for records with these checksums, in
+  // index order. A worker writes it while the server goes on; the next scan, which may read or write the cache's
+  // files, and the workspace's end wait for it. With no worker it is written here and now.
+  void write_index_image(std::vector<std::uint64_t> records, std::string resolution, std::string candidates);
+  // Waits until the index image being written, if any, is in place.
+  void finish_image_write();
+
  private:
   friend struct ScanAccess;
 
@@ -229,6 +240,7 @@ class Workspace {
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;
+  base::Pool::Task<bool> image_write_;
   Documents documents_;
   WorkspaceIndex index_;
   std::uint64_t index_edits_ = 0;

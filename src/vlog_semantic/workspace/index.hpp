@@ -109,9 +109,13 @@ class WorkspaceIndex final : public imports::PackageExports {
   static std::optional<WorkspaceIndex> with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
                                                        Resolution resolution);
 
+  // What reads the name tables and the records of an index, and nothing that resolving references makes.
+  using TablesReader = base::FunctionRef<void(const WorkspaceIndex&)>;
   // Folds in a batch with one rebuild. Of several records with one path the last counts, even if it is also `removed`.
-  // A pool resolves the files side by side, as for the constructor.
-  void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {}, base::Pool* pool = nullptr);
+  // A pool resolves the files side by side, as for the constructor. `tables_ready` is called once, with the name
+  // tables and the records as the absorb leaves them; a pool calls it while the references resolve.
+  void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {}, base::Pool* pool = nullptr,
+              std::optional<TablesReader> tables_ready = std::nullopt);
   // Whether anything changed. A known path keeps all FileIds, and only the files that read a changed name are
   // resolved again. A new path costs a rebuild, so `absorb` new files together.
   bool update_facts(FileFacts facts);
@@ -206,15 +210,17 @@ class WorkspaceIndex final : public imports::PackageExports {
                                                        base::Pool* pool);
   // A fresh index of the records; `lookups_only` as `for_lookups` has it.
   static WorkspaceIndex built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only,
-                              base::Pool* pool = nullptr);
+                              base::Pool* pool = nullptr, std::optional<TablesReader> tables_ready = std::nullopt);
   // `absorb` without a rebuild; false, and nothing done, when a rebuild must drop dead records. The records are in
   // path order, one per path.
-  bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool);
+  bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool, std::optional<TablesReader> tables_ready);
   void replace_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
   // `resolve` of each file; they are ascending.
   void resolve_all(std::span<const FileId> files, base::Pool* pool);
+  // `resolve_all`, with the tables' reader given this index meanwhile, or first when there is no pool.
+  void resolve_all_beside(std::span<const FileId> files, base::Pool* pool, std::optional<TablesReader> tables_ready);
   void unresolve(const std::set<FileId>& files);
   FilePostings postings_of(FileId file) const;
   std::vector<NamedDef> units_where(base::FunctionRef<bool(const Def&)> test) const;

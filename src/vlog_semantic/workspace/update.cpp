@@ -246,12 +246,13 @@ std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::s
   return std::move(index);
 }
 
-void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed, base::Pool* pool) {
+void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base::Path> removed, base::Pool* pool,
+                            std::optional<TablesReader> tables_ready) {
   check_changeable();
   // The newest record of a path counts, so the newest go in front of the ones they hide.
   std::ranges::reverse(records);
   index_order(records, &FileFacts::path);
-  if (removed.empty() && absorb_in_place(records, pool)) return;
+  if (removed.empty() && absorb_in_place(records, pool, tables_ready)) return;
   for (const base::Path& path : removed) {
     if (const auto file = position_of(path)) record(*file).dead = true;
   }
@@ -259,14 +260,15 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   for (Record& record : records_) {
     if (!record.dead) batch.push_back(std::move(record.held));
   }
-  *this = built(std::move(batch), lookups_only_, pool);
+  *this = built(std::move(batch), lookups_only_, pool, tables_ready);
 }
 
 // A scan publishes what it has indexed so far, batch after batch; rebuilding at each would make a first scan
 // quadratic. Without dead records a rebuild only moves the held files up past the new ones, so their tables,
 // postings and readers are renumbered instead, and only the held files that read a name a new one declares are
 // resolved again, with the new ones.
-bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool) {
+bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool,
+                                     std::optional<TablesReader> tables_ready) {
   if (std::ranges::any_of(records_, &Record::dead)) return false;
   std::vector<FileFacts> fresh;
   for (FileFacts& facts : records) {
@@ -276,7 +278,10 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool
       fresh.push_back(std::move(facts));
     }
   }
-  if (fresh.empty()) return true;
+  if (fresh.empty()) {
+    if (tables_ready) (*tables_ready)(*this);
+    return true;
+  }
 
   std::set<FileId> stale;
   // Nobody reads the names of an empty index yet.
@@ -331,10 +336,13 @@ bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool
   if (!appended.empty()) {
     tables_.append_all(static_cast<FileId>(records_.size() - appended.size()), appended, pool);
   }
-  if (lookups_only_) return true;
+  if (lookups_only_) {
+    if (tables_ready) (*tables_ready)(*this);
+    return true;
+  }
   std::set<FileId> to_resolve(added.begin(), added.end());
   for (const FileId file : stale) to_resolve.insert(moved_to[std::to_underlying(file)]);
-  resolve_all(std::vector(to_resolve.begin(), to_resolve.end()), pool);
+  resolve_all_beside(std::vector(to_resolve.begin(), to_resolve.end()), pool, tables_ready);
   return true;
 }
 
@@ -362,7 +370,7 @@ void WorkspaceIndex::withdraw(const base::Path& path) {
 }
 
 WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts>> records, bool lookups_only,
-                                     base::Pool* pool) {
+                                     base::Pool* pool, std::optional<TablesReader> tables_ready) {
   WorkspaceIndex index;
   index.lookups_only_ = lookups_only;
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
@@ -376,8 +384,11 @@ WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts
     index.records_.push_back({.held = std::move(held)});
   }
   index.tables_.append_all(FileId{0}, digests, pool);
-  if (lookups_only) return index;
-  index.resolve_all(index.live_files(), pool);
+  if (lookups_only) {
+    if (tables_ready) (*tables_ready)(index);
+    return index;
+  }
+  index.resolve_all_beside(index.live_files(), pool, tables_ready);
   return index;
 }
 
@@ -431,6 +442,24 @@ void WorkspaceIndex::resolve_all(std::span<const FileId> files, base::Pool* pool
     if (table == 0) return postings_.add_all(files, std::move(postings), records_.size(), *pool);
     dependents_.add_all(files, std::move(reads), pool);
   });
+}
+
+// Resolving writes the postings and the readers and leaves the name tables and the records as they are, so the
+// tables' reader runs beside it on the pool. What it looks up is noted by no file, whichever thread runs it.
+void WorkspaceIndex::resolve_all_beside(std::span<const FileId> files, base::Pool* pool,
+                                        std::optional<TablesReader> tables_ready) {
+  const auto read_tables = [&] {
+    static_cast<void>(dependents::recording([&] { (*tables_ready)(*this); }));
+    return true;
+  };
+  if (!tables_ready || !pool) {
+    if (tables_ready) read_tables();
+    resolve_all(files, pool);
+    return;
+  }
+  base::Pool::Task<bool> reading = pool->submit(read_tables);
+  resolve_all(files, pool);
+  reading.take();
 }
 
 // Undoes `resolve`. The tables must still be as the files saw them, since resolving them once more is how we learn

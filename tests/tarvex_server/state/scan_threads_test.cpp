@@ -1,9 +1,12 @@
 // A scan reads and analyses files on a pool, and what it leaves must be what one thread leaves: the events, the
 // index, the completion store, the cache file and the index image, from a cold start, from the cache with and
 // without the image, and with a buffer opened while the pool had its file in hand already.
+#include <chrono>
 #include <filesystem>
+#include <latch>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -73,6 +76,7 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   outcome.records = support::encoded_records(workspace.index());
   outcome.resolution = workspace.index().resolution();
   outcome.candidates = workspace.candidates.image();
+  workspace.finish_image_write();
   outcome.cache_file = dir.read(cache + "/" + std::string(tarvex_project::IndexCacheName));
   outcome.image_file = dir.read(cache + "/" + std::string(tarvex_project::IndexImageName));
   return outcome;
@@ -180,6 +184,51 @@ TEST(ScanThreads, PublishingPartWayResolvesAsOneThreadDoes) {
   for (const std::size_t threads : support::ManyThreads) {
     expect_same(scan_once(dir, threads, fmt::format("many{}", threads), {.publish_every = 5}), one,
                 fmt::format("publishing on {} threads", threads));
+  }
+}
+
+// A whole scan's image is written on a worker after the scan has ended. While the only worker is held busy the write
+// cannot begin there: the next scan, which reads and writes the cache's files, and the end of the workspace each write
+// it themselves, and it is the image one thread writes at once. The busy worker waits for the image to be in place,
+// for at most ten seconds.
+TEST(ScanThreads, AnImageWrittenBehindIsInPlaceForTheNextScanAndTheEnd) {
+  support::TempDir dir;
+  support::write_threaded_project(dir, "p");
+  const std::string written = scan_once(dir, 1, "one").image_file;
+  ASSERT_FALSE(written.empty());
+  const auto ignore = [](const IndexEvent&) {};
+  for (const bool next_scan : {true, false}) {
+    SCOPED_TRACE(next_scan ? "the next scan" : "the end");
+    const std::string cache = next_scan ? "scan" : "end";
+    const std::filesystem::path image = dir.absolute(cache + "/" + std::string(tarvex_project::IndexImageName));
+    {
+      std::latch begun(1);
+      Workspace workspace;
+      workspace.roots = {base::Path(dir.absolute("p"))};
+      workspace.settings.scope_is_workspace = true;
+      workspace.settings.cache_path = base::Path(dir.absolute(cache));
+      workspace.scan_threads = 2;
+      base::Pool::Task<bool> busy = workspace.scan_pool().submit([&] {
+        begun.count_down();
+        for (int waited = 0; waited < 10'000 && !std::filesystem::exists(image); ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+      });
+      begun.wait();
+      Scan scan = begin_scan(workspace, ignore);
+      while (scan_step(workspace, scan, ignore)) {
+      }
+      finish_scan(workspace, std::move(scan));
+      EXPECT_FALSE(std::filesystem::exists(image)) << "the scan ends before its image is written";
+      if (next_scan) {
+        const Scan next = begin_scan(workspace, ignore);
+        EXPECT_TRUE(dir.read(cache + "/" + std::string(tarvex_project::IndexImageName)) == written)
+            << "in place when the next scan begins";
+      }
+    }
+    EXPECT_TRUE(dir.read(cache + "/" + std::string(tarvex_project::IndexImageName)) == written)
+        << "in place when the workspace has ended";
   }
 }
 
