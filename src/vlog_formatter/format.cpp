@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/overloaded.hpp"
-#include "base/pool.hpp"
 #include "vlog_formatter/auto_style.hpp"
 #include "vlog_formatter/format/fmt.hpp"
 #include "vlog_parser/line_index.hpp"
@@ -81,28 +80,8 @@ struct Input {
   }
 };
 
-using Lexed = base::Result<vlog_parser::TokenList, vlog_parser::LexError>;
-
-struct Lexings {
-  vlog_parser::TokenList input;
-  Lexed output;
-};
-
-// The input's tokens, lexed again into `room`, and the output's, which refer to `output`. The two lexes share nothing,
-// so where `pool` has a thread to spare they run side by side; else the input's goes first.
-Lexings lex_again_beside(const Input& input, base::Room room, const std::string& output, base::Pool* pool) {
-  std::optional<Lexed> input_tokens;
-  std::optional<Lexed> output_tokens;
-  base::for_each(pool, 2, [&](std::size_t part) {
-    if (part == 0) input_tokens.emplace(input.lex(std::move(room)));
-    if (part == 1) output_tokens.emplace(vlog_parser::tokenize_in_place(output, {}));
-  });
-  base::ensure(input_tokens->has_value(), "a text that lexed once does not lex again");
-  return {.input = **std::move(input_tokens), .output = *std::move(output_tokens)};
-}
-
 base::Result<Reformatted, FormatError> format_parsed(const Input& input, std::optional<ParsedSource> parsed,
-                                                     const Config& config, base::Pool* pool = nullptr) {
+                                                     const Config& config) {
   if (config.automatic) {
     std::string output = TRY(closest_inner(*parsed, config)).text;
     const bool changed = output != input.text;
@@ -123,15 +102,14 @@ base::Result<Reformatted, FormatError> format_parsed(const Input& input, std::op
   base::Arena arena = std::move(parsed->file.arena);
   base::Room tree_room = arena.release_largest();
   parsed.reset();
-  std::optional<Lexed> output_tokens;
+  // The input goes before the output, not beside it: lexing both at once would hold more than either lex does alone,
+  // for little time saved.
   if (relex) {
-    Lexings lexed = lex_again_beside(input, std::move(tree_room), output, pool);
-    input_tokens = std::move(lexed.input);
-    output_tokens.emplace(std::move(lexed.output));
-  } else {
-    output_tokens.emplace(vlog_parser::tokenize_in_place(output, std::move(tree_room)));
+    auto again = input.lex(std::exchange(tree_room, {}));
+    base::ensure(again.has_value(), "a text that lexed once does not lex again");
+    input_tokens = *std::move(again);
   }
-  auto compared = verify_equivalence_lexed(input_tokens, *std::move(output_tokens));
+  auto compared = verify_equivalence_lexed(input_tokens, vlog_parser::tokenize_in_place(output, std::move(tree_room)));
   if (!compared) return base::fail(diverged_with_tree(input_tokens, output, std::move(compared).error()));
   vlog_parser::TokenList tokens = *std::move(compared);
   arena.adopt(input_tokens.tokens.release_room());
@@ -159,9 +137,9 @@ Formatted format_text_in_place(const std::string& text, const Config& config) {
   return std::move(TRY(format_parsed(input, TRY(parse_lexed(input.lex())), config)).text);
 }
 
-base::Result<Reformatted, FormatError> format_text_taken(std::string text, const Config& config, base::Pool* pool) {
+base::Result<Reformatted, FormatError> format_text_taken(std::string text, const Config& config) {
   const Input input{.text = text, .stands = &text, .owned = &text};
-  return format_parsed(input, TRY(parse_lexed(input.lex())), config, pool);
+  return format_parsed(input, TRY(parse_lexed(input.lex())), config);
 }
 
 base::Result<ParsedSource, vlog_parser::Error> parse_once(std::string_view text) {

@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/pool.hpp"
 #include "base/result.hpp"
 #include "vlog_formatter/fence.hpp"
 #include "vlog_formatter/style.hpp"
@@ -49,9 +48,7 @@ struct Reformatted {
 
 // The same for a text that the call is given, for a caller that wants only the output and whether it changed: the
 // input is let go once the output is known to hold the same tokens, before the output is parsed and rendered again.
-// With a `pool`, a large text is lexed again for the comparison on another thread while the output is lexed.
-base::Result<Reformatted, FormatError> format_text_taken(std::string text, const Config& config,
-                                                         base::Pool* pool = nullptr);
+base::Result<Reformatted, FormatError> format_text_taken(std::string text, const Config& config);
 
 // The steps of `format_text`, for those who render one parse several times.
 

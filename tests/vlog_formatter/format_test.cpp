@@ -73,13 +73,10 @@ TEST(Format, ALargeTextFormatsAsItsPartsDo) {
   }
   EXPECT_EQ(shown(format_text(text, {})), expected);
   EXPECT_EQ(shown(format_text_in_place(text, {})), expected);
-  base::Pool pool(2);
-  for (base::Pool* threads : {static_cast<base::Pool*>(nullptr), &pool}) {
-    const auto taken = format_text_taken(text, {}, threads);
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->text, expected);
-    EXPECT_TRUE(taken->changed);
-  }
+  const auto taken = format_text_taken(text, {});
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->text, expected);
+  EXPECT_TRUE(taken->changed);
 }
 
 TEST(Format, CommentsAndDirectivesSwallowNothing) {

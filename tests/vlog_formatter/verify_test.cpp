@@ -100,15 +100,13 @@ TEST(VerifyRendered, AnOutputMustParseAndBeStable) {
 }
 
 // Each way into the whole formatting compares the output with the input's tokens, which a large input lexes again by
-// then, on a second thread where there is one, and names the place that keeps a comment, though the input's tree is
+// then, and names the place that keeps a comment, though the input's tree is
 // gone by the comparison.
 TEST(FormatText, ARefusedCommentIsToldWhereToStand) {
-  base::Pool pool(2);
-  const auto refusals = [&](std::string_view text) {
+  const auto refusals = [](std::string_view text) {
     const auto refusal = [](const auto& result) { return result ? std::string("ok") : result.error().to_string(); };
     return std::vector{refusal(format_text(text, {})), refusal(format_text_in_place(std::string(text), {})),
-                       refusal(format_text_taken(std::string(text), {})),
-                       refusal(format_text_taken(std::string(text), {}, &pool))};
+                       refusal(format_text_taken(std::string(text), {}))};
   };
   std::string many_wires;
   for (int wire = 0; wire < 40'000; ++wire) many_wires += "wire w;\n";

@@ -46,10 +46,9 @@ base::Result<std::string, FormatErrorInfo> format_contained(const std::string& t
   }));
 }
 
-base::Result<vlog_formatter::Reformatted, FormatErrorInfo> format_contained_taken(std::string text,
-                                                                                  const vlog_formatter::Config& config,
-                                                                                  base::Pool* pool) {
-  return contained(base::contain([&] { return vlog_formatter::format_text_taken(std::move(text), config, pool); }));
+base::Result<vlog_formatter::Reformatted, FormatErrorInfo> format_contained_taken(
+    std::string text, const vlog_formatter::Config& config) {
+  return contained(base::contain([&] { return vlog_formatter::format_text_taken(std::move(text), config); }));
 }
 
 }  // namespace tarvex

@@ -27,10 +27,8 @@ struct FormatErrorInfo {
 base::Result<std::string, FormatErrorInfo> format_contained(const std::string& text,
                                                             const vlog_formatter::Config& config,
                                                             std::span<const vlog_formatter::LineRange> lines);
-// The verified formatting of a whole text that the call is given, which it lets go as soon as it can; on `pool`'s
-// threads too where there is one. Never throws.
+// The verified formatting of a whole text that the call is given, which it lets go as soon as it can. Never throws.
 base::Result<vlog_formatter::Reformatted, FormatErrorInfo> format_contained_taken(std::string text,
-                                                                                  const vlog_formatter::Config& config,
-                                                                                  base::Pool* pool);
+                                                                                  const vlog_formatter::Config& config);
 
 }  // namespace tarvex

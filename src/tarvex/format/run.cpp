@@ -5,7 +5,6 @@
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/os/thread.hpp"
-#include "base/pool.hpp"
 #include "tarvex/format/report.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex/pool.hpp"
@@ -62,21 +61,21 @@ bool needs_input(Action action, const Options& options) {
 
 // A print or a check of a whole file hands its text to the formatter, which lets it go before verifying the output.
 FileResult format_whole(std::string name, std::string text, const vlog_formatter::Config& config, Action action,
-                        bool cached, base::Pool* spare) {
-  const auto formatted = format_contained_taken(std::move(text), config, spare);
+                        bool cached) {
+  const auto formatted = format_contained_taken(std::move(text), config);
   if (!formatted) return failed(std::move(name), formatted.error());
   FileResult result = judged(std::move(name), formatted->text, formatted->changed, action);
   if (cached && !formatted->changed) result.verified_hash = base::fnv1a(formatted->text);
   return result;
 }
 
-FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache, base::Pool* spare) {
+FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache) {
   const std::string name = job.path.display();
   Result<std::string> text = base::os::read_text(job.path);
   if (!text) return failed(name, FormatErrorInfo::io(text.error()));
   if (cache && cache->vouches_for(job.path, entry_for(base::fnv1a(*text), job))) return {name, Cached};
   if (const Action action = action_for(options); !needs_input(action, options)) {
-    return format_whole(name, *std::move(text), job.settings.formatter, action, cache.has_value(), spare);
+    return format_whole(name, *std::move(text), job.settings.formatter, action, cache.has_value());
   }
 
   const auto formatted = format_contained(*text, job.settings.formatter, options.lines);
@@ -91,13 +90,6 @@ FileResult format_file(const Job& job, const Options& options, const std::option
   }
   if (cache) result.verified_hash = base::fnv1a(*formatted);
   return result;
-}
-
-// A single text leaves the run's other threads idle: one of them takes a part of its formatting instead.
-std::optional<base::Pool> spare_for_one(std::size_t texts, const Options& options) {
-  const std::uint64_t threads = options.threads ? options.threads : base::os::processor_count();
-  if (texts != 1 || threads < 2) return std::nullopt;
-  return std::optional<base::Pool>(std::in_place, 2);
 }
 
 std::optional<Cache> load_cache(const Options& options) {
@@ -116,10 +108,7 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
   Batch batch = TRY(gather_batch(options, console));
   const std::span<const Job> jobs = batch.jobs;
   std::optional<Cache> cache = load_cache(options);
-  std::optional<base::Pool> spare = spare_for_one(jobs.size(), options);
-  base::Pool* const spare_threads = spare ? &*spare : nullptr;
-  std::vector<FileResult> results =
-      batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache, spare_threads); });
+  std::vector<FileResult> results = batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
   if (cache) update_cache(*cache, jobs, results);
 
   const FormatReport report(results, options);
@@ -133,9 +122,7 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
 
 FileResult format_stdin_text(std::string text, const Settings& settings, const Options& options) {
   if (const Action action = action_for(options); !needs_input(action, options)) {
-    std::optional<base::Pool> spare = spare_for_one(1, options);
-    return format_whole(options.stdin_name(), std::move(text), settings.formatter, action, false,
-                        spare ? &*spare : nullptr);
+    return format_whole(options.stdin_name(), std::move(text), settings.formatter, action, false);
   }
   const auto formatted = format_contained(text, settings.formatter, options.lines);
   if (!formatted) return failed(options.stdin_name(), formatted.error());
