@@ -45,7 +45,7 @@ struct ChannelState {
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
   std::uint64_t released = 0;                        // the values numbered below it may be taken
-  Clock::time_point due = Clock::time_point::max();  // when the first value held back since then must be taken
+  Clock::time_point due = Clock::time_point::max();  // when the first value held back since the last release is due
   std::size_t senders = 1;
   std::size_t receivers = 1;
 
