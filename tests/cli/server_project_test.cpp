@@ -77,6 +77,38 @@ void stop(LanguageClient& client) {
   EXPECT_EQ(client.exit_code(), 0);
 }
 
+// Every value of the scan's progress, in the order the client received them.
+std::vector<Json> progress_values(LanguageClient& client) {
+  std::vector<Json> values;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "$/progress") values.push_back(message["params"]["value"]);
+  }
+  return values;
+}
+
+// Reports may wait a little for those after them, yet the client gets each file's report, in the order of the
+// files, between the beginning and the end, from a cold start and from the cache alike.
+TEST(ServerProject, TheFirstScanReportsEachFileInOrderBetweenItsBeginningAndItsEnd) {
+  Project project;
+  std::vector<Json> expected = {{{"kind", "begin"}, {"cancellable", false}, {"title", "Indexing Verilog workspace"}}};
+  const char* const names[] = {"child.sv", "leaf0.sv", "leaf1.sv", "leaf2.sv", "top.sv"};
+  for (int done = 1; done <= 5; ++done) {
+    expected.push_back({{"kind", "report"},
+                        {"cancellable", false},
+                        {"message", std::to_string(done) + "/5  " + names[done - 1]},
+                        {"percentage", done * 20}});
+  }
+  for (const char* const summary : {"5 files indexed", "5 files indexed, 5 from cache"}) {
+    SCOPED_TRACE(summary);
+    LanguageClient client;
+    EXPECT_EQ(start(client, project), summary);
+    expected.push_back({{"kind", "end"}, {"message", summary}});
+    EXPECT_EQ(progress_values(client), expected);
+    expected.pop_back();
+    stop(client);
+  }
+}
+
 TEST(ServerProject, ARestartTakesEveryFileFromTheCacheWithTheSameDiagnostics) {
   Project project;
   const std::string top = project.uri("rtl/top.sv");

@@ -6,8 +6,13 @@
 //
 // An unbounded channel never makes a sender wait. A rendezvous channel holds nothing of its own: a send returns
 // only when a receiver has taken the value, so the sender's pace follows the receiver's; a post never waits.
+//
+// A value posted soon is held back from the receivers until a given time has passed, or until a value sent or posted
+// otherwise after it comes, or the last sender leaves; only the first of a run of such values wakes a receiver, so
+// that a burst of them costs the sender one wake-up, not one a value.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,10 +44,40 @@ struct ChannelState {
   std::deque<std::pair<std::uint64_t, T>> queue;  // each value with its number in sending order
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
+  std::uint64_t released = 0;                        // the values numbered below it may be taken
+  Clock::time_point due = Clock::time_point::max();  // when the first value held back since the last release is due
   std::size_t senders = 1;
   std::size_t receivers = 1;
 
   bool closed() const { return senders == 0 && queue.empty(); }
+
+  // A value that does not wait for the time ahead releases every value before it.
+  std::uint64_t enqueue(T value) {
+    const std::uint64_t number = sent++;
+    queue.emplace_back(number, std::move(value));
+    released = sent;
+    due = Clock::time_point::max();
+    return number;
+  }
+
+  // Whether the front value may be taken: once the first value held back is due, or no sender is left to release
+  // them, everything queued is.
+  bool ready() {
+    if (queue.empty()) return false;
+    if (queue.front().first < released) return true;
+    if (senders != 0 && Clock::now() < due) return false;
+    released = sent;
+    due = Clock::time_point::max();
+    return true;
+  }
+
+  void wait(std::unique_lock<std::mutex>& lock) {
+    if (due == Clock::time_point::max()) {
+      arrived.wait(lock);
+    } else {
+      arrived.wait_until(lock, due);
+    }
+  }
 
   T pop(std::unique_lock<std::mutex>& lock) {
     T value = std::move(queue.front().second);
@@ -84,8 +119,7 @@ class Sender {
   base::Result<void, T> send(T value) {
     std::unique_lock lock(state_->mutex);
     if (state_->receivers == 0) return base::fail(std::move(value));
-    const std::uint64_t number = state_->sent++;
-    state_->queue.emplace_back(number, std::move(value));
+    const std::uint64_t number = state_->enqueue(std::move(value));
     const bool rendezvous = state_->rendezvous;
     lock.unlock();
     state_->arrived.notify_one();
@@ -111,9 +145,25 @@ class Sender {
   base::Result<void, T> post(T value) {
     std::unique_lock lock(state_->mutex);
     if (state_->receivers == 0) return base::fail(std::move(value));
-    state_->queue.emplace_back(state_->sent++, std::move(value));
+    state_->enqueue(std::move(value));
     lock.unlock();
     state_->arrived.notify_one();
+    return {};
+  }
+
+  // Posts a value that may wait up to `within` before a receiver can take it (see the top of this file): for a burst
+  // of small values that nobody waits for, such as progress, which then reach the receiver together. It keeps its
+  // place in the order. Fails, handing the value back, when no receiver is left.
+  base::Result<void, T> post_soon(T value, Clock::duration within) {
+    const Clock::time_point deadline = Clock::now() + within;
+    std::unique_lock lock(state_->mutex);
+    if (state_->receivers == 0) return base::fail(std::move(value));
+    state_->queue.emplace_back(state_->sent++, std::move(value));
+    // A receiver already waits until the first held value is due, and so no longer than this one may wait.
+    const bool sooner = deadline < state_->due;
+    if (sooner) state_->due = deadline;
+    lock.unlock();
+    if (sooner) state_->arrived.notify_one();
     return {};
   }
 
@@ -156,23 +206,28 @@ class Receiver {
   // Waits as long as it takes; none once the channel is closed.
   std::optional<T> recv() {
     std::unique_lock lock(state_->mutex);
-    state_->arrived.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    if (state_->queue.empty()) return std::nullopt;
+    while (!state_->ready()) {
+      if (state_->closed()) return std::nullopt;
+      state_->wait(lock);
+    }
     return state_->pop(lock);
   }
 
   base::Result<T, TryRecvError> try_recv() {
     std::unique_lock lock(state_->mutex);
-    if (state_->queue.empty()) return base::fail(state_->closed() ? TryRecvError::Closed : TryRecvError::Empty);
+    if (!state_->ready()) return base::fail(state_->closed() ? TryRecvError::Closed : TryRecvError::Empty);
     return state_->pop(lock);
   }
 
-  // A value that is already there is taken even when the deadline has passed.
+  // A value that is already there is taken even when the deadline has passed; one held back is there once released.
   base::Result<T, RecvTimeoutError> recv_until(Clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);
-    state_->arrived.wait_until(lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    if (!state_->queue.empty()) return state_->pop(lock);
-    return base::fail(state_->senders == 0 ? RecvTimeoutError::Closed : RecvTimeoutError::Timeout);
+    while (!state_->ready()) {
+      if (state_->closed()) return base::fail(RecvTimeoutError::Closed);
+      if (Clock::now() >= deadline) return base::fail(RecvTimeoutError::Timeout);
+      state_->arrived.wait_until(lock, std::min(deadline, state_->due));
+    }
+    return state_->pop(lock);
   }
 
  private:

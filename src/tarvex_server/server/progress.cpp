@@ -44,7 +44,8 @@ void IndexWatch::tick(std::uint64_t position, std::uint64_t total, const base::P
   const std::uint64_t done = position + 1;
   const std::uint64_t step = std::max<std::uint64_t>(1, (total + 999) / 1000);
   if (done != total && done % step != 0) return;
-  const std::string name = path.file_name() ? base::Path(*path.file_name()).display() : path.display();
+  const std::optional<std::string_view> file_name = path.file_name();
+  const std::string name = file_name ? base::Path(*file_name).display() : path.display();
   const auto percentage = static_cast<std::uint32_t>(done * 100 / std::max<std::uint64_t>(total, 1));
   sink_->progress(*token_, protocol::WorkDoneProgressReport{.message = fmt::format("{}/{}  {}", done, total, name),
                                                             .percentage = percentage});

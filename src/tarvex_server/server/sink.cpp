@@ -1,5 +1,7 @@
 #include "tarvex_server/server/sink.hpp"
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "tarvex_server/protocol/methods.hpp"
@@ -23,10 +25,19 @@ void Sink::show(int type, std::string message) {
 void Sink::timing(const std::string& line) { log(4, "timing: " + line); }
 
 // Progress is posted: a scan reports on at most a thousand of its files, and waiting for the writer to take each
-// report held the scan up more than reading the files did. The next message that waits waits for these too.
+// report held the scan up more than reading the files did. The next message that waits waits for these too. A report
+// may wait a little for the ones after it, so that the writer is woken once for all that come meanwhile, not once
+// each; the beginning and the end go at once, the end taking every report before it along.
 void Sink::progress(const std::string& token, Progress value) {
-  to_client_.post(Notification{std::string(protocol::method::Progress),
-                               protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)})});
+  constexpr auto ReportDelay = std::chrono::milliseconds(2);
+  const bool report = std::holds_alternative<protocol::WorkDoneProgressReport>(value);
+  Message message = Notification{std::string(protocol::method::Progress),
+                                 protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)})};
+  if (report) {
+    to_client_.post_soon(std::move(message), ReportDelay);
+  } else {
+    to_client_.post(std::move(message));
+  }
 }
 
 void Sink::report_scope(const std::vector<std::string>& problems) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -185,6 +186,26 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
   return ahead;
 }
 
+// Finds the entries of a map for paths that mostly come in its order, such as records in index order: each search
+// first looks at the entry after the one found last.
+template <typename Map>
+class InOrder {
+  using Iterator = decltype(std::declval<Map&>().begin());
+
+ public:
+  explicit InOrder(Map& map) : map_(map), next_(map.begin()) {}
+
+  Iterator find(const base::Path& path) {
+    const Iterator found = next_ != map_.end() && next_->first == path ? next_ : map_.find(path);
+    if (found != map_.end()) next_ = std::next(found);
+    return found;
+  }
+
+ private:
+  Map& map_;
+  Iterator next_;
+};
+
 // Keeps the pool busy with the files after the current one: the next few of the work list that a step would read
 // from disk are handed over, unless they are already. A file whose buffer the scan takes meanwhile, or that moves
 // back in the list, keeps what was handed over until its step, which uses it only when it reads the disk. Each step
@@ -209,31 +230,45 @@ void read_ahead(Workspace& workspace, Scan& scan) {
     std::optional<std::uint64_t> cached_hash;
   };
   std::vector<Handed> handed;
+  // Past the open files the list is in path order, as the cache and the sizes are: each search starts with the entry
+  // after the one the last found, and a file after every one in hand is not in hand.
+  InOrder entries(workspace.cache.entries());
+  InOrder sizes(scan.sizes);
+  const auto in_hand = [&](const base::Path& path) {
+    return !scan.ahead.empty() && !(std::prev(scan.ahead.end())->first < path) && scan.ahead.contains(path);
+  };
   for (; scan.ahead_end < scan.work_list.size() && scan.ahead_at.size() < window; ++scan.ahead_end) {
     const base::Path& path = scan.work_list[scan.ahead_end];
     if (scan.texts.contains(path) || scan.analyzed.facts.contains(path)) continue;
     scan.ahead_at.push_back(scan.ahead_end);
-    if (scan.ahead.contains(path)) continue;
+    if (in_hand(path)) continue;
     Handed file{.path = &path, .size = 0, .cached_hash = std::nullopt};
-    if (const auto entry = workspace.cache.entries().find(path); entry != workspace.cache.entries().end()) {
+    if (const auto entry = entries.find(path); entry != workspace.cache.entries().end()) {
       file.cached_hash = entry->second.hash;
     }
-    if (const auto size = scan.sizes.find(path); size != scan.sizes.end()) file.size = size->second;
+    if (const auto size = sizes.find(path); size != scan.sizes.end()) file.size = size->second;
     handed.push_back(file);
   }
   // The larger files first: the steps take the results in work-list order, and a large file begun last would hold
   // up the steps after it while the other workers have nothing left to do. Files of one size keep their order.
-  std::ranges::stable_sort(handed, std::ranges::greater{}, &Handed::size);
+  std::vector<std::size_t> largest_first(handed.size());
+  std::iota(largest_first.begin(), largest_first.end(), std::size_t{0});
+  std::ranges::stable_sort(largest_first, std::ranges::greater{}, [&](std::size_t at) { return handed[at].size; });
   using Work = std::function<std::optional<ReadAhead>()>;
   std::vector<Work> works;
   works.reserve(handed.size());
-  for (const Handed& file : handed) {
+  for (const std::size_t at : largest_first) {
     works.emplace_back(
-        [path = *file.path, cached_hash = file.cached_hash, cache_on = workspace.cache.enabled(),
+        [path = *handed[at].path, cached_hash = handed[at].cached_hash, cache_on = workspace.cache.enabled(),
          tracing = scan.trace.tracing] { return read_and_digest(path, cached_hash, cache_on, tracing); });
   }
   std::vector<base::Pool::Task<std::optional<ReadAhead>>> tasks = pool.submit_all(std::move(works));
-  for (std::size_t at = 0; at < handed.size(); ++at) scan.ahead.emplace(*handed[at].path, std::move(tasks[at]));
+  std::vector<base::Pool::Task<std::optional<ReadAhead>>*> task_of(handed.size());
+  for (std::size_t at = 0; at < largest_first.size(); ++at) task_of[largest_first[at]] = &tasks[at];
+  // In list order, mostly after everything in hand.
+  for (std::size_t at = 0; at < handed.size(); ++at) {
+    scan.ahead.emplace_hint(scan.ahead.end(), *handed[at].path, std::move(*task_of[at]));
+  }
 }
 
 // What was read ahead for the file, none when nothing was or the worker could not read it.
@@ -353,26 +388,6 @@ std::vector<std::pair<base::Path, Candidates::Words>> words_of(const Scan& scan,
   }
   return words;
 }
-
-// Finds the entries of a map for paths that mostly come in its order, such as records in index order: each search
-// first looks at the entry after the one found last.
-template <typename Map>
-class InOrder {
-  using Iterator = decltype(std::declval<Map&>().begin());
-
- public:
-  explicit InOrder(Map& map) : map_(map), next_(map.begin()) {}
-
-  Iterator find(const base::Path& path) {
-    const Iterator found = next_ != map_.end() && next_->first == path ? next_ : map_.find(path);
-    if (found != map_.end()) next_ = std::next(found);
-    return found;
-  }
-
- private:
-  Map& map_;
-  Iterator next_;
-};
 
 // The checksums of the records of these files, in their order; none when one of them has none.
 std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::span<const FileFacts* const> records) {
