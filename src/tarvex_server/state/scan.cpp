@@ -1129,7 +1129,7 @@ void publish_partial(Workspace& workspace, Scan& scan) {
   trace.published += published;
 }
 
-std::vector<std::string> finish_scan(Workspace& workspace, Scan scan) {
+std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
   workspace.absorbed.clear();
   const std::set<base::Path> unreadable(scan.unreadable.begin(), scan.unreadable.end());
   std::vector<base::Path> kept;

@@ -141,8 +141,9 @@ void note_checksum(const Workspace& workspace, Scan& scan, const base::Path& pat
 void decode_held(Workspace& workspace, Scan& scan);
 // The files indexed and not yet published.
 inline std::size_t unpublished(const Scan& scan) { return scan.facts.size(); }
-// Makes the scan's results the workspace's; returns the scope problems in the order met.
-std::vector<std::string> finish_scan(Workspace& workspace, Scan scan);
+// Makes the scan's results the workspace's; returns the scope problems in the order met. What the scan still holds
+// is the caller's to free, which the server does once the end of its progress is sent.
+std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan);
 
 // Advances the discovery that an early start left pending by one slice; false when there is none.
 bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::size_t budget);
