@@ -49,7 +49,7 @@ std::size_t count_positional(Connections connections) {
   std::size_t count = 0;
   for (const ast::Connection& connection : parsed(connections)) {
     if (!connection.is_positional()) continue;
-    if (is_macro_use(connection.value)) return 0;
+    if (is_macro_use(connection.value())) return 0;
     ++count;
   }
   return count;

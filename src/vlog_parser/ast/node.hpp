@@ -87,6 +87,9 @@ class OneOf {
     held_size_ = static_cast<std::uint32_t>(text.size());
   }
 
+  // Whether it holds or refers to a node at all: one that is made empty does not.
+  bool has_kind() const { return index_ < sizeof...(Kinds); }
+
   // Whether it is of any of these kinds.
   template <class... Ts>
   bool is() const {
