@@ -22,7 +22,8 @@ bool is_macro_use(const ast::Expr* value) {
 }  // namespace
 
 Connections port_connections(const ast::Instance& instance) {
-  return is_readable(instance.connections, instance.directives) ? instance.connections : Connections{};
+  const Connections connections = instance.connections;
+  return is_readable(connections, instance.directives) ? connections : Connections{};
 }
 
 Connections parameter_overrides(const ast::Instantiation& instantiation) {

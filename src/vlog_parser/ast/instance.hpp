@@ -43,14 +43,16 @@ struct Instance {
   Name name;
   base::ThinSpan<Dim> dims;  // few instances are arrays
   Comments before_open;
+  PackedList<ListElem<Connection>> connections;
+  TextRange range;
   // Read as an ordered list: every connection is positional, and one without a value is the empty position
   // of `u (a, , b)`. An empty list is ordered.
   bool ordered = true;
-  List<ListElem<Connection>> connections;
   List<ListDirective> directives;
   Comments empty_comments;  // inside a list with no element and no directive
-  TextRange range;
 };
+
+static_assert(sizeof(Instance) == 96, "an instance's connections lie beside its small fields");
 
 struct Instantiation {
   JoinedName module_name;

@@ -344,6 +344,10 @@ template <class T>
 ParsedElems<T> parsed(List<ListElem<T>> elements) {
   return ParsedElems<T>(elements);
 }
+template <class T>
+ParsedElems<T> parsed(PackedList<ListElem<T>> elements) {
+  return ParsedElems<T>(elements);
+}
 
 // A directive or a macro use on a line of its own inside a list, or between an `if` branch and its `else`.
 struct ListDirective {
