@@ -67,6 +67,14 @@ class Arena {
     next_ = reinterpret_cast<std::byte*>(end) + (used == 0 ? 0 : Alignment - used);
   }
 
+  // Frees `latest` if nothing was allocated after it, for a caller that keeps a copy of it elsewhere.
+  template <class T>
+  void take_back(const T* latest) {
+    const auto* const first = reinterpret_cast<const std::byte*>(latest);
+    const std::size_t size = (sizeof(T) + Alignment - 1) & ~(Alignment - 1);
+    if (first + size == next_) next_ = const_cast<std::byte*>(first);
+  }
+
   std::size_t bytes_reserved() const { return reserved_; }
 
   // Makes sure that the next `bytes` come from one block, for a caller that knows how much it is about to allocate.

@@ -22,7 +22,8 @@ bool is_macro_use(const ast::Expr* value) {
 }  // namespace
 
 Connections port_connections(const ast::Instance& instance) {
-  return is_readable(instance.connections, instance.directives) ? instance.connections : Connections{};
+  const Connections connections = instance.connections;
+  return is_readable(connections, instance.directives) ? connections : Connections{};
 }
 
 Connections parameter_overrides(const ast::Instantiation& instantiation) {
@@ -49,7 +50,7 @@ std::size_t count_positional(Connections connections) {
   std::size_t count = 0;
   for (const ast::Connection& connection : parsed(connections)) {
     if (!connection.is_positional()) continue;
-    if (is_macro_use(connection.value)) return 0;
+    if (is_macro_use(connection.value())) return 0;
     ++count;
   }
   return count;

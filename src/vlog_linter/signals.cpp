@@ -222,7 +222,7 @@ class Scanner final : ast::Visitor {
         hide(element.raw()->range);
       } else if (connection.is_wildcard()) {
         module_is_opaque_ = true;
-      } else if (!connection.value && !connection.is_positional()) {
+      } else if (!connection.value() && !connection.is_positional()) {
         shorthand_names_.push_back(connection.name.text);
       }
     }

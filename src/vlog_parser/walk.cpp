@@ -229,7 +229,7 @@ class Walker {
   void walk(const DefparamPair& node) const { all(node.target, node.value); }
   void walk(const Defparam& node) const { all(node.pairs); }
   void walk(const Alias& node) const { all(node.nets); }
-  void walk(const Connection& node) const { all(node.value); }
+  void walk(const Connection& node) const { all(node.value()); }
   void walk(const ParamAssignments& node) const { all(node.connections); }
   void walk(const Instance& node) const { all(node.dims, node.connections); }
   void walk(const Instantiation& node) const { all(node.params, node.instances); }

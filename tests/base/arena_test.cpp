@@ -24,6 +24,19 @@ TEST(Arena, RewindingFreesWhatCameAfterTheMark) {
   }
 }
 
+// Only the latest allocation is taken back: one with anything after it stays where it is.
+TEST(Arena, TakesBackOnlyTheLatestAllocation) {
+  Arena arena;
+  int* const first = arena.make(1);
+  int* const second = arena.make(2);
+  arena.take_back(first);
+  EXPECT_EQ(arena.make(3), second + 2) << "an allocation with another after it stays";
+  EXPECT_EQ(*second, 2);
+  int* const latest = arena.make(4);
+  arena.take_back(latest);
+  EXPECT_EQ(arena.make(5), latest);
+}
+
 bool within(const void* address, const void* start, std::size_t size) {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
   const auto first = reinterpret_cast<std::uintptr_t>(start);

@@ -218,6 +218,15 @@ class Reader {
     reflect::for_each_field(node, [&](Slot slot, const auto& field) {
       if (std::is_same_v<T, DataType> && slot == "keyword") return;  // it repeats the name
       if (std::is_same_v<T, DataDecl> && slot == "net_type") return;
+      // An instance holds whether its list is ordered after the list, but it tells how the list reads.
+      if constexpr (std::is_same_v<T, Instance>) {
+        if (slot == "connections") read("ordered", node.ordered);
+        if (slot == "ordered") return;
+      }
+      // A connection holds its value in place, of no kind when there is none.
+      if constexpr (std::is_same_v<T, Connection>) {
+        if (slot == "held_value") return read("value", node.value());
+      }
       read(slot, field);
     });
   }

@@ -181,13 +181,13 @@ TEST(Parser, KeepsEveryElementOfLongListsBuiltAtOnce) {
       ASSERT_EQ(instance.connections.size(), Ports);
       for (int port = 0; port < Ports; ++port) {
         ASSERT_EQ(instance.connections[port].value.name.text, fmt::format("p{}", port));
-        ASSERT_EQ(instance.connections[port].value.value->as<ast::Ident>().name, fmt::format("s{}", port));
+        ASSERT_EQ(instance.connections[port].value.value()->as<ast::Ident>().name, fmt::format("s{}", port));
       }
       continue;
     }
     ASSERT_EQ(instance.name.text, fmt::format("u{}", cell));
     ASSERT_EQ(instance.connections.size(), 2);
-    const ast::List<ast::ExprItem> pair = instance.connections[1].value.value->as<ast::Concat>().items;
+    const ast::List<ast::ExprItem> pair = instance.connections[1].value.value()->as<ast::Concat>().items;
     ASSERT_EQ(pair.size(), 2);
     EXPECT_EQ(pair[1].expr->as<ast::Ident>().name, fmt::format("z{}", cell));
     ++cell;

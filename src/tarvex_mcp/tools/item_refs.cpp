@@ -143,7 +143,7 @@ struct Scan {
     each_instantiation(deletion.siblings, deletion.region, [&](const ast::Instantiation& instantiation) {
       for (const ast::Instance& instance : instantiation.instances) {
         for (const ast::Connection& connection : ast::parsed(instance.connections)) {
-          if (connection.name.text == name && connection.value == nullptr && outside(connection.name.range)) {
+          if (connection.name.text == name && connection.value() == nullptr && outside(connection.name.range)) {
             add_local(connection.name.range);
           }
         }

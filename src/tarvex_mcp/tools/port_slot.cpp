@@ -183,7 +183,7 @@ std::string aligned_connection(std::string_view text, const Anchor& anchor, cons
                                std::string_view name, std::string_view value) {
   std::string plain = "." + std::string(name) + "(" + std::string(value) + ")";
   // `.p()` holds an empty expression and `.p` none: neither has columns to follow.
-  const ast::Expr* expr = after.value;
+  const ast::Expr* expr = after.value();
   if (!expr || expr->is<ast::EmptyExpr>() || !after.comments->after_dot.empty()) return plain;
   std::uint32_t open = after.name.range.end;
   while (open < text.size() && is_space(text[open])) ++open;

@@ -32,7 +32,7 @@ std::vector<Entry> positional(ast::List<ast::ListElem<ast::Connection>> list, bo
   for (std::size_t slot = 0; slot < list.size(); ++slot) {
     const ast::ListElem<ast::Connection>& element = list[slot];
     if (element.raw() || (names_forbid && !element.value.is_positional())) return {};
-    if (element.value.value) entries.push_back({slot, element.value.value->range.start});
+    if (element.value.value()) entries.push_back({slot, element.value.value()->range.start});
   }
   return entries;
 }

@@ -156,8 +156,8 @@ void Ctx::param_overrides(ast::List<ast::ListElem<ast::Connection>> entries) {
       continue;
     }
     named_entry(entry.value, Highlight::Parameter);
-    if (!entry.value.value) continue;
-    const vlog_parser::TextRange value = entry.value.value->range;
+    if (!entry.value.value()) continue;
+    const vlog_parser::TextRange value = entry.value.value()->range;
     const auto [from, to] = inside(value.start, value.end);
     for (std::size_t at = from; at < to; ++at) {
       if (!is_plain_identifier(tokens_[at]) || has_definition(tokens_[at].start())) continue;

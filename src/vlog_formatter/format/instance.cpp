@@ -43,26 +43,26 @@ Doc Fmt::connections(ast::List<ast::ListElem<ast::Connection>> elements, ast::Li
 Row Fmt::connection_cells(const ast::ListElem<ast::Connection>& element) const {
   const ast::Connection& connection = element.value;
   const ast::ConnectionComments& comments = *connection.comments;
-  const bool has_cells = !connection.is_positional() && connection.value &&
-                         !connection.value->is<ast::EmptyExpr, ast::Verbatim>() &&
+  const bool has_cells = !connection.is_positional() && connection.value() &&
+                         !connection.value()->is<ast::EmptyExpr, ast::Verbatim>() &&
                          ast::all_empty(element.meta->attributes, connection.comments->after_dot, comments.before_open,
                                         comments.after_open);
   if (!has_cells) return {.cells = {connection_bare(connection)}};
   return {
-      .cells = {concat(".", named(connection.name)), named_value({}, *connection.value, comments.before_close, Soft)},
+      .cells = {concat(".", named(connection.name)), named_value({}, *connection.value(), comments.before_close, Soft)},
       .starts = {source_.skip_space(connection.name.range.end)}};
 }
 
 Doc Fmt::connection_bare(const ast::Connection& connection) const {
-  if (connection.is_positional()) return expr(connection.value);
+  if (connection.is_positional()) return expr(connection.value());
   const Doc name = concat(".", tight(connection.comments->after_dot), named(connection.name));
-  if (!connection.value) return name;
+  if (!connection.value()) return name;
   // A value that ends with an `endif would take in a `)` on its line.
-  const bool ends_line = connection.value->is<ast::Verbatim>() &&
-                         source_.slice(connection.value->range.end, connection.range.end).contains('\n');
+  const bool ends_line = connection.value()->is<ast::Verbatim>() &&
+                         source_.slice(connection.value()->range.end, connection.range.end).contains('\n');
   const ast::ConnectionComments& comments = *connection.comments;
   return concat(name, tight(comments.before_open),
-                named_value(comments.after_open, *connection.value, comments.before_close, ends_line ? Hard : Soft));
+                named_value(comments.after_open, *connection.value(), comments.before_close, ends_line ? Hard : Soft));
 }
 
 Doc Fmt::layout(const ast::BindDirective& bind, Level level) const {

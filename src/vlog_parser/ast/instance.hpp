@@ -12,16 +12,22 @@ struct ConnectionComments {
   bool empty() const { return all_empty(after_dot, before_open, after_open, before_close); }
 };
 
-// `.name(value)`, `.name`, `.*`, or a value by position.
+// `.name(value)`, `.name`, `.*`, or a value by position. A generated file has hundreds of thousands of them, nearly
+// all with a value, so the value's expression is held in place.
 struct Connection {
   Name name;  // "*" for `.*`; by position: empty, at the start of the connection
   Sparse<ConnectionComments> comments;
-  const Expr* value = nullptr;  // optional; an EmptyExpr for `.name()`
+  Expr held_value;  // of no kind when there is no value; read through `value()`
   TextRange range;
 
+  const Expr* value() const {
+    return held_value.has_kind() ? &held_value : nullptr;
+  }  // optional; an EmptyExpr for `.name()`
   bool is_positional() const { return name.text.empty(); }
   bool is_wildcard() const { return name.text == "*"; }
 };
+
+static_assert(sizeof(Connection) == 64, "a connection holds its value's expression");
 
 // `#(connections)`
 struct ParamAssignments {
@@ -37,14 +43,16 @@ struct Instance {
   Name name;
   base::ThinSpan<Dim> dims;  // few instances are arrays
   Comments before_open;
+  PackedList<ListElem<Connection>> connections;
+  TextRange range;
   // Read as an ordered list: every connection is positional, and one without a value is the empty position
   // of `u (a, , b)`. An empty list is ordered.
   bool ordered = true;
-  List<ListElem<Connection>> connections;
   List<ListDirective> directives;
   Comments empty_comments;  // inside a list with no element and no directive
-  TextRange range;
 };
+
+static_assert(sizeof(Instance) == 96, "an instance's connections lie beside its small fields");
 
 struct Instantiation {
   JoinedName module_name;

@@ -87,6 +87,9 @@ class OneOf {
     held_size_ = static_cast<std::uint32_t>(text.size());
   }
 
+  // Whether it holds or refers to a node at all: one that is made empty does not.
+  bool has_kind() const { return index_ < sizeof...(Kinds); }
+
   // Whether it is of any of these kinds.
   template <class... Ts>
   bool is() const {
@@ -339,6 +342,10 @@ class ParsedElems {
 // `for (const AnsiPort& port : parsed(ports))` passes over the elements that were kept as text.
 template <class T>
 ParsedElems<T> parsed(List<ListElem<T>> elements) {
+  return ParsedElems<T>(elements);
+}
+template <class T>
+ParsedElems<T> parsed(PackedList<ListElem<T>> elements) {
   return ParsedElems<T>(elements);
 }
 

@@ -194,6 +194,12 @@ class Cursor {
       return make(Expr{make(node), 1, range});
     }
   }
+  // A copy of an expression just made, for a caller that holds it in place; the arena takes the original back.
+  Expr held_expr(const Expr* made) {
+    const Expr copy = *made;
+    arena_.take_back(made);
+    return copy;
+  }
   // An expression from `start` to the last token consumed; it fails when the tree gets too high.
   template <class T>
   Parsed<const Expr*> expr_at(const T& node, std::uint32_t start) {

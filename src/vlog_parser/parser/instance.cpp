@@ -70,7 +70,7 @@ Parsed<Parser::ConnectionList> Parser::parse_connections(ConnectionsTo target) {
 Parsed<ListElem<Connection>> Parser::parse_ordered_connection() {
   const std::uint32_t start = here();
   ListElem<Connection> element{take_meta(), {.name = {.range = TextRange::empty_at(start)}}};
-  if (!at(Sym::Comma, Sym::RParen)) element.value.value = TRY(parse_implication());
+  if (!at(Sym::Comma, Sym::RParen)) element.value.held_value = held_expr(TRY(parse_implication()));
   element.value.range = span_from(start);
   return element;
 }
@@ -89,7 +89,7 @@ Parsed<ListElem<Connection>> Parser::parse_connection() {
     connection.comments = sparse(comments);
   } else {
     connection.name.range = TextRange::empty_at(start);
-    connection.value = TRY(parse_expr_or_type());
+    connection.held_value = held_expr(TRY(parse_expr_or_type()));
   }
   connection.range = span_from(start);
   take_trailing_into(meta);
@@ -105,11 +105,11 @@ Parsed<void> Parser::parse_connected_value(Connection& connection, ConnectionCom
   const std::uint32_t mark = comment_mark();
   const Token& open = bump();
   if (at(Sym::RParen)) {
-    connection.value = leaf_expr(EmptyExpr{take_around(mark)}, {open.start(), end_of(current())});
+    connection.held_value = held_expr(leaf_expr(EmptyExpr{take_around(mark)}, {open.start(), end_of(current())}));
   } else {
     comments.after_open = take_gap();
     const std::optional<RawText> text = capture_conditional_value(open);
-    connection.value = text ? leaf_expr(Verbatim{*text}, text->range) : TRY(parse_expr_or_type());
+    connection.held_value = held_expr(text ? leaf_expr(Verbatim{*text}, text->range) : TRY(parse_expr_or_type()));
     comments.before_close = take_around(mark);
   }
   return expect_sym(Sym::RParen);

@@ -112,18 +112,18 @@ std::vector<Binding> bindings(const BindingView& view, std::string_view old_name
     };
     for (const ast::Connection& connection : ast::parsed(site.connections)) {
       if (connection.is_wildcard()) continue;
-      const auto value = plain_identifier(connection.value);
+      const auto value = plain_identifier(connection.value());
       Bound actual;
       if (involved(connection.name.text)) {
-        if (!connection.value) {
+        if (!connection.value()) {
           actual = implicit(view, site, connection.name.text);
         } else if (value) {
-          actual = reference_at(view, connection.value->range);
+          actual = reference_at(view, connection.value()->range);
         } else {
           actual = {.kind = Bound::Kind::Expression};
         }
       } else if (value && involved(value->name)) {
-        actual = reference_at(view, connection.value->range);
+        actual = reference_at(view, connection.value()->range);
       } else {
         continue;
       }

@@ -451,9 +451,9 @@ base::Result<void> overrides_kept(scope::Scope& scope, std::span<const PositionE
     std::size_t position = 0;
     for (const auto& element : site.instantiation->params->connections) {
       const std::size_t index = position++;
-      if (element.raw() || !element.value.value || element.value.value->is<ast::EmptyExpr>()) continue;
+      if (element.raw() || !element.value.value() || element.value.value()->is<ast::EmptyExpr>()) continue;
       const ast::Connection& connection = element.value;
-      const TextRange range = connection.value->range;
+      const TextRange range = connection.value()->range;
       const std::string value = without_space(text.substr(range.start, range.end - range.start));
       if (value.empty() || written.contains(value)) continue;
       const std::string_view parameter = !connection.is_positional() ? connection.name.text
@@ -509,12 +509,12 @@ base::Result<void> connections_kept(scope::Scope& scope, std::span<const Positio
       if (connection.is_wildcard()) continue;
       std::string_view name;
       Anchor meant{Anchor::Unresolved{}};
-      if (const auto value = connection.value ? connection.value->get_if<ast::Ident>() : std::nullopt) {
-        const auto id = before->semantics.reference_id_at(connection.value->range.start);
+      if (const auto value = connection.value() ? connection.value()->get_if<ast::Ident>() : std::nullopt) {
+        const auto id = before->semantics.reference_id_at(connection.value()->range.start);
         if (!id) continue;
         name = value->name;
         meant = anchor_of(before->semantics, before->external, scope.index(), path, shifts, *id);
-      } else if (!connection.value && !connection.is_positional()) {
+      } else if (!connection.value() && !connection.is_positional()) {
         name = connection.name.text;
         const auto symbol = rename::sites::nearest(before->semantics, site.instance->range.start, name);
         if (!symbol) continue;

@@ -110,7 +110,7 @@ base::Result<void> check_rewrites(std::string_view old_text, const vlog_parser::
   for (const auto& site : rename::sites::sites(old_parse.file.items)) {
     if (std::ranges::any_of(site.connections, [](const auto& element) { return element.raw() != nullptr; })) continue;
     for (const ast::Connection& connection : ast::parsed(site.connections)) {
-      if (!connection.value && !connection.is_wildcard()) name_ends.push_back(connection.name.range.end);
+      if (!connection.value() && !connection.is_wildcard()) name_ends.push_back(connection.name.range.end);
     }
     const TextRange range = site.instance->range;
     if (!site.connections.empty() && rename::sites::has_wildcard(site.connections) && range.end >= 1 &&

@@ -175,7 +175,7 @@ void Marks::implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, c
       wildcard = true;
     } else if (!connection.is_positional()) {
       named.insert(connection.name.text);
-      if (!connection.value) use(connection.name.text);
+      if (!connection.value()) use(connection.name.text);
     }
   }
   if (!wildcard) return;
@@ -290,14 +290,14 @@ base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start
             "is driven.",
             connection.name.text, module));
       }
-      if (!connection.value) {
+      if (!connection.value()) {
         return base::fail(fmt::format(
             "`{0}` connects `{1}`'s `{2}` implicitly (`.{2}`), which names no expression for tarvex to move; write "
             "the signal out first.",
             instance.name.text, module, connection.name.text));
       }
       if (port->direction == "output" || port->direction == "inout") {
-        lvalue_targets(*connection.value, *this);
+        lvalue_targets(*connection.value(), *this);
       } else if (port->direction != "input") {
         return base::fail(fmt::format(
             "`{}` declares `{}` without a direction, so tarvex cannot tell whether the selection drives it.", module,

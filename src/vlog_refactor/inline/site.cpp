@@ -42,16 +42,16 @@ base::Result<std::vector<site::Binding>> bindings_of(std::string_view text, cons
           "expand `.*`)."));
     }
     const std::string port(connection.name.text);
-    if (!connection.value) {
+    if (!connection.value()) {
       bindings.push_back({port, site::Name{port}});
-    } else if (connection.value->is<ast::Ident>()) {
-      bindings.push_back({port, site::Name{trimmed(text, connection.value->range)}});
-    } else if (connection.value->is<ast::Number, ast::StringLit>()) {
-      bindings.push_back({port, site::Literal{trimmed(text, connection.value->range)}});
-    } else if (connection.value->is<ast::EmptyExpr>()) {
+    } else if (connection.value()->is<ast::Ident>()) {
+      bindings.push_back({port, site::Name{trimmed(text, connection.value()->range)}});
+    } else if (connection.value()->is<ast::Number, ast::StringLit>()) {
+      bindings.push_back({port, site::Literal{trimmed(text, connection.value()->range)}});
+    } else if (connection.value()->is<ast::EmptyExpr>()) {
       bindings.push_back({port, site::Unconnected{}});
     } else {
-      const std::string value = trimmed(text, connection.value->range);
+      const std::string value = trimmed(text, connection.value()->range);
       return base::fail(fmt::format(
           "`.{0}({1})` connects a port to an expression rather than to a name, and tarvex substitutes the connected "
           "name wherever the port is used; connect `.{0}({1})` to a named wire first.",
@@ -73,7 +73,7 @@ base::Result<std::vector<std::pair<std::string, std::string>>> overrides_of(std:
           "is for; convert to named connections first."));
     }
     const std::string name(connection.name.text);
-    const std::string value = connection.value ? trimmed(text, connection.value->range) : name;
+    const std::string value = connection.value() ? trimmed(text, connection.value()->range) : name;
     if (value.empty()) {
       return base::fail(fmt::format("`.{}()` overrides `{}` with nothing at all; give it a value first.", name, name));
     }

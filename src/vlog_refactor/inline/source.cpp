@@ -164,7 +164,7 @@ base::Result<std::vector<TextEdit>> read_implicit(ast::List<ast::Item> items, st
               "expand `.*` in `{0}` first (tarvex: expand `.*`).",
               module, instantiation->module_name.text));
         }
-        if (!connection.value && !connection.name.text.empty()) {
+        if (!connection.value() && !connection.name.text.empty()) {
           implicit.push_back({connection.range, std::string(connection.name.text)});
         }
       }

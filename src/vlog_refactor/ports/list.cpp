@@ -158,7 +158,8 @@ TextRange whole_line(std::string_view text, TextRange range) {
 }
 
 std::vector<TextRange> connection_spans(const ast::Instance& instance) {
-  return elem_spans(instance.connections, [](const ast::Connection& connection) { return connection.range; });
+  return elem_spans(ast::List<ast::ListElem<ast::Connection>>(instance.connections),
+                    [](const ast::Connection& connection) { return connection.range; });
 }
 
 bool has_wildcard(const ast::Instance& instance) {

@@ -222,7 +222,7 @@ std::vector<std::string> body_uses_in(std::string_view text, const vlog_semantic
         wildcard = wildcard || connection.is_wildcard();
         if (connection.name.text == port) {
           named = true;
-          shorthand = shorthand || connection.value == nullptr;
+          shorthand = shorthand || connection.value() == nullptr;
         }
       }
       const bool uses = shorthand || (wildcard && !named && may_bind(instantiation.module_name.text));

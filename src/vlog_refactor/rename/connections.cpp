@@ -235,7 +235,7 @@ class Walk {
       return base::fail(std::move(*refusal));
     }
     if (const auto* connection = sites::named(site.connections, old_name())) {
-      if (!connection->value && occurrence_edit_at(file, connection->name.range)) {
+      if (!connection->value() && occurrence_edit_at(file, connection->name.range)) {
         if (site.bind && !site.bind_is_plain()) return base::fail(hierarchical_bind(description, old_name()));
         push(file, {layout::shorthand_tail(connection->name.range.end, new_name(), old_name())});
         result_.notes.push_back(
@@ -282,7 +282,7 @@ class Walk {
       return base::fail(std::move(*refusal));
     }
     if (site.connections.empty()) return {};
-    if (const auto* connection = sites::named(site.connections, old_name()); connection && !connection->value) {
+    if (const auto* connection = sites::named(site.connections, old_name()); connection && !connection->value()) {
       if (!may_rewrite) return base::fail(cannot_rewrite(description, old_name(), fmt::format(".{}", old_name())));
       push(file, {layout::shorthand_tail(connection->name.range.end, old_name(), new_name())});
       result_.notes.push_back(fmt::format("{0} connected `{1}` by the shorthand `.{1}`; wrote `{2}`.", description,

@@ -126,7 +126,7 @@ void Binder::connections(ast::List<ast::ListElem<ast::Connection>> list) {
     if (const ast::RawText* const raw = element.raw()) {
       note_words(*raw);
     } else {
-      optional_expr(connection.value);
+      optional_expr(connection.value());
     }
   }
 }

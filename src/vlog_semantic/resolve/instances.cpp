@@ -32,14 +32,14 @@ void Resolver::resolve(const ast::Instantiation& node) {
 void Resolver::connections(ast::List<ast::ListElem<ast::Connection>> list, const Formals& formals) {
   for (const ast::Connection& connection : parsed(list)) {
     const Meaning named = formal(connection.name, formals);
-    if (!connection.value) continue;
+    if (!connection.value()) continue;
 
-    if (formals.kind == Formals::Kind::Ports) note_net_position(*connection.value);
-    if (formals.kind == Formals::Kind::Parameters && connection.value->is<ast::Ident, ast::Specialize>()) {
-      type_or_value(*connection.value);
+    if (formals.kind == Formals::Kind::Ports) note_net_position(*connection.value());
+    if (formals.kind == Formals::Kind::Parameters && connection.value()->is<ast::Ident, ast::Specialize>()) {
+      type_or_value(*connection.value());
       continue;
     }
-    value(*connection.value, [&] {
+    value(*connection.value(), [&] {
       if (!named.resolution || named.resolution->candidates.empty()) return named.site;
       return Site::outside(storage_.spellings.only(formals.owner.name.text, named.name.text));
     });
