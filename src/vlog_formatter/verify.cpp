@@ -39,10 +39,8 @@ struct Item {
 // The lexer gives a keyword or a symbol its id from its exact spelling, so equal ids are equal texts, and only the
 // other tokens need their texts compared.
 bool spelled_alike(const TokenList& a_tokens, const Token& a, const TokenList& b_tokens, const Token& b) {
-  if (a.kind() != b.kind()) return false;
-  if (a.kind() == TokenKind::Keyword) return a.kw() == b.kw();
-  if (a.kind() == TokenKind::Symbol) return a.sym() == b.sym();
-  return base::same_text(a_tokens.text(a), b_tokens.text(b));
+  if (a.is(TokenKind::Keyword) || a.is(TokenKind::Symbol)) return a.same_id(b);
+  return a.kind() == b.kind() && base::same_text(a_tokens.text(a), b_tokens.text(b));
 }
 
 // Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.

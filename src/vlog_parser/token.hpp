@@ -78,6 +78,8 @@ class Token {
   bool has_comments() const { return commented_; }
 
   bool is(TokenKind other) const { return kind() == other; }
+  // The same kind and code: for a keyword or a symbol, the same spelling.
+  bool same_id(const Token& other) const { return tag_ == other.tag_; }
   // One comparison of the kind and the code together, for a word or symbol named in the code.
   bool is(Kw keyword) const {
     return keyword == Kw::None ? kind() != TokenKind::Keyword

@@ -4,15 +4,25 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "vlog_parser/lexer.hpp"
 
 namespace vlog_parser::parser {
 
-// Whether the token is any of these keywords, symbols or kinds.
+// Whether the token is any of these keywords, symbols or kinds. A list of symbols or of keywords reads the token's id
+// once.
 template <class... Ids>
 bool is_any(const Token& token, Ids... ids) {
-  return (token.is(ids) || ...);
+  if constexpr ((std::is_same_v<Ids, Sym> && ...)) {
+    const Sym symbol = token.sym();
+    return ((symbol == ids) || ...);
+  } else if constexpr ((std::is_same_v<Ids, Kw> && ...)) {
+    const Kw keyword = token.kw();
+    return ((keyword == ids) || ...);
+  } else {
+    return (token.is(ids) || ...);
+  }
 }
 
 // An identifier with this text: a word that has a meaning only in one place.
