@@ -249,13 +249,19 @@ class Lexer {
   [[gnu::always_inline]] Token& add_token_at(std::size_t start, TokenKind kind, std::size_t end, Kw keyword = Kw::None,
                                              Sym symbol = Sym::None) {
     const bool commented = !gap_.empty() && attach_gap(start);
-    auto size = static_cast<std::uint32_t>(end - start);
-    if (size >= Token::LongSize) [[unlikely]] {
-      long_tokens_.push_back({.start = static_cast<std::uint32_t>(start), .size = size});
-      size = Token::LongSize;
-    }
+    const auto size = static_cast<std::uint32_t>(end - start);
     const std::uint8_t code = std::to_underlying(keyword) | std::to_underlying(symbol);
+    if (size >= Token::LongSize) [[unlikely]] {
+      return add_long_token(kind, static_cast<std::uint32_t>(start), size, code, commented);
+    }
     return tokens_.push_back(Token(kind, static_cast<std::uint32_t>(start), size, code, after_blank_line(), commented));
+  }
+
+  // A long token apart, so that the short ones' path knows their size fits.
+  [[gnu::cold, gnu::noinline]] Token& add_long_token(TokenKind kind, std::uint32_t start, std::uint32_t size,
+                                                     std::uint8_t code, bool commented) {
+    long_tokens_.push_back({.start = start, .size = size});
+    return tokens_.push_back(Token(kind, start, size, code, after_blank_line(), commented));
   }
 
   // Gives the last token its trailing comment, and records the leading comments of the next one, which starts at
