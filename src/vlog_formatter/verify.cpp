@@ -37,12 +37,16 @@ struct Item {
 };
 
 // The lexer gives a keyword or a symbol its id from its exact spelling, so equal ids are equal texts, and only the
-// other tokens need their texts compared.
+// other tokens need their texts compared. Where the first is a short slice of its source and the other no side text,
+// their words tell whether kinds and sizes match, and a long other differs in size.
 bool spelled_alike(const TokenList& a_tokens, const Token& a, const TokenList& b_tokens, const Token& b) {
-  if (a.kind() != b.kind()) return false;
-  if (a.kind() == TokenKind::Keyword) return a.kw() == b.kw();
-  if (a.kind() == TokenKind::Symbol) return a.sym() == b.sym();
-  return base::same_text(a_tokens.text(a), b_tokens.text(b));
+  if (a.is(TokenKind::Keyword) || a.is(TokenKind::Symbol)) return a.same_id(b);
+  if (a.side_text() || b.side_text() || a.is_long()) [[unlikely]] {
+    return a.kind() == b.kind() && base::same_text(a_tokens.text(a), b_tokens.text(b));
+  }
+  const std::uint32_t size = a.short_size();
+  return a.same_kind_and_size(b) &&
+         base::same_text({a_tokens.text().data() + a.start(), size}, {b_tokens.text().data() + b.start(), size});
 }
 
 // Tokens and comments as one sequence, so that a comment which moves past a token is a difference too.

@@ -65,10 +65,11 @@ struct TokenList {
   }
   // The size, end and range of a token of this list.
   [[gnu::always_inline]] std::uint32_t size_of(const Token& token) const {
-    if (token.is_long()) [[unlikely]] {
+    const std::uint32_t size = token.short_size();
+    if (size == Token::LongSize) [[unlikely]] {
       return long_size(token);
     }
-    return token.short_size();
+    return size;
   }
   std::uint32_t end_of(const Token& token) const { return token.start() + size_of(token); }
   TextRange range_of(const Token& token) const { return {token.start(), end_of(token)}; }
@@ -94,7 +95,8 @@ struct TokenList {
 
  private:
   std::string_view side_text(const Token& token) const;
-  std::uint32_t long_size(const Token& token) const;
+  // Out of the way of the short tokens' path, which stays a leaf.
+  [[gnu::cold, gnu::noinline]] std::uint32_t long_size(const Token& token) const;
   const TokenComments& comments_of(const Token& token) const;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -56,36 +57,37 @@ class Token {
   Token() = default;
   Token(TokenKind kind, std::uint32_t start, std::uint32_t size, std::uint8_t code, bool blank_before, bool commented)
       : start_(start),
-        size_(size < LongSize ? size : LongSize),
-        blank_before_(blank_before),
-        side_text_(false),
-        commented_(commented),
-        tag_(tag(kind, code)) {}
+        word_(tag(kind, code) | (blank_before ? BlankBefore : 0U) | (commented ? Commented : 0U) |
+              std::min(size, LongSize) << SizeShift) {}
 
   std::uint32_t start() const { return start_; }
-  bool is_long() const { return size_ == LongSize; }
+  bool is_long() const { return word_ >= LongSize << SizeShift; }
   // Its size, when it is not long.
-  std::uint32_t short_size() const { return size_; }
+  std::uint32_t short_size() const { return word_ >> SizeShift; }
 
-  TokenKind kind() const { return static_cast<TokenKind>(tag_ & 0xFF); }
+  TokenKind kind() const { return static_cast<TokenKind>(word_ & 0xFF); }
   Kw kw() const { return kind() == TokenKind::Keyword ? static_cast<Kw>(code()) : Kw::None; }
   Sym sym() const { return kind() == TokenKind::Symbol ? static_cast<Sym>(code()) : Sym::None; }
   // A blank line stands directly before it, after any comment.
-  bool blank_before() const { return blank_before_; }
+  bool blank_before() const { return (word_ & BlankBefore) != 0; }
   // Its text is no slice of the source but one of `TokenList::side_texts`.
-  bool side_text() const { return side_text_; }
+  bool side_text() const { return (word_ & SideText) != 0; }
   // It has a record in `TokenList::comments`.
-  bool has_comments() const { return commented_; }
+  bool has_comments() const { return (word_ & Commented) != 0; }
 
   bool is(TokenKind other) const { return kind() == other; }
+  // The same kind and code: for a keyword or a symbol, the same spelling.
+  bool same_id(const Token& other) const { return id() == other.id(); }
+  // The same kind and the same size, or both long: one comparison of the words without their flags and codes.
+  bool same_kind_and_size(const Token& other) const { return ((word_ ^ other.word_) & KindAndSize) == 0; }
   // One comparison of the kind and the code together, for a word or symbol named in the code.
   bool is(Kw keyword) const {
     return keyword == Kw::None ? kind() != TokenKind::Keyword
-                               : tag_ == tag(TokenKind::Keyword, std::to_underlying(keyword));
+                               : id() == tag(TokenKind::Keyword, std::to_underlying(keyword));
   }
   bool is(Sym symbol) const {
     return symbol == Sym::None ? kind() != TokenKind::Symbol
-                               : tag_ == tag(TokenKind::Symbol, std::to_underlying(symbol));
+                               : id() == tag(TokenKind::Symbol, std::to_underlying(symbol));
   }
   // A macro use: an `Ident` that starts with a backtick.
   bool is_macro() const { return kind() == TokenKind::Ident && (code() & MacroMark) != 0; }
@@ -95,27 +97,32 @@ class Token {
   }
 
   // What the lexer learns after it has made the token.
-  void set_side_text() { side_text_ = true; }
-  void set_commented() { commented_ = true; }
-  void set_macro(bool with_args) { tag_ = tag(TokenKind::Ident, MacroMark | (with_args ? MacroArgsMark : 0)); }
-  void set_region_step(RegionStep step) { tag_ = tag(TokenKind::Directive, std::to_underlying(step)); }
+  void set_side_text() { word_ |= SideText; }
+  void set_commented() { word_ |= Commented; }
+  void set_macro(bool with_args) { set_id(tag(TokenKind::Ident, MacroMark | (with_args ? MacroArgsMark : 0))); }
+  void set_region_step(RegionStep step) { set_id(tag(TokenKind::Directive, std::to_underlying(step))); }
 
  private:
   static constexpr std::uint8_t MacroMark = 1;
   static constexpr std::uint8_t MacroArgsMark = 2;
+  // The second word: the kind in its low byte, the code byte above it, three flags, and the size in the top 13 bits,
+  // so that a new token's word is made whole and its size is one shift away.
+  static constexpr std::uint32_t BlankBefore = 1U << 16;
+  static constexpr std::uint32_t SideText = 1U << 17;
+  static constexpr std::uint32_t Commented = 1U << 18;
+  static constexpr int SizeShift = 19;
+  static constexpr std::uint32_t KindAndSize = 0xFFU | LongSize << SizeShift;
 
-  static constexpr std::uint16_t tag(TokenKind kind, std::uint8_t code) {
-    return static_cast<std::uint16_t>(std::to_underlying(kind) | code << 8);
+  static constexpr std::uint32_t tag(TokenKind kind, std::uint8_t code) {
+    return std::to_underlying(kind) | static_cast<std::uint32_t>(code) << 8;
   }
-  std::uint8_t code() const { return static_cast<std::uint8_t>(tag_ >> 8); }
+  // The kind and the code together.
+  std::uint32_t id() const { return word_ & 0xFFFFU; }
+  void set_id(std::uint32_t id) { word_ = (word_ & ~0xFFFFU) | id; }
+  std::uint8_t code() const { return static_cast<std::uint8_t>(word_ >> 8); }
 
   std::uint32_t start_ = 0;
-  // With every bit of the half word named, a new token's size and flags are written whole.
-  std::uint16_t size_ : 13 = 0;
-  std::uint16_t blank_before_ : 1 = 0;
-  std::uint16_t side_text_ : 1 = 0;
-  std::uint16_t commented_ : 1 = 0;
-  std::uint16_t tag_ = tag(TokenKind::Eof, 0);  // the kind, and the code byte above it
+  std::uint32_t word_ = tag(TokenKind::Eof, 0);
 };
 
 static_assert(sizeof(Token) == 8);

@@ -75,6 +75,21 @@ TEST(Equivalence, SeesAnyChangedByteOfAName) {
   }
 }
 
+// Strings either side of the size past which a token's size is kept in its list: a change in the last byte, or a byte
+// more, is a difference, whether one, both or neither of the two is long.
+TEST(Equivalence, SeesTheLastByteOfALongToken) {
+  constexpr std::size_t Long = vlog_parser::Token::LongSize;
+  for (const std::size_t size : {Long - 2, Long - 1, Long, Long + 1}) {
+    const std::string text = '"' + std::string(size - 3, 'a') + "b\"";
+    std::string changed = text;
+    changed[size - 2] = 'c';
+    const std::string longer = '"' + std::string(size - 2, 'a') + "b\"";
+    EXPECT_EQ(message(verify_equivalence("x " + text + " y", "x " + text + " y")), "ok") << size;
+    EXPECT_THAT(message(verify_equivalence("x " + text + " y", "x " + changed + " y")), HasSubstr("at 1:3")) << size;
+    EXPECT_THAT(message(verify_equivalence("x " + text + " y", "x " + longer + " y")), HasSubstr("at 1:3")) << size;
+  }
+}
+
 TEST(Convergence, NamesTheFirstChangedLine) {
   EXPECT_EQ(message(verify_convergence("a\nb\t\"\\\r\n", "a\nc\n")),
             R"(formatting is not idempotent; line 2 changed from "b\t\"\\\r" to "c")");

@@ -130,7 +130,7 @@ class Lexer {
   }
 
   // Makes the word token that starts at `start`, and returns its end.
-  std::size_t add_word(std::size_t start) {
+  [[gnu::always_inline]] std::size_t add_word(std::size_t start) {
     const std::size_t end = word_end(start);
     const Kw keyword = keywords::find({bytes_ + start, end - start});
     add_token_at(start, keyword == Kw::None ? TokenKind::Ident : TokenKind::Keyword, end, keyword);
@@ -145,7 +145,7 @@ class Lexer {
   }
 
   // Makes the longest symbol token that starts at `start`, and returns its end.
-  std::size_t add_symbol(std::size_t start) {
+  [[gnu::always_inline]] std::size_t add_symbol(std::size_t start) {
     Sym symbol = longer(Sym::None, bytes_[start]);
     std::size_t end = start + 1;
     while (longer(symbol, bytes_[end]) != Sym::None) symbol = longer(symbol, bytes_[end++]);
@@ -250,11 +250,18 @@ class Lexer {
                                              Sym symbol = Sym::None) {
     const bool commented = !gap_.empty() && attach_gap(start);
     const auto size = static_cast<std::uint32_t>(end - start);
-    if (size >= Token::LongSize) [[unlikely]] {
-      long_tokens_.push_back({.start = static_cast<std::uint32_t>(start), .size = size});
-    }
     const std::uint8_t code = std::to_underlying(keyword) | std::to_underlying(symbol);
+    if (size >= Token::LongSize) [[unlikely]] {
+      return add_long_token(kind, static_cast<std::uint32_t>(start), size, code, commented);
+    }
     return tokens_.push_back(Token(kind, static_cast<std::uint32_t>(start), size, code, after_blank_line(), commented));
+  }
+
+  // A long token apart, so that the short ones' path knows their size fits.
+  [[gnu::cold, gnu::noinline]] Token& add_long_token(TokenKind kind, std::uint32_t start, std::uint32_t size,
+                                                     std::uint8_t code, bool commented) {
+    long_tokens_.push_back({.start = start, .size = size});
+    return tokens_.push_back(Token(kind, start, size, code, after_blank_line(), commented));
   }
 
   // Gives the last token its trailing comment, and records the leading comments of the next one, which starts at

@@ -51,6 +51,8 @@ Comments Cursor::finish_gathering() {
   return all;
 }
 
+Comments Cursor::take_since_consumed() { return take_since(consumed_end()); }
+
 Comments Cursor::take_since(std::uint32_t offset) {
   gather(place_.trailing, before_offset(place_.trailing, offset));
   gather(place_.leading, before_offset(place_.leading, offset));

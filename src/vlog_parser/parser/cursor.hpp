@@ -211,7 +211,7 @@ class Cursor {
   // Everything pending, and the comments before the current token.
   Comments take_dangling() { return has_comments() ? take_since(0) : Comments{}; }
   // The comments between the previous token and the current one.
-  Comments take_gap() { return has_comments() ? take_since(consumed_end()) : Comments{}; }
+  Comments take_gap() { return has_comments() ? take_since_consumed() : Comments{}; }
   Comments gap_before(Sym symbol) { return at(symbol) ? take_gap() : Comments{}; }
   Comments gap_before(Kw keyword) { return at(keyword) ? take_gap() : Comments{}; }
 
@@ -345,6 +345,8 @@ class Cursor {
   Comments take_leading_here();
   Comments finish_gathering();
   Comments take_since(std::uint32_t offset);
+  // The same from the end of the last token consumed, out of line so that a gap without comments costs no frame.
+  Comments take_since_consumed();
   Comments take_above(std::uint32_t mark);
   const Comment* merge_trailing();
   void take_attribute_run(Meta& meta);

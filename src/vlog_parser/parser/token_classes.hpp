@@ -4,15 +4,27 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "vlog_parser/lexer.hpp"
 
 namespace vlog_parser::parser {
 
-// Whether the token is any of these keywords, symbols or kinds.
+// Whether the token is any of these keywords, symbols or kinds. A list of symbols or of keywords reads the token's kind
+// once, and then only its code: a token of another kind is only `Sym::None` or `Kw::None`.
 template <class... Ids>
 bool is_any(const Token& token, Ids... ids) {
-  return (token.is(ids) || ...);
+  if constexpr (sizeof...(Ids) > 1 && (std::is_same_v<Ids, Sym> && ...)) {
+    if (!token.is(TokenKind::Symbol)) return ((ids == Sym::None) || ...);
+    const Sym symbol = token.sym();
+    return ((symbol == ids) || ...);
+  } else if constexpr (sizeof...(Ids) > 1 && (std::is_same_v<Ids, Kw> && ...)) {
+    if (!token.is(TokenKind::Keyword)) return ((ids == Kw::None) || ...);
+    const Kw keyword = token.kw();
+    return ((keyword == ids) || ...);
+  } else {
+    return (token.is(ids) || ...);
+  }
 }
 
 // An identifier with this text: a word that has a meaning only in one place.
