@@ -435,12 +435,10 @@ TEST(Update, TablesInSharesReadAsOneWholeOnAnyThreads) {
   }
 }
 
-// A pool fills the tables side by side, the members and the owners of members each in shares of their keys,
-// resolves the files side by side and writes the pieces of their resolution side by side: on any number of threads
-// it must make what one thread makes.
-TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
+// The project of many owners, and for each seed one of ten random files.
+std::vector<std::vector<FileFacts>> owners_and_random_projects(std::initializer_list<unsigned> seeds) {
   std::vector<std::vector<FileFacts>> projects{many_owners()};
-  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+  for (const unsigned seed : seeds) {
     Sources sources(seed);
     std::map<std::string, FileFacts> files;
     for (int file = 0; file < 10; ++file) {
@@ -450,6 +448,14 @@ TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
     projects.emplace_back();
     for (auto& [path, facts] : files) projects.back().push_back(std::move(facts));
   }
+  return projects;
+}
+
+// A pool fills the tables side by side, the members and the owners of members each in shares of their keys,
+// resolves the files side by side and writes the pieces of their resolution side by side: on any number of threads
+// it must make what one thread makes.
+TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
+  const std::vector<std::vector<FileFacts>> projects = owners_and_random_projects({1u, 2u, 3u, 4u, 5u});
   for (std::size_t project = 0; project < projects.size(); ++project) {
     const WorkspaceIndex alone(projects[project]);
     ASSERT_TRUE(alone.resolution());
@@ -467,17 +473,7 @@ TEST(Update, AnIndexBuiltOnAPoolIsTheIndexBuiltAlone) {
 // reads are those the absorb leaves, so resolving writes none of them; the index is the one built alone. Both ways
 // of absorbing: files joining an empty index in place, and a rebuild that drops a removed file.
 TEST(Update, TheTablesReaderOfAnAbsorbSeesTheTablesItLeaves) {
-  std::vector<std::vector<FileFacts>> projects{many_owners()};
-  for (const unsigned seed : {6u, 7u, 8u}) {
-    Sources sources(seed);
-    std::map<std::string, FileFacts> files;
-    for (int file = 0; file < 10; ++file) {
-      const std::string path = sources.path();
-      files.insert_or_assign(path, facts_of(path, sources.text()));
-    }
-    projects.emplace_back();
-    for (auto& [path, facts] : files) projects.back().push_back(std::move(facts));
-  }
+  const std::vector<std::vector<FileFacts>> projects = owners_and_random_projects({6u, 7u, 8u});
   const std::string gone = "rtl/gone.sv";
   for (std::size_t project = 0; project < projects.size(); ++project) {
     const WorkspaceIndex alone(projects[project]);
