@@ -119,9 +119,7 @@ void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
 
 const index_cache::Entry* IndexCache::entry_for(const Path& path, std::uint64_t content_hash) {
   const Timer timer;
-  const std::optional<Map::iterator>& hinted = after_found_.at;
-  const auto found = hinted && *hinted != map_.end() && (*hinted)->first == path ? *hinted : map_.find(path);
-  if (found != map_.end()) after_found_.at = std::next(found);
+  const auto found = after_found_.find(map_, path);
   const bool current = found != map_.end() && found->second.hash == content_hash;
   statistics_.lookup_ns += timer.elapsed_ns();
   return current ? &found->second : nullptr;
@@ -275,7 +273,7 @@ void IndexCache::rewrite() {
   if (!os::create_directories(*dir_)) return;
   ignore_everything_in(*dir_);
   const std::size_t held = map_.size();
-  after_found_.at.reset();
+  after_found_.forget();
   std::erase_if(map_, [](const auto& entry) { return !exists(entry.first); });
   stamp_.reset();
   const bool written_already = mirrors_map_ && map_.size() == held && size_of(file_path()) == mirrored_size_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/in_order.hpp"
 #include "base/os/append.hpp"
 #include "base/path.hpp"
 #include "base/pool.hpp"
@@ -147,18 +148,6 @@ class IndexCache {
 
  private:
   using Map = std::map<base::Path, index_cache::Entry>;
-  // The entry after the one a lookup found last. A move of the cache forgets it on both sides, as its iterator
-  // belongs to the map that moved.
-  struct AfterFound {
-    AfterFound() = default;
-    AfterFound(AfterFound&& other) noexcept { other.at.reset(); }
-    AfterFound& operator=(AfterFound&& other) noexcept {
-      at.reset();
-      other.at.reset();
-      return *this;
-    }
-    std::optional<Map::iterator> at;
-  };
 
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
@@ -176,8 +165,9 @@ class IndexCache {
   index_cache::LoadCounters counters_;
   // Ordered by path, so that nothing written depends on hash order.
   Map map_;
-  // A scan looks its files up mostly in path order, as the map holds them, so a lookup tries this entry first.
-  AfterFound after_found_;
+  // A scan looks its files up mostly in path order, as the map holds them, so a lookup tries the entry after the one
+  // it found last first. A move of the cache forgets that entry on both sides, as it belongs to the map that moved.
+  base::InOrder<Map> after_found_;
   index_cache::Statistics statistics_;
   bool header_ok_ = false;
   // The file holds the header and then the map's lines in path order, as a compaction writes it, and it has the

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/hash.hpp"
+#include "base/in_order.hpp"
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
@@ -186,26 +187,6 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
   return ahead;
 }
 
-// Finds the entries of a map for paths that mostly come in its order, such as records in index order: each search
-// first looks at the entry after the one found last.
-template <typename Map>
-class InOrder {
-  using Iterator = decltype(std::declval<Map&>().begin());
-
- public:
-  explicit InOrder(Map& map) : map_(map), next_(map.begin()) {}
-
-  Iterator find(const base::Path& path) {
-    const Iterator found = next_ != map_.end() && next_->first == path ? next_ : map_.find(path);
-    if (found != map_.end()) next_ = std::next(found);
-    return found;
-  }
-
- private:
-  Map& map_;
-  Iterator next_;
-};
-
 // Keeps the pool busy with the files after the current one: the next few of the work list that a step would read
 // from disk are handed over, unless they are already. A file whose buffer the scan takes meanwhile, or that moves
 // back in the list, keeps what was handed over until its step, which uses it only when it reads the disk. Each step
@@ -232,8 +213,8 @@ void read_ahead(Workspace& workspace, Scan& scan) {
   std::vector<Handed> handed;
   // Past the open files the list is in path order, as the cache and the sizes are: each search starts with the entry
   // after the one the last found, and a file after every one in hand is not in hand.
-  InOrder entries(workspace.cache.entries());
-  InOrder sizes(scan.sizes);
+  base::InOrder<const std::map<base::Path, tarvex_project::index_cache::Entry>> entries;
+  base::InOrder<decltype(scan.sizes)> sizes;
   const auto in_hand = [&](const base::Path& path) {
     return !scan.ahead.empty() && !(std::prev(scan.ahead.end())->first < path) && scan.ahead.contains(path);
   };
@@ -243,10 +224,10 @@ void read_ahead(Workspace& workspace, Scan& scan) {
     scan.ahead_at.push_back(scan.ahead_end);
     if (in_hand(path)) continue;
     Handed file{.path = &path, .size = 0, .cached_hash = std::nullopt};
-    if (const auto entry = entries.find(path); entry != workspace.cache.entries().end()) {
+    if (const auto entry = entries.find(workspace.cache.entries(), path); entry != workspace.cache.entries().end()) {
       file.cached_hash = entry->second.hash;
     }
-    if (const auto size = sizes.find(path); size != scan.sizes.end()) file.size = size->second;
+    if (const auto size = sizes.find(scan.sizes, path); size != scan.sizes.end()) file.size = size->second;
     handed.push_back(file);
   }
   // The larger files first: the steps take the results in work-list order, and a large file begun last would hold
@@ -393,9 +374,9 @@ std::vector<std::pair<base::Path, Candidates::Words>> words_of(const Scan& scan,
 std::optional<std::vector<std::uint64_t>> checksums_of(const Scan& scan, std::span<const FileFacts* const> records) {
   std::vector<std::uint64_t> checksums;
   checksums.reserve(records.size());
-  InOrder in_order(scan.record_checksums);
+  base::InOrder<const decltype(scan.record_checksums)> in_order;
   for (const FileFacts* facts : records) {
-    const auto found = in_order.find(facts->path);
+    const auto found = in_order.find(scan.record_checksums, facts->path);
     if (found == scan.record_checksums.end()) return std::nullopt;
     checksums.push_back(found->second);
   }
@@ -429,9 +410,9 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
     using vlog_semantic::workspace::HeldFacts;
     std::vector<std::shared_ptr<const HeldFacts>> digests;
     digests.reserve(records.size());
-    InOrder undecoded(scan.undecoded);
+    base::InOrder<decltype(scan.undecoded)> undecoded;
     for (const FileFacts& facts : records) {
-      const auto record = undecoded.find(facts.path);
+      const auto record = undecoded.find(scan.undecoded, facts.path);
       digests.push_back(record == scan.undecoded.end()
                             ? HeldFacts::of(facts)
                             : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
@@ -832,9 +813,9 @@ std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found) {
   std::vector<std::pair<base::Path, std::vector<includes::Include>>> pairs;
   pairs.reserve(paths.size());
-  InOrder in_order(found);
+  base::InOrder<decltype(found)> in_order;
   for (const base::Path& path : paths) {
-    const auto entry = in_order.find(path);
+    const auto entry = in_order.find(found, path);
     pairs.emplace_back(path, entry == found.end() ? std::vector<includes::Include>() : std::move(entry->second));
   }
   return pairs;
