@@ -85,8 +85,7 @@ void wait_for_configuration(Server& server) {
   }
 }
 
-void wait_for_first_open(Server& server) {
-  const Clock::time_point deadline = Clock::now() + FirstOpenWait;
+void wait_for_first_open(Server& server, Clock::time_point deadline) {
   while (server.workspace.documents().empty() && Clock::now() <= deadline) {
     base::Result<Message, protocol::RecvTimeoutError> first = server.queue.recv_until(deadline);
     if (!first) break;
@@ -110,11 +109,13 @@ void start_up(Server& server) {
     // The answer has chosen the index cache the first scan opens and the excludes of its walk, so both are read
     // while the start waits; the scan takes the cache only if it opens that file and the file is still as it was
     // read, and the walk only if nothing came meanwhile and it walks the same directories with the same excludes.
+    // The wait for a first open counts from before both are handed over: starting them is part of it.
     const bool waits_for_open =
         !server.schedule.stopping && server.settings.scope_is_workspace && !server.workspace.roots.empty();
+    const Clock::time_point open_deadline = Clock::now() + FirstOpenWait;
     if (waits_for_open) server.workspace.walk_ahead();
     if (!server.schedule.stopping) server.workspace.read_store_ahead();
-    if (waits_for_open) wait_for_first_open(server);
+    if (waits_for_open) wait_for_first_open(server, open_deadline);
     server.schedule.staging = false;
     server.schedule.rescan_wanted = false;
     if (!server.schedule.stopping) replay_set_aside(server);

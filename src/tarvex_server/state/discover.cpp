@@ -44,7 +44,7 @@ Deduplicated dedup_by_identity(std::vector<Found> found) {
   return result;
 }
 
-std::vector<Found> sibling_files(const std::vector<base::Path>& directories) {
+Deduplicated sibling_files(const std::vector<base::Path>& directories) {
   std::vector<Found> found;
   for (const base::Path& directory : directories) {
     const auto listing = base::os::list_directory(directory);
@@ -58,7 +58,7 @@ std::vector<Found> sibling_files(const std::vector<base::Path>& directories) {
     }
   }
   sort_found(found);
-  return dedup_by_identity(std::move(found)).files;
+  return dedup_by_identity(std::move(found));
 }
 
 bool oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries) {
@@ -110,7 +110,7 @@ Walking::Outcome Walking::finish() && {
   for (discover::Found& entry : found_) {
     if (!entry.canonical) entry.canonical = canonical.identity(entry.path);
   }
-  return {.files = discover::dedup_by_identity(std::move(found_)).files,
+  return {.found = discover::dedup_by_identity(std::move(found_)),
           .problems = std::move(problems_),
           .tracker = std::move(tracker_),
           .max_size = max_size_};

@@ -36,7 +36,7 @@ struct Deduplicated {
 Deduplicated dedup_by_identity(std::vector<Found> found);
 
 // The sources directly inside the directories: no exclude patterns, no ignore files, no warnings.
-std::vector<Found> sibling_files(const std::vector<base::Path>& directories);
+Deduplicated sibling_files(const std::vector<base::Path>& directories);
 
 // Whether the file is larger than the cap; 0 means no cap. A size that cannot be learned is no excess.
 bool oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries);
@@ -54,7 +54,7 @@ class Walking {
   };
 
   struct Outcome {
-    std::vector<discover::Found> files;  // sorted, without aliases
+    discover::Deduplicated found;  // sorted, without aliases
     std::vector<std::string> problems;
     tarvex_core::DirectoryTracker tracker;
     std::uint64_t max_size = 0;

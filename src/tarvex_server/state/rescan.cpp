@@ -179,16 +179,15 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
     if (auto canonical = base::os::canonical(*document.path)) open_identities.insert(*std::move(canonical));
   }
 
-  std::vector<discover::Found> found;
+  discover::Deduplicated unique;
   if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
     const auto listing = scan.trace.now();
-    found = discover::sibling_files(dirs);
+    unique = discover::sibling_files(dirs);
     scan.trace.add(&ScanTrace::walk, listing);
     scan.trace.walk_dirs += dirs.size();
   } else {
-    found = walked_files(workspace, dirs, scan.problems, &scan.trace);
+    unique = walked_files(workspace, dirs, scan.problems, &scan.trace);
   }
-  discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
 
   std::set<base::Path> to_drop;
   std::vector<base::Path> accepted;

@@ -30,7 +30,8 @@ using discover::Found;
 bool is_eligible(const Document& document) { return document.path && !document.large; }
 
 // The file set without a filelist.
-std::vector<Found> default_files(const Workspace& workspace, std::vector<std::string>& problems, ScanTrace* trace) {
+discover::Deduplicated default_files(const Workspace& workspace, std::vector<std::string>& problems,
+                                     ScanTrace* trace) {
   if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
     return walked_files(workspace, workspace.roots, problems, trace);
   }
@@ -40,7 +41,7 @@ std::vector<Found> default_files(const Workspace& workspace, std::vector<std::st
     return walked_files(workspace, directories, problems, trace);
   }
   const auto from = trace ? trace->now() : std::nullopt;
-  std::vector<Found> siblings = discover::sibling_files(directories);
+  discover::Deduplicated siblings = discover::sibling_files(directories);
   if (trace) {
     trace->add(&ScanTrace::walk, from);
     trace->walk_dirs += directories.size();
@@ -90,7 +91,8 @@ Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::opt
 
   Scan scan;
   scan.scope = work_list;
-  std::ranges::sort(scan.scope);
+  // Without open files the work list is in path order already.
+  if (!std::ranges::is_sorted(scan.scope)) std::ranges::sort(scan.scope);
   scan.work_list = std::move(work_list);
   scan.near = near;
   scan.texts = std::move(sources.texts);
@@ -121,7 +123,7 @@ struct Notes {
 void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watcher watcher,
                ScanTrace::Clock::time_point from) {
   Notes notes{watcher};
-  Sources sources = overlay_buffers(workspace, std::move(outcome.files), {}, std::move(outcome.problems),
+  Sources sources = overlay_buffers(workspace, std::move(outcome.found), {}, std::move(outcome.problems),
                                     outcome.max_size, std::ref(notes), false, &scan.trace);
   scan.trace.add(&ScanTrace::discovery, from);
   scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
@@ -677,16 +679,16 @@ std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanT
   }
   const auto sorting = trace.now();
   discover::sort_found(found);
-  found = discover::dedup_by_identity(std::move(found)).files;
+  discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
   trace.add(&ScanTrace::sort, sorting);
-  if (found.size() > EarlyStartLimit) return std::nullopt;
+  if (unique.files.size() > EarlyStartLimit) return std::nullopt;
 
   PendingDiscovery pending{.roots = workspace.roots, .tracker = std::move(tracker)};
-  for (const Found& file : found) pending.listed.insert(file.path);
+  for (const Found& file : unique.files) pending.listed.insert(file.path);
   for (const auto& [uri, document] : workspace.documents()) {
     if (is_eligible(document)) pending.listed.insert(*document.path);
   }
-  Sources sources = overlay_buffers(workspace, std::move(found), {}, std::move(problems),
+  Sources sources = overlay_buffers(workspace, std::move(unique), {}, std::move(problems),
                                     workspace.settings.max_file_size, notes, false, &trace);
   pending.listed.insert(sources.files.begin(), sources.files.end());
   for (const base::Path& path : pending.listed) {
@@ -731,7 +733,7 @@ bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::s
   const std::uint64_t cap = workspace.settings.max_file_size;
   std::vector<base::Path> fresh;
   const auto capping = scan.trace.now();
-  for (Found& file : outcome.files) {
+  for (Found& file : outcome.found.files) {
     const std::optional<base::Path> canonical = file.canonical ? file.canonical : base::os::canonical(file.path);
     if (canonical) {
       if (const auto listed = pending.identities.find(*canonical); listed != pending.identities.end()) {
@@ -784,8 +786,8 @@ bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::s
   return true;
 }
 
-std::vector<Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems, ScanTrace* trace) {
+discover::Deduplicated walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                    std::vector<std::string>& problems, ScanTrace* trace) {
   ScanTrace unused;
   ScanTrace& into = trace ? *trace : unused;
   tarvex_core::DirectoryTracker tracker;
@@ -806,7 +808,7 @@ std::vector<Found> walked_files(const Workspace& workspace, const std::vector<ba
   Walking::Outcome outcome = std::move(walking).finish();
   into.add(&ScanTrace::sort, from);
   problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
-  return std::move(outcome.files);
+  return std::move(outcome.found);
 }
 
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
@@ -847,13 +849,12 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
   return result;
 }
 
-Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, std::vector<base::Path> include_dirs,
+Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated unique, std::vector<base::Path> include_dirs,
                         std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only,
                         ScanTrace* trace) {
   ScanTrace unused;
   ScanTrace& into = trace ? *trace : unused;
   auto from = into.now();
-  discover::Deduplicated unique = discover::dedup_by_identity(std::move(found));
   Sources sources{.include_dirs = std::move(include_dirs),
                   .problems = std::move(problems),
                   .identities = std::move(unique.identities)};
@@ -920,7 +921,7 @@ Sources overlay_buffers(const Workspace& workspace, std::vector<Found> found, st
 
 Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_only, ScanTrace* trace) {
   std::vector<std::string> problems;
-  std::vector<Found> files;
+  discover::Deduplicated files;
   std::vector<base::Path> include_dirs;
   if (const std::optional<base::Path> filelist_path = workspace.filelist_path()) {
     const auto from = trace ? trace->now() : std::nullopt;
@@ -930,8 +931,9 @@ Sources collect_sources(const Workspace& workspace, Watcher notes, bool texts_on
       files = default_files(workspace, problems, trace);
       problems.insert(problems.begin(), filelist.error() + " — indexing the workspace instead");
     } else {
-      for (const base::Path& file : filelist->files) files.push_back(Found::of(file.normalize()));
-      files = discover::dedup_by_identity(std::move(files)).files;
+      std::vector<Found> listed;
+      for (const base::Path& file : filelist->files) listed.push_back(Found::of(file.normalize()));
+      files = discover::dedup_by_identity(std::move(listed));
       for (const base::Path& directory : filelist->include_dirs) include_dirs.push_back(directory.normalize());
       problems = std::move(filelist->warnings);
     }

@@ -162,13 +162,13 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
 // The work list: open files, then files below the raised directories, then the rest, each in path order; and how
 // many are of the first two kinds.
 std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& workspace, std::vector<base::Path> files);
-// Drops aliases and files above the cap and lays the open buffers over their files.
-Sources overlay_buffers(const Workspace& workspace, std::vector<discover::Found> found,
+// Drops the files above the cap and lays the open buffers over their files.
+Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated found,
                         std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
                         Watcher notes, bool texts_only, ScanTrace* trace = nullptr);
 // Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
-std::vector<discover::Found> walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                          std::vector<std::string>& problems, ScanTrace* trace = nullptr);
+discover::Deduplicated walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                    std::vector<std::string>& problems, ScanTrace* trace = nullptr);
 // Each path with the directives a scan found in it, none when it found none.
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);

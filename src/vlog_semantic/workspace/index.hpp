@@ -297,6 +297,8 @@ class WorkspaceIndex::Resolution {
 // so their places are sorted and each thing is moved once.
 template <class T, class PathOf = std::identity>
 void index_order(std::vector<T>& things, PathOf path_of = {}) {
+  // Things mostly come in that order already: the walk lists files by path.
+  if (std::ranges::adjacent_find(things, std::ranges::greater_equal{}, path_of) == things.end()) return;
   const auto path_at = [&](std::uint32_t at) -> decltype(auto) { return std::invoke(path_of, things[at]); };
   std::vector<std::uint32_t> order(things.size());
   for (std::uint32_t at = 0; at < order.size(); ++at) order[at] = at;
