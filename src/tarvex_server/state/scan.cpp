@@ -30,8 +30,7 @@ using discover::Found;
 bool is_eligible(const Document& document) { return document.path && !document.large; }
 
 // The file set without a filelist.
-discover::Deduplicated default_files(const Workspace& workspace, std::vector<std::string>& problems,
-                                     ScanTrace* trace) {
+discover::Deduplicated default_files(const Workspace& workspace, std::vector<std::string>& problems, ScanTrace* trace) {
   if (workspace.settings.scope_is_workspace && !workspace.roots.empty()) {
     return walked_files(workspace, workspace.roots, problems, trace);
   }
@@ -168,23 +167,24 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
   const auto reading = ScanTrace::Clock::now();
   base::Result<std::string> text = base::os::read_text(path);
   if (!text) return std::nullopt;
-  ReadAhead ahead{.text = *std::move(text)};
+  ReadAhead ahead{.size = text->size()};
   const bool encoding_hashes = cache_on && !cached_hash;
-  if (!encoding_hashes) ahead.hash = base::fnv1a(ahead.text);
+  if (!encoding_hashes) ahead.hash = base::fnv1a(*text);
   if (tracing) ahead.read_ms = milliseconds_since(reading);
-  ahead.includes = includes::scan(ahead.text);
+  ahead.includes = includes::scan(*text);
   if (encoding_hashes || cached_hash != ahead.hash) {
     const auto parsing = ScanTrace::Clock::now();
-    ahead.facts = tarvex_project::loader::analyse(path, ahead.text);
+    ahead.facts = tarvex_project::loader::analyse(path, *text);
     ahead.words = ahead.facts->words;
     if (tracing) ahead.parse_ms = milliseconds_since(parsing);
     if (cache_on) {
       const auto encoding = ScanTrace::Clock::now();
-      ahead.record = tarvex_project::IndexCache::encode(*ahead.facts, ahead.text);
+      ahead.record = tarvex_project::IndexCache::encode(*ahead.facts, *text);
       ahead.encode_ns =
           std::chrono::duration_cast<std::chrono::nanoseconds>(ScanTrace::Clock::now() - encoding).count();
     }
-    if (encoding_hashes) ahead.hash = ahead.record ? ahead.record->hash : base::fnv1a(ahead.text);
+    if (encoding_hashes) ahead.hash = ahead.record ? ahead.record->hash : base::fnv1a(*text);
+    ahead.text = *std::move(text);
   }
   return ahead;
 }
@@ -284,9 +284,9 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     scan.texts.erase(buffer);
   } else if ((ahead = take_ahead(scan, path))) {
     ++scan.trace.read_ahead;
-    text = std::move(ahead->text);
+    if (ahead->text) text = *std::move(ahead->text);
     scan.trace.read += ahead->read_ms;
-    if (scan.trace.tracing) scan.trace.read_bytes += text.size();
+    if (scan.trace.tracing) scan.trace.read_bytes += ahead->size;
   } else if (auto read = base::os::read_text(path)) {
     text = *std::move(read);
     scan.trace.add(&ScanTrace::read, reading);
@@ -325,6 +325,15 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
     undecoded = true;
     facts = FileFacts{.path = path};
   } else {
+    // The record the worker saw is no longer the cache's: the text it let go is read again.
+    if (ahead && !ahead->text) {
+      base::Result<std::string> read = base::os::read_text(path);
+      if (!read) {
+        scan.unreadable.push_back(path);
+        return;
+      }
+      text = *std::move(read);
+    }
     event(IndexEvent::Kind::Indexing);
     if (ahead && ahead->facts) {
       facts = std::move(ahead->facts);
@@ -342,7 +351,13 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);
 
-  scan.includes.insert_or_assign(scan.includes.end(), path, ahead ? std::move(ahead->includes) : includes::scan(text));
+  std::vector<includes::Include> directives = ahead ? std::move(ahead->includes) : includes::scan(text);
+  // Most files include nothing, which a file without an entry tells as well; one listed after every entry has none.
+  if (!directives.empty()) {
+    scan.includes.insert_or_assign(scan.includes.end(), path, std::move(directives));
+  } else if (!scan.includes.empty() && !(std::prev(scan.includes.end())->first < path)) {
+    scan.includes.erase(path);
+  }
   if (words) scan.words.insert_or_assign(scan.words.end(), path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);

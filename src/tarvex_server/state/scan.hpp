@@ -65,7 +65,10 @@ struct PendingDiscovery {
 // A file of the work list read and digested on the pool before its step: what its step would find, made from the
 // text read then. The step takes it only when the file's step would read the disk; it checks the cache itself.
 struct ReadAhead {
-  std::string text;
+  // None when the cache held a record of this very text as the file was handed over: the step takes that record
+  // and has no use for the text, which is freed where it was read.
+  std::optional<std::string> text;
+  std::uint64_t size = 0;  // of the text
   std::uint64_t hash = 0;  // of the text
   std::vector<includes::Include> includes;
   // The digest, made unless the cache held a record of this content when the file was handed over.
@@ -80,7 +83,7 @@ struct ReadAhead {
 struct Scan {
   std::vector<base::Path> work_list;  // open files first, then those near them, then the rest
   std::map<base::Path, std::string> texts;
-  std::map<base::Path, std::vector<includes::Include>> includes;
+  std::map<base::Path, std::vector<includes::Include>> includes;  // of the files indexed that have directives
   std::vector<base::Path> unreadable;
   std::vector<base::Path> scope;  // sorted
   std::vector<base::Path> dropped;
@@ -163,9 +166,9 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
 // many are of the first two kinds.
 std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& workspace, std::vector<base::Path> files);
 // Drops the files above the cap and lays the open buffers over their files.
-Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated found,
-                        std::vector<base::Path> include_dirs, std::vector<std::string> problems, std::uint64_t size_cap,
-                        Watcher notes, bool texts_only, ScanTrace* trace = nullptr);
+Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated found, std::vector<base::Path> include_dirs,
+                        std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only,
+                        ScanTrace* trace = nullptr);
 // Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
 discover::Deduplicated walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
                                     std::vector<std::string>& problems, ScanTrace* trace = nullptr);

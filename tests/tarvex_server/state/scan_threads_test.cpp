@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvex_project/index_image.hpp"
+#include "tarvex_project/loader.hpp"
 #include "tarvex_server/state/scan.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/threaded_project.hpp"
@@ -33,11 +34,15 @@ struct Outcome {
 };
 
 // How a scan runs besides its steps: after `open_after` file steps, a document is opened on `opened` with another
-// text, and every `publish_every` steps what it indexed so far is published, as the server does between steps.
-// With `walk_ahead` the walk is begun before the scan, as the server's start does while it waits.
+// text; after `recorded_after` steps, the cache is given a record of `recorded` for another text, as the reindexing
+// of a saved file does between steps; and every `publish_every` steps what it indexed so far is published, as the
+// server does between steps. With `walk_ahead` the walk is begun before the scan, as the server's start does while
+// it waits.
 struct Between {
   std::optional<std::size_t> open_after;
   std::string opened;
+  std::optional<std::size_t> recorded_after;
+  std::string recorded;
   std::optional<std::size_t> publish_every;
   std::optional<std::size_t> window;  // files kept read ahead
   bool walk_ahead = false;
@@ -67,6 +72,11 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
       workspace.install_document("file://" + path.bytes(),
                                  Document::analysed(path, "module unsaved; m00 u(); endmodule\n", workspace.index()));
       open_next(workspace, scan, watch);
+    }
+    if (steps == between.recorded_after) {
+      const base::Path path(dir.absolute(between.recorded));
+      const std::string text = "module saved; endmodule\n";
+      workspace.cache.record(tarvex_project::loader::analyse(path, text), text);
     }
     if (between.publish_every && steps % *between.publish_every == 0) publish_partial(workspace, scan);
   }
@@ -166,6 +176,24 @@ TEST(ScanThreads, ABufferOpenedAfterItsFileWasHandedOverWins) {
     EXPECT_TRUE(std::ranges::any_of(
         one.records, [](const std::string& record) { return record.find("unsaved") != std::string::npos; }));
   }
+}
+
+// A file in hand whose cache record changes before its step is analysed from the disk, as one thread analyses it:
+// the pool lets go of the text of a file whose record it found current.
+TEST(ScanThreads, AFileWhoseRecordChangedAfterItWasHandedOverIsReadAgain) {
+  support::TempDir dir;
+  support::write_threaded_project(dir, "p");
+  const Between between{.recorded_after = 3, .recorded = "p/rtl/m30.sv"};
+  scan_once(dir, 1, "one");
+  scan_once(dir, 4, "many");
+  const Outcome one = scan_once(dir, 1, "one", between);
+  const Outcome many = scan_once(dir, 4, "many", between);
+  expect_same(many, one, "a record changed mid-scan");
+  EXPECT_EQ(one.cached, 42u);
+  EXPECT_GT(many.read_ahead, 30u);
+  EXPECT_TRUE(std::ranges::any_of(one.records, [](const std::string& record) {
+    return record.find("m30") != std::string::npos && record.find("m29") != std::string::npos;
+  }));
 }
 
 // Each publication resolves the files it brings in, and again those indexed before that read a name they declare:
