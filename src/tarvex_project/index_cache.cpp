@@ -59,10 +59,34 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, 
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }
 
+IndexCache::Entries IndexCache::entries_of(loader::CacheLines read) {
+  Entries made{.counters = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true}};
+  index_cache::LoadCounters& counters = made.counters;
+  Map& map = made.map;
+  const Path* previous = nullptr;
+  for (std::optional<cache_file::Line>& line : read.lines) {
+    ++counters.lines;
+    if (!line) {
+      ++counters.rejected;
+      continue;
+    }
+    const bool ascending = !previous || *previous < line->path;
+    if (!ascending) counters.sorted = false;
+    // A compacted file is sorted, so each path goes at the end of the map without a search.
+    const std::size_t held = map.size();
+    index_cache::Entry entry{{read.bytes, line->record}, line->content_hash, line->checksum};
+    const auto placed = ascending ? map.insert_or_assign(map.end(), std::move(line->path), std::move(entry))
+                                  : map.insert_or_assign(std::move(line->path), std::move(entry)).first;
+    ++(map.size() > held ? counters.entries : counters.superseded);
+    previous = &placed->first;
+  }
+  return made;
+}
+
 IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::Pool* pool) {
   ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName)))};
   ahead.stamp = stamp_of(ahead.file);
-  ahead.lines = loader::read_cache(loader::read_cache_bytes(ahead.file), pool);
+  ahead.entries = entries_of(loader::read_cache(loader::read_cache_bytes(ahead.file), pool));
   return ahead;
 }
 
@@ -91,26 +115,9 @@ void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
   const bool read_already = ahead && ahead->file == file && ahead->stamp && ahead->stamp == before;
-  loader::CacheLines read = read_already ? std::move(ahead->lines) : loader::read_cache(file, pool);
-
-  counters_ = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true};
-  const Path* previous = nullptr;
-  for (std::optional<cache_file::Line>& line : read.lines) {
-    ++counters_.lines;
-    if (!line) {
-      ++counters_.rejected;
-      continue;
-    }
-    const bool ascending = !previous || *previous < line->path;
-    if (!ascending) counters_.sorted = false;
-    // A compacted file is sorted, so each path goes at the end of the map without a search.
-    const std::size_t held = map_.size();
-    index_cache::Entry entry{{read.bytes, line->record}, line->content_hash, line->checksum};
-    const auto placed = ascending ? map_.insert_or_assign(map_.end(), std::move(line->path), std::move(entry))
-                                  : map_.insert_or_assign(std::move(line->path), std::move(entry)).first;
-    ++(map_.size() > held ? counters_.entries : counters_.superseded);
-    previous = &placed->first;
-  }
+  Entries read = read_already ? std::move(ahead->entries) : entries_of(loader::read_cache(file, pool));
+  map_ = std::move(read.map);
+  counters_ = read.counters;
   // A writer that came in between makes the stamp worthless.
   stamp_ = before && stamp_of(file) == before ? before : std::nullopt;
   header_ok_ = counters_.header_matched;

@@ -99,13 +99,19 @@ class IndexCache {
   // compacted; otherwise the file is read afresh.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
-  // The file of `directory` read and its lines checked ahead of its load, as a start does while it waits or walks
-  // the sources (on the pool when one is given). A load of that directory takes these lines for the file's when the
-  // file's size and modification time are still those they were read with.
+  // What a load makes of the file's lines: an entry for each path, the last line of a path winning.
+  struct Entries {
+    std::map<base::Path, index_cache::Entry> map;
+    index_cache::LoadCounters counters;
+  };
+  static Entries entries_of(loader::CacheLines read);
+  // The file of `directory` read, its lines checked and its entries made ahead of its load, as a start does while it
+  // waits or walks the sources (on the pool when one is given). A load of that directory takes these entries for
+  // the file's when the file's size and modification time are still those they were read with.
   struct ReadAhead {
     base::Path file;
     std::optional<index_cache::Stamp> stamp;
-    loader::CacheLines lines;
+    Entries entries;
   };
   static ReadAhead read_ahead(const base::Path& directory, base::Pool* pool = nullptr);
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool,

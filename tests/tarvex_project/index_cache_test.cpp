@@ -251,11 +251,14 @@ TEST_F(IndexCacheTest, ALoadTakesTheBytesReadAheadOnlyWhileTheFileIsAsTheyWereRe
   const FileFacts a = facts_of(path("a.sv"));
   const FileFacts b = facts_of(path("b.sv"));
   store(header() + line_of(a, "a"));
-  // What was read ahead stands for the file: bytes other than the file's show that they were taken.
+  // What was read ahead stands for the file: entries other than the file's show that they were taken.
   const auto ahead_of = [&](const Path& directory) {
     IndexCache::ReadAhead ahead = IndexCache::read_ahead(directory);
-    EXPECT_EQ(*ahead.lines.bytes, stored());
-    ahead.lines = tarvex_project::loader::read_cache(std::make_shared<const std::string>(header() + line_of(b, "b")));
+    const std::size_t lines = stored().empty() ? 0 : 1;
+    EXPECT_EQ(ahead.entries.map.size(), lines);
+    EXPECT_EQ(ahead.entries.counters.lines, lines);
+    ahead.entries = IndexCache::entries_of(
+        tarvex_project::loader::read_cache(std::make_shared<const std::string>(header() + line_of(b, "b"))));
     return ahead;
   };
   const auto load_with = [&](std::optional<IndexCache::ReadAhead> ahead) {
