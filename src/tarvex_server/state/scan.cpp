@@ -846,6 +846,8 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
   }
   const std::vector<base::Path> raised = workspace.raised_dirs();
   vlog_semantic::workspace::index_order(files);
+  // With nothing open every file ranks last, and the list stays in path order.
+  if (open.empty() && raised.empty()) return {std::move(files), 0};
   const auto rank = [&](const base::Path& file) {
     if (open.contains(file)) return 0;
     const bool near =
