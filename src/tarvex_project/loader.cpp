@@ -65,10 +65,11 @@ std::optional<Matched> match_image(const base::Path& directory, std::span<const 
 }
 
 std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
-                                           std::size_t parts, base::Pool* pool) {
+                                           std::size_t parts, base::Pool* pool, ImageFits opened) {
   for (const std::string_view name : names) {
     std::optional<IndexImage> image = open_index_image(directory, name);
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
+    opened(*image);
     std::optional<WorkspaceIndex::Resolution> resolution =
         WorkspaceIndex::read_resolution(image->parts.front(), image->record_count(), pool);
     if (!resolution) return std::nullopt;

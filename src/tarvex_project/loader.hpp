@@ -94,8 +94,10 @@ struct ImageAhead {
   IndexImage image;
   WorkspaceIndex::Resolution resolution;
 };
+// `opened` is told of the image before its resolution is read, as `match_image` tells `fits`.
 std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
-                                           std::size_t parts, base::Pool* pool = nullptr);
+                                           std::size_t parts, base::Pool* pool = nullptr,
+                                           ImageFits opened = NothingBeside);
 
 // `match_image`, taking the image read ahead for its name when it was written for these records.
 std::optional<Matched> match_image(std::optional<ImageAhead> ahead, const base::Path& directory,

@@ -318,48 +318,95 @@ bool Candidates::counts_match_files() const {
   });
 }
 
-std::optional<Candidates> Candidates::from_image(std::string_view image) {
+std::optional<Candidates> Candidates::from_image(std::string_view image, base::Pool* pool) {
+  // The image is read through first as views of its texts and places in its word list, which allocates little; the
+  // store's tables are then made of them side by side.
   vlog_semantic::workspace::image::Reader in(image);
   constexpr auto Kinds = std::to_underlying(vlog_semantic::SymbolKind::Sequence) + 1u;
-  Candidates store;
-  store.units_.resize(in.count(12));
-  for (candidates::Candidate& unit : store.units_) {
+  struct Unit {
+    std::string_view label, detail;
+    vlog_semantic::SymbolKind kind;
+  };
+  std::vector<Unit> units(in.count(12));
+  for (Unit& unit : units) {
     unit.label = in.text();
     unit.detail = in.text();
     unit.kind = static_cast<vlog_semantic::SymbolKind>(in.below(Kinds));
   }
-  store.unit_names_.resize(in.count(4));
-  for (std::string& name : store.unit_names_) name = in.text();
-  store.macros_.resize(in.count(8));
-  for (candidates::Macro& macro : store.macros_) {
-    macro.name = in.text();
-    macro.detail = in.text();
+  std::vector<std::string_view> unit_names(in.count(4));
+  for (std::string_view& name : unit_names) name = in.text();
+  std::vector<std::pair<std::string_view, std::string_view>> macros(in.count(8));
+  for (auto& [name, detail] : macros) {
+    name = in.text();
+    detail = in.text();
   }
-  store.words_.resize(in.count(8));
-  store.word_counts_.reserve(store.words_.size());
-  // Where each word of the list stands in the counts, for the files' words to point at.
-  std::vector<Counted*> counted;
-  counted.reserve(store.words_.size());
-  for (std::string& word : store.words_) {
+  std::vector<std::pair<std::string_view, std::uint32_t>> words(in.count(8));
+  for (auto& [word, count] : words) {
     word = in.text();
-    const std::uint32_t count = in.u32();
-    counted.push_back(&*store.word_counts_.try_emplace(word, count).first);
+    count = in.u32();
   }
-  const auto words = static_cast<std::uint32_t>(store.words_.size());
-  const std::uint32_t files = in.count(8);
-  store.file_words_.reserve(files);
-  for (std::uint32_t left = files; left > 0 && !in.failed(); --left) {
-    base::Path path{std::string(in.text())};
-    std::vector<Counted*> list(in.count(4));
-    for (Counted*& word : list) {
-      const std::uint32_t at = in.below(words);
-      if (!in.failed()) word = counted[at];
+  const auto word_count = static_cast<std::uint32_t>(words.size());
+  std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> files;
+  const std::uint32_t file_count = in.count(8);
+  files.reserve(file_count);
+  for (std::uint32_t left = file_count; left > 0 && !in.failed(); --left) {
+    const std::string_view path = in.text();
+    std::vector<std::uint32_t> list(in.count(4));
+    for (std::uint32_t& word : list) word = in.below(word_count);
+    if (!in.failed()) files.emplace_back(path, std::move(list));
+  }
+  if (!in.done()) return std::nullopt;
+
+  Candidates store;
+  bool counts_match = true;
+  const auto make_units = [&] {
+    store.units_.reserve(units.size());
+    store.unit_masks_.reserve(units.size());
+    for (const Unit& unit : units) {
+      store.units_.push_back({.label = std::string(unit.label), .detail = std::string(unit.detail), .kind = unit.kind});
+      store.unit_masks_.push_back(candidates::mask_of(unit.label));
     }
-    if (!in.failed()) store.file_words_.insert_or_assign(std::move(path), std::move(list));
-  }
-  if (!in.done() || !store.counts_match_files()) return std::nullopt;
-  for (const candidates::Candidate& unit : store.units_) store.unit_masks_.push_back(candidates::mask_of(unit.label));
-  store.remask_words();
+  };
+  const auto make_names_and_macros = [&] {
+    store.unit_names_.assign(unit_names.begin(), unit_names.end());
+    store.macros_.reserve(macros.size());
+    for (const auto& [name, detail] : macros) store.macros_.push_back({std::string(name), std::string(detail)});
+  };
+  const auto make_word_list = [&] {
+    store.words_.reserve(words.size());
+    for (const auto& [word, count] : words) store.words_.emplace_back(word);
+    store.remask_words();
+  };
+  // A file's words point at the counts, and the last file to drop a word erases its count: a count must be the
+  // number of files that have the word, or dropping would leave other files pointing at an erased count.
+  const auto count_and_file_words = [&] {
+    store.word_counts_.reserve(words.size());
+    std::vector<Counted*> counted;
+    counted.reserve(words.size());
+    for (const auto& [word, count] : words)
+      counted.push_back(&*store.word_counts_.try_emplace(std::string(word), count).first);
+    store.file_words_.reserve(files.size());
+    for (const auto& [path, list] : files) {
+      std::vector<Counted*> held;
+      held.reserve(list.size());
+      for (const std::uint32_t at : list) held.push_back(counted[at]);
+      store.file_words_.insert_or_assign(base::Path(std::string(path)), std::move(held));
+    }
+    counts_match = store.counts_match_files();
+  };
+  base::for_each(pool, 4, [&](std::size_t part) {
+    switch (part) {
+      case 0:
+        return make_units();
+      case 1:
+        return make_names_and_macros();
+      case 2:
+        return make_word_list();
+      default:
+        return count_and_file_words();
+    }
+  });
+  if (!counts_match) return std::nullopt;
   return store;
 }
 

@@ -104,8 +104,9 @@ class Candidates {
   std::string words_image(base::Pool* pool = nullptr) const;
   // The `image` of this store, whose `words_image` is `words`.
   std::string image_with_words(std::string_view words) const;
-  // The store whose `image` this is, for an index of the same records; it keeps the words of each file too.
-  static std::optional<Candidates> from_image(std::string_view image);
+  // The store whose `image` this is, for an index of the same records; it keeps the words of each file too. Its
+  // tables are made side by side on `pool` when there is one.
+  static std::optional<Candidates> from_image(std::string_view image, base::Pool* pool = nullptr);
   // Folds in the words of some files, taken as given, and rebuilds the unit and macro tables.
   void absorb(const vlog_semantic::workspace::WorkspaceIndex& index, std::vector<std::pair<base::Path, Words>> files);
   // The same when the index changed only in the names of `changed`: only those are read again.

@@ -449,8 +449,8 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
   base::Pool::Task<std::optional<Candidates>> candidates;
   const auto read_candidates = [&](const tarvex_project::IndexImage& image) {
     if (store) return;
-    candidates =
-        pool.submit([part = std::string(image.parts[CandidateStore])] { return Candidates::from_image(part); });
+    candidates = pool.submit(
+        [part = std::string(image.parts[CandidateStore]), pool = &pool] { return Candidates::from_image(part, pool); });
   };
   std::optional<tarvex_project::loader::Matched> matched = tarvex_project::loader::match_image(
       std::move(image_ahead), *workspace.cache.dir(), names, *checksums, ImageParts, held, &pool, read_candidates);

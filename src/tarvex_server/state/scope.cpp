@@ -162,14 +162,18 @@ void Workspace::read_store_ahead() {
   base::Pool& pool = scan_pool();
   image_ahead_ = {};
   if (index().path_count() == 0) {
-    // The store is read after the image on the same worker: the start wants it only at the scan's end.
+    // The store is read beside the image's resolution: the start wants both at the scan's end.
     image_ahead_ = pool.submit([directory = *directory, pool = &pool]() -> std::optional<ImageReadAhead> {
+      base::Pool::Task<std::optional<Candidates>> reading;
+      const auto read_store = [&](const tarvex_project::IndexImage& image) {
+        if (image.parts.size() <= CandidateStore) return;
+        reading = pool->submit(
+            [part = std::string(image.parts[CandidateStore]), pool] { return Candidates::from_image(part, pool); });
+      };
       std::optional<tarvex_project::loader::ImageAhead> image =
-          tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool);
+          tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool, read_store);
+      std::optional<Candidates> store = reading.valid() ? reading.take() : std::nullopt;
       if (!image) return std::nullopt;
-      std::optional<Candidates> store;
-      if (image->image.parts.size() > CandidateStore)
-        store = Candidates::from_image(image->image.parts[CandidateStore]);
       return ImageReadAhead{.image = *std::move(image), .store = std::move(store)};
     });
   }

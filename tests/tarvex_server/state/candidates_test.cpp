@@ -96,18 +96,24 @@ TEST(Candidates, AnImageWhoseCountsAreNotItsFilesIsRefused) {
   const Candidates store =
       Candidates::from_words(index, {{base::Path("a"), {"clk", "data"}}, {base::Path("b"), {"clk"}}});
   const std::string image = store.image();
-  std::optional<Candidates> read = Candidates::from_image(image);
-  ASSERT_TRUE(read);
-  read->set_words(base::Path("a"), {});
-  EXPECT_EQ(read->words(), std::vector<std::string>{"clk"});
+  base::Pool three(3);
+  for (base::Pool* pool : {static_cast<base::Pool*>(nullptr), &three}) {
+    SCOPED_TRACE(pool ? "on a pool" : "alone");
+    std::optional<Candidates> read = Candidates::from_image(image, pool);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->image(), image);
+    EXPECT_FALSE(Candidates::from_image(std::string_view(image).substr(0, image.size() - 1), pool));
+    read->set_words(base::Path("a"), {});
+    EXPECT_EQ(read->words(), std::vector<std::string>{"clk"});
 
-  const std::string counted_twice("clk\x02\0\0\0", 7);
-  const std::size_t at = image.find(counted_twice);
-  ASSERT_NE(at, std::string::npos);
-  for (const char count : {'\x01', '\x03'}) {
-    std::string changed = image;
-    changed[at + 3] = count;
-    EXPECT_FALSE(Candidates::from_image(changed)) << int(count);
+    const std::string counted_twice("clk\x02\0\0\0", 7);
+    const std::size_t at = image.find(counted_twice);
+    ASSERT_NE(at, std::string::npos);
+    for (const char count : {'\x01', '\x03'}) {
+      std::string changed = image;
+      changed[at + 3] = count;
+      EXPECT_FALSE(Candidates::from_image(changed, pool)) << int(count);
+    }
   }
 }
 
