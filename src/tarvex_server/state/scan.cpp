@@ -93,6 +93,9 @@ Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::opt
   // Without open files the work list is in path order already.
   if (!std::ranges::is_sorted(scan.scope)) std::ranges::sort(scan.scope);
   scan.work_list = std::move(work_list);
+  // Each file's step adds its facts: made room for at once, they are never moved while the list grows.
+  scan.facts.reserve(scan.work_list.size());
+  scan.facts_at.reserve(scan.work_list.size());
   scan.near = near;
   scan.texts = std::move(sources.texts);
   scan.analyzed = std::move(sources.analyzed);
