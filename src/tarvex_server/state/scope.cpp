@@ -160,9 +160,13 @@ void Workspace::read_store_ahead() {
   if (store_ahead_.valid() && store_ahead_dir_ == directory) return;
   store_ahead_dir_ = directory;
   base::Pool& pool = scan_pool();
+  // The cache's file first: the scan's first step wants it, the image only the scan's end.
+  store_ahead_ = pool.submit([directory = *directory, pool = &pool] {
+    return tarvex_project::IndexCache::read_ahead(directory, pool);
+  });
   image_ahead_ = {};
   if (index().path_count() == 0) {
-    // The store is read beside the image's resolution: the start wants both at the scan's end.
+    // The completion store is decoded beside the image's resolution: the start wants both at the scan's end.
     image_ahead_ = pool.submit([directory = *directory, pool = &pool]() -> std::optional<ImageReadAhead> {
       base::Pool::Task<std::optional<Candidates>> reading;
       const auto read_store = [&](const tarvex_project::IndexImage& image) {
@@ -177,9 +181,6 @@ void Workspace::read_store_ahead() {
       return ImageReadAhead{.image = *std::move(image), .store = std::move(store)};
     });
   }
-  store_ahead_ = pool.submit([directory = *std::move(directory), pool = &pool] {
-    return tarvex_project::IndexCache::read_ahead(directory, pool);
-  });
 }
 
 std::optional<Workspace::ImageReadAhead> Workspace::take_image_ahead(const std::optional<base::Path>& directory) {
