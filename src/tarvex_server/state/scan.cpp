@@ -988,10 +988,12 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
     workspace.read_store_ahead();
     const auto walking = ScanTrace::Clock::now();
-    if (auto walked = workspace.take_walk_ahead(pending)) {
+    FilesInHand in_hand;
+    if (auto walked = workspace.take_walk_ahead(pending, in_hand)) {
       scan.trace.walk_dirs += walked->second;
       scan.trace.add(&ScanTrace::walk, walking);
       land_walk(workspace, scan, std::move(walked->first), watcher, walking);
+      scan.ahead = std::move(in_hand);
       scan.trace.slice_took(step_start);
       return scan;
     }
@@ -1012,22 +1014,89 @@ base::Pool& Workspace::scan_pool() {
   return *scan_pool_;
 }
 
+// How many windows of files with a cached record a start reads ahead while it waits.
+constexpr std::size_t CachedWindows = 8;
+
+void FilesAhead::walked(const std::vector<discover::Found>& files) {
+  std::unique_lock lock(mutex_);
+  std::vector<File>& listed = files_.emplace();
+  listed.reserve(files.size());
+  for (const discover::Found& file : files) listed.push_back({file.path, file.size.value_or(0)});
+  if (hashes_) hand_over(lock);
+}
+
+void FilesAhead::cached(std::map<base::Path, std::uint64_t> hashes) {
+  std::unique_lock lock(mutex_);
+  hashes_ = std::move(hashes);
+  if (files_) hand_over(lock);
+}
+
+FilesInHand FilesAhead::take() {
+  const std::scoped_lock lock(mutex_);
+  closed_ = true;
+  return std::exchange(handed_, {});
+}
+
+void FilesAhead::hand_over(std::unique_lock<std::mutex>& lock) {
+  if (closed_) return;
+  const std::vector<File> files = *std::move(files_);
+  const std::map<base::Path, std::uint64_t> hashes = *std::move(hashes_);
+  lock.unlock();
+  // In the order the steps take them when nothing is open, which is the walk's.
+  using Work = std::function<std::optional<ReadAhead>()>;
+  std::vector<Work> works;
+  std::vector<const base::Path*> paths;
+  base::InOrder<const std::map<base::Path, std::uint64_t>> hashed;
+  std::size_t analysed = 0;
+  for (const File& file : files) {
+    const auto hash = hashed.find(hashes, file.path);
+    const std::optional<std::uint64_t> cached_hash =
+        hash == hashes.end() ? std::nullopt : std::optional<std::uint64_t>(hash->second);
+    // A record may be stale, but most are not: what the pool makes of a file whose record is current is small.
+    if ((!cached_hash && ++analysed > window_) || works.size() == CachedWindows * window_) break;
+    works.emplace_back([path = file.path, cached_hash] { return read_and_digest(path, cached_hash, true, false); });
+    paths.push_back(&file.path);
+  }
+  std::vector<base::Pool::Task<std::optional<ReadAhead>>> tasks = pool_.submit_all(std::move(works));
+  lock.lock();
+  if (closed_) return;  // the tasks go, and with them what they have not begun
+  for (std::size_t at = 0; at < tasks.size(); ++at)
+    handed_.emplace_hint(handed_.end(), *paths[at], std::move(tasks[at]));
+}
+
 void Workspace::walk_ahead() {
-  walk_ahead_ = {};
+  forget_walk_ahead();
   if (scan_count != 0 || !documents_.empty() || !opened.empty() || scan_pool().threads() == 1) return;
   const std::optional<std::vector<base::Path>> directories = directories_to_walk(*this);
   if (!directories) return;
   walk_ahead_of_ = walk_roots(*this, *directories);
   walk_ahead_cap_ = settings.max_file_size;
-  walk_ahead_ = scan_pool().submit(
-      [directories = walk_ahead_of_, cap = walk_ahead_cap_] { return Walking::whole(directories, cap); });
+  base::Pool& pool = scan_pool();
+  files_ahead_ = std::make_shared<FilesAhead>(pool, read_ahead_window.value_or(32 * pool.threads()));
+  walk_ahead_ = pool.submit([directories = walk_ahead_of_, cap = walk_ahead_cap_, files = files_ahead_] {
+    std::pair<Walking::Outcome, std::size_t> walked = Walking::whole(directories, cap);
+    files->walked(walked.first.found.files);
+    return walked;
+  });
+}
+
+void Workspace::forget_walk_ahead() {
+  walk_ahead_ = {};
+  if (files_ahead_) files_ahead_->forget();
+  files_ahead_.reset();
 }
 
 std::optional<std::pair<Walking::Outcome, std::size_t>> Workspace::take_walk_ahead(
-    const std::vector<Walking::Directory>& directories) {
+    const std::vector<Walking::Directory>& directories, FilesInHand& in_hand) {
   base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk = std::exchange(walk_ahead_, {});
-  if (!walk.valid() || directories != walk_ahead_of_ || settings.max_file_size != walk_ahead_cap_) return std::nullopt;
-  return walk.take();
+  std::shared_ptr<FilesAhead> files = std::exchange(files_ahead_, {});
+  if (!walk.valid() || directories != walk_ahead_of_ || settings.max_file_size != walk_ahead_cap_) {
+    if (files) files->forget();
+    return std::nullopt;
+  }
+  std::pair<Walking::Outcome, std::size_t> walked = walk.take();
+  if (files) in_hand = files->take();
+  return walked;
 }
 
 bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,6 +79,41 @@ struct ReadAhead {
   std::optional<tarvex_project::index_cache::Encoded> record;
   std::uint64_t encode_ns = 0;
   double read_ms = 0, parse_ms = 0;  // while tracing
+};
+
+using FilesInHand = std::map<base::Path, base::Pool::Task<std::optional<ReadAhead>>>;
+
+// The files that a walk begun while the start waits has found, handed to the pool to be read and digested once the
+// cache's file read ahead is in too, so that the first scan's steps find them in hand. The two jobs report here from
+// the pool, whichever ends last hands the files over, and a scan that takes the walk takes them along; nothing is
+// handed over once they are taken or forgotten. Files the cache holds no record of are analysed, so of those only
+// `window` are handed over, as a scan keeps in hand; of the others a few windows.
+class FilesAhead {
+ public:
+  FilesAhead(base::Pool& pool, std::size_t window) : pool_(pool), window_(window) {}
+
+  // The walk's files, in its order.
+  void walked(const std::vector<discover::Found>& files);
+  // The content hash of each path the cache's file holds a record of.
+  void cached(std::map<base::Path, std::uint64_t> hashes);
+  // What was handed over; none when nothing was yet.
+  FilesInHand take();
+  void forget() { take(); }
+
+ private:
+  struct File {
+    base::Path path;
+    std::uint64_t size = 0;
+  };
+  void hand_over(std::unique_lock<std::mutex>& lock);
+
+  base::Pool& pool_;
+  const std::size_t window_;
+  std::mutex mutex_;
+  std::optional<std::vector<File>> files_;
+  std::optional<std::map<base::Path, std::uint64_t>> hashes_;
+  bool closed_ = false;
+  FilesInHand handed_;
 };
 
 struct Scan {

@@ -161,8 +161,14 @@ void Workspace::read_store_ahead() {
   store_ahead_dir_ = directory;
   base::Pool& pool = scan_pool();
   // The cache's file first: the scan's first step wants it, the image only the scan's end.
-  store_ahead_ = pool.submit([directory = *directory, pool = &pool] {
-    return tarvex_project::IndexCache::read_ahead(directory, pool);
+  store_ahead_ = pool.submit([directory = *directory, pool = &pool, files = files_ahead_] {
+    tarvex_project::IndexCache::ReadAhead ahead = tarvex_project::IndexCache::read_ahead(directory, pool);
+    if (files) {
+      std::map<base::Path, std::uint64_t> hashes;
+      for (const auto& [path, entry] : ahead.entries.map) hashes.emplace_hint(hashes.end(), path, entry.hash);
+      files->cached(std::move(hashes));
+    }
+    return ahead;
   });
   image_ahead_ = {};
   if (index().path_count() == 0) {

@@ -35,6 +35,9 @@
 
 namespace tarvex_server::state {
 
+struct ReadAhead;
+class FilesAhead;
+
 // What the language server's index image keeps, in this order.
 enum ImagePart : std::size_t { Resolution, CandidateStore, ImageParts };
 
@@ -142,12 +145,14 @@ class Workspace {
   // Walks the directories of the first scan on a worker while the start waits for the first open, with the settings
   // in force now. Only a start that has nothing open yet walks ahead.
   void walk_ahead();
-  // Something that the walk begun ahead may not have seen has happened meanwhile, such as a message served.
-  void forget_walk_ahead() { walk_ahead_ = {}; }
+  // Something that the walk begun ahead may not have seen has happened meanwhile, such as a message served: the walk
+  // and the files read after it are dropped.
+  void forget_walk_ahead();
   // The walk begun ahead, when it walked exactly these directories with these excludes and the size cap in force;
-  // none else, and the walk is dropped.
+  // none else, and the walk is dropped. The files read after a walk that is taken are handed to `in_hand`.
   std::optional<std::pair<Walking::Outcome, std::size_t>> take_walk_ahead(
-      const std::vector<Walking::Directory>& directories);
+      const std::vector<Walking::Directory>& directories,
+      std::map<base::Path, base::Pool::Task<std::optional<ReadAhead>>>& in_hand);
   // An index image read ahead, with the completion store it keeps, read after it on the same worker.
   struct ImageReadAhead {
     tarvex_project::loader::ImageAhead image;
@@ -235,6 +240,8 @@ class Workspace {
   std::optional<base::Path> store_ahead_dir_;
   // The walk of `walk_ahead_of_` with the cap `walk_ahead_cap_`, begun while the start waits, for the first scan.
   base::Pool::Task<std::pair<Walking::Outcome, std::size_t>> walk_ahead_;
+  // The files of that walk, read once the walk and the cache's file read ahead are both in.
+  std::shared_ptr<FilesAhead> files_ahead_;
   std::vector<Walking::Directory> walk_ahead_of_;
   std::uint64_t walk_ahead_cap_ = 0;
   std::vector<std::string> cache_notes_;

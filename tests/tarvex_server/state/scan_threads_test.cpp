@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/hash.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "tarvex_project/loader.hpp"
 #include "tarvex_server/state/scan.hpp"
@@ -61,7 +62,12 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   const auto watch = [&](const IndexEvent& event) {
     outcome.events.push_back(fmt::format("{} {} {}", static_cast<int>(event.kind), event.position, event.path.bytes()));
   };
-  if (between.walk_ahead) workspace.walk_ahead();
+  if (between.walk_ahead) {
+    // As a start does while it waits for a first open: the files the walk finds are read once the cache's file is in.
+    workspace.walk_ahead();
+    workspace.read_store_ahead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
   Scan scan = begin_scan(workspace, watch);
   while (scan.walking) scan_step(workspace, scan, watch);
   std::size_t steps = 0;
@@ -194,6 +200,53 @@ TEST(ScanThreads, AFileWhoseRecordChangedAfterItWasHandedOverIsReadAgain) {
   EXPECT_TRUE(std::ranges::any_of(one.records, [](const std::string& record) {
     return record.find("m30") != std::string::npos && record.find("m29") != std::string::npos;
   }));
+}
+
+// What a start reads ahead after its walk: every file with a cached record, up to a few windows, and a window of the
+// others, each read as a step would take it; nothing once taken or forgotten.
+TEST(ScanThreads, FilesReadAheadAfterTheWalkAreTheCachedOnesAndAWindowOfTheRest) {
+  support::TempDir dir;
+  std::vector<discover::Found> found;
+  std::map<base::Path, std::uint64_t> hashes;
+  for (int n = 0; n < 8; ++n) {
+    const std::string name = fmt::format("p/f{}.sv", n);
+    const std::string text = fmt::format("module f{}; endmodule\n", n);
+    dir.write(name, text);
+    found.push_back({.size = text.size(), .path = base::Path(dir.absolute(name))});
+    // The even files have a current record, f1 a stale one, the other odd ones none.
+    if (n % 2 == 0) hashes.emplace(found.back().path, base::fnv1a(text));
+    if (n == 1) hashes.emplace(found.back().path, base::fnv1a(text) + 1);
+  }
+  const auto handed = [&](FilesInHand in_hand) {
+    std::vector<std::string> files;
+    for (auto& [path, task] : in_hand) {
+      const std::optional<ReadAhead> read = task.take();
+      files.push_back(fmt::format("{} {}", path.file_name().value_or(""),
+                                  !read         ? "unread"
+                                  : read->facts ? "analysed"
+                                  : read->text  ? "text"
+                                                : "cached"));
+    }
+    return files;
+  };
+  base::Pool pool(3);
+  {
+    FilesAhead ahead(pool, 2);
+    ahead.walked(found);
+    ahead.cached(hashes);
+    // f1's stale record does not count against the window: f3 and f5 fill it.
+    EXPECT_EQ(handed(ahead.take()),
+              (std::vector<std::string>{"f0.sv cached", "f1.sv analysed", "f2.sv cached", "f3.sv analysed",
+                                        "f4.sv cached", "f5.sv analysed", "f6.sv cached"}));
+    EXPECT_TRUE(ahead.take().empty());
+  }
+  for (const bool forgotten : {false, true}) {
+    FilesAhead ahead(pool, 2);
+    ahead.cached(hashes);
+    if (forgotten) ahead.forget();
+    ahead.walked(found);
+    EXPECT_EQ(ahead.take().size(), forgotten ? 0u : 7u) << forgotten;
+  }
 }
 
 // Each publication resolves the files it brings in, and again those indexed before that read a name they declare:
