@@ -574,10 +574,11 @@ struct WorkDoneProgressBegin {
                                             codec::field("cancellable", &WorkDoneProgressBegin::cancellable)};
 };
 
+// A report borrows its message, being written as soon as it is made.
 struct WorkDoneProgressReport {
   std::string kind = "report";
   bool cancellable = false;
-  std::string message;
+  std::string_view message;
   std::uint32_t percentage = 0;
 
   static constexpr std::string_view Name = "WorkDoneProgressReport";
@@ -597,7 +598,7 @@ struct WorkDoneProgressEnd {
 };
 
 struct ProgressParams {
-  std::string token;
+  std::string_view token;
   std::variant<WorkDoneProgressBegin, WorkDoneProgressReport, WorkDoneProgressEnd> value;
 
   static constexpr std::string_view Name = "ProgressParams";
