@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
@@ -47,7 +48,7 @@ void IndexWatch::tick(std::uint64_t position, std::uint64_t total, const base::P
   if (done != total && done % step != 0) return;
   // "12/40  alu.sv", made on the stack: the name as a path's display gives it.
   fmt::memory_buffer text;
-  fmt::format_to(fmt::appender(text), "{}/{}  ", done, total);
+  fmt::format_to(fmt::appender(text), FMT_COMPILE("{}/{}  "), done, total);
   const std::string_view name = path.file_name().value_or(path.bytes());
   if (base::is_valid_utf8(name)) {
     text.append(name);
