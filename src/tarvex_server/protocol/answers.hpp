@@ -562,9 +562,10 @@ struct MessageParams {
       std::tuple{codec::field("type", &MessageParams::type), codec::field("message", &MessageParams::message)};
 };
 
-// $/progress of the work that indexing the workspace is.
+// $/progress of the work that indexing the workspace is. These are only written, as soon as they are made: their
+// kinds are constants, and a report borrows its message.
 struct WorkDoneProgressBegin {
-  std::string kind = "begin";
+  std::string_view kind = "begin";
   std::string title;
   bool cancellable = false;
 
@@ -574,9 +575,8 @@ struct WorkDoneProgressBegin {
                                             codec::field("cancellable", &WorkDoneProgressBegin::cancellable)};
 };
 
-// A report borrows its message, being written as soon as it is made.
 struct WorkDoneProgressReport {
-  std::string kind = "report";
+  std::string_view kind = "report";
   bool cancellable = false;
   std::string_view message;
   std::uint32_t percentage = 0;
@@ -589,7 +589,7 @@ struct WorkDoneProgressReport {
 };
 
 struct WorkDoneProgressEnd {
-  std::string kind = "end";
+  std::string_view kind = "end";
   std::string message;
 
   static constexpr std::string_view Name = "WorkDoneProgressEnd";
