@@ -118,6 +118,31 @@ TEST(Path, OrderIsThatOfTheComponentsWhereverPathsPart) {
   }
 }
 
+// Whatever the pieces, a path's file name is its last component when that is a name.
+TEST(Path, ItsFileNameIsItsLastComponentWhenThatIsAName) {
+  const std::string_view pieces[] = {"", ".", "..", "a", ".a", "a."};
+  std::vector<std::string> spellings;
+  for (const std::string_view first : pieces) {
+    for (const std::string_view second : pieces) {
+      for (const std::string_view root : {"", "/", "//", "C:", R"(\\h\s\)"}) {
+        const std::string start = std::string(root) + std::string(first);
+        spellings.push_back(start + "\\" + std::string(second));
+        for (const std::string_view third : pieces) {
+          spellings.push_back(start + "/" + std::string(second) + "/" + std::string(third));
+        }
+      }
+    }
+  }
+  for (const std::string& spelling : spellings) {
+    for (const Flavor flavor : {Posix, Windows}) {
+      const Path path(spelling, flavor);
+      const std::vector<PathComponent> components = path.components();
+      const bool named = !components.empty() && components.back().kind == PathComponent::Kind::Name;
+      ASSERT_EQ(path.file_name(), named ? std::optional(components.back().text) : std::nullopt) << spelling;
+    }
+  }
+}
+
 TEST(Path, KnowsItsParts) {
   EXPECT_EQ(Path("rtl/a.tb.sv/").extension(), "sv");
   EXPECT_EQ(Path("rtl.d/.sv").extension(), std::nullopt);

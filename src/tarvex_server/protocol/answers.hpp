@@ -562,9 +562,10 @@ struct MessageParams {
       std::tuple{codec::field("type", &MessageParams::type), codec::field("message", &MessageParams::message)};
 };
 
-// $/progress of the work that indexing the workspace is.
+// $/progress of the work that indexing the workspace is. These are only written, as soon as they are made: their
+// kinds are constants, and a report borrows its message.
 struct WorkDoneProgressBegin {
-  std::string kind = "begin";
+  std::string_view kind = "begin";
   std::string title;
   bool cancellable = false;
 
@@ -575,9 +576,9 @@ struct WorkDoneProgressBegin {
 };
 
 struct WorkDoneProgressReport {
-  std::string kind = "report";
+  std::string_view kind = "report";
   bool cancellable = false;
-  std::string message;
+  std::string_view message;
   std::uint32_t percentage = 0;
 
   static constexpr std::string_view Name = "WorkDoneProgressReport";
@@ -588,7 +589,7 @@ struct WorkDoneProgressReport {
 };
 
 struct WorkDoneProgressEnd {
-  std::string kind = "end";
+  std::string_view kind = "end";
   std::string message;
 
   static constexpr std::string_view Name = "WorkDoneProgressEnd";
@@ -597,7 +598,7 @@ struct WorkDoneProgressEnd {
 };
 
 struct ProgressParams {
-  std::string token;
+  std::string_view token;
   std::variant<WorkDoneProgressBegin, WorkDoneProgressReport, WorkDoneProgressEnd> value;
 
   static constexpr std::string_view Name = "ProgressParams";

@@ -135,6 +135,25 @@ Content content_of(const Message& message) {
 
 }  // namespace
 
+namespace {
+
+bool holds_written_text(const Json& value) {
+  if (value.is_binary()) return true;
+  if (!value.is_structured()) return false;
+  for (const Json& member : value) {
+    if (holds_written_text(member)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Json readable(const Json& value) {
+  if (!holds_written_text(value)) return value;
+  // Written canonically, so read back as it was meant.
+  return *json::parse(json::write(value));
+}
+
 Json encode_message(const Message& message) {
   Json value = envelope(message);
   if (const Content content = content_of(message); content.value) {

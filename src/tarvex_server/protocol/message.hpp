@@ -74,6 +74,11 @@ bool is_notification(const Message& message, std::string_view method);
 // message.
 base::Result<std::optional<Message>, std::string> decode_message(const Json& value);
 
+// A message's params or result as a tree to read, the same value the editor reads: what was written ahead as its
+// text (`encode_written`), whole or in part, is read back from it. For readers of the messages sent, such as tests;
+// the server itself never reads them.
+Json readable(const Json& value);
+
 // Always with "jsonrpc":"2.0"; null params are left out, and a success always has a result. An unreadable answer
 // only comes from the editor and is never written.
 Json encode_message(const Message& message);

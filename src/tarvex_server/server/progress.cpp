@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "tarvex_server/protocol/answers.hpp"
 
 namespace tarvex_server::server {
@@ -44,10 +46,18 @@ void IndexWatch::tick(std::uint64_t position, std::uint64_t total, const base::P
   const std::uint64_t done = position + 1;
   const std::uint64_t step = std::max<std::uint64_t>(1, (total + 999) / 1000);
   if (done != total && done % step != 0) return;
-  const std::optional<std::string_view> file_name = path.file_name();
-  const std::string name = file_name ? base::Path(*file_name).display() : path.display();
+  // "12/40  alu.sv", made on the stack: the name as a path's display gives it.
+  fmt::memory_buffer text;
+  fmt::format_to(fmt::appender(text), FMT_COMPILE("{}/{}  "), done, total);
+  const std::string_view name = path.file_name().value_or(path.bytes());
+  if (base::is_valid_utf8(name)) {
+    text.append(name);
+  } else {
+    const std::string shown = base::to_valid_utf8(name);
+    text.append(shown);
+  }
   const auto percentage = static_cast<std::uint32_t>(done * 100 / std::max<std::uint64_t>(total, 1));
-  sink_->progress(*token_, protocol::WorkDoneProgressReport{.message = fmt::format("{}/{}  {}", done, total, name),
+  sink_->progress(*token_, protocol::WorkDoneProgressReport{.message = std::string_view(text.data(), text.size()),
                                                             .percentage = percentage});
 }
 

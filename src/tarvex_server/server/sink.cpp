@@ -28,11 +28,16 @@ void Sink::timing(const std::string& line) { log(4, "timing: " + line); }
 // report held the scan up more than reading the files did. The next message that waits waits for these too. A report
 // may wait a little for the ones after it, so that the writer is woken once for all that come meanwhile, not once
 // each; the beginning and the end go at once, the end taking every report before it along.
+//
+// Its params are written here, straight from the record, into room that a report's text fits: a scan makes
+// hundreds of them between two files' steps, and building each one's tree cost more than the rest of the report.
 void Sink::progress(const std::string& token, Progress value) {
   constexpr auto ReportDelay = std::chrono::milliseconds(2);
+  constexpr std::size_t Room = 256;
   const bool report = std::holds_alternative<protocol::WorkDoneProgressReport>(value);
-  Message message = Notification{std::string(protocol::method::Progress),
-                                 protocol::encode(protocol::ProgressParams{.token = token, .value = std::move(value)})};
+  Message message =
+      Notification{std::string(protocol::method::Progress),
+                   protocol::encode_written(protocol::ProgressParams{.token = token, .value = std::move(value)}, Room)};
   if (report) {
     to_client_.post_soon(std::move(message), ReportDelay);
   } else {

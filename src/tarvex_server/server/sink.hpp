@@ -28,6 +28,8 @@ class Sink {
   void show(int type, std::string message);
   // A line of the log under `--verbose`: "timing: " and the line.
   void timing(const std::string& line);
+  // Sent as its params' text (`encode_written`): the editor reads the same message, a reader of the value sent
+  // reads it through `protocol::readable`. A report's message is borrowed only until this returns.
   void progress(const std::string& token, Progress value);
   // Each problem of a refactoring's scope in the log, and the first shown, with how many more the log holds.
   void report_scope(const std::vector<std::string>& problems);

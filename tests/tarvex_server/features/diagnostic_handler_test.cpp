@@ -10,7 +10,7 @@ namespace {
 using server::Json;
 
 // An answer as the editor reads it: the lists written ahead become values again.
-Json read_back(const Json& answer) { return *json::parse(json::write(answer)); }
+Json read_back(const Json& answer) { return protocol::readable(answer); }
 
 struct DiagnosticServer {
   std::pair<server::Channel<server::Message>::Sender, server::Channel<server::Message>::Receiver> out =

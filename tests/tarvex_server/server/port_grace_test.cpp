@@ -46,7 +46,7 @@ struct GraceServer {
         continue;
       columns.emplace();
       // The diagnostics are carried as the text the editor reads.
-      const Json params = *json::parse(json::write(notification->params));
+      const Json params = protocol::readable(notification->params);
       for (const Json& diagnostic : params["diagnostics"]) {
         const Json& start = diagnostic["range"]["start"];
         if (start["line"] == 1) columns->push_back(start["character"].get<std::uint32_t>());

@@ -150,7 +150,7 @@ TEST(Server, TokenAnswersAreRememberedAndRangesPaintedOnlyWithRefresh) {
   const Json range{{"textDocument", {{"uri", uri}}},
                    {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}}}};
   // The answers are written ahead, as the editor reads them.
-  const auto read_back = [](const Response& response) { return *json::parse(json::write(*response.outcome)); };
+  const auto read_back = [](const Response& response) { return protocol::readable(*response.outcome); };
   const Response full = answer_flushed(server, Request{RequestId(1), "textDocument/semanticTokens/full", document});
   ASSERT_TRUE(full.outcome);
   EXPECT_EQ(read_back(full)["resultId"], "1");
