@@ -181,10 +181,21 @@ base::Path IncludeGraph::as_the_index_spells_it(const base::Path& path) const {
 }
 
 void IncludeGraph::absorb_includes(std::vector<base::Path> dirs, std::span<const base::Path> known,
-                                   std::vector<std::pair<base::Path, std::vector<includes::Include>>> included) {
+                                   std::vector<std::pair<base::Path, std::vector<includes::Include>>> included,
+                                   base::Pool* pool) {
   include_dirs_ = std::move(dirs);
   relearn(known);
-  for (auto& [path, directives] : included) rescan_found(path, std::move(directives));
+  // A resolution reads only the directories and the disk, and mostly waits on the disk: each file's directives are
+  // resolved on the pool, and the graph takes the results in the files' order.
+  std::vector<std::vector<base::Path>> targets(included.size());
+  base::for_each(pool, included.size(), [&](std::size_t file) {
+    const auto& [path, directives] = included[file];
+    if (!directives.empty()) targets[file] = targets_of(path, directives);
+  });
+  for (std::size_t file = 0; file < included.size(); ++file) {
+    auto& [path, directives] = included[file];
+    keep_found(path, std::move(directives), std::move(targets[file]));
+  }
   respell();
 }
 
@@ -224,11 +235,22 @@ void IncludeGraph::respell_one(const base::Path& path) {
   respelled_.insert_or_assign(path, std::move(spelled));
 }
 
-void IncludeGraph::rescan_found(const base::Path& path, std::vector<includes::Include> directives) {
+std::vector<base::Path> IncludeGraph::targets_of(const base::Path& path,
+                                                 std::span<const includes::Include> directives) const {
   std::vector<base::Path> targets;
   for (const includes::Include& include : directives) {
     if (auto target = found(path, include)) targets.push_back(*std::move(target));
   }
+  return targets;
+}
+
+void IncludeGraph::rescan_found(const base::Path& path, std::vector<includes::Include> directives) {
+  std::vector<base::Path> targets = targets_of(path, directives);
+  keep_found(path, std::move(directives), std::move(targets));
+}
+
+void IncludeGraph::keep_found(const base::Path& path, std::vector<includes::Include> directives,
+                              std::vector<base::Path> targets) {
   if (directives.empty()) {
     directives_.erase(path);
   } else {

@@ -540,7 +540,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
       case FinishPart::Compaction:
-        if (stored) workspace.cache.compact();
+        if (stored) workspace.cache.compact(&pool);
         break;
       case FinishPart::Candidates:
         if (fold_the_rest) {
@@ -560,7 +560,7 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
         break;
       case FinishPart::Includes: {
         IncludeGraph graph;
-        graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
+        graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs), &pool);
         workspace.includes = std::move(graph);
         trace.add(&ScanTrace::includes, began);
         break;
@@ -602,7 +602,7 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   workspace.candidates.absorb(index, std::move(words));
   trace.add(&ScanTrace::candidates, from);
   from = trace.now();
-  workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs));
+  workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs), &workspace.scan_pool());
   trace.add(&ScanTrace::includes, from);
 }
 
@@ -1098,7 +1098,7 @@ void publish_partial(Workspace& workspace, Scan& scan) {
   from = trace.now();
   std::vector<base::Path> known;
   for (const FileFacts* record : workspace.index().live_records()) known.push_back(record->path);
-  workspace.includes.absorb_includes(scan.include_dirs, known, std::move(pairs));
+  workspace.includes.absorb_includes(scan.include_dirs, known, std::move(pairs), &workspace.scan_pool());
   trace.add(&ScanTrace::publish_includes, from);
   from = trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
