@@ -140,6 +140,21 @@ std::optional<std::string> lowered_text(const base::Path& path) {
   return text;
 }
 
+// The entry of `path` holds `value`, or is gone when `value` is empty. Files mostly come in path order into a map
+// that holds none after them, so the last entry is looked at first.
+template <class Value>
+void keep_or_drop_entry(std::map<base::Path, std::vector<Value>>& map, const base::Path& path,
+                        std::vector<Value> value) {
+  const bool after_all = map.empty() || map.rbegin()->first < path;
+  if (value.empty()) {
+    if (!after_all) map.erase(path);
+  } else if (after_all) {
+    map.emplace_hint(map.end(), path, std::move(value));
+  } else {
+    map.insert_or_assign(path, std::move(value));
+  }
+}
+
 bool exists_on_disk(const base::Path& path) {
   const auto metadata = base::os::metadata(path);
   return metadata && metadata->kind != base::os::FileKind::Directory;
@@ -184,13 +199,13 @@ void IncludeGraph::absorb_includes(std::vector<base::Path> dirs, std::span<const
                                    std::vector<std::pair<base::Path, std::vector<includes::Include>>> included,
                                    base::Pool* pool) {
   include_dirs_ = std::move(dirs);
-  relearn(known);
   // A resolution reads only the directories and the disk, and mostly waits on the disk: each file's directives are
-  // resolved on the pool, and the graph takes the results in the files' order.
+  // resolved on the pool while the known files are learnt, and the graph takes the results in the files' order.
   std::vector<std::vector<base::Path>> targets(included.size());
-  base::for_each(pool, included.size(), [&](std::size_t file) {
-    const auto& [path, directives] = included[file];
-    if (!directives.empty()) targets[file] = targets_of(path, directives);
+  base::for_each(pool, included.size() + 1, [&](std::size_t item) {
+    if (item == 0) return relearn(known);
+    const auto& [path, directives] = included[item - 1];
+    if (!directives.empty()) targets[item - 1] = targets_of(path, directives);
   });
   for (std::size_t file = 0; file < included.size(); ++file) {
     auto& [path, directives] = included[file];
@@ -251,16 +266,8 @@ void IncludeGraph::rescan_found(const base::Path& path, std::vector<includes::In
 
 void IncludeGraph::keep_found(const base::Path& path, std::vector<includes::Include> directives,
                               std::vector<base::Path> targets) {
-  if (directives.empty()) {
-    directives_.erase(path);
-  } else {
-    directives_.insert_or_assign(path, std::move(directives));
-  }
-  if (targets.empty()) {
-    found_.erase(path);
-  } else {
-    found_.insert_or_assign(path, std::move(targets));
-  }
+  keep_or_drop_entry(directives_, path, std::move(directives));
+  keep_or_drop_entry(found_, path, std::move(targets));
 }
 
 void IncludeGraph::update_held(const base::Path& path, std::string_view text) {

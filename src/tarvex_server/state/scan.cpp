@@ -399,27 +399,35 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
   std::optional<Workspace::ImageReadAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
-  // The newest facts of a path count, as absorbing has it.
-  std::ranges::reverse(records);
-  vlog_semantic::workspace::index_order(records, &FileFacts::path);
+  // The newest facts of a path count, as absorbing has it. A scan mostly takes its files in index order, one fact
+  // each, and then they are in order already.
+  if (std::ranges::adjacent_find(records, std::ranges::greater_equal(), &FileFacts::path) != records.end()) {
+    std::ranges::reverse(records);
+    vlog_semantic::workspace::index_order(records, &FileFacts::path);
+  }
   std::vector<const FileFacts*> in_order;
   for (const FileFacts& facts : records) in_order.push_back(&facts);
   const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, in_order);
   if (!checksums) return std::nullopt;
+  base::Pool& pool = workspace.scan_pool();
+  // Each digest is made apart from the others, so the pool makes them in shares of the records.
   const auto held = [&] {
     using vlog_semantic::workspace::HeldFacts;
-    std::vector<std::shared_ptr<const HeldFacts>> digests;
-    digests.reserve(records.size());
-    base::InOrder<decltype(scan.undecoded)> undecoded;
-    for (const FileFacts& facts : records) {
-      const auto record = undecoded.find(scan.undecoded, facts.path);
-      digests.push_back(record == scan.undecoded.end()
-                            ? HeldFacts::of(facts)
-                            : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
-    }
+    std::vector<std::shared_ptr<const HeldFacts>> digests(records.size());
+    constexpr std::size_t Share = 128;
+    pool.for_each((records.size() + Share - 1) / Share, [&](std::size_t share) {
+      base::InOrder<const decltype(scan.undecoded)> undecoded;
+      const std::size_t end = std::min(records.size(), (share + 1) * Share);
+      for (std::size_t at = share * Share; at < end; ++at) {
+        const FileFacts& facts = records[at];
+        const auto record = undecoded.find(scan.undecoded, facts.path);
+        digests[at] = record == scan.undecoded.end()
+                          ? HeldFacts::of(facts)
+                          : HeldFacts::of_record(facts.path, record->second.block, record->second.text);
+      }
+    });
     return digests;
   };
-  base::Pool& pool = workspace.scan_pool();
   const std::string_view names[] = {tarvex_project::IndexImageName};
   // The match takes the image read ahead exactly when it was written for these records; any other image it reads
   // afresh, and its store with it.
@@ -474,10 +482,12 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   WorkspaceIndex& index = workspace.index();
   ScanTrace& trace = scan.trace;
   auto from = trace.now();
-  const std::set<base::Path> keep(kept.begin(), kept.end());
   std::vector<base::Path> removed;
-  for (const FileFacts* facts : index.live_records()) {
-    if (!keep.contains(facts->path)) removed.push_back(facts->path);
+  if (const auto live = index.live_records(); !live.empty()) {
+    const std::set<base::Path> keep(kept.begin(), kept.end());
+    for (const FileFacts* facts : live) {
+      if (!keep.contains(facts->path)) removed.push_back(facts->path);
+    }
   }
   trace.add(&ScanTrace::gone, from);
   from = trace.now();
