@@ -474,11 +474,11 @@ struct CountedWords {
 // What the end of a whole scan makes once the index holds the scan's files. Each part reads what the others leave
 // alone and the index, which none of them changes, so they are made side by side; the image's parts are encoded
 // where what they encode is made.
-enum class FinishPart : std::size_t { Compaction, Candidates, Resolution, Includes };
-constexpr std::size_t FinishParts = 4;
+enum class FinishPart : std::size_t { Compaction, Candidates, Resolution };
+constexpr std::size_t FinishParts = 3;
 
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
-void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
+void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path> kept, Included pairs) {
   WorkspaceIndex& index = workspace.index();
   ScanTrace& trace = scan.trace;
   auto from = trace.now();
@@ -490,6 +490,17 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
     }
   }
   trace.add(&ScanTrace::gone, from);
+  base::Pool& pool = workspace.scan_pool();
+  // The include graph needs nothing but the scan's directives and the disk, so it is made from here on, beside the
+  // rest of the finish.
+  base::Pool::Task<IncludeGraph> including = pool.submit([dirs = std::move(scan.include_dirs), known = std::move(kept),
+                                                          pairs = std::move(pairs), &pool, &trace]() mutable {
+    const auto began = trace.now();
+    IncludeGraph graph;
+    graph.absorb_includes(std::move(dirs), known, std::move(pairs), &pool);
+    trace.add(&ScanTrace::includes, began);
+    return graph;
+  });
   from = trace.now();
   std::optional<FromImage> matched = removed.empty() ? index_of_image(workspace, scan) : std::nullopt;
   const bool adopted_index = matched.has_value();
@@ -502,7 +513,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
   std::optional<candidates::NameDelta> changed;
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
-  base::Pool& pool = workspace.scan_pool();
   base::Pool::Task<CountedWords> counting;
   // While the words are still being counted, the index's unit and macro tables are made apart from them, beside the
   // resolving of the index's references, and joined to them once both are made.
@@ -568,15 +578,9 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       case FinishPart::Resolution:
         if (checksums) resolution = std::as_const(workspace).index().resolution(&pool);
         break;
-      case FinishPart::Includes: {
-        IncludeGraph graph;
-        graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs), &pool);
-        workspace.includes = std::move(graph);
-        trace.add(&ScanTrace::includes, began);
-        break;
-      }
     }
   });
+  workspace.includes = including.take();
   if (counting.valid()) {
     CountedWords counted = counting.take();
     tables.take_words(std::move(counted.store));
@@ -1131,7 +1135,7 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
   if (scan.widen) {
     finish_widening(workspace, scan, unreadable, std::move(pairs));
   } else {
-    finish_whole_scan(workspace, scan, kept, std::move(pairs));
+    finish_whole_scan(workspace, scan, std::move(kept), std::move(pairs));
   }
   const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
