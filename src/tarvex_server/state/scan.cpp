@@ -1127,9 +1127,14 @@ void publish_partial(Workspace& workspace, Scan& scan) {
 std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
   workspace.absorbed.clear();
   const std::set<base::Path> unreadable(scan.unreadable.begin(), scan.unreadable.end());
+  // The scan is done with its work list.
   std::vector<base::Path> kept;
-  for (const base::Path& path : scan.work_list) {
-    if (!unreadable.contains(path)) kept.push_back(path);
+  if (unreadable.empty()) {
+    kept = std::move(scan.work_list);
+  } else {
+    for (const base::Path& path : scan.work_list) {
+      if (!unreadable.contains(path)) kept.push_back(path);
+    }
   }
   auto pairs = included(kept, std::move(scan.includes));
   if (scan.widen) {
