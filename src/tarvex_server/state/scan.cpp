@@ -478,7 +478,7 @@ enum class FinishPart : std::size_t { Compaction, Candidates, Resolution };
 constexpr std::size_t FinishParts = 3;
 
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
-void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path> kept, Included pairs) {
+void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path> kept) {
   WorkspaceIndex& index = workspace.index();
   ScanTrace& trace = scan.trace;
   auto from = trace.now();
@@ -492,12 +492,12 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path>
   trace.add(&ScanTrace::gone, from);
   base::Pool& pool = workspace.scan_pool();
   // The include graph needs nothing but the scan's directives and the disk, so it is made from here on, beside the
-  // rest of the finish.
+  // rest of the finish, and the directives are put in the files' order there too.
   base::Pool::Task<IncludeGraph> including = pool.submit([dirs = std::move(scan.include_dirs), known = std::move(kept),
-                                                          pairs = std::move(pairs), &pool, &trace]() mutable {
+                                                          found = std::move(scan.includes), &pool, &trace]() mutable {
     const auto began = trace.now();
     IncludeGraph graph;
-    graph.absorb_includes(std::move(dirs), known, std::move(pairs), &pool);
+    graph.absorb_includes(std::move(dirs), known, included(known, std::move(found)), &pool);
     trace.add(&ScanTrace::includes, began);
     return graph;
   });
@@ -1136,11 +1136,10 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
       if (!unreadable.contains(path)) kept.push_back(path);
     }
   }
-  auto pairs = included(kept, std::move(scan.includes));
   if (scan.widen) {
-    finish_widening(workspace, scan, unreadable, std::move(pairs));
+    finish_widening(workspace, scan, unreadable, included(kept, std::move(scan.includes)));
   } else {
-    finish_whole_scan(workspace, scan, std::move(kept), std::move(pairs));
+    finish_whole_scan(workspace, scan, std::move(kept));
   }
   const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
