@@ -254,7 +254,7 @@ bool IndexCache::holds_only_compact_lines() const {
          counters_.superseded == 0 && counters_.entries == counters_.lines && statistics_.records == 0;
 }
 
-std::vector<char> IndexCache::paths_present(base::Pool* pool) const {
+IndexCache::Looks IndexCache::look_at_paths(base::Pool* pool) const {
   std::vector<const Path*> paths;
   paths.reserve(map_.size());
   for (const auto& [path, entry] : map_) paths.push_back(&path);
@@ -266,19 +266,27 @@ std::vector<char> IndexCache::paths_present(base::Pool* pool) const {
     const std::size_t end = std::min(paths.size(), (run + 1) * Run);
     for (std::size_t at = run * Run; at < end; ++at) present[at] = exists(*paths[at]);
   });
-  return present;
+  return {.present = std::move(present), .entries = map_.size(), .records = statistics_.records};
 }
 
-void IndexCache::compact(base::Pool* pool) {
+void IndexCache::compact(base::Pool* pool) { compact_with(std::nullopt, pool); }
+
+void IndexCache::compact(Looks looks, base::Pool* pool) { compact_with(std::move(looks), pool); }
+
+void IndexCache::compact_with(std::optional<Looks> looks, base::Pool* pool) {
   if (enabled()) statistics_.store_before_bytes = size_of(file_path());
   const Timer timer;
+  if (looks && (looks->entries != map_.size() || looks->records != statistics_.records)) looks.reset();
   // Every entry's path is looked at once, whether that shows the file compact and current or tells the rewrite
   // which entries to keep.
-  std::optional<std::vector<char>> present;
-  if (holds_only_compact_lines()) present = paths_present(pool);
-  if (!present || std::ranges::find(*present, 0) != present->end()) {
+  const auto look = [&]() -> const std::vector<char>& {
+    if (!looks) looks = look_at_paths(pool);
+    return looks->present;
+  };
+  const bool current = holds_only_compact_lines() && std::ranges::find(look(), 0) == look().end();
+  if (!current) {
     ++statistics_.compactions;
-    if (enabled()) rewrite(present ? *std::move(present) : paths_present(pool));
+    if (enabled()) rewrite(look());
   }
   statistics_.compact_ns += timer.elapsed_ns();
   statistics_.store_after_bytes = enabled() ? size_of(file_path()) : 0;

@@ -142,6 +142,17 @@ class IndexCache {
   // Rewrites the file sorted, one line per path that still exists, unless it is compact and current already. The
   // paths are looked at on the pool when one is given; the file and the figures are those of one thread.
   void compact(base::Pool* pool = nullptr);
+  // Whether each entry's path can still be looked at, found while the caller does other work, and what the cache had
+  // recorded by then.
+  struct Looks {
+    std::vector<char> present;  // per entry in path order, 0 or 1
+    std::size_t entries;
+    std::uint64_t records;
+  };
+  // Reads only the entries, so it may run while the owner reads the cache too, but not while it records.
+  Looks look_at_paths(base::Pool* pool = nullptr) const;
+  // The same, with the paths looked at already; they are looked at again if anything was recorded since.
+  void compact(Looks looks, base::Pool* pool = nullptr);
 
   const index_cache::Statistics& statistics() const { return statistics_; }
   const index_cache::LoadCounters& load_counters() const { return counters_; }
@@ -157,8 +168,7 @@ class IndexCache {
   void read_file(base::Pool* pool, std::optional<ReadAhead> ahead);
   // The file as loaded or last compacted: one valid line per path, sorted, and nothing recorded since.
   bool holds_only_compact_lines() const;
-  // For each entry in map order, whether its path can still be looked at (0 or 1).
-  std::vector<char> paths_present(base::Pool* pool) const;
+  void compact_with(std::optional<Looks> looks, base::Pool* pool);
   void rewrite(const std::vector<char>& present);
   bool write_compact();
   // The handle to append with, verifying or writing the header first.

@@ -215,8 +215,9 @@ TEST_F(IndexCacheTest, CompactionRewritesOnlyWhatIsNotCompactAlready) {
   }
 }
 
-// With the paths looked at on a pool, a compaction keeps the entries, writes the file and counts what one thread
-// does: a file found compact but for a few vanished files, and one that is rewritten for another reason as well.
+// With the paths looked at on a pool, during the compaction or ahead of it, a compaction keeps the entries, writes
+// the file and counts what one thread does: a file found compact but for a few vanished files, and one that is
+// rewritten for another reason as well.
 TEST_F(IndexCacheTest, CompactionOnAPoolKeepsWhatOneThreadKeeps) {
   constexpr int Files = 100;
   std::vector<FileFacts> all;
@@ -230,16 +231,25 @@ TEST_F(IndexCacheTest, CompactionOnAPoolKeepsWhatOneThreadKeeps) {
   std::string sorted = header(), reversed = header();
   for (const FileFacts& facts : all) sorted += line_of(facts, "w");
   for (auto facts = all.rbegin(); facts != all.rend(); ++facts) reversed += line_of(*facts, "w");
-  for (const std::string* before : {&sorted, &reversed}) {
+  for (const auto& [before, ahead] :
+       {std::pair{&sorted, false}, {&reversed, false}, {&sorted, true}, {&reversed, true}}) {
     for (const std::size_t threads : {0, 1, 3, 8}) {
-      const std::string what = fmt::format("{} at {} threads", before == &sorted ? "sorted" : "reversed", threads);
+      const std::string what = fmt::format("{} at {} threads{}", before == &sorted ? "sorted" : "reversed", threads,
+                                           ahead ? ", looked at ahead" : "");
       std::optional<base::Pool> pool;
       if (threads != 0) pool.emplace(threads);
       base::Pool* on = pool ? &*pool : nullptr;
+      const auto compact = [&](IndexCache& cache) {
+        if (ahead) {
+          cache.compact(cache.look_at_paths(on), on);
+        } else {
+          cache.compact(on);
+        }
+      };
       for (int file = 0; file < Files; ++file) dir_.write(fmt::format("f{:03}.sv", file), "module m; endmodule\n");
       store(*before);
       IndexCache whole = load();
-      whole.compact(on);
+      compact(whole);
       EXPECT_EQ(whole.statistics().compactions, before == &sorted ? 0 : 1) << what;
       EXPECT_EQ(stored(), sorted) << what;
 
@@ -248,7 +258,7 @@ TEST_F(IndexCacheTest, CompactionOnAPoolKeepsWhatOneThreadKeeps) {
       }
       store(*before);
       IndexCache cache = load();
-      cache.compact(on);
+      compact(cache);
       EXPECT_EQ(stored(), kept) << what;
       EXPECT_EQ(cache.statistics().compactions, 1) << what;
       EXPECT_EQ(cache.statistics().store_before_bytes, before->size()) << what;
@@ -259,10 +269,24 @@ TEST_F(IndexCacheTest, CompactionOnAPoolKeepsWhatOneThreadKeeps) {
       EXPECT_EQ(cache.lookup(Path(path("f003.sv")), "w"), std::nullopt) << what;
       // What it wrote is compact and current.
       IndexCache again = load(std::move(cache));
-      again.compact(on);
+      compact(again);
       EXPECT_EQ(again.statistics().compactions, 0) << what;
     }
   }
+}
+
+// Looks at the paths that were taken before a record are taken again: the new entry is kept and a vanished one
+// dropped.
+TEST_F(IndexCacheTest, LooksTakenBeforeARecordAreTakenAgain) {
+  const FileFacts a = facts_of(path("a.sv")), b = facts_of(path("b.sv")), c = facts_of(path("c.sv"));
+  store(header() + line_of(a, "w") + line_of(c, "w"));
+  IndexCache cache = load();
+  IndexCache::Looks looks = cache.look_at_paths();
+  std::filesystem::remove(path("c.sv"));
+  cache.record(b, "w");
+  cache.compact(std::move(looks));
+  EXPECT_EQ(stored(), header() + line_of(a, "w") + line_of(b, "w"));
+  EXPECT_EQ(cache.statistics().compactions, 1);
 }
 
 TEST_F(IndexCacheTest, ACompactionLargerThanItsBufferIsWrittenWhole) {

@@ -501,8 +501,16 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path>
     trace.add(&ScanTrace::includes, began);
     return graph;
   });
+  // Taking the index from the image only reads the cache, so the compaction's looks at its paths are made meanwhile;
+  // what comes after it may record into the cache, and so waits for them.
+  base::Pool::Task<tarvex_project::IndexCache::Looks> looking;
+  if (removed.empty() && !workspace.store_pending()) {
+    looking = pool.submit([&cache = std::as_const(workspace.cache), &pool] { return cache.look_at_paths(&pool); });
+  }
+  std::optional<tarvex_project::IndexCache::Looks> looks;
   from = trace.now();
   std::optional<FromImage> matched = removed.empty() ? index_of_image(workspace, scan) : std::nullopt;
+  if (!matched && looking.valid()) looks = looking.take();
   const bool adopted_index = matched.has_value();
   if (matched) {
     workspace.adopt_index(std::move(matched->matched.index));
@@ -556,11 +564,16 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path>
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
+  if (looking.valid()) looks = looking.take();
   pool.for_each(FinishParts, [&](std::size_t part) {
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
       case FinishPart::Compaction:
-        if (stored) workspace.cache.compact(&pool);
+        if (stored && looks) {
+          workspace.cache.compact(*std::move(looks), &pool);
+        } else if (stored) {
+          workspace.cache.compact(&pool);
+        }
         break;
       case FinishPart::Candidates:
         if (fold_the_rest) {
