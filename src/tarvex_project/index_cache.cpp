@@ -1,6 +1,8 @@
 #include "tarvex_project/index_cache.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
@@ -254,34 +256,57 @@ void IndexCache::open_for_appending() {
   file_ = *std::move(file);
 }
 
-bool IndexCache::is_compact_and_current() const {
-  if (!enabled() || !counters_.header_matched || !counters_.sorted || counters_.rejected != 0 ||
-      counters_.superseded != 0 || counters_.entries != counters_.lines || statistics_.records != 0)
-    return false;
-  for (const auto& [path, entry] : map_) {
-    if (!exists(path)) return false;
-  }
-  return true;
+bool IndexCache::holds_only_compact_lines() const {
+  return enabled() && counters_.header_matched && counters_.sorted && counters_.rejected == 0 &&
+         counters_.superseded == 0 && counters_.entries == counters_.lines && statistics_.records == 0;
 }
 
-void IndexCache::compact() {
+IndexCache::Looks IndexCache::look_at_paths(base::Pool* pool) const {
+  std::vector<const Path*> paths;
+  paths.reserve(map_.size());
+  for (const auto& [path, entry] : map_) paths.push_back(&path);
+  // Looking a path up is a system call that waits on the file system, so the looks are shared out in runs, each
+  // thread taking the next run until none is left.
+  constexpr std::size_t Run = 32;
+  std::vector<char> present(paths.size());
+  base::for_each(pool, (paths.size() + Run - 1) / Run, [&](std::size_t run) {
+    const std::size_t end = std::min(paths.size(), (run + 1) * Run);
+    for (std::size_t at = run * Run; at < end; ++at) present[at] = exists(*paths[at]);
+  });
+  return {.present = std::move(present), .entries = map_.size(), .records = statistics_.records};
+}
+
+void IndexCache::compact(base::Pool* pool) { compact_with(std::nullopt, pool); }
+
+void IndexCache::compact(Looks looks, base::Pool* pool) { compact_with(std::move(looks), pool); }
+
+void IndexCache::compact_with(std::optional<Looks> looks, base::Pool* pool) {
   if (enabled()) statistics_.store_before_bytes = size_of(file_path());
   const Timer timer;
-  if (!is_compact_and_current()) {
+  if (looks && (looks->entries != map_.size() || looks->records != statistics_.records)) looks.reset();
+  // Every entry's path is looked at once, whether that shows the file compact and current or tells the rewrite
+  // which entries to keep.
+  const auto look = [&]() -> const std::vector<char>& {
+    if (!looks) looks = look_at_paths(pool);
+    return looks->present;
+  };
+  const bool current = holds_only_compact_lines() && std::ranges::find(look(), 0) == look().end();
+  if (!current) {
     ++statistics_.compactions;
-    if (enabled()) rewrite();
+    if (enabled()) rewrite(look());
   }
   statistics_.compact_ns += timer.elapsed_ns();
   statistics_.store_after_bytes = enabled() ? size_of(file_path()) : 0;
 }
 
-void IndexCache::rewrite() {
+void IndexCache::rewrite(const std::vector<char>& present) {
   file_.reset();
   if (!os::create_directories(*dir_)) return;
   ignore_everything_in(*dir_);
   const std::size_t held = map_.size();
   after_found_.forget();
-  std::erase_if(map_, [](const auto& entry) { return !exists(entry.first); });
+  auto look = present.begin();
+  for (auto entry = map_.begin(); entry != map_.end(); ++look) entry = *look ? std::next(entry) : map_.erase(entry);
   stamp_.reset();
   const bool written_already = mirrors_map_ && map_.size() == held && size_of(file_path()) == mirrored_size_;
   if (!written_already && !write_compact()) return;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/in_order.hpp"
 #include "base/os/append.hpp"
@@ -144,8 +145,20 @@ class IndexCache {
   std::optional<std::uint64_t> keep(const base::Path& path, std::optional<index_cache::Encoded> encoded,
                                     std::uint64_t encode_ns);
 
-  // Rewrites the file sorted, one line per path that still exists, unless it is compact and current already.
-  void compact();
+  // Rewrites the file sorted, one line per path that still exists, unless it is compact and current already. The
+  // paths are looked at on the pool when one is given; the file and the figures are those of one thread.
+  void compact(base::Pool* pool = nullptr);
+  // Whether each entry's path can still be looked at, found while the caller does other work, and what the cache had
+  // recorded by then.
+  struct Looks {
+    std::vector<char> present;  // per entry in path order, 0 or 1
+    std::size_t entries;
+    std::uint64_t records;
+  };
+  // Reads only the entries, so it may run while the owner reads the cache too, but not while it records.
+  Looks look_at_paths(base::Pool* pool = nullptr) const;
+  // The same, with the paths looked at already; they are looked at again if anything was recorded since.
+  void compact(Looks looks, base::Pool* pool = nullptr);
 
   const index_cache::Statistics& statistics() const { return statistics_; }
   const index_cache::LoadCounters& load_counters() const { return counters_; }
@@ -159,8 +172,10 @@ class IndexCache {
   // The entry of `path` when it was made from exactly `text`.
   const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
   void read_file(base::Pool* pool, std::optional<ReadAhead> ahead);
-  bool is_compact_and_current() const;
-  void rewrite();
+  // The file as loaded or last compacted: one valid line per path, sorted, and nothing recorded since.
+  bool holds_only_compact_lines() const;
+  void compact_with(std::optional<Looks> looks, base::Pool* pool);
+  void rewrite(const std::vector<char>& present);
   bool write_compact();
   // The handle to append with, verifying or writing the header first.
   void open_for_appending();

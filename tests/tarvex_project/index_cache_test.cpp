@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
@@ -212,6 +213,80 @@ TEST_F(IndexCacheTest, CompactionRewritesOnlyWhatIsNotCompactAlready) {
     again.compact();
     EXPECT_EQ(again.statistics().compactions, 0) << each.what;
   }
+}
+
+// With the paths looked at on a pool, during the compaction or ahead of it, a compaction keeps the entries, writes
+// the file and counts what one thread does: a file found compact but for a few vanished files, and one that is
+// rewritten for another reason as well.
+TEST_F(IndexCacheTest, CompactionOnAPoolKeepsWhatOneThreadKeeps) {
+  constexpr int Files = 100;
+  std::vector<FileFacts> all;
+  for (int file = 0; file < Files; ++file) all.push_back(facts_of(path(fmt::format("f{:03}.sv", file))));
+  // The first, some inside, the whole of one share of the looks and the very last.
+  const auto vanishes = [](int file) { return file == 0 || file % 7 == 3 || (file >= 32 && file < 64) || file == 99; };
+  std::string kept = header();
+  for (int file = 0; file < Files; ++file) {
+    if (!vanishes(file)) kept += line_of(all[file], "w");
+  }
+  std::string sorted = header(), reversed = header();
+  for (const FileFacts& facts : all) sorted += line_of(facts, "w");
+  for (auto facts = all.rbegin(); facts != all.rend(); ++facts) reversed += line_of(*facts, "w");
+  for (const auto& [before, ahead] :
+       {std::pair{&sorted, false}, {&reversed, false}, {&sorted, true}, {&reversed, true}}) {
+    for (const std::size_t threads : {0, 1, 3, 8}) {
+      const std::string what = fmt::format("{} at {} threads{}", before == &sorted ? "sorted" : "reversed", threads,
+                                           ahead ? ", looked at ahead" : "");
+      std::optional<base::Pool> pool;
+      if (threads != 0) pool.emplace(threads);
+      base::Pool* on = pool ? &*pool : nullptr;
+      const auto compact = [&](IndexCache& cache) {
+        if (ahead) {
+          cache.compact(cache.look_at_paths(on), on);
+        } else {
+          cache.compact(on);
+        }
+      };
+      for (int file = 0; file < Files; ++file) dir_.write(fmt::format("f{:03}.sv", file), "module m; endmodule\n");
+      store(*before);
+      IndexCache whole = load();
+      compact(whole);
+      EXPECT_EQ(whole.statistics().compactions, before == &sorted ? 0 : 1) << what;
+      EXPECT_EQ(stored(), sorted) << what;
+
+      for (int file = 0; file < Files; ++file) {
+        if (vanishes(file)) std::filesystem::remove(path(fmt::format("f{:03}.sv", file)));
+      }
+      store(*before);
+      IndexCache cache = load();
+      compact(cache);
+      EXPECT_EQ(stored(), kept) << what;
+      EXPECT_EQ(cache.statistics().compactions, 1) << what;
+      EXPECT_EQ(cache.statistics().store_before_bytes, before->size()) << what;
+      EXPECT_EQ(cache.statistics().store_after_bytes, kept.size()) << what;
+      EXPECT_EQ(cache.entries().size(), Files - 44) << what;
+      EXPECT_EQ(cache.load_counters().entries, Files - 44) << what;
+      EXPECT_TRUE(cache.lookup(Path(path("f001.sv")), "w")) << what;
+      EXPECT_EQ(cache.lookup(Path(path("f003.sv")), "w"), std::nullopt) << what;
+      // What it wrote is compact and current.
+      IndexCache again = load(std::move(cache));
+      compact(again);
+      EXPECT_EQ(again.statistics().compactions, 0) << what;
+    }
+  }
+}
+
+// Looks at the paths that were taken before a record are taken again: the new entry is kept and a vanished one
+// dropped.
+TEST_F(IndexCacheTest, LooksTakenBeforeARecordAreTakenAgain) {
+  const FileFacts a = facts_of(path("a.sv")), b = facts_of(path("b.sv")), c = facts_of(path("c.sv"));
+  store(header() + line_of(a, "w") + line_of(c, "w"));
+  IndexCache cache = load();
+  IndexCache::Looks looks = cache.look_at_paths();
+  std::filesystem::remove(path("c.sv"));
+  cache.record(b, "w");
+  cache.compact(std::move(looks));
+  EXPECT_EQ(stored(), header() + line_of(a, "w") + line_of(b, "w"));
+  EXPECT_EQ(cache.statistics().compactions, 1);
 }
 
 TEST_F(IndexCacheTest, ACompactionLargerThanItsBufferIsWrittenWhole) {

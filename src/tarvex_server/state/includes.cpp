@@ -140,6 +140,21 @@ std::optional<std::string> lowered_text(const base::Path& path) {
   return text;
 }
 
+// The entry of `path` holds `value`, or is gone when `value` is empty. Files mostly come in path order into a map
+// that holds none after them, so the last entry is looked at first.
+template <class Value>
+void keep_or_drop_entry(std::map<base::Path, std::vector<Value>>& map, const base::Path& path,
+                        std::vector<Value> value) {
+  const bool after_all = map.empty() || map.rbegin()->first < path;
+  if (value.empty()) {
+    if (!after_all) map.erase(path);
+  } else if (after_all) {
+    map.emplace_hint(map.end(), path, std::move(value));
+  } else {
+    map.insert_or_assign(path, std::move(value));
+  }
+}
+
 bool exists_on_disk(const base::Path& path) {
   const auto metadata = base::os::metadata(path);
   return metadata && metadata->kind != base::os::FileKind::Directory;
@@ -181,10 +196,21 @@ base::Path IncludeGraph::as_the_index_spells_it(const base::Path& path) const {
 }
 
 void IncludeGraph::absorb_includes(std::vector<base::Path> dirs, std::span<const base::Path> known,
-                                   std::vector<std::pair<base::Path, std::vector<includes::Include>>> included) {
+                                   std::vector<std::pair<base::Path, std::vector<includes::Include>>> included,
+                                   base::Pool* pool) {
   include_dirs_ = std::move(dirs);
-  relearn(known);
-  for (auto& [path, directives] : included) rescan_found(path, std::move(directives));
+  // A resolution reads only the directories and the disk, and mostly waits on the disk: each file's directives are
+  // resolved on the pool while the known files are learnt, and the graph takes the results in the files' order.
+  std::vector<std::vector<base::Path>> targets(included.size());
+  base::for_each(pool, included.size() + 1, [&](std::size_t item) {
+    if (item == 0) return relearn(known);
+    const auto& [path, directives] = included[item - 1];
+    if (!directives.empty()) targets[item - 1] = targets_of(path, directives);
+  });
+  for (std::size_t file = 0; file < included.size(); ++file) {
+    auto& [path, directives] = included[file];
+    keep_found(path, std::move(directives), std::move(targets[file]));
+  }
   respell();
 }
 
@@ -224,21 +250,24 @@ void IncludeGraph::respell_one(const base::Path& path) {
   respelled_.insert_or_assign(path, std::move(spelled));
 }
 
-void IncludeGraph::rescan_found(const base::Path& path, std::vector<includes::Include> directives) {
+std::vector<base::Path> IncludeGraph::targets_of(const base::Path& path,
+                                                 std::span<const includes::Include> directives) const {
   std::vector<base::Path> targets;
   for (const includes::Include& include : directives) {
     if (auto target = found(path, include)) targets.push_back(*std::move(target));
   }
-  if (directives.empty()) {
-    directives_.erase(path);
-  } else {
-    directives_.insert_or_assign(path, std::move(directives));
-  }
-  if (targets.empty()) {
-    found_.erase(path);
-  } else {
-    found_.insert_or_assign(path, std::move(targets));
-  }
+  return targets;
+}
+
+void IncludeGraph::rescan_found(const base::Path& path, std::vector<includes::Include> directives) {
+  std::vector<base::Path> targets = targets_of(path, directives);
+  keep_found(path, std::move(directives), std::move(targets));
+}
+
+void IncludeGraph::keep_found(const base::Path& path, std::vector<includes::Include> directives,
+                              std::vector<base::Path> targets) {
+  keep_or_drop_entry(directives_, path, std::move(directives));
+  keep_or_drop_entry(found_, path, std::move(targets));
 }
 
 void IncludeGraph::update_held(const base::Path& path, std::string_view text) {

@@ -13,6 +13,7 @@
 
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
+#include "base/pool.hpp"
 #include "vlog_parser/line_index.hpp"
 #include "vlog_parser/span.hpp"
 
@@ -75,8 +76,11 @@ class IncludeGraph {
   // The index's spelling of a target that the disk gave in another letter case, when exactly one file has it.
   base::Path as_the_index_spells_it(const base::Path& path) const;
 
+  // Takes these directories and known files, and each file's directives with what they resolve to. The directives
+  // are resolved on the pool when one is given; the graph is what one thread makes.
   void absorb_includes(std::vector<base::Path> dirs, std::span<const base::Path> known,
-                       std::vector<std::pair<base::Path, std::vector<includes::Include>>> included);
+                       std::vector<std::pair<base::Path, std::vector<includes::Include>>> included,
+                       base::Pool* pool = nullptr);
   void relearn(std::span<const base::Path> known);
   // Adds one file to the known ones; true when it was new.
   bool learn(const base::Path& path);
@@ -99,6 +103,10 @@ class IncludeGraph {
   std::size_t known_count() const { return known_.size(); }
 
  private:
+  // The files that the directives reach, in directive order: what `rescan_found` keeps of them.
+  std::vector<base::Path> targets_of(const base::Path& path, std::span<const includes::Include> directives) const;
+  void keep_found(const base::Path& path, std::vector<includes::Include> directives, std::vector<base::Path> targets);
+
   std::vector<base::Path> include_dirs_;
   std::map<base::Path, std::vector<includes::Include>> directives_;
   std::map<base::Path, std::vector<base::Path>> found_;

@@ -419,27 +419,35 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
   std::optional<Workspace::ImageReadAhead> ahead = workspace.take_image_ahead(workspace.cache.dir());
   if (!workspace.cache.enabled() || workspace.index().path_count() != 0) return std::nullopt;
   std::vector<FileFacts>& records = scan.facts;
-  // The newest facts of a path count, as absorbing has it.
-  std::ranges::reverse(records);
-  vlog_semantic::workspace::index_order(records, &FileFacts::path);
+  // The newest facts of a path count, as absorbing has it. A scan mostly takes its files in index order, one fact
+  // each, and then they are in order already.
+  if (std::ranges::adjacent_find(records, std::ranges::greater_equal(), &FileFacts::path) != records.end()) {
+    std::ranges::reverse(records);
+    vlog_semantic::workspace::index_order(records, &FileFacts::path);
+  }
   std::vector<const FileFacts*> in_order;
   for (const FileFacts& facts : records) in_order.push_back(&facts);
   const std::optional<std::vector<std::uint64_t>> checksums = checksums_of(scan, in_order);
   if (!checksums) return std::nullopt;
+  base::Pool& pool = workspace.scan_pool();
+  // Each digest is made apart from the others, so the pool makes them in shares of the records.
   const auto held = [&] {
     using vlog_semantic::workspace::HeldFacts;
-    std::vector<std::shared_ptr<const HeldFacts>> digests;
-    digests.reserve(records.size());
-    base::InOrder<decltype(scan.undecoded)> undecoded;
-    for (const FileFacts& facts : records) {
-      const auto record = undecoded.find(scan.undecoded, facts.path);
-      digests.push_back(record == scan.undecoded.end()
-                            ? HeldFacts::of(facts)
-                            : HeldFacts::of_record(facts.path, record->second.block, record->second.text));
-    }
+    std::vector<std::shared_ptr<const HeldFacts>> digests(records.size());
+    constexpr std::size_t Share = 128;
+    pool.for_each((records.size() + Share - 1) / Share, [&](std::size_t share) {
+      base::InOrder<const decltype(scan.undecoded)> undecoded;
+      const std::size_t end = std::min(records.size(), (share + 1) * Share);
+      for (std::size_t at = share * Share; at < end; ++at) {
+        const FileFacts& facts = records[at];
+        const auto record = undecoded.find(scan.undecoded, facts.path);
+        digests[at] = record == scan.undecoded.end()
+                          ? HeldFacts::of(facts)
+                          : HeldFacts::of_record(facts.path, record->second.block, record->second.text);
+      }
+    });
     return digests;
   };
-  base::Pool& pool = workspace.scan_pool();
   const std::string_view names[] = {tarvex_project::IndexImageName};
   // The match takes the image read ahead exactly when it was written for these records; any other image it reads
   // afresh, and its store with it.
@@ -486,22 +494,43 @@ struct CountedWords {
 // What the end of a whole scan makes once the index holds the scan's files. Each part reads what the others leave
 // alone and the index, which none of them changes, so they are made side by side; the image's parts are encoded
 // where what they encode is made.
-enum class FinishPart : std::size_t { Compaction, Candidates, Resolution, Includes };
-constexpr std::size_t FinishParts = 4;
+enum class FinishPart : std::size_t { Compaction, Candidates, Resolution };
+constexpr std::size_t FinishParts = 3;
 
 // Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
-void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base::Path>& kept, Included pairs) {
+void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path> kept) {
   WorkspaceIndex& index = workspace.index();
   ScanTrace& trace = scan.trace;
   auto from = trace.now();
-  const std::set<base::Path> keep(kept.begin(), kept.end());
   std::vector<base::Path> removed;
-  for (const FileFacts* facts : index.live_records()) {
-    if (!keep.contains(facts->path)) removed.push_back(facts->path);
+  if (const auto live = index.live_records(); !live.empty()) {
+    const std::set<base::Path> keep(kept.begin(), kept.end());
+    for (const FileFacts* facts : live) {
+      if (!keep.contains(facts->path)) removed.push_back(facts->path);
+    }
   }
   trace.add(&ScanTrace::gone, from);
+  base::Pool& pool = workspace.scan_pool();
+  // The include graph needs nothing but the scan's directives and the disk, so it is made from here on, beside the
+  // rest of the finish, and the directives are put in the files' order there too.
+  base::Pool::Task<IncludeGraph> including = pool.submit([dirs = std::move(scan.include_dirs), known = std::move(kept),
+                                                          found = std::move(scan.includes), &pool, &trace]() mutable {
+    const auto began = trace.now();
+    IncludeGraph graph;
+    graph.absorb_includes(std::move(dirs), known, included(known, std::move(found)), &pool);
+    trace.add(&ScanTrace::includes, began);
+    return graph;
+  });
+  // Taking the index from the image only reads the cache, so the compaction's looks at its paths are made meanwhile;
+  // what comes after it may record into the cache, and so waits for them.
+  base::Pool::Task<tarvex_project::IndexCache::Looks> looking;
+  if (removed.empty() && !workspace.store_pending()) {
+    looking = pool.submit([&cache = std::as_const(workspace.cache), &pool] { return cache.look_at_paths(&pool); });
+  }
+  std::optional<tarvex_project::IndexCache::Looks> looks;
   from = trace.now();
   std::optional<FromImage> matched = removed.empty() ? index_of_image(workspace, scan) : std::nullopt;
+  if (!matched && looking.valid()) looks = looking.take();
   const bool adopted_index = matched.has_value();
   if (matched) {
     workspace.adopt_index(std::move(matched->matched.index));
@@ -512,7 +541,6 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
   const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
   std::optional<candidates::NameDelta> changed;
   std::vector<std::pair<base::Path, Candidates::Words>> rest;
-  base::Pool& pool = workspace.scan_pool();
   base::Pool::Task<CountedWords> counting;
   // While the words are still being counted, the index's unit and macro tables are made apart from them, beside the
   // resolving of the index's references, and joined to them once both are made.
@@ -556,11 +584,16 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       stored && !adopted_candidates ? image_checksums(workspace, scan) : std::nullopt;
   std::optional<std::string> resolution;
   std::string candidates_image;
+  if (looking.valid()) looks = looking.take();
   pool.for_each(FinishParts, [&](std::size_t part) {
     const auto began = trace.now();
     switch (static_cast<FinishPart>(part)) {
       case FinishPart::Compaction:
-        if (stored) workspace.cache.compact();
+        if (stored && looks) {
+          workspace.cache.compact(*std::move(looks), &pool);
+        } else if (stored) {
+          workspace.cache.compact(&pool);
+        }
         break;
       case FinishPart::Candidates:
         if (fold_the_rest) {
@@ -578,15 +611,9 @@ void finish_whole_scan(Workspace& workspace, Scan& scan, const std::vector<base:
       case FinishPart::Resolution:
         if (checksums) resolution = std::as_const(workspace).index().resolution(&pool);
         break;
-      case FinishPart::Includes: {
-        IncludeGraph graph;
-        graph.absorb_includes(std::move(scan.include_dirs), kept, std::move(pairs));
-        workspace.includes = std::move(graph);
-        trace.add(&ScanTrace::includes, began);
-        break;
-      }
     }
   });
+  workspace.includes = including.take();
   if (counting.valid()) {
     CountedWords counted = counting.take();
     tables.take_words(std::move(counted.store));
@@ -622,7 +649,7 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   workspace.candidates.absorb(index, std::move(words));
   trace.add(&ScanTrace::candidates, from);
   from = trace.now();
-  workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs));
+  workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs), &workspace.scan_pool());
   trace.add(&ScanTrace::includes, from);
 }
 
@@ -1189,7 +1216,7 @@ void publish_partial(Workspace& workspace, Scan& scan) {
   from = trace.now();
   std::vector<base::Path> known;
   for (const FileFacts* record : workspace.index().live_records()) known.push_back(record->path);
-  workspace.includes.absorb_includes(scan.include_dirs, known, std::move(pairs));
+  workspace.includes.absorb_includes(scan.include_dirs, known, std::move(pairs), &workspace.scan_pool());
   trace.add(&ScanTrace::publish_includes, from);
   from = trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
@@ -1204,15 +1231,19 @@ void publish_partial(Workspace& workspace, Scan& scan) {
 std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
   workspace.absorbed.clear();
   const std::set<base::Path> unreadable(scan.unreadable.begin(), scan.unreadable.end());
+  // The scan is done with its work list.
   std::vector<base::Path> kept;
-  for (const base::Path& path : scan.work_list) {
-    if (!unreadable.contains(path)) kept.push_back(path);
-  }
-  auto pairs = included(kept, std::move(scan.includes));
-  if (scan.widen) {
-    finish_widening(workspace, scan, unreadable, std::move(pairs));
+  if (unreadable.empty()) {
+    kept = std::move(scan.work_list);
   } else {
-    finish_whole_scan(workspace, scan, kept, std::move(pairs));
+    for (const base::Path& path : scan.work_list) {
+      if (!unreadable.contains(path)) kept.push_back(path);
+    }
+  }
+  if (scan.widen) {
+    finish_widening(workspace, scan, unreadable, included(kept, std::move(scan.includes)));
+  } else {
+    finish_whole_scan(workspace, scan, std::move(kept));
   }
   const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());

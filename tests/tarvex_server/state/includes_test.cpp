@@ -1,9 +1,12 @@
 #include "tarvex_server/state/includes.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tarvex_server/state/workspace.hpp"
@@ -81,6 +84,56 @@ TEST(IncludeGraph, ResolvesNextToTheFileThenInTheDirectories) {
             dir.absolute("inc/only.svh"));
   EXPECT_EQ(resolve("`include \"sub\"", top), "none");  // a directory is no file
   EXPECT_EQ(resolve("`include \"missing.svh\"", top), "none");
+}
+
+// A project's directives resolved on pools of any size make the graph that one thread makes: next to the file, in
+// the first directory that holds the name, nowhere; a file that has lost its directives leaves the graph.
+TEST(IncludeGraph, ResolvesAScanOnAPoolAsOneThreadDoes) {
+  support::TempDir dir({{"rtl/local.svh", ""},
+                        {"inc1/local.svh", ""},
+                        {"inc1/both.svh", ""},
+                        {"inc2/both.svh", ""},
+                        {"inc2/two.svh", ""},
+                        {"rtl/old.svh", ""}});
+  const std::vector<base::Path> dirs = {base::Path(dir.absolute("inc1")), base::Path(dir.absolute("inc2"))};
+  struct Kind {
+    const char* text;
+    std::vector<std::string> reached;
+  };
+  const Kind kinds[] = {
+      {"`include \"local.svh\"\n", {"rtl/local.svh"}},
+      {"`include \"both.svh\"\n", {"inc1/both.svh"}},
+      {"`include \"missing.svh\"\n  `include \"two.svh\"\n", {"inc2/two.svh"}},
+      {"`include <local.svh>\n`include \"local.svh\"\n", {"inc1/local.svh", "rtl/local.svh"}},
+      {"module m; endmodule\n", {}},
+  };
+  constexpr std::size_t Files = 60;
+  std::vector<base::Path> known;
+  std::vector<std::pair<base::Path, std::vector<Include>>> old, now;
+  std::map<base::Path, std::vector<base::Path>> expected;
+  for (std::size_t file = 0; file < Files; ++file) {
+    const Kind& kind = kinds[file % std::size(kinds)];
+    const base::Path path(dir.absolute(fmt::format("rtl/m{:02}.sv", file)));
+    known.push_back(path);
+    old.emplace_back(path, includes::scan("`include \"old.svh\"\n"));
+    now.emplace_back(path, includes::scan(kind.text));
+    for (const std::string& reached : kind.reached) expected[path].emplace_back(dir.absolute(reached));
+  }
+  for (const std::size_t threads : {0, 1, 3, 8}) {
+    std::optional<base::Pool> pool;
+    if (threads != 0) pool.emplace(threads);
+    IncludeGraph graph;
+    graph.absorb_includes(dirs, known, old, pool ? &*pool : nullptr);
+    EXPECT_EQ(graph.targets().size(), Files) << threads;
+    graph.absorb_includes(dirs, known, now, pool ? &*pool : nullptr);
+    EXPECT_EQ(graph.targets(), expected) << threads;
+    EXPECT_EQ(graph.respelled(), expected) << threads;
+    EXPECT_EQ(graph.directives().size(), Files - Files / std::size(kinds)) << threads;
+    for (const auto& [path, directives] : now) {
+      const auto held = graph.directives().find(path);
+      EXPECT_EQ(held == graph.directives().end() ? std::vector<Include>() : held->second, directives) << threads;
+    }
+  }
 }
 
 TEST(IncludeGraph, FollowsFilesThatComeAndGo) {

@@ -30,6 +30,7 @@ struct Outcome {
   std::string candidates;
   std::string cache_file;
   std::string image_file;
+  std::vector<std::string> includes;  // each file's directives and the files they reach, as the index spells them
   std::uint64_t cached = 0;
   std::uint64_t read_ahead = 0;  // files whose step took what the pool read
 };
@@ -92,6 +93,14 @@ Outcome scan_once(const support::TempDir& dir, std::size_t threads, const std::s
   outcome.records = support::encoded_records(workspace.index());
   outcome.resolution = workspace.index().resolution();
   outcome.candidates = workspace.candidates.image();
+  for (const auto& [path, directives] : workspace.includes.directives()) {
+    const auto targets = workspace.includes.respelled().find(path);
+    std::string line = fmt::format("{} {}", path.bytes(), directives.size());
+    if (targets != workspace.includes.respelled().end()) {
+      for (const base::Path& target : targets->second) line += " " + target.bytes();
+    }
+    outcome.includes.push_back(std::move(line));
+  }
   workspace.finish_image_write();
   outcome.cache_file = dir.read(cache + "/" + std::string(tarvex_project::IndexCacheName));
   outcome.image_file = dir.read(cache + "/" + std::string(tarvex_project::IndexImageName));
@@ -107,17 +116,22 @@ void expect_same(const Outcome& many, const Outcome& one, const std::string& wha
   EXPECT_EQ(many.candidates, one.candidates);
   EXPECT_EQ(many.cache_file, one.cache_file);
   EXPECT_EQ(many.image_file, one.image_file);
+  EXPECT_EQ(many.includes, one.includes);
   EXPECT_EQ(many.cached, one.cached);
 }
 
 TEST(ScanThreads, ManyThreadsLeaveWhatOneLeavesColdAndFromTheCache) {
   support::TempDir dir;
   support::write_threaded_project(dir, "p");
+  // A header next to the modules, which their directives reach.
+  dir.write("p/rtl/defs.svh", "`define WIDTH 4\n");
   const Outcome cold = scan_once(dir, 1, "one");
-  ASSERT_EQ(cold.records.size(), 43u);  // the file that is no text is not indexed
+  ASSERT_EQ(cold.records.size(), 44u);  // the file that is no text is not indexed
   ASSERT_FALSE(cold.image_file.empty());
+  ASSERT_EQ(cold.includes.size(), 40u);
+  EXPECT_EQ(cold.includes[0], fmt::format("{} 1 {}", dir.absolute("p/rtl/m00.sv"), dir.absolute("p/rtl/defs.svh")));
   const Outcome warm = scan_once(dir, 1, "one");
-  ASSERT_EQ(warm.cached, 43u);
+  ASSERT_EQ(warm.cached, 44u);
   std::filesystem::remove(dir.absolute("one/" + std::string(tarvex_project::IndexImageName)));
   const Outcome decoded = scan_once(dir, 1, "one");
 
