@@ -49,7 +49,6 @@ TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {
     if (text.find("interrupted write") != std::string::npos) said.push_back(text);
   }
   EXPECT_THAT(said, testing::ElementsAre("tarvex: finished an interrupted write of 3 files, 2 of them replaced now"));
-  expect_finished(dir);
   // The index holds the module as it is now.
   const std::string user = support::port_rename()[0].after;
   client.notify("textDocument/didOpen", {{"textDocument",
@@ -60,6 +59,8 @@ TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {
   const Json diagnostics = client.diagnostics_for(file_uri(dir.absolute("rtl/a_top.sv")));
   EXPECT_THAT(diagnostics.dump(), Not(HasSubstr("unknown-port")));
   client.shut_down();
+  // The server writes its index image behind its scan's end, through a file of its own that is gone once it ends.
+  expect_finished(dir);
 }
 
 }  // namespace
