@@ -75,7 +75,8 @@ class Editor {
 
   static bool ends_progress(const tarvex_server::server::Message& message) {
     const auto* notification = std::get_if<tarvex_server::server::Notification>(&message);
-    return notification && notification->method == "$/progress" && notification->params["value"]["kind"] == "end";
+    return notification && notification->method == "$/progress" &&
+           tarvex_server::protocol::readable(notification->params)["value"]["kind"] == "end";
   }
 
   static bool publishes(const tarvex_server::server::Message& message, const std::string& uri) {
