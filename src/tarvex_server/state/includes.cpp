@@ -140,21 +140,6 @@ std::optional<std::string> lowered_text(const base::Path& path) {
   return text;
 }
 
-// The entry of `path` holds `value`, or is gone when `value` is empty. Files mostly come in path order into a map
-// that holds none after them, so the last entry is looked at first.
-template <class Value>
-void keep_or_drop_entry(std::map<base::Path, std::vector<Value>>& map, const base::Path& path,
-                        std::vector<Value> value) {
-  const bool after_all = map.empty() || map.rbegin()->first < path;
-  if (value.empty()) {
-    if (!after_all) map.erase(path);
-  } else if (after_all) {
-    map.emplace_hint(map.end(), path, std::move(value));
-  } else {
-    map.insert_or_assign(path, std::move(value));
-  }
-}
-
 bool exists_on_disk(const base::Path& path) {
   const auto metadata = base::os::metadata(path);
   return metadata && metadata->kind != base::os::FileKind::Directory;
@@ -266,8 +251,8 @@ void IncludeGraph::rescan_found(const base::Path& path, std::vector<includes::In
 
 void IncludeGraph::keep_found(const base::Path& path, std::vector<includes::Include> directives,
                               std::vector<base::Path> targets) {
-  keep_or_drop_entry(directives_, path, std::move(directives));
-  keep_or_drop_entry(found_, path, std::move(targets));
+  includes::keep_or_drop_entry(directives_, path, std::move(directives));
+  includes::keep_or_drop_entry(found_, path, std::move(targets));
 }
 
 void IncludeGraph::update_held(const base::Path& path, std::string_view text) {

@@ -61,6 +61,21 @@ std::vector<DocumentLink> document_links(const Document& document,
 // Every file that the document's directives reach, directly or through others, in every spelling met.
 std::set<base::Path> reachable_from(const Workspace& workspace, const Document& document);
 
+// The entry of `path` holds `value`, or is gone when `value` is empty. Files mostly come in path order into a map
+// that holds none after them, so the last entry is looked at first.
+template <class Value>
+void keep_or_drop_entry(std::map<base::Path, std::vector<Value>>& map, const base::Path& path,
+                        std::vector<Value> value) {
+  const bool after_all = map.empty() || map.rbegin()->first < path;
+  if (value.empty()) {
+    if (!after_all) map.erase(path);
+  } else if (after_all) {
+    map.emplace_hint(map.end(), path, std::move(value));
+  } else {
+    map.insert_or_assign(path, std::move(value));
+  }
+}
+
 }  // namespace includes
 
 using Exists = base::FunctionRef<bool(const base::Path&)>;

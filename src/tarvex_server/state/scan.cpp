@@ -354,13 +354,8 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (!words && !undecoded) words = facts->words;
   note_checksum(workspace, scan, facts->path, checksum);
 
-  std::vector<includes::Include> directives = ahead ? std::move(ahead->includes) : includes::scan(text);
-  // Most files include nothing, which a file without an entry tells as well; one listed after every entry has none.
-  if (!directives.empty()) {
-    scan.includes.insert_or_assign(scan.includes.end(), path, std::move(directives));
-  } else if (!scan.includes.empty() && !(std::prev(scan.includes.end())->first < path)) {
-    scan.includes.erase(path);
-  }
+  // Most files include nothing, which a file without an entry tells as well.
+  includes::keep_or_drop_entry(scan.includes, path, ahead ? std::move(ahead->includes) : includes::scan(text));
   if (words) scan.words.insert_or_assign(scan.words.end(), path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);
@@ -421,7 +416,7 @@ std::optional<FromImage> index_of_image(Workspace& workspace, Scan& scan) {
   std::vector<FileFacts>& records = scan.facts;
   // The newest facts of a path count, as absorbing has it. A scan mostly takes its files in index order, one fact
   // each, and then they are in order already.
-  if (std::ranges::adjacent_find(records, std::ranges::greater_equal(), &FileFacts::path) != records.end()) {
+  if (!vlog_semantic::workspace::in_index_order(records, &FileFacts::path)) {
     std::ranges::reverse(records);
     vlog_semantic::workspace::index_order(records, &FileFacts::path);
   }

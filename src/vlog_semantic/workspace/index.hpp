@@ -293,12 +293,18 @@ class WorkspaceIndex::Resolution {
   std::size_t files_;
 };
 
+// Whether things are in the order of an index's files, one of each path.
+template <class T, class PathOf = std::identity>
+bool in_index_order(const std::vector<T>& things, PathOf path_of = {}) {
+  return std::ranges::adjacent_find(things, std::ranges::greater_equal{}, path_of) == things.end();
+}
+
 // Puts things in the order of an index's files, and keeps only the first of those with one path. A digest is large,
 // so their places are sorted and each thing is moved once.
 template <class T, class PathOf = std::identity>
 void index_order(std::vector<T>& things, PathOf path_of = {}) {
   // Things mostly come in that order already: the walk lists files by path.
-  if (std::ranges::adjacent_find(things, std::ranges::greater_equal{}, path_of) == things.end()) return;
+  if (in_index_order(things, path_of)) return;
   const auto path_at = [&](std::uint32_t at) -> decltype(auto) { return std::invoke(path_of, things[at]); };
   std::vector<std::uint32_t> order(things.size());
   for (std::uint32_t at = 0; at < order.size(); ++at) order[at] = at;

@@ -212,7 +212,7 @@ std::optional<WorkspaceIndex> WorkspaceIndex::without_records(std::string_view r
 
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<FileFacts>& records,
                                                               std::string_view resolution, base::Pool* pool) {
-  if (std::ranges::adjacent_find(records, std::greater_equal(), &FileFacts::path) != records.end()) return std::nullopt;
+  if (!in_index_order(records, &FileFacts::path)) return std::nullopt;
   std::optional<WorkspaceIndex> index = without_records(resolution, records.size(), pool);
   if (!index) return std::nullopt;
   for (FileFacts& facts : records) index->records_.push_back({.held = HeldFacts::of(std::move(facts))});
@@ -222,7 +222,7 @@ std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<FileFa
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
                                                               std::string_view resolution, base::Pool* pool) {
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
-  if (std::ranges::adjacent_find(records, std::greater_equal(), path_of) != records.end()) return std::nullopt;
+  if (!in_index_order(records, path_of)) return std::nullopt;
   std::optional<WorkspaceIndex> index = without_records(resolution, records.size(), pool);
   if (!index) return std::nullopt;
   for (auto& held : records) index->records_.push_back({.held = std::move(held)});
@@ -239,7 +239,7 @@ std::optional<WorkspaceIndex::Resolution> WorkspaceIndex::read_resolution(std::s
 std::optional<WorkspaceIndex> WorkspaceIndex::with_resolution(std::vector<std::shared_ptr<const HeldFacts>>& records,
                                                               Resolution resolution) {
   const auto path_of = [](const std::shared_ptr<const HeldFacts>& held) -> const base::Path& { return held->path(); };
-  if (std::ranges::adjacent_find(records, std::greater_equal(), path_of) != records.end()) return std::nullopt;
+  if (!in_index_order(records, path_of)) return std::nullopt;
   if (resolution.files_ != records.size()) return std::nullopt;
   WorkspaceIndex& index = resolution.index_;
   for (auto& held : records) index.records_.push_back({.held = std::move(held)});
