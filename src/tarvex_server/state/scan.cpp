@@ -192,6 +192,37 @@ std::optional<ReadAhead> read_and_digest(const base::Path& path, std::optional<s
   return ahead;
 }
 
+// A file to read ahead: its size as discovery learned it (0 when it did not), and the content hash of the cache's
+// record of it.
+struct ToRead {
+  const base::Path* path;
+  std::uint64_t size = 0;
+  std::optional<std::uint64_t> cached_hash;
+};
+
+// Hands the files to the pool to be read and digested, and puts the task of each into `into` under its path, in the
+// files' order: mostly after everything there.
+void read_on_pool(base::Pool& pool, std::span<const ToRead> files, bool cache_on, bool tracing, FilesInHand& into) {
+  // The larger files first: the steps take the results in work-list order, and a large file begun last would hold
+  // up the steps after it while the other workers have nothing left to do. Files of one size keep their order.
+  std::vector<std::size_t> largest_first(files.size());
+  std::iota(largest_first.begin(), largest_first.end(), std::size_t{0});
+  std::ranges::stable_sort(largest_first, std::ranges::greater{}, [&](std::size_t at) { return files[at].size; });
+  using Work = std::function<std::optional<ReadAhead>()>;
+  std::vector<Work> works;
+  works.reserve(files.size());
+  for (const std::size_t at : largest_first) {
+    works.emplace_back([path = *files[at].path, cached_hash = files[at].cached_hash, cache_on, tracing] {
+      return read_and_digest(path, cached_hash, cache_on, tracing);
+    });
+  }
+  std::vector<base::Pool::Task<std::optional<ReadAhead>>> tasks = pool.submit_all(std::move(works));
+  std::vector<base::Pool::Task<std::optional<ReadAhead>>*> task_of(files.size());
+  for (std::size_t at = 0; at < largest_first.size(); ++at) task_of[largest_first[at]] = &tasks[at];
+  for (std::size_t at = 0; at < files.size(); ++at)
+    into.emplace_hint(into.end(), *files[at].path, std::move(*task_of[at]));
+}
+
 // Keeps the pool busy with the files after the current one: the next few of the work list that a step would read
 // from disk are handed over, unless they are already. A file whose buffer the scan takes meanwhile, or that moves
 // back in the list, keeps what was handed over until its step, which uses it only when it reads the disk. Each step
@@ -210,12 +241,7 @@ void read_ahead(Workspace& workspace, Scan& scan) {
   while (!scan.ahead_at.empty() && scan.ahead_at.front() < scan.position) scan.ahead_at.pop_front();
   scan.ahead_end = std::max(scan.ahead_end, scan.position);
   if (scan.ahead_at.size() + batch > window) return;
-  struct Handed {
-    const base::Path* path;
-    std::uint64_t size;
-    std::optional<std::uint64_t> cached_hash;
-  };
-  std::vector<Handed> handed;
+  std::vector<ToRead> handed;
   // Past the open files the list is in path order, as the cache and the sizes are: each search starts with the entry
   // after the one the last found, and a file after every one in hand is not in hand.
   base::InOrder<const std::map<base::Path, tarvex_project::index_cache::Entry>> entries;
@@ -228,33 +254,14 @@ void read_ahead(Workspace& workspace, Scan& scan) {
     if (scan.texts.contains(path) || scan.analyzed.facts.contains(path)) continue;
     scan.ahead_at.push_back(scan.ahead_end);
     if (in_hand(path)) continue;
-    Handed file{.path = &path, .size = 0, .cached_hash = std::nullopt};
+    ToRead file{.path = &path};
     if (const auto entry = entries.find(workspace.cache.entries(), path); entry != workspace.cache.entries().end()) {
       file.cached_hash = entry->second.hash;
     }
     if (const auto size = sizes.find(scan.sizes, path); size != scan.sizes.end()) file.size = size->second;
     handed.push_back(file);
   }
-  // The larger files first: the steps take the results in work-list order, and a large file begun last would hold
-  // up the steps after it while the other workers have nothing left to do. Files of one size keep their order.
-  std::vector<std::size_t> largest_first(handed.size());
-  std::iota(largest_first.begin(), largest_first.end(), std::size_t{0});
-  std::ranges::stable_sort(largest_first, std::ranges::greater{}, [&](std::size_t at) { return handed[at].size; });
-  using Work = std::function<std::optional<ReadAhead>()>;
-  std::vector<Work> works;
-  works.reserve(handed.size());
-  for (const std::size_t at : largest_first) {
-    works.emplace_back(
-        [path = *handed[at].path, cached_hash = handed[at].cached_hash, cache_on = workspace.cache.enabled(),
-         tracing = scan.trace.tracing] { return read_and_digest(path, cached_hash, cache_on, tracing); });
-  }
-  std::vector<base::Pool::Task<std::optional<ReadAhead>>> tasks = pool.submit_all(std::move(works));
-  std::vector<base::Pool::Task<std::optional<ReadAhead>>*> task_of(handed.size());
-  for (std::size_t at = 0; at < largest_first.size(); ++at) task_of[largest_first[at]] = &tasks[at];
-  // In list order, mostly after everything in hand.
-  for (std::size_t at = 0; at < handed.size(); ++at) {
-    scan.ahead.emplace_hint(scan.ahead.end(), *handed[at].path, std::move(*task_of[at]));
-  }
+  read_on_pool(pool, handed, workspace.cache.enabled(), scan.trace.tracing, scan.ahead);
 }
 
 // What was read ahead for the file, none when nothing was or the worker could not read it.
@@ -1041,9 +1048,9 @@ constexpr std::size_t CachedWindows = 8;
 
 void FilesAhead::walked(const std::vector<discover::Found>& files) {
   std::unique_lock lock(mutex_);
-  std::vector<File>& listed = files_.emplace();
+  std::vector<base::Path>& listed = files_.emplace();
   listed.reserve(files.size());
-  for (const discover::Found& file : files) listed.push_back({file.path, file.size.value_or(0)});
+  for (const discover::Found& file : files) listed.push_back(file.path);
   if (hashes_) hand_over(lock);
 }
 
@@ -1061,29 +1068,26 @@ FilesInHand FilesAhead::take() {
 
 void FilesAhead::hand_over(std::unique_lock<std::mutex>& lock) {
   if (closed_) return;
-  const std::vector<File> files = *std::move(files_);
+  const std::vector<base::Path> files = *std::move(files_);
   const std::map<base::Path, std::uint64_t> hashes = *std::move(hashes_);
   lock.unlock();
-  // In the order the steps take them when nothing is open, which is the walk's.
-  using Work = std::function<std::optional<ReadAhead>()>;
-  std::vector<Work> works;
-  std::vector<const base::Path*> paths;
+  // In the order the steps take them when nothing is open, which is the walk's: all of them are handed over at once,
+  // so no size puts one before another.
+  std::vector<ToRead> handed;
   base::InOrder<const std::map<base::Path, std::uint64_t>> hashed;
   std::size_t analysed = 0;
-  for (const File& file : files) {
-    const auto hash = hashed.find(hashes, file.path);
-    const std::optional<std::uint64_t> cached_hash =
-        hash == hashes.end() ? std::nullopt : std::optional<std::uint64_t>(hash->second);
+  for (const base::Path& file : files) {
+    ToRead read{.path = &file};
+    if (const auto hash = hashed.find(hashes, file); hash != hashes.end()) read.cached_hash = hash->second;
     // A record may be stale, but most are not: what the pool makes of a file whose record is current is small.
-    if ((!cached_hash && ++analysed > window_) || works.size() == CachedWindows * window_) break;
-    works.emplace_back([path = file.path, cached_hash] { return read_and_digest(path, cached_hash, true, false); });
-    paths.push_back(&file.path);
+    if ((!read.cached_hash && ++analysed > window_) || handed.size() == CachedWindows * window_) break;
+    handed.push_back(read);
   }
-  std::vector<base::Pool::Task<std::optional<ReadAhead>>> tasks = pool_.submit_all(std::move(works));
+  FilesInHand tasks;
+  read_on_pool(pool_, handed, true, false, tasks);
   lock.lock();
   if (closed_) return;  // the tasks go, and with them what they have not begun
-  for (std::size_t at = 0; at < tasks.size(); ++at)
-    handed_.emplace_hint(handed_.end(), *paths[at], std::move(tasks[at]));
+  handed_ = std::move(tasks);
 }
 
 void Workspace::walk_ahead() {

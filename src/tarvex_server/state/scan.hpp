@@ -101,16 +101,12 @@ class FilesAhead {
   void forget() { take(); }
 
  private:
-  struct File {
-    base::Path path;
-    std::uint64_t size = 0;
-  };
   void hand_over(std::unique_lock<std::mutex>& lock);
 
   base::Pool& pool_;
   const std::size_t window_;
   std::mutex mutex_;
-  std::optional<std::vector<File>> files_;
+  std::optional<std::vector<base::Path>> files_;
   std::optional<std::map<base::Path, std::uint64_t>> hashes_;
   bool closed_ = false;
   FilesInHand handed_;
