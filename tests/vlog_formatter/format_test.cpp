@@ -2,6 +2,7 @@
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 
+#include "base/text.hpp"
 #include "tests/vlog_formatter/helpers.hpp"
 
 namespace vlog_formatter {
@@ -121,6 +122,27 @@ TEST(Format, WhatMustFitOnALine) {
       {"x = f() with { aaa < bbb + ccc; };", "x =\n  f() with {aaa < bbb + ccc;};\n", narrow},
       {"x = f() with { a;\n};", "x = f() with {\n  a;\n};\n"},
   });
+}
+
+// Broken inside, a default value would leave the line of its `=` too long: `'{p::N{` still follows the `=`. So a
+// value that does not fit there moves to a line of its own first, in every preset and however the list is indented.
+TEST(Format, ADefaultValueMovesBelowItsNameBeforeItBreaks) {
+  constexpr std::size_t LineLength = 32;
+  for (const std::string_view input : {
+           "module m #(parameter p::t_t V [p::N] = '{p::N{0}}) ();\nendmodule",
+           "module m #(parameter int A = 1, Vector [p::N] /* v */ = '{p::N{0}}) ();\nendmodule",
+           "module m (input p::t_t v [p::N] = '{p::N{0}});\nendmodule",
+           "class c #(parameter p::t_t V [p::N] = '{p::N{0}});\nendclass",
+           "task t(input p::t_t v [p::N] = '{p::N{0}});\nendtask",
+       }) {
+    for (const Style& style : Presets) {
+      const Formatted result = format_text(input, {.style = style, .line_length = LineLength, .indent = style.indent});
+      ASSERT_TRUE(result) << style.name << ": " << shown(result);
+      for (const std::string_view line : base::split(*result, '\n')) {
+        EXPECT_LE(line.size(), LineLength) << style.name << ":\n" << *result;
+      }
+    }
+  }
 }
 
 TEST(Format, AlignsWhatWasAlignedByHand) {

@@ -84,12 +84,8 @@ Doc Fmt::struct_type(const ast::StructType& type) const {
 }
 
 Doc Fmt::declarator(const ast::Declarator& declarator) const {
-  const Doc name = concat(leading_from(*declarator.meta), spaced_dims(named(declarator.name), declarator.dims()));
-  if (!declarator.init) return name;
-  const auto& [before, after] = declarator.eq_comments();
-  const Doc value = expr(declarator.init);
-  return concat(name, spaced(before), "=",
-                after.empty() ? group(assign_rhs(value)) : concat(spaced(after), group(value)));
+  return concat(leading_from(*declarator.meta), spaced_dims(named(declarator.name), declarator.dims()),
+                initial_value(declarator.eq_comments(), declarator.init));
 }
 
 // `a, b, c`, or one on each line after the first.
@@ -118,7 +114,7 @@ Row Fmt::param_decl_cells(const ast::Item& item) const {
   const std::optional<std::uint32_t> eq = plain ? source_.eq_offset(first.init->range.start) : std::nullopt;
   if (!eq) return {.cells = {declaration(decl)}};
   return {.cells = {words({decl.keyword, decl.is_type ? "type" : None, data_type(decl.ty)}),
-                    spaced_dims(named(first.name), first.dims()), concat("=", group(assign_rhs(expr(first.init))))},
+                    spaced_dims(named(first.name), first.dims()), value_cell(first.init)},
           .starts = {first.name.range.start, *eq},
           .trail = true,
           .starts_group = item.meta.blank_before() || !item.meta->leading_comments.empty()};

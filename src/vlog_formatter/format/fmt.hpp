@@ -159,6 +159,8 @@ class Fmt : DocBuilder {
   Doc assign_rhs(const Doc& value) const;
   Doc eq(const Doc& op, const ast::LabelComments& comments, const Doc& value) const;
   Doc eq_default(const ast::LabelComments& comments, const ast::Expr* value) const;
+  Doc initial_value(const ast::LabelComments& comments, const ast::Expr* value) const;
+  Doc value_cell(const ast::Expr* value) const;
 
   // list.cpp
   ListItem entry(const ast::Meta& meta, const Doc& doc, Comma comma = Comma::UnlessLast) const;

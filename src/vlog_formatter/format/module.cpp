@@ -84,7 +84,7 @@ Doc Fmt::ports(const ast::PortList& ports, Level level) const {
 Doc Fmt::param_port_plain(const ast::ParamPort& port) const {
   return concat(word_then(port.keyword, port.after_keyword), port.is_type ? "type " : None,
                 type_then(port.data_type, port.before_name), spaced_dims(named(port.name), port.dims),
-                eq_default(*port.default_comments, port.default_value));
+                initial_value(*port.default_comments, port.default_value));
 }
 
 // `parameter int` | `Width` | `= 8`
@@ -96,7 +96,7 @@ Row Fmt::param_port_cells(const ast::ListElem<ast::ParamPort>& element) const {
   const std::optional<std::uint32_t> eq = has_cells ? source_.eq_offset(port.default_value->range.start) : std::nullopt;
   if (!eq) return {.cells = {param_port_plain(port)}};
   return {.cells = {words({port.keyword, port.is_type ? "type" : None, data_type(port.data_type)}),
-                    spaced_dims(named(port.name), port.dims), concat("= ", expr(port.default_value))},
+                    spaced_dims(named(port.name), port.dims), value_cell(port.default_value)},
           .starts = {port.name.range.start, *eq}};
 }
 
@@ -104,7 +104,7 @@ Row Fmt::param_port_cells(const ast::ListElem<ast::ParamPort>& element) const {
 Row Fmt::ansi_port_cells(const ast::ListElem<ast::AnsiPort>& element) const {
   const ast::AnsiPort& port = element.value;
   const Doc name =
-      concat(spaced_dims(named(port.name), port.dims), eq_default(*port.default_comments, port.default_value));
+      concat(spaced_dims(named(port.name), port.dims), initial_value(*port.default_comments, port.default_value));
   if (!ast::all_empty(element.meta->attributes, port.after_direction, port.before_name)) {
     return {.cells = {concat(word_then(port.direction, port.after_direction), word_then(port.net_type),
                              type_then(port.data_type, port.before_name), name)}};

@@ -97,4 +97,17 @@ Doc Fmt::eq_default(const ast::LabelComments& comments, const ast::Expr* value) 
   return value ? infix(None, "=", comments, group(expr(value))) : None;
 }
 
+// ` = value` of a declaration, a parameter or a port. A value too long for the line of its `=` moves below as a whole
+// before it breaks inside, where its first piece, `'{N{` say, would still leave that line too long. A comment after
+// the `=` keeps it there.
+Doc Fmt::initial_value(const ast::LabelComments& comments, const ast::Expr* value) const {
+  if (!value) return None;
+  const auto& [before, after] = comments;
+  return concat(spaced(before), "=",
+                after.empty() ? group(assign_rhs(expr(value))) : concat(spaced(after), group(expr(value))));
+}
+
+// `= value`, the last cell of a parameter's row, breaking as `initial_value` does.
+Doc Fmt::value_cell(const ast::Expr* value) const { return concat("=", group(assign_rhs(expr(value)))); }
+
 }  // namespace vlog_formatter

@@ -11,7 +11,7 @@ Doc Fmt::tf_arg(const ast::TfArg& arg) const {
   };
   add(arg.after_direction, data_type(arg.data_type));
   add(arg.before_name, named(arg.name));
-  return concat(spaced_dims(doc, arg.dims), eq_default(*arg.default_comments, arg.default_value));
+  return concat(spaced_dims(doc, arg.dims), initial_value(*arg.default_comments, arg.default_value));
 }
 
 // Nothing when no parentheses were written.

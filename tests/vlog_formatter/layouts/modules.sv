@@ -58,6 +58,30 @@ module top
   endcase
 endmodule
 
+module policies #(
+  parameter my_pkg::some_policy_t PolicyVector [my_reg_pkg::NumRegisters] =
+    '{my_reg_pkg::NumRegisters{0}},
+  TheDefaultPolicyVectorOfTheSecondBankOfRegisters [my_reg_pkg::NumRegisters] =
+    '{my_reg_pkg::NumRegisters{0}},
+  parameter logic [31:0] TheFirstWords [5] =
+    '{32'h0000_0001, 32'h0000_0002, 32'h0000_0003, 32'h0000_0004, 32'h0000_0005},
+  parameter logic [31:0] TheWholeTable [8] =
+    '{
+      32'h0000_0001,
+      32'h0000_0002,
+      32'h0000_0003,
+      32'h0000_0004,
+      32'h0000_0005,
+      32'h0000_0006,
+      32'h0000_0007,
+      32'h0000_0008
+    }
+) (
+  input my_pkg::some_policy_t policy_vector_in [my_reg_pkg::NumRegisters] =
+    '{my_reg_pkg::NumRegisters{0}}
+);
+endmodule
+
 interface bus_if (input clk);
   modport master (output a, b, import task send(int n)), slave (input a, b);
   default clocking cb @(posedge clk);
