@@ -114,6 +114,25 @@ base::Result<void> preflight(const state::Workspace& workspace, const state::Doc
   return {};
 }
 
+bool other_files_can_use(const state::Document& document, std::uint32_t offset) {
+  const vlog_semantic::Semantics& semantics = document.semantics;
+  std::optional<SymbolId> symbol;
+  if (const vlog_semantic::Reference* reference = semantics.reference_at(offset)) {
+    if (reference->resolution.kind != ResolutionKind::Local) return true;
+    symbol = reference->resolution.symbol;
+  } else {
+    symbol = semantics.symbol_at(offset);
+  }
+  if (!symbol || std::to_underlying(*symbol) >= semantics.symbols.size()) return false;
+  const vlog_semantic::Symbol& declared = semantics.symbols[*symbol];
+  // An instantiation elsewhere names ports and parameters: `.clk(clk)`, `#(.Depth(4))`.
+  if (vlog_semantic::is_any_of(declared.kind, vlog_semantic::SymbolKind::Port, vlog_semantic::SymbolKind::Param)) {
+    return true;
+  }
+  const auto unit = vlog_refactor::rename::enclosing_unit(semantics, *symbol);
+  return unit && (declared.scope == vlog_semantic::RootScope || unit->second == vlog_semantic::SymbolKind::Package);
+}
+
 std::string selection_line(const state::rename_trace::SelectionTrace& trace) {
   // fmt rounds a tie to the even digit, as the line wants.
   return fmt::format("select={:.1f}ms selected={} fallback={} rungs{{{}}} indirect{{{}}}", trace.select_ms,

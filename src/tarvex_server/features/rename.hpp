@@ -44,6 +44,11 @@ base::Result<Prepared> prepare(const state::Workspace& workspace, const state::D
 base::Result<void> preflight(const state::Workspace& workspace, const state::Document& document, std::uint32_t offset,
                              std::string_view new_name);
 
+// Whether files other than the document can spell the name at `offset` for what it names there: a design unit, a
+// package or what it declares, a port, or a name the document takes from elsewhere. A name declared inside a unit's
+// body is none of theirs.
+bool other_files_can_use(const state::Document& document, std::uint32_t offset);
+
 // A rename of the name at `offset` of the open document, saved at `path` as the index spells it: the files that
 // may spell the name are read, or every file when the model knows no name there, and the project's index tells of
 // the files that spell it in a macro invocation but were not read. The edit is addressed on `sources`.

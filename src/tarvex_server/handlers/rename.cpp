@@ -11,6 +11,8 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/state/file_ops.hpp"
+#include "tarvex_server/state/unindexed.hpp"
+#include "vlog_refactor/rename/checks.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -27,6 +29,40 @@ std::uint32_t caret_of(const state::Document& document, const protocol::Position
 
 void say_trace(Server& server, const std::string& line) {
   if (server.verbose) server.sink.timing(fmt::format("rename trace {}", line));
+}
+
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+// The folder scope indexes only the neighbourhood of the open documents, so a name other files can use may be
+// spelled in workspace files the index has never seen: those are taken into the index first, so that the rename
+// covers them and its checks prove them. One that cannot be taken in refuses the rename. True when the index grew.
+base::Result<bool> take_in_spellers(Server& server, const state::Document& document, std::uint32_t offset) {
+  if (!features::rename::other_files_can_use(document, offset)) return false;
+  const std::optional<std::string> name = vlog_refactor::rename::rename_name_at(document.semantics, offset);
+  if (!name) return false;
+  const state::Unindexed found = state::unindexed_spellers(server.workspace, *name);
+  if (server.verbose) {
+    server.sink.timing(fmt::format("rename search: {} file{} outside the index read in {:.1f}ms, {} spell `{}`",
+                                   found.searched, plural(found.searched), found.search_ms, found.spellers.size(),
+                                   *name));
+  }
+  if (found.spellers.empty()) return false;
+  const std::size_t before = server.workspace.index().path_count();
+  server.reindex_around(found.spellers);
+  for (const base::Path& path : found.spellers) {
+    if (!server.workspace.index_file_id(path)) {
+      return base::fail(fmt::format(
+          "`{}` is also spelled in {}, which tarvex could not take into its index, so a rename here would only be "
+          "half a rename.",
+          *name, path.display()));
+    }
+  }
+  const std::size_t after = server.workspace.index().path_count();
+  const std::size_t added = after > before ? after - before : 0;
+  server.sink.log(3, fmt::format("tarvex: {} file{} outside the index spell `{}`; indexed {} more file{} to rename it "
+                                 "there too",
+                                 found.spellers.size(), plural(found.spellers.size()), *name, added, plural(added)));
+  return true;
 }
 
 }  // namespace
@@ -63,6 +99,17 @@ Outcome rename(Server& server, const RenameParams& params) {
     say_trace(server, features::rename::selection_line({}) + " " + vlog_refactor::trace::RenameTrace{}.line() +
                           " preflight=true");
     return base::fail(Failure::refused(std::move(checked).error()));
+  }
+  base::Result<bool> widened = take_in_spellers(server, *document, offset);
+  if (!widened) return base::fail(Failure::refused(std::move(widened).error()));
+  if (*widened) {
+    // The widening re-resolved the open documents, and may have indexed another declaration of the name.
+    document = server.workspace.document(params.text_document.uri.text());
+    if (!document) return Json();
+    if (base::Result<void> checked = features::rename::preflight(server.workspace, *document, offset, params.new_name);
+        !checked) {
+      return base::fail(Failure::refused(std::move(checked).error()));
+    }
   }
   features::rename::Renamed renamed =
       features::rename::rename_at(server.workspace, *document, path, offset, params.new_name);

@@ -235,6 +235,17 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   republish_all();
 }
 
+void Server::reindex_around(std::span<const base::Path> files) {
+  const std::vector<base::Path> before = workspace.scope_dirs();
+  for (const base::Path& file : files) workspace.note_opened(file);
+  // More opened directories only ever add raised ones, so the scope grows and nothing indexed leaves it.
+  std::vector<base::Path> added;
+  for (const base::Path& dir : workspace.scope_dirs()) {
+    if (!std::ranges::binary_search(before, dir)) added.push_back(dir);
+  }
+  if (!added.empty()) reindex_widened(std::move(added));
+}
+
 bool Server::reindex_one(const base::Path& path) {
   if (schedule.scanning || schedule.staging) {
     schedule.rescan_wanted = true;

@@ -201,6 +201,8 @@ class Server {
   std::vector<std::string> scan_series();
   void answer_what_was_deferred();
   void refresh_code_lenses();
+  // Widens the folder scope as opening a document at each file would, and indexes what that adds.
+  void reindex_around(std::span<const base::Path> files);
 
   // Whether the index may still change under an answer given now.
   bool unsettled() const { return holds() || !held.empty(); }

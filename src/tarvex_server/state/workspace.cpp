@@ -42,7 +42,7 @@ Document& Workspace::install_document(std::string uri, Document document) {
   forget_identities();
   if (document.path) {
     forget_view(*document.path);
-    if (auto directory = document.path->parent()) insert_sorted(opened, std::move(*directory));
+    note_opened(*document.path);
   }
   const auto found = documents_.find(uri);
   if (found != documents_.end()) {
@@ -50,6 +50,10 @@ Document& Workspace::install_document(std::string uri, Document document) {
     return found->second;
   }
   return documents_.emplace(std::move(uri), std::move(document)).first->second;
+}
+
+void Workspace::note_opened(const base::Path& file) {
+  if (auto directory = file.parent()) insert_sorted(opened, std::move(*directory));
 }
 
 bool Workspace::close_document(std::string_view uri) {

@@ -88,6 +88,8 @@ class Workspace {
   std::vector<std::string> open_uris() const;
   // Replaces the document under the URI, forgets the view of its file and remembers the file's directory as opened.
   Document& install_document(std::string uri, Document document);
+  // Remembers the file's directory as opened, as opening a document there does.
+  void note_opened(const base::Path& file);
   // Whether there was one.
   bool close_document(std::string_view uri);
   // Each URI whose semantic colours moved since last asked, in URI order.

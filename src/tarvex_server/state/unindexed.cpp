@@ -1,0 +1,32 @@
+#include "tarvex_server/state/unindexed.hpp"
+
+#include <chrono>
+
+#include "base/os/files.hpp"
+#include "tarvex_server/state/scan.hpp"
+#include "vlog_refactor/rename/words.hpp"
+
+namespace tarvex_server::state {
+
+Unindexed unindexed_spellers(const Workspace& workspace, std::string_view word) {
+  Unindexed result;
+  if (workspace.roots.empty() || workspace.scope_dirs().empty()) return result;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> problems;  // the scans of the scope tell them
+  const discover::Deduplicated walked = walked_files(workspace, workspace.roots, problems);
+  std::uint64_t metadata_queries = 0;
+  for (const discover::Found& file : walked.files) {
+    if (workspace.index().file_id(file.path)) continue;
+    if (discover::oversize(file, workspace.settings.max_file_size, metadata_queries)) continue;
+    const base::Result<std::string> bytes = base::os::read_bytes(file.path);
+    if (!bytes) continue;
+    ++result.searched;
+    if (!vlog_refactor::rename::contains_word(*bytes, word)) continue;
+    // Another spelling of an indexed file is looked for only among the few that spell the word.
+    if (!workspace.index_file_id(file.path)) result.spellers.push_back(file.path);
+  }
+  result.search_ms = milliseconds_between(start, std::chrono::steady_clock::now());
+  return result;
+}
+
+}  // namespace tarvex_server::state
