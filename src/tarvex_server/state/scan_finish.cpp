@@ -1,8 +1,12 @@
 // The finish: what a scan indexed becomes the workspace's, in part while it runs and wholly at its end, when a whole
 // scan replaces the index, the completion store and the include graph and a widening adds to them.
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/in_order.hpp"
 #include "tarvex_server/state/scan_parts.hpp"
@@ -41,138 +45,223 @@ struct CountedWords {
   std::optional<std::string> image;
 };
 
+// How the end of a whole scan comes by its index, chosen once it is known which files leave.
+enum class FinishWay : std::uint8_t {
+  FromImage,  // none leaves and an image was written for exactly the scan's records: the index is read from it
+  Folded,     // none leaves and the scan published some of its files already: the rest joins what it published
+  Cold,       // the index absorbs the scan's files, and the completion store is built afresh
+};
+
+// How the completion store comes, once the index holds the scan's files.
+enum class StoreWay : std::uint8_t {
+  FromImage,  // read from the image the index came from
+  Folded,     // what the scan did not publish is folded in
+  Counted,    // every file's words were counted while the index took the files, and join the index's tables
+  Built,      // made from the index and the words: the image's store cannot be read, or some words are not in hand
+};
+
 // What the end of a whole scan makes once the index holds the scan's files. Each part reads what the others leave
 // alone and the index, which none of them changes, so they are made side by side; the image's parts are encoded
 // where what they encode is made.
 enum class FinishPart : std::size_t { Compaction, Candidates, Resolution };
 constexpr std::size_t FinishParts = 3;
 
-// Every file the scan did not index leaves the project; the candidates and the include graph are built afresh.
-void finish_whole_scan(Workspace& workspace, Scan& scan, std::vector<base::Path> kept) {
-  WorkspaceIndex& index = workspace.index();
-  ScanTrace& trace = scan.trace;
-  auto from = trace.now();
-  std::vector<base::Path> removed;
-  if (const auto live = index.live_records(); !live.empty()) {
+// Every file the scan did not index leaves the project; the candidates and the include graph are built afresh. The
+// phases run in the order `run` calls them, and each hands the next what it made.
+class WholeFinish {
+ public:
+  WholeFinish(Workspace& workspace, Scan& scan)
+      : workspace_(workspace), scan_(scan), trace_(scan.trace), pool_(workspace.scan_pool()) {}
+
+  void run(std::vector<base::Path> kept) {
+    find_leaving(kept);
+    make_include_graph(std::move(kept));
+    take_index();
+    take_store();
+    make_parts();
+    land();
+  }
+
+ private:
+  void find_leaving(const std::vector<base::Path>& kept);
+  void make_include_graph(std::vector<base::Path> kept);
+  void take_index();
+  void absorb();
+  void take_store();
+  void make_parts();
+  void make_store(std::optional<ScanTrace::Clock::time_point> began);
+  void land();
+
+  Workspace& workspace_;
+  Scan& scan_;
+  ScanTrace& trace_;
+  base::Pool& pool_;
+  // A cache that no step needed is still as the last scan left it.
+  const bool stored_ = !workspace_.store_pending();
+  std::vector<base::Path> removed_;
+  FinishWay way_ = FinishWay::Cold;
+  StoreWay store_ = StoreWay::Built;
+  base::Pool::Task<IncludeGraph> including_;
+  base::Pool::Task<tarvex_project::IndexCache::Looks> looking_;
+  std::optional<tarvex_project::IndexCache::Looks> looks_;
+  std::optional<scan_parts::FromImage> image_;
+  // Of a folded finish: the names the rest may change, and its words.
+  std::optional<candidates::NameDelta> changed_;
+  std::vector<std::pair<base::Path, Candidates::Words>> rest_;
+  // Of a counted store: while the words are still being counted, the index's unit and macro tables are made apart
+  // from them, beside the resolving of the index's references, and joined to them once both are made.
+  base::Pool::Task<CountedWords> counting_;
+  Candidates tables_;
+  // Of the index image to write, when there is one.
+  std::optional<std::vector<std::uint64_t>> checksums_;
+  std::optional<std::string> resolution_;
+  std::string candidates_image_;
+};
+
+void WholeFinish::find_leaving(const std::vector<base::Path>& kept) {
+  const auto from = trace_.now();
+  if (const auto live = workspace_.index().live_records(); !live.empty()) {
     const std::set<base::Path> keep(kept.begin(), kept.end());
     for (const FileFacts* facts : live) {
-      if (!keep.contains(facts->path)) removed.push_back(facts->path);
+      if (!keep.contains(facts->path)) removed_.push_back(facts->path);
     }
   }
-  trace.add(&ScanTrace::gone, from);
-  base::Pool& pool = workspace.scan_pool();
-  // The include graph needs nothing but the scan's directives and the disk, so it is made from here on, beside the
-  // rest of the finish, and the directives are put in the files' order there too.
-  base::Pool::Task<IncludeGraph> including = pool.submit([dirs = std::move(scan.include_dirs), known = std::move(kept),
-                                                          found = std::move(scan.includes), &pool, &trace]() mutable {
+  trace_.add(&ScanTrace::gone, from);
+}
+
+// The include graph needs nothing but the scan's directives and the disk, so it is made from here on, beside the rest
+// of the finish, and the directives are put in the files' order there too.
+void WholeFinish::make_include_graph(std::vector<base::Path> kept) {
+  including_ = pool_.submit([dirs = std::move(scan_.include_dirs), known = std::move(kept),
+                             found = std::move(scan_.includes), &pool = pool_, &trace = trace_]() mutable {
     const auto began = trace.now();
     IncludeGraph graph;
     graph.absorb_includes(std::move(dirs), known, included(known, std::move(found)), &pool);
     trace.add(&ScanTrace::includes, began);
     return graph;
   });
+}
+
+void WholeFinish::take_index() {
   // Taking the index from the image only reads the cache, so the compaction's looks at its paths are made meanwhile;
   // what comes after it may record into the cache, and so waits for them.
-  base::Pool::Task<tarvex_project::IndexCache::Looks> looking;
-  if (removed.empty() && !workspace.store_pending()) {
-    looking = pool.submit([&cache = std::as_const(workspace.cache), &pool] { return cache.look_at_paths(&pool); });
+  if (removed_.empty() && stored_) {
+    looking_ =
+        pool_.submit([&cache = std::as_const(workspace_.cache), &pool = pool_] { return cache.look_at_paths(&pool); });
   }
-  std::optional<tarvex_project::IndexCache::Looks> looks;
-  from = trace.now();
-  std::optional<scan_parts::FromImage> matched =
-      removed.empty() ? scan_parts::index_of_image(workspace, scan) : std::nullopt;
-  if (!matched && looking.valid()) looks = looking.take();
-  const bool adopted_index = matched.has_value();
-  if (matched) {
-    workspace.adopt_index(std::move(matched->matched.index));
-    scan.facts.clear();
+  const auto from = trace_.now();
+  if (removed_.empty()) image_ = scan_parts::index_of_image(workspace_, scan_);
+  way_ = image_ ? FinishWay::FromImage : removed_.empty() && scan_.published ? FinishWay::Folded : FinishWay::Cold;
+  if (way_ == FinishWay::FromImage) {
+    workspace_.adopt_index(std::move(image_->matched.index));
+    scan_.facts.clear();
+  } else {
+    if (looking_.valid()) looks_ = looking_.take();
+    absorb();
   }
-  // What the scan published is in the candidates already: with no file leaving, folding in the rest gives the store
-  // that building it afresh would.
-  const bool fold_the_rest = scan.published && removed.empty() && !adopted_index;
-  std::optional<candidates::NameDelta> changed;
-  std::vector<std::pair<base::Path, Candidates::Words>> rest;
-  base::Pool::Task<CountedWords> counting;
-  // While the words are still being counted, the index's unit and macro tables are made apart from them, beside the
-  // resolving of the index's references, and joined to them once both are made.
-  Candidates tables;
-  if (!adopted_index) {
-    decode_held(workspace, scan);
-    if (fold_the_rest) {
-      changed = names_changed_by(index, scan.facts);
-      rest = words_of(scan, scan.facts);
-    } else if (scan.undecoded.empty()) {
-      // Every file's words are in hand, and counting them and writing their part of the store's image need no
-      // index: both are done while it takes the files.
-      counting = pool.submit([words = std::move(scan.words), imaged = workspace.cache.enabled(), &pool]() mutable {
-        CountedWords counted{.store = Candidates::of_words(std::move(words), &pool)};
-        if (imaged) counted.image = counted.store.words_image(&pool);
-        return counted;
-      });
-    }
-    if (counting.valid()) {
-      workspace.absorb(std::move(scan.facts), removed,
-                       [&](const WorkspaceIndex& built) { tables.take_index_tables(built, &pool); });
-    } else {
-      workspace.absorb(std::move(scan.facts), removed);
-    }
-  }
-  workspace.forget_canonical_index();
-  trace.add(&ScanTrace::absorb, from);
+  workspace_.forget_canonical_index();
+  trace_.add(&ScanTrace::absorb, from);
+}
 
-  // A cache that no step needed is still as the last scan left it.
-  const bool stored = !workspace.store_pending();
-  from = trace.now();
-  const bool adopted_candidates = adopted_index && scan_parts::adopt_candidates(workspace, *matched);
-  if (!fold_the_rest && !adopted_candidates) {
+void WholeFinish::absorb() {
+  decode_held(workspace_, scan_);
+  if (way_ == FinishWay::Folded) {
+    // What the scan published is in the candidates already: with no file leaving, folding in the rest gives the store
+    // that building it afresh would.
+    changed_ = names_changed_by(workspace_.index(), scan_.facts);
+    rest_ = words_of(scan_, scan_.facts);
+    workspace_.absorb(std::move(scan_.facts), removed_);
+  } else if (scan_.undecoded.empty()) {
+    // Every file's words are in hand, and counting them and writing their part of the store's image need no index:
+    // both are done while it takes the files.
+    counting_ =
+        pool_.submit([words = std::move(scan_.words), imaged = workspace_.cache.enabled(), &pool = pool_]() mutable {
+          CountedWords counted{.store = Candidates::of_words(std::move(words), &pool)};
+          if (imaged) counted.image = counted.store.words_image(&pool);
+          return counted;
+        });
+    workspace_.absorb(std::move(scan_.facts), removed_,
+                      [&](const WorkspaceIndex& built) { tables_.take_index_tables(built, &pool_); });
+  } else {
+    workspace_.absorb(std::move(scan_.facts), removed_);
+  }
+}
+
+void WholeFinish::take_store() {
+  const auto from = trace_.now();
+  switch (way_) {
+    case FinishWay::FromImage:
+      store_ = scan_parts::adopt_candidates(workspace_, *image_) ? StoreWay::FromImage : StoreWay::Built;
+      break;
+    case FinishWay::Folded:
+      store_ = StoreWay::Folded;
+      break;
+    case FinishWay::Cold:
+      store_ = counting_.valid() ? StoreWay::Counted : StoreWay::Built;
+      break;
+  }
+  if (store_ == StoreWay::Built) {
     // The index holds the digests that the scan did not decode.
-    for (const auto& [path, record] : std::exchange(scan.undecoded, {})) {
-      if (const FileFacts* facts = index.facts_for(path)) scan.words.try_emplace(path, facts->words);
+    for (const auto& [path, record] : std::exchange(scan_.undecoded, {})) {
+      if (const FileFacts* facts = workspace_.index().facts_for(path)) scan_.words.try_emplace(path, facts->words);
     }
   }
-  trace.add(&ScanTrace::candidates, from);
-  std::optional<std::vector<std::uint64_t>> checksums =
-      stored && !adopted_candidates ? scan_parts::image_checksums(workspace, scan) : std::nullopt;
-  std::optional<std::string> resolution;
-  std::string candidates_image;
-  if (looking.valid()) looks = looking.take();
-  pool.for_each(FinishParts, [&](std::size_t part) {
-    const auto began = trace.now();
+  trace_.add(&ScanTrace::candidates, from);
+  if (stored_ && store_ != StoreWay::FromImage) checksums_ = scan_parts::image_checksums(workspace_, scan_);
+}
+
+void WholeFinish::make_parts() {
+  if (looking_.valid()) looks_ = looking_.take();
+  pool_.for_each(FinishParts, [&](std::size_t part) {
+    const auto began = trace_.now();
     switch (static_cast<FinishPart>(part)) {
       case FinishPart::Compaction:
-        if (stored && looks) {
-          workspace.cache.compact(*std::move(looks), &pool);
-        } else if (stored) {
-          workspace.cache.compact(&pool);
+        if (stored_ && looks_) {
+          workspace_.cache.compact(*std::move(looks_), &pool_);
+        } else if (stored_) {
+          workspace_.cache.compact(&pool_);
         }
         break;
       case FinishPart::Candidates:
-        if (fold_the_rest) {
-          workspace.candidates.absorb(index, std::move(rest), *changed);
-          workspace.candidates.keep_words_of(scan.words);
-        } else if (counting.valid()) {
-          if (checksums) candidates_image = tables.image_with_words({});
-          break;
-        } else if (!adopted_candidates) {
-          workspace.candidates = Candidates::from_words(index, std::move(scan.words), &pool);
-        }
-        trace.add(&ScanTrace::candidates, began);
-        if (checksums) candidates_image = workspace.candidates.image(&pool);
+        make_store(began);
         break;
       case FinishPart::Resolution:
-        if (checksums) resolution = std::as_const(workspace).index().resolution(&pool);
+        if (checksums_) resolution_ = std::as_const(workspace_).index().resolution(&pool_);
         break;
     }
   });
-  workspace.includes = including.take();
-  if (counting.valid()) {
-    CountedWords counted = counting.take();
-    tables.take_words(std::move(counted.store));
-    workspace.candidates = std::move(tables);
-    if (checksums) candidates_image += counted.image ? *counted.image : workspace.candidates.words_image(&pool);
+}
+
+void WholeFinish::make_store(std::optional<ScanTrace::Clock::time_point> began) {
+  switch (store_) {
+    case StoreWay::FromImage:
+      break;
+    case StoreWay::Folded:
+      workspace_.candidates.absorb(workspace_.index(), std::move(rest_), *changed_);
+      workspace_.candidates.keep_words_of(scan_.words);
+      break;
+    case StoreWay::Counted:
+      // The store is whole only once the words are counted; the tables' part of its image is written meanwhile.
+      if (checksums_) candidates_image_ = tables_.image_with_words({});
+      return;
+    case StoreWay::Built:
+      workspace_.candidates = Candidates::from_words(workspace_.index(), std::move(scan_.words), &pool_);
+      break;
   }
-  if (checksums && resolution) {
-    workspace.write_index_image(*std::move(checksums), *std::move(resolution), std::move(candidates_image));
+  trace_.add(&ScanTrace::candidates, began);
+  if (checksums_) candidates_image_ = workspace_.candidates.image(&pool_);
+}
+
+void WholeFinish::land() {
+  workspace_.includes = including_.take();
+  if (store_ == StoreWay::Counted) {
+    CountedWords counted = counting_.take();
+    tables_.take_words(std::move(counted.store));
+    workspace_.candidates = std::move(tables_);
+    if (checksums_) candidates_image_ += counted.image ? *counted.image : workspace_.candidates.words_image(&pool_);
+  }
+  if (checksums_ && resolution_) {
+    workspace_.write_index_image(*std::move(checksums_), *std::move(resolution_), std::move(candidates_image_));
   }
 }
 
@@ -277,7 +366,7 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
   if (scan.widen) {
     finish_widening(workspace, scan, unreadable, included(kept, std::move(scan.includes)));
   } else {
-    finish_whole_scan(workspace, scan, std::move(kept));
+    WholeFinish(workspace, scan).run(std::move(kept));
   }
   const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
