@@ -433,6 +433,27 @@ TEST(Project, AFileThatIsIncludedSeesWhatItsIncluderImports) {
             "found 2 violations\n"));
 }
 
+// Methods kept in a file of their own, which the class includes in its body.
+TEST(Project, TheTopLevelOfAFileIncludedInAClassHoldsMethods) {
+  const Project project{
+      {"my_seq.sv", "class my_seq;\n  int n;\n  `include \"my_seq_tasks.svh\"\nendclass\n"},
+      {"my_seq_tasks.svh",
+       "task run_all(int k);\n  n = k;\nendtask\nfunction int get_n();\n  return n;\nendfunction\n"},
+  };
+  const std::string lifetimes = "tarvex check --select explicit-task-lifetime,explicit-function-lifetime ";
+  EXPECT_THAT(project.run(lifetimes + "."), Exits(0, "", ""));
+  // All rules run, so the file is linted while the census is made, and again once it is known.
+  EXPECT_THAT(project.run("tarvex check ."), Exits(0, "", ""));
+  // Without its includer a file cannot know.
+  EXPECT_THAT(project.run(lifetimes + "my_seq_tasks.svh"),
+              Exits(1,
+                    "my_seq_tasks.svh:1:6: style: task `run_all` states no lifetime; write `automatic` or `static` "
+                    "[explicit-task-lifetime]\n"
+                    "my_seq_tasks.svh:4:14: style: function `get_n` states no lifetime; write `automatic` or "
+                    "`static` [explicit-function-lifetime]\n",
+                    "found 2 violations\n"));
+}
+
 TEST(RulesDoc, IsTheReferenceInDocs) {
   const Project project;
   const Outcome printed = project.run("tarvex check --rules-doc --select bogus");
