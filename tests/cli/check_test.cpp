@@ -441,9 +441,10 @@ TEST(Project, TheTopLevelOfAFileIncludedInAClassHoldsMethods) {
        "task run_all(int k);\n  n = k;\nendtask\nfunction int get_n();\n  return n;\nendfunction\n"},
   };
   const std::string lifetimes = "tarvex check --select explicit-task-lifetime,explicit-function-lifetime ";
+  // Each file is linted while the census is made, and the included one again once the census knows.
   EXPECT_THAT(project.run(lifetimes + "."), Exits(0, "", ""));
-  // All rules run, so the file is linted while the census is made, and again once it is known.
-  EXPECT_THAT(project.run("tarvex check ."), Exits(0, "", ""));
+  // The exports of packages are wanted, so the census is made before any file is linted.
+  EXPECT_THAT(project.run(lifetimes + "--select unused-import ."), Exits(0, "", ""));
   // Without its includer a file cannot know.
   EXPECT_THAT(project.run(lifetimes + "my_seq_tasks.svh"),
               Exits(1,
