@@ -29,6 +29,12 @@ std::optional<std::string_view> included_file(std::string_view directive) {
   return path.substr(path.find_last_of("/\\") + 1);
 }
 
+// The `class` of `typedef class c;` or `typedef interface class c;`, which declares no body.
+bool is_forward_typedef(const vlog_parser::TokenList& tokens, std::size_t at) {
+  if (at > 0 && tokens[at - 1].is(Kw::Interface)) --at;
+  return at > 0 && tokens[at - 1].is(Kw::Typedef);
+}
+
 }  // namespace
 
 Inclusions of(const vlog_parser::TokenList& tokens) {
@@ -46,7 +52,7 @@ Inclusions of(const vlog_parser::TokenList& tokens) {
         if (classes > 0) found.in_class.emplace_back(*file);
       }
     } else if (token.is(Kw::Class)) {
-      classes += at == 0 || !tokens[at - 1].is(Kw::Typedef);
+      classes += !is_forward_typedef(tokens, at);
     } else if (token.is(Kw::Endclass)) {
       classes -= classes > 0;
     } else if (token.is(Kw::Package)) {

@@ -23,10 +23,11 @@ TEST(Inclusions, AreWhatTheTokensSayInTextOrder) {
   EXPECT_THAT(found.declared, ElementsAre("q", "t"));
 }
 
-// A forward `typedef class` opens no body, and a class ends at its own `endclass` even when another follows.
+// A forward `typedef class` or `typedef interface class` opens no body, and a class ends at its own `endclass` even
+// when another follows.
 TEST(Inclusions, KnowWhichIncludesStandInsideAClassBody) {
   const auto tokens = vlog_parser::tokenize(
-      "`include \"before.svh\"\ntypedef class c;\n`include \"after_typedef.svh\"\n"
+      "`include \"before.svh\"\ntypedef class c;\ntypedef interface class i;\n`include \"after_typedef.svh\"\n"
       "class c; int n;\n`include \"dir/methods.svh\"\nendclass\n"
       "module m;\n`include \"in_module.svh\"\nendmodule\nendclass\n`include \"last.svh\"\n");
   ASSERT_TRUE(tokens);
