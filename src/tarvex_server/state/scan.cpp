@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -366,6 +367,28 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (words) scan.words.insert_or_assign(scan.words.end(), path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);
+}
+
+// A file whose step ran out of memory is left out as an unreadable one is, and said so: what the step had put into
+// the scan for it is taken out again. Its analysis on a worker fails the same way, as the step takes it.
+void step_file_or_leave_out(Workspace& workspace, Scan& scan, Watcher watcher) {
+  const std::uint32_t position = scan.position;
+  const std::size_t facts = scan.facts.size();
+  const std::size_t facts_at = scan.facts_at.size();
+  try {
+    step_file(workspace, scan, watcher);
+  } catch (const std::bad_alloc&) {
+    const base::Path& path = scan.work_list[position];
+    scan.position = position + 1;
+    scan.facts.erase(scan.facts.begin() + static_cast<std::ptrdiff_t>(facts), scan.facts.end());
+    scan.facts_at.erase(scan.facts_at.begin() + static_cast<std::ptrdiff_t>(facts_at), scan.facts_at.end());
+    scan.words.erase(path);
+    scan.includes.erase(path);
+    scan.undecoded.erase(path);
+    scan.record_checksums.erase(path);
+    scan.unreadable.push_back(path);
+    scan.problems.push_back(path.display() + ": out of memory; not indexed");
+  }
 }
 
 using Included = std::vector<std::pair<base::Path, std::vector<includes::Include>>>;
@@ -1133,7 +1156,7 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.position == scan.work_list.size()) {
     return discover_the_rest(workspace, scan, watcher, workspace.walk_budget.value_or(DefaultWalkBudget));
   }
-  step_file(workspace, scan, watcher);
+  step_file_or_leave_out(workspace, scan, watcher);
   return true;
 }
 
