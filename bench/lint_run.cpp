@@ -61,7 +61,8 @@ void lint_file_alone(benchmark::State& state) {
     const vlog_linter::ParsedSource source = vlog_linter::ParsedSource::parse(file->text);
     const vlog_semantic::Semantics model = vlog_semantic::analyze(source.tree);
     const vlog_linter::LintSettings settings{.path = &file->path};
-    const vlog_linter::LintContext context(source.tokens, source.tree, source.lines, &model, settings);
+    const vlog_linter::LintContext context(source.tokens, source.tree, source.lines, &model, source.diagnostics,
+                                           settings);
     benchmark::DoNotOptimize(vlog_linter::lint_with(context, rules).violations.size());
   }
   label(state, *file);

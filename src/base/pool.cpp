@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "base/os/process.hpp"
 
@@ -98,7 +99,13 @@ void Pool::for_each(std::size_t count, FunctionRef<void(std::size_t)> work) {
   };
   std::vector<Task<bool>> helpers;
   const std::size_t helping = std::min(workers_.size(), count == 0 ? 0 : count - 1);
-  for (std::size_t helper = 0; helper < helping; ++helper) helpers.push_back(submit(drain));
+  try {
+    helpers.reserve(helping);
+    for (std::size_t helper = 0; helper < helping; ++helper) helpers.push_back(submit(drain));
+  } catch (const std::bad_alloc&) {
+    // Out of memory, the work is left to fewer threads; the helpers begun already read this frame, and are waited
+    // for below as the others would be.
+  }
   drain();
   for (Task<bool>& helper : helpers) helper.take();
   if (first_thrown) std::rethrow_exception(first_thrown->second);

@@ -382,7 +382,13 @@ Json canonical(std::string_view text) {
   return canonical(std::move(writer));
 }
 
-Json canonical(CanonicalWriter&& writer) { return Json::binary(std::move(writer).take(), CanonicalSubtype); }
+Json canonical(CanonicalWriter&& writer) {
+  // `Json::binary` marks the value binary before it allocates the bytes' holder, and a failed allocation leaves
+  // it to be destroyed without one. Made this way, a value that cannot be made is never there.
+  Json value(Json::value_t::binary);
+  value.get_binary() = Json::binary_t(std::move(writer).take(), CanonicalSubtype);
+  return value;
+}
 
 std::optional<std::string_view> canonical_text(const Json& value) {
   if (!value.is_binary()) return std::nullopt;

@@ -2,6 +2,7 @@
 // The main thread only reads the command line, starts the server thread and waits for it; standard output
 // belongs to the protocol.
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   if (!thread) return fail(fmt::format("cannot start the server thread: {}", thread.error()));
   try {
     thread->join();
+  } catch (const std::bad_alloc&) {
+    // A request's work that runs out of memory is answered as failed; this is memory the server itself lacked.
+    return fail("the server ran out of memory");
   } catch (...) {
     return fail("the server thread panicked");
   }

@@ -16,13 +16,25 @@ bool holds(const FileFacts& facts, std::string_view word) {
 
 }  // namespace
 
-std::set<std::string, std::less<>> open_to_unknown_imports(const WorkspaceIndex& index) {
+namespace {
+
+std::vector<vlog_semantic::inclusions::Source> inclusion_sources(const WorkspaceIndex& index) {
   std::vector<vlog_semantic::inclusions::Source> sources;
   for (const FileId file : index.live_files()) {
     const FileFacts& facts = *index.facts_of(file);
     sources.push_back({facts.path.file_name().value_or(""), &facts.inclusions});
   }
-  return vlog_semantic::inclusions::open_to_unknown_imports(sources);
+  return sources;
+}
+
+}  // namespace
+
+std::set<std::string, std::less<>> open_to_unknown_imports(const WorkspaceIndex& index) {
+  return vlog_semantic::inclusions::open_to_unknown_imports(inclusion_sources(index));
+}
+
+std::set<std::string, std::less<>> included_in_classes(const WorkspaceIndex& index) {
+  return vlog_semantic::inclusions::included_in_classes(inclusion_sources(index));
 }
 
 Census Census::of(const WorkspaceIndex& index) {
@@ -31,6 +43,7 @@ Census Census::of(const WorkspaceIndex& index) {
     for (const std::string& word : index.facts_of(file)->words) census.add(word);
   }
   census.open_ = open_to_unknown_imports(index);
+  census.in_classes_ = included_in_classes(index);
   return census;
 }
 
@@ -50,7 +63,10 @@ void Census::retally(std::span<const std::string> before, std::span<const std::s
   }
 }
 
-void Census::refresh_reach(const WorkspaceIndex& index) { open_ = open_to_unknown_imports(index); }
+void Census::refresh_reach(const WorkspaceIndex& index) {
+  open_ = open_to_unknown_imports(index);
+  in_classes_ = included_in_classes(index);
+}
 
 std::uint32_t Census::files_with(std::string_view word) const {
   const auto found = counts_.find(word);
@@ -78,7 +94,7 @@ bool update_counted(WorkspaceIndex& index, Census& census, FileFacts facts) {
   census.retally(before ? std::span<const std::string>(before->words) : std::span<const std::string>(), facts.words);
   const bool reach_changes = before ? before->inclusions != facts.inclusions : !facts.inclusions.empty();
   const bool changed = index.update_facts(std::move(facts));
-  if (reach_changes) census.open_ = open_to_unknown_imports(index);
+  if (reach_changes) census.refresh_reach(index);
   return changed;
 }
 
@@ -88,7 +104,7 @@ void withdraw_counted(WorkspaceIndex& index, Census& census, const base::Path& p
   census.retally(before->words, {});
   const bool reach_changes = !before->inclusions.empty();
   index.withdraw(path);
-  if (reach_changes) census.open_ = open_to_unknown_imports(index);
+  if (reach_changes) census.refresh_reach(index);
 }
 
 bool IndexMentions::self_holds(std::string_view name) const {
@@ -125,6 +141,14 @@ bool IndexMentions::included_after_unknown_import() const {
   if (!name) return false;
   if (census_) return census_->included_after_unknown_import(*name);
   return open_to_unknown_imports(index_).contains(*name);
+}
+
+bool IndexMentions::included_in_class() const {
+  const base::Path* path = self_ ? index_.path_of(*self_) : nullptr;
+  const std::optional<std::string_view> name = path ? path->file_name() : std::nullopt;
+  if (!name) return false;
+  if (census_) return census_->included_in_class(*name);
+  return included_in_classes(index_).contains(*name);
 }
 
 vlog_semantic::imports::Exports IndexMentions::package_exports(std::string_view name) const {

@@ -35,6 +35,9 @@ class Census {
   // Whether a file of that name is reached by the `include directives of a file that imports with `::*` a package
   // no live file declares, or of a file so reached.
   bool included_after_unknown_import(std::string_view file_name) const { return open_.contains(file_name); }
+  // Whether a file of that name is reached by an `include directive inside a class body, or by one of a file so
+  // reached.
+  bool included_in_class(std::string_view file_name) const { return in_classes_.contains(file_name); }
 
   friend bool operator==(const Census&, const Census&) = default;
 
@@ -50,11 +53,14 @@ class Census {
   void drop(std::string_view word);
 
   std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> counts_;
-  std::set<std::string, std::less<>> open_;  // file names
+  std::set<std::string, std::less<>> open_;        // file names
+  std::set<std::string, std::less<>> in_classes_;  // file names
 };
 
 // The file names that `Census::included_after_unknown_import` accepts, found afresh.
 std::set<std::string, std::less<>> open_to_unknown_imports(const WorkspaceIndex& index);
+// The file names that `Census::included_in_class` accepts, found afresh.
+std::set<std::string, std::less<>> included_in_classes(const WorkspaceIndex& index);
 
 // Changes of one file that keep the census in step with the index: a census taken afresh counts every word of the
 // project, while these count only the file's own.
@@ -76,6 +82,7 @@ class IndexMentions final : public vlog_linter::MentionOracle {
   vlog_semantic::imports::Exports package_exports(std::string_view name) const override;
   // Without a census this looks at every live file.
   bool included_after_unknown_import() const override;
+  bool included_in_class() const override;
 
   std::optional<FileId> self() const { return self_; }
 

@@ -37,12 +37,13 @@ struct Outline {
   base::Rows<const ast::Stmt*> stmts;
   base::Rows<std::uint32_t> stmt_ends;
   bool has_errors = false;
+  std::vector<std::uint32_t> error_starts;  // of the items and statements that were skipped
 
   void add_stmt(const ast::Stmt& stmt) {
     const std::size_t index = stmts.size();
     stmts.push_back(&stmt);
     stmt_ends.push_back(0);
-    has_errors |= stmt.is<ast::ErrorText>();
+    note_error(stmt);
     if (visit::enters(stmt)) ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { add_stmt(child); });
     stmt_ends[index] = static_cast<std::uint32_t>(stmts.size());
   }
@@ -51,8 +52,15 @@ struct Outline {
     items.push_back(&item);
     item_ends.push_back(0);
     scoped_items.push_back({&item, scope});
-    has_errors |= item.is<ast::ErrorText>();
+    note_error(item);
     visit::body_stmts(item, [&](const ast::Stmt& stmt) { add_stmt(stmt); });
+  }
+
+  template <class Node>
+  void note_error(const Node& node) {
+    if (!node.template is<ast::ErrorText>()) return;
+    has_errors = true;
+    error_starts.push_back(node.range.start);
   }
 };
 
@@ -73,6 +81,39 @@ Outline outline_of(const ast::SourceFile& tree) {
         open.pop_back();
       });
   return outline;
+}
+
+// The module at the file level whose range holds the offset, its end included: a parse that ran into the end of the
+// text reports it there.
+const ast::Item* module_holding(const ast::SourceFile& tree, std::uint32_t offset) {
+  const auto after =
+      std::ranges::upper_bound(tree.items, offset, {}, [](const ast::Item& item) { return item.range.start; });
+  if (after == tree.items.begin()) return nullptr;
+  const ast::Item& item = *std::prev(after);
+  return item.is<ast::ModuleDecl>() && offset <= item.range.end ? &item : nullptr;
+}
+
+// Where the parse went wrong: the modules at the file level that it did not read cleanly, ascending by address, and
+// whether it went wrong anywhere outside them.
+struct Troubles {
+  std::vector<const ast::Item*> modules;
+  bool outside_modules = false;
+};
+
+Troubles troubles_of(const ast::SourceFile& tree, const Outline& outline,
+                     std::span<const vlog_parser::ParseDiagnostic> diagnostics) {
+  Troubles troubles;
+  const auto place = [&](std::uint32_t offset) {
+    if (const ast::Item* module = module_holding(tree, offset)) {
+      troubles.modules.push_back(module);
+    } else {
+      troubles.outside_modules = true;
+    }
+  };
+  std::ranges::for_each(outline.error_starts, place);
+  for (const vlog_parser::ParseDiagnostic& diagnostic : diagnostics) place(diagnostic.range.start);
+  std::ranges::sort(troubles.modules);
+  return troubles;
 }
 
 // The positions of a flat list's nodes, in the order of the nodes' addresses: where a node stands, and so where its
@@ -223,7 +264,8 @@ ParsedSource parsed_source_of(std::string_view text, base::Result<TokenList, vlo
   // The lexer found the lines already.
   vlog_parser::LineIndex lines(text, tokens->line_starts);
   auto [tree, diagnostics] = vlog_parser::parse_tolerant(*tokens);
-  return {*std::move(tokens), std::move(tree), std::move(lines), std::nullopt, diagnostics.size()};
+  const std::size_t errors = diagnostics.size();
+  return {*std::move(tokens), std::move(tree), std::move(lines), std::nullopt, errors, std::move(diagnostics)};
 }
 
 }  // namespace
@@ -244,6 +286,7 @@ struct LintContext::Facts {
   std::optional<base::Rows<literal::SizedToken>> sized_literals;
   std::optional<vlog_semantic::Semantics> semantics;
   std::optional<Signals> signals;
+  std::optional<Troubles> troubles;
 
   const Outline& of(const ast::SourceFile& tree) {
     return once(outline, [&] { return outline_of(tree); });
@@ -254,14 +297,16 @@ struct LintContext::Facts {
 };
 
 LintContext::LintContext(const ParsedSource& source, const LintSettings& settings)
-    : LintContext(source.tokens, source.tree, source.lines, nullptr, settings) {}
+    : LintContext(source.tokens, source.tree, source.lines, nullptr, source.diagnostics, settings) {}
 
 LintContext::LintContext(const TokenList& tokens, const ast::SourceFile& tree, const vlog_parser::LineIndex& lines,
-                         const vlog_semantic::Semantics* semantics, const LintSettings& settings)
+                         const vlog_semantic::Semantics* semantics,
+                         std::span<const vlog_parser::ParseDiagnostic> diagnostics, const LintSettings& settings)
     : tokens_(tokens),
       tree_(tree),
       lines_(lines),
       lent_semantics_(semantics),
+      diagnostics_(diagnostics),
       settings_(settings),
       facts_(std::make_unique<Facts>()) {
   settings_.indent = std::max<std::uint64_t>(settings.indent, 1);
@@ -277,6 +322,15 @@ std::string LintContext::extension() const {
 }
 
 bool LintContext::parsed_cleanly() const { return !facts_->of(tree_).has_errors; }
+
+bool LintContext::parsed_cleanly_at(std::uint32_t offset) const {
+  const Outline& outline = facts_->of(tree_);
+  if (!outline.has_errors && diagnostics_.empty()) return true;
+  const Troubles& troubles = once(facts_->troubles, [&] { return troubles_of(tree_, outline, diagnostics_); });
+  if (troubles.outside_modules) return false;
+  const ast::Item* module = module_holding(tree_, offset);
+  return module && !std::ranges::binary_search(troubles.modules, module);
+}
 
 Nodes<ast::Item> LintContext::items() const { return Nodes<ast::Item>(facts_->of(tree_).items); }
 

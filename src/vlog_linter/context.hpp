@@ -17,6 +17,7 @@
 #include "vlog_linter/syntax.hpp"
 #include "vlog_linter/visit.hpp"
 #include "vlog_parser/line_index.hpp"
+#include "vlog_parser/parser.hpp"
 
 namespace base {
 class Path;
@@ -39,6 +40,7 @@ struct ParsedSource {
   vlog_parser::LineIndex lines;
   std::optional<vlog_parser::LexError> lex_error;
   std::size_t parse_errors = 0;
+  std::vector<vlog_parser::ParseDiagnostic> diagnostics;  // of the parse; none when the text does not lex
 
   // Keeps its own copy of the text.
   static ParsedSource parse(std::string_view text);
@@ -136,9 +138,11 @@ struct ScopedItem {
 class LintContext {
  public:
   explicit LintContext(const ParsedSource& source, const LintSettings& settings = {});
-  // `semantics` is the model of this very tree, if the caller has it.
+  // `semantics` is the model of this very tree, if the caller has it; `diagnostics` are those of the tolerant parse
+  // that made it.
   LintContext(const TokenList& tokens, const ast::SourceFile& tree, const vlog_parser::LineIndex& lines,
-              const vlog_semantic::Semantics* semantics, const LintSettings& settings);
+              const vlog_semantic::Semantics* semantics, std::span<const vlog_parser::ParseDiagnostic> diagnostics,
+              const LintSettings& settings);
   ~LintContext();
 
   std::string_view text() const { return tree_.text(); }
@@ -157,6 +161,11 @@ class LintContext {
   bool lexed() const { return tokens_.size() != 0; }
   // No item and no statement was skipped. After a broken header the parser reads the body as something else.
   bool parsed_cleanly() const;
+  // Whether the parse went wrong neither in the module at the file level that holds the offset nor anywhere outside
+  // the modules: nothing was skipped there, and no diagnostic begins there. An offset outside every module is clean
+  // only in a file without errors. A missing `end` leaves no mark in the tree: the parser reports it and reads on as
+  // if it stood there, so the statements after it may belong to another block.
+  bool parsed_cleanly_at(std::uint32_t offset) const;
 
   // What `visit::items` reaches, and the statements of those items and of a fragment, each followed by those that
   // `visit::enters` finds inside it. Parents come first.
@@ -209,6 +218,7 @@ class LintContext {
   const ast::SourceFile& tree_;
   const vlog_parser::LineIndex& lines_;
   const vlog_semantic::Semantics* lent_semantics_;
+  std::span<const vlog_parser::ParseDiagnostic> diagnostics_;
   LintSettings settings_;
   std::unique_ptr<Facts> facts_;
 };

@@ -1,9 +1,11 @@
 #include "vlog_linter/decls.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/core.h>
 
+#include "vlog_linter/oracle.hpp"
 #include "vlog_linter/tokens.hpp"
 
 namespace vlog_linter {
@@ -196,6 +198,12 @@ bool is_opaque(const ast::Stmt& stmt) { return is_opaque_node(stmt); }
 
 void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings) {
   if (!context.parsed_cleanly()) return;
+  // Asked only of a file that has a subroutine at its top level, and once.
+  std::optional<bool> in_class;
+  const auto included_in_class = [&] {
+    if (!in_class) in_class = context.oracle() && context.oracle()->included_in_class();
+    return *in_class;
+  };
   for (const auto [item, scope] : context.scoped_items()) {
     const ast::Subroutine* subroutine = item->subroutine();
     if (!subroutine || subroutine->is_prototype || scope == ItemScope::Class) continue;
@@ -204,6 +212,7 @@ void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& fi
     const bool is_method = !header.scope.empty() || !subroutine->qualifiers.empty() || header.name.text == "new";
     if (is_method || !header.lifetime.empty() || is_macro_name(header.name.text)) continue;
     if (header.is_task != (kind == Kw::Task)) continue;
+    if (scope == ItemScope::File && included_in_class()) continue;
     findings.report(header.name.range, fmt::format("{} `{}` states no lifetime; write `automatic` or `static`",
                                                    spelling(kind), header.name.text));
   }

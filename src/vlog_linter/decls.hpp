@@ -57,7 +57,8 @@ bool is_opaque(const ast::Stmt& stmt);
 using vlog_semantic::may_hide_declarations;
 
 // Reports every function, or every task, outside a class that says neither `automatic` nor `static`. After a broken
-// class header the parser may read its methods as free functions, so a file that did not parse cleanly gets none.
+// class header the parser may read its methods as free functions, so a file that did not parse cleanly gets none;
+// nor does the top level of a file that the project includes inside a class body.
 void report_implicit_lifetimes(const LintContext& context, Kw kind, Findings& findings);
 
 // The names that a procedural block declares for itself, loop variables included. Ascending, for bisection.

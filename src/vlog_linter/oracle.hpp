@@ -32,6 +32,9 @@ class MentionOracle {
   // Whether a file that includes this one, or includes a file that does, imports with `::*` a package that no file
   // of the project declares: names declared nowhere may then reach this one. No, unless the program can tell.
   virtual bool included_after_unknown_import() const { return false; }
+  // Whether a file includes this one inside a class body, or includes a file so included: the tasks and functions
+  // at its top level are then that class's methods. No, unless the program can tell.
+  virtual bool included_in_class() const { return false; }
 
  protected:
   ~MentionOracle() = default;

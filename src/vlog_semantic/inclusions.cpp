@@ -29,6 +29,12 @@ std::optional<std::string_view> included_file(std::string_view directive) {
   return path.substr(path.find_last_of("/\\") + 1);
 }
 
+// The `class` of `typedef class c;` or `typedef interface class c;`, which declares no body.
+bool is_forward_typedef(const vlog_parser::TokenList& tokens, std::size_t at) {
+  if (at > 0 && tokens[at - 1].is(Kw::Interface)) --at;
+  return at > 0 && tokens[at - 1].is(Kw::Typedef);
+}
+
 }  // namespace
 
 Inclusions of(const vlog_parser::TokenList& tokens) {
@@ -36,11 +42,19 @@ Inclusions of(const vlog_parser::TokenList& tokens) {
   if (tokens.size() == 0) return found;
   // Past the end stands the last token, which is the end of the text.
   const auto ahead = [&](std::size_t at) -> const Token& { return tokens[std::min(at, tokens.size() - 1)]; };
+  std::size_t classes = 0;  // open around the token; `typedef class c;` opens none
   // A wildcard import is found at its `::`, which is rarer than the name before it.
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
     if (token.is(TokenKind::Directive)) {
-      if (const auto file = included_file(tokens.text(token))) found.included.emplace_back(*file);
+      if (const auto file = included_file(tokens.text(token))) {
+        found.included.emplace_back(*file);
+        if (classes > 0) found.in_class.emplace_back(*file);
+      }
+    } else if (token.is(Kw::Class)) {
+      classes += !is_forward_typedef(tokens, at);
+    } else if (token.is(Kw::Endclass)) {
+      classes -= classes > 0;
     } else if (token.is(Kw::Package)) {
       const bool lifetime = ahead(at + 1).is(Kw::Automatic) || ahead(at + 1).is(Kw::Static);
       if (const Token& name = ahead(at + (lifetime ? 2 : 1)); name.is(TokenKind::Ident))
@@ -74,6 +88,26 @@ std::set<std::string, std::less<>> open_to_unknown_imports(std::span<const Sourc
       if (const auto named = files_named.find(name); named != files_named.end())
         std::ranges::copy(named->second, std::back_inserter(open));
     }
+  }
+  return reached;
+}
+
+std::set<std::string, std::less<>> included_in_classes(std::span<const Source> files) {
+  std::map<std::string_view, std::vector<std::size_t>> files_named;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    if (!files[file].file_name.empty()) files_named[files[file].file_name].push_back(file);
+  }
+  std::set<std::string, std::less<>> reached;
+  std::deque<std::string_view> open;
+  const auto reach = [&](std::string_view name) {
+    if (reached.emplace(name).second) open.push_back(name);
+  };
+  for (const Source& file : files) std::ranges::for_each(file.inclusions->in_class, reach);
+  // All that a file inside a class body includes stands there too.
+  for (; !open.empty(); open.pop_front()) {
+    const auto named = files_named.find(open.front());
+    if (named == files_named.end()) continue;
+    for (const std::size_t file : named->second) std::ranges::for_each(files[file].inclusions->included, reach);
   }
   return reached;
 }

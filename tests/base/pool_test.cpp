@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "base/pool_sort.hpp"
+#include "tests/support/failing_allocation.hpp"
 
 namespace base {
 namespace {
@@ -62,6 +63,23 @@ TEST(Pool, ForEachRunsEveryPartOnceOnAnySize) {
     pool.for_each(runs.size(), [&](std::size_t part) { ++runs[part]; });
     for (std::size_t part = 0; part < runs.size(); ++part) ASSERT_EQ(runs[part], 1) << threads << " " << part;
     pool.for_each(0, [](std::size_t) { FAIL(); });
+  }
+}
+
+// A helper that cannot be handed over for want of memory leaves the work to the threads that have begun, which
+// `for_each` waits for: they read its frame.
+TEST(Pool, ForEachRunsEveryPartOnceWhenAHelperCannotBeHandedOver) {
+  Pool pool(5);
+  for (std::size_t count = 1; count < 100; ++count) {
+    std::vector<std::atomic<int>> runs(1000);
+    bool failed = false;
+    {
+      const support::FailingAllocation failing(count);
+      EXPECT_NO_THROW(pool.for_each(runs.size(), [&](std::size_t part) { ++runs[part]; })) << count;
+      failed = failing.failed();
+    }
+    for (std::size_t part = 0; part < runs.size(); ++part) ASSERT_EQ(runs[part], 1) << count << " " << part;
+    if (!failed) break;
   }
 }
 

@@ -433,6 +433,28 @@ TEST(Project, AFileThatIsIncludedSeesWhatItsIncluderImports) {
             "found 2 violations\n"));
 }
 
+// Methods kept in a file of their own, which the class includes in its body.
+TEST(Project, TheTopLevelOfAFileIncludedInAClassHoldsMethods) {
+  const Project project{
+      {"my_seq.sv", "class my_seq;\n  int n;\n  `include \"my_seq_tasks.svh\"\nendclass\n"},
+      {"my_seq_tasks.svh",
+       "task run_all(int k);\n  n = k;\nendtask\nfunction int get_n();\n  return n;\nendfunction\n"},
+  };
+  const std::string lifetimes = "tarvex check --select explicit-task-lifetime,explicit-function-lifetime ";
+  // Each file is linted while the census is made, and the included one again once the census knows.
+  EXPECT_THAT(project.run(lifetimes + "."), Exits(0, "", ""));
+  // The exports of packages are wanted, so the census is made before any file is linted.
+  EXPECT_THAT(project.run(lifetimes + "--select unused-import ."), Exits(0, "", ""));
+  // Without its includer a file cannot know.
+  EXPECT_THAT(project.run(lifetimes + "my_seq_tasks.svh"),
+              Exits(1,
+                    "my_seq_tasks.svh:1:6: style: task `run_all` states no lifetime; write `automatic` or `static` "
+                    "[explicit-task-lifetime]\n"
+                    "my_seq_tasks.svh:4:14: style: function `get_n` states no lifetime; write `automatic` or "
+                    "`static` [explicit-function-lifetime]\n",
+                    "found 2 violations\n"));
+}
+
 TEST(RulesDoc, IsTheReferenceInDocs) {
   const Project project;
   const Outcome printed = project.run("tarvex check --rules-doc --select bogus");

@@ -167,5 +167,29 @@ TEST(IndexMentions, KnowsTheFilesThatAnUnknownImportReaches) {
   EXPECT_TRUE(reached("/p/inner.svh", &census));
 }
 
+// Methods kept in a file of their own, included inside the class body; the file may include more of them.
+TEST(IndexMentions, KnowTheFilesIncludedInsideAClassBody) {
+  WorkspaceIndex index({
+      facts("/p/seq.sv", "class my_seq;\n  int n;\n  `include \"seq/tasks.svh\"\nendclass\n`include \"free.svh\"\n"),
+      facts("/p/seq/tasks.svh", "task run_all(int k); n = k; endtask\n`include \"more.svh\"\n"),
+      facts("/p/more.svh", "function int get_n(); return n; endfunction\n"),
+      facts("/p/free.svh", "task automatic t(); endtask\n"),
+  });
+  Census census = Census::of(index);
+  const auto in_class = [&](const char* path, const Census* with) {
+    return IndexMentions(index, index.file_id(path), with).included_in_class();
+  };
+  for (const Census* with : {static_cast<const Census*>(nullptr), static_cast<const Census*>(&census)}) {
+    EXPECT_TRUE(in_class("/p/seq/tasks.svh", with));
+    EXPECT_TRUE(in_class("/p/more.svh", with)) << "through tasks.svh";
+    EXPECT_FALSE(in_class("/p/free.svh", with)) << "after the class";
+    EXPECT_FALSE(in_class("/p/seq.sv", with));
+  }
+  // The include moves out of the class body.
+  update_counted(index, census, facts("/p/seq.sv", "class my_seq;\nendclass\n`include \"seq/tasks.svh\"\n"));
+  EXPECT_FALSE(in_class("/p/seq/tasks.svh", &census));
+  EXPECT_FALSE(in_class("/p/more.svh", &census));
+}
+
 }  // namespace
 }  // namespace tarvex_project

@@ -12,6 +12,7 @@
 #include "vlog_linter/lint.hpp"
 #include "vlog_linter/options.hpp"
 #include "vlog_linter/oracle.hpp"
+#include "vlog_semantic/inclusions.hpp"
 #include "vlog_semantic/words.hpp"
 
 namespace vlog_linter {
@@ -22,20 +23,27 @@ using vlog_semantic::imports::ExportsKind;
 
 class OtherFiles final : public MentionOracle {
  public:
-  explicit OtherFiles(const std::vector<std::string>& texts) {
+  // `file_name` is that of the linted file, if it has one; the other files have none.
+  OtherFiles(const std::vector<std::string>& texts, std::string_view file_name) {
+    std::vector<vlog_semantic::inclusions::Inclusions> inclusions;
     for (const std::string& text : texts) {
       const ParsedSource source = ParsedSource::parse(text);
+      inclusions.push_back(vlog_semantic::inclusions::of(source.tokens));
       for (const std::string_view word : vlog_semantic::words::harvest(source.tokens)) words_.emplace(word);
       for (auto& [name, interface] : interfaces::module_interfaces(source.tree)) modules_[name] = interface;
       for (auto& [name, exports] : interfaces::package_exports_in("other.sv", source.tree, source.tokens)) {
         packages_[name] = exports ? Exports{ExportsKind::Names, *exports} : Exports{ExportsKind::Ambiguous};
       }
     }
+    std::vector<vlog_semantic::inclusions::Source> sources;
+    for (const auto& each : inclusions) sources.push_back({"", &each});
+    in_class_ = vlog_semantic::inclusions::included_in_classes(sources).contains(file_name);
   }
 
   bool mentioned_elsewhere(std::string_view name) const override { return words_.contains(name); }
   std::optional<ModuleInterface> module_interface(std::string_view name) const override { return get(modules_, name); }
   Exports package_exports(std::string_view name) const override { return get(packages_, name); }
+  bool included_in_class() const override { return in_class_; }
 
  private:
   template <class T>
@@ -47,12 +55,14 @@ class OtherFiles final : public MentionOracle {
   std::set<std::string, std::less<>> words_;
   std::map<std::string, std::optional<ModuleInterface>> modules_;
   std::map<std::string, Exports> packages_;
+  bool in_class_ = false;
 };
 
 // Lints any text under the settings of one case.
 class CaseLinter {
  public:
-  CaseLinter(const Rule& rule, const RuleCase& test) : test_(test), rules_{&rule}, others_(test.others) {
+  CaseLinter(const Rule& rule, const RuleCase& test)
+      : test_(test), rules_{&rule}, others_(test.others, base::Path(test.path.value_or("")).file_name().value_or("")) {
     for (const std::string& name : test.with_rules) {
       const RuleList named = rules_named(name);
       EXPECT_FALSE(named.empty()) << "no rule `" << name << "`";

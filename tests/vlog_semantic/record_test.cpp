@@ -59,7 +59,7 @@ std::string line_of(const std::vector<std::string>& fields) { return base::join(
 
 TEST(Record, IsWrittenAsStored) {
   const std::string stored = stored_example();
-  ASSERT_EQ(fields_of(stored).size(), 102u);
+  ASSERT_EQ(fields_of(stored).size(), 103u);
   EXPECT_EQ(encode(example()), stored);
   EXPECT_EQ(decode(stored), example());
   EXPECT_EQ(record_path(stored), base::Path("rtl\\top.sv"));
@@ -67,7 +67,7 @@ TEST(Record, IsWrittenAsStored) {
 
 TEST(Record, OfAnEmptyDigestHasEverySection) {
   EXPECT_EQ(encode(FileFacts{.path = base::Path("a\tb")}),
-            "a\\tb\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tL\t0\tR\t0\tW\t0\tMW\t0\tIC\t0\t0\t0");
+            "a\\tb\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tL\t0\tR\t0\tW\t0\tMW\t0\tIC\t0\t0\t0\t0");
   EXPECT_EQ(record_path("a\\tb\tD"), base::Path("a\tb"));
   EXPECT_EQ(record_path("a\\xb\tD"), std::nullopt);
 }
@@ -86,10 +86,11 @@ TEST(Record, KeepsAnEmptyParameterListApartFromNone) {
 
 TEST(Record, KeepsTheIncludesAndImports) {
   FileFacts facts{.path = base::Path("p.sv")};
-  facts.inclusions = {.included = {"cg.svh", "cg.svh"}, .imported = {"uvm_pkg"}, .declared = {"p", "q"}};
+  facts.inclusions = {
+      .included = {"cg.svh", "cg.svh"}, .imported = {"uvm_pkg"}, .declared = {"p", "q"}, .in_class = {"cg.svh"}};
   const std::optional<std::string> line = encode(facts);
   ASSERT_TRUE(line);
-  EXPECT_THAT(*line, testing::EndsWith("\tIC\t2\tcg.svh\tcg.svh\t1\tuvm_pkg\t2\tp\tq"));
+  EXPECT_THAT(*line, testing::EndsWith("\tIC\t2\tcg.svh\tcg.svh\t1\tuvm_pkg\t2\tp\tq\t1\tcg.svh"));
   EXPECT_EQ(decode(*line), facts);
 }
 

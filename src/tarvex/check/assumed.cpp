@@ -42,6 +42,11 @@ bool Assumed::included_after_unknown_import() const {
   return false;
 }
 
+bool Assumed::included_in_class() const {
+  asked_class_ = true;
+  return false;
+}
+
 bool Assumed::declares_or_unknown(std::string_view module, List list, std::string_view name) const {
   auto asked = std::ranges::find(asked_, list, &Asked::list);
   if (asked == asked_.end()) asked = asked_.insert(asked_.end(), {.list = list});
@@ -52,6 +57,7 @@ bool Assumed::declares_or_unknown(std::string_view module, List list, std::strin
 bool Assumed::hold(const Census& census, const Elsewhere& elsewhere) const {
   if (unanswered_) return false;
   if (asked_inclusion_ && elsewhere.included_after_unknown_import()) return false;
+  if (asked_class_ && elsewhere.included_in_class()) return false;
   const auto mentioned = [&](std::string_view name) { return elsewhere.mentioned_elsewhere(name); };
   if (!all_lines(mentioned_, mentioned)) return false;
   return std::ranges::all_of(asked_, [&](const Asked& asked) {

@@ -12,8 +12,8 @@
 namespace tarvex {
 
 // Another file writes every name that is asked about, no file that includes this one imports a package that the
-// run cannot see, and a module declares every name that a connection gives it. Anything else is not answered.
-// Used by one worker, for one file.
+// run cannot see or includes it inside a class body, and a module declares every name that a connection gives it.
+// Anything else is not answered. Used by one worker, for one file.
 class Assumed final : public vlog_linter::MentionOracle {
  public:
   bool mentioned_elsewhere(std::string_view name) const override;
@@ -21,6 +21,7 @@ class Assumed final : public vlog_linter::MentionOracle {
   std::optional<vlog_linter::ModuleInterface> module_interface(std::string_view name) const override;
   vlog_semantic::imports::Exports package_exports(std::string_view name) const override;
   bool included_after_unknown_import() const override;
+  bool included_in_class() const override;
   bool judges_names_one_by_one() const override { return true; }
   bool declares_or_unknown(std::string_view module, std::vector<std::string> vlog_linter::ModuleInterface::* list,
                            std::string_view name) const override;
@@ -42,6 +43,7 @@ class Assumed final : public vlog_linter::MentionOracle {
   mutable std::string mentioned_;
   mutable std::vector<Asked> asked_;
   mutable bool asked_inclusion_ = false;
+  mutable bool asked_class_ = false;
   mutable bool unanswered_ = false;
 };
 

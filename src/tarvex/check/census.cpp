@@ -133,6 +133,7 @@ Census Census::of(std::span<const Job> jobs, std::vector<Entry> entries, const P
     for (std::size_t file = 0; file < entries.size(); ++file)
       sources.push_back({jobs[file].path.file_name().value_or(""), &entries[file].inclusions});
     census.open_to_unknown_imports_ = inclusions::open_to_unknown_imports(sources);
+    census.in_classes_ = inclusions::included_in_classes(sources);
   }
   return census;
 }
@@ -173,10 +174,14 @@ bool Census::included_after_unknown_import(std::string_view file_name) const {
   return open_to_unknown_imports_.contains(file_name);
 }
 
+bool Census::included_in_class(std::string_view file_name) const { return in_classes_.contains(file_name); }
+
 vlog_semantic::imports::Exports Elsewhere::package_exports(std::string_view name) const {
   return census_.exports_of(name);
 }
 
 bool Elsewhere::included_after_unknown_import() const { return census_.included_after_unknown_import(file_name_); }
+
+bool Elsewhere::included_in_class() const { return census_.included_in_class(file_name_); }
 
 }  // namespace tarvex

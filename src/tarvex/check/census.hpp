@@ -76,6 +76,8 @@ class Census {
   // Whether a file of that name is included by one that imports with `::*` a package that no file of the run
   // declares, or by a file that such a one includes. An `include` is known by the file name that it ends with.
   bool included_after_unknown_import(std::string_view file_name) const;
+  // Whether a file of that name is included inside a class body, or by a file that is.
+  bool included_in_class(std::string_view file_name) const;
 
  private:
   struct Hash : std::hash<std::string_view> {
@@ -89,6 +91,7 @@ class Census {
   Map<std::optional<vlog_linter::ModuleInterface>> interfaces_;
   Map<std::optional<std::vector<std::string>>> exports_;        // none when declared twice or passing on other names
   std::set<std::string, std::less<>> open_to_unknown_imports_;  // file names
+  std::set<std::string, std::less<>> in_classes_;               // file names
 };
 
 struct Census::Entry {
@@ -118,6 +121,7 @@ class Elsewhere final : public vlog_linter::MentionOracle {
   std::optional<vlog_linter::ModuleInterface> module_interface(std::string_view name) const override;
   vlog_semantic::imports::Exports package_exports(std::string_view name) const override;
   bool included_after_unknown_import() const override;
+  bool included_in_class() const override;
 
  private:
   const Census& census_;

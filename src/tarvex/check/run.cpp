@@ -118,11 +118,14 @@ class Plan {
     const bool needs_project = std::ranges::any_of(
         vlog_linter::all_rules(), [&](const Rule* rule) { return rule->needs_workspace && any_runs(*rule); });
     const bool wants_exports = any_runs(vlog_linter::rules::UnusedImport);
-    if (jobs_.size() < 2 || !(needs_project || wants_exports)) return std::nullopt;
+    // The tasks and functions of a file that another includes inside a class are methods.
+    const bool wants_classes =
+        any_runs(vlog_linter::rules::ExplicitTaskLifetime) || any_runs(vlog_linter::rules::ExplicitFunctionLifetime);
+    if (jobs_.size() < 2 || !(needs_project || wants_exports || wants_classes)) return std::nullopt;
     return Census::Wants{
         .interfaces = any_runs(vlog_linter::rules::UnknownParameter) || any_runs(vlog_linter::rules::UnknownPort),
         .exports = wants_exports,
-        .includes = any_runs(vlog_linter::rules::UndeclaredIdentifier),
+        .includes = any_runs(vlog_linter::rules::UndeclaredIdentifier) || wants_classes,
     };
   }
 

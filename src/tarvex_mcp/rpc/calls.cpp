@@ -1,4 +1,6 @@
 // `tools/call` and `resources/read`: their parameters, then the tool or the resource.
+#include <new>
+
 #include <fmt/format.h>
 
 #include "base/text.hpp"
@@ -72,7 +74,13 @@ base::Result<std::string> Server::run_for_resource(project::Project& project, st
 }
 
 tools::Answer Server::run(const tools::Tool& tool, const json::Json& arguments) {
-  return tool.handler(project(tool.walk), arguments);
+  try {
+    return tool.handler(project(tool.walk), arguments);
+  } catch (const std::bad_alloc&) {
+    // The project may have been half brought up to date; the next call loads it afresh.
+    project_.reset();
+    return {.error = true, .text = fmt::format("the server ran out of memory running `{}`.", tool.name)};
+  }
 }
 
 base::Result<json::Json, RpcError> Server::read_resource(const json::Json* params) {

@@ -1,6 +1,7 @@
 #include "tarvex_mcp/rpc/serve.hpp"
 
 #include <chrono>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -49,6 +50,16 @@ bool is_blank(std::string_view line) {
   return true;
 }
 
+// The line of a reply, or of the error that replaces it when the reply is too large to be made. When even that
+// cannot be made, the server cannot go on, and ends saying so.
+std::string encode_or_fail(const Response& response) {
+  try {
+    return encode(response);
+  } catch (const std::bad_alloc&) {
+    return encode(failure(response.id, -32603, "out of memory"));
+  }
+}
+
 }  // namespace
 
 std::string encode(const Response& response) {
@@ -62,6 +73,17 @@ std::string encode(const Response& response) {
 }
 
 std::optional<Response> Server::answer(std::string_view line) {
+  try {
+    return answer_line(line);
+  } catch (const std::bad_alloc&) {
+    // The request's work is freed as it unwinds. The project may have been half brought up to date, so the next
+    // call loads it afresh.
+    project_.reset();
+    return failure(nullptr, -32603, "out of memory");
+  }
+}
+
+std::optional<Response> Server::answer_line(std::string_view line) {
   if (!base::is_valid_utf8(line)) return failure(nullptr, -32700, "the line is not UTF-8");
   if (is_blank(line)) return std::nullopt;
   base::Result<json::Json, json::ParseError> parsed = json::parse(line);
@@ -90,7 +112,7 @@ std::optional<Response> Server::answer(std::string_view line) {
   if (id_class == IdClass::Invalid) return failure(nullptr, -32600, "`id` must be a string or an integer");
 
   const auto started = std::chrono::steady_clock::now();
-  base::Result<json::Json, RpcError> result = dispatch(name, json::member(message, "params"));
+  base::Result<json::Json, RpcError> result = dispatch_contained(name, json::member(message, "params"));
   if (options_.verbose) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -124,6 +146,15 @@ base::Result<json::Json, RpcError> Server::dispatch(std::string_view method, con
   if (method == "prompts/list") return json::Json{{"prompts", json::Json::array()}};
   if (method == "prompts/get") return base::fail(RpcError{-32602, "unknown prompt"});
   return base::fail(RpcError{-32601, fmt::format("method not found: {}", base::echoed(method))});
+}
+
+base::Result<json::Json, RpcError> Server::dispatch_contained(std::string_view method, const json::Json* params) {
+  try {
+    return dispatch(method, params);
+  } catch (const std::bad_alloc&) {
+    project_.reset();
+    return base::fail(RpcError{-32603, "out of memory"});
+  }
 }
 
 project::Project& Server::project(bool walk) {
@@ -163,7 +194,7 @@ base::Result<void> serve(Options options) {
     if (!line) break;
     const std::optional<Response> response = server.answer(*line);
     if (const std::string log = server.take_log(); !log.empty()) base::os::write_stderr(log);
-    if (response) TRY(transport.write_line(encode(*response)));
+    if (response) TRY(transport.write_line(encode_or_fail(*response)));
   }
   server.finish();
   if (const std::string log = server.take_log(); !log.empty()) base::os::write_stderr(log);

@@ -48,6 +48,9 @@ class Server {
   bool initialized() const { return protocol_.has_value(); }
 
  private:
+  std::optional<Response> answer_line(std::string_view line);
+  // A request whose work runs out of memory fails alone, and what it may have half changed is made again.
+  base::Result<json::Json, RpcError> dispatch_contained(std::string_view method, const json::Json* params);
   base::Result<json::Json, RpcError> dispatch(std::string_view method, const json::Json* params);
   json::Json initialize(const json::Json* params);
   base::Result<std::string> run_for_resource(project::Project& project, std::string_view tool,

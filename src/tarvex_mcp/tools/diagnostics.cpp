@@ -173,7 +173,7 @@ std::vector<Violation> violations(Run& run, const base::Path& path, const projec
                                   const tarvex_project::IndexMentions* oracle) {
   const vlog_linter::LintSettings settings = settings_for(run, path, oracle);
   const vlog_linter::LintContext context(analysis.tokens, analysis.file, analysis.line_index, &analysis.semantics,
-                                         settings);
+                                         analysis.errors, settings);
   vlog_linter::LintResult result = vlog_linter::lint_with(context, run.rules, run.waivers);
   run.waiver_use.merge(result.waivers_used);
   return std::move(result.violations);

@@ -80,7 +80,8 @@ std::vector<vlog_linter::Violation> lint_document(const DocumentParts& document,
       .indent = std::max<std::uint64_t>(run.indent, 1),
       .line_length = std::max<std::uint64_t>(run.line_length, 1),
   };
-  const vlog_linter::LintContext context(document.tokens, document.tree, document.lines, &document.semantics, settings);
+  const vlog_linter::LintContext context(document.tokens, document.tree, document.lines, &document.semantics,
+                                         document.diagnostics, settings);
   return vlog_linter::lint_with(context, run.rules, run.waivers).violations;
 }
 

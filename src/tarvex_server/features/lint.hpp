@@ -74,7 +74,8 @@ struct DocumentParts {
   const vlog_linter::ast::SourceFile& tree;
   const vlog_parser::LineIndex& lines;
   const vlog_semantic::Semantics& semantics;
-  const base::Path* path = nullptr;  // null for a buffer that is no file
+  std::span<const vlog_parser::ParseDiagnostic> diagnostics;  // of the tolerant parse
+  const base::Path* path = nullptr;                           // null for a buffer that is no file
   // How the index spells the document's path, when it knows the file by another spelling.
   const base::Path* index_path = nullptr;
 
@@ -86,6 +87,7 @@ struct DocumentParts {
             document.source,
             document.line_index,
             document.semantics,
+            document.parse_diagnostics,
             document.path ? &*document.path : nullptr,
             index_path};
   }

@@ -1,6 +1,7 @@
 // Serving one batch of messages in arrival order: what is handled now, what waits behind state changes that are
 // not applied yet, and the `shutdown`/`exit` exchange.
 #include <algorithm>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -211,7 +212,12 @@ BatchOutcome Server::wait_for_exit() {
 namespace tarvex_server::server {
 
 Routed Server::answer_request(Request request) {
-  flush_dirty();
+  try {
+    flush_dirty();
+  } catch (const std::bad_alloc&) {
+    // The buffers not analysed yet wait for the next request; this one fails as its own work would.
+    return {.response = out_of_memory().into_response(std::move(request.id))};
+  }
   // What the request lints from here on belongs to the request group of its trace, not to the flush's.
   features::lint_trace::set_in_flush(false);
   sync_document_versions();

@@ -1,5 +1,7 @@
 // Keeping the server's view of every buffer in step with the editor's document notifications.
 #include <algorithm>
+#include <iterator>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -230,7 +232,15 @@ void Server::flush_dirty() {
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
   // Every buffer is indexed before any is published, since each may change what the others find.
   bool index_changed = false;
-  for (auto& [uri, text] : taken) index_changed |= analyze(uri, std::move(text));
+  for (auto entry = taken.begin(); entry != taken.end(); ++entry) {
+    try {
+      index_changed |= analyze(entry->first, std::move(entry->second));
+    } catch (const std::bad_alloc&) {
+      // The buffers after the one that ran out of memory wait for the next flush.
+      dirty.assign(std::make_move_iterator(std::next(entry)), std::make_move_iterator(taken.end()));
+      throw;
+    }
+  }
   std::vector<std::string> published;
   for (const auto& [uri, text] : taken) {
     publish_timed(uri);

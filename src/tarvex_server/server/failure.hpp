@@ -14,4 +14,7 @@ using Answer = base::Result<T, Failure>;
 
 using Outcome = Answer<Json>;
 
+// What a request whose work ran out of memory is answered with.
+inline Failure out_of_memory() { return Failure::internal("out of memory"); }
+
 }  // namespace tarvex_server::server

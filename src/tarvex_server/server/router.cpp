@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "tarvex_server/handlers/code_action.hpp"
 #include "tarvex_server/handlers/command.hpp"
@@ -215,6 +216,20 @@ constexpr std::array Notifications = {
 
 constexpr NotificationRoute OtherNotification{};
 
+// A request whose work runs out of memory fails alone: what it built is freed as the failure unwinds, and what it
+// may have changed on the way its row puts right.
+Reply run_route(Server& server, const Route* route, const Request& request) {
+  try {
+    const state::Document* large =
+        route && route->large_file ? large_file::document_of(server.workspace, request) : nullptr;
+    return large   ? route->large_file(server.view(), *large, request)
+           : route ? route->handler(server, request.params)
+                   : base::fail(Failure::unhandled_method(request.method));
+  } catch (const std::bad_alloc&) {
+    return base::fail(out_of_memory());
+  }
+}
+
 }  // namespace
 
 std::span<const Route> routes() { return Routes; }
@@ -224,13 +239,9 @@ const Route* find_route(std::string_view method) {
   return found == Routes.end() ? nullptr : &*found;
 }
 
-Routed route_request(Server& server, Request request) {
+Routed route_request(Server& server, Request&& request) {
   const Route* route = find_route(request.method);
-  const state::Document* large =
-      route && route->large_file ? large_file::document_of(server.workspace, request) : nullptr;
-  Reply reply = large   ? route->large_file(server.view(), *large, request)
-                : route ? route->handler(server, request.params)
-                        : base::fail(Failure::unhandled_method(request.method));
+  Reply reply = run_route(server, route, request);
   if (!reply) return {.response = std::move(reply.error()).into_response(std::move(request.id))};
   return {.response = Response::success(std::move(request.id), std::move(reply->result)),
           .found_nothing = reply->found_nothing};

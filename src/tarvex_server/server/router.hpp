@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -84,7 +85,14 @@ inline features::lint_project::ProblemLog& kept_by<features::lint_project::Probl
 template <DecodableParams Params, class Kept, Outcome (*Run)(const View&, Kept&, const Params&)>
 Reply keeping(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
-  return Answered{.result = TRY(Run(server.view(), kept_by<Kept>(server), decoded))};
+  Kept& kept = kept_by<Kept>(server);
+  try {
+    return Answered{.result = TRY(Run(server.view(), kept, decoded))};
+  } catch (const std::bad_alloc&) {
+    // The cache may hold half of what the handler was keeping; it is only a cache, so it starts again empty.
+    kept = Kept{};
+    throw;
+  }
 }
 
 using Places = Answer<std::vector<protocol::Location>>;
@@ -130,7 +138,7 @@ struct Routed {
   Response response;
   bool found_nothing = false;
 };
-Routed route_request(Server& server, Request request);
+Routed route_request(Server& server, Request&& request);
 inline Response answer_flushed(Server& server, Request request) {
   return route_request(server, std::move(request)).response;
 }

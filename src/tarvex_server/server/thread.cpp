@@ -1,6 +1,7 @@
 #include "tarvex_server/server/thread.hpp"
 
 #include <exception>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -182,19 +183,22 @@ base::Result<void> serve_connection(Connection connection, Handover handover) {
 
 base::Result<void> run_server_thread(Connection connection, Handover handover) {
   base::Result<void> result;
-  bool panicked = false;
+  const char* ended_by = nullptr;
   auto thread = base::os::Thread::start("tarvex-main", base::os::LargeStackSize, [&] {
     // The state thread builds the index, the largest tables of the process.
     base::os::grow_thread_heap();
     try {
       result = serve_connection(std::move(connection), std::move(handover));
+    } catch (const std::bad_alloc&) {
+      // What a request or a scan step needs is contained there; this is memory the server itself could not have.
+      ended_by = "the server ran out of memory";
     } catch (...) {
-      panicked = true;
+      ended_by = "the server thread panicked";
     }
   });
   if (!thread) return base::fail(thread.error());
   thread->join();
-  if (panicked) return base::fail(std::string("the server thread panicked"));
+  if (ended_by) return base::fail(std::string(ended_by));
   return result;
 }
 

@@ -62,7 +62,7 @@ bool scan_step(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.position == scan.work_list.size()) {
     return discover_the_rest(workspace, scan, watcher, workspace.walk_budget.value_or(DefaultWalkBudget));
   }
-  scan_parts::step_file(workspace, scan, watcher);
+  scan_parts::step_file_or_leave_out(workspace, scan, watcher);
   return true;
 }
 

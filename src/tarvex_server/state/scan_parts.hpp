@@ -65,8 +65,10 @@ std::optional<ReadAhead> take_ahead(Scan& scan, const base::Path& path);
 
 // The step.
 
-// One file of the work list into the scan's results.
-void step_file(Workspace& workspace, Scan& scan, Watcher watcher);
+// One file of the work list into the scan's results. A file whose step ran out of memory is left out as an unreadable
+// one is, and said so: what the step had put into the scan for it is taken out again. Its analysis on a worker fails
+// the same way, as the step takes it.
+void step_file_or_leave_out(Workspace& workspace, Scan& scan, Watcher watcher);
 
 // The start from the image.
 

@@ -1,6 +1,7 @@
 // The file step: one file of the work list into the scan's results, its digest taken from its open buffer, from the
 // cache, from what was read ahead or from its own analysis; and the cached records that steps leave undecoded.
 #include <chrono>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -10,13 +11,14 @@
 #include "tarvex_server/state/scan_parts.hpp"
 
 namespace tarvex_server::state {
-namespace scan_parts {
+namespace {
 
+// One file of the work list into the scan's results.
 void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   const std::uint32_t position = scan.position++;
   const base::Path& path = scan.work_list[position];
   workspace.open_store(&scan.trace);
-  read_ahead(workspace, scan);
+  scan_parts::read_ahead(workspace, scan);
   // Each map the step takes from is searched once for the file.
   const auto buffer = scan.texts.find(path);
   const auto analyzed = scan.analyzed.facts.find(path);
@@ -28,7 +30,7 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (buffer != scan.texts.end()) {
     text = std::move(buffer->second);
     scan.texts.erase(buffer);
-  } else if ((ahead = take_ahead(scan, path))) {
+  } else if ((ahead = scan_parts::take_ahead(scan, path))) {
     ++scan.trace.read_ahead;
     if (ahead->text) text = *std::move(ahead->text);
     scan.trace.read += ahead->read_ms;
@@ -102,6 +104,30 @@ void step_file(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (words) scan.words.insert_or_assign(scan.words.end(), path, std::move(*words));
   scan.facts.push_back(std::move(*facts));
   scan.facts_at.push_back(position);
+}
+
+}  // namespace
+
+namespace scan_parts {
+
+void step_file_or_leave_out(Workspace& workspace, Scan& scan, Watcher watcher) {
+  const std::uint32_t position = scan.position;
+  const std::size_t facts = scan.facts.size();
+  const std::size_t facts_at = scan.facts_at.size();
+  try {
+    step_file(workspace, scan, watcher);
+  } catch (const std::bad_alloc&) {
+    const base::Path& path = scan.work_list[position];
+    scan.position = position + 1;
+    scan.facts.erase(scan.facts.begin() + static_cast<std::ptrdiff_t>(facts), scan.facts.end());
+    scan.facts_at.erase(scan.facts_at.begin() + static_cast<std::ptrdiff_t>(facts_at), scan.facts_at.end());
+    scan.words.erase(path);
+    scan.includes.erase(path);
+    scan.undecoded.erase(path);
+    scan.record_checksums.erase(path);
+    scan.unreadable.push_back(path);
+    scan.problems.push_back(path.display() + ": out of memory; not indexed");
+  }
 }
 
 }  // namespace scan_parts

@@ -1,5 +1,6 @@
 // Which files the project has: a filelist, a walk of the workspace, or the neighbourhood of the open files.
 #include <algorithm>
+#include <new>
 
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
@@ -192,7 +193,12 @@ void Workspace::read_store_ahead() {
 std::optional<Workspace::ImageReadAhead> Workspace::take_image_ahead(const std::optional<base::Path>& directory) {
   base::Pool::Task<std::optional<ImageReadAhead>> ahead = std::move(image_ahead_);
   if (!ahead.valid() || !directory || store_ahead_dir_ != directory) return std::nullopt;
-  return ahead.take();
+  try {
+    return ahead.take();
+  } catch (const std::bad_alloc&) {
+    // The image only saves the work of building the index from the facts, which the scan then does.
+    return std::nullopt;
+  }
 }
 
 void Workspace::open_store(ScanTrace* trace) {

@@ -7,14 +7,17 @@ namespace vlog_linter::rules {
 namespace case_missing_default {
 
 void check(const LintContext& context, Findings& findings) {
+  // After a missing `end` or a failed item the parser may read the items of a `case` as statements of their own.
   for (const ast::Stmt& stmt : context.stmts()) {
-    if (const auto* choice = stmt.get_if<ast::Case>(); choice && !has_default(*choice)) {
+    if (const auto* choice = stmt.get_if<ast::Case>();
+        choice && !has_default(*choice) && context.parsed_cleanly_at(stmt.range.start)) {
       findings.report(header_range(context, stmt.range, *choice->selector),
                       fmt::format("`{}` statement has no `default` branch", spelling(choice->keyword)));
     }
   }
   for (const ast::Item& item : context.items()) {
-    if (const auto* choice = item.get_if<ast::GenCase>(); choice && !has_default(*choice)) {
+    if (const auto* choice = item.get_if<ast::GenCase>();
+        choice && !has_default(*choice) && context.parsed_cleanly_at(item.range.start)) {
       findings.report(header_range(context, item.range, *choice->selector), "generate `case` has no `default` branch");
     }
   }
@@ -31,7 +34,8 @@ combinational logic that is a latch, and elsewhere it hides the state nobody exp
 happen, even if it is only `default: ;`.
 
 Every `case`, `casez` and `casex` is judged, **also a `unique` or `priority` one and one that lists every value**,
-and so is a generate `case`. A `randcase` is left alone. There is no fix, since only the author knows what the branch
+and so is a generate `case`. A `randcase` is left alone, and so is, in a file whose parse went wrong, every
+`case` but those of the modules it read cleanly. There is no fix, since only the author knows what the branch
 should do.)",
     .default_on = true,
     .check = case_missing_default::check,

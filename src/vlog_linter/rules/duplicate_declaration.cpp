@@ -37,6 +37,8 @@ void check(const LintContext& context, Findings& findings) {
     if (is_any_of(model.scopes[repeat.scope].kind, ScopeKind::Root, ScopeKind::Generate)) continue;
     if (!kinds_clash(model, first, repeat)) continue;
     if (conditional_between(context, first.name_range.start, repeat.name_range.start)) continue;
+    // After a missing `end` the parser may read the items of a `case` as block labels.
+    if (!context.parsed_cleanly_at(repeat.name_range.start)) continue;
     findings.report(repeat.name_range, fmt::format("`{}` is already declared in this scope", repeat.name));
   }
 }
@@ -53,8 +55,8 @@ refused by the compiler.
 The later of two nets, variables, parameters, genvars, types, arguments, instances or struct members of one name is
 reported, and so is a block label that collides with anything. **Two declarations with an `` `ifdef `` between them
 are left alone**, as are a port that is declared again as a net, the branches of a generate `if` or `case` that share
-a label, names at the level of the file or inside a generate block, and files that do not parse cleanly. There is no
-fix.)",
+a label, names at the level of the file or inside a generate block, and files that do not parse cleanly; in a file
+whose parse reported an error, only the modules it read cleanly are judged. There is no fix.)",
     .default_on = true,
     .check = duplicate_declaration::check,
 };

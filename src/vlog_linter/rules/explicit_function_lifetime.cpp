@@ -18,9 +18,10 @@ const Rule ExplicitFunctionLifetime{
 one call to the next, an initial value is assigned only once, and recursion overwrites its own arguments.
 
 The rule reports a function of a unit, a package or the file level that says neither `automatic` nor `static`.
-**Methods are always automatic and are left alone**, also when they are defined outside their class, and so are
-prototypes, DPI imports and a file that did not parse cleanly. There is no fix, since the code may rely on being
-static.)",
+**Methods are always automatic and are left alone**, also when they are defined outside their class or stand at
+the top level of a file that the project includes inside a class body, and so are prototypes, DPI imports and a file
+that did not parse cleanly. A run that cannot see the file that includes another judges it as it stands. There is no
+fix, since the code may rely on being static.)",
     .default_on = true,
     .check = explicit_function_lifetime::check,
 };

@@ -41,10 +41,17 @@ std::size_t size_of_first_chars(std::string_view text, std::uint64_t count) {
   return size;
 }
 
+// A file written with CRLF line ends has a carriage return at the end of each line, which no editor shows.
+TextRange without_carriage_return(const LintContext& context, TextRange line) {
+  if (!line.empty() && context.text()[line.end - 1] == '\r') --line.end;
+  return line;
+}
+
 void check(const LintContext& context, Findings& findings) {
   const std::uint64_t limit = limit_of(context);
-  for (const TextRange line : context.line_ranges()) {
-    if (line.size() <= limit) continue;
+  for (const TextRange whole : context.line_ranges()) {
+    if (whole.size() <= limit) continue;
+    const TextRange line = without_carriage_return(context, whole);
     const std::string_view text = line.slice(context.text());
     const std::size_t count = base::count_chars(text);
     if (count <= limit || is_unbreakable(context, line)) continue;
@@ -61,7 +68,7 @@ const Rule LineLength{
     .severity = Severity::Style,
     .doc = R"(A line that runs past the window is read only in part, and a side-by-side diff has half the room. The
 limit is the width that the formatter uses for the file, unless `length` sets another. Characters are counted, not
-bytes; a tab and a carriage return count as one each.
+bytes; a tab counts as one, and the carriage return of a CRLF line end not at all.
 
 **A line that holds a single token cannot be broken and is left alone**: a long string, a directive or a macro use,
 perhaps with a `;` or `,`. A comment on the line ends that excuse. There is no fix; run the formatter.)",

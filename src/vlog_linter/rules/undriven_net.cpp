@@ -125,6 +125,8 @@ void check(const LintContext& context, Findings& findings) {
   std::optional<std::vector<std::string_view>> unread;
   for (const Signal& signal : context.signals().judgeable) {
     if (!signal.is_read || signal.is_connected || is_driven(signal) || intentionally_unused(signal.name.text)) continue;
+    // After a failed statement, or a missing `end`, the parser may read a later driver as something else.
+    if (!context.parsed_cleanly_at(signal.name.range.start)) continue;
     if (!solver_driven) solver_driven = solver_driven_decls(context);
     if (std::ranges::binary_search(*solver_driven, signal.decl)) continue;
     if (!unread) unread = unread_names(context);
@@ -145,10 +147,11 @@ and removes the logic behind it.
 
 The rule judges the nets and variables that modules and programs declare, not their ports. Any write counts as a
 driver, even of one bit, and so does **whatever might be one**: a port connection, an argument that may be an output,
-a macro that holds the name, an `` `include `` or a `.*` in the module, text of the file that could not be parsed and
-holds the name, or another file of the project that writes the name. A formal tool drives a variable declared with
-the attribute `anyconst`, `anyseq`, `allconst` or `allseq`. Supply nets, `tri0`, `tri1`, and names that begin with
-`_` or have `unused` in them are left alone. There is no fix.)",
+a macro that holds the name, an `` `include `` or a `.*` in the module, text that the parser keeps as it stands and
+that holds the name, or another file of the project that writes the name. A formal tool drives a variable declared
+with the attribute `anyconst`, `anyseq`, `allconst` or `allseq`. Supply nets, `tri0`, `tri1`, and names that begin
+with `_` or have `unused` in them are left alone, and so is every module of a file whose parse went wrong, unless
+the fault lies in another module. There is no fix.)",
     .needs_workspace = true,
     .check = undriven_net::check,
 };

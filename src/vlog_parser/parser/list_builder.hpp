@@ -55,8 +55,16 @@ class ListPool {
     return larger;
   }
 
-  void give_back(Buffer buffer) {
-    if (!owns_room(buffer)) return spare_.push_back(buffer);
+  // A builder gives its buffer back as it ends, also while a failure unwinds, so this never throws: a pooled
+  // buffer that finds no room among the spares is not used again, and goes with the arena it came from.
+  void give_back(Buffer buffer) noexcept {
+    if (!owns_room(buffer)) {
+      try {
+        spare_.push_back(buffer);
+      } catch (const std::bad_alloc&) {
+      }
+      return;
+    }
     if (buffer.size() < spare_room_.size()) return std::free(buffer.data());
     std::free(std::exchange(spare_room_, buffer).data());
   }

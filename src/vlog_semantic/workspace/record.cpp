@@ -91,6 +91,7 @@ class Writer {
     list(facts_.inclusions.included, &Writer::text);
     list(facts_.inclusions.imported, &Writer::text);
     list(facts_.inclusions.declared, &Writer::text);
+    list(facts_.inclusions.in_class, &Writer::text);
     return std::move(line_);
   }
 
@@ -328,7 +329,8 @@ class Reader {
 
   inclusions::Inclusions inclusions() {
     require(field() == "IC");
-    return {entries(num(), &Reader::text), entries(num(), &Reader::text), entries(num(), &Reader::text)};
+    return {entries(num(), &Reader::text), entries(num(), &Reader::text), entries(num(), &Reader::text),
+            entries(num(), &Reader::text)};
   }
 
   TextRange range() {

@@ -302,6 +302,44 @@ TEST_F(LintTest, EveryPrefixOfATextIsLinted) {
   EXPECT_GT(linted, 0u);
 }
 
+// The parse reports the missing `end` of the `if` and reads on; it leaves no mark in the tree.
+TEST_F(LintTest, AModuleWhoseParseReportedAnErrorIsNotJudgedByWhatItsTreeHolds) {
+  const std::string text =
+      "module m(input logic clk, input logic [1:0] s, output logic y);\n"
+      "  logic a;\n"
+      "  logic a;\n"
+      "  always_ff @(posedge clk) begin\n"
+      "    if (s[0]) begin\n"
+      "      y <= a;\n"
+      "    case (s)\n"
+      "      2'd0: y <= 1'b0;\n"
+      "    endcase\n"
+      "  end\n"
+      "endmodule\n";
+  const Document& document = open("m.sv", text);
+  ASSERT_FALSE(document.parse_diagnostics.empty());
+  const std::vector<std::string> found = findings(document);
+  EXPECT_THAT(found, testing::Not(testing::Contains("duplicate-declaration@3")));
+  EXPECT_THAT(found, testing::Not(testing::Contains("case-missing-default@7")));
+}
+
+// A class whose methods live in a file of their own, which its body includes.
+TEST_F(LintTest, TheMethodsOfAFileIncludedInAClassBodyStateNoLifetime) {
+  const std::string methods = "task run_all(int k);\n  n = k;\nendtask\n";
+  for (const bool with_census : {false, true}) {
+    if (with_census) census = tarvex_project::Census::of(workspace.index());
+    index("my_seq_tasks.svh", methods);
+    index("other.sv", "module other;\nendmodule\n");
+    Document& document = open("my_seq_tasks.svh", methods);
+    EXPECT_THAT(findings(document), ElementsAre("explicit-task-lifetime@1")) << "nothing includes it yet";
+
+    index("my_seq.sv", "class my_seq;\n  int n;\n  `include \"my_seq_tasks.svh\"\nendclass\n");
+    EXPECT_THAT(findings(document), IsEmpty());
+    index("my_seq.sv", "class my_seq;\n  int n;\nendclass\n`include \"my_seq_tasks.svh\"\n");
+    EXPECT_THAT(findings(document), ElementsAre("explicit-task-lifetime@1"));
+  }
+}
+
 TEST_F(LintTest, TheOnlyFileOfTheIndexHasNoOracle) {
   const std::string text = "module a;\nendmodule\n";
   index("a.sv", text);

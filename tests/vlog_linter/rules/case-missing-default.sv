@@ -19,3 +19,19 @@ module m;
   initial randcase 1: y = 1; endcase
   case (W) default: assign y = a; endcase
 endmodule
+=== nothing in a module that did not parse, whose `case` items may have been read as statements
+--- broken
+module clean(input logic [1:0] s, output logic y);
+  always_comb «case (s)»
+    2'd0: y = 1'b0;
+  endcase
+endmodule
+module m(input logic clk, input logic [1:0] s, output logic y);
+  always_ff @(posedge clk) begin
+    if (s[0]) begin
+      y <= 1'b1;
+    case (s)
+      2'd0: y <= 1'b0;
+    endcase
+  end
+endmodule

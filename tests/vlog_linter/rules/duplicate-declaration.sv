@@ -40,3 +40,16 @@ module m;
   logic a;
   assign = ;
 endmodule
+=== a file whose parse found an `end` missing
+--- broken
+module m(input logic clk, input logic [1:0] s, output logic y);
+  logic a;
+  logic a;
+  always_ff @(posedge clk) begin
+    if (s[0]) begin
+      y <= a;
+    case (s)
+      2'd0: y <= 1'b0;
+    endcase
+  end
+endmodule

@@ -27,3 +27,13 @@ function void `NAME(); endfunction
 --- broken
 function void f(); endfunction
 module m; assign = ; endmodule
+=== the top level of a file that the project includes inside a class body
+--- path my_seq_tasks.svh
+function int get_n();
+  return n;
+endfunction
+--- other
+class my_seq;
+  int n;
+  `include "my_seq_tasks.svh"
+endclass

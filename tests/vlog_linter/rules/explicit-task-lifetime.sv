@@ -27,3 +27,26 @@ task `NAME; endtask
 --- broken
 task t; endtask
 module m; assign = ; endmodule
+=== the top level of a file that the project includes inside a class body
+--- path my_seq_tasks.svh
+task run_all(int k);
+  n = k;
+endtask
+--- other
+typedef class my_seq;
+class my_seq;
+  int n;
+  `include "my_seq_tasks.svh"
+endclass
+=== the top level of a file that the project includes outside a class
+--- path tasks.svh
+task «run_all»(int k);
+//! task `run_all` states no lifetime; write `automatic` or `static`
+endtask
+--- other
+typedef class my_seq;
+module m;
+  `include "tasks.svh"
+endmodule
+class my_seq;
+endclass

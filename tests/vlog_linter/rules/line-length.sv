@@ -1,10 +1,12 @@
-=== characters are counted, and a carriage return is one
+=== characters are counted, and the carriage return of a line end is not
 --- option length = 40
 // 4567890123456789012345678901234567890
 // äöü7890123456789012345678901234567890
 // äöü7890123456789012345678901234567890«ä2»
 //! line is 42 characters; the limit is 40
-// 4567890123456789012345678901234567890«␍»
+// 4567890123456789012345678901234567890␍
+// 4567890123456789012345678901234567890«1»␍
+//! line is 41 characters; the limit is 40
 wire a_name_that_is_rather_long, and_ano«ther;»
 /* a comment that spans lines
    and is too long in the middle of them«, alas»

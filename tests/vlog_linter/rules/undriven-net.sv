@@ -62,11 +62,11 @@ module m(output y);
 //! `kept` is read but never driven
   assign y = key ^ any ^ all ^ every ^ kept;
 endmodule
-=== writes in and after text that could not be parsed
+=== nothing in a file that did not parse, where a driver may have been read as something else
 --- broken
 module m(input clk, input [1:0] s, output y);
   logic [3:0] in_case, after_case;
-  logic «nowhere»;
+  logic nowhere;
   assign y = in_case ^ after_case ^ nowhere;
   always_ff @(posedge clk)
     case (s)
