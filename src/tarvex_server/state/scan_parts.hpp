@@ -14,6 +14,7 @@
 
 namespace tarvex_server::state::scan_parts {
 
+// An open document whose buffer a scan takes for its file: one of a file, and not too large to analyse.
 inline bool is_eligible(const Document& document) { return document.path && !document.large; }
 
 // Counts the files left out for their size, and passes every event on.
@@ -27,7 +28,7 @@ struct Notes {
   }
 };
 
-// The walk.
+// The walk: scan_walk.cpp.
 
 // The scope's directories to walk in slices, or none when the file set comes in one go.
 std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& workspace);
@@ -42,7 +43,7 @@ void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watch
 // One slice of the scan's walk, and the landing of its file set once the walk is done.
 void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::Clock::time_point slice_start);
 
-// Discovery.
+// Discovery: scan_discovery.cpp.
 
 struct EarlyStart {
   Sources sources;
@@ -53,7 +54,7 @@ struct EarlyStart {
 // A filelist in force decides the very first scan too, so it takes no early start.
 std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanTrace& trace);
 
-// Reading ahead.
+// Reading ahead: scan_ahead.cpp.
 
 // Keeps the pool busy with the files after the current one: the next few of the work list that a step would read
 // from disk are handed over, unless they are already. A file whose buffer the scan takes meanwhile, or that moves
@@ -63,14 +64,14 @@ void read_ahead(Workspace& workspace, Scan& scan);
 // What was read ahead for the file, none when nothing was or the worker could not read it.
 std::optional<ReadAhead> take_ahead(Scan& scan, const base::Path& path);
 
-// The step.
+// The file step: scan_step.cpp.
 
 // One file of the work list into the scan's results. A file whose step ran out of memory is left out as an unreadable
 // one is, and said so: what the step had put into the scan for it is taken out again. Its analysis on a worker fails
 // the same way, as the step takes it.
 void step_file_or_leave_out(Workspace& workspace, Scan& scan, Watcher watcher);
 
-// The start from the image.
+// The start from the image: scan_image.cpp.
 
 // What a start from the cache takes from the index image: the index, and the completion store, read ahead with the
 // image when the image read ahead is the one that fits, else read by a worker from its own copy of the store's part
