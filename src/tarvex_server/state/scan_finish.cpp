@@ -74,12 +74,12 @@ class WholeFinish {
       : workspace_(workspace), scan_(scan), trace_(scan.trace), pool_(workspace.scan_pool()) {}
 
   void run(std::vector<base::Path> kept) {
-    find_leaving(kept);
-    make_include_graph(std::move(kept));
-    take_index();
-    take_store();
-    make_parts();
-    land();
+    find_leaving(kept);                   // the indexed files the scan did not find
+    make_include_graph(std::move(kept));  // begun on the pool, beside the rest
+    take_index();                         // chooses the way
+    take_store();                         // chooses the store's way
+    make_parts();                         // the compaction, the store and the resolution, side by side
+    land();                               // the include graph, the counted words and the index image
   }
 
  private:
