@@ -1,5 +1,5 @@
 // The start from the image: a whole scan that found exactly the records an index image was written for takes the
-// index and the completion store from it, and one that built its index writes the image of it.
+// index and the completion store from it; and the records that the image of an index built afresh is written for.
 #include <algorithm>
 #include <memory>
 #include <utility>

@@ -1,5 +1,5 @@
-// Landing a scope and walking it: the file set of a scan becomes its work list, either at once or once a walk taken
-// a slice a step has found every file, and a walk may be begun on the pool while the first scan is still awaited.
+// Landing a scope and walking it: a scan's file set becomes its work list at once, or once a walk done a slice a step
+// has found every file; and the walk that the pool may begin while the first scan is awaited.
 #include <algorithm>
 #include <functional>
 #include <utility>
