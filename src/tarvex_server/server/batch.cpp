@@ -150,6 +150,8 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       TRY(handle_notification_in_batch(batch, at, cancelled));
     } else if (const Response* answer = as_response(message)) {
       response(*answer);
+    } else if (const Rejected* rejected = std::get_if<Rejected>(&message)) {
+      if (!reject(sink, *rejected)) return base::fail(std::string("the client has gone"));
     } else {
       drop_unreadable(std::get<UnreadableAnswer>(message));
     }
@@ -200,6 +202,11 @@ BatchOutcome Server::wait_for_exit() {
     if (as_response(next) || is_cancellation(next)) continue;
     if (const auto* unreadable = std::get_if<UnreadableAnswer>(&next)) {
       drop_unreadable(*unreadable);
+      continue;
+    }
+    // Nor does a message that cannot be read end the wait: it is answered as at any other time.
+    if (const auto* rejected = std::get_if<Rejected>(&next)) {
+      reject(sink, *rejected);
       continue;
     }
     return base::fail("unexpected message during shutdown: " + debug_text(next));

@@ -32,6 +32,9 @@ struct Fixture {
             response->outcome
                 ? Json{{"id", protocol::id_to_json(response->id)}, {"result", *response->outcome}}
                 : Json{{"id", protocol::id_to_json(response->id)}, {"code", response->outcome.error().code}});
+      } else if (const auto* rejected = std::get_if<Rejected>(&*message)) {
+        found.push_back(
+            Json{{"id", rejected->id ? protocol::id_to_json(*rejected->id) : Json()}, {"code", rejected->error.code}});
       }
     }
     return found;
@@ -72,6 +75,45 @@ TEST(Batch, ARequestCancelledInItsBatchIsNeverRun) {
   ASSERT_EQ(responses.size(), 2u);
   EXPECT_EQ(responses[0], (Json{{"id", "r"}, {"code", -32800}}));
   EXPECT_EQ(responses[1]["id"], 5);
+}
+
+// A message that cannot be read is answered at once; behind a message that waits, it waits in its place, and a
+// request answered ahead from the buffer passes it.
+TEST(Batch, AMalformedMessageIsAnsweredInItsPlaceWhileOthersAreHeld) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  server.schedule.scanning = true;
+  const Json rename = {
+      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
+  const Json hover = {{"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}};
+  const Message malformed = protocol::Rejected{.id = RequestId(5), .error = {-32600, "no method"}};
+  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}, malformed,
+                                    Request{RequestId(2), "textDocument/hover", hover}}));
+  EXPECT_EQ(server.held.size(), 2u);
+  const std::vector<Json> ahead = fixture.responses();
+  ASSERT_EQ(ahead.size(), 1u);
+  EXPECT_EQ(ahead[0]["id"], 2);
+
+  ASSERT_TRUE(server.process_batch({protocol::Rejected{.id = std::nullopt, .error = {-32700, "parse error"}},
+                                    protocol::Rejected{.error = {-32600, "no method"}, .notification = true}}));
+  EXPECT_EQ(server.held.size(), 2u);
+  std::vector<Message> sent;
+  for (auto message = fixture.out.second.try_recv(); message; message = fixture.out.second.try_recv())
+    sent.push_back(std::move(*message));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], Message(protocol::Rejected{.id = std::nullopt, .error = {-32700, "parse error"}}));
+  EXPECT_TRUE(is_notification(sent[1], "window/logMessage"));
+  EXPECT_EQ(sent[1],
+            Message(Notification{
+                "window/logMessage",
+                Json{{"message", "tarvex: dropped a notification that cannot be read: no method"}, {"type", 2}}}));
+
+  server.schedule.scanning = false;
+  ASSERT_TRUE(server.process_batch(std::exchange(server.held, {})));
+  const std::vector<Json> responses = fixture.responses();
+  ASSERT_EQ(responses.size(), 2u);
+  EXPECT_EQ(responses[0]["id"], 1);
+  EXPECT_EQ(responses[1], (Json{{"id", 5}, {"code", -32600}}));
 }
 
 TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {
