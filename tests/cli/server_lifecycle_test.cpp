@@ -115,11 +115,12 @@ TEST(ServerLifeCycle, EndsAsTheHandshakeAndShutdownRulesSay) {
     EXPECT_THAT(client.errors(), HasSubstr("unexpected message during shutdown: "));
   }
   {
-    // `exit` without `shutdown` still ends normally.
+    // `exit` without `shutdown` ends the server too, with status 1.
     LanguageClient client;
     client.initialize({{"capabilities", Json::object()}});
     client.notify("exit");
-    EXPECT_EQ(client.exit_code(), 0);
+    EXPECT_EQ(client.exit_code(), 1);
+    EXPECT_THAT(client.errors(), HasSubstr("exit notification without a shutdown request"));
   }
   {
     LanguageClient client({"--stdio", "--help"});

@@ -81,6 +81,11 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
   for (std::size_t at = 0; at < batch.size(); ++at) {
     outer_state_changes = saved;
     Message& message = batch[at];
+    // An `exit` that no `shutdown` announced ends the server at once, and with a failure, whatever still waits.
+    if (is_notification(message, protocol::method::Exit)) {
+      schedule.exited_unannounced = true;
+      return true;
+    }
     if (must_wait(message)) {
       if (TRY(answered_ahead(message, {}, cancelled))) continue;
       TRY(cancel_deferred(message));

@@ -116,6 +116,22 @@ TEST(Batch, AMalformedMessageIsAnsweredInItsPlaceWhileOthersAreHeld) {
   EXPECT_EQ(responses[1], (Json{{"id", 5}, {"code", -32600}}));
 }
 
+// `exit` without `shutdown` stops the server at once, also with messages held, and marks it for status 1.
+TEST(Batch, AnExitWithoutShutdownStopsAtOnce) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  server.schedule.scanning = true;
+  const Json rename = {
+      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
+  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}}));
+  const BatchOutcome outcome = server.process_batch({Notification{"exit", Json()}, fixture.change(2, "// later\n")});
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(*outcome);
+  EXPECT_TRUE(server.schedule.exited_unannounced);
+  EXPECT_TRUE(fixture.responses().empty());
+  EXPECT_TRUE(server.dirty.empty());
+}
+
 TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {
   Fixture fixture;
   Server& server = fixture.server;
