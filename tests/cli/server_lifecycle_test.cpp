@@ -181,9 +181,10 @@ void send_rejected(LanguageClient& client, const Malformed& frame) {
   expect_rejected(client, frame);
 }
 
-// Every answer under a null id is the rejection of a frame sent, and every notification that cannot be read was
-// logged, not answered.
+// Once the server has ended: every answer under a null id is the rejection of a frame sent, and every notification
+// that cannot be read was logged, not answered.
 void expect_told(LanguageClient& client, std::size_t null_ids, std::size_t logged) {
+  EXPECT_TRUE(client.output_was_only_frames());
   std::size_t answered = 0;
   std::size_t said = 0;
   for (const Json& message : client.seen()) {

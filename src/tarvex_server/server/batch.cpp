@@ -74,7 +74,8 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
         return true;
       return schedule.scanning && changes_state(*request);
     }
-    if (is_cancellation(message)) return !aside.empty() || !held.empty();
+    // Neither waits for anything itself, but neither overtakes what was set aside before it.
+    if (is_cancellation(message) || std::holds_alternative<Rejected>(message)) return !aside.empty() || !held.empty();
     return owes_a_state_change(message) && waits_for_state();
   };
 
