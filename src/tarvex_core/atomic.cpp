@@ -1,5 +1,6 @@
 #include "tarvex_core/atomic.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include <fmt/core.h>
@@ -17,10 +18,17 @@ using base::Result;
 
 constexpr int MaxAttempts = 32;
 
+constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
+
 // The names can be guessed, which is safe because the file is created exclusively.
 Path next_temporary(const Path& target) {
   static std::atomic<std::uint64_t> counter = 0;
-  return target.parent()->join(fmt::format(".{}.{}.{}.tarvex-tmp", *target.file_name(), os::process_id(), counter++));
+  return target.parent()->join(
+      fmt::format(".{}.{}.{}{}", *target.file_name(), os::process_id(), counter++, TemporarySuffix));
+}
+
+bool is_number(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -61,6 +69,18 @@ Result<void> StagedWrite::commit() {
   TRY(os::rename(temporary_, target_));
   temporary_ = {};
   return {};
+}
+
+bool is_staged_temporary(std::string_view entry, std::string_view name) {
+  // `.{name}.{process}.{counter}` before the suffix
+  if (!entry.ends_with(TemporarySuffix)) return false;
+  entry.remove_suffix(TemporarySuffix.size());
+  if (!entry.starts_with('.') || !entry.substr(1).starts_with(name)) return false;
+  entry.remove_prefix(1 + name.size());
+  if (!entry.starts_with('.')) return false;
+  entry.remove_prefix(1);
+  const std::size_t dot = entry.find('.');
+  return dot != std::string_view::npos && is_number(entry.substr(0, dot)) && is_number(entry.substr(dot + 1));
 }
 
 Result<void> write_atomic(const Path& path, std::string_view bytes) {

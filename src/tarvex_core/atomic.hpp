@@ -43,6 +43,9 @@ class StagedWrite {
 base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
 base::Result<void> write_atomic_with(const base::Path& path, StagedWrite::Fill fill);
 
+// Whether `entry` names a temporary file that staging a write of the file `name` makes beside it, in any process.
+bool is_staged_temporary(std::string_view entry, std::string_view name);
+
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime.
 base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes);

@@ -112,6 +112,7 @@ struct Schedule {
   bool rescan_wanted = false;
   bool rescanning = false;
   bool stopping = false;
+  bool exited_unannounced = false;                  // `exit` came without `shutdown`, which the exit status tells
   bool opening = false;                             // a didOpen is being handled
   bool widening = false;                            // the folders a didOpen added are being indexed
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
