@@ -131,6 +131,29 @@ TEST(ToolsOverPipes, LongInputIsQuotedCut) {
   EXPECT_THAT(mistyped, HasSubstr("… (5000004 bytes)"));
 }
 
+// A path of a great many components is refused before the disk is asked, and one the system could take is looked
+// up by its directories without climbing them one at a time.
+TEST(ToolsOverPipes, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
+  const support::TempDir dir({{".git/HEAD", ""}, {"a/top.sv", "module top; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("")}, dir.absolute("err"));
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "a/";
+  const std::string refusal = "error: `" + deep.substr(0, 100) + "… (200004 bytes)` is too long for a path; the " +
+                              "system takes fewer than 4096 bytes.";
+  const std::pair<std::string, json::Json> calls[] = {
+      {"outline", {{"file", deep + "x.sv"}}},
+      {"read", {{"item", "top"}, {"file", deep + "x.sv"}}},
+      {"check", {{"file", deep + "x.sv"}}},
+      {"edit_item", {{"op", "delete"}, {"item", "top"}, {"file", deep + "x.sv"}}},
+  };
+  for (const auto& [tool, arguments] : calls) EXPECT_EQ(session.call(tool, arguments), refusal) << tool;
+
+  const std::string shallower = deep.substr(0, 2'000) + "x.sv";
+  EXPECT_EQ(session.call("outline", {{"file", shallower}}),
+            "error: `" + shallower.substr(0, 100) + "… (2004 bytes)` does not exist under any root.");
+  EXPECT_THAT(session.call("outline", {{"file", "a/top.sv"}}), StartsWith("module top  1"));
+}
+
 TEST(EditsOverPipes, ARenameWritesAllFilesOrNone) {
   const std::string long_name = std::string(247, 'z') + ".sv";
   const support::TempDir dir({{".git/HEAD", ""},
