@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "tests/support/temp_dir.hpp"
@@ -152,6 +153,33 @@ TEST(ToolsOverPipes, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
   EXPECT_EQ(session.call("outline", {{"file", shallower}}),
             "error: `" + shallower.substr(0, 100) + "… (2004 bytes)` does not exist under any root.");
   EXPECT_THAT(session.call("outline", {{"file", "a/top.sv"}}), StartsWith("module top  1"));
+}
+
+// A name that is no printable text is shown as its file URI, on one line, and taken back as it was shown; other
+// names are shown as they are, `%` and all.
+TEST(ToolsOverPipes, NamesThatAreNoPrintableTextAreShownSoThatTheyAreTakenBack) {
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"bad\nname.sv", "module nl; endmodule\n"},
+                              {"bad\xFF\xFE.sv", "module inv; endmodule\n"},
+                              {"tab\tc1\xC2\x85.sv", "module ctl; endmodule\n"},
+                              {"ok%41 \xC3\xBC.sv", "module ok; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("")}, dir.absolute("err"));
+  const std::string root = "file://" + dir.absolute("");
+  const std::string newline = root + "bad%0Aname.sv", invalid = root + "bad%FF%FE.sv",
+                    controls = root + "tab%09c1%C2%85.sv";
+  EXPECT_EQ(session.call("hierarchy", json::Json::object()), "4 files, 4 modules, 4 top\nctl " + controls + ":1\ninv " +
+                                                                 invalid + ":1\nnl " + newline +
+                                                                 ":1\nok ok%41 \xC3\xBC.sv:1\n");
+  EXPECT_EQ(session.call("find", {{"name", "inv"}}), "module inv " + invalid + ":1\n");
+  for (const auto& [shown, module] :
+       {std::pair{newline, "nl"}, {invalid, "inv"}, {controls, "ctl"}, {std::string("ok%41 \xC3\xBC.sv"), "ok"}}) {
+    EXPECT_EQ(session.call("outline", {{"file", shown}}), fmt::format("module {}  1\n", module)) << shown;
+    EXPECT_EQ(session.call("read", {{"item", module}, {"file", shown}}),
+              fmt::format("{}:1\nmodule {}; endmodule\n", shown, module))
+        << shown;
+  }
+  EXPECT_EQ(session.call("outline", {{"file", root + "bad%0Aother.sv"}}),
+            "error: `" + root + "bad%0Aother.sv` does not exist under any root.");
 }
 
 TEST(EditsOverPipes, ARenameWritesAllFilesOrNone) {

@@ -406,9 +406,12 @@ std::optional<base::Path> would_be_at(const base::Path& path) {
 base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> roots, std::string_view text) {
   std::optional<base::Path> found;
   std::vector<base::Path> candidates;
+  // A name that is no printable text comes back in the form it was shown in.
+  const std::optional<std::string> decoded = from_file_uri(text);
+  const std::string_view named = decoded ? std::string_view(*decoded) : text;
   // A name holding NUL names nothing the system could open.
-  if (text.find('\0') == std::string_view::npos && !text.empty()) {
-    const base::Path given(text);
+  if (named.find('\0') == std::string_view::npos && !named.empty()) {
+    const base::Path given(named);
     if (given.is_absolute()) {
       candidates.push_back(given);
     } else {
