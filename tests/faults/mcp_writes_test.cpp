@@ -192,7 +192,7 @@ TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
     const Environment tracing = killed_at(moments_of_top, "/rtl/.top.sv.");
     ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
   }
-  ASSERT_THAT(leftovers(dir), testing::SizeIs(3));  // the journal and two staged texts
+  ASSERT_THAT(leftovers(dir), testing::SizeIs(4));  // the journal, its lock and two staged texts
   const std::string command = "'" TARVEX_BIN_DIR "/tarvex' check --select unknown-port '" + dir.absolute("") + "' >'" +
                               dir.absolute(".mcp-out") + "' 2>'" + dir.absolute(".mcp-err") + "'";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << dir.read(".mcp-out");
