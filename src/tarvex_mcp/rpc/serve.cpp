@@ -131,6 +131,15 @@ project::Project& Server::project(bool walk) {
     project_ = project::Project::load(options_, log_);
     return *project_;
   }
+  // A write by another program that ended or runs in a root, or above one, is finished or waited for before the
+  // files are looked at again: one look for a lock file in each of those directories.
+  if (!options_.read_only) {
+    tarvex_core::journal::Recovery recovery(project_->roots);
+    for (const base::Path& root : project_->roots) recovery.above(root);
+    for (const std::string& sentence : recovery.take_said()) log_ += fmt::format("tarvex-mcp: {}\n", sentence);
+    // What it finished may have made files or taken them away.
+    walk = walk || recovery.met_a_write();
+  }
   const project::Refresh refresh = project_->refresh(walk);
   if (options_.verbose) log_ += fmt::format("tarvex-mcp: refresh {}\n", refresh.debug());
   return *project_;
