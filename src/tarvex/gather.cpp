@@ -123,7 +123,10 @@ class Gatherer {
   const Options& options_;
   Console& console_;
   tarvex_core::Discovery discovery_;
-  tarvex_core::journal::Recovery recovery_{{}};
+  tarvex_core::journal::Recovery recovery_{
+      {}, tarvex_core::Patience, [this](const Path& directory) {
+        console_.warning(fmt::format("waiting for another program's write in {} to end", directory.display()));
+      }};
   std::unordered_set<Path> looked_from_;  // the directories of named files, as they were named
   std::vector<Job> jobs_;
   // Whether a file may have been reached twice: one walk enters each directory once, so there only a link to a file

@@ -345,8 +345,8 @@ base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const 
   return {};
 }
 
-Recovery::Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience)
-    : roots_(std::move(roots)), patience_(patience) {}
+Recovery::Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience, Waiting waiting)
+    : roots_(std::move(roots)), patience_(patience), waiting_(std::move(waiting)) {}
 
 void Recovery::above(const base::Path& directory) {
   for (std::optional<base::Path> at = directory; at && !at->empty(); at = at->parent()) {
@@ -371,7 +371,11 @@ void Recovery::listed(const base::Path& directory, std::span<const std::string> 
 // writer was at work when the names were listed, and they are listed again once it is done.
 void Recovery::examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed) {
   met_ = true;
-  const base::Result<os::LockAttempt> attempt = take_turn(directory, true, patience_);
+  base::Result<os::LockAttempt> attempt = take_turn(directory, true, std::chrono::milliseconds(0));
+  if (attempt && attempt->state == os::LockState::Held) {
+    if (waiting_) waiting_(directory);
+    attempt = take_turn(directory, true, patience_);
+  }
   if (attempt && attempt->state == os::LockState::Held) {
     said_.push_back(fmt::format("another program has been writing in {} for {} s; read it as it is",
                                 directory.display(), patience_.count() / 1000.0));
@@ -404,11 +408,11 @@ void Recovery::examine(const base::Path& directory, bool lock_file, std::vector<
   }
 }
 
-std::vector<std::string> recover(std::span<const base::Path> roots) {
+std::vector<std::string> recover(std::span<const base::Path> roots, Recovery::Waiting waiting) {
   // The journal names canonical paths.
   std::vector<base::Path> canonical;
   for (const base::Path& root : roots) canonical.push_back(os::canonical(root).value_or(root));
-  Recovery recovery(canonical);
+  Recovery recovery(canonical, Patience, std::move(waiting));
   for (const base::Path& root : canonical) {
     if (const base::Result<os::Listing> listing = os::list_directory(root)) recovery.listed(root, listing->names);
     if (const std::optional<base::Path> parent = root.parent()) recovery.above(*parent);

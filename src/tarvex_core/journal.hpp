@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,7 +73,9 @@ bool names_a_write(std::string_view name);
 // are relative to the first of `roots` that holds them, else to the directory of the journal.
 class Recovery {
  public:
-  explicit Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience = Patience);
+  // `waiting` is told each directory whose writer it begins to wait for, as the wait may be long enough to notice.
+  using Waiting = std::function<void(const base::Path& directory)>;
+  explicit Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience = Patience, Waiting waiting = {});
 
   // The directory and every one above it that was not looked at yet; one look at each for a lock file, and only
   // where there is one, a listing. `directory` is canonical.
@@ -90,6 +93,7 @@ class Recovery {
 
   std::vector<base::Path> roots_;
   std::chrono::milliseconds patience_;
+  Waiting waiting_;
   std::unordered_set<base::Path> seen_;
   std::vector<std::string> said_;
   bool met_ = false;
@@ -98,6 +102,6 @@ class Recovery {
 // Finishes, undoes or puts back the writes in `roots` and above them whose process has ended, before anything reads
 // them, and waits for one in progress. Returns one sentence for each thing it did, paths root-relative, for the
 // program to tell in its own way.
-std::vector<std::string> recover(std::span<const base::Path> roots);
+std::vector<std::string> recover(std::span<const base::Path> roots, Recovery::Waiting waiting = {});
 
 }  // namespace tarvex_core::journal

@@ -1,10 +1,15 @@
 // Writers of one root take turns, and another program's change that lands while a write runs is never lost: the
 // second writer, or the write that meets the change, refuses and leaves every file as it found it. Each change is
 // made by the tracer at a chosen moment of the writer, while the writer waits.
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "json/json.hpp"
 #include "tests/faults/faults.hpp"
@@ -103,6 +108,71 @@ TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
   EXPECT_EQ(dir.read("rtl/top1.sv"), saved);
   EXPECT_EQ(dir.read("rtl/top0.sv"), fmt::format(fmt::runtime(user), 0));
   EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf;\nendmodule\n");
+}
+
+// A port renamed from `a` to `d`: the files that connect it come first, so a tree torn after the first replacement
+// connects a port the module does not have.
+const std::initializer_list<std::pair<std::string, std::string>> PortProject = {
+    {".git/HEAD", ""},
+    {"rtl/a_top.sv", "module a_top;\n  wire x;\n  child u (.a(x));\nendmodule\n"},
+    {"rtl/b_top.sv", "module b_top;\n  wire x;\n  child u (.a(x));\nendmodule\n"},
+    {"rtl/child.sv", "module child (input a);\nendmodule\n"},
+};
+
+// While a writer is held in the middle of its replacements, the command line that reads the files says that it
+// waits, and reads them once the write has ended: it finds the port renamed everywhere.
+TEST(Turns, AReaderWaitsForAWriterHeldInTheMiddleAndReadsTheWholeWrite) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string rename = rename_script("child.a", "d");
+  long moments = 0;
+  {
+    support::TempDir trial(PortProject);
+    const Environment tracing = counted("/rtl/.b_top.sv.", trial.absolute(".count"));
+    ASSERT_EQ(tarvex_mcp::pipes::run(trial, root_argument(trial), rename).code, 0);
+    std::ifstream(trial.absolute(".count")) >> moments;
+  }
+  ASSERT_GE(moments, 2);
+  support::TempDir dir(PortProject);
+  const std::string held = dir.absolute(".held");
+  ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+  dir.write(".mcp-in", rename);
+  // At the second replacement the tracer, with the writer in its hands, tells its id and stops itself.
+  const Environment tracing =
+      changed_at(moments, "/rtl/.b_top.sv.", "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
+  const std::string writer = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
+                             root_argument(dir) + " <" + quoted(dir.absolute(".mcp-in")) + " >" +
+                             quoted(dir.absolute(".mcp-out")) + " 2>" + quoted(dir.absolute(".mcp-err"));
+  const pid_t writing = fork();
+  if (writing == 0) {
+    execl("/bin/sh", "sh", "-c", writer.c_str(), nullptr);
+    _exit(127);
+  }
+  pid_t tracer = 0;
+  std::ifstream(held) >> tracer;
+  ASSERT_GT(tracer, 0);
+  EXPECT_EQ(dir.read("rtl/a_top.sv"), "module a_top;\n  wire x;\n  child u (.d(x));\nendmodule\n");
+
+  const std::string reader = "cd " + quoted(dir.absolute("")) + " && " + quoted(TARVEX_BIN_DIR "/tarvex") +
+                             " check --select unknown-port rtl 2>&1";
+  FILE* said = popen(reader.c_str(), "r");
+  ASSERT_NE(said, nullptr);
+  std::string lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, said)) {
+    lines += line;
+    if (lines.find("waiting for") != std::string::npos) break;
+  }
+  kill(tracer, SIGCONT);
+  while (std::fgets(line, sizeof line, said)) lines += line;
+  const int read_status = pclose(said);
+  int write_status = 0;
+  waitpid(writing, &write_status, 0);
+
+  const std::string root = dir.absolute("").substr(0, dir.absolute("").size() - 1);
+  EXPECT_EQ(lines, "warning: waiting for another program's write in " + root + " to end\n");
+  EXPECT_EQ(WEXITSTATUS(read_status), 0);
+  EXPECT_EQ(WEXITSTATUS(write_status), 0) << dir.read(".mcp-err");
+  EXPECT_EQ(dir.read("rtl/child.sv"), "module child (input d);\nendmodule\n");
 }
 
 }  // namespace
