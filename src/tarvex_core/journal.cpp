@@ -350,7 +350,7 @@ Recovery::Recovery(std::vector<base::Path> roots, std::chrono::milliseconds pati
 
 void Recovery::above(const base::Path& directory) {
   for (std::optional<base::Path> at = directory; at && !at->empty(); at = at->parent()) {
-    if (!seen_.insert(*at).second) return;  // and so were those above it
+    if (!seen_.insert(*at).second) continue;
     const bool lock_file = os::link_metadata(at->join(base::Path(std::string(LockName)))).has_value();
     if (lock_file) examine(*at, true, {}, false);
   }

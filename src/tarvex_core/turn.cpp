@@ -32,9 +32,11 @@ std::string another_is_writing(const base::Path& directory) {
 }
 
 base::Result<os::FileLock> take_writers_turn(const base::Path& directory, std::chrono::milliseconds patience) {
-  os::LockAttempt attempt = TRY(take_turn(directory, true, patience));
-  if (!attempt.lock) return base::fail(another_is_writing(directory));
-  return std::move(*attempt.lock);
+  base::Result<os::LockAttempt> attempt = take_turn(directory, true, patience);
+  if (!attempt)
+    return base::fail(fmt::format("cannot lock {} for the write: {}", directory.display(), attempt.error()));
+  if (!attempt->lock) return base::fail(another_is_writing(directory));
+  return std::move(*attempt->lock);
 }
 
 base::Result<std::vector<os::FileLock>> take_turns_above(const base::Path& file, std::chrono::milliseconds patience) {

@@ -24,7 +24,8 @@ inline constexpr std::chrono::milliseconds Patience{5000};
 base::Result<base::os::LockAttempt> take_turn(const base::Path& directory, bool create,
                                               std::chrono::milliseconds patience = Patience);
 
-// The turn of a program that writes, which it takes before it looks at its targets.
+// The turn of a program that writes, which it takes before it looks at its targets. The error is a sentence that
+// names the directory.
 base::Result<base::os::FileLock> take_writers_turn(const base::Path& directory,
                                                    std::chrono::milliseconds patience = Patience);
 

@@ -198,10 +198,7 @@ base::Result<Written> run(std::span<const base::Path> roots, std::span<const Cha
         tarvex_core::journal::directory_for(roots, os::canonical(first).value_or(first));
     const base::Path root = directory.value_or(roots.empty() ? base::Path() : roots.front());
     base::Result<os::FileLock> taken = tarvex_core::take_writers_turn(root);
-    if (!taken) {
-      return base::fail(
-          fmt::format("another program is writing in `{}`; nothing written.", project::relative(roots, root)));
-    }
+    if (!taken) return base::fail(fmt::format("{}; nothing written.", taken.error()));
     turn.emplace(std::move(*taken));
   }
   const std::vector<Target> targets = TRY(located(roots, changes));
