@@ -79,11 +79,9 @@ class Gatherer {
 
   Result<void> add_directory(const Path& path) {
     if (!options_.lines.empty()) return fail(fmt::format("--lines needs a file, not a directory: {}", path.display()));
-    // A write of several files that ended with its process is finished or undone before the walk reads any of them.
+    // A write of several files that ended with its process is finished or undone before any of its files is read,
+    // and one in progress is waited for: above the root here, below it as the walk meets them.
     if (const std::optional<Path> canonical = os::canonical(path)) {
-      if (const Result<os::Listing> listing = os::list_directory(*canonical)) {
-        recovery_.listed(*canonical, listing->names);
-      }
       if (const std::optional<Path> parent = canonical->parent()) recovery_.above(*parent);
       tell_recovered();
     }
@@ -92,13 +90,32 @@ class Gatherer {
     if (const SharedConfig project = TRY(discovery_.for_dir(path)); project->exclude) {
       walk.excludes.insert(walk.excludes.end(), project->exclude->begin(), project->exclude->end());
     }
+    const std::size_t before = jobs_.size();
+    if (walk_once(path, walk)) {
+      // What the writes below put in place or took away was not there for the walk, which is rare enough to walk
+      // again.
+      jobs_.resize(before);
+      walk_once(path, std::move(walk));
+    }
+    return {};
+  }
+
+  // Whether a write of several files was met in a directory it listed, and finished or waited for.
+  bool walk_once(const Path& path, tarvex_core::WalkOptions walk) {
     tarvex_core::DirectoryTracker tracker;
     tarvex_core::ResumableWalk walker(path, std::move(walk));
     walker.finish(
         tracker, [&](tarvex_core::WalkedFile file) { add(std::move(file.path), file.size); },
         [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
     may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
-    return {};
+    const std::size_t met = recovery_.writes_met();
+    for (const tarvex_core::ResumableWalk::WriteMet& write : walker.writes_met()) {
+      if (const std::optional<Path> canonical = os::canonical(write.directory)) {
+        recovery_.listed(*canonical, write.names);
+      }
+    }
+    tell_recovered();
+    return recovery_.writes_met() != met;
   }
 
   Result<void> add_filelist(const Path& path) {

@@ -370,7 +370,7 @@ void Recovery::listed(const base::Path& directory, std::span<const std::string> 
 // Under the turn no writer starts, so the journals there are of writers that have ended. Where a lock file stood, a
 // writer was at work when the names were listed, and they are listed again once it is done.
 void Recovery::examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed) {
-  met_ = true;
+  ++met_;
   base::Result<os::LockAttempt> attempt = take_turn(directory, true, std::chrono::milliseconds(0));
   if (attempt && attempt->state == os::LockState::Held) {
     if (waiting_) waiting_(directory);

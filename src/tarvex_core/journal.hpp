@@ -85,8 +85,8 @@ class Recovery {
 
   // One sentence for each thing it did, and for each write it did not wait for to its end.
   std::vector<std::string> take_said() { return std::exchange(said_, {}); }
-  // Whether a write was met, so that files may have changed since the caller listed them.
-  bool met_a_write() const { return met_; }
+  // How many directories with a write it met, so that files may have changed since the caller listed them.
+  std::size_t writes_met() const { return met_; }
 
  private:
   void examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed);
@@ -96,7 +96,7 @@ class Recovery {
   Waiting waiting_;
   std::unordered_set<base::Path> seen_;
   std::vector<std::string> said_;
-  bool met_ = false;
+  std::size_t met_ = 0;
 };
 
 // Finishes, undoes or puts back the writes in `roots` and above them whose process has ended, before anything reads

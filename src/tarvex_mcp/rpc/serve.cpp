@@ -144,7 +144,7 @@ project::Project& Server::project(bool walk) {
     for (const base::Path& root : project_->roots) recovery.above(root);
     for (const std::string& sentence : recovery.take_said()) log_ += fmt::format("tarvex-mcp: {}\n", sentence);
     // What it finished may have made files or taken them away.
-    walk = walk || recovery.met_a_write();
+    walk = walk || recovery.writes_met() != 0;
   }
   const project::Refresh refresh = project_->refresh(walk);
   if (options_.verbose) log_ += fmt::format("tarvex-mcp: refresh {}\n", refresh.debug());
