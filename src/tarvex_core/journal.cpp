@@ -216,7 +216,6 @@ class Journal {
  public:
   static base::Result<Journal> begin(const base::Path& directory, std::span<const Write> writes) {
     static std::atomic<std::uint64_t> counter = 0;
-    const base::Path* root = &directory;
     std::string text(Header);
     for (const Write& write : writes) {
       const std::optional<std::uint64_t> before =
@@ -224,14 +223,14 @@ class Journal {
       text += field("T") + field(write.target.display()) + field(hash_text(before));
     }
     for (int attempt = 0; attempt < 32; ++attempt) {
-      const base::Path path = root->join(base::Path(fmt::format("{}{}.{}", Prefix, os::process_id(), counter++)));
+      const base::Path path = directory.join(base::Path(fmt::format("{}{}.{}", Prefix, os::process_id(), counter++)));
       std::optional<os::NewFile> file = TRY(os::NewFile::create(path, 0644));
       if (!file) continue;
       Journal journal(path);
       TRY(file->write_and_close(text));
       return journal;
     }
-    return base::fail(fmt::format("no free journal name in {}", root->display()));
+    return base::fail(fmt::format("no free journal name in {}", directory.display()));
   }
 
   Journal(Journal&& other) noexcept : path_(std::exchange(other.path_, {})) {}
