@@ -24,14 +24,21 @@ void expect_finished(const support::TempDir& dir) {
   }
 }
 
-TEST(InterruptedWrite, TheCommandLineFinishesItBeforeItWalksTheDirectory) {
-  const Project project;
-  support::leave_interrupted_write(project, support::ended_process(), support::port_rename(),
-                                   support::Moment::Replacing, 1);
-  const Outcome outcome = project.run("tarvex check --select unknown-port .");
-  EXPECT_THAT(outcome, Exits(0, Not(HasSubstr("unknown-port")),
-                             HasSubstr("warning: finished an interrupted write of 3 files, 2 of them replaced now\n")));
-  expect_finished(project);
+// In the folder walked, or in a folder below it that was the writer's root.
+TEST(InterruptedWrite, TheCommandLineFinishesItBeforeItReadsTheFiles) {
+  for (const std::string journal_in : {"", "rtl/"}) {
+    SCOPED_TRACE(journal_in);
+    const Project project;
+    const std::uint32_t process = support::ended_process();
+    support::leave_interrupted_write(project, process, support::port_rename(), support::Moment::Replacing, 1);
+    const std::string journal = ".tarvex-write." + std::to_string(process) + ".0";
+    std::filesystem::rename(project.absolute(journal), project.absolute(journal_in + journal));
+    const Outcome outcome = project.run("tarvex check --select unknown-port .");
+    EXPECT_THAT(outcome,
+                Exits(0, Not(HasSubstr("unknown-port")),
+                      HasSubstr("warning: finished an interrupted write of 3 files, 2 of them replaced now\n")));
+    expect_finished(project);
+  }
 }
 
 TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {

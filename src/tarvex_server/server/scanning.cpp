@@ -57,7 +57,9 @@ std::vector<std::string> Server::scan_once() {
   // A write of several files that ended with its process is finished or undone before the scan reads any of them.
   std::vector<base::Path> roots = workspace.roots;
   std::ranges::copy(workspace.scope_dirs(), std::back_inserter(roots));
-  const std::vector<std::string> recovered = tarvex_core::journal::recover(roots);
+  const std::vector<std::string> recovered = tarvex_core::journal::recover(roots, [&](const base::Path& directory) {
+    sink.log(2, fmt::format("tarvex: waiting for another program's write in {} to end", directory.display()));
+  });
   for (const std::string& done : recovered) sink.log(2, "tarvex: " + done);
   // The files a recovery put in place or took away were not there for a walk begun before it.
   if (!recovered.empty()) workspace.forget_walk_ahead();
