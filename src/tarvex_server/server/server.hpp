@@ -204,6 +204,7 @@ class Server {
   void refresh_code_lenses();
   // Widens the folder scope as opening a document at each file would, and indexes what that adds.
   void reindex_around(std::span<const base::Path> files);
+  void recover_writes_met(state::Scan& scan);
 
   // Whether the index may still change under an answer given now.
   bool unsettled() const { return holds() || !held.empty(); }
