@@ -38,10 +38,13 @@ void check_message(const std::string& body) {
   base::ensure(again && *again == *value, "a JSON value changes when it is written and read back");
   base::ensure(json::write(*again) == written, "JSON is not written canonically");
 
+  // What the editor cannot be sent back as it came: an unreadable answer, or a rejection, which is written as its
+  // answer.
   const auto message = decode_message(*value);
-  if (!message || !*message) return;
-  const auto back = decode_message(*json::parse(json::write(encode_message(**message))));
-  base::ensure(back && *back && **back == **message, "a message changes when it is written and read back");
+  if (!message || std::holds_alternative<UnreadableAnswer>(*message) || std::holds_alternative<Rejected>(*message))
+    return;
+  const auto back = decode_message(*json::parse(json::write(encode_message(*message))));
+  base::ensure(back && *back == *message, "a message changes when it is written and read back");
 }
 
 }  // namespace

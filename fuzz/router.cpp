@@ -105,15 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!body || !*body) break;
     const auto value = json::parse(**body);
     if (!value) break;
-    auto message = protocol::decode_message(*value);
-    if (!message || !*message) continue;
+    std::optional<server::Message> message = protocol::decode_message(*value);
+    if (!message) continue;
     // Settings and folders could send the scope walking this machine's directories.
-    if (protocol::is_notification(**message, "workspace/didChangeConfiguration") ||
-        protocol::is_notification(**message, "workspace/didChangeWorkspaceFolders")) {
+    if (protocol::is_notification(*message, "workspace/didChangeConfiguration") ||
+        protocol::is_notification(*message, "workspace/didChangeWorkspaceFolders")) {
       continue;
     }
-    if (const auto* request = std::get_if<server::Request>(&**message)) requests.insert(server::id_key(request->id));
-    messages.push_back(std::move(**message));
+    if (const auto* request = std::get_if<server::Request>(&*message)) requests.insert(server::id_key(request->id));
+    messages.push_back(std::move(*message));
   }
 
   auto [to_client, from_server] = server::Channel<server::Message>::make();

@@ -87,6 +87,20 @@ class ComponentReader {
   std::size_t offset_ = 0;
 };
 
+// The last component other than a root among the first `end` bytes of a POSIX path, found from the end: empty
+// pieces and `.` are none, but a first `.` is.
+std::optional<std::string_view> last_posix_piece(std::string_view bytes, std::size_t end) {
+  while (true) {
+    while (end > 0 && bytes[end - 1] == '/') --end;
+    if (end == 0) return std::nullopt;
+    const std::size_t separator = bytes.rfind('/', end - 1);
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view piece = bytes.substr(start, end - start);
+    if (piece != "." || start == 0) return piece;
+    end = start;
+  }
+}
+
 std::string with_backslashes(std::string_view prefix) {
   std::string text(prefix);
   std::ranges::replace(text, '/', '\\');
@@ -141,12 +155,43 @@ std::optional<std::string_view> Path::extension() const {
 }
 
 std::optional<Path> Path::parent() const {
+  // Found from the end, like the file name, so that climbing a deep path reads each of its bytes about once.
+  if (flavor_ == Flavor::Posix) {
+    const std::optional<std::string_view> last = last_posix_piece(bytes_, bytes_.size());
+    if (!last) return std::nullopt;
+    const std::optional<std::string_view> before = last_posix_piece(bytes_, last->data() - bytes_.data());
+    if (before) return Path(std::string_view(bytes_.data(), before->end()), flavor_);
+    return Path(bytes_.starts_with('/') ? "/" : "", flavor_);
+  }
   std::optional<PathComponent> last, before_last;
   for (ComponentReader reader(*this); const auto component = reader.next();)
     before_last = std::exchange(last, component);
   if (!last || last->kind == Kind::Prefix || last->kind == Kind::Root) return std::nullopt;
   if (!before_last) return Path("", flavor_);
   return Path(std::string_view(bytes_.data(), before_last->text.end()), flavor_);
+}
+
+std::optional<Path> Path::nameable() const {
+  if (fits_system(bytes_, flavor_)) return *this;
+  // How many bytes from the start fit, in whole characters on Windows.
+  const std::size_t limit = system_path_limit(flavor_).size;
+  std::size_t fit = limit - 1;
+  if (flavor_ == Flavor::Windows) {
+    std::size_t units = 0;
+    for (fit = 0; fit < bytes_.size(); ++fit) {
+      const auto byte = static_cast<unsigned char>(bytes_[fit]);
+      if ((byte & 0xC0) == 0x80) continue;
+      units += byte >= 0xF0 ? 2 : 1;
+      if (units >= limit) break;
+    }
+  }
+  const std::size_t anchor = prefix_of(*this).size() + (has_root(*this) ? 1 : 0);
+  for (std::size_t end = fit; end > anchor; --end) {
+    if (is_separator(bytes_[end], flavor_) && !is_separator(bytes_[end - 1], flavor_))
+      return Path(bytes_.substr(0, end), flavor_);
+  }
+  if (anchor == 0 || anchor > fit) return std::nullopt;
+  return Path(bytes_.substr(0, anchor), flavor_);
 }
 
 std::optional<Path> Path::strip_prefix(const Path& start) const {
@@ -275,6 +320,22 @@ std::weak_ordering Path::compare_from(const Path& other, std::size_t offset) con
     if (!left || !right) return left.has_value() <=> right.has_value();
     if (const auto order = compare(*left, *right); std::is_neq(order)) return order;
   }
+}
+
+PathLimit system_path_limit(Flavor flavor) {
+  if (flavor == Flavor::Posix) return {.size = 4096, .unit = "bytes"};
+  return {.size = 32767, .unit = "UTF-16 units"};
+}
+
+bool fits_system(std::string_view bytes, Flavor flavor) {
+  if (flavor == Flavor::Posix) return bytes.size() < system_path_limit(flavor).size;
+  // Each byte that starts a character is one unit, and a four-byte character takes a second.
+  std::size_t units = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
+  }
+  return units < system_path_limit(flavor).size;
 }
 
 std::size_t Path::hash() const {

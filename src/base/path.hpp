@@ -53,6 +53,9 @@ class Path {
   std::optional<std::string_view> extension() const;
   // None for the empty path and a bare root or prefix. The parent of `a.sv` is the empty path.
   std::optional<Path> parent() const;
+  // The path itself when the system can name it, else the deepest of its parents that it can: nothing longer can
+  // be on the disk. None when not even its prefix and root fit.
+  std::optional<Path> nameable() const;
 
   bool starts_with(const Path& start) const { return strip_prefix(start).has_value(); }
   // What is left after the components of `start`; none when the path does not start with them.
@@ -74,6 +77,16 @@ class Path {
   std::string bytes_;
   Flavor flavor_ = HostFlavor;
 };
+
+// How long a path the system of that flavor takes, counting the NUL that ends the name: 4,096 bytes on Linux
+// (`PATH_MAX`), 32,767 UTF-16 units on Windows with its long-path prefix.
+struct PathLimit {
+  std::size_t size;
+  std::string_view unit;  // "bytes" or "UTF-16 units"
+};
+PathLimit system_path_limit(Flavor flavor = HostFlavor);
+// Whether a path this long fits that limit; the system refuses a longer one without looking at the disk.
+bool fits_system(std::string_view bytes, Flavor flavor = HostFlavor);
 
 inline Path normalize_under(const Path& directory, const Path& path) { return directory.join(path).normalize(); }
 

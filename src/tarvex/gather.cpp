@@ -58,32 +58,73 @@ class Gatherer {
     if (!found || found->kind != os::FileKind::File) {
       return fail(fmt::format("{}: no such file or directory", path.display()));
     }
+    look_above(path);
     add(path, found->size);
     return {};
   }
 
+  // A write of several files that ended with its process is finished or undone before any of them is read, and one
+  // in progress is waited for: its journal stands in the file's directory or one above it.
+  void look_above(const Path& file) {
+    const Path directory = file.parent().value_or(Path());
+    if (!looked_from_.insert(directory).second) return;
+    const std::optional<Path> canonical = os::canonical(directory.empty() ? Path(".") : directory);
+    if (canonical) recovery_.above(*canonical);
+    tell_recovered();
+  }
+
+  void tell_recovered() {
+    for (const std::string& done : recovery_.take_said()) console_.warning(done);
+  }
+
   Result<void> add_directory(const Path& path) {
     if (!options_.lines.empty()) return fail(fmt::format("--lines needs a file, not a directory: {}", path.display()));
-    // A write of several files that ended with its process is finished or undone before the walk reads any of them.
-    for (const std::string& done : tarvex_core::journal::recover(std::span(&path, 1))) console_.warning(done);
+    // A write of several files that ended with its process is finished or undone before any of its files is read,
+    // and one in progress is waited for: above the root here, below it as the walk meets them.
+    if (const std::optional<Path> canonical = os::canonical(path)) {
+      if (const std::optional<Path> parent = canonical->parent()) recovery_.above(*parent);
+      tell_recovered();
+    }
     // The pool looks up the files' sizes on all its workers, so the walk need not look at each file.
     tarvex_core::WalkOptions walk{.excludes = options_.exclude, .gitignore = !options_.no_gitignore, .sizes = false};
     if (const SharedConfig project = TRY(discovery_.for_dir(path)); project->exclude) {
       walk.excludes.insert(walk.excludes.end(), project->exclude->begin(), project->exclude->end());
     }
+    const std::size_t before = jobs_.size();
+    if (walk_once(path, walk)) {
+      // What the writes below put in place or took away was not there for the walk, which is rare enough to walk
+      // again.
+      jobs_.resize(before);
+      walk_once(path, std::move(walk));
+    }
+    return {};
+  }
+
+  // Whether a write of several files was met in a directory it listed, and finished or waited for.
+  bool walk_once(const Path& path, tarvex_core::WalkOptions walk) {
     tarvex_core::DirectoryTracker tracker;
     tarvex_core::ResumableWalk walker(path, std::move(walk));
     walker.finish(
         tracker, [&](tarvex_core::WalkedFile file) { add(std::move(file.path), file.size); },
         [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
     may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
-    return {};
+    const std::size_t met = recovery_.writes_met();
+    for (const tarvex_core::ResumableWalk::WriteMet& write : walker.writes_met()) {
+      if (const std::optional<Path> canonical = os::canonical(write.directory)) {
+        recovery_.listed(*canonical, write.names);
+      }
+    }
+    tell_recovered();
+    return recovery_.writes_met() != met;
   }
 
   Result<void> add_filelist(const Path& path) {
     const tarvex_core::Filelist filelist = TRY(tarvex_core::read_filelist(path));
     for (const std::string& warning : filelist.warnings) console_.warning(warning);
-    for (const Path& file : filelist.files) add(file, std::nullopt);
+    for (const Path& file : filelist.files) {
+      look_above(file);
+      add(file, std::nullopt);
+    }
     return {};
   }
 
@@ -99,6 +140,11 @@ class Gatherer {
   const Options& options_;
   Console& console_;
   tarvex_core::Discovery discovery_;
+  tarvex_core::journal::Recovery recovery_{
+      {}, tarvex_core::Patience, [this](const Path& directory) {
+        console_.warning(fmt::format("waiting for another program's write in {} to end", directory.display()));
+      }};
+  std::unordered_set<Path> looked_from_;  // the directories of named files, as they were named
   std::vector<Job> jobs_;
   // Whether a file may have been reached twice: one walk enters each directory once, so there only a link to a file
   // can lead to it again, and canonical paths, which cost more than the rest of the gathering, are worked out only

@@ -1,11 +1,14 @@
 #include "tarvex_core/atomic.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
+#include "tarvex_core/turn.hpp"
 
 namespace tarvex_core {
 namespace {
@@ -17,10 +20,17 @@ using base::Result;
 
 constexpr int MaxAttempts = 32;
 
+constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
+
 // The names can be guessed, which is safe because the file is created exclusively.
 Path next_temporary(const Path& target) {
   static std::atomic<std::uint64_t> counter = 0;
-  return target.parent()->join(fmt::format(".{}.{}.{}.tarvex-tmp", *target.file_name(), os::process_id(), counter++));
+  return target.parent()->join(
+      fmt::format(".{}.{}.{}{}", *target.file_name(), os::process_id(), counter++, TemporarySuffix));
+}
+
+bool is_number(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -30,7 +40,10 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
 }
 
 Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
-  const Path target = os::canonical(path).value_or(path);
+  return stage_resolved(os::canonical(path).value_or(path), fill);
+}
+
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
   const Result<os::Metadata> existing = os::metadata(target);
   // Renamed over, a FIFO or a device (through a link, /dev/zero itself) would be replaced by a plain file.
   if (existing && existing->kind != os::FileKind::File) {
@@ -63,6 +76,18 @@ Result<void> StagedWrite::commit() {
   return {};
 }
 
+bool is_staged_temporary(std::string_view entry, std::string_view name) {
+  // `.{name}.{process}.{counter}` before the suffix
+  if (!entry.ends_with(TemporarySuffix)) return false;
+  entry.remove_suffix(TemporarySuffix.size());
+  if (!entry.starts_with('.') || !entry.substr(1).starts_with(name)) return false;
+  entry.remove_prefix(1 + name.size());
+  if (!entry.starts_with('.')) return false;
+  entry.remove_prefix(1);
+  const std::size_t dot = entry.find('.');
+  return dot != std::string_view::npos && is_number(entry.substr(0, dot)) && is_number(entry.substr(dot + 1));
+}
+
 Result<void> write_atomic(const Path& path, std::string_view bytes) {
   return TRY(StagedWrite::stage(path, bytes)).commit();
 }
@@ -71,9 +96,44 @@ Result<void> write_atomic_with(const Path& path, StagedWrite::Fill fill) {
   return TRY(StagedWrite::stage_with(path, fill)).commit();
 }
 
+namespace {
+
+bool same_file_and_time(const os::Metadata& a, const os::Metadata& b) {
+  return a.kind == b.kind && a.device == b.device && a.number == b.number && a.size == b.size &&
+         a.modified_ns == b.modified_ns;
+}
+
+}  // namespace
+
+Result<void> still_holds(const Path& path, const std::optional<os::Metadata>& looked, std::string_view as_read) {
+  if (looked) {
+    const Result<os::Metadata> now = os::metadata(path);
+    if (now && same_file_and_time(*now, *looked)) return {};
+  }
+  // A file that cannot be read again, as when the process is out of descriptors, is no file that changed.
+  const Result<std::string> bytes = os::read_bytes(path);
+  if (!bytes) return fail(fmt::format("cannot be read again ({})", bytes.error()));
+  if (*bytes != as_read) return fail("changed on disk since it was read");
+  return {};
+}
+
+// Looked at before it is read: a change after the look shows in the metadata, or in the bytes.
+Result<os::Metadata> look_and_compare(const Path& path, std::string_view as_read) {
+  Result<os::Metadata> looked = os::metadata(path);
+  if (!looked) return fail(fmt::format("cannot be read again ({})", looked.error()));
+  TRY(still_holds(path, std::nullopt, as_read));
+  return looked;
+}
+
 Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes) {
-  StagedWrite staged = TRY(StagedWrite::stage(path, bytes));
-  if (os::read_bytes(path) != as_read) return fail("changed on disk since it was read; nothing written");
+  const Path target = os::canonical(path).value_or(path);
+  const std::vector<os::FileLock> turns = TRY(take_turns_above(target));
+  const auto unwritten = [](const std::string& why) { return fail(why + "; nothing written"); };
+  const Result<os::Metadata> looked = look_and_compare(target, as_read);
+  if (!looked) return unwritten(looked.error());
+  StagedWrite staged =
+      TRY(StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }));
+  if (const Result<void> held = still_holds(target, *looked, as_read); !held) return unwritten(held.error());
   return staged.commit();
 }
 

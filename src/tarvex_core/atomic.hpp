@@ -1,6 +1,7 @@
 // Replaces a file so that it is old or new at every moment, and untouched after a failure.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -29,11 +30,17 @@ class StagedWrite {
   ~StagedWrite();
 
   base::Result<void> commit();
+  // Leaves the temporary file where it is, for a later program that a journal sends to it.
+  void keep() { temporary_ = {}; }
 
   const base::Path& target() const { return target_; }
   const base::Path& temporary() const { return temporary_; }
 
  private:
+  friend base::Result<void> rewrite_atomic(const base::Path&, std::string_view, std::string_view);
+  // For a target whose links are resolved already.
+  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill);
+
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 
   base::Path target_;
@@ -43,8 +50,22 @@ class StagedWrite {
 base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
 base::Result<void> write_atomic_with(const base::Path& path, StagedWrite::Fill fill);
 
+// Whether `entry` names a temporary file that staging a write of the file `name` makes beside it, in any process.
+bool is_staged_temporary(std::string_view entry, std::string_view name);
+
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
-// not to undo what an editor saved in the meantime.
+// not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and again
+// just before the replacement. Meanwhile it holds the turn of each directory above the file where another
+// program writes (turn.hpp).
 base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes);
+
+// Whether the file still holds `as_read`. `looked` is what its metadata were just before it was read: while its
+// identity, size and time have not moved since, they tell it without a read. The error says why not, without the
+// file's name.
+base::Result<void> still_holds(const base::Path& path, const std::optional<base::os::Metadata>& looked,
+                               std::string_view as_read);
+
+// The metadata a later `still_holds` compares, then whether the file holds `as_read`, in that order.
+base::Result<base::os::Metadata> look_and_compare(const base::Path& path, std::string_view as_read);
 
 }  // namespace tarvex_core

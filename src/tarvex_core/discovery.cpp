@@ -55,6 +55,12 @@ Result<SharedConfig> Discovery::for_file(const Path& file) {
 }
 
 Result<SharedConfig> Discovery::search_from(Path directory) {
+  // Below what the system can name there is no file to look at, however many directories the path goes on for.
+  if (std::optional<Path> nameable = directory.nameable()) {
+    directory = std::move(*nameable);
+  } else {
+    return defaults_;
+  }
   std::vector<Path> passed;
   SharedConfig config;
   while (!config) {

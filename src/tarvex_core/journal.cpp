@@ -51,6 +51,12 @@ std::optional<std::uint32_t> process_of(std::string_view name) {
   return id;
 }
 
+}  // namespace
+
+bool names_a_write(std::string_view name) { return name == LockName || process_of(name).has_value(); }
+
+namespace {
+
 // How a target that was replaced gets its old text back.
 struct Back {
   std::optional<base::Path> temporary;  // the old text staged; none for a file the write created, which goes
@@ -208,10 +214,8 @@ void recover_journal(std::span<const base::Path> roots, const base::Path& path, 
 
 class Journal {
  public:
-  static base::Result<Journal> begin(std::span<const base::Path> roots, std::span<const Write> writes) {
+  static base::Result<Journal> begin(const base::Path& directory, std::span<const Write> writes) {
     static std::atomic<std::uint64_t> counter = 0;
-    const std::optional<base::Path> root = root_of(roots, writes.front().target);
-    if (!root) return base::fail(std::string("the write lies outside every root"));
     std::string text(Header);
     for (const Write& write : writes) {
       const std::optional<std::uint64_t> before =
@@ -219,21 +223,24 @@ class Journal {
       text += field("T") + field(write.target.display()) + field(hash_text(before));
     }
     for (int attempt = 0; attempt < 32; ++attempt) {
-      const base::Path path = root->join(base::Path(fmt::format("{}{}.{}", Prefix, os::process_id(), counter++)));
+      const base::Path path = directory.join(base::Path(fmt::format("{}{}.{}", Prefix, os::process_id(), counter++)));
       std::optional<os::NewFile> file = TRY(os::NewFile::create(path, 0644));
       if (!file) continue;
       Journal journal(path);
       TRY(file->write_and_close(text));
       return journal;
     }
-    return base::fail(fmt::format("no free journal name in {}", root->display()));
+    return base::fail(fmt::format("no free journal name in {}", directory.display()));
   }
 
   Journal(Journal&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  // In this process the write has ended, however it went.
+  // In this process the write has ended, however it went; only a put-back that failed stays, for a later program
+  // to try again.
   ~Journal() {
     if (!path_.empty()) static_cast<void>(os::remove_file(path_));
   }
+
+  void keep() { path_ = {}; }
 
   base::Result<void> append(std::string_view fields) {
     os::AppendFile file = TRY(os::AppendFile::open(path_));
@@ -269,30 +276,49 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
   }
   // Should this fail, the targets are still put back; only the end of the process now would finish the write.
   static_cast<void>(journal.append(record + field("U")));
+  bool retry_later = false;
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     if (kept[i]) continue;
     const base::Result<void> back = restores[i] ? replace(*restores[i]) : os::remove_file(writes[i].target);
-    if (!back) kept[i] = back.error();
+    if (back) continue;
+    kept[i] = back.error();
+    // The journal names the old text staged; both stay, so that the next program to read the files puts it back.
+    if (restores[i]) restores[i]->keep();
+    retry_later = true;
   }
+  if (retry_later) journal.keep();
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     if (kept[i]) failure.kept.emplace_back(writes[i].target, std::move(*kept[i]));
   }
   return failure;
 }
 
+// Whether the target is still what was checked under the turn, just before it is replaced.
+base::Result<void> unchanged(const Write& write) {
+  if (!write.before) {
+    if (os::link_metadata(write.target)) return base::fail(std::string("created by another program meanwhile"));
+    return {};
+  }
+  return still_holds(write.target, write.looked, *write.before);
+}
+
 }  // namespace
 
-base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::span<const Write> writes) {
-  return write_all(roots, writes, [](StagedWrite& staged) { return staged.commit(); });
+std::optional<base::Path> directory_for(std::span<const base::Path> roots, const base::Path& first) {
+  return root_of(roots, first);
+}
+
+base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const Write> writes) {
+  return write_all(turn, writes, [](StagedWrite& staged) { return staged.commit(); });
 }
 
 // Every new text waits in a temporary file beside its target before any target is replaced, so that a full disk,
 // a directory that refuses new files or a name too long for its temporary file stops the write while nothing has
 // changed. Only a failed replacement is left, and it turns the write back.
-base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::span<const Write> writes,
-                                      Replace replace) {
+base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const Write> writes, Replace replace) {
   if (writes.empty()) return {};
-  base::Result<Journal> journal = Journal::begin(roots, writes);
+  const base::Path directory = turn.path().parent().value_or(base::Path());
+  base::Result<Journal> journal = Journal::begin(directory, writes);
   if (!journal) return base::fail(Failure{.failed = writes.front().target, .error = journal.error()});
   std::vector<StagedWrite> staged;
   staged.reserve(writes.size());
@@ -307,7 +333,10 @@ base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::sp
     return base::fail(Failure{.failed = journal->path(), .error = committed.error()});
   }
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (base::Result<void> replaced = replace(staged[i]); !replaced) {
+    // An editor's save since the check would be lost under the new text.
+    base::Result<void> replaced = unchanged(writes[i]);
+    if (replaced) replaced = replace(staged[i]);
+    if (!replaced) {
       return base::fail(turn_back(
           *journal, writes, Failure{.failed = writes[i].target, .error = replaced.error(), .replaced = i}, replace));
     }
@@ -315,29 +344,79 @@ base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::sp
   return {};
 }
 
-std::vector<std::string> recover(std::span<const base::Path> roots) {
-  std::vector<std::string> said;
-  const std::uint32_t self = os::process_id();
+Recovery::Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience, Waiting waiting)
+    : roots_(std::move(roots)), patience_(patience), waiting_(std::move(waiting)) {}
+
+void Recovery::above(const base::Path& directory) {
+  for (std::optional<base::Path> at = directory; at && !at->empty(); at = at->parent()) {
+    if (!seen_.insert(*at).second) continue;
+    const bool lock_file = os::link_metadata(at->join(base::Path(std::string(LockName)))).has_value();
+    if (lock_file) examine(*at, true, {}, false);
+  }
+}
+
+void Recovery::listed(const base::Path& directory, std::span<const std::string> names) {
+  if (!seen_.insert(directory).second) return;
+  bool lock_file = false;
+  std::vector<std::string> journals;
+  for (const std::string& name : names) {
+    if (name == LockName) lock_file = true;
+    if (process_of(name)) journals.push_back(name);
+  }
+  if (lock_file || !journals.empty()) examine(directory, lock_file, std::move(journals), true);
+}
+
+// Under the turn no writer starts, so the journals there are of writers that have ended. Where a lock file stood, a
+// writer was at work when the names were listed, and they are listed again once it is done.
+void Recovery::examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed) {
+  ++met_;
+  base::Result<os::LockAttempt> attempt = take_turn(directory, true, std::chrono::milliseconds(0));
+  if (attempt && attempt->state == os::LockState::Held) {
+    if (waiting_) waiting_(directory);
+    attempt = take_turn(directory, true, patience_);
+  }
+  if (attempt && attempt->state == os::LockState::Held) {
+    said_.push_back(fmt::format("another program has been writing in {} for {} s; read it as it is",
+                                directory.display(), patience_.count() / 1000.0));
+    return;
+  }
+  if (!attempt || !attempt->lock) {
+    // Where no lock file can be made, no writer could take its turn either.
+    if (!journals.empty()) {
+      said_.push_back(fmt::format("left the interrupted writes in {} as they are: {}", directory.display(),
+                                  attempt ? std::string("no turn") : attempt.error()));
+    }
+    return;
+  }
+  if (lock_file || !listed) {
+    journals.clear();
+    if (const base::Result<os::Listing> listing = os::list_directory(directory)) {
+      for (const std::string& name : listing->names) {
+        if (process_of(name)) journals.push_back(name);
+      }
+    }
+  }
+  std::ranges::sort(journals);
+  std::vector<base::Path> roots = roots_;
+  roots.push_back(directory);
+  for (const std::string& name : journals) {
+    const base::Path path = directory.join(base::Path(name));
+    const base::Result<os::Metadata> metadata = os::link_metadata(path);
+    if (!metadata || metadata->kind != os::FileKind::File) continue;
+    recover_journal(roots, path, *process_of(name), said_);
+  }
+}
+
+std::vector<std::string> recover(std::span<const base::Path> roots, Recovery::Waiting waiting) {
   // The journal names canonical paths.
   std::vector<base::Path> canonical;
   for (const base::Path& root : roots) canonical.push_back(os::canonical(root).value_or(root));
-  roots = canonical;
-  for (const base::Path& root : roots) {
-    const base::Result<os::Listing> listing = os::list_directory(root);
-    if (!listing) continue;
-    std::vector<std::string> names = listing->names;
-    std::ranges::sort(names);
-    for (const std::string& name : names) {
-      const std::optional<std::uint32_t> process = process_of(name);
-      // A running writer is left to finish; this process has written nothing yet, so a journal of its id is old.
-      if (!process || (*process != self && os::process_running(*process))) continue;
-      const base::Path path = root.join(base::Path(name));
-      const base::Result<os::Metadata> metadata = os::link_metadata(path);
-      if (!metadata || metadata->kind != os::FileKind::File) continue;
-      recover_journal(roots, path, *process, said);
-    }
+  Recovery recovery(canonical, Patience, std::move(waiting));
+  for (const base::Path& root : canonical) {
+    if (const base::Result<os::Listing> listing = os::list_directory(root)) recovery.listed(root, listing->names);
+    if (const std::optional<base::Path> parent = root.parent()) recovery.above(*parent);
   }
-  return said;
+  return recovery.take_said();
 }
 
 }  // namespace tarvex_core::journal

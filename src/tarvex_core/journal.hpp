@@ -7,23 +7,35 @@
 // already replaced are staged in turn, named in the journal after a mark that turns the write back, and put back.
 // The journal goes when the write ends either way.
 //
-// A program that reads a root first recovers the journals of processes that have ended: one without the closing
-// mark is undone (its temporary files go), one with it is finished (each temporary file still there replaces its
-// target), and one turned back is put back (each target that still holds its new text gets its old one again).
+// The writer holds the turn of the journal's directory (turn.hpp) from before it looks at its targets until the
+// journal is gone, and it looks at each target again just before it replaces it: a target that changed since it
+// was read fails the write, which is turned back.
+//
+// A program that reads files first recovers the journals of writers that have ended, in each file's directory and
+// every one above it: one without the closing mark is undone (its temporary files go), one with it is finished (each
+// temporary file still there replaces its target), and one turned back is put back (each target that still holds its
+// new text gets its old one again). It does so holding the turn; a journal whose turn is held belongs to a writer
+// that runs, and is waited for.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/os/files.hpp"
+#include "base/os/lock.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "tarvex_core/atomic.hpp"
+#include "tarvex_core/turn.hpp"
 
 namespace tarvex_core::journal {
 
@@ -31,6 +43,8 @@ struct Write {
   base::Path target;                       // canonical, under a root
   std::optional<std::string_view> before;  // the text it holds now; none for a file to create
   std::string_view after;
+  // Its metadata from the look that found it holding `before`, under the turn; none to compare its bytes again.
+  std::optional<base::os::Metadata> looked;
 };
 
 // Why a write stopped, and what it left.
@@ -45,12 +59,49 @@ struct Failure {
 // Moves a staged text over its target; `StagedWrite::commit` unless a test stands in for the system.
 using Replace = base::FunctionRef<base::Result<void>(StagedWrite&)>;
 
-base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::span<const Write> writes);
-base::Result<void, Failure> write_all(std::span<const base::Path> roots, std::span<const Write> writes,
-                                      Replace replace);
+// The directory whose turn a write takes, and where its journal stands: the root of its first target.
+std::optional<base::Path> directory_for(std::span<const base::Path> roots, const base::Path& first);
 
-// Finishes, undoes or puts back the writes under `roots` whose process has ended, before anything reads them.
-// Returns one sentence for each thing it did, paths root-relative, for the program to tell in its own way.
-std::vector<std::string> recover(std::span<const base::Path> roots);
+// `turn` is the one held for the journal's directory.
+base::Result<void, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes);
+base::Result<void, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes, Replace replace);
+
+// Whether a directory entry's name is a journal's or the lock file's.
+bool names_a_write(std::string_view name);
+
+// Looks for the writes of other programs before this one reads files, each directory once. Paths in what it says
+// are relative to the first of `roots` that holds them, else to the directory of the journal.
+class Recovery {
+ public:
+  // `waiting` is told each directory whose writer it begins to wait for, as the wait may be long enough to notice.
+  using Waiting = std::function<void(const base::Path& directory)>;
+  explicit Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience = Patience, Waiting waiting = {});
+
+  // The directory and every one above it that was not looked at yet; one look at each for a lock file, and only
+  // where there is one, a listing. `directory` is canonical.
+  void above(const base::Path& directory);
+  // A directory of which the caller has the names, as a listing of it gave them.
+  void listed(const base::Path& directory, std::span<const std::string> names);
+
+  // One sentence for each thing it did, and for each write it did not wait for to its end.
+  std::vector<std::string> take_said() { return std::exchange(said_, {}); }
+  // How many directories with a write it met, so that files may have changed since the caller listed them.
+  std::size_t writes_met() const { return met_; }
+
+ private:
+  void examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed);
+
+  std::vector<base::Path> roots_;
+  std::chrono::milliseconds patience_;
+  Waiting waiting_;
+  std::unordered_set<base::Path> seen_;
+  std::vector<std::string> said_;
+  std::size_t met_ = 0;
+};
+
+// Finishes, undoes or puts back the writes in `roots` and above them whose process has ended, before anything reads
+// them, and waits for one in progress. Returns one sentence for each thing it did, paths root-relative, for the
+// program to tell in its own way.
+std::vector<std::string> recover(std::span<const base::Path> roots, Recovery::Waiting waiting = {});
 
 }  // namespace tarvex_core::journal

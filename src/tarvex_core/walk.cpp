@@ -1,12 +1,14 @@
 #include "tarvex_core/walk.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include <fmt/core.h>
 
 #include "base/ascii.hpp"
 #include "base/os/files.hpp"
+#include "tarvex_core/journal.hpp"
 
 namespace tarvex_core {
 
@@ -170,6 +172,10 @@ bool ResumableWalk::open(const Path& directory, const Path& canonical, const Sin
   // do.
   if (std::ranges::any_of(listing->names, names_an_ignore_file)) read_ignore_file(directory, sinks.on_warning);
   if (listing->error) sinks.on_warning({directory, *listing->error});
+  if (std::ranges::any_of(listing->names, journal::names_a_write)) {
+    WriteMet& met = writes_met_.emplace_back(directory);
+    std::ranges::copy_if(listing->names, std::back_inserter(met.names), journal::names_a_write);
+  }
   std::vector<Entry> entries;
   entries.reserve(listing->names.size());
   for (std::size_t at = 0; at < listing->names.size(); ++at) {

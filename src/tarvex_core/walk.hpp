@@ -89,6 +89,13 @@ class ResumableWalk {
   // Whether a file was reported that the walk reached through a symbolic link to it. Only then can one walk report a
   // file twice, since it enters each directory once.
   bool reached_a_linked_file() const { return linked_file_; }
+  // The directories whose listings named a write of several files or its lock (journal.hpp), with those names, for
+  // a reader to finish or wait for before it reads the files the walk found there.
+  struct WriteMet {
+    base::Path directory;
+    std::vector<std::string> names;
+  };
+  const std::vector<WriteMet>& writes_met() const { return writes_met_; }
 
  private:
   struct Entry {
@@ -130,6 +137,7 @@ class ResumableWalk {
   std::vector<std::string> names_;  // from where ignore files count down to the entry at hand
   std::vector<Frame> frames_;
   CanonicalPaths canonical_;  // of the directories met, which are many names in few directories
+  std::vector<WriteMet> writes_met_;
   bool started_ = false;
   bool linked_file_ = false;
 };

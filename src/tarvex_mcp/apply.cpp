@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "tarvex_core/journal.hpp"
+#include "tarvex_core/turn.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 
 namespace tarvex_mcp::apply {
@@ -67,7 +68,8 @@ base::Result<std::string> edited(std::string_view before, std::span<const TextEd
 
 struct Target {
   const Change* change;
-  base::Path path;  // where it is written: the canonical path that the location checks passed
+  base::Path path;                     // where it is written: the canonical path that the location checks passed
+  std::optional<os::Metadata> looked;  // when it was found holding what the tool read
 };
 
 base::Result<std::vector<Target>> located(std::span<const base::Path> roots, std::span<const Change> changes) {
@@ -98,7 +100,7 @@ base::Result<std::vector<Target>> located(std::span<const base::Path> roots, std
   return targets;
 }
 
-base::Result<void> still_fresh(std::span<const base::Path> roots, const Target& target) {
+base::Result<void> still_fresh(std::span<const base::Path> roots, Target& target) {
   const std::string shown = project::relative(roots, target.path);
   if (target.change->create) {
     if (os::link_metadata(target.path)) return base::fail(fmt::format("`{}` already exists; nothing written.", shown));
@@ -108,11 +110,9 @@ base::Result<void> still_fresh(std::span<const base::Path> roots, const Target& 
   if (metadata && (metadata->permissions & 0222) == 0) {
     return base::fail(fmt::format("`{}` is read-only; nothing written.", shown));
   }
-  const base::Result<std::string> now = os::read_bytes(target.path);
-  if (!now) return base::fail(fmt::format("`{}` cannot be read again ({}); nothing written.", shown, now.error()));
-  if (*now != target.change->before) {
-    return base::fail(fmt::format("`{}` changed on disk since it was read; nothing written.", shown));
-  }
+  base::Result<os::Metadata> looked = tarvex_core::look_and_compare(target.path, target.change->before);
+  if (!looked) return base::fail(fmt::format("`{}` {}; nothing written.", shown, looked.error()));
+  target.looked = *looked;
   return {};
 }
 
@@ -138,18 +138,19 @@ std::string failed(std::span<const base::Path> roots, std::span<const Target> ta
   return message + ".";
 }
 
-base::Result<void> write_all(std::span<const base::Path> roots, std::span<const Target> targets,
-                             tarvex_core::journal::Replace replace) {
+base::Result<void> write_all(const os::FileLock& turn, std::span<const base::Path> roots,
+                             std::span<const Target> targets, tarvex_core::journal::Replace replace) {
   std::vector<tarvex_core::journal::Write> writes;
   writes.reserve(targets.size());
   for (const Target& target : targets) {
     const Change& change = *target.change;
     writes.push_back({.target = target.path,
                       .before = change.create ? std::nullopt : std::optional<std::string_view>(change.before),
-                      .after = change.after});
+                      .after = change.after,
+                      .looked = target.looked});
   }
   const base::Result<void, tarvex_core::journal::Failure> written =
-      tarvex_core::journal::write_all(roots, writes, replace);
+      tarvex_core::journal::write_all(turn, writes, replace);
   if (!written) return base::fail(failed(roots, targets, written.error()));
   return {};
 }
@@ -183,14 +184,31 @@ base::Result<Written> run(std::span<const base::Path> roots, std::span<const Cha
 
 base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes,
                           tarvex_core::journal::Replace replace) {
+  // Writers of a root take turns, and a write looks at its targets only once it has its turn: another's write that
+  // ended meanwhile shows as a change since the tool read them.
+  const auto writes = [](const Change& change) { return change.create || change.after != change.before; };
+  const Change* first_written = nullptr;
+  for (const Change& change : changes) {
+    if (writes(change) && (!first_written || change.path < first_written->path)) first_written = &change;
+  }
+  std::optional<os::FileLock> turn;
+  if (first_written) {
+    const base::Path& first = first_written->path;
+    const std::optional<base::Path> directory =
+        tarvex_core::journal::directory_for(roots, os::canonical(first).value_or(first));
+    const base::Path root = directory.value_or(roots.empty() ? base::Path() : roots.front());
+    base::Result<os::FileLock> taken = tarvex_core::take_writers_turn(root);
+    if (!taken) return base::fail(fmt::format("{}; nothing written.", taken.error()));
+    turn.emplace(std::move(*taken));
+  }
   const std::vector<Target> targets = TRY(located(roots, changes));
   std::vector<Target> to_write;
   for (const Target& target : targets) {
-    if (target.change->create || target.change->after != target.change->before) to_write.push_back(target);
+    if (writes(*target.change)) to_write.push_back(target);
   }
   std::ranges::stable_sort(to_write, [](const Target& a, const Target& b) { return a.change->path < b.change->path; });
-  for (const Target& target : to_write) TRY(still_fresh(roots, target));
-  TRY(write_all(roots, to_write, replace));
+  for (Target& target : to_write) TRY(still_fresh(roots, target));
+  if (turn) TRY(write_all(*turn, roots, to_write, replace));
 
   Written written;
   for (const Target& target : targets) {

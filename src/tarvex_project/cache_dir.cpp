@@ -1,17 +1,42 @@
 #include "tarvex_project/cache_dir.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/utf8.hpp"
+#include "tarvex_core/atomic.hpp"
 
 namespace tarvex_project {
 namespace {
 
 using base::Path;
+
+// Longer than any write of a cache file takes.
+constexpr std::int64_t StaleNs = std::int64_t{600} * 1'000'000'000;
+
+bool is_number(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// `{name}.{process}.tmp`
+bool is_process_copy(std::string_view entry, std::string_view name) {
+  constexpr std::string_view Suffix = ".tmp";
+  if (!entry.starts_with(name) || !entry.ends_with(Suffix)) return false;
+  entry.remove_prefix(name.size());
+  if (entry.size() < 1 + Suffix.size() || !entry.starts_with('.')) return false;
+  return is_number(entry.substr(1, entry.size() - 1 - Suffix.size()));
+}
+
+bool is_temporary(std::string_view entry, std::span<const std::string_view> names) {
+  return std::ranges::any_of(names, [&](std::string_view name) {
+    return is_process_copy(entry, name) || tarvex_core::is_staged_temporary(entry, name);
+  });
+}
 
 std::optional<std::string> variable(Environment environment, std::string_view name) {
   std::optional<std::string> value = environment(name);
@@ -65,6 +90,21 @@ std::vector<std::string> unusable_cache_files(const Path& directory, std::span<c
     }
   }
   return notes;
+}
+
+void remove_stale_temporaries(const Path& directory, std::span<const std::string_view> names) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const base::Result<base::os::Listing> listing = base::os::list_directory(directory);
+  if (!listing) return;
+  for (const std::string& name : listing->names) {
+    if (!base::is_valid_utf8(name) || !is_temporary(name, names)) continue;
+    const Path entry = directory.join(Path(name));
+    const base::Result<base::os::Metadata> metadata = base::os::link_metadata(entry);
+    if (metadata && metadata->kind == base::os::FileKind::File && metadata->modified_ns < now - StaleNs) {
+      static_cast<void>(base::os::remove_file(entry));
+    }
+  }
 }
 
 }  // namespace tarvex_project

@@ -1,5 +1,6 @@
 // Where a project's index cache lives when neither the client nor the project says: one directory per project
-// below the user's cache directory, named by a hash of the project's roots.
+// below the user's cache directory, named by a hash of the project's roots. And what in such a directory is no
+// cache file the servers can use, or should be there at all.
 #pragma once
 
 #include <optional>
@@ -28,5 +29,11 @@ std::optional<base::Path> project_cache_dir(const base::Path& base, std::span<co
 // Of the cache files `names` in `directory`, the ones that are there but are no regular file (a FIFO, a device, a
 // directory, also behind a link), each said as the servers log it. Such a file is read as a missing one.
 std::vector<std::string> unusable_cache_files(const base::Path& directory, std::span<const std::string_view> names);
+
+// Removes from `directory` what writers of its cache files `names` left there when they were killed: the temporary
+// files of the atomic writer, and the `{name}.{process}.tmp` copies that the agent's server renames into place. A
+// writer that lives has written its file moments ago, so only a regular file left untouched for ten minutes goes; a
+// link is not followed.
+void remove_stale_temporaries(const base::Path& directory, std::span<const std::string_view> names);
 
 }  // namespace tarvex_project

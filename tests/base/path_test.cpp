@@ -118,8 +118,9 @@ TEST(Path, OrderIsThatOfTheComponentsWhereverPathsPart) {
   }
 }
 
-// Whatever the pieces, a path's file name is its last component when that is a name.
-TEST(Path, ItsFileNameIsItsLastComponentWhenThatIsAName) {
+// Whatever the pieces, a path's file name is its last component when that is a name, and its parent is spelt as
+// the path is up to the end of the component before the last.
+TEST(Path, ItsFileNameAndParentFollowFromItsComponents) {
   const std::string_view pieces[] = {"", ".", "..", "a", ".a", "a."};
   std::vector<std::string> spellings;
   for (const std::string_view first : pieces) {
@@ -139,6 +140,16 @@ TEST(Path, ItsFileNameIsItsLastComponentWhenThatIsAName) {
       const std::vector<PathComponent> components = path.components();
       const bool named = !components.empty() && components.back().kind == PathComponent::Kind::Name;
       ASSERT_EQ(path.file_name(), named ? std::optional(components.back().text) : std::nullopt) << spelling;
+      const std::optional<Path> parent = path.parent();
+      if (components.empty() || components.back().kind <= PathComponent::Kind::Root) {
+        ASSERT_FALSE(parent) << spelling;
+      } else {
+        const std::string_view before =
+            components.size() > 1 ? std::string_view(path.bytes().data(), components[components.size() - 2].text.end())
+                                  : std::string_view();
+        ASSERT_TRUE(parent) << spelling;
+        ASSERT_EQ(parent->bytes(), before) << spelling;
+      }
     }
   }
 }
@@ -160,6 +171,64 @@ TEST(Path, KnowsItsParts) {
   EXPECT_TRUE(Path(R"(\\host\share)", Windows).is_absolute());
   EXPECT_FALSE(Path(R"(\a)", Windows).is_absolute());
   EXPECT_FALSE(Path("C:a", Windows).is_absolute());
+}
+
+// A generated netlist's include path, or a name typed by mistake, may run to a great many components; each routine
+// reads such a path a bounded number of times.
+TEST(Path, HandlesPathsOfVeryManyComponents) {
+  std::string deep = "/p";
+  for (int i = 0; i < 100'000; ++i) deep += "/a";
+  const Path path(deep + "/x.sv");
+  const Path other(deep + "/y.sv");
+
+  EXPECT_EQ(path.components().size(), 100'003u);
+  EXPECT_EQ(path.parent()->bytes(), deep);
+  EXPECT_EQ(path.normalize(), path);
+  EXPECT_EQ(Path(deep + "/../x.sv").normalize().bytes(), deep.substr(0, deep.size() - 2) + "/x.sv");
+  EXPECT_EQ(Path("/p").join(path.strip_prefix(Path("/p/a"))->bytes()).bytes(), "/p/" + deep.substr(5) + "/x.sv");
+  EXPECT_LT(path, other);
+  EXPECT_NE(path.hash(), other.hash());
+
+  std::size_t climbed = 0;
+  for (std::optional<Path> at = path.parent(); at && climbed < 1000; at = at->parent()) ++climbed;
+  EXPECT_EQ(climbed, 1000u);
+}
+
+TEST(Path, IsCutToWhatTheSystemCanName) {
+  std::string deep = "/p";
+  while (deep.size() < 5000) deep += "/abc";
+  const Path path(deep, Posix);
+  EXPECT_FALSE(fits_system(deep, Posix));
+  EXPECT_TRUE(fits_system(deep.substr(0, 4095), Posix));
+  EXPECT_FALSE(fits_system(deep.substr(0, 4096), Posix));
+
+  const std::optional<Path> nameable = path.nameable();
+  ASSERT_TRUE(nameable);
+  EXPECT_TRUE(fits_system(nameable->bytes(), Posix));
+  EXPECT_TRUE(path.starts_with(*nameable));
+  // The deepest such parent: one component more no longer fits.
+  EXPECT_FALSE(fits_system(nameable->bytes() + "/abc", Posix));
+  EXPECT_EQ(Path("/a/b", Posix).nameable(), Path("/a/b", Posix));
+  EXPECT_EQ(Path("/" + std::string(5000, 'a'), Posix).nameable(), Path("/", Posix));
+  EXPECT_FALSE(Path(std::string(5000, 'a'), Posix).nameable());
+
+  // Windows counts UTF-16 units: a three-byte character is one, a four-byte one two.
+  EXPECT_TRUE(fits_system("C:\\" + std::string(32763, 'a'), Windows));
+  EXPECT_FALSE(fits_system("C:\\" + std::string(32764, 'a'), Windows));
+  const auto repeated = [](std::string_view piece, int count) {
+    std::string text = "C:";
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+  };
+  EXPECT_TRUE(fits_system(repeated("\xE2\x82\xAC", 32764), Windows));
+  EXPECT_FALSE(fits_system(repeated("\xF0\x9F\x98\x80", 16383), Windows));
+  // Each `\€` is two units, so 16,383 of them come to 32,768 with the drive.
+  const std::string wide = repeated("\\\xE2\x82\xAC", 16383);
+  ASSERT_FALSE(fits_system(wide, Windows));
+  const std::optional<Path> cut = Path(wide, Windows).nameable();
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->bytes(), wide.substr(0, wide.size() - 4));
+  EXPECT_TRUE(fits_system(cut->bytes(), Windows));
 }
 
 }  // namespace

@@ -288,11 +288,14 @@ TEST(Fix, AFileThatDoesNotLexOrCannotBeWrittenKeepsItsBytes) {
   // Without its tokens nothing tells the tab in the string from one in the code.
   const std::string unlexed = "module m;\n  initial $display(\"a\tb\");\nendmodule\n/* open\n";
   const Project project{{"unlexed.sv", unlexed}, {"locked.sv", Untidy}};
+  // The file that refuses the fixes was checked all the same: its findings are those of the text it keeps.
   EXPECT_THAT(project.run("chmod a-w locked.sv; tarvex check --fix --select no-tabs unlexed.sv locked.sv"),
-              Exits(2, "unlexed.sv:2:22: style: tab character; indent with spaces [no-tabs]\n",
-                    MatchesRegex("error: locked.sv: .*locked.sv is read-only\n"
+              Exits(2,
+                    "locked.sv:3:1: style: tab character; indent with spaces [no-tabs]\n"
+                    "unlexed.sv:2:22: style: tab character; indent with spaces [no-tabs]\n",
+                    MatchesRegex("error: locked.sv: the fixes could not be written: .*locked.sv is read-only\n"
                                  "error: unlexed.sv: lex error: 5:1: unterminated block comment\n"
-                                 "found 1 violation, 2 files could not be checked\n")));
+                                 "found 2 violations, 1 file could not be checked, 1 file could not be written\n")));
   EXPECT_EQ(project.read("unlexed.sv") + project.read("locked.sv"), unlexed + Untidy);
   EXPECT_EQ(project.names().size(), 3) << "a temporary file was left";
 }

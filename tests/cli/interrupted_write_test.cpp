@@ -24,24 +24,33 @@ void expect_finished(const support::TempDir& dir) {
   }
 }
 
-TEST(InterruptedWrite, TheCommandLineFinishesItBeforeItWalksTheDirectory) {
-  const Project project;
-  support::leave_interrupted_write(project, support::ended_process(), support::port_rename(),
-                                   support::Moment::Replacing, 1);
-  const Outcome outcome = project.run("tarvex check --select unknown-port .");
-  EXPECT_THAT(outcome, Exits(0, Not(HasSubstr("unknown-port")),
-                             HasSubstr("warning: finished an interrupted write of 3 files, 2 of them replaced now\n")));
-  expect_finished(project);
+// In the folder walked, or in a folder below it that was the writer's root.
+TEST(InterruptedWrite, TheCommandLineFinishesItBeforeItReadsTheFiles) {
+  for (const std::string journal_in : {"", "rtl/"}) {
+    SCOPED_TRACE(journal_in);
+    const Project project;
+    const std::uint32_t process = support::ended_process();
+    support::leave_interrupted_write(project, process, support::port_rename(), support::Moment::Replacing, 1);
+    const std::string journal = ".tarvex-write." + std::to_string(process) + ".0";
+    std::filesystem::rename(project.absolute(journal), project.absolute(journal_in + journal));
+    const Outcome outcome = project.run("tarvex check --select unknown-port .");
+    EXPECT_THAT(outcome,
+                Exits(0, Not(HasSubstr("unknown-port")),
+                      HasSubstr("warning: finished an interrupted write of 3 files, 2 of them replaced now\n")));
+    expect_finished(project);
+  }
 }
 
-TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {
+void expect_the_language_server_finishes_it(const std::string& journal_in) {
   const Project dir;
-  support::leave_interrupted_write(dir, support::ended_process(), support::port_rename(), support::Moment::Replacing,
-                                   1);
+  const std::uint32_t process = support::ended_process();
+  support::leave_interrupted_write(dir, process, support::port_rename(), support::Moment::Replacing, 1);
+  const std::string journal = ".tarvex-write." + std::to_string(process) + ".0";
+  std::filesystem::rename(dir.absolute(journal), dir.absolute(journal_in + journal));
   LanguageClient client;
   client.initialize(progress_client_params(dir.absolute(""), dir.absolute("storage"), {{"configuration", true}}));
   scan_whole_workspace(client);
-  // It is said before the scan begins.
+  // It is said before the scan reads the files.
   std::vector<std::string> said;
   for (const Json& message : client.seen()) {
     if (message.value("method", "") != "window/logMessage") continue;
@@ -61,6 +70,14 @@ TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {
   client.shut_down();
   // The server writes its index image behind its scan's end, through a file of its own that is gone once it ends.
   expect_finished(dir);
+}
+
+// At the workspace's root, or in a folder below it that was the writer's root, which only the scan's walk meets.
+TEST(InterruptedWrite, TheLanguageServerFinishesItBeforeItsScan) {
+  for (const std::string journal_in : {"", "rtl/"}) {
+    SCOPED_TRACE(journal_in);
+    expect_the_language_server_finishes_it(journal_in);
+  }
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(ServerLifeCycle, FramesByteByByteAndSeveralPerWrite) {
   EXPECT_TRUE(client.output_was_only_frames());
 }
 
-TEST(ServerLifeCycle, EndsWithStatusOneOnBrokenInput) {
+// Past a header that cannot be read, or a frame cut short, the next frame cannot be found again.
+TEST(ServerLifeCycle, EndsWithStatusOneWhereTheNextFrameCannotBeFound) {
   struct Case {
     const char* name;
     std::string after_handshake;
@@ -65,8 +66,8 @@ TEST(ServerLifeCycle, EndsWithStatusOneOnBrokenInput) {
   const std::vector<Case> cases = {
       {"cut frame", "Content-Length: 40\r\n\r\n{\"jsonrpc\":", "ended inside a frame"},
       {"bad header", "Content-Type: x\r\nbogus\r\n\r\n{}", "bad frame header"},
-      {"invalid JSON", "Content-Length: 5\r\n\r\n{nope", "invalid JSON"},
-      {"no message", "Content-Length: 2\r\n\r\n[]", "must be an object"},
+      {"no length", "Content-Type: x\r\n\r\n{}", "frame header without Content-Length"},
+      {"negative length", "Content-Length: -2\r\n\r\n{}", "bad Content-Length `-2`"},
   };
   for (const Case& c : cases) {
     LanguageClient client;
@@ -114,17 +115,177 @@ TEST(ServerLifeCycle, EndsAsTheHandshakeAndShutdownRulesSay) {
     EXPECT_THAT(client.errors(), HasSubstr("unexpected message during shutdown: "));
   }
   {
-    // `exit` without `shutdown` still ends normally.
+    // `exit` without `shutdown` ends the server too, with status 1.
     LanguageClient client;
     client.initialize({{"capabilities", Json::object()}});
     client.notify("exit");
-    EXPECT_EQ(client.exit_code(), 0);
+    EXPECT_EQ(client.exit_code(), 1);
+    EXPECT_THAT(client.errors(), HasSubstr("exit notification without a shutdown request"));
   }
   {
     LanguageClient client({"--stdio", "--help"});
     EXPECT_EQ(client.exit_code(), 2);
     EXPECT_EQ(client.errors(), "error: unknown option: --help\nusage: tarvex-server [--verbose] [--stdio]\n");
   }
+}
+
+// Whole frames that hold no message the server can serve, each with the answer it gets: its error, under its id, or
+// under a null id where none can be read. The stream goes on behind each of them.
+struct Malformed {
+  const char* name;
+  std::string body;
+  int code;
+  Json id;
+};
+
+const std::vector<Malformed>& malformed_frames() {
+  static const std::vector<Malformed> frames = {
+      {"no JSON", "{nope", -32700, nullptr},
+      {"no UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"\xff\"}", -32700, nullptr},
+      {"no object", "5", -32600, nullptr},
+      // Were its request served, the server would shut down.
+      {"a batch", R"([{"jsonrpc":"2.0","id":6,"method":"shutdown"}])", -32600, nullptr},
+      {"null id", R"({"jsonrpc":"2.0","id":null,"method":"textDocument/hover"})", -32600, nullptr},
+      {"fraction id", R"({"jsonrpc":"2.0","id":1.5,"method":"textDocument/hover"})", -32600, nullptr},
+      {"boolean id", R"({"jsonrpc":"2.0","id":true,"method":"textDocument/hover"})", -32600, nullptr},
+      {"array id", R"({"jsonrpc":"2.0","id":[1],"method":"textDocument/hover"})", -32600, nullptr},
+      {"object id", R"({"jsonrpc":"2.0","id":{},"method":"textDocument/hover"})", -32600, nullptr},
+      {"id of 2^70", R"({"jsonrpc":"2.0","id":1180591620717411303424,"method":"textDocument/hover"})", -32600, nullptr},
+      {"method no text", R"({"jsonrpc":"2.0","id":7,"method":5})", -32600, 7},
+      {"no method", R"({"jsonrpc":"2.0","id":"x"})", -32600, "x"},
+  };
+  return frames;
+}
+
+// Allowed once only, so that after the first it is as malformed as the rest.
+const Malformed SecondInitialize{"second initialize", R"({"jsonrpc":"2.0","id":8,"method":"initialize","params":{}})",
+                                 -32600, 8};
+// A notification whose method cannot be read: nothing may answer it, so the server only logs it.
+const std::string NotificationWithoutMethod = R"({"jsonrpc":"2.0","method":5})";
+const std::string DroppedNotification =
+    "tarvex: dropped a notification that cannot be read: a message needs a string `method`";
+
+std::string raw_frame(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+void expect_rejected(LanguageClient& client, const Malformed& frame) {
+  const Json answer = client.wait_for(
+      [&](const Json& m) { return !m.contains("method") && m.contains("error") && m.value("id", Json()) == frame.id; },
+      frame.name);
+  EXPECT_EQ(answer["error"]["code"], frame.code) << frame.name;
+}
+
+void send_rejected(LanguageClient& client, const Malformed& frame) {
+  client.write_raw(raw_frame(frame.body));
+  expect_rejected(client, frame);
+}
+
+// Once the server has ended: every answer under a null id is the rejection of a frame sent, and every notification
+// that cannot be read was logged, not answered.
+void expect_told(LanguageClient& client, std::size_t null_ids, std::size_t logged) {
+  EXPECT_TRUE(client.output_was_only_frames());
+  std::size_t answered = 0;
+  std::size_t said = 0;
+  for (const Json& message : client.seen()) {
+    if (!message.contains("method") && message.contains("id") && message["id"].is_null()) ++answered;
+    if (message.value("method", "") == "window/logMessage" && message["params"]["message"] == DroppedNotification)
+      ++said;
+  }
+  EXPECT_EQ(answered, null_ids);
+  EXPECT_EQ(said, logged);
+}
+
+std::size_t null_ids_among(const std::vector<Malformed>& frames) {
+  return static_cast<std::size_t>(std::ranges::count_if(frames, [](const Malformed& f) { return f.id.is_null(); }));
+}
+
+// Each malformed frame in each phase of a session, with a well-formed message after it that is answered as it
+// would be without the frame.
+TEST(ServerLifeCycle, AnswersWhatIsNoMessageInEveryPhaseAndGoesOn) {
+  support::TempDir dir({{"a.sv", "module a;\nendmodule\n"}});
+  const std::string uri = file_uri(dir.absolute("a.sv"));
+  const std::vector<Malformed>& frames = malformed_frames();
+  LanguageClient client;
+  // Before `initialize`: a request is refused for want of it, and a notification of any kind is dropped.
+  int id = 100;
+  for (const Malformed& frame : frames) {
+    send_rejected(client, frame);
+    client.request(id, "textDocument/hover");
+    EXPECT_EQ(client.response(id++)["error"]["code"], -32002) << frame.name;
+  }
+  client.write_raw(raw_frame(NotificationWithoutMethod));
+  client.request(1, "initialize", {{"capabilities", Json::object()}});
+  EXPECT_EQ(client.response(1)["result"]["serverInfo"]["name"], "tarvex-server");
+
+  // Between the answer to `initialize` and `initialized`.
+  for (const Malformed& frame : frames) send_rejected(client, frame);
+  send_rejected(client, SecondInitialize);
+  client.write_raw(raw_frame(NotificationWithoutMethod));
+  client.notify("initialized");
+
+  // Serving.
+  client.send(did_open(uri, "module a;\nendmodule\n"));
+  const auto outline = [&](const char* after) {
+    EXPECT_EQ(client.ask("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}).size(), 1u) << after;
+  };
+  for (const Malformed& frame : frames) {
+    send_rejected(client, frame);
+    outline(frame.name);
+  }
+  send_rejected(client, SecondInitialize);
+  outline(SecondInitialize.name);
+  client.write_raw(raw_frame(NotificationWithoutMethod));
+  outline("a notification without a method");
+
+  // After `shutdown`, until `exit`.
+  client.request(99, "shutdown", nullptr);
+  EXPECT_TRUE(client.response(99)["result"].is_null());
+  for (const Malformed& frame : frames) send_rejected(client, frame);
+  send_rejected(client, SecondInitialize);
+  client.write_raw(raw_frame(NotificationWithoutMethod));
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+  expect_told(client, 4 * null_ids_among(frames), 3);
+}
+
+// While the start waits for the editor's settings, and while a scan runs, requests wait; a malformed frame among
+// them is answered all the same, and what waited is answered after it.
+TEST(ServerLifeCycle, AnswersWhatIsNoMessageWhileRequestsWait) {
+  support::TempDir dir({{".git/HEAD", ""}, {"rtl/a.sv", "module a;\n  wire w;\nendmodule\n"}});
+  for (int i = 0; i < 300; ++i) {
+    dir.write("rtl/unit" + std::to_string(i) + ".sv", "module unit" + std::to_string(i) + ";\nendmodule\n");
+  }
+  const std::string uri = file_uri(dir.absolute("rtl/a.sv"));
+  const std::vector<Malformed>& frames = malformed_frames();
+  std::string malformed;
+  for (const Malformed& frame : frames) malformed += raw_frame(frame.body);
+  malformed += raw_frame(SecondInitialize.body) + raw_frame(NotificationWithoutMethod);
+  const auto outline = [&](int id) {
+    return LanguageClient::frame(message(id, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}));
+  };
+  const Json rename =
+      message(3, "textDocument/rename",
+              {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "v"}});
+
+  LanguageClient client;
+  client.initialize(progress_client_params(dir.absolute(""), dir.absolute(".git/cache"), {{"configuration", true}}));
+  const Json configuration = client.server_request("workspace/configuration");
+  // Waiting for the settings, the server sets every request aside.
+  client.write_raw(LanguageClient::frame(did_open(uri, "module a;\n  wire w;\nendmodule\n")) + outline(2) + malformed);
+  // A rename waits for the whole scan.
+  client.write_raw(LanguageClient::frame({{"jsonrpc", "2.0"},
+                                          {"id", configuration["id"]},
+                                          {"result", Json::array({{{"index", {{"scope", "workspace"}}}}})}}) +
+                   LanguageClient::frame(rename) + malformed + outline(4));
+  for (int round = 0; round < 2; ++round) {
+    for (const Malformed& frame : frames) expect_rejected(client, frame);
+    expect_rejected(client, SecondInitialize);
+  }
+  for (const int answered : {2, 4}) EXPECT_EQ(client.response(answered)["result"].size(), 1u) << answered;
+  EXPECT_TRUE(client.response(3)["result"].contains("changes"));
+  client.shut_down();
+  expect_told(client, 2 * null_ids_among(frames), 2);
 }
 
 // An editor may answer any request of the server with an error, with any code; the server takes the answer as

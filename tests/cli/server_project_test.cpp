@@ -311,5 +311,21 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   stop(fresh);
 }
 
+// An editor may name a buffer by a path far deeper than any on disk; each directory above it is looked at once.
+TEST(ServerProject, ABufferOfAVeryDeepPathIsServed) {
+  const Project project;
+  LanguageClient client;
+  start(client, project);
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "a/";
+  const std::string uri = project.uri(deep + "x.sv");
+  client.notify("textDocument/didOpen", open_params(uri, "module deep;\nendmodule\n"));
+  const Json symbols = client.ask("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0]["name"], "deep");
+  EXPECT_TRUE(client.diagnostics_for(uri).is_array());
+  stop(client);
+}
+
 }  // namespace
 }  // namespace cli::server_project

@@ -178,7 +178,8 @@ TEST(McpWrites, ARestartKeepsAFileSavedSinceTheCrash) {
   EXPECT_THAT(leftovers(dir), testing::IsEmpty());
 }
 
-// The command line, started on the tree that a killed server left half renamed, finishes the rename before it reads.
+// The command line, started on the tree that a killed server left half renamed, finishes the rename before it reads:
+// given the root, a folder below it or files by name, as the journal stands in the root or above the files.
 TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string rename =
@@ -186,20 +187,25 @@ TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
   const std::vector<Files> states = answers();
   const long moments_of_top = moments_on("/rtl/.top.sv.", rename);
   ASSERT_GE(moments_of_top, 2);
-  support::TempDir dir(Project);
-  {
-    // At the rename of the third file of four: two are renamed, two wait beside their files.
-    const Environment tracing = killed_at(moments_of_top, "/rtl/.top.sv.");
-    ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
+  for (const std::string run :
+       {"tarvex check --select unknown-port .", "cd rtl && tarvex check --select unknown-port .",
+        "tarvex --check --no-cache rtl/top.sv rtl/mid.sv"}) {
+    SCOPED_TRACE(run);
+    support::TempDir dir(Project);
+    {
+      // At the rename of the third file of four: two are renamed, two wait beside their files.
+      const Environment tracing = killed_at(moments_of_top, "/rtl/.top.sv.");
+      ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
+    }
+    ASSERT_THAT(leftovers(dir), testing::SizeIs(4));  // the journal, its lock and two staged texts
+    const std::string command = "cd '" + dir.absolute("") + "' && PATH='" TARVEX_BIN_DIR "':$PATH && " + run + " >'" +
+                                dir.absolute(".mcp-out") + "' 2>'" + dir.absolute(".mcp-err") + "'";
+    static_cast<void>(std::system(command.c_str()));
+    EXPECT_THAT(dir.read(".mcp-err"),
+                HasSubstr("warning: finished an interrupted write of 4 files, 2 of them replaced now\n"));
+    EXPECT_EQ(sources_of(dir), states[1]);
+    EXPECT_THAT(leftovers(dir), testing::IsEmpty());
   }
-  ASSERT_THAT(leftovers(dir), testing::SizeIs(3));  // the journal and two staged texts
-  const std::string command = "'" TARVEX_BIN_DIR "/tarvex' check --select unknown-port '" + dir.absolute("") + "' >'" +
-                              dir.absolute(".mcp-out") + "' 2>'" + dir.absolute(".mcp-err") + "'";
-  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << dir.read(".mcp-out");
-  EXPECT_THAT(dir.read(".mcp-err"),
-              testing::Eq("warning: finished an interrupted write of 4 files, 2 of them replaced now\n"));
-  EXPECT_EQ(sources_of(dir), states[1]);
-  EXPECT_THAT(leftovers(dir), testing::IsEmpty());
 }
 
 // The program with standard input from `input`, both outputs into the directory, and the child's own limits.

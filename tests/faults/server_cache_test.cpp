@@ -106,6 +106,59 @@ TEST(ServerCache, AKillDuringAnAppendCostsOnlyTime) {
   }
 }
 
+// The names of the image's temporary files in `storage`.
+std::vector<std::string> image_temporaries(const std::string& storage) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(storage)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with(".index-image.") && name.ends_with(".tarvex-tmp")) names.push_back(name);
+  }
+  return names;
+}
+
+// A server killed while it writes its index image leaves the image's temporary file; the next start removes it once
+// it is older than any write takes, and leaves the one that another server writes now.
+TEST(ServerCache, AKillWhileTheImageIsWrittenLeavesNoTemporaryForLong) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  Project project;
+  const std::string storage = project.absolute("cache");
+  const std::string image = storage + "/.index-image.";
+  long total = 0;
+  {
+    const Environment tracing = counted(image, project.absolute("count"));
+    LanguageClient client;
+    start(client, project, storage);
+    wait_for_scan(client);
+    client.shut_down();
+    std::ifstream(project.absolute("count")) >> total;
+  }
+  // Creating it, writing it and renaming it over the image.
+  ASSERT_GE(total, 3);
+  std::filesystem::remove_all(storage);
+  {
+    const Environment tracing = killed_at(total - 1, image, true);
+    LanguageClient client;
+    start(client, project, storage);
+    EXPECT_EQ(client.exit_code(), 128 + SIGKILL);
+  }
+  const std::vector<std::string> left = image_temporaries(storage);
+  ASSERT_EQ(left.size(), 1u);
+  // As the killed server's file is once ten minutes have passed, and one that a live server writes meanwhile.
+  const std::string dead = storage + "/" + left[0];
+  const std::string live = storage + "/.index-image.4194305.0.tarvex-tmp";
+  std::filesystem::copy_file(dead, live);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(dead, now - std::chrono::minutes(11));
+  std::filesystem::last_write_time(live, now - std::chrono::minutes(1));
+
+  LanguageClient client;
+  start(client, project, storage);
+  wait_for_scan(client);
+  client.shut_down();
+  EXPECT_EQ(image_temporaries(storage), std::vector<std::string>{".index-image.4194305.0.tarvex-tmp"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(storage + "/index-image"));
+}
+
 // A FIFO, a device or a directory in the place of a cache file would hold the server in an open, read for ever or be
 // replaced. Each is read as a missing file, said once, and left as it was.
 TEST(ServerCache, ACacheFileThatIsNoRegularFileIsReadAsMissing) {

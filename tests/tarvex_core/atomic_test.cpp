@@ -70,6 +70,17 @@ TEST(Atomic, AFailureLeavesNoTrace) {
   EXPECT_EQ(dir.read("locked.sv") + dir.read("saved.sv"), "oldsaved meanwhile");
 }
 
+// A file that cannot be read again, as when the process is out of descriptors, is no file that changed.
+TEST(Atomic, AFileLooksChangedOnlyWhenItsBytesDiffer) {
+  const support::TempDir dir{{"a.sv", "old"}, {"folder/b", ""}};
+  const base::os::Metadata looked = *look_and_compare("a.sv", "old");
+  EXPECT_TRUE(still_holds("a.sv", looked, "old"));
+  dir.write("a.sv", "newer");
+  EXPECT_EQ(still_holds("a.sv", looked, "old").error(), "changed on disk since it was read");
+  EXPECT_EQ(still_holds("folder", std::nullopt, "old").error(), "cannot be read again (Is a directory)");
+  EXPECT_EQ(look_and_compare("gone.sv", "old").error(), "cannot be read again (No such file or directory)");
+}
+
 TEST(Atomic, NeverWritesThroughATakenTemporaryName) {
   const support::TempDir dir{{"victim", "safe"}};
   // More names than one write tries, whatever earlier tests of this process have used up.

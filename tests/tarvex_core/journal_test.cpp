@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "tests/support/interrupted_write.hpp"
 
@@ -96,14 +97,41 @@ TEST(Journal, RecoveryKeepsWhatWasSavedSinceAndNeverEndsHalfAWrite) {
                             dir.absolute("a.sv") + "`, outside the roots"));
     EXPECT_EQ(all_files(dir), before);
   }
+}
+
+// A writer is alive while it holds the lock beside its journal, whatever runs under the id in the journal's name.
+TEST(Journal, AWriteIsWaitedForWhileItsLockIsHeldAndOnlyThen) {
+  const support::TempDir dir;
+  const base::Path root(dir.absolute(""));
+  // A running process has the id, as after a restart that gave it to another program.
+  support::leave_interrupted_write(dir, static_cast<std::uint32_t>(getppid()), Rename, Moment::Replacing, 1);
+  const std::vector<std::string> before = all_files(dir);
   {
-    // A writer that still runs is left to end its write.
-    const support::TempDir dir;
-    support::leave_interrupted_write(dir, static_cast<std::uint32_t>(getppid()), Rename, Moment::Replacing, 1);
-    const std::vector<std::string> before = all_files(dir);
-    EXPECT_THAT(recover(std::vector{base::Path(dir.absolute(""))}), testing::IsEmpty());
-    EXPECT_EQ(all_files(dir), before);
+    const base::os::FileLock held = *take_writers_turn(root, {});
+    Recovery recovery({root}, {});
+    recovery.listed(root, std::vector<std::string>{".tarvex-write.lock", before.front()});
+    EXPECT_THAT(recovery.take_said(), ElementsAre(testing::EndsWith("; read it as it is")));
+    EXPECT_THAT(all_files(dir), testing::IsSupersetOf(before));
+    // The writer before waits as well.
+    EXPECT_EQ(take_writers_turn(root, {}).error(), "another program is writing in " + root.display());
   }
+  EXPECT_THAT(recover(std::vector{root}),
+              ElementsAre("finished an interrupted write of 3 files, 2 of them replaced now"));
+  EXPECT_THAT(texts(dir, true), ElementsAre("new", "new", "new"));
+  EXPECT_THAT(all_files(dir), ElementsAre("a.sv", "rtl/b.sv", "rtl/c.sv"));
+}
+
+// A program that reads files below the writer's root, or files it names, finds the journal above them.
+TEST(Journal, AJournalIsFoundAboveTheFilesRead) {
+  const support::TempDir dir;
+  support::leave_interrupted_write(dir, support::ended_process(), Rename, Moment::Replacing, 1);
+  // The writer was killed with its turn: its lock file stays.
+  dir.write(".tarvex-write.lock", "");
+  EXPECT_THAT(recover(std::vector{base::Path(dir.absolute("rtl"))}),
+              ElementsAre("finished an interrupted write of 3 files, 2 of them replaced now"));
+  EXPECT_THAT(texts(dir, true), ElementsAre("new", "new", "new"));
+  // The lock went with the turn the recovery took.
+  EXPECT_THAT(all_files(dir), ElementsAre("a.sv", "rtl/b.sv", "rtl/c.sv"));
 }
 
 }  // namespace

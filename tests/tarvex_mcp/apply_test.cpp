@@ -114,6 +114,13 @@ TEST_F(Writes, AFailedReplacementPutsBackEveryFileReplacedBeforeIt) {
     EXPECT_EQ(dir_.read("a.sv"), c.a_after);
     EXPECT_EQ(dir_.read("b/c.sv"), "module c;\n");
     EXPECT_EQ(dir_.read("b/d.sv"), "module d;\n");
+    if (c.a_after != "module a;\n") {
+      // The journal and the old text it names stay, so that the next program to read the files puts it back.
+      EXPECT_THAT(files(), testing::SizeIs(5));
+      EXPECT_THAT(tarvex_core::journal::recover(roots_),
+                  ElementsAre("undid an interrupted write of 4 files, 1 of them put back now"));
+      EXPECT_EQ(dir_.read("a.sv"), "module a;\n");
+    }
     // No new file, no temporary file and no journal stays.
     EXPECT_THAT(files(), ElementsAre("a.sv", "b/c.sv", "b/d.sv"));
     dir_.write("a.sv", "module a;\n");

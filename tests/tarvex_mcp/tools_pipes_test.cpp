@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "tests/support/temp_dir.hpp"
@@ -129,6 +130,56 @@ TEST(ToolsOverPipes, LongInputIsQuotedCut) {
   const std::string mistyped = session.call("find", {{"name", json::Json::array({long_text})}});
   EXPECT_LT(mistyped.size(), 1000u);
   EXPECT_THAT(mistyped, HasSubstr("… (5000004 bytes)"));
+}
+
+// A path of a great many components is refused before the disk is asked, and one the system could take is looked
+// up by its directories without climbing them one at a time.
+TEST(ToolsOverPipes, APathLongerThanTheSystemTakesIsRefusedAtOnce) {
+  const support::TempDir dir({{".git/HEAD", ""}, {"a/top.sv", "module top; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("")}, dir.absolute("err"));
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "a/";
+  const std::string refusal = "error: `" + deep.substr(0, 100) + "… (200004 bytes)` is too long for a path; the " +
+                              "system takes fewer than 4096 bytes.";
+  const std::pair<std::string, json::Json> calls[] = {
+      {"outline", {{"file", deep + "x.sv"}}},
+      {"read", {{"item", "top"}, {"file", deep + "x.sv"}}},
+      {"check", {{"file", deep + "x.sv"}}},
+      {"edit_item", {{"op", "delete"}, {"item", "top"}, {"file", deep + "x.sv"}}},
+  };
+  for (const auto& [tool, arguments] : calls) EXPECT_EQ(session.call(tool, arguments), refusal) << tool;
+
+  const std::string shallower = deep.substr(0, 2'000) + "x.sv";
+  EXPECT_EQ(session.call("outline", {{"file", shallower}}),
+            "error: `" + shallower.substr(0, 100) + "… (2004 bytes)` does not exist under any root.");
+  EXPECT_THAT(session.call("outline", {{"file", "a/top.sv"}}), StartsWith("module top  1"));
+}
+
+// A name that is no printable text is shown as its file URI, on one line, and taken back as it was shown; other
+// names are shown as they are, `%` and all.
+TEST(ToolsOverPipes, NamesThatAreNoPrintableTextAreShownSoThatTheyAreTakenBack) {
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"bad\nname.sv", "module nl; endmodule\n"},
+                              {"bad\xFF\xFE.sv", "module inv; endmodule\n"},
+                              {"tab\tc1\xC2\x85.sv", "module ctl; endmodule\n"},
+                              {"ok%41 \xC3\xBC.sv", "module ok; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("")}, dir.absolute("err"));
+  const std::string root = "file://" + dir.absolute("");
+  const std::string newline = root + "bad%0Aname.sv", invalid = root + "bad%FF%FE.sv",
+                    controls = root + "tab%09c1%C2%85.sv";
+  EXPECT_EQ(session.call("hierarchy", json::Json::object()), "4 files, 4 modules, 4 top\nctl " + controls + ":1\ninv " +
+                                                                 invalid + ":1\nnl " + newline +
+                                                                 ":1\nok ok%41 \xC3\xBC.sv:1\n");
+  EXPECT_EQ(session.call("find", {{"name", "inv"}}), "module inv " + invalid + ":1\n");
+  for (const auto& [shown, module] :
+       {std::pair{newline, "nl"}, {invalid, "inv"}, {controls, "ctl"}, {std::string("ok%41 \xC3\xBC.sv"), "ok"}}) {
+    EXPECT_EQ(session.call("outline", {{"file", shown}}), fmt::format("module {}  1\n", module)) << shown;
+    EXPECT_EQ(session.call("read", {{"item", module}, {"file", shown}}),
+              fmt::format("{}:1\nmodule {}; endmodule\n", shown, module))
+        << shown;
+  }
+  EXPECT_EQ(session.call("outline", {{"file", root + "bad%0Aother.sv"}}),
+            "error: `" + root + "bad%0Aother.sv` does not exist under any root.");
 }
 
 TEST(EditsOverPipes, ARenameWritesAllFilesOrNone) {

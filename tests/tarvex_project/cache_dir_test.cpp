@@ -1,11 +1,13 @@
 #include "tarvex_project/cache_dir.hpp"
 
+#include <filesystem>
 #include <map>
 
 #include <fmt/core.h>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "base/hash.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace tarvex_project {
 namespace {
@@ -47,6 +49,47 @@ TEST(CacheDir, NamesAProjectByItsRootsInAnyOrder) {
   EXPECT_EQ(project_cache_dir(base, {}, Path("/w/files.f"))->bytes(),
             fmt::format("/c/tarvex/index/{:016x}", base::fnv1a("/w/files.f")));
   EXPECT_EQ(project_cache_dir(base, {}, std::nullopt), std::nullopt);
+}
+
+// What a killed writer of a cache file left goes once it is older than any write takes; what a writer still writes,
+// what only looks alike and the cache files themselves stay.
+TEST(CacheDir, RemovesTheTemporariesThatKilledWritersLeft) {
+  namespace fs = std::filesystem;
+  support::TempDir dir;
+  const auto old = [&](const std::string& name) {
+    fs::last_write_time(dir.absolute(name), fs::file_time_type::clock::now() - std::chrono::minutes(11));
+  };
+  const std::vector<std::string> gone = {".index-image.4012.0.tarvex-tmp", ".index-cache.17.3.tarvex-tmp",
+                                         "index-image.4012.tmp"};
+  const std::vector<std::string> kept = {
+      ".index-image.4013.0.tarvex-tmp",  // written a minute ago
+      "index-image",
+      "index-cache",
+      ".index-image.12.tarvex-tmp",
+      ".index-image.x.0.tarvex-tmp",
+      ".index-image-mcp.1.2.tarvex-tmp",
+      ".other.1.2.tarvex-tmp",
+      "index-image..tmp",
+      "index-image.4a.tmp",
+  };
+  for (const std::string& name : gone) dir.write(name, "image");
+  for (const std::string& name : kept) dir.write(name, "image");
+  for (const std::string& name : gone) old(name);
+  for (const std::string& name : std::span(kept).subspan(1)) old(name);
+  fs::last_write_time(dir.absolute(kept[0]), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  // Neither a directory nor a link is a writer's file, whatever its name and age.
+  fs::create_directory(dir.absolute(".index-image.5.6.tarvex-tmp"));
+  old(".index-image.5.6.tarvex-tmp");
+  dir.write("elsewhere", "precious");
+  old("elsewhere");
+  dir.link(".index-cache.7.8.tarvex-tmp", dir.absolute("elsewhere"));
+
+  const std::string_view names[] = {"index-cache", "index-image"};
+  remove_stale_temporaries(Path(dir.absolute("")), names);
+  std::vector<std::string> left = kept;
+  left.insert(left.end(), {".index-image.5.6.tarvex-tmp", "elsewhere", ".index-cache.7.8.tarvex-tmp"});
+  EXPECT_THAT(dir.names(), testing::UnorderedElementsAreArray(left));
+  EXPECT_EQ(dir.read("elsewhere"), "precious");
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ struct Metadata {
   std::uint32_t permissions;  // as in 0644
   std::uint32_t owner;
   std::uint32_t group;
+  // Which file it is: another file put in its place has another pair, though it may have the same size and time.
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
 };
 
 // Of what the path leads to.

@@ -46,6 +46,8 @@ Metadata metadata_of(const struct stat& status) {
       .permissions = status.st_mode & 07777,
       .owner = status.st_uid,
       .group = status.st_gid,
+      .device = static_cast<std::uint64_t>(status.st_dev),
+      .number = static_cast<std::uint64_t>(status.st_ino),
   };
 }
 

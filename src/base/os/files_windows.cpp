@@ -65,6 +65,8 @@ Result<Metadata> read_metadata(const Path& path, DWORD flags) {
       .permissions = permissions,
       .owner = 0,
       .group = 0,
+      .device = information.dwVolumeSerialNumber,
+      .number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
   };
 }
 

@@ -98,7 +98,12 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   Linted& linted = **outcome;
   if (linted.fixed_text) {
     if (const base::Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text); !written) {
-      return Report::failed(name, fmt::format("{}: {}", name, written.error()));
+      // The lint ran; only the fixes are not on disk, so the findings are those of the text as it stands.
+      ParsedSource as_it_stands = ParsedSource::parse_in_place(*text);
+      Report report = report_of(name, lint_parsed(as_it_stands, lint));
+      report.error = fmt::format("{}: the fixes could not be written: {}", name, written.error());
+      report.unwritten = true;
+      return report;
     }
   }
   return report_of(std::move(name), std::move(linted));

@@ -77,11 +77,12 @@ void Report::print(bool json) {
 }
 
 ExitCode finish(bool json, std::span<Report> reports, Console& console) {
-  std::size_t violations = 0, fixed = 0, failed = 0;
+  std::size_t violations = 0, fixed = 0, failed = 0, unwritten = 0;
   for (const Report& report : reports) {
     violations += report.violations.size();
     fixed += report.fixed;
-    failed += report.error.has_value();
+    failed += report.error.has_value() && !report.unwritten;
+    unwritten += report.unwritten;
   }
 
   print_findings(json, reports, console);
@@ -92,9 +93,10 @@ ExitCode finish(bool json, std::span<Report> reports, Console& console) {
   if (violations > 0) parts.push_back("found " + counted(violations, "violation"));
   if (fixed > 0) parts.push_back("fixed " + counted(fixed, "violation"));
   if (failed > 0) parts.push_back(counted(failed, "file") + " could not be checked");
+  if (unwritten > 0) parts.push_back(counted(unwritten, "file") + " could not be written");
   console.summary(parts);
 
-  if (failed > 0) return ExitCode::Error;
+  if (failed > 0 || unwritten > 0) return ExitCode::Error;
   return violations > 0 ? ExitCode::Findings : ExitCode::Clean;
 }
 

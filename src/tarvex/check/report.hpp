@@ -23,6 +23,7 @@ struct Report {
   vlog_linter::WaiverUse waivers_used;
   std::optional<std::string> error;  // why the file could not be checked completely
   std::size_t fixed = 0;
+  bool unwritten = false;  // checked, but its fixes could not be written
   // The findings as the run prints them, once `print` made them: text lines, or JSON objects joined by commas.
   std::string printed;
 

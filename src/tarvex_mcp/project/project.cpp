@@ -369,19 +369,36 @@ Refresh Project::refresh(bool walk) {
 namespace {
 
 // Where a path that does not exist would be: the canonical path of the nearest directory above it that exists, and
-// the rest of the path, which no link can bend, below that.
+// the rest of the path, which no link can bend, below that. A path exists only where each path above it does, so
+// that directory is found by halving: a path of many components is not handed to the system once per component.
 std::optional<base::Path> would_be_at(const base::Path& path) {
-  std::vector<std::string> rest;
-  for (std::optional<base::Path> at = path; at && !at->empty(); at = at->parent()) {
-    if (std::optional<base::Path> found = os::canonical(*at)) {
-      for (auto name = rest.rbegin(); name != rest.rend(); ++name) found = found->join(base::Path(*name));
-      return found->normalize();
-    }
-    const std::vector<base::PathComponent> components = at->components();
-    if (components.empty() || components.back().kind < base::PathComponent::Kind::Current) return std::nullopt;
-    rest.emplace_back(components.back().text);
+  const std::vector<base::PathComponent> components = path.components();
+  const std::string_view bytes = path.bytes();
+  const auto leading = [&](std::size_t count) {
+    return base::Path(std::string_view(bytes.data(), components[count - 1].text.end()), path.flavor());
+  };
+  // Above a root or prefix there is nothing to look at.
+  std::size_t low = 1;
+  for (std::size_t at = 0; at < components.size(); ++at) {
+    if (components[at].kind < base::PathComponent::Kind::Current) low = at + 1;
   }
-  return std::nullopt;
+  if (components.empty() || low > components.size()) return std::nullopt;
+  std::optional<base::Path> found = os::canonical(leading(low));
+  if (!found) return std::nullopt;
+  // `found` is the canonical path of the first `low` components; none beyond `high` exist.
+  std::size_t high = components.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low + 1) / 2;
+    if (std::optional<base::Path> deeper = os::canonical(leading(middle))) {
+      low = middle;
+      found = std::move(deeper);
+    } else {
+      high = middle - 1;
+    }
+  }
+  if (low == components.size()) return found->normalize();
+  const std::size_t rest = components[low].text.data() - bytes.data();
+  return found->join(base::Path(bytes.substr(rest), path.flavor())).normalize();
 }
 
 }  // namespace
@@ -389,13 +406,24 @@ std::optional<base::Path> would_be_at(const base::Path& path) {
 base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> roots, std::string_view text) {
   std::optional<base::Path> found;
   std::vector<base::Path> candidates;
+  // A name that is no printable text comes back in the form it was shown in.
+  const std::optional<std::string> decoded = from_file_uri(text);
+  const std::string_view named = decoded ? std::string_view(*decoded) : text;
   // A name holding NUL names nothing the system could open.
-  if (text.find('\0') == std::string_view::npos && !text.empty()) {
-    const base::Path given(text);
+  if (named.find('\0') == std::string_view::npos && !named.empty()) {
+    const base::Path given(named);
     if (given.is_absolute()) {
       candidates.push_back(given);
     } else {
       for (const base::Path& root : roots) candidates.push_back(root.join(given));
+    }
+    // The system would refuse the longer ones before it looked at the disk.
+    const std::size_t erased =
+        std::erase_if(candidates, [](const base::Path& candidate) { return !base::fits_system(candidate.bytes()); });
+    if (erased > 0 && candidates.empty()) {
+      const base::PathLimit limit = base::system_path_limit();
+      return base::fail(fmt::format("`{}` is too long for a path; the system takes fewer than {} {}.",
+                                    base::echoed(text), limit.size, limit.unit));
     }
   }
   for (const base::Path& candidate : candidates) {

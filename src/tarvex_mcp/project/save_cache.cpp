@@ -5,9 +5,9 @@
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
-#include "base/utf8.hpp"
 #include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/project.hpp"
+#include "tarvex_project/cache_dir.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "vlog_semantic/workspace/record.hpp"
@@ -16,33 +16,6 @@ namespace tarvex_mcp::project {
 namespace {
 
 namespace os = base::os;
-
-constexpr std::int64_t StaleNs = std::int64_t{600} * 1'000'000'000;
-
-// `index-cache-mcp.` or `index-image-mcp.`, digits and `.tmp`
-bool is_own_temporary(std::string_view name) {
-  for (const std::string_view file : {cache::OwnFileName, cache::OwnImageName}) {
-    if (!name.starts_with(file) || !name.substr(file.size()).starts_with('.') || !name.ends_with(".tmp")) continue;
-    if (name.size() < file.size() + 1 + 4) continue;
-    const std::string_view digits = name.substr(file.size() + 1, name.size() - file.size() - 1 - 4);
-    if (!digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return true;
-  }
-  return false;
-}
-
-void remove_stale_temporaries(const base::Path& directory) {
-  const std::int64_t now = files::Now::take().wall * 100;
-  const base::Result<os::Listing> listing = os::list_directory(directory);
-  if (!listing) return;
-  for (const std::string& name : listing->names) {
-    if (!base::is_valid_utf8(name) || !is_own_temporary(name)) continue;
-    const base::Path entry = directory.join(base::Path(name));
-    const base::Result<os::Metadata> metadata = os::link_metadata(entry);
-    if (metadata && metadata->kind == os::FileKind::File && metadata->modified_ns < now - StaleNs) {
-      static_cast<void>(os::remove_file(entry));
-    }
-  }
-}
 
 // Created only where nothing is, so that a planted link leads nowhere: a dangling one is not followed either.
 base::Result<void> write_new(const base::Path& path, std::string_view bytes, std::uint32_t permissions) {
@@ -107,7 +80,8 @@ std::optional<base::Result<SavedCache>> Project::save_cache() const {
   }
   const base::Path ignore = directory.join(base::Path(".gitignore"));
   if (!os::link_metadata(ignore)) static_cast<void>(write_new(ignore, "*\n", 0644));
-  remove_stale_temporaries(directory);
+  const std::string_view own[] = {cache::OwnFileName, cache::OwnImageName};
+  tarvex_project::remove_stale_temporaries(directory, own);
 
   TRY(replace_file(directory, cache::OwnFileName, text));
   // A record that is dead, or a file without one, leaves the index something no start from these records builds.

@@ -16,6 +16,12 @@
 namespace tarvex_mcp::rpc {
 namespace {
 
+// Said at once, not with the answer: the wait may be long enough for the user to wonder.
+void say_waiting(const base::Path& directory) {
+  base::os::write_stderr(
+      fmt::format("tarvex-mcp: waiting for another program's write in {} to end\n", directory.display()));
+}
+
 constexpr std::string_view Latest = "2025-11-25";
 constexpr std::string_view Previous = "2025-06-18";
 
@@ -162,6 +168,15 @@ project::Project& Server::project(bool walk) {
     project_ = project::Project::load(options_, log_);
     return *project_;
   }
+  // A write by another program that ended or runs in a root, or above one, is finished or waited for before the
+  // files are looked at again: one look for a lock file in each of those directories.
+  if (!options_.read_only) {
+    tarvex_core::journal::Recovery recovery(project_->roots, tarvex_core::Patience, say_waiting);
+    for (const base::Path& root : project_->roots) recovery.above(root);
+    for (const std::string& sentence : recovery.take_said()) log_ += fmt::format("tarvex-mcp: {}\n", sentence);
+    // What it finished may have made files or taken them away.
+    walk = walk || recovery.writes_met() != 0;
+  }
   const project::Refresh refresh = project_->refresh(walk);
   if (options_.verbose) log_ += fmt::format("tarvex-mcp: refresh {}\n", refresh.debug());
   return *project_;
@@ -182,7 +197,7 @@ base::Result<void> serve(Options options) {
   // An edit that an earlier run could not finish is finished or undone before anything reads the files.
   if (!options.read_only) {
     std::string log;
-    for (const std::string& sentence : tarvex_core::journal::recover(options.roots)) {
+    for (const std::string& sentence : tarvex_core::journal::recover(options.roots, say_waiting)) {
       log += fmt::format("tarvex-mcp: {}\n", sentence);
     }
     if (!log.empty()) base::os::write_stderr(log);

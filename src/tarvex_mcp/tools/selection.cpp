@@ -63,11 +63,9 @@ base::Result<std::string> rooted_pattern(const project::Project& project, std::s
     }
     const std::optional<base::Path> below = canonical ? canonical->strip_prefix(root) : std::nullopt;
     if (!below) continue;
-    base::Path rest = *below;
-    for (std::size_t i = wildcard; i < components.size(); ++i) {
-      rest = rest.join(base::Path(std::string(components[i].text)));
-    }
-    return glob::normalize_relative_glob(text, rest);
+    if (wildcard == components.size()) return glob::normalize_relative_glob(text, *below);
+    const std::string_view rest = text.substr(components[wildcard].text.data() - pattern.bytes().data());
+    return glob::normalize_relative_glob(text, below->join(base::Path(rest)));
   }
   return base::fail(
       fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", base::echoed(text)));

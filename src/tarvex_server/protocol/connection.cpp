@@ -1,6 +1,7 @@
 #include "tarvex_server/protocol/connection.hpp"
 
 #include <mutex>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -22,16 +23,16 @@ using base::Result;
 // Messages are nested at most as deep as the JSON reader allows.
 constexpr std::size_t IoStackSize = std::size_t{4} << 20;
 
-// One message, or why the input cannot go on. None for what is dropped unanswered.
-Result<std::optional<Message>, std::string> read_message(const std::string& body) {
-  const auto value = json::parse(body);
-  if (!value) return fail(fmt::format("invalid JSON in a message: {}", value.error().describe()));
-  return decode_message(*value);
+// Whether the message is an `initialize` after the first, which the reader turns into its rejection.
+bool repeats_initialize(const Message& message, bool& initialize_seen) {
+  if (!is_request(message, "initialize")) return false;
+  return std::exchange(initialize_seen, true);
 }
 
 void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared& shared) {
   FrameReader frames(input);
   std::optional<std::string> error;
+  bool initialize_seen = false;
   while (true) {
     const auto body = frames.next();
     if (!body) {
@@ -39,14 +40,13 @@ void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared
       break;
     }
     if (!*body) break;
-    auto message = read_message(**body);
-    if (!message) {
-      error = message.error();
-      break;
+    std::optional<Message> message = read_message(**body);
+    if (!message) continue;
+    if (repeats_initialize(*message, initialize_seen)) {
+      message = repeated_initialize(std::get<Request>(std::move(*message)).id);
     }
-    if (!*message) continue;
-    const bool exit = is_notification(**message, "exit");
-    if (!sender.send(std::move(**message))) break;
+    const bool exit = is_notification(*message, "exit");
+    if (!sender.send(std::move(*message))) break;
     if (exit) break;
   }
   std::lock_guard lock(shared.mutex);

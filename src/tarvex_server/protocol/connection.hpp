@@ -3,10 +3,11 @@
 // large one never delays an answer.
 //
 // The channels hold nothing of their own: the reader waits until its message is taken, and a send to the writer
-// returns once the writer has it. The reader stops after `exit`, at the end of the input between frames, and at
-// anything it cannot read (a bad header, a frame cut short, invalid JSON, a value that is no message); what it
-// read before is still delivered, and the error waits for `IoThreads::join`. After a failed write every later
-// send fails.
+// returns once the writer has it. A frame whose body is no message (invalid JSON, a value that is no message, an
+// `initialize` after the first) is delivered as its rejection, and the reader goes on with the next frame. It stops
+// after `exit`, at the end of the input between frames, and where the next frame cannot be found (a bad header, a
+// frame cut short); what it read before is still delivered, and the error waits for `IoThreads::join`. After a
+// failed write every later send fails.
 #pragma once
 
 #include <memory>

@@ -45,6 +45,14 @@ Result<ResponseError, std::string> decode_error(const Json& error) {
   return ResponseError{number, message->get<std::string>()};
 }
 
+// The JSON-RPC codes of a message that cannot be served, whatever its method.
+constexpr std::int32_t ParseError = -32700;
+constexpr std::int32_t InvalidRequest = -32600;
+
+Rejected invalid(std::optional<RequestId> id, std::string message) {
+  return Rejected{.id = std::move(id), .error = {InvalidRequest, std::move(message)}};
+}
+
 Result<Response, std::string> decode_response(const Json& value, const Json& id) {
   RequestId decoded = TRY(decode_id(id));
   const Json* error = member(value, "error");
@@ -74,24 +82,43 @@ bool is_notification(const Message& message, std::string_view method) {
   return notification && notification->method == method;
 }
 
-Result<std::optional<Message>, std::string> decode_message(const Json& value) {
-  if (!value.is_object())
-    return fail(fmt::format("a message must be an object, not {}", base::echoed(json::write(value))));
+std::optional<Message> decode_message(const Json& value) {
+  if (!value.is_object()) return invalid(std::nullopt, "a message must be a JSON object");
   const Json* method = member(value, "method");
   const Json* id = member(value, "id");
-  if (method) {
-    if (!method->is_string()) return fail(std::string("a message's method must be a string"));
+  if (method && method->is_string()) {
     if (!id) return Message(Notification{method->get<std::string>(), params_of(value)});
-    return Message(Request{TRY(decode_id(*id)), method->get<std::string>(), params_of(value)});
+    Result<RequestId, std::string> decoded = decode_id(*id);
+    if (!decoded) return invalid(std::nullopt, "`id` must be a string or an integer");
+    return Message(Request{std::move(*decoded), method->get<std::string>(), params_of(value)});
   }
-  if (id && (member(value, "result") || member(value, "error"))) {
+  if (!method && (member(value, "result") || member(value, "error"))) {
+    if (!id) return Message(UnreadableAnswer{"an answer needs an id"});
     if (id->is_null()) return std::nullopt;
     Result<Response, std::string> response = decode_response(value, *id);
     if (!response) return Message(UnreadableAnswer{std::move(response).error()});
     return Message(std::move(*response));
   }
-  return fail(std::string("a message needs a method, or an id with a result or an error"));
+  std::optional<RequestId> readable;
+  if (id) {
+    if (Result<RequestId, std::string> decoded = decode_id(*id)) readable = std::move(*decoded);
+  }
+  Rejected rejected = invalid(std::move(readable), "a message needs a string `method`");
+  // With a method and no id it was meant as a notification, which is never answered.
+  rejected.notification = method && !id;
+  return Message(std::move(rejected));
 }
+
+std::optional<Message> read_message(std::string_view body) {
+  const auto value = json::parse(body);
+  if (!value) {
+    return Message(
+        Rejected{.id = std::nullopt, .error = {ParseError, fmt::format("parse error: {}", value.error().describe())}});
+  }
+  return decode_message(*value);
+}
+
+Rejected repeated_initialize(RequestId id) { return invalid(std::move(id), "`initialize` may only be sent once"); }
 
 namespace {
 
@@ -106,13 +133,18 @@ Json envelope(const Message& message) {
                  [&](const Notification& notification) { value["method"] = notification.method; },
                  [&](const Response& response) { value["id"] = id_to_json(response.id); },
                  [](const UnreadableAnswer&) { throw std::logic_error("an unreadable answer is never written"); },
+                 [&](const Rejected& rejected) {
+                   if (rejected.notification) throw std::logic_error("a rejected notification is never answered");
+                   value["id"] = rejected.id ? id_to_json(*rejected.id) : Json();
+                 },
              },
              message);
   return value;
 }
 
 // The member that carries a message's content: the parameters of a request or notification, left out when null,
-// or the result of a response, which may itself be null. An error response has none; its error is written instead.
+// or the result of a response, which may itself be null. An error response and a rejection have none; their error
+// is written instead.
 struct Content {
   std::string_view key;
   const Json* value = nullptr;
@@ -129,8 +161,16 @@ Content content_of(const Message& message) {
           },
           [](const Response& response) { return Content{"result", response.outcome ? &*response.outcome : nullptr}; },
           [](const UnreadableAnswer&) -> Content { throw std::logic_error("an unreadable answer is never written"); },
+          [](const Rejected&) { return Content{"error"}; },
       },
       message);
+}
+
+const ResponseError* error_of(const Message& message) {
+  if (const auto* response = std::get_if<Response>(&message); response && !response->outcome)
+    return &response->outcome.error();
+  if (const auto* rejected = std::get_if<Rejected>(&message)) return &rejected->error;
+  return nullptr;
 }
 
 }  // namespace
@@ -158,9 +198,8 @@ Json encode_message(const Message& message) {
   Json value = envelope(message);
   if (const Content content = content_of(message); content.value) {
     value[std::string(content.key)] = *content.value;
-  } else if (const auto* response = std::get_if<Response>(&message); response && !response->outcome) {
-    value["error"] =
-        Json::object({{"code", response->outcome.error().code}, {"message", response->outcome.error().message}});
+  } else if (const ResponseError* error = error_of(message)) {
+    value["error"] = Json::object({{"code", error->code}, {"message", error->message}});
   }
   return value;
 }

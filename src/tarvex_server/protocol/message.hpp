@@ -64,15 +64,33 @@ struct UnreadableAnswer {
   bool operator==(const UnreadableAnswer&) const = default;
 };
 
-using Message = std::variant<Request, Response, Notification, UnreadableAnswer>;
+// A message from the editor that breaks the protocol's rules: a body that is no JSON, a value that is no message
+// object, an id of no kind the protocol allows, a method that is no string, an `initialize` after the first. It
+// cannot be served, but the stream goes on behind it. The server answers it with `error`, under its id or, when none
+// could be read, under a null id; written, it is that error response. One without an id whose `method` is no string
+// is a notification, which is never answered: the server only logs it.
+struct Rejected {
+  std::optional<RequestId> id;
+  ResponseError error;
+  bool notification = false;
+
+  bool operator==(const Rejected&) const = default;
+};
+
+using Message = std::variant<Request, Response, Notification, UnreadableAnswer, Rejected>;
 
 bool is_request(const Message& message, std::string_view method);
 bool is_notification(const Message& message, std::string_view method);
 
 // A message read from the wire. None for a response whose id is null, which answers nothing that could be
-// matched; an unreadable answer for a response whose id or error cannot be read; an error for a value that is no
-// message.
-base::Result<std::optional<Message>, std::string> decode_message(const Json& value);
+// matched; an unreadable answer for a response whose id or error cannot be read; a rejected message for a value
+// that is no message.
+std::optional<Message> decode_message(const Json& value);
+// The same for the body of a frame: a body that is no JSON is rejected too.
+std::optional<Message> read_message(std::string_view body);
+
+// The rejection of an `initialize` after the first, which the protocol allows only once.
+Rejected repeated_initialize(RequestId id);
 
 // A message's params or result as a tree to read, the same value the editor reads: what was written ahead as its
 // text (`encode_written`), whole or in part, is read back from it. For readers of the messages sent, such as tests;
@@ -80,7 +98,7 @@ base::Result<std::optional<Message>, std::string> decode_message(const Json& val
 Json readable(const Json& value);
 
 // Always with "jsonrpc":"2.0"; null params are left out, and a success always has a result. An unreadable answer
-// only comes from the editor and is never written.
+// only comes from the editor and is never written, nor is a rejected notification.
 Json encode_message(const Message& message);
 // The text of `encode_message`, written without copying the params or the result: those can be a big document's
 // worth of answer.

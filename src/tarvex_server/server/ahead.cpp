@@ -36,7 +36,9 @@ bool is_buffer_request(const Message& message) {
 }
 
 bool Server::can_reach(const Message& message, std::string_view uri) const {
-  if (as_request(message) || std::holds_alternative<UnreadableAnswer>(message)) return false;
+  if (as_request(message) || std::holds_alternative<UnreadableAnswer>(message) ||
+      std::holds_alternative<Rejected>(message))
+    return false;
   if (const Response* answer = as_response(message)) {
     const auto found = pending.find(id_key(answer->id));
     return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);

@@ -75,13 +75,19 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
         return true;
       return schedule.scanning && changes_state(*request);
     }
-    if (is_cancellation(message)) return !aside.empty() || !held.empty();
+    // Neither waits for anything itself, but neither overtakes what was set aside before it.
+    if (is_cancellation(message) || std::holds_alternative<Rejected>(message)) return !aside.empty() || !held.empty();
     return owes_a_state_change(message) && waits_for_state();
   };
 
   for (std::size_t at = 0; at < batch.size(); ++at) {
     outer_state_changes = saved;
     Message& message = batch[at];
+    // An `exit` that no `shutdown` announced ends the server at once, and with a failure, whatever still waits.
+    if (is_notification(message, protocol::method::Exit)) {
+      schedule.exited_unannounced = true;
+      return true;
+    }
     if (must_wait(message)) {
       if (TRY(answered_ahead(message, {}, cancelled))) continue;
       TRY(cancel_deferred(message));
@@ -151,6 +157,8 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
       TRY(handle_notification_in_batch(batch, at, cancelled));
     } else if (const Response* answer = as_response(message)) {
       response(*answer);
+    } else if (const Rejected* rejected = std::get_if<Rejected>(&message)) {
+      if (!reject(sink, *rejected)) return base::fail(std::string("the client has gone"));
     } else {
       drop_unreadable(std::get<UnreadableAnswer>(message));
     }
@@ -201,6 +209,11 @@ BatchOutcome Server::wait_for_exit() {
     if (as_response(next) || is_cancellation(next)) continue;
     if (const auto* unreadable = std::get_if<UnreadableAnswer>(&next)) {
       drop_unreadable(*unreadable);
+      continue;
+    }
+    // Nor does a message that cannot be read end the wait: it is answered as at any other time.
+    if (const auto* rejected = std::get_if<Rejected>(&next)) {
+      reject(sink, *rejected);
       continue;
     }
     return base::fail("unexpected message during shutdown: " + debug_text(next));

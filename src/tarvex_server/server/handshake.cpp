@@ -5,6 +5,7 @@
 
 #include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/capabilities.hpp"
+#include "tarvex_server/server/sink.hpp"
 #include "tarvex_server/server/uri.hpp"
 
 namespace tarvex_server::server {
@@ -96,7 +97,10 @@ base::Result<Handover> handshake(protocol::Connection& connection, bool verbose)
   while (!initialize) {
     std::optional<Message> message = connection.receiver.recv();
     if (!message) return base::fail(std::string("disconnected channel"));
-    if (Request* request = std::get_if<Request>(&*message)) {
+    if (const Rejected* rejected = std::get_if<Rejected>(&*message)) {
+      // Its own error says more than that the server waits for `initialize`; a notification is dropped as any is.
+      if (!rejected->notification) (void)connection.sender.send(*rejected);
+    } else if (Request* request = std::get_if<Request>(&*message)) {
       if (request->method == protocol::method::Initialize) {
         initialize = std::move(*request);
       } else {
@@ -112,7 +116,13 @@ base::Result<Handover> handshake(protocol::Connection& connection, bool verbose)
   handover.verbose = verbose;
   (void)connection.sender.send(
       Response::success(initialize->id, initialize_result(declares_ranges_support(initialize->params))));
+  Sink sink(connection.sender);
   std::optional<Message> next = connection.receiver.recv();
+  // What cannot be read says nothing of where the editor stands: it is answered, and the wait goes on.
+  while (next && std::holds_alternative<Rejected>(*next)) {
+    reject(sink, std::get<Rejected>(*next));
+    next = connection.receiver.recv();
+  }
   if (!next) return base::fail(std::string("disconnected channel"));
   if (!is_notification(*next, protocol::method::Initialized)) {
     return base::fail("expected initialized notification, got: " + debug_text(*next));

@@ -27,6 +27,11 @@ std::string debug_text(const Message& message) {
                           return fmt::format("Notification {{ method: {:?}, params: {} }}", notification.method,
                                              compact(notification.params));
                         },
+                        [](const Rejected& rejected) {
+                          return fmt::format("Rejected {{ id: {}, error: {} {:?} }}",
+                                             rejected.id ? protocol::id_text(*rejected.id) : "null",
+                                             rejected.error.code, rejected.error.message);
+                        },
                     },
                     message);
 }

@@ -15,6 +15,7 @@ using json::Json;
 using protocol::Clock;
 using protocol::Message;
 using protocol::Notification;
+using protocol::Rejected;
 using protocol::Request;
 using protocol::RequestId;
 using protocol::Response;

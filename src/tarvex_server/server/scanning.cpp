@@ -16,6 +16,12 @@
 namespace tarvex_server::server {
 namespace {
 
+tarvex_core::journal::Recovery::Waiting waiting_for_a_writer(Sink& sink) {
+  return [&sink](const base::Path& directory) {
+    sink.log(2, fmt::format("tarvex: waiting for another program's write in {} to end", directory.display()));
+  };
+}
+
 // A scan this small is done in one go; a larger one serves the editor between its steps.
 constexpr std::size_t InterleaveAbove = 64;
 // Files indexed before a partial publication is worth its merge.
@@ -57,7 +63,7 @@ std::vector<std::string> Server::scan_once() {
   // A write of several files that ended with its process is finished or undone before the scan reads any of them.
   std::vector<base::Path> roots = workspace.roots;
   std::ranges::copy(workspace.scope_dirs(), std::back_inserter(roots));
-  const std::vector<std::string> recovered = tarvex_core::journal::recover(roots);
+  const std::vector<std::string> recovered = tarvex_core::journal::recover(roots, waiting_for_a_writer(sink));
   for (const std::string& done : recovered) sink.log(2, "tarvex: " + done);
   // The files a recovery put in place or took away were not there for a walk begun before it.
   if (!recovered.empty()) workspace.forget_walk_ahead();
@@ -79,6 +85,7 @@ std::vector<std::string> Server::scan_once() {
     const bool listed = !scan.walking && !scan.pending;
     const bool more =
         listed ? state::scan_step(workspace, scan, seeing) : state::scan_step(workspace, scan, seeing_quietly);
+    if (!scan.writes_met.empty()) recover_writes_met(scan);
     decide();
     if (!more) break;
     if (interleaved && !*interleaved) continue;
@@ -100,15 +107,26 @@ std::vector<std::string> Server::scan_once() {
   say_cache_notes();
   end_indexing(token, skipped, cached);
   // What the scan still holds is freed once the client has been sent the end.
-  {
-    const state::Scan finished = std::move(scan);
-  }
+  { const state::Scan finished = std::move(scan); }
   if (verbose) {
     sink.timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
                             skipped, cached, milliseconds_since(start)));
   }
   say_scan_trace(since_start);
   return problems;
+}
+
+// A folder below the roots may hold the journal of a writer whose root it was: the walk met it, and it is finished,
+// undone or waited for before any file of the walk is read.
+void Server::recover_writes_met(state::Scan& scan) {
+  tarvex_core::journal::Recovery recovery(workspace.roots, tarvex_core::Patience, waiting_for_a_writer(sink));
+  for (const tarvex_core::ResumableWalk::WriteMet& met : std::exchange(scan.writes_met, {})) {
+    recovery.listed(met.directory, met.names);
+  }
+  const std::vector<std::string> said = recovery.take_said();
+  for (const std::string& done : said) sink.log(2, "tarvex: " + done);
+  // A write that created or removed files changed what the walk listed.
+  if (!said.empty()) schedule.rescan_wanted = true;
 }
 
 void Server::say_scan_trace(double since_start) {
@@ -220,9 +238,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
   say_cache_notes();
   end_indexing(token, skipped, cached);
-  {
-    const state::Scan finished = std::move(scan);
-  }
+  { const state::Scan finished = std::move(scan); }
   if (verbose) {
     sink.timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
                             skipped, cached, milliseconds_since(start)));

@@ -112,6 +112,7 @@ struct Schedule {
   bool rescan_wanted = false;
   bool rescanning = false;
   bool stopping = false;
+  bool exited_unannounced = false;                  // `exit` came without `shutdown`, which the exit status tells
   bool opening = false;                             // a didOpen is being handled
   bool widening = false;                            // the folders a didOpen added are being indexed
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
@@ -203,6 +204,7 @@ class Server {
   void refresh_code_lenses();
   // Widens the folder scope as opening a document at each file would, and indexes what that adds.
   void reindex_around(std::span<const base::Path> files);
+  void recover_writes_met(state::Scan& scan);
 
   // Whether the index may still change under an answer given now.
   bool unsettled() const { return holds() || !held.empty(); }

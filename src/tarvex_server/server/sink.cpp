@@ -54,4 +54,10 @@ void Sink::report_scope(const std::vector<std::string>& problems) {
   }
 }
 
+bool reject(Sink& sink, const Rejected& rejected) {
+  if (!rejected.notification) return sink.send(rejected);
+  sink.log(2, "tarvex: dropped a notification that cannot be read: " + rejected.error.message);
+  return true;
+}
+
 }  // namespace tarvex_server::server

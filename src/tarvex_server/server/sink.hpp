@@ -38,4 +38,8 @@ class Sink {
   Sender to_client_;
 };
 
+// Answers a message that breaks the protocol's rules with its error; one meant as a notification, which nothing
+// answers, is logged instead. False when the writer is gone.
+bool reject(Sink& sink, const Rejected& rejected);
+
 }  // namespace tarvex_server::server

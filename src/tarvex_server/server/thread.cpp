@@ -177,6 +177,10 @@ base::Result<void> serve_connection(Connection connection, Handover handover) {
     Server server(std::move(connection), std::move(queue), std::move(handover));
     start_up(server);
     if (!server.schedule.stopping) result = main_loop(server);
+    // A server told to exit before it was shut down ends with status 1, as the protocol asks.
+    if (result && server.schedule.exited_unannounced) {
+      result = base::fail(std::string("exit notification without a shutdown request"));
+    }
   }
   return result;
 }

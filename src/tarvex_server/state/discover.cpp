@@ -1,6 +1,7 @@
 #include "tarvex_server/state/discover.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "base/os/files.hpp"
@@ -90,7 +91,10 @@ bool Walking::step(std::size_t budget) {
     }
     const std::size_t done = current_->step(left, tracker_, on_file, on_warning);
     left -= std::min(done, left);
-    if (current_->done()) current_.reset();
+    if (current_->done()) {
+      std::ranges::copy(current_->writes_met(), std::back_inserter(writes_met_));
+      current_.reset();
+    }
   }
   return !current_ && next_ == pending_.size();
 }
@@ -113,7 +117,8 @@ Walking::Outcome Walking::finish() && {
   return {.found = discover::dedup_by_identity(std::move(found_)),
           .problems = std::move(problems_),
           .tracker = std::move(tracker_),
-          .max_size = max_size_};
+          .max_size = max_size_,
+          .writes_met = std::move(writes_met_)};
 }
 
 }  // namespace tarvex_server::state

@@ -58,6 +58,8 @@ class Walking {
     std::vector<std::string> problems;
     tarvex_core::DirectoryTracker tracker;
     std::uint64_t max_size = 0;
+    // The directories whose listing held a journal or a writer's lock file, with those names.
+    std::vector<tarvex_core::ResumableWalk::WriteMet> writes_met;
   };
 
   Walking(std::vector<Directory> pending, tarvex_core::DirectoryTracker tracker, std::uint64_t max_size);
@@ -72,6 +74,7 @@ class Walking {
  private:
   std::vector<discover::Found> found_;
   std::vector<std::string> problems_;
+  std::vector<tarvex_core::ResumableWalk::WriteMet> writes_met_;
   std::optional<tarvex_core::ResumableWalk> current_;
   tarvex_core::DirectoryTracker tracker_;
   std::vector<Directory> pending_;  // the next is the first

@@ -127,7 +127,9 @@ struct Scan {
   std::vector<std::string> problems;
   std::optional<PendingDiscovery> pending;
   std::optional<Walking> walking;  // until the file set is settled
-  std::vector<FileFacts> facts;    // in the order of indexing
+  // Where the walk met another program's write, for the server to finish or wait for before the files are read.
+  std::vector<tarvex_core::ResumableWalk::WriteMet> writes_met;
+  std::vector<FileFacts> facts;  // in the order of indexing
   std::vector<std::uint32_t> facts_at;
   std::map<base::Path, std::vector<std::string>> words;
   // The cached records of indexed files whose digests are not decoded yet, by path: their entries in `facts` hold

@@ -84,6 +84,7 @@ void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watch
                                     outcome.max_size, std::ref(notes), false, &scan.trace);
   scan.trace.add(&ScanTrace::discovery, from);
   scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+  scan.writes_met = std::move(outcome.writes_met);
 }
 
 void walk_a_slice(Workspace& workspace, Scan& scan, Watcher watcher, ScanTrace::Clock::time_point slice_start) {

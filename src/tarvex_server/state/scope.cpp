@@ -210,6 +210,8 @@ void Workspace::open_store(ScanTrace* trace) {
     for (std::string& note : tarvex_project::unusable_cache_files(*directory, names)) {
       if (noted_caches_.insert(note).second) cache_notes_.push_back(std::move(note));
     }
+    // A server killed while it wrote the cache or its image left the temporary file, as large as the image.
+    tarvex_project::remove_stale_temporaries(*directory, names);
   }
   std::optional<tarvex_project::IndexCache::ReadAhead> ahead;
   if (store_ahead_.valid()) ahead = store_ahead_.take();

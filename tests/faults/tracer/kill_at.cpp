@@ -8,6 +8,8 @@
 //   KILL_AT=N          SIGKILL at the entry of moment N (1-based); none: run to the end
 //   KILL_AT_MATCH=TEXT only files whose path holds TEXT count; none: every file
 //   KILL_AT_TORN=1     when moment N is a write, half its bytes are written before the kill
+//   KILL_AT_RUN=CMD    instead of the kill, the shell runs CMD while the program waits at moment N, and then the
+//                      program goes on: another program's change that lands at that very moment
 //   KILL_AT_COUNT=FILE the number of moments seen is written there at the end
 // The exit code is the program's, or 128 + the signal that ended it; 125 when tracing is not allowed here.
 #include <cerrno>
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
   const long at = at_text ? std::strtol(at_text->c_str(), nullptr, 10) : 0;
   const std::string match = setting("KILL_AT_MATCH").value_or("");
   const bool torn = setting("KILL_AT_TORN") == "1";
+  const std::optional<std::string> run = setting("KILL_AT_RUN");
 
   const pid_t child = fork();
   if (child < 0) return 125;
@@ -159,7 +162,9 @@ int main(int argc, char** argv) {
         bool counts = false;
         for (const std::string& path : touched(tid, regs)) counts = counts || path.find(match) != std::string::npos;
         if (counts && ++seen == at) {
-          if (torn && (regs.orig_rax == SYS_write || regs.orig_rax == SYS_pwrite64) && regs.rdx > 1) {
+          if (run) {
+            if (std::system(run->c_str()) != 0) std::fprintf(stderr, "kill_at: `%s` failed\n", run->c_str());
+          } else if (torn && (regs.orig_rax == SYS_write || regs.orig_rax == SYS_pwrite64) && regs.rdx > 1) {
             regs.rdx /= 2;
             ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
             torn_in = tid;

@@ -22,7 +22,7 @@ struct Session {
   std::string written;
 };
 
-// Takes every message the reader delivers, answers each request, then ends the connection.
+// Takes every message the reader delivers, answers each request and each rejection, then ends the connection.
 Session serve(std::string input) {
   auto output = std::make_shared<Written>();
   auto started = start_connection(std::make_unique<ChunkedSource>(std::move(input), std::vector<std::size_t>{}),
@@ -35,6 +35,8 @@ Session serve(std::string input) {
     while (std::optional<Message> message = held.receiver.recv()) {
       if (const Request* request = std::get_if<Request>(&*message)) {
         EXPECT_TRUE(held.sender.send(Response::success(request->id, Json(request->method))));
+      } else if (const Rejected* rejected = std::get_if<Rejected>(&*message); rejected && !rejected->notification) {
+        EXPECT_TRUE(held.sender.send(*rejected));
       }
       session.received.push_back(*message);
       EXPECT_TRUE(held.disposal.send(std::move(*message)));
@@ -56,13 +58,13 @@ TEST(Connection, ServesUntilExitAndWritesEachAnswer) {
                                  frame(R"({"id":2,"jsonrpc":"2.0","result":"shutdown"})"));
 }
 
-// What arrived before a broken frame is still served; the error comes afterwards.
-TEST(Connection, StopsAtWhatItCannotRead) {
+// Where the next frame cannot be found, nothing after it can be read. What arrived before is still served; the
+// error comes afterwards.
+TEST(Connection, StopsWhereItCannotFindTheNextFrame) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"Content-Length: 30\r\n\r\n{\"jsonrpc\"", "the input ended inside a frame"},
       {"Content-Lenth: 2\r\n\r\n{}", "frame header without Content-Length"},
-      {frame("{\"method\":"), "invalid JSON in a message: EOF while parsing a value at line 1 column 11"},
-      {frame("[]"), "a message must be an object, not []"},
+      {"Content-Length: -2\r\n\r\n{}", "bad Content-Length `-2`"},
   };
   for (const auto& [broken, error] : cases) {
     const Session session = serve(request_frame(1, "initialize") + broken);
@@ -70,6 +72,26 @@ TEST(Connection, StopsAtWhatItCannotRead) {
     EXPECT_EQ(session.outcome.read_error, error);
     EXPECT_EQ(session.written, frame(R"({"id":1,"jsonrpc":"2.0","result":"initialize"})"));
   }
+}
+
+// A whole frame whose body is no message is handed on as its rejection, and the frames after it are read.
+TEST(Connection, RejectsAFrameThatIsNoMessageAndReadsOn) {
+  const Session session = serve(request_frame(1, "initialize") + frame("{\"method\":") + frame("[]") +
+                                request_frame(2, "initialize") + notification_frame("initialized"));
+  ASSERT_EQ(session.received.size(), 5);
+  EXPECT_TRUE(is_request(session.received[0], "initialize"));
+  EXPECT_TRUE(std::holds_alternative<Rejected>(session.received[1]));
+  EXPECT_TRUE(std::holds_alternative<Rejected>(session.received[2]));
+  EXPECT_EQ(session.received[3], Message(repeated_initialize(std::int64_t{2})));
+  EXPECT_TRUE(is_notification(session.received[4], "initialized"));
+  EXPECT_EQ(session.outcome.read_error, std::nullopt);
+  EXPECT_EQ(
+      session.written,
+      frame(R"({"id":1,"jsonrpc":"2.0","result":"initialize"})") +
+          frame(R"({"error":{"code":-32700,"message":"parse error: EOF while parsing a value at line 1 column 11"},)"
+                R"("id":null,"jsonrpc":"2.0"})") +
+          frame(R"({"error":{"code":-32600,"message":"a message must be a JSON object"},"id":null,"jsonrpc":"2.0"})") +
+          frame(R"({"error":{"code":-32600,"message":"`initialize` may only be sent once"},"id":2,"jsonrpc":"2.0"})"));
 }
 
 TEST(Connection, EndsCleanlyBetweenFramesAndDropsNullIdResponses) {

@@ -1,5 +1,6 @@
 #include "tarvex_server/protocol/message.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "tarvex_server/protocol/forward.hpp"
@@ -9,18 +10,24 @@ namespace {
 
 Json parsed(std::string_view text) { return *json::parse(text); }
 
+// What was read, written back: a rejected request as the answer that rejects it.
 std::string round_trip(std::string_view text) {
-  const auto message = decode_message(parsed(text));
-  if (!message) return "error: " + message.error();
-  if (!*message) return "dropped";
-  if (const auto* unreadable = std::get_if<UnreadableAnswer>(&**message)) return "unreadable: " + unreadable->reason;
-  const std::string encoded = json::write(encode_message(**message));
-  EXPECT_EQ(write_message(**message), encoded);
+  const std::optional<Message> message = read_message(text);
+  if (!message) return "dropped";
+  if (const auto* unreadable = std::get_if<UnreadableAnswer>(&*message)) return "unreadable: " + unreadable->reason;
+  if (const auto* rejected = std::get_if<Rejected>(&*message); rejected && rejected->notification)
+    return "unanswered: " + rejected->error.message;
+  const std::string encoded = json::write(encode_message(*message));
+  EXPECT_EQ(write_message(*message), encoded);
   return encoded;
 }
 
+std::string invalid(std::string_view id, std::string_view message) {
+  return fmt::format(R"({{"error":{{"code":-32600,"message":"{}"}},"id":{},"jsonrpc":"2.0"}})", message, id);
+}
+
 TEST(Message, DecodesAndEncodesEachKind) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
+  const std::pair<std::string_view, std::string> cases[] = {
       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"a":1}})",
        R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"a":1}})"},
       {R"({"jsonrpc":"2.0","id":"x","method":"shutdown"})", R"({"id":"x","jsonrpc":"2.0","method":"shutdown"})"},
@@ -32,11 +39,26 @@ TEST(Message, DecodesAndEncodesEachKind) {
        R"({"error":{"code":-32601,"message":"no"},"id":4,"jsonrpc":"2.0"})"},
       {R"({"jsonrpc":"2.0","id":4,"result":[],"error":null})", R"({"id":4,"jsonrpc":"2.0","result":[]})"},
       {R"({"jsonrpc":"2.0","id":null,"result":1})", "dropped"},
-      {R"([1])", "error"},
-      {R"({"jsonrpc":"2.0","id":1})", "error"},
-      {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", "error"},
-      {R"({"jsonrpc":"2.0","id":true,"method":"m"})", "error"},
-      {R"({"jsonrpc":"2.0","method":7})", "error"},
+      // What is no message is answered as the editor's mistake, under its id where one can be read.
+      {R"({"jsonrpc":"2.0","id":1,"method":)",
+       R"({"error":{"code":-32700,"message":"parse error: EOF while parsing a value at line 1 column 34"},)"
+       R"("id":null,"jsonrpc":"2.0"})"},
+      {R"([1])", invalid("null", "a message must be a JSON object")},
+      {R"([{"jsonrpc":"2.0","id":1,"method":"m"}])", invalid("null", "a message must be a JSON object")},
+      {R"("m")", invalid("null", "a message must be a JSON object")},
+      {R"({"jsonrpc":"2.0","id":1})", invalid("1", "a message needs a string `method`")},
+      {R"({"jsonrpc":"2.0","id":"a","method":7})", invalid(R"("a")", "a message needs a string `method`")},
+      {R"({"jsonrpc":"2.0","id":[1],"method":null})", invalid("null", "a message needs a string `method`")},
+      {R"({"jsonrpc":"2.0"})", invalid("null", "a message needs a string `method`")},
+      {R"({"jsonrpc":"2.0","method":7})", "unanswered: a message needs a string `method`"},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", invalid("null", "`id` must be a string or an integer")},
+      {R"({"jsonrpc":"2.0","id":true,"method":"m"})", invalid("null", "`id` must be a string or an integer")},
+      {R"({"jsonrpc":"2.0","id":null,"method":"m"})", invalid("null", "`id` must be a string or an integer")},
+      {R"({"jsonrpc":"2.0","id":{},"method":"m"})", invalid("null", "`id` must be a string or an integer")},
+      {R"({"jsonrpc":"2.0","id":1180591620717411303424,"method":"m"})",
+       invalid("null", "`id` must be a string or an integer")},
+      {R"({"jsonrpc":"2.0","id":9223372036854775808,"method":"m"})",
+       invalid("null", "`id` must be a string or an integer")},
       // Any code in 32 bits, whether the number is held as signed or unsigned.
       {R"({"id":"tarvex-1","error":{"code":0,"message":"m"}})",
        R"({"error":{"code":0,"message":"m"},"id":"tarvex-1","jsonrpc":"2.0"})"},
@@ -53,10 +75,11 @@ TEST(Message, DecodesAndEncodesEachKind) {
       {R"({"id":2,"error":{"code":1}})", "unreadable"},
       {R"({"id":2,"error":[]})", "unreadable"},
       {R"({"id":true,"result":1})", "unreadable"},
+      {R"({"result":1})", "unreadable"},
   };
   for (const auto& [text, written] : cases) {
     const std::string got = round_trip(text);
-    if (written == "error" || written == "unreadable") {
+    if (written == "unreadable") {
       EXPECT_TRUE(got.starts_with(std::string(written) + ": ")) << text << " gave " << got;
     } else {
       EXPECT_EQ(got, written) << text;
@@ -94,9 +117,9 @@ TEST(Message, BorrowsABigAnswerFromTheMessage) {
 TEST(Message, KeepsTheKindOfAnId) {
   const auto integer = decode_message(parsed(R"({"id":7,"method":"m"})"));
   const auto text = decode_message(parsed(R"({"id":"7","method":"m"})"));
-  EXPECT_EQ(std::get<Request>(**integer).id, RequestId(std::int64_t{7}));
-  EXPECT_EQ(std::get<Request>(**text).id, RequestId(std::string("7")));
-  EXPECT_EQ(id_text(std::get<Request>(**text).id), "\"7\"");
+  EXPECT_EQ(std::get<Request>(*integer).id, RequestId(std::int64_t{7}));
+  EXPECT_EQ(std::get<Request>(*text).id, RequestId(std::string("7")));
+  EXPECT_EQ(id_text(std::get<Request>(*text).id), "\"7\"");
 }
 
 Message cancel(std::string_view params) { return Notification{"$/cancelRequest", parsed(params)}; }

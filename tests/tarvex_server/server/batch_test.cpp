@@ -32,6 +32,9 @@ struct Fixture {
             response->outcome
                 ? Json{{"id", protocol::id_to_json(response->id)}, {"result", *response->outcome}}
                 : Json{{"id", protocol::id_to_json(response->id)}, {"code", response->outcome.error().code}});
+      } else if (const auto* rejected = std::get_if<Rejected>(&*message)) {
+        found.push_back(
+            Json{{"id", rejected->id ? protocol::id_to_json(*rejected->id) : Json()}, {"code", rejected->error.code}});
       }
     }
     return found;
@@ -72,6 +75,61 @@ TEST(Batch, ARequestCancelledInItsBatchIsNeverRun) {
   ASSERT_EQ(responses.size(), 2u);
   EXPECT_EQ(responses[0], (Json{{"id", "r"}, {"code", -32800}}));
   EXPECT_EQ(responses[1]["id"], 5);
+}
+
+// A message that cannot be read is answered at once, but never before what came ahead of it: while messages are
+// held, it waits in its place, and a request answered ahead from the buffer passes it.
+TEST(Batch, AMalformedMessageIsAnsweredInItsPlace) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  const Message parse_error = protocol::Rejected{.id = std::nullopt, .error = {-32700, "parse error"}};
+  ASSERT_TRUE(server.process_batch({parse_error}));
+  EXPECT_EQ(fixture.responses(), std::vector<Json>{(Json{{"id", nullptr}, {"code", -32700}})});
+
+  server.schedule.scanning = true;
+  const Json rename = {
+      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
+  const Json hover = {{"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}};
+  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename},
+                                    protocol::Rejected{.id = RequestId(5), .error = {-32600, "no method"}},
+                                    Request{RequestId(2), "textDocument/hover", hover}}));
+  ASSERT_TRUE(server.process_batch({parse_error}));
+  const Message note = protocol::Rejected{.error = {-32600, "no method"}, .notification = true};
+  ASSERT_TRUE(server.process_batch({note}));
+  EXPECT_EQ(server.held.size(), 4u);
+  const std::vector<Json> ahead = fixture.responses();
+  ASSERT_EQ(ahead.size(), 1u);
+  EXPECT_EQ(ahead[0]["id"], 2);
+
+  server.schedule.scanning = false;
+  ASSERT_TRUE(server.process_batch(std::exchange(server.held, {})));
+  std::vector<Message> sent;
+  for (auto message = fixture.out.second.try_recv(); message; message = fixture.out.second.try_recv())
+    sent.push_back(std::move(*message));
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(std::get<Response>(sent[0]).id, RequestId(1));
+  EXPECT_EQ(sent[1], Message(protocol::Rejected{.id = RequestId(5), .error = {-32600, "no method"}}));
+  EXPECT_EQ(sent[2], parse_error);
+  EXPECT_EQ(sent[3],
+            Message(Notification{
+                "window/logMessage",
+                Json{{"message", "tarvex: dropped a notification that cannot be read: no method"}, {"type", 2}}}));
+}
+
+// `exit` without `shutdown` stops the server at once, also with messages held, and marks it for status 1.
+TEST(Batch, AnExitWithoutShutdownStopsAtOnce) {
+  Fixture fixture;
+  Server& server = fixture.server;
+  server.schedule.scanning = true;
+  const Json rename = {
+      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
+  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}}));
+  const BatchOutcome outcome = server.process_batch({Notification{"exit", Json()}, fixture.change(2, "// later\n")});
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(*outcome);
+  EXPECT_TRUE(server.schedule.exited_unannounced);
+  EXPECT_TRUE(fixture.responses().empty());
+  EXPECT_TRUE(server.dirty.empty());
 }
 
 TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {

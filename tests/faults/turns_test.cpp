@@ -1,0 +1,179 @@
+// Writers of one root take turns, and another program's change that lands while a write runs is never lost: the
+// second writer, or the write that meets the change, refuses and leaves every file as it found it. Each change is
+// made by the tracer at a chosen moment of the writer, while the writer waits.
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "json/json.hpp"
+#include "tests/faults/faults.hpp"
+#include "tests/tarvex_mcp/pipes.hpp"
+
+namespace faults {
+namespace {
+
+using testing::HasSubstr;
+
+const std::string Initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
+
+std::string rename_script(const std::string& name, const std::string& new_name) {
+  const json::Json call = {{"jsonrpc", "2.0"},
+                           {"id", 2},
+                           {"method", "tools/call"},
+                           {"params", {{"name", "rename"}, {"arguments", {{"name", name}, {"new_name", new_name}}}}}};
+  return tarvex_mcp::pipes::lines({Initialize, json::write(call)});
+}
+
+// The text of the answer to the call, the second line, with "error: " before a refusal.
+std::string answer(const std::vector<std::string>& replies) {
+  if (replies.size() < 2) return "no answer";
+  const auto parsed = json::parse(replies[1]);
+  if (!parsed) return "not JSON: " + replies[1];
+  const json::Json& result = (*parsed)["result"];
+  const std::string& text = result["content"][0]["text"].get_ref<const std::string&>();
+  return result["isError"].get<bool>() ? "error: " + text : text;
+}
+
+std::string root_argument(const support::TempDir& dir) { return "--root '" + dir.absolute("") + "'"; }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Two agents on one root rename two modules that the same files instantiate. The second has read the files and is
+// about to write when the first writes all of its rename: it finds a file changed and refuses, so both renames
+// cannot be half kept.
+TEST(Turns, TheSecondOfTwoWritersRefusesWhatTheFirstChanged) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"alpha.sv", "module alpha;\nendmodule\n"},
+                        {"beta.sv", "module beta;\nendmodule\n"},
+                        {"f0.sv", "module f0;\n  alpha ua ();\n  beta ub ();\nendmodule\n"},
+                        {"f1.sv", "module f1;\n  alpha ua ();\n  beta ub ();\nendmodule\n"}});
+  dir.write(".first-in", rename_script("alpha", "alpha_new"));
+  const std::string first = quoted(TARVEX_MCP) + " " + root_argument(dir) + " <" + quoted(dir.absolute(".first-in")) +
+                            " >" + quoted(dir.absolute(".first-out")) + " 2>/dev/null";
+  tarvex_mcp::pipes::Outcome second;
+  {
+    // The first step of the second writer's write on the root's own files.
+    const Environment tracing = changed_at(1, dir.absolute(".tarvex-write."), first);
+    second = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("beta", "beta_new"));
+  }
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(answer(second.replies), "error: `f0.sv` changed on disk since it was read; nothing written.");
+  const std::string first_out = dir.read(".first-out");
+  EXPECT_THAT(answer({first_out.substr(0, first_out.find('\n')), first_out.substr(first_out.find('\n') + 1)}),
+              HasSubstr("renamed"));
+  EXPECT_EQ(dir.read("f0.sv"), "module f0;\n  alpha_new ua ();\n  beta ub ();\nendmodule\n");
+  EXPECT_EQ(dir.read("f1.sv"), "module f1;\n  alpha_new ua ();\n  beta ub ();\nendmodule\n");
+  EXPECT_EQ(dir.read("beta.sv"), "module beta;\nendmodule\n");
+}
+
+// An editor saves a file of the rename while the rename replaces the files before it: the write stops at that file,
+// puts back those it replaced, and the save is kept.
+TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string user = "module top{};\n  leaf u ();\nendmodule\n";
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                        {"rtl/top0.sv", fmt::format(fmt::runtime(user), 0)},
+                        {"rtl/top1.sv", fmt::format(fmt::runtime(user), 1)}});
+  const std::string saved = fmt::format(fmt::runtime(user), 1) + "// saved meanwhile\n";
+  long moments = 0;
+  {
+    // The moments of the first user's staged text; the last of them is its replacement.
+    const Environment tracing = counted("/rtl/.top0.sv.", dir.absolute(".count"));
+    support::TempDir trial({{".git/HEAD", ""},
+                            {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                            {"rtl/top0.sv", fmt::format(fmt::runtime(user), 0)},
+                            {"rtl/top1.sv", fmt::format(fmt::runtime(user), 1)}});
+    ASSERT_EQ(tarvex_mcp::pipes::run(trial, root_argument(trial), rename_script("leaf", "leaf2")).code, 0);
+    std::ifstream(dir.absolute(".count")) >> moments;
+  }
+  ASSERT_GE(moments, 2);
+  const std::string save = "printf '// saved meanwhile\\n' >>" + quoted(dir.absolute("rtl/top1.sv"));
+  tarvex_mcp::pipes::Outcome outcome;
+  {
+    const Environment tracing = changed_at(moments, "/rtl/.top0.sv.", save);
+    outcome = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("leaf", "leaf2"));
+  }
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  EXPECT_EQ(answer(outcome.replies),
+            "error: written 2 of 3: rtl/leaf.sv, rtl/top0.sv; failed on `rtl/top1.sv`: changed on disk since it was "
+            "read; put back every file written, so nothing was kept.");
+  EXPECT_EQ(dir.read("rtl/top1.sv"), saved);
+  EXPECT_EQ(dir.read("rtl/top0.sv"), fmt::format(fmt::runtime(user), 0));
+  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf;\nendmodule\n");
+}
+
+// A port renamed from `a` to `d`: the files that connect it come first, so a tree torn after the first replacement
+// connects a port the module does not have.
+const std::initializer_list<std::pair<std::string, std::string>> PortProject = {
+    {".git/HEAD", ""},
+    {"rtl/a_top.sv", "module a_top;\n  wire x;\n  child u (.a(x));\nendmodule\n"},
+    {"rtl/b_top.sv", "module b_top;\n  wire x;\n  child u (.a(x));\nendmodule\n"},
+    {"rtl/child.sv", "module child (input a);\nendmodule\n"},
+};
+
+// While a writer is held in the middle of its replacements, the command line that reads the files says that it
+// waits, and reads them once the write has ended: it finds the port renamed everywhere.
+TEST(Turns, AReaderWaitsForAWriterHeldInTheMiddleAndReadsTheWholeWrite) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string rename = rename_script("child.a", "d");
+  long moments = 0;
+  {
+    support::TempDir trial(PortProject);
+    const Environment tracing = counted("/rtl/.b_top.sv.", trial.absolute(".count"));
+    ASSERT_EQ(tarvex_mcp::pipes::run(trial, root_argument(trial), rename).code, 0);
+    std::ifstream(trial.absolute(".count")) >> moments;
+  }
+  ASSERT_GE(moments, 2);
+  support::TempDir dir(PortProject);
+  const std::string held = dir.absolute(".held");
+  ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+  dir.write(".mcp-in", rename);
+  // At the second replacement the tracer, with the writer in its hands, tells its id and stops itself.
+  const Environment tracing =
+      changed_at(moments, "/rtl/.b_top.sv.", "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
+  const std::string writer = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
+                             root_argument(dir) + " <" + quoted(dir.absolute(".mcp-in")) + " >" +
+                             quoted(dir.absolute(".mcp-out")) + " 2>" + quoted(dir.absolute(".mcp-err"));
+  const pid_t writing = fork();
+  if (writing == 0) {
+    execl("/bin/sh", "sh", "-c", writer.c_str(), nullptr);
+    _exit(127);
+  }
+  pid_t tracer = 0;
+  std::ifstream(held) >> tracer;
+  ASSERT_GT(tracer, 0);
+  EXPECT_EQ(dir.read("rtl/a_top.sv"), "module a_top;\n  wire x;\n  child u (.d(x));\nendmodule\n");
+
+  const std::string reader = "cd " + quoted(dir.absolute("")) + " && " + quoted(TARVEX_BIN_DIR "/tarvex") +
+                             " check --select unknown-port rtl 2>&1";
+  FILE* said = popen(reader.c_str(), "r");
+  ASSERT_NE(said, nullptr);
+  std::string lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, said)) {
+    lines += line;
+    if (lines.find("waiting for") != std::string::npos) break;
+  }
+  kill(tracer, SIGCONT);
+  while (std::fgets(line, sizeof line, said)) lines += line;
+  const int read_status = pclose(said);
+  int write_status = 0;
+  waitpid(writing, &write_status, 0);
+
+  const std::string root = dir.absolute("").substr(0, dir.absolute("").size() - 1);
+  EXPECT_EQ(lines, "warning: waiting for another program's write in " + root + " to end\n");
+  EXPECT_EQ(WEXITSTATUS(read_status), 0);
+  EXPECT_EQ(WEXITSTATUS(write_status), 0) << dir.read(".mcp-err");
+  EXPECT_EQ(dir.read("rtl/child.sv"), "module child (input d);\nendmodule\n");
+}
+
+}  // namespace
+}  // namespace faults
