@@ -73,6 +73,28 @@ TEST(Turns, TheSecondOfTwoWritersRefusesWhatTheFirstChanged) {
   EXPECT_EQ(dir.read("beta.sv"), "module beta;\nendmodule\n");
 }
 
+// The command line formats a file of an agent's rename in place after the agent has read it and before it writes:
+// the agent finds the file changed when its turn comes, and refuses, so the formatting is kept.
+TEST(Turns, AnAgentRefusesWhatTheCommandLineFormattedMeanwhile) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"alpha.sv", "module alpha;\nendmodule\n"},
+                        {"f0.sv", "module f0;\nalpha ua();\nendmodule\n"},
+                        {"f1.sv", "module f1;\n  alpha ua ();\nendmodule\n"}});
+  const std::string formatter = "cd " + quoted(dir.absolute("")) + " && " + quoted(TARVEX_BIN_DIR "/tarvex") +
+                                " --no-cache f0.sv >/dev/null 2>&1";
+  tarvex_mcp::pipes::Outcome agent;
+  {
+    const Environment tracing = changed_at(1, dir.absolute(".tarvex-write."), formatter);
+    agent = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("alpha", "alpha_new"));
+  }
+  ASSERT_EQ(agent.code, 0) << agent.err;
+  EXPECT_EQ(answer(agent.replies), "error: `f0.sv` changed on disk since it was read; nothing written.");
+  EXPECT_EQ(dir.read("f0.sv"), "module f0;\n  alpha ua ();\nendmodule\n");
+  EXPECT_EQ(dir.read("f1.sv"), "module f1;\n  alpha ua ();\nendmodule\n");
+  EXPECT_EQ(dir.read("alpha.sv"), "module alpha;\nendmodule\n");
+}
+
 // An editor saves a file of the rename while the rename replaces the files before it: the write stops at that file,
 // puts back those it replaced, and the save is kept.
 TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
