@@ -135,17 +135,20 @@ std::optional<vlog_linter::ModuleInterface> IndexMentions::module_interface(std:
   return answer;
 }
 
-bool IndexMentions::included_after_unknown_import() const {
+std::optional<std::string_view> IndexMentions::own_file_name() const {
   const base::Path* path = self_ ? index_.path_of(*self_) : nullptr;
-  const std::optional<std::string_view> name = path ? path->file_name() : std::nullopt;
+  return path ? path->file_name() : std::nullopt;
+}
+
+bool IndexMentions::included_after_unknown_import() const {
+  const std::optional<std::string_view> name = own_file_name();
   if (!name) return false;
   if (census_) return census_->included_after_unknown_import(*name);
   return open_to_unknown_imports(index_).contains(*name);
 }
 
 bool IndexMentions::included_in_class() const {
-  const base::Path* path = self_ ? index_.path_of(*self_) : nullptr;
-  const std::optional<std::string_view> name = path ? path->file_name() : std::nullopt;
+  const std::optional<std::string_view> name = own_file_name();
   if (!name) return false;
   if (census_) return census_->included_in_class(*name);
   return included_in_classes(index_).contains(*name);

@@ -88,6 +88,8 @@ class IndexMentions final : public vlog_linter::MentionOracle {
 
  private:
   bool self_holds(std::string_view name) const;
+  // The file name of the file linted, by which other files include it.
+  std::optional<std::string_view> own_file_name() const;
 
   const WorkspaceIndex& index_;
   std::optional<FileId> self_;

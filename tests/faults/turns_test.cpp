@@ -73,41 +73,80 @@ TEST(Turns, TheSecondOfTwoWritersRefusesWhatTheFirstChanged) {
   EXPECT_EQ(dir.read("beta.sv"), "module beta;\nendmodule\n");
 }
 
+// The command line formats a file of an agent's rename in place after the agent has read it and before it writes:
+// the agent finds the file changed when its turn comes, and refuses, so the formatting is kept.
+TEST(Turns, AnAgentRefusesWhatTheCommandLineFormattedMeanwhile) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"alpha.sv", "module alpha;\nendmodule\n"},
+                        {"f0.sv", "module f0;\nalpha ua();\nendmodule\n"},
+                        {"f1.sv", "module f1;\n  alpha ua ();\nendmodule\n"}});
+  const std::string formatter = "cd " + quoted(dir.absolute("")) + " && " + quoted(TARVEX_BIN_DIR "/tarvex") +
+                                " --no-cache f0.sv >/dev/null 2>&1";
+  tarvex_mcp::pipes::Outcome agent;
+  {
+    const Environment tracing = changed_at(1, dir.absolute(".tarvex-write."), formatter);
+    agent = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("alpha", "alpha_new"));
+  }
+  ASSERT_EQ(agent.code, 0) << agent.err;
+  EXPECT_EQ(answer(agent.replies), "error: `f0.sv` changed on disk since it was read; nothing written.");
+  EXPECT_EQ(dir.read("f0.sv"), "module f0;\n  alpha ua ();\nendmodule\n");
+  EXPECT_EQ(dir.read("f1.sv"), "module f1;\n  alpha ua ();\nendmodule\n");
+  EXPECT_EQ(dir.read("alpha.sv"), "module alpha;\nendmodule\n");
+}
+
 // An editor saves a file of the rename while the rename replaces the files before it: the write stops at that file,
-// puts back those it replaced, and the save is kept.
+// puts back those it replaced, and the save is kept. The files are replaced in path order; the save lands at the
+// replacement of each file before the last.
 TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string user = "module top{};\n  leaf u ();\nendmodule\n";
-  support::TempDir dir({{".git/HEAD", ""},
-                        {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
-                        {"rtl/top0.sv", fmt::format(fmt::runtime(user), 0)},
-                        {"rtl/top1.sv", fmt::format(fmt::runtime(user), 1)}});
-  const std::string saved = fmt::format(fmt::runtime(user), 1) + "// saved meanwhile\n";
-  long moments = 0;
-  {
-    // The moments of the first user's staged text; the last of them is its replacement.
-    const Environment tracing = counted("/rtl/.top0.sv.", dir.absolute(".count"));
-    support::TempDir trial({{".git/HEAD", ""},
-                            {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
-                            {"rtl/top0.sv", fmt::format(fmt::runtime(user), 0)},
-                            {"rtl/top1.sv", fmt::format(fmt::runtime(user), 1)}});
-    ASSERT_EQ(tarvex_mcp::pipes::run(trial, root_argument(trial), rename_script("leaf", "leaf2")).code, 0);
-    std::ifstream(dir.absolute(".count")) >> moments;
+  const std::initializer_list<std::pair<std::string, std::string>> files = {
+      {".git/HEAD", ""},
+      {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+      {"rtl/top0.sv", fmt::format(fmt::runtime(user), 0)},
+      {"rtl/top1.sv", fmt::format(fmt::runtime(user), 1)}};
+  struct Case {
+    std::string replacing;  // the staged text's name, whose last moment is its replacement
+    std::string saved;      // the file saved then
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"/rtl/.leaf.sv.", "rtl/top0.sv",
+       "error: written 1 of 3: rtl/leaf.sv; failed on `rtl/top0.sv`: changed on disk since it was read; put back "
+       "every file written, so nothing was kept."},
+      {"/rtl/.top0.sv.", "rtl/top1.sv",
+       "error: written 2 of 3: rtl/leaf.sv, rtl/top0.sv; failed on `rtl/top1.sv`: changed on disk since it was "
+       "read; put back every file written, so nothing was kept."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.saved);
+    support::TempDir dir(files);
+    long moments = 0;
+    {
+      const Environment tracing = counted(test.replacing, dir.absolute(".count"));
+      support::TempDir trial(files);
+      ASSERT_EQ(tarvex_mcp::pipes::run(trial, root_argument(trial), rename_script("leaf", "leaf2")).code, 0);
+      std::ifstream(dir.absolute(".count")) >> moments;
+    }
+    ASSERT_GE(moments, 2);
+    const std::string before = dir.read(test.saved);
+    const std::string save = "printf '// saved meanwhile\\n' >>" + quoted(dir.absolute(test.saved));
+    tarvex_mcp::pipes::Outcome outcome;
+    {
+      const Environment tracing = changed_at(moments, test.replacing, save);
+      outcome = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("leaf", "leaf2"));
+    }
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(answer(outcome.replies), test.answer);
+    EXPECT_EQ(dir.read(test.saved), before + "// saved meanwhile\n");
+    EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf;\nendmodule\n");
+    for (const std::string other : {"rtl/top0.sv", "rtl/top1.sv"}) {
+      if (other != test.saved) {
+        EXPECT_EQ(dir.read(other), fmt::format(fmt::runtime(user), other.substr(7, 1)));
+      }
+    }
   }
-  ASSERT_GE(moments, 2);
-  const std::string save = "printf '// saved meanwhile\\n' >>" + quoted(dir.absolute("rtl/top1.sv"));
-  tarvex_mcp::pipes::Outcome outcome;
-  {
-    const Environment tracing = changed_at(moments, "/rtl/.top0.sv.", save);
-    outcome = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("leaf", "leaf2"));
-  }
-  ASSERT_EQ(outcome.code, 0) << outcome.err;
-  EXPECT_EQ(answer(outcome.replies),
-            "error: written 2 of 3: rtl/leaf.sv, rtl/top0.sv; failed on `rtl/top1.sv`: changed on disk since it was "
-            "read; put back every file written, so nothing was kept.");
-  EXPECT_EQ(dir.read("rtl/top1.sv"), saved);
-  EXPECT_EQ(dir.read("rtl/top0.sv"), fmt::format(fmt::runtime(user), 0));
-  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf;\nendmodule\n");
 }
 
 // A port renamed from `a` to `d`: the files that connect it come first, so a tree torn after the first replacement

@@ -107,7 +107,9 @@ std::vector<std::string> Server::scan_once() {
   say_cache_notes();
   end_indexing(token, skipped, cached);
   // What the scan still holds is freed once the client has been sent the end.
-  { const state::Scan finished = std::move(scan); }
+  {
+    const state::Scan finished = std::move(scan);
+  }
   if (verbose) {
     sink.timing(fmt::format("scan finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
                             skipped, cached, milliseconds_since(start)));
@@ -238,7 +240,9 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   std::vector<std::string> problems = state::finish_scan(workspace, std::move(scan));
   say_cache_notes();
   end_indexing(token, skipped, cached);
-  { const state::Scan finished = std::move(scan); }
+  {
+    const state::Scan finished = std::move(scan);
+  }
   if (verbose) {
     sink.timing(fmt::format("widen finished: {} file{} ({} skipped, {} from cache) in {}", listed, plural(listed),
                             skipped, cached, milliseconds_since(start)));
