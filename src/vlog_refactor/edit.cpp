@@ -67,7 +67,8 @@ bool splits(std::string_view text, std::size_t length, std::uint32_t at) {
 }  // namespace
 
 // The edits are checked as if applied from the last to the first, which keeps the offsets of the earlier ones,
-// and then applied in one forward copy.
+// and then applied in one forward copy. That copy is not `apply`'s: a text that starts inside a character (a stray
+// continuation byte) would lose its first stretch there, and a write keeps every byte it does not replace.
 base::Result<std::string> apply_checked(std::string_view text, std::span<const TextEdit> edits) {
   const std::vector<const TextEdit*> order = TRY(ordered(edits));
   std::size_t length = text.size();
