@@ -20,11 +20,6 @@ using server::Outcome;
 using server::Server;
 using server::View;
 
-template <class Params>
-base::Result<Params> read(const Json& params) {
-  return protocol::codec::read<Params>(params);
-}
-
 format::EditorOptions editor_options(const protocol::FormattingOptions& options) {
   return {.tab_size = options.tab_size, .insert_spaces = options.insert_spaces};
 }
@@ -143,15 +138,6 @@ void follow_watched_files(Server& server, const Json& params) {
 }
 
 }  // namespace auto_styles
-
-base::Result<FormattingParams> FormattingParams::decode(const Json& params) { return read<FormattingParams>(params); }
-base::Result<RangeFormattingParams> RangeFormattingParams::decode(const Json& params) {
-  return read<RangeFormattingParams>(params);
-}
-base::Result<RangesFormattingParams> RangesFormattingParams::decode(const Json& params) {
-  return RangesFormattingParams{TRY(read<protocol::RangesFormattingParams>(params))};
-}
-base::Result<WillSaveParams> WillSaveParams::decode(const Json& params) { return read<WillSaveParams>(params); }
 
 tarvex_core::FormatSettings client_format(const server::ClientSettings& settings) {
   tarvex_core::FormatSettings format{.line_length = settings.line_length,

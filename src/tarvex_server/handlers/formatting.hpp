@@ -18,7 +18,6 @@ struct FormattingParams {
   static constexpr std::string_view Name = "DocumentFormattingParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &FormattingParams::text_document),
                                             protocol::codec::field("options", &FormattingParams::options)};
-  static base::Result<FormattingParams> decode(const server::Json& params);
 };
 
 struct RangeFormattingParams {
@@ -31,19 +30,15 @@ struct RangeFormattingParams {
       std::tuple{protocol::codec::field("textDocument", &RangeFormattingParams::text_document),
                  protocol::codec::field("range", &RangeFormattingParams::range),
                  protocol::codec::field("options", &RangeFormattingParams::options)};
-  static base::Result<RangeFormattingParams> decode(const server::Json& params);
 };
 
-struct RangesFormattingParams : protocol::RangesFormattingParams {
-  static base::Result<RangesFormattingParams> decode(const server::Json& params);
-};
+using protocol::RangesFormattingParams;
 
 struct WillSaveParams {
   protocol::TextDocumentIdentifier text_document;
 
   static constexpr std::string_view Name = "WillSaveTextDocumentParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &WillSaveParams::text_document)};
-  static base::Result<WillSaveParams> decode(const server::Json& params);
 };
 
 // What the editor's settings under `tarvex` say about formatting, each word checked: one that names nothing is

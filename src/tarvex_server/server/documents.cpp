@@ -303,7 +303,7 @@ void Server::release_port_entries() {
   if (released.empty()) return;
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
-  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request(protocol::method::DiagnosticRefresh);
+  if (flags.pull_diagnostics && flags.diagnostic_refresh) sink.request(protocol::method::DiagnosticRefresh);
 }
 
 void Server::did_open(const Json& params) {
