@@ -162,6 +162,8 @@ class Server {
   void did_save(const Json& params);
   void did_close(const Json& params);
   void sync_document_versions();
+  // The text the server holds for the document now, edits not yet analysed included; empty when it holds none.
+  std::string_view newest_text(std::string_view uri) const;
   void set_document(std::string uri, std::string text);
   void flush_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
