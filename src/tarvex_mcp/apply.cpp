@@ -8,7 +8,6 @@
 #include <fmt/ranges.h>
 
 #include "base/os/files.hpp"
-#include "base/utf8.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "tarvex_core/journal.hpp"
 #include "tarvex_core/turn.hpp"
@@ -18,53 +17,6 @@ namespace tarvex_mcp::apply {
 namespace {
 
 namespace os = base::os;
-using vlog_refactor::TextEdit;
-
-// The edits in the order they apply, equal ranges in the order given.
-base::Result<std::vector<const TextEdit*>> ordered(std::span<const TextEdit> edits) {
-  std::vector<const TextEdit*> order;
-  order.reserve(edits.size());
-  for (const TextEdit& edit : edits) order.push_back(&edit);
-  std::ranges::stable_sort(order, [](const TextEdit* a, const TextEdit* b) {
-    return std::pair(a->range.start, a->range.end) < std::pair(b->range.start, b->range.end);
-  });
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    if (order[i]->range.start < order[i - 1]->range.end) {
-      return base::fail(fmt::format("two edits overlap at byte {}", order[i]->range.start));
-    }
-  }
-  return order;
-}
-
-bool splits(std::string_view text, std::size_t length, std::uint32_t at) {
-  return at != 0 && at != length && at < text.size() && base::is_continuation_byte(text[at]);
-}
-
-// The edits are checked as if applied from the last to the first, which keeps the offsets of the earlier ones,
-// and then applied in one forward copy.
-base::Result<std::string> edited(std::string_view before, std::span<const TextEdit> edits) {
-  const std::vector<const TextEdit*> order = TRY(ordered(edits));
-  std::size_t length = before.size();
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    const vlog_parser::TextRange range = (*it)->range;
-    if (range.end < range.start || range.end > length) {
-      return base::fail(fmt::format("an edit ends at byte {}, past the end ({})", range.end, length));
-    }
-    if (splits(before, length, range.start) || splits(before, length, range.end)) {
-      return base::fail(fmt::format("an edit at byte {} splits a character", range.start));
-    }
-    length = length - (range.end - range.start) + (*it)->new_text.size();
-  }
-  std::string after;
-  after.reserve(length);
-  std::size_t copied = 0;
-  for (const TextEdit* edit : order) {
-    after.append(before.substr(copied, edit->range.start - copied)).append(edit->new_text);
-    copied = edit->range.end;
-  }
-  after.append(before.substr(copied));
-  return after;
-}
 
 struct Target {
   const Change* change;
@@ -170,7 +122,7 @@ base::Result<Plan> Plan::from_refactor(std::span<const Read> read, vlog_refactor
       return base::fail(fmt::format("the edit names `{}`, which was not read", file.path.display()));
     }
     const std::string before = text == texts.end() ? std::string() : *text->second;
-    base::Result<std::string> after = edited(before, file.edits);
+    base::Result<std::string> after = vlog_refactor::apply_checked(before, file.edits);
     if (!after) return base::fail(fmt::format("the edit does not fit `{}`: {}", file.path.display(), after.error()));
     plan.changes.push_back(
         {.path = std::move(file.path), .before = before, .after = std::move(*after), .create = create});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
 
 namespace vlog_refactor {
@@ -38,6 +40,56 @@ std::string apply(std::string_view text, std::span<const TextEdit> edits) {
     cursor = edit.range.end;
   }
   append_stretch(cursor, text.size());
+  return result;
+}
+
+namespace {
+
+// The edits in the order they apply, equal ranges in the order given; refused when two of them overlap.
+base::Result<std::vector<const TextEdit*>> ordered(std::span<const TextEdit> edits) {
+  std::vector<const TextEdit*> order;
+  order.reserve(edits.size());
+  for (const TextEdit& edit : edits) order.push_back(&edit);
+  std::ranges::stable_sort(order, {},
+                           [](const TextEdit* edit) { return std::pair(edit->range.start, edit->range.end); });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (order[i]->range.start < order[i - 1]->range.end) {
+      return base::fail(fmt::format("two edits overlap at byte {}", order[i]->range.start));
+    }
+  }
+  return order;
+}
+
+bool splits(std::string_view text, std::size_t length, std::uint32_t at) {
+  return at != 0 && at != length && at < text.size() && base::is_continuation_byte(text[at]);
+}
+
+}  // namespace
+
+// The edits are checked as if applied from the last to the first, which keeps the offsets of the earlier ones,
+// and then applied in one forward copy. That copy is not `apply`'s: a text that starts inside a character (a stray
+// continuation byte) would lose its first stretch there, and a write keeps every byte it does not replace.
+base::Result<std::string> apply_checked(std::string_view text, std::span<const TextEdit> edits) {
+  const std::vector<const TextEdit*> order = TRY(ordered(edits));
+  std::size_t length = text.size();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const TextRange range = (*it)->range;
+    if (range.end < range.start || range.end > length) {
+      return base::fail(fmt::format("an edit ends at byte {}, past the end ({})", range.end, length));
+    }
+    if (splits(text, length, range.start) || splits(text, length, range.end)) {
+      return base::fail(fmt::format("an edit at byte {} splits a character", range.start));
+    }
+    length = length - (range.end - range.start) + (*it)->new_text.size();
+  }
+  std::string result;
+  result.reserve(length);
+  std::size_t copied = 0;
+  for (const TextEdit* edit : order) {
+    result.append(text.substr(copied, edit->range.start - copied)).append(edit->new_text);
+    copied = edit->range.end;
+  }
+  result.append(text.substr(copied));
   return result;
 }
 
@@ -92,6 +144,22 @@ TextRange map_range(std::span<const Shift> shifts, TextRange range) {
   }
   const std::uint32_t end = start > Max - length ? start : start + length;
   return {start, end};
+}
+
+std::vector<TextRange> written_ranges(std::span<const TextEdit> edits) {
+  std::vector<Shift> shifts = Shift::of(edits);
+  std::ranges::stable_sort(shifts, {}, [](const Shift& shift) { return std::pair(shift.start, shift.end); });
+  std::vector<TextRange> ranges;
+  ranges.reserve(shifts.size());
+  // A new text starts where its range did, moved by the length changes of the edits before it: those all end at or
+  // before that start, and a later insertion at the same offset comes behind it.
+  std::int64_t delta = 0;
+  for (const Shift& shift : shifts) {
+    const auto start = static_cast<std::uint32_t>(std::clamp<std::int64_t>(shift.start + delta, 0, Max));
+    ranges.push_back({start, start > Max - shift.new_len ? start : start + shift.new_len});
+    delta += std::int64_t{shift.new_len} - (std::int64_t{shift.end} - shift.start);
+  }
+  return ranges;
 }
 
 }  // namespace vlog_refactor

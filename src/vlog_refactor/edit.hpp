@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "base/result.hpp"
 #include "vlog_parser/span.hpp"
 
 namespace vlog_refactor {
@@ -79,6 +80,11 @@ struct RefactorEdit {
 // stretch that would be cut inside a character is left out; whoever needs certainty verifies the result.
 std::string apply(std::string_view text, std::span<const TextEdit> edits);
 
+// The edited text for a caller that writes it, or why the edits do not fit the text: two of them overlap, one ends
+// before its start or past the end, or one splits a character. The edits may come in any order: they apply by
+// start, then end, and those over one range in the order given.
+base::Result<std::string> apply_checked(std::string_view text, std::span<const TextEdit> edits);
+
 // "\r\n" for a text that holds a CR LF pair anywhere, else "\n": how lines written into it end.
 std::string_view line_break(std::string_view text);
 
@@ -100,5 +106,9 @@ struct Shift {
 // Carries a range of the old text through one file's shifts: an edit ending at or before its start moves it, and
 // an edit over exactly the range gives it the edit's length. Other overlaps are not meaningful and are ignored.
 TextRange map_range(std::span<const Shift> shifts, TextRange range);
+
+// Where each edit's new text lies in the edited text, in the order the edits apply (as `apply_checked` takes them).
+// Meaningful for edits that fit.
+std::vector<TextRange> written_ranges(std::span<const TextEdit> edits);
 
 }  // namespace vlog_refactor

@@ -29,6 +29,53 @@ TEST(Apply, KeepsTheInvariantsOrSkipsTheEdit) {
   for (const Case& c : cases) EXPECT_EQ(vlog_refactor::apply(c.text, c.edits), c.expected) << c.text;
 }
 
+// The checked form refuses what the lenient one would skip or cut, takes edits in any order, and otherwise gives
+// what the lenient one gives for the edits in the order they apply.
+TEST(ApplyChecked, RefusesWhatDoesNotFitAndAgreesWithApplyElsewhere) {
+  struct Case {
+    std::string text;
+    std::vector<TextEdit> edits;
+    std::string expected;  // the edited text, or the refusal
+  };
+  const Case cases[] = {
+      {"abc", {}, "abc"},
+      {"abc", {edit(2, 3, "C"), edit(0, 1, "A")}, "AbC"},
+      {"abc", {edit(1, 1, "x"), edit(1, 1, "y"), edit(1, 2, "B"), edit(0, 1, "")}, "xyBc"},
+      {"abcd", {edit(1, 3, "X"), edit(2, 4, "Y")}, "two edits overlap at byte 2"},
+      {"abc", {edit(0, 1, "A"), edit(2, 9, "!")}, "an edit ends at byte 9, past the end (3)"},
+      // The length is the text's once the later edits are in.
+      {"abcdef", {edit(4, 2, ""), edit(5, 6, "XYZ")}, "an edit ends at byte 2, past the end (8)"},
+      {"\xc3\xa9z", {edit(1, 2, "Q")}, "an edit at byte 1 splits a character"},
+      {"z\xc3\xa9", {edit(0, 2, "Q")}, "an edit at byte 0 splits a character"},
+      {"\xc3\xa9z", {edit(0, 2, "e"), edit(3, 3, "!")}, "ez!"},
+  };
+  for (const Case& c : cases) {
+    const base::Result<std::string> checked = apply_checked(c.text, c.edits);
+    EXPECT_EQ(checked ? *checked : checked.error(), c.expected) << c.text;
+    if (!checked) continue;
+    std::vector<TextEdit> in_order = c.edits;
+    std::ranges::stable_sort(in_order, {}, [](const TextEdit& e) { return std::pair(e.range.start, e.range.end); });
+    EXPECT_EQ(*checked, vlog_refactor::apply(c.text, in_order)) << c.text;
+  }
+}
+
+// Each range spells its edit's new text in the edited text, insertions at one offset in the order given.
+TEST(WrittenRanges, SpellTheNewTexts) {
+  const std::string text = "0123456789";
+  const std::vector<TextEdit> edits{edit(4, 6, "XYZ"), edit(4, 4, "ab"), edit(0, 2, ""), edit(4, 4, "c"),
+                                    edit(9, 10, "")};
+  EXPECT_THAT(written_ranges(edits), ::testing::ElementsAre(TextRange{0, 0}, TextRange{2, 4}, TextRange{4, 5},
+                                                            TextRange{5, 8}, TextRange{11, 11}));
+  const std::string after = *apply_checked(text, edits);
+  EXPECT_EQ(after, "23abcXYZ678");
+  const std::vector<TextRange> ranges = written_ranges(edits);
+  const std::string spelled[] = {"", "ab", "c", "XYZ", ""};
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    EXPECT_EQ(after.substr(ranges[i].start, ranges[i].end - ranges[i].start), spelled[i]);
+  }
+  EXPECT_TRUE(written_ranges({}).empty());
+}
+
 TEST(Shifts, CarryRangesPastEditsAndRespellReplacedOnes) {
   const std::vector<Shift> shifts{{2, 4, 5}, {8, 8, 3}};
   // An edit ending at the range's start moves it; one starting at its end does not.

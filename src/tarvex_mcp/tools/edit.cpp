@@ -1,7 +1,6 @@
 #include "tarvex_mcp/tools/edit.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -69,20 +68,7 @@ base::Result<source::WholeSet> whole_set(const project::Project& project, const 
 std::map<base::Path, std::vector<vlog_parser::TextRange>> written_ranges(const vlog_refactor::RefactorEdit& edit) {
   std::map<base::Path, std::vector<vlog_parser::TextRange>> ranges;
   for (const vlog_refactor::FileEdits& file : edit.edits) {
-    std::vector<const vlog_refactor::TextEdit*> order;
-    for (const vlog_refactor::TextEdit& text_edit : file.edits) order.push_back(&text_edit);
-    std::ranges::stable_sort(order, {},
-                             [](const vlog_refactor::TextEdit* e) { return std::pair(e->range.start, e->range.end); });
-    std::vector<vlog_parser::TextRange>& out = ranges[file.path];
-    std::int64_t shift = 0;
-    for (const vlog_refactor::TextEdit* text_edit : order) {
-      const std::int64_t moved = std::int64_t{text_edit->range.start} + shift;
-      const std::uint32_t start = moved > 0 ? static_cast<std::uint32_t>(moved) : 0;
-      const std::uint64_t end = std::uint64_t{start} + text_edit->new_text.size();
-      out.push_back({start, end > std::numeric_limits<std::uint32_t>::max() ? start : static_cast<std::uint32_t>(end)});
-      shift += static_cast<std::int64_t>(text_edit->new_text.size()) -
-               (std::int64_t{text_edit->range.end} - std::int64_t{text_edit->range.start});
-    }
+    std::ranges::move(vlog_refactor::written_ranges(file.edits), std::back_inserter(ranges[file.path]));
   }
   return ranges;
 }

@@ -176,10 +176,6 @@ void add_inline_action(const std::string& uri, const state::Document& document, 
 
 }  // namespace
 
-base::Result<CodeActionParams> CodeActionParams::decode(const Json& params) {
-  return protocol::codec::read<CodeActionParams>(params);
-}
-
 Outcome code_action(const View& view, const CodeActionParams& params) {
   const std::string& uri = params.text_document.uri.text();
   const state::Document* document = view.workspace.document(uri);

@@ -28,7 +28,6 @@ struct CodeActionParams {
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &CodeActionParams::text_document),
                                             protocol::codec::field("range", &CodeActionParams::range),
                                             protocol::codec::field("context", &CodeActionParams::context)};
-  static base::Result<CodeActionParams> decode(const server::Json& params);
 };
 
 server::Outcome code_action(const server::View& view, const CodeActionParams& params);

@@ -32,7 +32,7 @@ using PortChange = vlog_refactor::drive::PortChange;
 using server::Failure;
 using server::Json;
 using server::Outcome;
-using server::Server;
+using server::View;
 using vlog_parser::Utf16Position;
 
 Outcome refuse(std::string sentence) { return base::fail(Failure::refused(std::move(sentence))); }
@@ -54,35 +54,35 @@ std::string wants_position(std::string_view command) {
   return fmt::format("{} wants a position as its second argument.", command);
 }
 
-base::Result<ports::Target> port_target(const Server& server, const ExecuteCommandParams& params) {
+base::Result<ports::Target> port_target(const View& view, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return base::fail(std::string("a tarvex port command wants a document URI as its first argument."));
-  return ports::target(server.workspace, *uri);
+  return ports::target(view.workspace, *uri);
 }
 
-Outcome deliver_refactoring(Server& server, const std::string& label, const structural::Planned& planned,
+Outcome deliver_refactoring(const View& view, const std::string& label, const structural::Planned& planned,
                             bool versioned) {
   if (!planned.edit) return refuse_on(planned.edit);
   base::Result<features::WorkspaceEdit> encoded =
-      features::encode_edit(server.workspace, planned.edit->edits, planned.sources, versioned);
+      features::encode_edit(view.workspace, planned.edit->edits, planned.sources, versioned);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, label, vlog_refactor::sentences(planned.edit->warnings), *encoded);
+  return report_and_deliver(view, label, vlog_refactor::sentences(planned.edit->warnings), *encoded);
 }
 
-Outcome port_command(Server& server, const ExecuteCommandParams& params, PortChange::Kind kind) {
-  base::Result<ports::Target> target = port_target(server, params);
+Outcome port_command(const View& view, const ExecuteCommandParams& params, PortChange::Kind kind) {
+  base::Result<ports::Target> target = port_target(view, params);
   if (!target) return refuse_on(target);
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants_position(params.command));
-  base::Result<std::uint32_t> offset = ports::offset_of(server.workspace, *target, *position);
+  base::Result<std::uint32_t> offset = ports::offset_of(view.workspace, *target, *position);
   if (!offset) return refuse_on(offset);
-  return deliver_refactoring(server, params.command,
-                             structural::change_ports(server.workspace, kind, target->path, *offset),
-                             server.flags.document_changes);
+  return deliver_refactoring(view, params.command,
+                             structural::change_ports(view.workspace, kind, target->path, *offset),
+                             view.flags.document_changes);
 }
 
-Outcome add_port(Server& server, const ExecuteCommandParams& params) {
-  base::Result<ports::Target> target = port_target(server, params);
+Outcome add_port(const View& view, const ExecuteCommandParams& params) {
+  base::Result<ports::Target> target = port_target(view, params);
   if (!target) return refuse_on(target);
   const std::optional<std::string> declaration = params.text(2);
   if (!declaration) return refuse(fmt::format("{} wants a port declaration as its third argument.", params.command));
@@ -90,15 +90,15 @@ Outcome add_port(Server& server, const ExecuteCommandParams& params) {
   if (const std::optional<std::string> name = params.text(1)) {
     module = vlog_refactor::ports::find::Named{*name};
   } else if (const std::optional<Utf16Position> position = position_argument(params, 1)) {
-    base::Result<std::uint32_t> offset = ports::offset_of(server.workspace, *target, *position);
+    base::Result<std::uint32_t> offset = ports::offset_of(view.workspace, *target, *position);
     if (!offset) return refuse_on(offset);
     module = vlog_refactor::ports::find::At{target->path, *offset};
   } else {
     return refuse(fmt::format("{} wants a module name or a position as its second argument.", params.command));
   }
-  return deliver_refactoring(server, params.command,
-                             structural::add_port(server.workspace, target->path, module, *declaration),
-                             server.flags.document_changes);
+  return deliver_refactoring(view, params.command,
+                             structural::add_port(view.workspace, target->path, module, *declaration),
+                             view.flags.document_changes);
 }
 
 // The open document's offset of a position argument, for the commands that work on open documents only.
@@ -106,86 +106,86 @@ std::uint32_t offset_in(const state::Document& document, Utf16Position position)
   return server::Positions(document.text(), document.line_index).offset(position);
 }
 
-Outcome organize_imports(Server& server, const ExecuteCommandParams& params) {
+Outcome organize_imports(const View& view, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants_position(params.command));
-  const state::Document* document = server.workspace.document(*uri);
+  const state::Document* document = view.workspace.document(*uri);
   if (!document) return refuse("tarvex can only organize the imports of an open file.");
   base::Result<features::imports::Organized> organized =
-      features::imports::organize(server.workspace, *uri, offset_in(*document, *position));
+      features::imports::organize(view.workspace, *uri, offset_in(*document, *position));
   if (!organized) return refuse_on(organized);
-  return report_and_deliver(server, params.command, organized->warnings, organized->edit);
+  return report_and_deliver(view, params.command, organized->warnings, organized->edit);
 }
 
 std::string wants(std::string_view command, std::string_view kind, int number) {
   return fmt::format("{} wants {} as argument {}.", command, kind, number);
 }
 
-Outcome inline_module(Server& server, const ExecuteCommandParams& params) {
+Outcome inline_module(const View& view, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(wants(params.command, "a document URI", 1));
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants(params.command, "a position", 2));
-  const state::Document* document = server.workspace.document(*uri);
+  const state::Document* document = view.workspace.document(*uri);
   if (!document) return refuse("tarvex can only inline in an open file.");
   if (!document->path) return refuse("tarvex can only inline in a file that has been saved.");
-  const base::Path path = server.workspace.index_path_for(*document->path);
+  const base::Path path = view.workspace.index_path_for(*document->path);
   const std::uint32_t offset = offset_in(*document, *position);
   const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(*document, offset);
   if (!site) return refuse("there is no module instantiation at this position to inline.");
-  return deliver_refactoring(server, params.command, structural::inline_instance(server.workspace, *site, path, offset),
+  return deliver_refactoring(view, params.command, structural::inline_instance(view.workspace, *site, path, offset),
                              false);
 }
 
-Outcome extract_module(Server& server, const ExecuteCommandParams& params) {
+Outcome extract_module(const View& view, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(wants(params.command, "a document URI", 1));
   const std::optional<protocol::Range> range = params.range(1);
   if (!range) return refuse(wants(params.command, "a range", 2));
   const std::optional<std::string> name = params.text(2);
   if (!name) return refuse(wants(params.command, "a name for the new module", 3));
-  const state::Document* document = server.workspace.document(*uri);
+  const state::Document* document = view.workspace.document(*uri);
   if (!document) return refuse("tarvex can only extract from an open file.");
   if (!document->path) return refuse("tarvex can only extract from a file that has been saved.");
-  const base::Path path = server.workspace.index_path_for(*document->path);
+  const base::Path path = view.workspace.index_path_for(*document->path);
   const std::uint32_t start = offset_in(*document, {range->start.line, range->start.character});
   const std::uint32_t end = offset_in(*document, {range->end.line, range->end.character});
   const std::optional<vlog_refactor::extract::ExtractSite> site =
       features::module_sites::extract_at(*document, start, end);
   if (!site) return refuse("there is nothing to extract at this selection.");
-  const bool same_file = !(server.flags.document_changes && server.flags.create_files);
+  const bool same_file = !(view.flags.document_changes && view.flags.create_files);
   const structural::Planned extracted = structural::extract(
-      server.workspace, *site, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
+      view.workspace, *site, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});
   if (!extracted.edit) return refuse_on(extracted.edit);
   base::Result<features::WorkspaceEdit> encoded =
-      structural::extraction_edit(server.workspace, *extracted.edit, extracted.sources);
+      structural::extraction_edit(view.workspace, *extracted.edit, extracted.sources);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(server, params.command, vlog_refactor::sentences(extracted.edit->warnings), *encoded);
+  return report_and_deliver(view, params.command, vlog_refactor::sentences(extracted.edit->warnings), *encoded);
 }
 
-Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
+Outcome instantiate(const View& view, const ExecuteCommandParams& params) {
   const std::optional<std::string> uri = uri_argument(params);
   if (!uri) return refuse(fmt::format("{} wants a document URI as its first argument.", params.command));
   const std::optional<Utf16Position> position = position_argument(params, 1);
   if (!position) return refuse(wants_position(params.command));
   const std::optional<std::string> module = params.text(2);
   if (!module) return refuse(fmt::format("{} wants a module name as its third argument.", params.command));
-  const state::Document* document = server.workspace.document(*uri);
+  const state::Document* document = view.workspace.document(*uri);
   if (!document) return refuse(fmt::format("{} can only write into a buffer tarvex has been sent.", params.command));
   const std::uint32_t offset = offset_in(*document, *position);
   if (!features::completion::site::at_instantiation_site(*document, offset)) {
     return refuse(fmt::format("An instantiation cannot be written at {}:{}.", position->line, position->character));
   }
-  const vlog_semantic::workspace::WorkspaceIndex& index = server.workspace.index();
+  const vlog_semantic::workspace::WorkspaceIndex& index = view.workspace.index();
   const std::optional<base::Path> declaring =
       features::completion::module::nearest_definition(index, *module, document->path);
   if (!declaring) return refuse(fmt::format("tarvex does not know a module called `{}`.", base::echoed(*module)));
   std::string text;
-  if (const state::SharedView view = server.workspace.file_view(*declaring)) {
-    text = view->text;
-  } else if (base::Result<std::string> read = server.workspace.text_of(*declaring)) {
+  if (const state::SharedView declared = view.workspace.file_view(*declaring)) {
+    text = declared->text;
+  } else if (base::Result<std::string> read = view.workspace.text_of(*declaring)) {
     text = std::move(*read);
   } else {
     return refuse(fmt::format("tarvex cannot read {}.", declaring->display()));
@@ -194,16 +194,16 @@ Outcome instantiate(Server& server, const ExecuteCommandParams& params) {
       index, *module, text, vlog_refactor::instantiate::Site{&document->semantics, offset});
   if (!plan) return refuse_on(plan);
   const vlog_refactor::instantiate::Layout layout =
-      features::completion::site::layout_at(server.settings.indent, document->text(), offset);
+      features::completion::site::layout_at(view.settings.indent, document->text(), offset);
   // Written where the editor asked, as it gave the position.
   const features::format::TextEdit insertion{
       {*position, *position},
       vlog_refactor::with_line_ends(plan->render(layout), vlog_refactor::line_break(document->text()))};
   const features::WorkspaceEdit edit{.files = {{.uri = *uri, .edits = {insertion}}}};
-  return server.deliver(params.command, workspace_edit_json(edit));
+  return server::deliver(view, params.command, workspace_edit_json(edit));
 }
 
-Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) {
+Outcome show_instantiations(const View& view, const ExecuteCommandParams& params) {
   const std::optional<std::string> module = params.text(0);
   if (!module || module->empty()) {
     return refuse(fmt::format("{} wants a module name as its first argument.", params.command));
@@ -211,21 +211,20 @@ Outcome show_instantiations(Server& server, const ExecuteCommandParams& params) 
   std::vector<protocol::Location> locations;
   const std::array names{*module};
   const std::vector<std::vector<features::hierarchy::IncomingCall>> calls =
-      features::hierarchy::callers_of_each(server.workspace, names);
+      features::hierarchy::callers_of_each(view.workspace, names);
   for (const features::hierarchy::IncomingCall& call : calls[0]) {
     for (const features::hierarchy::ProtocolRange& range : call.ranges) {
       locations.push_back({.uri = call.from.uri, .range = protocol::range(range.start, range.end)});
     }
   }
-  if (!locations.empty() && server.flags.show_document) {
+  if (!locations.empty() && view.flags.show_document) {
     const protocol::ShowDocumentParams show{.uri = locations[0].uri, .selection = locations[0].range};
-    server.sink.send(
-        server::Request{server.next_request_id(), std::string(protocol::method::ShowDocument), protocol::encode(show)});
+    view.sink.request(protocol::method::ShowDocument, protocol::encode(show));
   }
   return protocol::encode(locations);
 }
 
-using Run = Outcome (*)(Server&, const ExecuteCommandParams&);
+using Run = Outcome (*)(const View&, const ExecuteCommandParams&);
 
 struct Command {
   std::string_view name;
@@ -233,8 +232,8 @@ struct Command {
 };
 
 template <PortChange::Kind Kind>
-Outcome port(Server& server, const ExecuteCommandParams& params) {
-  return port_command(server, params, Kind);
+Outcome port(const View& view, const ExecuteCommandParams& params) {
+  return port_command(view, params, Kind);
 }
 
 constexpr std::array Commands = {
@@ -296,11 +295,11 @@ base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& para
   return decoded;
 }
 
-Outcome execute_command(Server& server, const ExecuteCommandParams& params) {
+Outcome execute_command(const View& view, const ExecuteCommandParams& params) {
   const auto found = std::ranges::find(Commands, std::string_view(params.command), &Command::name);
   if (found == Commands.end())
     return refuse(fmt::format("`{}` is not a tarvex command.", base::echoed(params.command)));
-  return found->run(server, params);
+  return found->run(view, params);
 }
 
 }  // namespace tarvex_server::handlers

@@ -31,6 +31,6 @@ struct ExecuteCommandParams {
   static base::Result<ExecuteCommandParams> decode(const server::Json& params);
 };
 
-server::Outcome execute_command(server::Server& server, const ExecuteCommandParams& params);
+server::Outcome execute_command(const server::View& view, const ExecuteCommandParams& params);
 
 }  // namespace tarvex_server::handlers

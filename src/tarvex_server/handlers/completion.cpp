@@ -53,10 +53,6 @@ protocol::CompletionItem item_of(const completion_::Item& item, const protocol::
 
 }  // namespace
 
-base::Result<InlineCompletionParams> InlineCompletionParams::decode(const Json& params) {
-  return protocol::codec::read<InlineCompletionParams>(params);
-}
-
 server::Outcome completion(const server::View& view, const PositionParams& params) {
   const std::optional<Caret> caret = raw_caret(view, params.text_document.uri, params.position);
   if (!caret) return Json();

@@ -35,7 +35,6 @@ struct InlineCompletionParams {
       std::tuple{protocol::codec::field("textDocument", &InlineCompletionParams::text_document),
                  protocol::codec::field("position", &InlineCompletionParams::position),
                  protocol::codec::field("context", &InlineCompletionParams::context)};
-  static base::Result<InlineCompletionParams> decode(const server::Json& params);
 };
 
 server::Outcome completion(const server::View& view, const PositionParams& params);

@@ -17,13 +17,7 @@ namespace format = features::format;
 using server::FormatMemo;
 using server::Json;
 using server::Outcome;
-using server::Server;
 using server::View;
-
-template <class Params>
-base::Result<Params> read(const Json& params) {
-  return protocol::codec::read<Params>(params);
-}
 
 format::EditorOptions editor_options(const protocol::FormattingOptions& options) {
   return {.tab_size = options.tab_size, .insert_spaces = options.insert_spaces};
@@ -79,33 +73,6 @@ bool names_a_project_file(std::string_view uri) {
   return name == "tarvex.toml" || name == ".tarvex.toml";
 }
 
-// The text that the server holds for the document now, edits not yet analysed included.
-std::string_view newest_text(const Server& server, std::string_view uri) {
-  const auto pending =
-      std::ranges::find(server.dirty, uri, [](const auto& entry) -> std::string_view { return entry.first; });
-  if (pending != server.dirty.end()) return pending->second;
-  const state::Document* document = server.workspace.document(uri);
-  return document ? document->text() : std::string_view();
-}
-
-void follow_edits(Server& server, const Json& params) {
-  const std::string* uri = document_uri(params);
-  const Json* changes = json::member(params, "contentChanges");
-  if (!uri || !changes || !changes->is_array()) return;
-  std::vector<features::auto_style::Change> read;
-  for (const Json& change : *changes) {
-    const std::string* text = string_at(change, "text");
-    if (!text) continue;
-    std::optional<vlog_parser::Utf16Position> start;
-    if (const Json* range = json::member(change, "range")) {
-      const auto decoded = protocol::codec::read<protocol::Range>(*range);
-      if (decoded) start = vlog_parser::Utf16Position{decoded->start.line, decoded->start.character};
-    }
-    read.push_back({start, *text});
-  }
-  server.formatting.auto_styles.changed(*uri, read, newest_text(server, *uri));
-}
-
 // The URIs under `member` of each entry of the list `files`.
 std::vector<std::string> uris_in(const Json& params, const char* list, std::initializer_list<const char*> members) {
   std::vector<std::string> uris;
@@ -123,35 +90,41 @@ std::vector<std::string> uris_in(const Json& params, const char* list, std::init
 
 namespace auto_styles {
 
-void forget_document(Server& server, const Json& params) {
-  if (const std::string* uri = document_uri(params)) server.formatting.auto_styles.forget(*uri);
+void forget_document(FormatMemo& memo, const Json& params) {
+  if (const std::string* uri = document_uri(params)) memo.auto_styles.forget(*uri);
 }
 
-void follow_change(Server& server, const Json& params) { follow_edits(server, params); }
-
-void forget_renamed(Server& server, const Json& params) {
-  server.formatting.auto_styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
+void follow_change(FormatMemo& memo, const Json& params, NewestText newest_text) {
+  const std::string* uri = document_uri(params);
+  const Json* changes = json::member(params, "contentChanges");
+  if (!uri || !changes || !changes->is_array()) return;
+  std::vector<features::auto_style::Change> read;
+  for (const Json& change : *changes) {
+    const std::string* text = string_at(change, "text");
+    if (!text) continue;
+    std::optional<vlog_parser::Utf16Position> start;
+    if (const Json* range = json::member(change, "range")) {
+      const auto decoded = protocol::codec::read<protocol::Range>(*range);
+      if (decoded) start = vlog_parser::Utf16Position{decoded->start.line, decoded->start.character};
+    }
+    read.push_back({start, *text});
+  }
+  memo.auto_styles.changed(*uri, read, newest_text(*uri));
 }
 
-void forget_deleted(Server& server, const Json& params) {
-  server.formatting.auto_styles.forget_named(uris_in(params, "files", {"uri"}));
+void forget_renamed(FormatMemo& memo, const Json& params) {
+  memo.auto_styles.forget_named(uris_in(params, "files", {"oldUri", "newUri"}));
 }
 
-void follow_watched_files(Server& server, const Json& params) {
-  if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file))
-    server.formatting.auto_styles.clear();
+void forget_deleted(FormatMemo& memo, const Json& params) {
+  memo.auto_styles.forget_named(uris_in(params, "files", {"uri"}));
+}
+
+void follow_watched_files(FormatMemo& memo, const Json& params) {
+  if (std::ranges::any_of(uris_in(params, "changes", {"uri"}), names_a_project_file)) memo.auto_styles.clear();
 }
 
 }  // namespace auto_styles
-
-base::Result<FormattingParams> FormattingParams::decode(const Json& params) { return read<FormattingParams>(params); }
-base::Result<RangeFormattingParams> RangeFormattingParams::decode(const Json& params) {
-  return read<RangeFormattingParams>(params);
-}
-base::Result<RangesFormattingParams> RangesFormattingParams::decode(const Json& params) {
-  return RangesFormattingParams{TRY(read<protocol::RangesFormattingParams>(params))};
-}
-base::Result<WillSaveParams> WillSaveParams::decode(const Json& params) { return read<WillSaveParams>(params); }
 
 tarvex_core::FormatSettings client_format(const server::ClientSettings& settings) {
   tarvex_core::FormatSettings format{.line_length = settings.line_length,

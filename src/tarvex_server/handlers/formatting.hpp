@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/result.hpp"
 #include "tarvex_core/format_settings.hpp"
 #include "tarvex_server/protocol/records.hpp"
@@ -18,7 +19,6 @@ struct FormattingParams {
   static constexpr std::string_view Name = "DocumentFormattingParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &FormattingParams::text_document),
                                             protocol::codec::field("options", &FormattingParams::options)};
-  static base::Result<FormattingParams> decode(const server::Json& params);
 };
 
 struct RangeFormattingParams {
@@ -31,19 +31,15 @@ struct RangeFormattingParams {
       std::tuple{protocol::codec::field("textDocument", &RangeFormattingParams::text_document),
                  protocol::codec::field("range", &RangeFormattingParams::range),
                  protocol::codec::field("options", &RangeFormattingParams::options)};
-  static base::Result<RangeFormattingParams> decode(const server::Json& params);
 };
 
-struct RangesFormattingParams : protocol::RangesFormattingParams {
-  static base::Result<RangesFormattingParams> decode(const server::Json& params);
-};
+using protocol::RangesFormattingParams;
 
 struct WillSaveParams {
   protocol::TextDocumentIdentifier text_document;
 
   static constexpr std::string_view Name = "WillSaveTextDocumentParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &WillSaveParams::text_document)};
-  static base::Result<WillSaveParams> decode(const server::Json& params);
 };
 
 // What the editor's settings under `tarvex` say about formatting, each word checked: one that names nothing is
@@ -58,11 +54,14 @@ void warn_about_config(server::Sink& sink, server::FormatMemo& memo, const std::
 // deleted document is inferred afresh, and so is one whose whole text was replaced; a changed project file forgets
 // them all. New client settings forget them all too; the server does that itself when it applies them.
 namespace auto_styles {
-void forget_document(server::Server& server, const server::Json& params);
-void follow_change(server::Server& server, const server::Json& params);
-void forget_renamed(server::Server& server, const server::Json& params);
-void forget_deleted(server::Server& server, const server::Json& params);
-void follow_watched_files(server::Server& server, const server::Json& params);
+// The text the server holds for a document now, edits not yet analysed included.
+using NewestText = base::FunctionRef<std::string_view(std::string_view uri)>;
+
+void forget_document(server::FormatMemo& memo, const server::Json& params);
+void follow_change(server::FormatMemo& memo, const server::Json& params, NewestText newest_text);
+void forget_renamed(server::FormatMemo& memo, const server::Json& params);
+void forget_deleted(server::FormatMemo& memo, const server::Json& params);
+void follow_watched_files(server::FormatMemo& memo, const server::Json& params);
 }  // namespace auto_styles
 
 server::Outcome formatting(const server::View& view, server::FormatMemo& memo, const FormattingParams& params);

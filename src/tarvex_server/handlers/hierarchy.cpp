@@ -153,10 +153,6 @@ server::Outcome subtypes(const state::Workspace& workspace, const HierarchyItemP
   return items(features::type_hierarchy::subtypes(workspace, params.item));
 }
 
-base::Result<InlayHintParams> InlayHintParams::decode(const Json& params) {
-  return protocol::codec::read<InlayHintParams>(params);
-}
-
 server::Outcome inlay_hint(const state::Workspace& workspace, const InlayHintParams& params) {
   const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json::array();

@@ -65,7 +65,6 @@ struct InlayHintParams {
   static constexpr std::string_view Name = "InlayHintParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &InlayHintParams::text_document),
                                             protocol::codec::field("range", &InlayHintParams::range)};
-  static base::Result<InlayHintParams> decode(const server::Json& params);
 };
 server::Outcome inlay_hint(const state::Workspace& workspace, const InlayHintParams& params);
 

@@ -15,12 +15,6 @@ Json highlight(vlog_parser::Utf16Position start, vlog_parser::Utf16Position end)
 
 }  // namespace
 
-base::Result<ScopePairsParams> ScopePairsParams::decode(const Json& params) {
-  base::Result<ScopePairsParams, std::string> read = protocol::codec::read<ScopePairsParams>(params);
-  if (!read) return base::fail(std::move(read).error());
-  return std::move(*read);
-}
-
 server::Outcome document_highlight(const state::Workspace& workspace, const PositionParams& params) {
   const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return Json();

@@ -6,13 +6,7 @@
 
 namespace tarvex_server::handlers {
 
-struct ScopePairsParams {
-  protocol::TextDocumentIdentifier text_document;
-
-  static constexpr std::string_view Name = "ScopePairsParams";
-  static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &ScopePairsParams::text_document)};
-  static base::Result<ScopePairsParams> decode(const server::Json& params);
-};
+using protocol::ScopePairsParams;
 
 server::Outcome document_highlight(const state::Workspace& workspace, const PositionParams& params);
 server::Outcome scope_pairs(const state::Workspace& workspace, const ScopePairsParams& params);

@@ -32,14 +32,6 @@ std::optional<std::uint32_t> caret_offset(const state::Workspace& workspace, con
   return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
 }
 
-base::Result<PositionParams> PositionParams::decode(const Json& params) {
-  return protocol::codec::read<PositionParams>(params);
-}
-
-base::Result<ReferenceParams> ReferenceParams::decode(const Json& params) {
-  return protocol::codec::read<ReferenceParams>(params);
-}
-
 Places definition(const state::Workspace& workspace, const PositionParams& params) {
   const std::optional<std::uint32_t> offset = caret_offset(workspace, params.text_document.uri, params.position);
   if (!offset) return {};

@@ -20,7 +20,6 @@ struct PositionParams {
   static constexpr std::string_view Name = "TextDocumentPositionParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &PositionParams::text_document),
                                             protocol::codec::field("position", &PositionParams::position)};
-  static base::Result<PositionParams> decode(const server::Json& params);
 };
 
 struct ReferenceContext {
@@ -40,7 +39,6 @@ struct ReferenceParams {
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &ReferenceParams::text_document),
                                             protocol::codec::field("position", &ReferenceParams::position),
                                             protocol::codec::field("context", &ReferenceParams::context)};
-  static base::Result<ReferenceParams> decode(const server::Json& params);
 };
 
 // The byte that a caret means in an open document, moved onto the name it touches; none when it is not open.

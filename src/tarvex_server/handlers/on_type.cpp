@@ -37,10 +37,6 @@ Json format_statement_at(server::FormatMemo& memo, std::string_view uri, const s
 
 }  // namespace
 
-base::Result<OnTypeFormattingParams> OnTypeFormattingParams::decode(const Json& params) {
-  return protocol::codec::read<OnTypeFormattingParams>(params);
-}
-
 server::Outcome on_type_formatting(const server::View& view, server::FormatMemo& memo,
                                    const OnTypeFormattingParams& params) {
   const std::string_view uri = params.text_document.uri.text();

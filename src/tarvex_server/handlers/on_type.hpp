@@ -20,7 +20,6 @@ struct OnTypeFormattingParams {
                  protocol::codec::field("position", &OnTypeFormattingParams::position),
                  protocol::codec::field("ch", &OnTypeFormattingParams::ch),
                  protocol::codec::field("options", &OnTypeFormattingParams::options)};
-  static base::Result<OnTypeFormattingParams> decode(const server::Json& params);
 };
 
 server::Outcome on_type_formatting(const server::View& view, server::FormatMemo& memo,

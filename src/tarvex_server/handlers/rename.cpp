@@ -20,15 +20,15 @@ namespace {
 using server::Failure;
 using server::Json;
 using server::Outcome;
-using server::Server;
+using server::View;
 
 std::uint32_t caret_of(const state::Document& document, const protocol::Position& position) {
   const server::Positions positions(document.text(), document.line_index);
   return features::caret::symbol_offset(document.text(), positions.offset(position.line, position.character));
 }
 
-void say_trace(Server& server, const std::string& line) {
-  if (server.verbose) server.sink.timing(fmt::format("rename trace {}", line));
+void say_trace(const View& view, const std::string& line) {
+  if (view.verbose) view.sink.timing(fmt::format("rename trace {}", line));
 }
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
@@ -36,44 +36,37 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 // The folder scope indexes only the neighbourhood of the open documents, so a name other files can use may be
 // spelled in workspace files the index has never seen: those are taken into the index first, so that the rename
 // covers them and its checks prove them. One that cannot be taken in refuses the rename. True when the index grew.
-base::Result<bool> take_in_spellers(Server& server, const state::Document& document, std::uint32_t offset) {
+base::Result<bool> take_in_spellers(const View& view, server::Widen widen, const state::Document& document,
+                                    std::uint32_t offset) {
   if (!features::rename::other_files_can_use(document, offset)) return false;
   const std::optional<std::string> name = vlog_refactor::rename::rename_name_at(document.semantics, offset);
   if (!name) return false;
-  const state::Unindexed found = state::unindexed_spellers(server.workspace, *name);
-  if (server.verbose) {
-    server.sink.timing(fmt::format("rename search: {} file{} outside the index read in {:.1f}ms, {} spell `{}`",
-                                   found.searched, plural(found.searched), found.search_ms, found.spellers.size(),
-                                   *name));
+  const state::Unindexed found = state::unindexed_spellers(view.workspace, *name);
+  if (view.verbose) {
+    view.sink.timing(fmt::format("rename search: {} file{} outside the index read in {:.1f}ms, {} spell `{}`",
+                                 found.searched, plural(found.searched), found.search_ms, found.spellers.size(),
+                                 *name));
   }
   if (found.spellers.empty()) return false;
-  const std::size_t before = server.workspace.index().path_count();
-  server.reindex_around(found.spellers);
+  const std::size_t before = view.workspace.index().path_count();
+  widen(found.spellers);
   for (const base::Path& path : found.spellers) {
-    if (!server.workspace.index_file_id(path)) {
+    if (!view.workspace.index_file_id(path)) {
       return base::fail(fmt::format(
           "`{}` is also spelled in {}, which tarvex could not take into its index, so a rename here would only be "
           "half a rename.",
           *name, path.display()));
     }
   }
-  const std::size_t after = server.workspace.index().path_count();
+  const std::size_t after = view.workspace.index().path_count();
   const std::size_t added = after > before ? after - before : 0;
-  server.sink.log(3, fmt::format("tarvex: {} file{} outside the index spell `{}`; indexed {} more file{} to rename it "
-                                 "there too",
-                                 found.spellers.size(), plural(found.spellers.size()), *name, added, plural(added)));
+  view.sink.log(3, fmt::format("tarvex: {} file{} outside the index spell `{}`; indexed {} more file{} to rename it "
+                               "there too",
+                               found.spellers.size(), plural(found.spellers.size()), *name, added, plural(added)));
   return true;
 }
 
 }  // namespace
-
-base::Result<RenameParams> RenameParams::decode(const Json& params) {
-  return protocol::codec::read<RenameParams>(params);
-}
-
-base::Result<RenameFilesParams> RenameFilesParams::decode(const Json& params) {
-  return protocol::codec::read<RenameFilesParams>(params);
-}
 
 Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& params) {
   const state::Document* document = workspace.document(params.text_document.uri.text());
@@ -88,45 +81,45 @@ Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& 
   });
 }
 
-Outcome rename(Server& server, const RenameParams& params) {
-  const state::Document* document = server.workspace.document(params.text_document.uri.text());
+Outcome rename(const View& view, server::Widen widen, const RenameParams& params) {
+  const state::Document* document = view.workspace.document(params.text_document.uri.text());
   if (!document) return Json();
   const std::uint32_t offset = caret_of(*document, params.position);
   if (!document->path) return base::fail(Failure::refused("tarvex can only rename inside a saved file."));
-  const base::Path path = server.workspace.index_path_for(*document->path);
-  if (base::Result<void> checked = features::rename::preflight(server.workspace, *document, offset, params.new_name);
+  const base::Path path = view.workspace.index_path_for(*document->path);
+  if (base::Result<void> checked = features::rename::preflight(view.workspace, *document, offset, params.new_name);
       !checked) {
-    say_trace(server, features::rename::selection_line({}) + " " + vlog_refactor::trace::RenameTrace{}.line() +
-                          " preflight=true");
+    say_trace(view, features::rename::selection_line({}) + " " + vlog_refactor::trace::RenameTrace{}.line() +
+                        " preflight=true");
     return base::fail(Failure::refused(std::move(checked).error()));
   }
-  base::Result<bool> widened = take_in_spellers(server, *document, offset);
+  base::Result<bool> widened = take_in_spellers(view, widen, *document, offset);
   if (!widened) return base::fail(Failure::refused(std::move(widened).error()));
   if (*widened) {
     // The widening re-resolved the open documents, and may have indexed another declaration of the name.
-    document = server.workspace.document(params.text_document.uri.text());
+    document = view.workspace.document(params.text_document.uri.text());
     if (!document) return Json();
-    if (base::Result<void> checked = features::rename::preflight(server.workspace, *document, offset, params.new_name);
+    if (base::Result<void> checked = features::rename::preflight(view.workspace, *document, offset, params.new_name);
         !checked) {
       return base::fail(Failure::refused(std::move(checked).error()));
     }
   }
   features::rename::Renamed renamed =
-      features::rename::rename_at(server.workspace, *document, path, offset, params.new_name);
-  say_trace(server, features::rename::selection_line(renamed.selection) + " " + renamed.trace.line());
+      features::rename::rename_at(view.workspace, *document, path, offset, params.new_name);
+  say_trace(view, features::rename::selection_line(renamed.selection) + " " + renamed.trace.line());
   if (!renamed.edit) return base::fail(Failure::refused(std::move(renamed.edit).error()));
   base::Result<features::WorkspaceEdit> encoded =
-      features::encode_edit(server.workspace, renamed.edit->edits, renamed.sources, server.flags.document_changes);
+      features::encode_edit(view.workspace, renamed.edit->edits, renamed.sources, view.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  server.sink.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
+  view.sink.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
   return workspace_edit_json(*encoded);
 }
 
-Outcome will_rename_files(Server& server, const RenameFilesParams& params) {
+Outcome will_rename_files(const View& view, const RenameFilesParams& params) {
   std::vector<state::file_ops::FileRename> renames;
   for (const FileRenameParam& file : params.files) renames.push_back({file.old_uri, file.new_uri});
-  const state::file_ops::RenameEdits edits = state::file_ops::will_rename(server.workspace, renames);
-  server.sink.report_scope(edits.warnings);
+  const state::file_ops::RenameEdits edits = state::file_ops::will_rename(view.workspace, renames);
+  view.sink.report_scope(edits.warnings);
   if (edits.changes.empty()) return Json();
   std::map<std::string, std::vector<protocol::TextEdit>, std::less<>> changes;
   for (const auto& [uri, list] : edits.changes) {

@@ -20,7 +20,6 @@ struct RenameParams {
   static constexpr auto Fields = std::tuple{protocol::codec::field("textDocument", &RenameParams::text_document),
                                             protocol::codec::field("position", &RenameParams::position),
                                             protocol::codec::field("newName", &RenameParams::new_name)};
-  static base::Result<RenameParams> decode(const server::Json& params);
 };
 
 struct FileRenameParam {
@@ -37,11 +36,11 @@ struct RenameFilesParams {
 
   static constexpr std::string_view Name = "RenameFilesParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("files", &RenameFilesParams::files)};
-  static base::Result<RenameFilesParams> decode(const server::Json& params);
 };
 
 server::Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& params);
-server::Outcome rename(server::Server& server, const RenameParams& params);
-server::Outcome will_rename_files(server::Server& server, const RenameFilesParams& params);
+// Files outside the index that spell the name are widened into it first, so that the rename reaches them too.
+server::Outcome rename(const server::View& view, server::Widen widen, const RenameParams& params);
+server::Outcome will_rename_files(const server::View& view, const RenameFilesParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -15,12 +15,6 @@ std::uint32_t raw_offset(const state::Document& document, protocol::Position pos
 
 }  // namespace
 
-base::Result<SelectionRangeParams> SelectionRangeParams::decode(const Json& params) {
-  base::Result<SelectionRangeParams, std::string> read = protocol::codec::read<SelectionRangeParams>(params);
-  if (!read) return base::fail(std::move(read).error());
-  return std::move(*read);
-}
-
 server::Outcome selection_range(const state::Workspace& workspace, const SelectionRangeParams& params) {
   const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();

@@ -16,7 +16,6 @@ struct SelectionRangeParams {
   static constexpr auto Fields =
       std::tuple{protocol::codec::field("textDocument", &SelectionRangeParams::text_document),
                  protocol::codec::field("positions", &SelectionRangeParams::positions)};
-  static base::Result<SelectionRangeParams> decode(const server::Json& params);
 };
 
 server::Outcome selection_range(const state::Workspace& workspace, const SelectionRangeParams& params);

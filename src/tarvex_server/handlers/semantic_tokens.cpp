@@ -24,16 +24,6 @@ std::size_t tokens_size(const TokenData& data) { return 11 * data.size() + 64; }
 
 }  // namespace
 
-base::Result<SemanticTokensParams> SemanticTokensParams::decode(const Json& params) {
-  return protocol::codec::read<SemanticTokensParams>(params);
-}
-base::Result<SemanticTokensDeltaParams> SemanticTokensDeltaParams::decode(const Json& params) {
-  return protocol::codec::read<SemanticTokensDeltaParams>(params);
-}
-base::Result<SemanticTokensRangeParams> SemanticTokensRangeParams::decode(const Json& params) {
-  return protocol::codec::read<SemanticTokensRangeParams>(params);
-}
-
 std::optional<TokenEdit> token_edit(const TokenData& old_data, const TokenData& new_data) {
   const std::size_t old_count = old_data.size() / Width;
   const std::size_t new_count = new_data.size() / Width;

@@ -18,7 +18,6 @@ struct SemanticTokensParams {
   static constexpr std::string_view Name = "SemanticTokensParams";
   static constexpr auto Fields =
       std::tuple{protocol::codec::field("textDocument", &SemanticTokensParams::text_document)};
-  static base::Result<SemanticTokensParams> decode(const server::Json& params);
 };
 
 struct SemanticTokensDeltaParams {
@@ -29,7 +28,6 @@ struct SemanticTokensDeltaParams {
   static constexpr auto Fields =
       std::tuple{protocol::codec::field("textDocument", &SemanticTokensDeltaParams::text_document),
                  protocol::codec::field("previousResultId", &SemanticTokensDeltaParams::previous_result_id)};
-  static base::Result<SemanticTokensDeltaParams> decode(const server::Json& params);
 };
 
 struct SemanticTokensRangeParams {
@@ -40,7 +38,6 @@ struct SemanticTokensRangeParams {
   static constexpr auto Fields =
       std::tuple{protocol::codec::field("textDocument", &SemanticTokensRangeParams::text_document),
                  protocol::codec::field("range", &SemanticTokensRangeParams::range)};
-  static base::Result<SemanticTokensRangeParams> decode(const server::Json& params);
 };
 
 // The one edit that turns the old token list into the new one: equal prefix and suffix kept, whole tokens only.

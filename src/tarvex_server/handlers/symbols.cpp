@@ -42,14 +42,6 @@ struct OutlineList {
 
 }  // namespace
 
-base::Result<DocumentSymbolParams> DocumentSymbolParams::decode(const Json& params) {
-  return protocol::codec::read<DocumentSymbolParams>(params);
-}
-
-base::Result<WorkspaceSymbolParams> WorkspaceSymbolParams::decode(const Json& params) {
-  return protocol::codec::read<WorkspaceSymbolParams>(params);
-}
-
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params) {
   std::optional<features::symbols::Outline> outline =
       features::symbols::document_symbols(workspace, params.text_document.uri.text());

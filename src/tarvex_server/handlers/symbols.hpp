@@ -17,7 +17,6 @@ struct DocumentSymbolParams {
   static constexpr std::string_view Name = "DocumentSymbolParams";
   static constexpr auto Fields =
       std::tuple{protocol::codec::field("textDocument", &DocumentSymbolParams::text_document)};
-  static base::Result<DocumentSymbolParams> decode(const server::Json& params);
 };
 
 struct WorkspaceSymbolParams {
@@ -25,7 +24,6 @@ struct WorkspaceSymbolParams {
 
   static constexpr std::string_view Name = "WorkspaceSymbolParams";
   static constexpr auto Fields = std::tuple{protocol::codec::field("query", &WorkspaceSymbolParams::query)};
-  static base::Result<WorkspaceSymbolParams> decode(const server::Json& params);
 };
 
 server::Outcome document_symbol(const state::Workspace& workspace, const DocumentSymbolParams& params);

@@ -35,10 +35,10 @@ protocol::WorkspaceEdit workspace_edit(const features::WorkspaceEdit& edit) {
 
 Json workspace_edit_json(const features::WorkspaceEdit& edit) { return protocol::encode(workspace_edit(edit)); }
 
-server::Outcome report_and_deliver(server::Server& server, const std::string& label,
+server::Outcome report_and_deliver(const server::View& view, const std::string& label,
                                    const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit) {
-  server.sink.report_scope(warnings);
-  return server.deliver(label, workspace_edit_json(edit));
+  view.sink.report_scope(warnings);
+  return server::deliver(view, label, workspace_edit_json(edit));
 }
 
 }  // namespace tarvex_server::handlers

@@ -17,7 +17,7 @@ protocol::WorkspaceEdit workspace_edit(const features::WorkspaceEdit& edit);
 server::Json workspace_edit_json(const features::WorkspaceEdit& edit);
 
 // Reports the warnings, then sends the edit to the editor, or answers it when the editor cannot apply edits.
-server::Outcome report_and_deliver(server::Server& server, const std::string& label,
+server::Outcome report_and_deliver(const server::View& view, const std::string& label,
                                    const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit);
 
 }  // namespace tarvex_server::handlers

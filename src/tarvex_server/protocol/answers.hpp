@@ -216,6 +216,18 @@ struct LinkedEditingRanges {
                                             codec::field("wordPattern", &LinkedEditingRanges::word_pattern)};
 };
 
+// A fold of whole lines, of the kind "region" or "comment".
+struct FoldingRange {
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+  std::string_view kind;
+
+  static constexpr std::string_view Name = "FoldingRange";
+  static constexpr auto Fields =
+      std::tuple{codec::field("startLine", &FoldingRange::start_line), codec::field("endLine", &FoldingRange::end_line),
+                 codec::field("kind", &FoldingRange::kind)};
+};
+
 // A selection range and its parents, innermost first; written nested, the outermost without a parent.
 struct SelectionRange {
   std::vector<Range> chain;

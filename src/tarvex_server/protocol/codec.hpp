@@ -137,6 +137,10 @@ base::Result<T, std::string> read_integer(const Json& value) {
 
 }  // namespace detail
 
+// A type that names its members in `Fields`, read and written member by member.
+template <class T>
+concept Record = detail::IsRecord<T>;
+
 template <class T>
 base::Result<T, std::string> read(const Json& value);
 template <class T>
@@ -402,12 +406,13 @@ void write_to(json::BasicWriter<Bytes>& writer, const T& typed) {
   }
 }
 
-// A request's parameters as a record; what cannot be read fails with InvalidParams and the reader's message.
+// A request's parameters, null when absent, as a record; what cannot be read fails with InvalidParams and the
+// reader's message.
 template <class Params>
-base::Result<Params, Failure> decode(const Request& request) {
-  base::Result<Params, std::string> params = read<Params>(request.params);
-  if (!params) return base::fail(Failure::invalid_params(std::move(params).error()));
-  return std::move(*params);
+base::Result<Params, Failure> decode(const Json& params) {
+  base::Result<Params, std::string> read_params = read<Params>(params);
+  if (!read_params) return base::fail(Failure::invalid_params(std::move(read_params).error()));
+  return std::move(*read_params);
 }
 
 }  // namespace tarvex_server::protocol::codec

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/os/thread.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 
 namespace tarvex_server::protocol {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::int32_t RequestCancelled = -32800;
 
 void move_messages(Receiver<Message>& layer, Sender<Message>& queue) {
   while (std::optional<Message> message = layer.recv()) {
-    const bool shutdown = is_request(*message, "shutdown");
+    const bool shutdown = is_request(*message, method::Shutdown);
     if (!queue.send(*std::move(message))) return;
     if (shutdown) return;
   }
@@ -53,7 +54,7 @@ std::size_t RequestIdHash::operator()(const RequestId& id) const {
 
 std::optional<RequestId> cancelled_id(const Message& message) {
   const Notification* cancel = std::get_if<Notification>(&message);
-  if (!cancel || cancel->method != "$/cancelRequest") return std::nullopt;
+  if (!cancel || cancel->method != method::CancelRequest) return std::nullopt;
   if (cancel->params.is_array()) {
     if (cancel->params.size() != 1) return std::nullopt;
     return id_of(cancel->params[0]);

@@ -40,8 +40,8 @@ bool Server::can_reach(const Message& message, std::string_view uri) const {
       std::holds_alternative<Rejected>(message))
     return false;
   if (const Response* answer = as_response(message)) {
-    const auto found = pending.find(id_key(answer->id));
-    return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
+    const auto found = sink.pending.find(id_key(answer->id));
+    return found != sink.pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
   }
   const Notification& notification = std::get<Notification>(message);
   switch (find_notification(notification.method).reach) {

@@ -114,7 +114,7 @@ void Server::reclassify_large_buffers(bool scope_changed) {
     hierarchy_index_changed();
     republish_all();
   }
-  if (flags.semantic_tokens_refresh) send_request(protocol::method::SemanticTokensRefresh);
+  if (flags.semantic_tokens_refresh) sink.request(protocol::method::SemanticTokensRefresh);
 }
 
 void Server::republish_all() {

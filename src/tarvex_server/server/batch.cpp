@@ -38,8 +38,8 @@ bool Server::owes_a_state_change(const Message& message) const {
     return find_notification(notification->method).changes_state;
   }
   if (const Response* answer = as_response(message)) {
-    const auto found = pending.find(id_key(answer->id));
-    return found != pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
+    const auto found = sink.pending.find(id_key(answer->id));
+    return found != sink.pending.end() && std::holds_alternative<PendingConfiguration>(found->second);
   }
   return false;
 }

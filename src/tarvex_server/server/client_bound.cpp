@@ -7,13 +7,12 @@
 
 namespace tarvex_server::server {
 
-Outcome Server::deliver(const std::string& label, Json edit) {
-  if (!flags.apply_edit) return edit;
-  std::string id = next_request_id();
-  sink.send(Request{
-      id, std::string(protocol::method::ApplyEdit),
-      protocol::encode(protocol::ApplyWorkspaceEditParams{.label = "tarvex: " + label, .edit = std::move(edit)})});
-  pending.insert_or_assign(id_key(RequestId(std::move(id))), PendingApplyEdit{label});
+Outcome deliver(const View& view, const std::string& label, Json edit) {
+  if (!view.flags.apply_edit) return edit;
+  view.sink.request(
+      protocol::method::ApplyEdit,
+      protocol::encode(protocol::ApplyWorkspaceEditParams{.label = "tarvex: " + label, .edit = std::move(edit)}),
+      PendingApplyEdit{label});
   return Json();
 }
 

@@ -303,7 +303,7 @@ void Server::release_port_entries() {
   if (released.empty()) return;
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
-  if (flags.pull_diagnostics && flags.diagnostic_refresh) send_request(protocol::method::DiagnosticRefresh);
+  if (flags.pull_diagnostics && flags.diagnostic_refresh) sink.request(protocol::method::DiagnosticRefresh);
 }
 
 void Server::did_open(const Json& params) {
@@ -336,18 +336,20 @@ void Server::did_open(const Json& params) {
   }
 }
 
+std::string_view Server::newest_text(std::string_view uri) const {
+  const auto pending_edit = std::ranges::find(dirty, uri, &DirtyEntry::first);
+  if (pending_edit != dirty.end()) return pending_edit->second;
+  const state::Document* document = workspace.document(uri);
+  return document ? document->text() : std::string_view();
+}
+
 // The text waits in `dirty` until a request or another notification needs it analysed.
 void Server::did_change(const Json& params) {
   std::optional<ChangeParams> change = decode_change(params);
   if (!change) return;
   record_document_version(change->uri, change->version);
   if (change->changes.empty()) return;
-  const auto pending_edit = std::ranges::find(dirty, change->uri, &DirtyEntry::first);
-  const state::Document* document = workspace.document(change->uri);
-  const std::string_view base = pending_edit != dirty.end() ? std::string_view(pending_edit->second)
-                                : document                  ? document->text()
-                                                            : std::string_view();
-  Applied applied = apply_changes_at(base, change->changes);
+  Applied applied = apply_changes_at(newest_text(change->uri), change->changes);
   workspace.port_grace.edited(change->uri, applied.end_of_last_edit, Clock::now());
   mark_dirty(std::move(change->uri), std::move(applied.text));
 }

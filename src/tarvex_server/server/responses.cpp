@@ -56,11 +56,9 @@ base::Result<ApplyEditResult> read_apply_edit(const Json& result) {
 
 std::optional<std::string> Server::request_configuration() {
   if (!flags.configuration) return std::nullopt;
-  std::string id = next_request_id();
-  sink.send(Request{id, std::string(protocol::method::Configuration),
-                    protocol::encode(protocol::ConfigurationParams{.items = {{.section = "tarvex"}}})});
-  pending.insert_or_assign(id_key(RequestId(id)), PendingConfiguration{Clock::now()});
-  return id;
+  return sink.request(protocol::method::Configuration,
+                      protocol::encode(protocol::ConfigurationParams{.items = {{.section = "tarvex"}}}),
+                      PendingConfiguration{Clock::now()});
 }
 
 void Server::response(const Response& answer) {
@@ -69,10 +67,10 @@ void Server::response(const Response& answer) {
       std::get<std::string>(answer.id) == *configuration_request) {
     configuration_request.reset();
   }
-  const auto found = pending.find(key);
-  if (found == pending.end()) return;
+  const auto found = sink.pending.find(key);
+  if (found == sink.pending.end()) return;
   const Pending entry = std::move(found->second);
-  pending.erase(found);
+  sink.pending.erase(found);
   if (const auto* configuration = std::get_if<PendingConfiguration>(&entry)) {
     if (verbose) sink.timing("configuration answered in " + milliseconds_since(configuration->sent));
     Json settings;

@@ -114,12 +114,12 @@ constexpr std::array Routes = {
           .from_buffer = handlers::same_file::never,
           .large_file = large_file::null},
     Route{.method = "textDocument/rename",
-          .handler = typed<handlers::RenameParams, handlers::rename>,
+          .handler = widening<handlers::RenameParams, handlers::rename>,
           .changes_state = true,
           .large_file = large_file::refused},
     Route{.method = "textDocument/codeLens", .handler = reading<handlers::DocumentSymbolParams, handlers::code_lens>},
     Route{.method = "workspace/executeCommand",
-          .handler = typed<handlers::ExecuteCommandParams, handlers::execute_command>,
+          .handler = viewing<handlers::ExecuteCommandParams, handlers::execute_command>,
           .changes_state = true},
     Route{.method = "textDocument/diagnostic",
           .handler = keeping<handlers::DocumentDiagnosticParams, features::lint_project::ProblemLog,
@@ -150,7 +150,7 @@ constexpr std::array Routes = {
           .handler = reading<handlers::HierarchyItemParams, handlers::supertypes>},
     Route{.method = "typeHierarchy/subtypes", .handler = reading<handlers::HierarchyItemParams, handlers::subtypes>},
     Route{.method = "workspace/willRenameFiles",
-          .handler = typed<handlers::RenameFilesParams, handlers::will_rename_files>,
+          .handler = viewing<handlers::RenameFilesParams, handlers::will_rename_files>,
           .changes_state = true},
     Route{.method = "workspace/symbol",
           .handler = reading<handlers::WorkspaceSymbolParams, handlers::workspace_symbol>},
@@ -163,7 +163,7 @@ constexpr std::array Notifications = {
                       .handler =
                           [](Server& server, const Json& params) {
                             server.did_open(params);
-                            handlers::auto_styles::forget_document(server, params);
+                            handlers::auto_styles::forget_document(server.formatting, params);
                           },
                       .reach = Reach::One,
                       .widens_scope = true},
@@ -171,7 +171,9 @@ constexpr std::array Notifications = {
                       .handler =
                           [](Server& server, const Json& params) {
                             server.did_change(params);
-                            handlers::auto_styles::follow_change(server, params);
+                            handlers::auto_styles::follow_change(
+                                server.formatting, params,
+                                [&server](std::string_view uri) { return server.newest_text(uri); });
                           },
                       .reach = Reach::One,
                       .flushes = false,
@@ -183,7 +185,7 @@ constexpr std::array Notifications = {
                       .handler =
                           [](Server& server, const Json& params) {
                             server.did_close(params);
-                            handlers::auto_styles::forget_document(server, params);
+                            handlers::auto_styles::forget_document(server.formatting, params);
                           },
                       .reach = Reach::One,
                       .flushes = false},
@@ -193,7 +195,7 @@ constexpr std::array Notifications = {
                       .handler =
                           [](Server& server, const Json& params) {
                             server.watched_files_changed(params);
-                            handlers::auto_styles::follow_watched_files(server, params);
+                            handlers::auto_styles::follow_watched_files(server.formatting, params);
                           },
                       .reach = Reach::None},
     NotificationRoute{.method = "workspace/didChangeWorkspaceFolders",
@@ -202,13 +204,13 @@ constexpr std::array Notifications = {
                       .handler =
                           [](Server& server, const Json& params) {
                             server.files_renamed(params);
-                            handlers::auto_styles::forget_renamed(server, params);
+                            handlers::auto_styles::forget_renamed(server.formatting, params);
                           }},
     NotificationRoute{.method = "workspace/didDeleteFiles",
                       .handler =
                           [](Server& server, const Json& params) {
                             server.files_deleted(params);
-                            handlers::auto_styles::forget_deleted(server, params);
+                            handlers::auto_styles::forget_deleted(server.formatting, params);
                           }},
     // Answered by the batch itself; here only for what the scheduler asks.
     NotificationRoute{.method = protocol::method::CancelRequest, .reach = Reach::None, .changes_state = false},

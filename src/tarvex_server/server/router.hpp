@@ -28,25 +28,24 @@ using Reply = Answer<Answered>;
 // A handler as the table holds it: the server state and the request's parameters, null when absent.
 using Handler = Reply (*)(Server& server, const Json& params);
 
-// A parameter record reads itself from JSON; the error is the reader's description.
+// A parameter record that the codec cannot read from its members' names alone, as the arguments of a command, reads
+// itself from JSON; the error is the reader's description.
 template <class Params>
-concept DecodableParams = requires(const Json& json) {
+concept ReadsItself = requires(const Json& json) {
   { Params::decode(json) } -> std::same_as<base::Result<Params>>;
 };
+template <class Params>
+concept DecodableParams = ReadsItself<Params> || protocol::codec::Record<Params>;
 
 template <DecodableParams Params>
 Answer<Params> decode(const Json& params) {
-  base::Result<Params> decoded = Params::decode(params);
-  if (!decoded) return base::fail(Failure::invalid_params(std::move(decoded).error()));
-  return std::move(*decoded);
-}
-
-// The row of a method that changes the server's state, whose handler is given all of it:
-// `typed<RenameParams, rename>`.
-template <DecodableParams Params, Outcome (*Run)(Server&, const Params&)>
-Reply typed(Server& server, const Json& params) {
-  const Params decoded = TRY(decode<Params>(params));
-  return Answered{.result = TRY(Run(server, decoded))};
+  if constexpr (ReadsItself<Params>) {
+    base::Result<Params> decoded = Params::decode(params);
+    if (!decoded) return base::fail(Failure::invalid_params(std::move(decoded).error()));
+    return std::move(*decoded);
+  } else {
+    return protocol::codec::decode<Params>(params);
+  }
 }
 
 // The row of a method that only reads the workspace: its handler sees nothing else, and nothing it could change.
@@ -62,6 +61,15 @@ template <DecodableParams Params, Outcome (*Run)(const View&, const Params&)>
 Reply viewing(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
   return Answered{.result = TRY(Run(server.view(), decoded))};
+}
+
+// The row of a method that may take more files into the index before it answers, as a rename takes in the files
+// that spell the name: its handler is given a view and the one way to widen the index.
+template <DecodableParams Params, Outcome (*Run)(const View&, Widen, const Params&)>
+Reply widening(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  const auto widen = [&server](std::span<const base::Path> files) { server.reindex_around(files); };
+  return Answered{.result = TRY(Run(server.view(), widen, decoded))};
 }
 
 // The one cache of the server that a reading row keeps its results in.

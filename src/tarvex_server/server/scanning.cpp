@@ -34,8 +34,8 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 std::optional<std::string> Server::begin_indexing() {
   if (!flags.work_done_progress) return std::nullopt;
   std::string token = fmt::format("tarvex-index-{}", progress_counter++);
-  sink.send(Request{next_request_id(), std::string(protocol::method::WorkDoneProgressCreate),
-                    protocol::encode(protocol::WorkDoneProgressCreateParams{.token = token})});
+  sink.request(protocol::method::WorkDoneProgressCreate,
+               protocol::encode(protocol::WorkDoneProgressCreateParams{.token = token}));
   sink.progress(token, protocol::WorkDoneProgressBegin{.title = "Indexing Verilog workspace"});
   return token;
 }
@@ -181,7 +181,7 @@ std::vector<std::string> Server::scan_series() {
 }
 
 void Server::refresh_code_lenses() {
-  if (flags.code_lens_refresh) send_request(protocol::method::CodeLensRefresh);
+  if (flags.code_lens_refresh) sink.request(protocol::method::CodeLensRefresh);
 }
 
 void Server::reindex() {

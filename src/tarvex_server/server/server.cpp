@@ -48,14 +48,6 @@ View Server::view() {
           .verbose = verbose};
 }
 
-std::string Server::next_request_id() { return fmt::format("tarvex-{}", request_counter++); }
-
-std::string Server::send_request(std::string_view method) {
-  std::string id = next_request_id();
-  sink.send(Request{id, std::string(method), Json()});
-  return id;
-}
-
 void Server::say_cache_notes() {
   for (const std::string& note : workspace.take_cache_notes()) sink.log(2, "tarvex: " + note);
 }

@@ -118,15 +118,6 @@ struct Schedule {
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
 };
 
-// A request of the server whose answer it waits for.
-struct PendingConfiguration {
-  Clock::time_point sent;
-};
-struct PendingApplyEdit {
-  std::string label;
-};
-using Pending = std::variant<PendingConfiguration, PendingApplyEdit>;
-
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
 using BatchOutcome = base::Result<bool>;
 
@@ -152,22 +143,14 @@ class Server {
   // What a reading handler is given: the state as it stands now, and the sink.
   View view();
 
-  // Forms the id of the next request of the server.
-  std::string next_request_id();
-
   // Batches.
   BatchOutcome process_batch(std::vector<Message> batch);
   base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
   void notification(Notification notification);
   // The editor's answer to a request of the server.
   void response(const Response& response);
-  // Sends the configuration request when the client answers one; its id, which `pending` now holds.
+  // Sends the configuration request when the client answers one; its id, which the sink's `pending` now holds.
   std::optional<std::string> request_configuration();
-
-  // For the handlers.
-  // A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the
-  // result itself.
-  Outcome deliver(const std::string& label, Json edit);
 
   // Colours.
   // When idle: asks the editor to paint again the documents whose colours the index moved.
@@ -179,6 +162,8 @@ class Server {
   void did_save(const Json& params);
   void did_close(const Json& params);
   void sync_document_versions();
+  // The text the server holds for the document now, edits not yet analysed included; empty when it holds none.
+  std::string_view newest_text(std::string_view uri) const;
   void set_document(std::string uri, std::string text);
   void flush_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
@@ -220,7 +205,6 @@ class Server {
   Colours colours;
   FormatMemo formatting;
   features::lint_project::ProblemLog diagnostics_memo;     // the configuration problems the log has told
-  std::map<std::string, Pending, std::less<>> pending;     // keyed by the id the server sent
   std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
   Receiver queue;
   std::vector<Message> aside;
@@ -228,12 +212,9 @@ class Server {
   std::vector<Request> deferred;
   std::uint64_t diagnostics_generation = 0;
   std::uint64_t hierarchy_revision = 0;
-  std::uint32_t request_counter = 0;
   bool verbose = false;
 
  private:
-  // A request without parameters; its answer is received and dropped.
-  std::string send_request(std::string_view method);
   // Each cache file that cannot be one, once.
   void say_cache_notes();
 
@@ -328,6 +309,10 @@ class Server {
   std::uint32_t watcher_registrations = 0;
   std::uint32_t progress_counter = 0;
 };
+
+// A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the result
+// itself.
+Outcome deliver(const View& view, const std::string& label, Json edit);
 
 // The diagnostics of an open document as one array written ahead, none for a document not open. The configuration
 // problems of its lint run that the log has not told yet are logged.

@@ -10,6 +10,18 @@ namespace tarvex_server::server {
 
 bool Sink::send(Message message) { return to_client_.send(std::move(message)).has_value(); }
 
+std::string Sink::request(std::string_view method, Json params) {
+  std::string id = fmt::format("tarvex-{}", request_counter++);
+  send(Request{id, std::string(method), std::move(params)});
+  return id;
+}
+
+std::string Sink::request(std::string_view method, Json params, Pending awaited) {
+  std::string id = request(method, std::move(params));
+  pending.insert_or_assign(id_key(RequestId(id)), std::move(awaited));
+  return id;
+}
+
 void Sink::notify(std::string_view method, Json params) { send(Notification{std::string(method), std::move(params)}); }
 
 void Sink::log(int type, std::string message) {

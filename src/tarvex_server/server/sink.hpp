@@ -1,8 +1,11 @@
 // Where everything the server sends the editor goes besides an answer: notifications, log lines, messages shown to
-// the user, progress and its own requests. A handler is given the sink, not the server, so what it may say is all it
-// can do with the connection. A closed connection drops what is sent silently.
+// the user, progress and its own requests, which it numbers, keeping those whose answers the server acts on. A handler
+// is given the sink, not the server, so what it may say is all it can do with the connection. A closed connection
+// drops what is sent silently.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,12 +20,25 @@ namespace tarvex_server::server {
 using Progress =
     std::variant<protocol::WorkDoneProgressBegin, protocol::WorkDoneProgressReport, protocol::WorkDoneProgressEnd>;
 
+// A request of the server whose answer it acts on.
+struct PendingConfiguration {
+  Clock::time_point sent;
+};
+struct PendingApplyEdit {
+  std::string label;
+};
+using Pending = std::variant<PendingConfiguration, PendingApplyEdit>;
+
 class Sink {
  public:
   explicit Sink(Sender to_client) : to_client_(std::move(to_client)) {}
 
   // Whether the writer took the message.
   bool send(Message message);
+  // Sends a request of the server under the next of its ids, "tarvex-" and the count; the id, which the editor's
+  // answer names. One whose answer the server acts on is kept in `pending` under that id.
+  std::string request(std::string_view method, Json params = Json());
+  std::string request(std::string_view method, Json params, Pending awaited);
   void notify(std::string_view method, Json params);
   void log(int type, std::string message);
   void show(int type, std::string message);
@@ -33,6 +49,10 @@ class Sink {
   void progress(const std::string& token, Progress value);
   // Each problem of a refactoring's scope in the log, and the first shown, with how many more the log holds.
   void report_scope(const std::vector<std::string>& problems);
+
+  // The requests of the server whose answers it waits for, keyed by the `id_key` of the id sent.
+  std::map<std::string, Pending, std::less<>> pending;
+  std::uint32_t request_counter = 0;  // the count in the next request's id
 
  private:
   Sender to_client_;

@@ -31,8 +31,9 @@ base::Result<Message, protocol::RecvTimeoutError> wait_without_limit(Receiver& q
 }
 
 bool configuration_pending(const Server& server) {
-  return std::ranges::any_of(
-      server.pending, [](const auto& entry) { return std::holds_alternative<PendingConfiguration>(entry.second); });
+  return std::ranges::any_of(server.sink.pending, [](const auto& entry) {
+    return std::holds_alternative<PendingConfiguration>(entry.second);
+  });
 }
 
 // A batch served inside a wait: its failure or a stop ends the wait and the server.
@@ -51,8 +52,9 @@ void take_configuration_answers(Server& server) {
   for (std::size_t i = 0; i < server.aside.size(); ++i) {
     const Response* answer = as_response(server.aside[i]);
     if (!answer) continue;
-    const auto found = server.pending.find(id_key(answer->id));
-    if (found != server.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) last_answer = i;
+    const auto found = server.sink.pending.find(id_key(answer->id));
+    if (found != server.sink.pending.end() && std::holds_alternative<PendingConfiguration>(found->second))
+      last_answer = i;
   }
   if (last_answer == server.aside.size()) return;
   std::vector<Response> answers;
@@ -60,8 +62,8 @@ void take_configuration_answers(Server& server) {
   for (std::size_t i = 0; i < server.aside.size(); ++i) {
     Message& message = server.aside[i];
     if (const Response* answer = as_response(message)) {
-      const auto found = server.pending.find(id_key(answer->id));
-      if (found != server.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) {
+      const auto found = server.sink.pending.find(id_key(answer->id));
+      if (found != server.sink.pending.end() && std::holds_alternative<PendingConfiguration>(found->second)) {
         answers.push_back(std::get<Response>(std::move(message)));
         continue;
       }

@@ -54,7 +54,7 @@ void Server::check_token_staleness() {
   }
   colours.ranges_while_holding.clear();
   colours.full_while_holding.clear();
-  if (stale > 0) send_request(protocol::method::SemanticTokensRefresh);
+  if (stale > 0) sink.request(protocol::method::SemanticTokensRefresh);
 }
 
 }  // namespace tarvex_server::server

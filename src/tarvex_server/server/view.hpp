@@ -1,10 +1,14 @@
-// What a handler that reads is given instead of the server: a snapshot of what it may read, taken when the request
-// is answered, and the sink for what it says besides its answer. Nothing in it can change the server's state; a
-// handler that keeps a result is given that one cache beside it, and only the rows that change state get the server.
+// What a handler is given instead of the server: a snapshot of what it may read, taken when the request is answered,
+// and the sink for what it says besides its answer and the requests it sends. Nothing else in it can change the
+// server's state; a handler that keeps a result is given that one cache beside it, and one that must index more
+// files before it answers is given the one way to do that.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
 #include "tarvex_server/server/settings.hpp"
 #include "tarvex_server/server/sink.hpp"
 #include "tarvex_server/state/workspace.hpp"
@@ -44,5 +48,9 @@ struct View {
   bool unsettled = false;       // the index may still change under an answer given now
   bool verbose = false;
 };
+
+// Widens the folder scope as opening a document at each file would, and indexes what that adds. The view's
+// workspace then holds what was indexed; its other values stay those from before.
+using Widen = base::FunctionRef<void(std::span<const base::Path> files)>;
 
 }  // namespace tarvex_server::server

@@ -13,8 +13,8 @@ void Server::register_watchers() {
   if (std::optional<std::string> old = std::exchange(watcher_registration, std::nullopt)) {
     const protocol::Registration unregistration{.id = *old,
                                                 .method = std::string(protocol::method::DidChangeWatchedFiles)};
-    sink.send(Request{next_request_id(), std::string(protocol::method::UnregisterCapability),
-                      protocol::encode(protocol::UnregistrationParams{.unregisterations = {unregistration}})});
+    sink.request(protocol::method::UnregisterCapability,
+                 protocol::encode(protocol::UnregistrationParams{.unregisterations = {unregistration}}));
   }
   std::vector<protocol::FileSystemWatcher> watchers = {{.glob_pattern = "**/*.{v,vh,sv,svh}"}};
   if (const std::optional<base::Path> filelist = workspace.filelist_path();
@@ -26,8 +26,8 @@ void Server::register_watchers() {
   const protocol::Registration registration{.id = std::move(id),
                                             .method = std::string(protocol::method::DidChangeWatchedFiles),
                                             .register_options = {{.watchers = std::move(watchers)}}};
-  sink.send(Request{next_request_id(), std::string(protocol::method::RegisterCapability),
-                    protocol::encode(protocol::RegistrationParams{.registrations = {registration}})});
+  sink.request(protocol::method::RegisterCapability,
+               protocol::encode(protocol::RegistrationParams{.registrations = {registration}}));
 }
 
 }  // namespace tarvex_server::server

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <span>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -450,7 +451,9 @@ TEST(EditsDesigns, RenamesAtRandomIdentifiersChangeOnlyTheName) {
       const Json params{{"textDocument", {{"uri", uri}}},
                         {"position", {{"line", position.line}, {"character", position.character}}},
                         {"newName", new_name}};
-      const server::Outcome answer = handlers::rename(served.server, *handlers::RenameParams::decode(params));
+      const auto widen = [&](std::span<const base::Path> around) { served.server.reindex_around(around); };
+      const server::Outcome answer =
+          handlers::rename(served.server.view(), widen, *protocol::codec::read<handlers::RenameParams>(params));
       served.close(uri);
       if (!answer) {
         ++tally.refusals[sentence_of(answer.error().text())];

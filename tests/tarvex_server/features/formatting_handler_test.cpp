@@ -37,8 +37,9 @@ struct FormattingServer {
 TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
   FormattingServer fixture;
   const auto change = [&](Json change) {
-    auto_styles::follow_change(fixture.server,
-                               {{"textDocument", {{"uri", "file:///a.sv"}}}, {"contentChanges", {change}}});
+    auto_styles::follow_change(fixture.server.formatting,
+                               {{"textDocument", {{"uri", "file:///a.sv"}}}, {"contentChanges", {change}}},
+                               [&](std::string_view uri) { return fixture.server.newest_text(uri); });
   };
   change({{"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
           {"text", ""}});
@@ -47,12 +48,15 @@ TEST(AutoStylesFollow, DocumentsThatAreReplacedOrGoneAreInferredAfresh) {
           {"text", fixture.text}});
   EXPECT_TRUE(fixture.stale());
 
-  auto_styles::forget_renamed(fixture.server, {{"files", {{{"oldUri", "file:///b.sv"}, {"newUri", "file:///d.sv"}}}}});
+  auto_styles::forget_renamed(fixture.server.formatting,
+                              {{"files", {{{"oldUri", "file:///b.sv"}, {"newUri", "file:///d.sv"}}}}});
   EXPECT_FALSE(fixture.remembered("file:///b.sv"));
   EXPECT_TRUE(fixture.remembered("file:///c.sv"));
-  auto_styles::follow_watched_files(fixture.server, {{"changes", {{{"uri", "file:///rtl/other.toml"}, {"type", 2}}}}});
+  auto_styles::follow_watched_files(fixture.server.formatting,
+                                    {{"changes", {{{"uri", "file:///rtl/other.toml"}, {"type", 2}}}}});
   EXPECT_TRUE(fixture.remembered("file:///c.sv"));
-  auto_styles::follow_watched_files(fixture.server, {{"changes", {{{"uri", "file:///rtl/tarvex.toml"}, {"type", 2}}}}});
+  auto_styles::follow_watched_files(fixture.server.formatting,
+                                    {{"changes", {{{"uri", "file:///rtl/tarvex.toml"}, {"type", 2}}}}});
   EXPECT_FALSE(fixture.remembered("file:///c.sv"));
 }
 

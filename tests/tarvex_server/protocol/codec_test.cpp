@@ -11,11 +11,11 @@ namespace {
 // An outline symbol that owns its texts and its children: the tree the server's views must write alike.
 struct DocumentSymbol : DocumentSymbolView<std::vector<DocumentSymbol>, std::string> {};
 
-Request request_with(std::string_view params) { return Request{std::int64_t{1}, "m", *json::parse(params)}; }
+Json params_of(std::string_view params) { return *json::parse(params); }
 
 template <class Params>
 std::string decode_error(std::string_view params) {
-  const auto decoded = codec::decode<Params>(request_with(params));
+  const auto decoded = codec::decode<Params>(params_of(params));
   if (decoded) return "decoded";
   EXPECT_EQ(decoded.error().kind(), Failure::Kind::InvalidParams);
   return decoded.error().message();
@@ -24,13 +24,12 @@ std::string decode_error(std::string_view params) {
 constexpr std::string_view Document = R"({"uri":"file:///w/a.sv"})";
 
 TEST(Codec, ReadsRecordsFromObjectsAndArrays) {
-  const auto object =
-      codec::decode<ScopePairsParams>(request_with(R"({"textDocument":{"uri":"file:///w/a.sv"},"x":1})"));
+  const auto object = codec::decode<ScopePairsParams>(params_of(R"({"textDocument":{"uri":"file:///w/a.sv"},"x":1})"));
   ASSERT_TRUE(object);
   EXPECT_EQ(object->text_document.uri.text(), "file:///w/a.sv");
-  EXPECT_TRUE(codec::decode<ScopePairsParams>(request_with(fmt::format("[{}]", Document))));
+  EXPECT_TRUE(codec::decode<ScopePairsParams>(params_of(fmt::format("[{}]", Document))));
 
-  const auto ranges = codec::decode<RangesFormattingParams>(request_with(
+  const auto ranges = codec::decode<RangesFormattingParams>(params_of(
       fmt::format(R"({{"textDocument":{},"ranges":[{{"start":{{"line":1,"character":2}},"end":[3,4]}}],)"
                   R"("options":{{"tabSize":2,"insertSpaces":true,"trimFinalNewlines":null,"x-style":"k&r"}}}})",
                   Document)));
@@ -40,7 +39,7 @@ TEST(Codec, ReadsRecordsFromObjectsAndArrays) {
   EXPECT_EQ(ranges->options.trim_final_newlines, std::nullopt);
   EXPECT_EQ(json::write(codec::write(ranges->options)), R"({"insertSpaces":true,"tabSize":2,"x-style":"k&r"})");
 
-  const auto empty = codec::decode<RangesFormattingParams>(request_with(
+  const auto empty = codec::decode<RangesFormattingParams>(params_of(
       fmt::format(R"({{"textDocument":{},"ranges":[],"options":{{"tabSize":4,"insertSpaces":false}}}})", Document)));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->ranges.empty());

@@ -150,14 +150,15 @@ namespace {
 
 TEST(ClientBound, EditsGoToTheEditorOnlyWhenItAppliesThem) {
   Fixture plain;
-  EXPECT_EQ(plain.server.deliver("rename", Json{{"changes", Json::object()}}), (Json{{"changes", Json::object()}}));
+  EXPECT_EQ(deliver(plain.server.view(), "rename", Json{{"changes", Json::object()}}),
+            (Json{{"changes", Json::object()}}));
   EXPECT_FALSE(plain.out.second.try_recv());
 
   Fixture applying;
   applying.server.flags.apply_edit = true;
-  applying.server.request_counter = 3;
-  EXPECT_EQ(applying.server.deliver("rename", Json::object()), Json());
-  EXPECT_EQ(applying.server.deliver("again", Json::object()), Json());
+  applying.server.sink.request_counter = 3;
+  EXPECT_EQ(deliver(applying.server.view(), "rename", Json::object()), Json());
+  EXPECT_EQ(deliver(applying.server.view(), "again", Json::object()), Json());
   auto first = applying.out.second.try_recv();
   ASSERT_TRUE(first);
   const auto* request = std::get_if<Request>(&*first);
