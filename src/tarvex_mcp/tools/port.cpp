@@ -74,7 +74,7 @@ base::Result<vlog_refactor::RefactorEdit> planned_add(project::Project& project,
       .after = after ? base::trim(*after) : std::string_view(),
       .new_port = name,
       .declaration = add,
-      .shown = [&project](const base::Path& path) { return project.relative(path); },
+      .shown = source::naming(project),
   };
   if (after) TRY(place::header_takes_it(placement, set.texts));
   const ports::add::Landing land{.after = after ? std::optional(placement.after) : std::nullopt};
