@@ -1,6 +1,6 @@
 // Where both servers keep what they analysed: in a cache directory, each server's record file (the lines of
 // `cache_file.hpp`) and beside it the index image of exactly those records. Each server has a store of its own there,
-// under its own names, and reads the other's; this is where either store's files are written.
+// under its own names, and the agent reads the editor's too; this is where either store's files are written.
 #pragma once
 
 #include <array>
@@ -20,11 +20,12 @@ enum class Replace : std::uint8_t {
   // As a source is replaced: through a link, keeping the old file's permissions. What is no regular file, or is
   // read-only, stays as it is, and the write fails.
   AsSource,
-  // By a new file, readable by all and writable by its owner, in the place of whatever stands under the name: a
-  // link, a FIFO or an old file. Nothing is written through a link.
+  // By a new file, readable by all and writable by its owner as far as the umask lets, in the place of whatever
+  // stands under the name: a link, a FIFO or an old file. Nothing is written through a link.
   ByName,
 };
 
+// One server's files in a cache directory.
 struct Store {
   std::string_view records;
   std::string_view image;  // of the index of exactly the records
