@@ -50,15 +50,19 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
     return fail(fmt::format("{} is not a regular file", target.display()));
   }
   if (existing && (existing->permissions & 0222) == 0) return fail(fmt::format("{} is read-only", target.display()));
-  if (!target.file_name()) return fail("no file name to write");
+  // Nobody else may open it until it has the permissions of the file it replaces.
+  return existing ? stage_beside(target, 0600, &*existing, fill) : stage_beside(target, 0666, nullptr, fill);
+}
 
+Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t permissions, const os::Metadata* model,
+                                              Fill fill) {
+  if (!target.file_name()) return fail("no file name to write");
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
     const Path temporary = next_temporary(target);
-    // Nobody else may open it until it has the permissions of the file it replaces.
-    std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, existing ? 0600 : 0666));
+    std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
-    if (existing) file->copy_access(*existing);
+    if (model) file->copy_access(*model);
     TRY(fill(*file));
     return staged;
   }
@@ -94,6 +98,11 @@ Result<void> write_atomic(const Path& path, std::string_view bytes) {
 
 Result<void> write_atomic_with(const Path& path, StagedWrite::Fill fill) {
   return TRY(StagedWrite::stage_with(path, fill)).commit();
+}
+
+Result<void> replace_atomic_with(const Path& path, std::uint32_t permissions, StagedWrite::Fill fill) {
+  // The rename takes the place of the name itself, whatever it leads to.
+  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill)).commit();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Replaces a file so that it is old or new at every moment, and untouched after a failure.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -38,8 +39,12 @@ class StagedWrite {
 
  private:
   friend base::Result<void> rewrite_atomic(const base::Path&, std::string_view, std::string_view);
+  friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
   // For a target whose links are resolved already.
   static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill);
+  // A temporary file of these permissions beside `target`, made like `model` when there is one.
+  static base::Result<StagedWrite> stage_beside(const base::Path& target, std::uint32_t permissions,
+                                                const base::os::Metadata* model, Fill fill);
 
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 
@@ -49,6 +54,11 @@ class StagedWrite {
 
 base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
 base::Result<void> write_atomic_with(const base::Path& path, StagedWrite::Fill fill);
+
+// The same for a file that is a program's own, such as a cache: a new file of these permissions takes the place of
+// whatever stands under the name, a link, a FIFO or a read-only file included, and nothing is written through a
+// link or kept of the old file.
+base::Result<void> replace_atomic_with(const base::Path& path, std::uint32_t permissions, StagedWrite::Fill fill);
 
 // Whether `entry` names a temporary file that staging a write of the file `name` makes beside it, in any process.
 bool is_staged_temporary(std::string_view entry, std::string_view name);

@@ -115,12 +115,14 @@ void Cache::save() const {
   static_cast<void>(write_atomic(file(), text));
 }
 
-bool prepare_cache_directory(const Path& directory) {
-  if (!os::create_directories(directory)) return false;
+Result<void> prepare_cache_directory(const Path& directory) {
+  TRY(os::create_directories(directory));
+  // Created only where nothing is, so that a project's own ignore file is never replaced, nor a planted link
+  // followed, be it a dangling one.
   Result<std::optional<os::NewFile>> gitignore = os::NewFile::create(directory.join(".gitignore"), 0666);
   // Without it, the cache only shows up in `git status`.
   if (gitignore && *gitignore) static_cast<void>((*gitignore)->write_and_close("*\n"));
-  return true;
+  return {};
 }
 
 }  // namespace tarvex_core

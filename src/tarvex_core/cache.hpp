@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/path.hpp"
+#include "base/result.hpp"
 #include "tarvex_core/format_settings.hpp"
 
 namespace tarvex_core {
@@ -44,7 +45,8 @@ class Cache {
   std::map<std::string, CacheEntry, std::less<>> entries_;
 };
 
-// Creates the directory with a `.gitignore` that hides it, and says whether it is there.
-bool prepare_cache_directory(const base::Path& directory);
+// Creates the directory with a `.gitignore` that hides it, unless one is there already. Fails only when the directory
+// cannot be made.
+base::Result<void> prepare_cache_directory(const base::Path& directory);
 
 }  // namespace tarvex_core

@@ -31,9 +31,9 @@ std::optional<base::Path> project_cache_dir(const base::Path& base, std::span<co
 std::vector<std::string> unusable_cache_files(const base::Path& directory, std::span<const std::string_view> names);
 
 // Removes from `directory` what writers of its cache files `names` left there when they were killed: the temporary
-// files of the atomic writer, and the `{name}.{process}.tmp` copies that the agent's server renames into place. A
-// writer that lives has written its file moments ago, so only a regular file left untouched for ten minutes goes; a
-// link is not followed.
+// files of the atomic writer, and the `{name}.{process}.tmp` copies that earlier versions of the agent's server
+// renamed into place. A writer that lives has written its file moments ago, so only a regular file left untouched
+// for ten minutes goes; a link is not followed.
 void remove_stale_temporaries(const base::Path& directory, std::span<const std::string_view> names);
 
 }  // namespace tarvex_project

@@ -7,7 +7,7 @@
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/utf8.hpp"
-#include "tarvex_core/atomic.hpp"
+#include "tarvex_core/cache.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "tarvex_project/loader.hpp"
 #include "vlog_semantic/workspace/record.hpp"
@@ -43,17 +43,6 @@ std::uint64_t size_of(const Path& path) {
 }
 
 bool exists(const Path& path) { return os::metadata(path).has_value(); }
-
-// What a compaction gathers before it writes: a large project's file is written in pieces, never held whole.
-constexpr std::size_t WriteBuffer = 1 << 20;
-
-// Created only where none is, so that a project's own ignore file is never replaced.
-void ignore_everything_in(const Path& directory) {
-  const Path ignore = directory.join(Path(".gitignore"));
-  if (exists(ignore)) return;
-  auto file = os::NewFile::create(ignore, 0666);
-  if (file && *file) static_cast<void>((*file)->write_and_close("*\n"));
-}
 
 }  // namespace
 
@@ -301,8 +290,7 @@ void IndexCache::compact_with(std::optional<Looks> looks, base::Pool* pool) {
 
 void IndexCache::rewrite(const std::vector<char>& present) {
   file_.reset();
-  if (!os::create_directories(*dir_)) return;
-  ignore_everything_in(*dir_);
+  if (!tarvex_core::prepare_cache_directory(*dir_)) return;
   const std::size_t held = map_.size();
   after_found_.forget();
   auto look = present.begin();
@@ -323,25 +311,12 @@ void IndexCache::rewrite(const std::vector<char>& present) {
 
 bool IndexCache::write_compact() {
   mirrors_map_ = false;
-  std::uint64_t written = 0;
-  const auto fill = [&](os::NewFile& file) -> base::Result<void> {
-    std::string buffer;
-    buffer.reserve(WriteBuffer);
-    (buffer += cache_file::header()) += '\n';
-    for (const auto& [path, entry] : map_) {
-      cache_file::append_line(buffer, entry.hash, entry.record.text, entry.checksum);
-      buffer += '\n';
-      if (buffer.size() < WriteBuffer) continue;
-      TRY(file.write(buffer));
-      written += buffer.size();
-      buffer.clear();
-    }
-    written += buffer.size();
-    return file.write_and_close(buffer);
-  };
-  if (!tarvex_core::write_atomic_with(file_path(), fill)) return false;
+  const base::Result<std::uint64_t> written = write_records(*dir_, EditorStore, [&](RecordWriter& lines) {
+    for (const auto& [path, entry] : map_) lines.add(entry.hash, entry.record.text, entry.checksum);
+  });
+  if (!written) return false;
   mirrors_map_ = true;
-  mirrored_size_ = written;
+  mirrored_size_ = *written;
   return true;
 }
 

@@ -19,11 +19,10 @@
 #include "base/path.hpp"
 #include "base/pool.hpp"
 #include "tarvex_project/loader.hpp"
+#include "tarvex_project/store.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_project {
-
-inline constexpr std::string_view IndexCacheName = "index-cache";
 
 namespace index_cache {
 

@@ -9,7 +9,6 @@
 #include "base/os/files.hpp"
 #include "base/result.hpp"
 #include "base/version.hpp"
-#include "tarvex_core/atomic.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "vlog_semantic/workspace/image.hpp"
 
@@ -156,7 +155,7 @@ std::string encode_index_image(std::span<const std::uint64_t> records, std::span
 }
 
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                       std::span<const std::string_view> parts, std::string_view name) {
+                       std::span<const std::string_view> parts, std::string_view name, Replace replace) {
   std::string head;
   std::vector<vlog::Writer> lengths;
   const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts);
@@ -165,7 +164,7 @@ void write_index_image(const base::Path& directory, std::span<const std::uint64_
     for (const std::string_view piece : std::span(pieces).first(pieces.size() - 1)) TRY(file.write(piece));
     return file.write_and_close(pieces.back());
   };
-  static_cast<void>(tarvex_core::write_atomic_with(directory.join(base::Path(std::string(name))), fill));
+  static_cast<void>(replace_store_file(directory.join(base::Path(std::string(name))), replace, fill));
 }
 
 }  // namespace tarvex_project

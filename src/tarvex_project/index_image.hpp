@@ -18,10 +18,9 @@
 
 #include "base/os/files.hpp"
 #include "base/path.hpp"
+#include "tarvex_project/store.hpp"
 
 namespace tarvex_project {
-
-inline constexpr std::string_view IndexImageName = "index-image";
 
 // Raised whenever what an image holds, or how, changes.
 inline constexpr int IndexImageFormat = 4;
@@ -50,8 +49,9 @@ std::optional<IndexImage> read_index_image(const base::Path& directory, std::spa
 std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts);
 
 // Replaces the image in the file `name` of `directory` with one of these parts for records with these checksums, in
-// index order.
+// index order, as `replace` says; by default the language server's image.
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                       std::span<const std::string_view> parts, std::string_view name = IndexImageName);
+                       std::span<const std::string_view> parts, std::string_view name = EditorStore.image,
+                       Replace replace = EditorStore.replace);
 
 }  // namespace tarvex_project

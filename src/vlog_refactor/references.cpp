@@ -14,11 +14,12 @@
 namespace vlog_refactor::references {
 
 std::vector<Uses> find_references_batch_with(std::span<const scope::Source> texts, std::span<const Target> targets,
-                                             scope::KnownFacts* known) {
+                                             scope::KnownFacts* known, scope::Naming naming) {
   std::vector<Uses> results;
   if (targets.empty()) return results;
   trace::IndexGroup dropped;
-  scope::Scope scope = scope::Scope::assemble(texts, targets.front().path, known, dropped, {});
+  scope::Scope scope =
+      scope::Scope::assemble(texts, targets.front().path, known, dropped, {}, nullptr, std::move(naming));
   for (const Target& target : targets) results.push_back(collect_one(scope, target.path, target.offset));
   return results;
 }

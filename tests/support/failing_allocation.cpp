@@ -27,8 +27,8 @@ bool FailingAllocation::failed() const { return allocation_failed.load(); }
 
 }  // namespace support
 
-// The array, sized and non-throwing forms of the library call these, so replacing them covers every allocation of
-// an object; a sanitizer then sees only `malloc` and `free`.
+// Every form but the aligned ones is replaced, so that a sanitizer, which would answer the forms left alone itself,
+// sees only `malloc` and `free` for them. The aligned forms stay the sanitizer's, new and delete alike.
 void* operator new(std::size_t size) {
   std::size_t now = allocations_left.load(std::memory_order_relaxed);
   if (size < smallest_failing.load(std::memory_order_relaxed)) now = 0;
@@ -47,3 +47,18 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return ::operator new(size, nothrow); }
+
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }

@@ -43,6 +43,34 @@ TEST(Atomic, NoFifoOrDirectoryIsReplaced) {
   EXPECT_THAT(dir.names(), ElementsAre("directory", "fifo", "link"));
 }
 
+// A program's own file is replaced by name: what stands there goes, whatever it is or leads to, and the new file has
+// the permissions asked for, not the old one's.
+TEST(Atomic, AReplacementByNameFollowsNoLinkAndKeepsNothingOfTheOld) {
+  const support::TempDir dir{{"victim", "safe"}, {"locked", "old"}, {"open", "old"}};
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  dir.link("link", "victim");
+  dir.link("dangling", "nowhere/file");
+  chmod("locked", 0444);
+  chmod("open", 0666);
+  const mode_t mask = umask(0);
+  umask(mask);
+  const auto fill = [](base::os::NewFile& file) { return file.write_and_close("new"); };
+  for (const char* name : {"link", "dangling", "fifo", "locked", "open", "made"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(replace_atomic_with(name, 0640, fill));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+    EXPECT_EQ(dir.read(name), "new");
+    EXPECT_EQ(base::os::metadata(name)->permissions, 0640 & ~mask);
+  }
+  EXPECT_EQ(dir.read("victim"), "safe");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+
+  // A directory cannot be renamed over, and the temporary file goes with the failure.
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(replace_atomic_with("folder", 0640, fill).error(), "Is a directory");
+  EXPECT_THAT(dir.names(), ElementsAre("dangling", "fifo", "folder", "link", "locked", "made", "open", "victim"));
+}
+
 TEST(Atomic, NothingChangesUntilTheCommit) {
   const support::TempDir dir{{"a.sv", "old"}};
   {

@@ -10,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/format.hpp"
+#include "tarvex_mcp/tools/port.hpp"
 #include "tarvex_mcp/tools/registry.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -178,6 +179,32 @@ TEST_F(TellingOnAPathLine, IsNotListedAgain) {
             "renamed 2 sites in 2 files\n"
             "warning: top.sv:4: a hierarchical path through `p` was not resolved to any declaration, so it was "
             "left unchanged; check whether it reaches the renamed one.\n");
+}
+
+// The engine's sentences name each file as every answer names a path: two files that share a name, a file in a
+// folder, and one whose name is no text, which only its URI can show.
+class Naming : public Tool {
+ protected:
+  Naming()
+      : Tool({{"rtl/sub.sv", "module sub (input p);\n  wire q = p;\nendmodule\n"},
+              {"rtl/a/top.sv", "module top_a;\n  wire w;\n  sub u (.p(w));\n  wire x = nowhere.p;\nendmodule\n"},
+              {"rtl/b/top.sv", "module top_b;\n  wire w;\n  sub u (.p(w));\n  wire x = nowhere.p;\nendmodule\n"},
+              {"tb/\xff.sv", "module tb;\n  wire w;\n  sub u (.p(w));\n  wire x = nowhere.p;\nendmodule\n"}}) {}
+};
+
+TEST_F(Naming, FilesInWarningsAndRefusals) {
+  EXPECT_EQ(call(port::port, R"({"module": "sub", "remove": "p"})").text,
+            "`p` is still used inside `sub` at rtl/sub.sv:2; remove those uses first.");
+  EXPECT_EQ(rename(R"({"name": "w", "new_name": "x", "file": "rtl/b/top.sv"})").text,
+            "renaming `w` to `x` would change what the set of declarations means in rtl/b/top.sv; the rename was "
+            "abandoned.");
+  const std::string unresolved =
+      ":4: a hierarchical path through `p` was not resolved to any declaration, so it was left unchanged; check "
+      "whether it reaches the renamed one.\n";
+  const std::string uri = "file://" + base::os::canonical(base::Path(dir_.absolute("")))->bytes() + "/tb/%FF.sv";
+  EXPECT_EQ(rename(R"({"name": "sub.p", "new_name": "d"})").text, "renamed 5 sites in 4 files\nwarning: rtl/a/top.sv" +
+                                                                      unresolved + "warning: rtl/b/top.sv" +
+                                                                      unresolved + "warning: " + uri + unresolved);
 }
 
 TEST(WrittenRanges, WhereTheNewTextsLieAfterTheEdits) {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "base/os/files.hpp"
-#include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
+#include "tarvex_project/store.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/threaded_project.hpp"
 
@@ -64,8 +64,8 @@ Loaded load(const support::TempDir& dir, std::size_t threads, const std::string&
     loaded.stamps.push_back(fmt::format("{} {}", path.bytes(), stamp.hash));
   loaded.hierarchy = tools::hierarchy::hierarchy(project, json::Json::object()).text;
   static_cast<void>(project.save_cache());
-  loaded.cache_file = dir.read(cache + "/" + std::string(cache::OwnFileName));
-  loaded.image_file = dir.read(cache + "/" + std::string(cache::OwnImageName));
+  loaded.cache_file = dir.read(cache + "/" + std::string(tarvex_project::AgentStore.records));
+  loaded.image_file = dir.read(cache + "/" + std::string(tarvex_project::AgentStore.image));
   return loaded;
 }
 
@@ -90,14 +90,14 @@ TEST(LoadThreads, ManyThreadsLoadWhatOneLoadsColdAndFromTheCache) {
   ASSERT_FALSE(cold.image_file.empty());
   const Loaded warm = load(dir, 1, "one");
   ASSERT_NE(warm.log.find("(0 from the editor's cache, 43 from its own)"), std::string::npos) << warm.log;
-  std::filesystem::remove(dir.absolute("one/" + std::string(cache::OwnImageName)));
+  std::filesystem::remove(dir.absolute("one/" + std::string(tarvex_project::AgentStore.image)));
   const Loaded decoded = load(dir, 1, "one");
 
   for (const std::size_t threads : support::ManyThreads) {
     const std::string cache = fmt::format("many{}", threads);
     expect_same(load(dir, threads, cache), cold, fmt::format("cold on {} threads", threads));
     expect_same(load(dir, threads, cache), warm, fmt::format("warm on {} threads", threads));
-    std::filesystem::remove(dir.absolute(cache + "/" + std::string(cache::OwnImageName)));
+    std::filesystem::remove(dir.absolute(cache + "/" + std::string(tarvex_project::AgentStore.image)));
     expect_same(load(dir, threads, cache), decoded, fmt::format("decoding on {} threads", threads));
   }
 }

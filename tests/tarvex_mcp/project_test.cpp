@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include "base/os/files.hpp"
-#include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_mcp/tools/hierarchy.hpp"
 #include "tarvex_project/cache_file.hpp"
 #include "tarvex_project/index_image.hpp"
+#include "tarvex_project/store.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
@@ -539,7 +539,7 @@ TEST(Cache, TheOwnIndexImageIsWrittenAndTakenOnlyForItsRecords) {
   auto [checksums, records] = records_in(dir.read("cache/index-cache-mcp"));
   ASSERT_EQ(records.size(), 2u);
   const std::optional<tarvex_project::IndexImage> written =
-      tarvex_project::read_index_image(base::Path(dir.absolute("cache")), checksums, cache::OwnImageName);
+      tarvex_project::read_index_image(base::Path(dir.absolute("cache")), checksums, tarvex_project::AgentStore.image);
   ASSERT_TRUE(written) << "written for the records of index-cache-mcp";
   EXPECT_EQ(written->parts,
             std::vector<std::string_view>{*vlog_semantic::workspace::WorkspaceIndex(records).resolution()});
@@ -594,7 +594,7 @@ TEST(Cache, AnImageThatNoLongerFitsIsWrittenAgain) {
     EXPECT_THAT(log, HasSubstr(" (0 from the editor's cache, 2 from its own)\n")) << name;
     const auto written = project.save_cache();
     ASSERT_TRUE(written && *written) << name;
-    EXPECT_TRUE(tarvex_project::read_index_image(cache_dir, checksums, cache::OwnImageName)) << name;
+    EXPECT_TRUE(tarvex_project::read_index_image(cache_dir, checksums, tarvex_project::AgentStore.image)) << name;
     EXPECT_TRUE(Project::load(saved.options, log).cache_current) << name << ": the next start takes it";
   }
 }
@@ -612,7 +612,7 @@ TEST(Cache, RecordsAreDecodedOnlyWhenNoImageFits) {
   ASSERT_EQ(lines.size(), 3u);
   const std::vector<std::uint64_t> checksums = records_in(text).checksums;
   const std::optional<tarvex_project::IndexImage> image =
-      tarvex_project::read_index_image(cache_dir, checksums, cache::OwnImageName);
+      tarvex_project::read_index_image(cache_dir, checksums, tarvex_project::AgentStore.image);
   ASSERT_TRUE(image);
   const std::string resolution(image->parts.front());
 

@@ -12,7 +12,7 @@ namespace {
 using testing::ElementsAre;
 using testing::FieldsAre;
 
-TEST(WholeSet, TextsSetAsideAndRewritePairs) {
+TEST(WholeSet, TextsAndSetAside) {
   const support::TempDir dir({{".git/HEAD", ""},
                               {"rtl/a/top.sv", "module a; endmodule\n"},
                               {"rtl/b/top.sv", "module b; endmodule\n"},
@@ -32,15 +32,6 @@ TEST(WholeSet, TextsSetAsideAndRewritePairs) {
   for (const WholeSet::SetAside& file : set.set_aside) aside.push_back(project.relative(file.path) + " " + file.reason);
   EXPECT_THAT(aside,
               ElementsAre("big.sv over 1 MiB", "latin.sv not UTF-8 text", "root.sv no longer reads: not UTF-8 text"));
-  EXPECT_THAT(set.pairs,
-              ElementsAre(FieldsAre(dir.absolute("rtl/a/top.sv"), "rtl/a/top.sv"),
-                          FieldsAre(dir.absolute("rtl/b/top.sv"), "rtl/b/top.sv"), FieldsAre("tb.sv", "tb/tb.sv")));
-  EXPECT_EQ(WholeSet::rooted(set.pairs,
-                             "in tb.sv, (tb.sv) and tb.sv. but not old_tb.sv, tb.sv_bak, x-tb.sv, my.tb.sv, "
-                             "tb/tb.sv or " +
-                                 dir.absolute("rtl/a/top.sv")),
-            "in tb/tb.sv, (tb/tb.sv) and tb/tb.sv. but not old_tb.sv, tb.sv_bak, x-tb.sv, my.tb.sv, tb/tb.sv or "
-            "rtl/a/top.sv");
   EXPECT_EQ(
       *WholeSet::warning(set.set_aside, project),
       "not indexed, so not searched or edited: big.sv (over 1 MiB), latin.sv (not UTF-8 text), root.sv (no longer "

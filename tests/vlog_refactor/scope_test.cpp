@@ -40,10 +40,10 @@ TEST(Scope, FindsPathsByComponentsAndAnalysesOnce) {
 
 TEST(BaseNames, NameAFileByItsNameUnlessAnotherSharesIt) {
   const auto alone = sources({{"rtl/top.sv", ""}, {"rtl/x.sv", ""}});
-  EXPECT_EQ(Scope::build(alone).base_names().name("rtl/top.sv"), "top.sv");
+  EXPECT_EQ(Scope::build(alone).name("rtl/top.sv"), "top.sv");
   const auto twice = sources({{"rtl/top.sv", ""}, {"tb/top.sv", ""}});
-  EXPECT_EQ(Scope::build(twice).base_names().name("rtl/top.sv"), "rtl/top.sv");
-  EXPECT_EQ(Scope::build(twice).base_names().name("a/.."), "?");
+  EXPECT_EQ(Scope::build(twice).name("rtl/top.sv"), "rtl/top.sv");
+  EXPECT_EQ(Scope::build(twice).name("a/.."), "?");
   EXPECT_EQ(display("a/.."), "?");
 }
 

@@ -11,14 +11,17 @@
 #include "base/os/files.hpp"
 #include "base/pool.hpp"
 #include "base/text.hpp"
-#include "tarvex_mcp/cache.hpp"
+#include "base/version.hpp"
+#include "tarvex_core/cache.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 #include "tarvex_project/cache_dir.hpp"
-#include "tarvex_project/index_cache.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "tarvex_project/loader.hpp"
+#include "tarvex_project/record_table.hpp"
+#include "tarvex_project/store.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 #include "vlog_semantic/workspace/held.hpp"
+#include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_mcp::project {
 namespace {
@@ -29,6 +32,11 @@ using files::Instant;
 using files::Now;
 using files::Stamp;
 using files::Ticks;
+using tarvex_project::AgentStore;
+using tarvex_project::EditorStore;
+using tarvex_project::RecordSource;
+using tarvex_project::Store;
+using tarvex_project::TakenRecord;
 using vlog_semantic::workspace::FileFacts;
 using vlog_semantic::workspace::HeldFacts;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -71,7 +79,7 @@ bool same_metadata(const Stamp& a, const Stamp& b) {
 // A file's digest as the load found it: analysed, or a cached record not decoded yet.
 struct Found {
   FileFacts facts;  // only the path while `taken` holds the record
-  std::optional<cache::Taken> taken;
+  std::optional<TakenRecord> taken;
 };
 
 // What one file gave on the thread that read it: its stamp, and its digest when no record stands for its content.
@@ -116,7 +124,7 @@ struct Indexed {
 };
 
 // The images to build the index from, in the order they are tried.
-constexpr std::string_view Images[] = {cache::OwnImageName, tarvex_project::IndexImageName};
+constexpr std::string_view Images[] = {AgentStore.image, EditorStore.image};
 
 // The index of the digests, with the references as an index image resolved them when it was written for exactly
 // these records: the server's own image first, then the editor's. The records are decoded only when no image fits;
@@ -201,18 +209,24 @@ Project Project::load(const Options& options, std::string& log) {
     });
   }
 
-  cache::Records records;
+  tarvex_project::RecordTable records;
   std::size_t own_lines = 0;
   if (project.index_cache) {
-    const std::string_view names[] = {cache::OwnFileName, tarvex_project::IndexCacheName, cache::OwnImageName,
-                                      tarvex_project::IndexImageName};
+    const std::string_view names[] = {AgentStore.records, EditorStore.records, AgentStore.image, EditorStore.image};
     for (const std::string& note : tarvex_project::unusable_cache_files(*project.index_cache, names)) {
       log += fmt::format("tarvex-mcp: {}\n", note);
     }
-    own_lines = records.read(project.index_cache->join(base::Path(std::string(cache::OwnFileName))), cache::Source::Own,
-                             log, project.pool.get());
-    records.read(project.index_cache->join(base::Path(std::string(tarvex_project::IndexCacheName))),
-                 cache::Source::Editor, log, project.pool.get());
+    const auto read = [&](const Store& store, RecordSource source) {
+      const base::Path file = project.index_cache->join(base::Path(std::string(store.records)));
+      const tarvex_project::RecordTable::Read lines = records.read(file, source, project.pool.get());
+      if (lines.header == loader::CacheLines::Header::Foreign) {
+        log += fmt::format("tarvex-mcp: ignoring the index cache {}: not written by tarvex {}\n", file.display(),
+                           base::version());
+      }
+      return lines.valid;
+    };
+    own_lines = read(AgentStore, RecordSource::Own);
+    read(EditorStore, RecordSource::Editor);
   }
   project.files = finding.take();
   // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
@@ -228,7 +242,7 @@ Project Project::load(const Options& options, std::string& log) {
       project.unreadable.push_back({path, std::move(read.stamp.error())});
       continue;
     }
-    std::optional<cache::Taken> taken = records.take(path, read.stamp->hash);
+    std::optional<TakenRecord> taken = records.take(path, read.stamp->hash);
     if (taken) {
       found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
     } else if (read.facts) {
@@ -252,7 +266,7 @@ Project Project::load(const Options& options, std::string& log) {
   std::uint64_t in_own_file = 0;
   for (Found& file : found) {
     if (!file.taken) continue;
-    ++(file.taken->source == cache::Source::Editor ? from_editor : from_own);
+    ++(file.taken->source == RecordSource::Editor ? from_editor : from_own);
     in_own_file += file.taken->in_own_file;
     project.taken.emplace_hint(project.taken.end(), file.facts.path, *std::move(file.taken));
   }
@@ -486,6 +500,57 @@ void Project::wrote(std::vector<FileFacts> digests, std::span<const std::string_
   if (records.empty()) return;
   cache_current = false;
   index.absorb(std::move(records));
+}
+
+std::optional<base::Result<SavedCache>> Project::save_cache() const {
+  // Rewriting it would cost a start from the cache nearly as much again as taking the records did.
+  if (!index_cache || cache_current) return std::nullopt;
+  const base::Path& directory = *index_cache;
+  TRY(tarvex_core::prepare_cache_directory(directory));
+  tarvex_project::remove_stale_temporaries(directory, AgentStore.names());
+
+  // The lines written: one per indexed file that has facts, in path order.
+  std::uint64_t lines = 0;
+  // Of the records written, in path order and so in index order, while every indexed file has one.
+  std::optional<std::vector<std::uint64_t>> checksums(std::in_place);
+  const auto each_record = [&](tarvex_project::RecordWriter& out) {
+    for (const auto& [path, stamp] : stamps) {
+      if (!index.file_id(path)) {
+        checksums.reset();
+        continue;
+      }
+      std::string_view record;
+      std::uint64_t checksum = 0;
+      std::optional<std::string> encoded;
+      // A taken record is the digest of the content it was taken for, and the file still holds that content.
+      if (const auto kept = taken.find(path); kept != taken.end() && kept->second.content_hash == stamp.hash) {
+        record = kept->second.record;
+        checksum = kept->second.checksum;
+      } else {
+        const FileFacts* facts = index.facts_for(path);
+        if (facts != nullptr) encoded = vlog_semantic::workspace::encode(*facts);
+        if (!encoded) {
+          checksums.reset();
+          continue;
+        }
+        record = *encoded;
+        checksum = base::fnv1a(record);
+      }
+      out.add(stamp.hash, record, checksum);
+      ++lines;
+      if (checksums) checksums->push_back(checksum);
+    }
+  };
+  TRY(tarvex_project::write_records(directory, AgentStore, each_record));
+
+  // A record that is dead, or a file without one, leaves the index something no start from these records builds.
+  if (checksums && checksums->size() == index.path_count()) {
+    if (const std::optional<std::string> resolution = index.resolution()) {
+      const std::string_view parts[] = {*resolution};
+      tarvex_project::write_index_image(directory, *checksums, parts, AgentStore.image, AgentStore.replace);
+    }
+  }
+  return SavedCache{.file = directory.join(base::Path(std::string(AgentStore.records))), .records = lines};
 }
 
 void CallFacts::keep(const base::Path& path, const analysis::Analysis& analysis) {

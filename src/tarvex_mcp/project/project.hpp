@@ -16,10 +16,10 @@
 #include "base/path.hpp"
 #include "base/pool.hpp"
 #include "base/result.hpp"
-#include "tarvex_mcp/cache.hpp"
 #include "tarvex_mcp/options.hpp"
 #include "tarvex_mcp/project/analysis.hpp"
 #include "tarvex_mcp/project/files.hpp"
+#include "tarvex_project/record_table.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
@@ -88,7 +88,7 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   bool cache_current = false;
   // The cached records the load took, by path: written again as they stand while their file holds the content
   // they were made from, instead of being decoded and encoded anew.
-  std::map<base::Path, cache::Taken> taken;
+  std::map<base::Path, tarvex_project::TakenRecord> taken;
   // Where the load and refreshes read and analyse files side by side.
   std::shared_ptr<base::Pool> pool;
 };

@@ -78,8 +78,6 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
   std::map<base::Path, std::vector<vlog_parser::TextRange>> written = written_ranges(edit);
   const std::vector<vlog_refactor::Warning> already_told = edit.warnings;
   apply::Plan plan = TRY(apply::Plan::from_refactor(set.texts, std::move(edit)));
-  std::vector<std::string> warnings;
-  for (const std::string& warning : plan.warnings) warnings.push_back(source::WholeSet::rooted(set.pairs, warning));
 
   const std::vector<base::Path> changed = changed_paths(plan);
   std::optional<std::vector<base::Path>> homes;
@@ -114,7 +112,7 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
     project.wrote(std::move(digests), texts);
   }
   Told told{.written = result.changed.size() + result.created.size()};
-  render::warnings(told.lines, warnings);
+  render::warnings(told.lines, plan.warnings);
   if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
     render::warnings(told.lines, std::vector<std::string>{*warning});
   }
@@ -167,11 +165,15 @@ Answer rename(project::Project& project, const json::Json& arguments) {
   const std::string_view looked_for[] = {bare};
   base::Result<source::WholeSet> set = whole_set(project, target.path, looked_for);
   if (!set) return refusal(set.error());
+  const vlog_refactor::drive::RenameRequest request{.sources = set->texts,
+                                                    .path = target.path,
+                                                    .offset = target.offset,
+                                                    .new_name = new_name,
+                                                    .known = &call,
+                                                    .naming = source::naming(project)};
   vlog_refactor::trace::RenameTrace trace{};
-  base::Result<vlog_refactor::RefactorEdit> renamed = vlog_refactor::drive::rename(
-      {.sources = set->texts, .path = target.path, .offset = target.offset, .new_name = new_name, .known = &call},
-      trace);
-  if (!renamed) return refusal(source::WholeSet::rooted(set->pairs, renamed.error()));
+  base::Result<vlog_refactor::RefactorEdit> renamed = vlog_refactor::drive::rename(request, trace);
+  if (!renamed) return refusal(renamed.error());
   std::size_t sites = 0;
   for (const vlog_refactor::FileEdits& edits : renamed->edits) sites += edits.edits.size();
 

@@ -93,7 +93,7 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
       targets.push_back({declaration.path, declaration.offset});
   }
   const std::vector<vlog_refactor::references::Uses> results =
-      vlog_refactor::references::find_references_batch_with(set.texts, targets, &call);
+      vlog_refactor::references::find_references_batch_with(set.texts, targets, &call, source::naming(project));
 
   std::vector<leftovers::Uses> uses;
   std::map<base::Path, std::size_t> entry_of;  // position in `uses`
@@ -107,8 +107,7 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
     if (handled == targets.size()) continue;
     const vlog_refactor::references::Uses& result = results[handled++];
     if (const std::string* message = std::get_if<std::string>(&result)) {
-      lines.push_back("  uses not listed: " +
-                      as_search(render::one_line(source::WholeSet::rooted(set.pairs, *message))));
+      lines.push_back("  uses not listed: " + as_search(render::one_line(*message)));
       continue;
     }
     std::vector<render::Site> sites;

@@ -65,7 +65,7 @@ base::Result<vlog_refactor::RefactorEdit> planned_add(project::Project& project,
                                                       const source::WholeSet& set, std::string_view add,
                                                       std::optional<std::string_view> after, const std::string& name) {
   const ports::add::NewPort declared = TRY(ports::add::read_declaration(add));
-  vlog_refactor::scope::Scope scope = vlog_refactor::scope::Scope::build(set.texts, &project);
+  vlog_refactor::scope::Scope scope = vlog_refactor::scope::Scope::build(set.texts, &project, source::naming(project));
   const ports::find::LocatedModule located =
       TRY(ports::find::locate_module(scope, ports::find::Named{std::string(target.module)}));
   const place::Placement placement{
@@ -74,7 +74,7 @@ base::Result<vlog_refactor::RefactorEdit> planned_add(project::Project& project,
       .after = after ? base::trim(*after) : std::string_view(),
       .new_port = name,
       .declaration = add,
-      .shown = [&project](const base::Path& path) { return project.relative(path); },
+      .shown = source::naming(project),
   };
   if (after) TRY(place::header_takes_it(placement, set.texts));
   const ports::add::Landing land{.after = after ? std::optional(placement.after) : std::nullopt};
@@ -95,7 +95,7 @@ Answer add_port(project::Project& project, const Target& target, std::string_vie
   if (!set) return refusal(set.error());
   const std::string name = new_port_name(add);
   base::Result<vlog_refactor::RefactorEdit> planned = planned_add(project, target, *set, add, after, name);
-  if (!planned) return refusal(source::WholeSet::rooted(set->pairs, planned.error()));
+  if (!planned) return refusal(planned.error());
   const edit::Telling telling{.name = name, .file = target.path, .module = std::string(target.module), .homes = true};
   return written(project, std::move(*planned), *set, telling,
                  fmt::format("added port {} in module {}", name, target.module));
@@ -115,8 +115,9 @@ Answer remove_port(project::Project& project, const Target& target, std::string_
        .refactoring =
            vlog_refactor::drive::PortChange{
                .kind = vlog_refactor::drive::PortChange::Kind::Remove, .path = target.path, .offset = *offset},
-       .known = &project});
-  if (!removal) return refusal(source::WholeSet::rooted(set->pairs, removal.error()));
+       .known = &project,
+       .naming = source::naming(project)});
+  if (!removal) return refusal(removal.error());
   const edit::Telling telling{.name = port, .file = target.path, .module = std::string(target.module), .homes = true};
   return written(project, std::move(*removal), *set, telling,
                  fmt::format("removed port {} in module {}", port, target.module));

@@ -15,9 +15,6 @@ bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
-bool bounds_a_path_before(char c) { return !(is_word_char(c) || c == '-' || c == '.' || c == '/' || c == '\\'); }
-bool bounds_a_path_after(char c) { return !(is_word_char(c) || c == '-' || c == '/'); }
-
 // A whole word among raw bytes, as a file that could not be taken as text holds it.
 bool holds_word(std::string_view bytes, std::string_view word) {
   if (word.empty() || word.size() > bytes.size()) return false;
@@ -52,45 +49,11 @@ WholeSet WholeSet::read(const project::Project& project, const std::optional<bas
       set.set_aside.push_back({path, "no longer reads: " + text.error()});
     }
   }
-  std::vector<std::optional<std::string_view>> names;
-  names.reserve(set.texts.size());
-  std::map<std::string_view, std::size_t> named;
-  for (const Text& text : set.texts) {
-    const std::optional<std::string_view>& name = names.emplace_back(text.path.file_name());
-    if (name) ++named[*name];
-  }
-  std::vector<Pair> unique;
-  for (std::size_t at = 0; at < set.texts.size(); ++at) {
-    const Text& text = set.texts[at];
-    const std::optional<std::string_view>& name = names[at];
-    if (!name) continue;
-    std::string relative = project.relative(text.path);
-    if (named[*name] > 1) {
-      set.pairs.push_back({text.path.display(), std::move(relative)});
-    } else if (base::is_valid_utf8(*name) && *name != relative) {
-      unique.push_back({std::string(*name), std::move(relative)});
-    }
-  }
-  std::ranges::move(unique, std::back_inserter(set.pairs));
   return set;
 }
 
-std::string WholeSet::rooted(std::span<const Pair> pairs, std::string message) {
-  for (const Pair& pair : pairs) {
-    if (pair.from.empty() || message.find(pair.from) == std::string::npos) continue;
-    std::string rebuilt;
-    std::size_t copied = 0;
-    for (std::size_t at = message.find(pair.from); at != std::string::npos; at = message.find(pair.from, at)) {
-      const std::size_t after = at + pair.from.size();
-      const bool bounded = (at == 0 || bounds_a_path_before(message[at - 1])) &&
-                           (after == message.size() || bounds_a_path_after(message[after]));
-      rebuilt.append(message, copied, at - copied).append(bounded ? pair.to : pair.from);
-      copied = at = after;
-    }
-    rebuilt.append(message, copied);
-    message = std::move(rebuilt);
-  }
-  return message;
+vlog_refactor::scope::Naming naming(const project::Project& project) {
+  return [&project](const base::Path& path) { return project.relative(path); };
 }
 
 std::optional<WholeSet::Mention> WholeSet::mentioning(std::span<const SetAside> set_aside,

@@ -20,8 +20,7 @@ class Project;
 
 namespace tarvex_mcp::tools::source {
 
-// The current text of every indexed file, read once for a call, with the files that could not be taken and the
-// pairs that turn the file names and full paths of the refactoring engine's sentences into root-relative paths.
+// The current text of every indexed file, read once for a call, with the files that could not be taken.
 struct WholeSet {
   // What the refactoring engine takes as the project's texts.
   using Text = vlog_refactor::scope::Source;
@@ -29,18 +28,12 @@ struct WholeSet {
     base::Path path;
     std::string reason;
   };
-  struct Pair {
-    std::string from;
-    std::string to;
-  };
 
   std::vector<Text> texts;          // in path order
   std::vector<SetAside> set_aside;  // too large, unreadable at the last walk, then unreadable now
-  std::vector<Pair> pairs;          // full paths of names that repeat first, then the unique names
 
   // `extra` is read even when the index does not list it.
   static WholeSet read(const project::Project& project, const std::optional<base::Path>& extra = std::nullopt);
-  static std::string rooted(std::span<const Pair> pairs, std::string message);
   // The first set-aside file that holds one of the words as a whole word, and that word.
   struct Mention {
     const SetAside* file;
@@ -50,6 +43,9 @@ struct WholeSet {
                                            std::span<const std::string_view> words);
   static std::optional<std::string> warning(std::span<const SetAside> set_aside, const project::Project& project);
 };
+
+// How the refactoring engine's warnings and refusals name the project's files: as every answer names them.
+vlog_refactor::scope::Naming naming(const project::Project& project);
 
 struct Text {
   std::string text;

@@ -206,7 +206,7 @@ void Workspace::open_store(ScanTrace* trace) {
   const auto from = trace ? trace->now() : std::nullopt;
   std::optional<base::Path> directory = *std::exchange(pending_store_, std::nullopt);
   if (directory) {
-    const std::string_view names[] = {tarvex_project::IndexCacheName, tarvex_project::IndexImageName};
+    const auto names = tarvex_project::EditorStore.names();
     for (std::string& note : tarvex_project::unusable_cache_files(*directory, names)) {
       if (noted_caches_.insert(note).second) cache_notes_.push_back(std::move(note));
     }

@@ -29,8 +29,8 @@ std::vector<Warning> unread_macro_warnings(const UnreadMacros& check, std::span<
 
 base::Result<RefactorEdit> rename(const RenameRequest& request, trace::RenameTrace& trace) {
   const std::uint64_t parses_before = vlog_parser::stats::parses();
-  base::Result<RefactorEdit> edit =
-      rename::renaming(request.sources, request.path, request.offset, request.new_name, request.known, trace);
+  base::Result<RefactorEdit> edit = rename::renaming(request.sources, request.path, request.offset, request.new_name,
+                                                     request.known, trace, request.naming);
   trace.parses = vlog_parser::stats::parses() - parses_before;
   if (!edit) return edit;
   if (request.unread_macros) {

@@ -32,6 +32,7 @@ struct RenameRequest {
   std::string_view new_name;
   scope::KnownFacts* known = nullptr;
   std::optional<UnreadMacros> unread_macros;
+  scope::Naming naming;  // how sentences name the sources; none for the names `scope::BaseNames` gives
 };
 
 // The verified edits and every warning, those of the checks after the rename's own; or the one refusal sentence.

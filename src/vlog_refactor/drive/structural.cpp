@@ -11,7 +11,7 @@ namespace vlog_refactor::drive {
 namespace {
 
 base::Result<RefactorEdit> change_ports(const Request& request, const PortChange& change) {
-  scope::Scope scope = scope::Scope::build(request.sources, request.known);
+  scope::Scope scope = scope::Scope::build(request.sources, request.known, request.naming);
   switch (change.kind) {
     case PortChange::Kind::Remove:
       return TRY(ports::removal(scope, change.path, change.offset)).edit;
@@ -32,13 +32,14 @@ base::Result<RefactorEdit> refactor(const Request& request) {
     const Request& request;
     base::Result<RefactorEdit> operator()(const PortChange& change) const { return change_ports(request, change); }
     base::Result<RefactorEdit> operator()(const AddPort& add) const {
-      return ports::add_port(request.sources, add.module, add.declaration, request.known);
+      return ports::add_port(request.sources, add.module, add.declaration, request.known, request.naming);
     }
     base::Result<RefactorEdit> operator()(const Extract& extract) const {
-      return extract::extract_module(request.sources, extract.selection, extract.options, request.known);
+      return extract::extract_module(request.sources, extract.selection, extract.options, request.known,
+                                     request.naming);
     }
     base::Result<RefactorEdit> operator()(const Inline& at) const {
-      return inlining::inline_module(request.sources, at.path, at.offset, request.known);
+      return inlining::inline_module(request.sources, at.path, at.offset, request.known, request.naming);
     }
   };
   return std::visit(Run{request}, request.refactoring);

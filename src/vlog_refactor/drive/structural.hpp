@@ -52,9 +52,11 @@ struct Request {
   std::span<const scope::Source> sources;  // ascending by path
   Refactoring refactoring;
   scope::KnownFacts* known = nullptr;  // digests of files that did not change, if the caller keeps any
+  scope::Naming naming;                // how sentences name the sources; none for the names `scope::BaseNames` gives
 };
 
-// The verified edits and every warning; or the one refusal sentence.
+// The verified edits and every warning, their sentences naming files as the caller does; or the one refusal
+// sentence.
 base::Result<RefactorEdit> refactor(const Request& request);
 
 }  // namespace vlog_refactor::drive

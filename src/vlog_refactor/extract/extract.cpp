@@ -74,7 +74,7 @@ base::Result<void> confirm(const scope::Scope& scope, std::span<const PositionEd
         std::ranges::equal(plan->ports, crossing.ports, {}, &instantiate::PlanPort::name, &render::Port::name);
     if (params && ports) return {};
     return base::fail(fmt::format("{} would not leave `{}` with the header tarvex intended in {}; no edits were made.",
-                                  description, name, scope.base_names().name(scope.path(entry.file))));
+                                  description, name, scope.name_of(entry.file)));
   }
   return base::fail(unnamed(description));
 }
@@ -144,7 +144,7 @@ std::optional<ExtractSite> extract_site(std::string_view text, std::uint32_t sta
 }
 
 base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, const Selection& selection,
-                                          const Options& options, scope::KnownFacts* known) {
+                                          const Options& options, scope::KnownFacts* known, scope::Naming naming) {
   const std::string& name = options.name;
   const bool same_file = options.same_file;
   if (!is_plain_identifier(name)) {
@@ -167,7 +167,7 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
           fmt::format("there is already a `{}` beside this file; pick another name.", scope::display(*new_path)));
     }
   }
-  scope::Scope scope = scope::Scope::build(sources, known);
+  scope::Scope scope = scope::Scope::build(sources, known, std::move(naming));
   const auto source = scope.index_of(selection.path);
   if (!source) return base::fail(inlining::not_in_scope(selection.path));
   const std::string_view text = scope.text(*source);
@@ -242,10 +242,8 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
     result.edits.push_back({scope.path(entry.file), entry.edits});
   }
   std::ranges::sort(result.edits, {}, &FileEdits::path);
-  const std::optional<std::string> new_name =
-      new_path ? std::optional(scope.base_names().name(*new_path)) : std::nullopt;
-  result.warnings =
-      notes(Warning::Kind::Extract, crossing.warnings(name, new_name, scope.base_names().name(scope.path(*source))));
+  const std::optional<std::string> new_name = new_path ? std::optional(scope.name(*new_path)) : std::nullopt;
+  result.warnings = notes(Warning::Kind::Extract, crossing.warnings(name, new_name, scope.name_of(*source)));
   if (new_path) result.new_files.push_back(*new_path);
   return result;
 }

@@ -46,7 +46,8 @@ struct Options {
 };
 
 base::Result<RefactorEdit> extract_module(std::span<const scope::Source> sources, const Selection& selection,
-                                          const Options& options, scope::KnownFacts* known = nullptr);
+                                          const Options& options, scope::KnownFacts* known = nullptr,
+                                          scope::Naming naming = {});
 
 // Empty when the range is reversed, past the end or not on character boundaries.
 std::string_view slice(std::string_view text, std::uint32_t start, std::uint32_t end);

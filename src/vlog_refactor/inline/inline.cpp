@@ -55,8 +55,8 @@ std::vector<std::string> warnings(const site::Site& site, const render::Inlined&
 }
 
 base::Result<RefactorEdit> inline_module(std::span<const scope::Source> sources, const base::Path& path,
-                                         std::uint32_t offset, scope::KnownFacts* known) {
-  scope::Scope scope = scope::Scope::build(sources, known);
+                                         std::uint32_t offset, scope::KnownFacts* known, scope::Naming naming) {
+  scope::Scope scope = scope::Scope::build(sources, known, std::move(naming));
   const auto parent = scope.index_of(path);
   if (!parent) return base::fail(not_in_scope(path));
   const std::string_view text = scope.text(*parent);
@@ -69,7 +69,7 @@ base::Result<RefactorEdit> inline_module(std::span<const scope::Source> sources,
   const auto definition = scope.index_of(declaring_path);
   if (!definition) {
     return base::fail(fmt::format("`{}` is declared in {}, which is not one of the files tarvex was given.",
-                                  site.module_name, scope.base_names().name(declaring_path)));
+                                  site.module_name, scope.name(declaring_path)));
   }
   if (*definition == *parent) {
     return base::fail(fmt::format(

@@ -16,7 +16,8 @@
 namespace vlog_refactor::inlining {
 
 base::Result<RefactorEdit> inline_module(std::span<const scope::Source> sources, const base::Path& path,
-                                         std::uint32_t offset, scope::KnownFacts* known = nullptr);
+                                         std::uint32_t offset, scope::KnownFacts* known = nullptr,
+                                         scope::Naming naming = {});
 std::vector<std::string> warnings(const site::Site& site, const render::Inlined& inlined);
 
 }  // namespace vlog_refactor::inlining

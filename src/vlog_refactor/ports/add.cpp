@@ -414,9 +414,9 @@ std::string missing_parens(std::string_view instance, std::string_view file_name
 namespace vlog_refactor::ports {
 
 base::Result<RefactorEdit> add_port(std::span<const scope::Source> sources, const find::ModuleTarget& module,
-                                    std::string_view declaration, scope::KnownFacts* known) {
+                                    std::string_view declaration, scope::KnownFacts* known, scope::Naming naming) {
   const add::NewPort port = TRY(add::read_declaration(declaration));
-  scope::Scope scope = scope::Scope::build(sources, known);
+  scope::Scope scope = scope::Scope::build(sources, known, std::move(naming));
   const find::LocatedModule located = TRY(find::locate_module(scope, module));
   Plan plan = TRY(add::plan_add(scope, located, port));
   const std::string description = fmt::format("adding port `{}` to `{}`", port.name, located.name);

@@ -19,7 +19,8 @@
 namespace vlog_refactor::ports {
 
 base::Result<RefactorEdit> add_port(std::span<const scope::Source> sources, const find::ModuleTarget& module,
-                                    std::string_view declaration, scope::KnownFacts* known = nullptr);
+                                    std::string_view declaration, scope::KnownFacts* known = nullptr,
+                                    scope::Naming naming = {});
 
 }  // namespace vlog_refactor::ports
 

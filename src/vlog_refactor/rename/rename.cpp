@@ -38,7 +38,7 @@ std::vector<FileEdits> result_edits(const scope::Scope& scope, const std::vector
 
 base::Result<RefactorEdit> renaming(std::span<const scope::Source> sources, const base::Path& path,
                                     std::uint32_t offset, std::string_view new_name, scope::KnownFacts* known,
-                                    trace::RenameTrace& trace) {
+                                    trace::RenameTrace& trace, scope::Naming naming) {
   TRY(check_new_name(new_name));
   trace.selected = sources.size();
   for (const scope::Source& source : sources) trace.bytes += source.text.size();
@@ -54,7 +54,7 @@ base::Result<RefactorEdit> renaming(std::span<const scope::Source> sources, cons
       found.emplace_back(new_name);
       return found;
     };
-    built = scope::Scope::assemble(sources, path, known, trace.index_group, words);
+    built = scope::Scope::assemble(sources, path, known, trace.index_group, words, nullptr, std::move(naming));
   }
   scope::Scope& scope = *built;
   trace.selected = scope.size();

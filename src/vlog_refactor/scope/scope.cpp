@@ -150,15 +150,16 @@ std::string BaseNames::name(const base::Path& path) const {
   return display(path);
 }
 
-Scope Scope::build(std::span<const Source> sources, KnownFacts* known) {
+Scope Scope::build(std::span<const Source> sources, KnownFacts* known, Naming naming) {
   trace::IndexGroup dropped;
-  return assemble(sources, base::Path(), known, dropped, {});
+  return assemble(sources, base::Path(), known, dropped, {}, nullptr, std::move(naming));
 }
 
 Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
-                      trace::IndexGroup& stage, const Words& words, const Lent* lent) {
+                      trace::IndexGroup& stage, const Words& words, const Lent* lent, Naming naming) {
   Scope scope;
   scope.known_ = known;
+  scope.naming_ = std::move(naming);
   scope.files_ = in_index_order(sources);
   const std::size_t count = scope.files_.size();
   scope.tokens_.resize(count);
@@ -204,7 +205,9 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
     scope.file_ids_.reserve(count);
     for (const File& file : scope.files_) scope.file_ids_.push_back(scope.index_->file_id(*file.path));
   }
-  for (const File& file : scope.files_) scope.base_names_.count(*file.path);
+  if (!scope.naming_) {
+    for (const File& file : scope.files_) scope.base_names_.count(*file.path);
+  }
   scope.analyses_.resize(count);
   scope.parses_.resize(count);
   scope.kept_ = std::move(building.kept);
@@ -223,9 +226,9 @@ bool Scope::may_spell(std::size_t position, std::span<const std::string_view> wo
       words, [&](std::string_view word) { return std::ranges::binary_search(facts->words, word, std::less<>()); });
 }
 
-std::string Scope::name_of(std::size_t position) const {
-  return position < size() ? base_names_.name(path(position)) : "?";
-}
+std::string Scope::name(const base::Path& path) const { return naming_ ? naming_(path) : base_names_.name(path); }
+
+std::string Scope::name_of(std::size_t position) const { return position < size() ? name(path(position)) : "?"; }
 
 Analysis* Scope::analysis(std::size_t position) {
   if (position >= size()) return nullptr;

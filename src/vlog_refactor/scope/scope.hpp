@@ -113,12 +113,15 @@ enum class Role : std::uint8_t { Lead, Kept, Other };
 // Returns the words whose presence in another file makes it worth analysing; it may read the lead file's model.
 using Words = std::function<std::vector<std::string>(const Semantics* lead)>;
 
+// The name a program shows for a file of the scope, which the warnings and refusals of a refactoring then use.
+using Naming = std::function<std::string(const base::Path&)>;
+
 class Scope {
  public:
-  // Every file only for the index; timings are dropped.
-  static Scope build(std::span<const Source> sources, KnownFacts* known = nullptr);
+  // Every file only for the index; timings are dropped. Without a naming, files are named as `BaseNames` does.
+  static Scope build(std::span<const Source> sources, KnownFacts* known = nullptr, Naming naming = {});
   static Scope assemble(std::span<const Source> sources, const base::Path& lead, KnownFacts* known,
-                        trace::IndexGroup& stage, const Words& words, const Lent* lent = nullptr);
+                        trace::IndexGroup& stage, const Words& words, const Lent* lent = nullptr, Naming naming = {});
 
   Scope(Scope&&) = default;
   Scope& operator=(Scope&&) = default;
@@ -133,7 +136,8 @@ class Scope {
   // Whether the index is the caller's own, read in place.
   bool borrows_index() const { return !owned_; }
   std::optional<FileId> file_id(std::size_t position) const { return file_ids_[position]; }
-  const BaseNames& base_names() const { return base_names_; }
+  // The name messages give a scope file, or a file that the refactoring creates beside them.
+  std::string name(const base::Path& path) const;
   // The message name of a file position; "?" past the end.
   std::string name_of(std::size_t position) const;
 
@@ -174,6 +178,7 @@ class Scope {
   const vlog_parser::TokenList* lent_tokens_ = nullptr;
   std::vector<std::optional<vlog_parser::TokenList>> tokens_;  // never resized after assembly
   BaseNames base_names_;
+  Naming naming_;  // none for names as `BaseNames` gives them
 };
 
 }  // namespace vlog_refactor::scope
