@@ -1,6 +1,7 @@
 #include "tarvex_project/mentions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +140,10 @@ TEST(Census, KeptInStepWithTheIndexEqualsOneTakenAfresh) {
   EXPECT_EQ(census.files_with("b"), 0u);
 }
 
+// The oracle answers where a file is included afresh from the index, or from the census kept beside it; both ways
+// must agree.
+std::array<const Census*, 2> afresh_and_counted(const Census& census) { return {nullptr, &census}; }
+
 // A class file included, also through another, by a package that imports one no file declares.
 TEST(IndexMentions, KnowsTheFilesThatAnUnknownImportReaches) {
   WorkspaceIndex index({
@@ -153,7 +158,7 @@ TEST(IndexMentions, KnowsTheFilesThatAnUnknownImportReaches) {
   const auto reached = [&](const char* path, const Census* with) {
     return IndexMentions(index, index.file_id(path), with).included_after_unknown_import();
   };
-  for (const Census* with : {static_cast<const Census*>(nullptr), static_cast<const Census*>(&census)}) {
+  for (const Census* with : afresh_and_counted(census)) {
     EXPECT_TRUE(reached("/p/cov/cg.svh", with));
     EXPECT_TRUE(reached("/p/inner.svh", with)) << "through cg.svh";
     EXPECT_FALSE(reached("/p/q_cg.svh", with)) << "the package is known";
@@ -179,7 +184,7 @@ TEST(IndexMentions, KnowTheFilesIncludedInsideAClassBody) {
   const auto in_class = [&](const char* path, const Census* with) {
     return IndexMentions(index, index.file_id(path), with).included_in_class();
   };
-  for (const Census* with : {static_cast<const Census*>(nullptr), static_cast<const Census*>(&census)}) {
+  for (const Census* with : afresh_and_counted(census)) {
     EXPECT_TRUE(in_class("/p/seq/tasks.svh", with));
     EXPECT_TRUE(in_class("/p/more.svh", with)) << "through tasks.svh";
     EXPECT_FALSE(in_class("/p/free.svh", with)) << "after the class";

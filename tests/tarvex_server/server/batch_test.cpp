@@ -15,6 +15,12 @@ struct Fixture {
     server.workspace.install_document(
         uri, state::Document::analysed(std::nullopt, "module a;\n  wire x;\nendmodule\n", server.workspace.index()));
   }
+  // A rename of `x`, which a scan holds.
+  Message rename(int id) const {
+    return Request{
+        RequestId(id), "textDocument/rename",
+        Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}}};
+  }
   Message change(int version, const std::string& inserted) const {
     return Notification{
         "textDocument/didChange",
@@ -46,9 +52,7 @@ TEST(Batch, AnEditWaitsBehindARenameHeldDuringAScan) {
   Fixture fixture;
   Server& server = fixture.server;
   server.schedule.scanning = true;
-  const Json rename = {
-      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
-  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}}));
+  ASSERT_TRUE(server.process_batch({fixture.rename(1)}));
   EXPECT_EQ(server.held.size(), 1u);
   ASSERT_TRUE(server.process_batch({fixture.change(2, "// moved\n")}));
   EXPECT_EQ(server.held.size(), 2u);
@@ -87,12 +91,10 @@ TEST(Batch, AMalformedMessageIsAnsweredInItsPlace) {
   EXPECT_EQ(fixture.responses(), std::vector<Json>{(Json{{"id", nullptr}, {"code", -32700}})});
 
   server.schedule.scanning = true;
-  const Json rename = {
-      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
   const Json hover = {{"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}};
-  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename},
-                                    protocol::Rejected{.id = RequestId(5), .error = {-32600, "no method"}},
-                                    Request{RequestId(2), "textDocument/hover", hover}}));
+  ASSERT_TRUE(
+      server.process_batch({fixture.rename(1), protocol::Rejected{.id = RequestId(5), .error = {-32600, "no method"}},
+                            Request{RequestId(2), "textDocument/hover", hover}}));
   ASSERT_TRUE(server.process_batch({parse_error}));
   const Message note = protocol::Rejected{.error = {-32600, "no method"}, .notification = true};
   ASSERT_TRUE(server.process_batch({note}));
@@ -121,9 +123,7 @@ TEST(Batch, AnExitWithoutShutdownStopsAtOnce) {
   Fixture fixture;
   Server& server = fixture.server;
   server.schedule.scanning = true;
-  const Json rename = {
-      {"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}, {"newName", "y"}};
-  ASSERT_TRUE(server.process_batch({Request{RequestId(1), "textDocument/rename", rename}}));
+  ASSERT_TRUE(server.process_batch({fixture.rename(1)}));
   const BatchOutcome outcome = server.process_batch({Notification{"exit", Json()}, fixture.change(2, "// later\n")});
   ASSERT_TRUE(outcome);
   EXPECT_TRUE(*outcome);
