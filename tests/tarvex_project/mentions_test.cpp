@@ -1,7 +1,7 @@
 #include "tarvex_project/mentions.hpp"
 
 #include <algorithm>
-#include <array>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,9 +140,25 @@ TEST(Census, KeptInStepWithTheIndexEqualsOneTakenAfresh) {
   EXPECT_EQ(census.files_with("b"), 0u);
 }
 
-// The oracle answers where a file is included afresh from the index, or from the census kept beside it; both ways
-// must agree.
-std::array<const Census*, 2> afresh_and_counted(const Census& census) { return {nullptr, &census}; }
+using Question = bool (IndexMentions::*)() const;
+
+struct Answer {
+  const char* path;
+  bool yes;
+  const char* why = "";
+};
+
+// Each file's answer to a question of where it is included, worked out afresh from the index and from the census
+// kept beside it alike.
+void expect_answers(const WorkspaceIndex& index, const Census& census, Question question,
+                    std::initializer_list<Answer> answers) {
+  for (const Census* with : {static_cast<const Census*>(nullptr), &census}) {
+    for (const Answer& answer : answers) {
+      EXPECT_EQ((IndexMentions(index, index.file_id(answer.path), with).*question)(), answer.yes)
+          << answer.path << (with ? " from the census " : " afresh ") << answer.why;
+    }
+  }
+}
 
 // A class file included, also through another, by a package that imports one no file declares.
 TEST(IndexMentions, KnowsTheFilesThatAnUnknownImportReaches) {
@@ -155,21 +171,17 @@ TEST(IndexMentions, KnowsTheFilesThatAnUnknownImportReaches) {
       facts("/p/known.sv", "package known_pkg;\nendpackage\n"),
   });
   Census census = Census::of(index);
-  const auto reached = [&](const char* path, const Census* with) {
-    return IndexMentions(index, index.file_id(path), with).included_after_unknown_import();
-  };
-  for (const Census* with : afresh_and_counted(census)) {
-    EXPECT_TRUE(reached("/p/cov/cg.svh", with));
-    EXPECT_TRUE(reached("/p/inner.svh", with)) << "through cg.svh";
-    EXPECT_FALSE(reached("/p/q_cg.svh", with)) << "the package is known";
-    EXPECT_FALSE(reached("/p/p.sv", with));
-  }
+  expect_answers(index, census, &IndexMentions::included_after_unknown_import,
+                 {{"/p/cov/cg.svh", true},
+                  {"/p/inner.svh", true, "through cg.svh"},
+                  {"/p/q_cg.svh", false, "the package is known"},
+                  {"/p/p.sv", false}});
   // The known package goes, and its importer's includes are open to anything; then the importer goes.
   withdraw_counted(index, census, "/p/known.sv");
-  EXPECT_TRUE(reached("/p/q_cg.svh", &census));
+  EXPECT_TRUE(IndexMentions(index, index.file_id("/p/q_cg.svh"), &census).included_after_unknown_import());
   update_counted(index, census, facts("/p/q.sv", "package q;\nendpackage\n"));
-  EXPECT_FALSE(reached("/p/q_cg.svh", &census));
-  EXPECT_TRUE(reached("/p/inner.svh", &census));
+  EXPECT_FALSE(IndexMentions(index, index.file_id("/p/q_cg.svh"), &census).included_after_unknown_import());
+  EXPECT_TRUE(IndexMentions(index, index.file_id("/p/inner.svh"), &census).included_after_unknown_import());
 }
 
 // Methods kept in a file of their own, included inside the class body; the file may include more of them.
@@ -181,19 +193,15 @@ TEST(IndexMentions, KnowTheFilesIncludedInsideAClassBody) {
       facts("/p/free.svh", "task automatic t(); endtask\n"),
   });
   Census census = Census::of(index);
-  const auto in_class = [&](const char* path, const Census* with) {
-    return IndexMentions(index, index.file_id(path), with).included_in_class();
-  };
-  for (const Census* with : afresh_and_counted(census)) {
-    EXPECT_TRUE(in_class("/p/seq/tasks.svh", with));
-    EXPECT_TRUE(in_class("/p/more.svh", with)) << "through tasks.svh";
-    EXPECT_FALSE(in_class("/p/free.svh", with)) << "after the class";
-    EXPECT_FALSE(in_class("/p/seq.sv", with));
-  }
+  expect_answers(index, census, &IndexMentions::included_in_class,
+                 {{"/p/seq/tasks.svh", true},
+                  {"/p/more.svh", true, "through tasks.svh"},
+                  {"/p/free.svh", false, "after the class"},
+                  {"/p/seq.sv", false}});
   // The include moves out of the class body.
   update_counted(index, census, facts("/p/seq.sv", "class my_seq;\nendclass\n`include \"seq/tasks.svh\"\n"));
-  EXPECT_FALSE(in_class("/p/seq/tasks.svh", &census));
-  EXPECT_FALSE(in_class("/p/more.svh", &census));
+  EXPECT_FALSE(IndexMentions(index, index.file_id("/p/seq/tasks.svh"), &census).included_in_class());
+  EXPECT_FALSE(IndexMentions(index, index.file_id("/p/more.svh"), &census).included_in_class());
 }
 
 }  // namespace
