@@ -42,8 +42,7 @@ Census Census::of(const WorkspaceIndex& index) {
   for (const FileId file : index.live_files()) {
     for (const std::string& word : index.facts_of(file)->words) census.add(word);
   }
-  census.open_ = open_to_unknown_imports(index);
-  census.in_classes_ = included_in_classes(index);
+  census.refresh_reach(index);
   return census;
 }
 
@@ -64,8 +63,10 @@ void Census::retally(std::span<const std::string> before, std::span<const std::s
 }
 
 void Census::refresh_reach(const WorkspaceIndex& index) {
-  open_ = open_to_unknown_imports(index);
-  in_classes_ = included_in_classes(index);
+  // One look at every file's includes answers both questions.
+  const auto sources = inclusion_sources(index);
+  open_ = vlog_semantic::inclusions::open_to_unknown_imports(sources);
+  in_classes_ = vlog_semantic::inclusions::included_in_classes(sources);
 }
 
 std::uint32_t Census::files_with(std::string_view word) const {

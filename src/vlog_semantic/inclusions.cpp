@@ -67,32 +67,11 @@ Inclusions of(const vlog_parser::TokenList& tokens) {
   return found;
 }
 
-std::set<std::string, std::less<>> open_to_unknown_imports(std::span<const Source> files) {
-  std::set<std::string_view> declared;
-  std::map<std::string_view, std::vector<std::size_t>> files_named;
-  for (std::size_t file = 0; file < files.size(); ++file) {
-    const std::vector<std::string>& packages = files[file].inclusions->declared;
-    declared.insert(packages.begin(), packages.end());
-    if (!files[file].file_name.empty()) files_named[files[file].file_name].push_back(file);
-  }
-  std::deque<std::size_t> open;
-  for (std::size_t file = 0; file < files.size(); ++file) {
-    const std::vector<std::string>& imported = files[file].inclusions->imported;
-    if (std::ranges::any_of(imported, [&](std::string_view package) { return !declared.contains(package); }))
-      open.push_back(file);
-  }
-  std::set<std::string, std::less<>> reached;
-  for (; !open.empty(); open.pop_front()) {
-    for (const std::string& name : files[open.front()].inclusions->included) {
-      if (!reached.insert(name).second) continue;
-      if (const auto named = files_named.find(name); named != files_named.end())
-        std::ranges::copy(named->second, std::back_inserter(open));
-    }
-  }
-  return reached;
-}
+namespace {
 
-std::set<std::string, std::less<>> included_in_classes(std::span<const Source> files) {
+// The names `seeds` and every name that a file so named includes, followed until nothing new turns up.
+std::set<std::string, std::less<>> reached_through_includes(std::span<const Source> files,
+                                                            const std::vector<std::string_view>& seeds) {
   std::map<std::string_view, std::vector<std::size_t>> files_named;
   for (std::size_t file = 0; file < files.size(); ++file) {
     if (!files[file].file_name.empty()) files_named[files[file].file_name].push_back(file);
@@ -102,14 +81,36 @@ std::set<std::string, std::less<>> included_in_classes(std::span<const Source> f
   const auto reach = [&](std::string_view name) {
     if (reached.emplace(name).second) open.push_back(name);
   };
-  for (const Source& file : files) std::ranges::for_each(file.inclusions->in_class, reach);
-  // All that a file inside a class body includes stands there too.
+  std::ranges::for_each(seeds, reach);
   for (; !open.empty(); open.pop_front()) {
     const auto named = files_named.find(open.front());
     if (named == files_named.end()) continue;
     for (const std::size_t file : named->second) std::ranges::for_each(files[file].inclusions->included, reach);
   }
   return reached;
+}
+
+}  // namespace
+
+std::set<std::string, std::less<>> open_to_unknown_imports(std::span<const Source> files) {
+  std::set<std::string_view> declared;
+  for (const Source& file : files) declared.insert(file.inclusions->declared.begin(), file.inclusions->declared.end());
+  std::vector<std::string_view> seeds;
+  for (const Source& file : files) {
+    const std::vector<std::string>& imported = file.inclusions->imported;
+    if (std::ranges::any_of(imported, [&](std::string_view package) { return !declared.contains(package); })) {
+      seeds.insert(seeds.end(), file.inclusions->included.begin(), file.inclusions->included.end());
+    }
+  }
+  return reached_through_includes(files, seeds);
+}
+
+std::set<std::string, std::less<>> included_in_classes(std::span<const Source> files) {
+  // All that a file inside a class body includes stands there too.
+  std::vector<std::string_view> seeds;
+  for (const Source& file : files)
+    seeds.insert(seeds.end(), file.inclusions->in_class.begin(), file.inclusions->in_class.end());
+  return reached_through_includes(files, seeds);
 }
 
 }  // namespace vlog_semantic::inclusions
