@@ -127,11 +127,8 @@ bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::s
   PendingDiscovery& pending = *scan.pending;
   const auto from = ScanTrace::Clock::now();
   if (!pending.walk) {
-    tarvex_core::Discovery discovery;
-    std::vector<Walking::Directory> directories;
-    for (const base::Path& root : pending.roots)
-      directories.push_back({root, workspace.walk_excludes(discovery, root)});
-    pending.walk.emplace(std::move(directories), std::move(pending.tracker), workspace.settings.max_file_size);
+    pending.walk.emplace(scan_parts::walk_roots(workspace, pending.roots), std::move(pending.tracker),
+                         workspace.settings.max_file_size);
   }
   const std::size_t begun = pending.walk->directories_begun();
   const bool finished = pending.walk->step(budget);
@@ -213,12 +210,8 @@ discover::Deduplicated walked_files(const Workspace& workspace, const std::vecto
   ScanTrace unused;
   ScanTrace& into = trace ? *trace : unused;
   tarvex_core::DirectoryTracker tracker;
-  tarvex_core::Discovery discovery;
-  std::vector<Walking::Directory> pending;
   auto from = into.now();
-  for (const base::Path& directory : directories) {
-    pending.push_back({directory, workspace.walk_excludes(discovery, directory)});
-  }
+  std::vector<Walking::Directory> pending = scan_parts::walk_roots(workspace, directories);
   into.add(&ScanTrace::config, from);
   from = into.now();
   Walking walking(std::move(pending), std::move(tracker), workspace.settings.max_file_size);
