@@ -129,17 +129,8 @@ std::optional<std::string_view> Path::file_name() const {
   // A POSIX path's last component is found from its end: it has no prefix, and a piece that is empty or `.`
   // is no component (but a first `.`, which is no name either).
   if (flavor_ == Flavor::Posix) {
-    std::string_view rest = bytes_;
-    while (true) {
-      while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-      if (rest.empty()) return std::nullopt;
-      const std::size_t separator = rest.rfind('/');
-      const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
-      const std::string_view piece = rest.substr(start);
-      if (piece == "..") return std::nullopt;
-      if (piece != ".") return piece;
-      rest.remove_suffix(piece.size());
-    }
+    const std::optional<std::string_view> piece = last_posix_piece(bytes_, bytes_.size());
+    return piece && *piece != "." && *piece != ".." ? piece : std::nullopt;
   }
   std::optional<PathComponent> last;
   for (ComponentReader reader(*this); const auto component = reader.next();) last = component;

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "base/ascii.hpp"
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
 #include "tarvex_core/turn.hpp"
@@ -29,9 +30,7 @@ Path next_temporary(const Path& target) {
       fmt::format(".{}.{}.{}{}", *target.file_name(), os::process_id(), counter++, TemporarySuffix));
 }
 
-bool is_number(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
+bool is_number(std::string_view text) { return !text.empty() && std::ranges::all_of(text, base::is_digit); }
 
 }  // namespace
 

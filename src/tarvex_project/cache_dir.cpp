@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "base/ascii.hpp"
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/utf8.hpp"
@@ -19,9 +20,7 @@ using base::Path;
 // Longer than any write of a cache file takes.
 constexpr std::int64_t StaleNs = std::int64_t{600} * 1'000'000'000;
 
-bool is_number(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
+bool is_number(std::string_view text) { return !text.empty() && std::ranges::all_of(text, base::is_digit); }
 
 // `{name}.{process}.tmp`
 bool is_process_copy(std::string_view entry, std::string_view name) {
