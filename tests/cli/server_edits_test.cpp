@@ -214,6 +214,38 @@ TEST(ServerRenames, ANameInsideAModuleTwoFilesDeclareIsRefusedWhereverItIsDeclar
   }
 }
 
+// Many folders of a design hold a file of the same name; a warning names each by its path below the workspace
+// folder, so that three of them are not told as one file three times.
+TEST(ServerRenames, WarningsNameFilesByTheirPathBelowTheWorkspaceFolder) {
+  Project project{{"rtl/m.sv", "module m;\n  wire w;\n  assign w = 1'b0;\nendmodule\n"}};
+  for (const std::string folder : {"a", "b", "c"}) {
+    project.write(folder + "/fpv/x_assert_fpv.sv", "module x_" + folder + ";\n  wire q = `TOUCH(w);\nendmodule\n");
+  }
+  LanguageClient client;
+  client.initialize(
+      progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
+  scan_whole_workspace(client);
+  const std::string uri = file_uri(project.absolute("rtl/m.sv"));
+  client.send(did_open(uri, read(project.absolute("rtl/m.sv"))));
+  Json params = position_params(uri, 1, 7);
+  params["newName"] = "k";
+  client.request(2, "textDocument/rename", params);
+  const Json renamed = client.response(2);
+  ASSERT_TRUE(renamed.contains("result")) << renamed;
+  std::vector<std::string> warnings;
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "window/logMessage" && message["params"]["type"] == 2) {
+      warnings.push_back(message["params"]["message"]);
+    }
+  }
+  const auto told = [](const std::string& file) {
+    return "tarvex: `w` also appears inside a macro invocation in " + file +
+           ", which this rename did not read; check it by hand — a macro argument cannot be edited.";
+  };
+  EXPECT_EQ(warnings, (std::vector<std::string>{told("a/fpv/x_assert_fpv.sv"), told("b/fpv/x_assert_fpv.sv"),
+                                                told("c/fpv/x_assert_fpv.sv")}));
+}
+
 // The eager action, and the deferred one resolved, leave the same project.
 TEST_F(ServerEdits, RemovingAPortEagerAndResolvedGivesEqualText) {
   const Json at = position(0, 43);  // on `spare`

@@ -132,5 +132,48 @@ TEST(ServerRenameScope, AFileThatCannotBeIndexedRefusesTheRename) {
   session.client.shut_down();
 }
 
+// The index leaves out a file over `index.maxFileSize`, so nothing the index knows leads a rename to it; one that
+// spells the name would be left naming a package that no longer exists, in either scope.
+TEST(ServerRenameScope, AFileLeftOutForItsSizeRefusesTheRename) {
+  const std::string padding = "// " + std::string(300, 'x') + "\n";
+  for (const std::string scope : {"folder", "workspace"}) {
+    const support::TempDir dir({{".git/HEAD", ""},
+                                {"lib/p.sv", "package p;\n  localparam int A = 1;\nendpackage\n"},
+                                {"rtl/m.sv", "module m;\n  localparam int B = p::A;\nendmodule\n"},
+                                {"big/big.sv", padding + "module big;\n  localparam int C = p::A;\nendmodule\n"},
+                                {"gen/huge.sv", padding + "module huge;\n  localparam int D = p::A;\nendmodule\n"},
+                                {"gen/other.sv", padding + "module other;\nendmodule\n"}});
+    LanguageClient client;
+    client.initialize({{"capabilities", {{"workspace", {{"configuration", true}}}}},
+                       {"rootUri", file_uri(dir.absolute(""))},
+                       {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+    const Json configuration = client.server_request("workspace/configuration");
+    client.send({{"jsonrpc", "2.0"},
+                 {"id", configuration["id"]},
+                 {"result", Json::array({{{"index", {{"scope", scope}, {"maxFileSize", 200}}}}})}});
+    const std::string m = file_uri(dir.absolute("rtl/m.sv"));
+    client.notify("textDocument/didOpen", {{"textDocument",
+                                            {{"uri", m},
+                                             {"languageId", "systemverilog"},
+                                             {"version", 1},
+                                             {"text", "module m;\n  localparam int B = p::A;\nendmodule\n"}}}});
+    Json params = position_params(m, 1, 21);
+    params["newName"] = "q";
+    client.request(2, "textDocument/rename", params);
+    const Json refused = client.response(2);
+    EXPECT_EQ(refused.value("error", Json::object()).value("message", ""),
+              "tarvex: `p` is also spelled in big/big.sv, which tarvex leaves out of its index as larger than "
+              "`index.maxFileSize`, so a rename here would only be half a rename.")
+        << scope << refused;
+    // A name that no file left out spells renames as before.
+    params = position_params(m, 0, 7);
+    params["newName"] = "m2";
+    client.request(3, "textDocument/rename", params);
+    const Json renamed = client.response(3);
+    EXPECT_TRUE(renamed.contains("result")) << scope << renamed;
+    client.shut_down();
+  }
+}
+
 }  // namespace
 }  // namespace cli::server_rename_scope

@@ -38,11 +38,11 @@ TEST(WholeSet, TextsAndSetAside) {
       "reads: not UTF-8 text)");
 
   const std::vector<std::string_view> words = {"count"};
-  const std::optional<WholeSet::Mention> mention = WholeSet::mentioning(set.set_aside, words);
+  const std::optional<tarvex_project::Mention> mention = tarvex_project::first_mention(set.set_aside, words);
   ASSERT_TRUE(mention);
   EXPECT_EQ(project.relative(mention->file->path), "latin.sv");
   const std::vector<std::string_view> partial = {"count_", "$count", "ount"};
-  EXPECT_FALSE(WholeSet::mentioning(set.set_aside, partial));
+  EXPECT_FALSE(tarvex_project::first_mention(set.set_aside, partial));
   EXPECT_FALSE(WholeSet::warning({}, project));
 }
 

@@ -72,6 +72,38 @@ TEST(ExtractModule, SameFileGoesBelowTheModule) {
             "tarvex did not make one.");
 }
 
+// A module that must carry a parameter reads it before the enclosing module's own declaration of it when both stand
+// in one file; the same module goes into the same file as into a new one.
+TEST(ExtractModule, AParameterCarriedIntoTheSameFileOrANewOne) {
+  const std::string head =
+      "module p #(parameter int W = 4) (input logic [W-1:0] a, output logic [W-1:0] y, output logic z);\n";
+  const std::string text = head + "  assign y = a;\n  assign z = a[0];\nendmodule\n";
+  struct Case {
+    std::string_view from, to, enclosing, module;
+  };
+  const Case cases[] = {
+      {"assign y", ";", "  sub #(\n    .W(W)\n  ) u_sub (\n    .a(a),\n    .y(y)\n  );\n  assign z = a[0];\n",
+       "module sub #(\n  parameter int W = 4\n) (\n  input logic [W-1:0] a,\n  output logic [W-1:0] y\n);\n"
+       "  assign y = a;\nendmodule\n"},
+      {"assign z", ";", "  assign y = a;\n  sub #(\n    .W(W)\n  ) u_sub (\n    .a(a),\n    .z(z)\n  );\n",
+       "module sub #(\n  parameter int W = 4\n) (\n  input logic [W-1:0] a,\n  output logic z\n);\n"
+       "  assign z = a[0];\nendmodule\n"},
+  };
+  const Project project{{"p.sv", text}};
+  for (const Case& c : cases) {
+    const std::string enclosing = head + std::string(c.enclosing) + "endmodule\n";
+    const Outcome same = extracted(project, c.from, c.to, "sub", true, "p.sv");
+    EXPECT_EQ(same.refusal, "") << c.from;
+    EXPECT_EQ(same.files, (std::map<std::string, std::string>{{"p.sv", enclosing.substr(0, enclosing.size() - 1) +
+                                                                           "\n\n" + std::string(c.module) + "\n"}}))
+        << c.from;
+    const Outcome apart = extracted(project, c.from, c.to, "sub", false, "p.sv");
+    EXPECT_EQ(apart.refusal, "") << c.from;
+    EXPECT_EQ(apart.files, (std::map<std::string, std::string>{{"p.sv", enclosing}, {"sub.sv", std::string(c.module)}}))
+        << c.from;
+  }
+}
+
 TEST(ExtractModule, TypesOfTheCrossingDeclarations) {
   struct Case {
     std::string_view top, from, to, module;

@@ -56,7 +56,7 @@ std::vector<source::WholeSet::Text> texts_after(const source::WholeSet& set, con
 base::Result<source::WholeSet> whole_set(const project::Project& project, const std::optional<base::Path>& file,
                                          std::span<const std::string_view> names) {
   source::WholeSet set = source::WholeSet::read(project, file);
-  if (const std::optional<source::WholeSet::Mention> mention = source::WholeSet::mentioning(set.set_aside, names)) {
+  if (const std::optional<tarvex_project::Mention> mention = tarvex_project::first_mention(set.set_aside, names)) {
     return base::fail(fmt::format(
         "`{}` (skipped: {}) may reference `{}`; tarvex-mcp will not edit around a file it cannot index; nothing "
         "written.",

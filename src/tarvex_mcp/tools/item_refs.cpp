@@ -347,7 +347,7 @@ base::Result<std::vector<std::string>> check(project::Project& project, const ba
   names.reserve(owned.size());
   for (const SymbolId id : owned) names.push_back(semantics.symbols[id].name);
   Scan scan{.project = project, .path = path, .analysis = analysis, .deletion = deletion, .set = set};
-  if (const auto mention = source::WholeSet::mentioning(set.set_aside, names)) {
+  if (const auto mention = tarvex_project::first_mention(set.set_aside, names)) {
     scan.uses.add(fmt::format("{} (skipped: {}) may reference `{}`", project.relative(mention->file->path),
                               mention->file->reason, mention->word));
   }

@@ -11,21 +11,6 @@
 namespace tarvex_mcp::tools::source {
 namespace {
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
-
-// A whole word among raw bytes, as a file that could not be taken as text holds it.
-bool holds_word(std::string_view bytes, std::string_view word) {
-  if (word.empty() || word.size() > bytes.size()) return false;
-  for (std::size_t at = bytes.find(word); at != std::string_view::npos; at = bytes.find(word, at + 1)) {
-    const std::size_t after = at + word.size();
-    if ((at == 0 || !is_word_char(bytes[at - 1])) && (after == bytes.size() || !is_word_char(bytes[after])))
-      return true;
-  }
-  return false;
-}
-
 constexpr std::size_t MaxNamed = 10;
 
 }  // namespace
@@ -54,18 +39,6 @@ WholeSet WholeSet::read(const project::Project& project, const std::optional<bas
 
 vlog_refactor::scope::Naming naming(const project::Project& project) {
   return [&project](const base::Path& path) { return project.relative(path); };
-}
-
-std::optional<WholeSet::Mention> WholeSet::mentioning(std::span<const SetAside> set_aside,
-                                                      std::span<const std::string_view> words) {
-  for (const SetAside& file : set_aside) {
-    const base::Result<std::string> bytes = base::os::read_bytes(file.path);
-    if (!bytes) continue;
-    for (const std::string_view word : words) {
-      if (holds_word(*bytes, word)) return Mention{&file, word};
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> WholeSet::warning(std::span<const SetAside> set_aside, const project::Project& project) {

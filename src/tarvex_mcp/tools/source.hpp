@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_project/set_aside.hpp"
 #include "vlog_parser/line_index.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
@@ -24,23 +25,13 @@ namespace tarvex_mcp::tools::source {
 struct WholeSet {
   // What the refactoring engine takes as the project's texts.
   using Text = vlog_refactor::scope::Source;
-  struct SetAside {
-    base::Path path;
-    std::string reason;
-  };
+  using SetAside = tarvex_project::SetAside;
 
   std::vector<Text> texts;          // in path order
   std::vector<SetAside> set_aside;  // too large, unreadable at the last walk, then unreadable now
 
   // `extra` is read even when the index does not list it.
   static WholeSet read(const project::Project& project, const std::optional<base::Path>& extra = std::nullopt);
-  // The first set-aside file that holds one of the words as a whole word, and that word.
-  struct Mention {
-    const SetAside* file;
-    std::string_view word;
-  };
-  static std::optional<Mention> mentioning(std::span<const SetAside> set_aside,
-                                           std::span<const std::string_view> words);
   static std::optional<std::string> warning(std::span<const SetAside> set_aside, const project::Project& project);
 };
 

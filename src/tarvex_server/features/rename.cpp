@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/hash.hpp"
+#include "tarvex_core/roots.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/state/sources.hpp"
 #include "vlog_refactor/drive/rename.hpp"
@@ -152,8 +153,15 @@ Renamed rename_at(const state::Workspace& workspace, const state::Document& docu
   }
   std::vector<vlog_refactor::scope::Source> sources = ports::refactor_sources(std::move(selected.sources));
   Known known(workspace);
+  // Files are named by their path below the workspace folder, as the editor's other answers name them: many
+  // folders of a design hold a file of the same name.
   vlog_refactor::drive::RenameRequest request{
-      .sources = sources, .path = path, .offset = offset, .new_name = new_name, .known = &known};
+      .sources = sources,
+      .path = path,
+      .offset = offset,
+      .new_name = new_name,
+      .known = &known,
+      .naming = [&workspace](const base::Path& file) { return tarvex_core::relative(workspace.roots, file); }};
   if (name) request.unread_macros = vlog_refactor::drive::UnreadMacros{&workspace.index(), *name};
   vlog_refactor::trace::RenameTrace trace;
   base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_core/roots.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/rename.hpp"
 #include "tarvex_server/features/workspace_edit.hpp"
@@ -66,6 +67,21 @@ base::Result<bool> take_in_spellers(const View& view, server::Widen widen, const
   return true;
 }
 
+// The index leaves out a file larger than its cap, so no rung of the rename's selection reaches it: one that spells
+// the name would be left naming what no longer exists.
+base::Result<void> none_left_out(const View& view, const state::Document& document, std::uint32_t offset) {
+  const std::optional<std::string> name = vlog_refactor::rename::rename_name_at(document.semantics, offset);
+  if (!name) return {};
+  const std::vector<tarvex_project::SetAside> left_out = state::left_out_for_size(view.workspace);
+  const std::string_view words[] = {*name};
+  const std::optional<tarvex_project::Mention> mention = tarvex_project::first_mention(left_out, words);
+  if (!mention) return {};
+  return base::fail(fmt::format(
+      "`{}` is also spelled in {}, which tarvex leaves out of its index as {}, so a rename here would only be half a "
+      "rename.",
+      mention->word, tarvex_core::relative(view.workspace.roots, mention->file->path), mention->file->reason));
+}
+
 }  // namespace
 
 Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& params) {
@@ -103,6 +119,9 @@ Outcome rename(const View& view, server::Widen widen, const RenameParams& params
         !checked) {
       return base::fail(Failure::refused(std::move(checked).error()));
     }
+  }
+  if (base::Result<void> whole = none_left_out(view, *document, offset); !whole) {
+    return base::fail(Failure::refused(std::move(whole).error()));
   }
   features::rename::Renamed renamed =
       features::rename::rename_at(view.workspace, *document, path, offset, params.new_name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_project/set_aside.hpp"
 #include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::state {
@@ -20,5 +21,10 @@ struct Unindexed {
 // Of the files a walk of every root would index, those the index lacks that spell `word` as a word. Only the folder
 // scope leaves such files out: with a filelist, the workspace scope or no root there is nothing to search.
 Unindexed unindexed_spellers(const Workspace& workspace, std::string_view word);
+
+// The files of the project that the index leaves out for being larger than `index.maxFileSize`, in path order:
+// those of the filelist or the scope's walk, and in the folder scope those of a walk of every root too. A file that
+// an open document stands for is none of them.
+std::vector<tarvex_project::SetAside> left_out_for_size(const Workspace& workspace);
 
 }  // namespace tarvex_server::state

@@ -303,9 +303,11 @@ class LooseEnds {
     const auto& symbol = semantics.symbols[resolution.symbol];
     const bool ordered = symbol.is_type || vlog_semantic::is_any_of(symbol.kind, SymbolKind::Param,
                                                                     SymbolKind::Localparam, SymbolKind::Typedef);
-    const bool read_early = reference.role != vlog_semantic::Role::Declaration &&
-                            reference.role != vlog_semantic::Role::EndLabel &&
-                            reference.range.start < symbol.name_range.start;
+    // The formal of a named connection names another unit's parameter, which may be declared anywhere: `.W(W)`
+    // instantiates a module that the same file declares further down.
+    const bool read_early =
+        reference.role != vlog_semantic::Role::Declaration && reference.role != vlog_semantic::Role::EndLabel &&
+        reference.role != vlog_semantic::Role::Formal && reference.range.start < symbol.name_range.start;
     return ordered && read_early ? std::optional(reference.name) : std::nullopt;
   }
 

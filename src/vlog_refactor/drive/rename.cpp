@@ -9,7 +9,8 @@
 
 namespace vlog_refactor::drive {
 
-std::vector<Warning> unread_macro_warnings(const UnreadMacros& check, std::span<const scope::Source> read) {
+std::vector<Warning> unread_macro_warnings(const UnreadMacros& check, std::span<const scope::Source> read,
+                                           const scope::Naming& naming) {
   std::vector<Warning> warnings;
   if (!check.index) return warnings;
   for (const auto file : check.index->files_naming_in_macros(check.name)) {
@@ -22,7 +23,7 @@ std::vector<Warning> unread_macro_warnings(const UnreadMacros& check, std::span<
          .file = *path,
          .sentence = fmt::format("`{}` also appears inside a macro invocation in {}, which this rename did not read; "
                                  "check it by hand — a macro argument cannot be edited.",
-                                 check.name, scope::display(*path))});
+                                 check.name, naming ? naming(*path) : scope::display(*path))});
   }
   return warnings;
 }
@@ -34,7 +35,7 @@ base::Result<RefactorEdit> rename(const RenameRequest& request, trace::RenameTra
   trace.parses = vlog_parser::stats::parses() - parses_before;
   if (!edit) return edit;
   if (request.unread_macros) {
-    std::ranges::move(unread_macro_warnings(*request.unread_macros, request.sources),
+    std::ranges::move(unread_macro_warnings(*request.unread_macros, request.sources, request.naming),
                       std::back_inserter(edit->warnings));
   }
   return edit;

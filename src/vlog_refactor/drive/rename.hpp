@@ -39,7 +39,9 @@ struct RenameRequest {
 // The trace also counts the parses the rename made.
 base::Result<RefactorEdit> rename(const RenameRequest& request, trace::RenameTrace& trace);
 
-// A warning for each file the index knows to spell the name in a macro invocation that is not among `read`.
-std::vector<Warning> unread_macro_warnings(const UnreadMacros& check, std::span<const scope::Source> read);
+// A warning for each file the index knows to spell the name in a macro invocation that is not among `read`, naming
+// it as `naming` does, or by its file name without one.
+std::vector<Warning> unread_macro_warnings(const UnreadMacros& check, std::span<const scope::Source> read,
+                                           const scope::Naming& naming);
 
 }  // namespace vlog_refactor::drive
