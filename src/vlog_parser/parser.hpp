@@ -34,11 +34,20 @@ struct Error {
   std::string to_string() const;
 };
 
+// Whether a diagnostic is a fault of its own or, as far as the parser can tell, the same fault met again. A tolerant
+// parse goes on after a fault, but until it has read a whole item without one it may be out of step with the text:
+// a block that lost its `end` closes at a later one, and the constructs after it fail in turn.
+enum class Onset : std::uint8_t {
+  Fresh,   // the first of the file, or the first after an item was read without a diagnostic
+  Sequel,  // no item was read whole since the diagnostic before
+};
+
 struct ParseDiagnostic {
   std::string message;
   TextRange range;
   std::uint32_t line = 0;
   std::uint32_t col = 0;
+  Onset onset = Onset::Fresh;
 };
 
 struct TolerantParse {

@@ -1,6 +1,8 @@
 // The language server and `tarvex check` read one project alike: what the one finds in a file, the other finds.
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -81,6 +83,110 @@ TEST(ServerCheckParity, IncludedFilesSeeWhatTheirIncludersImport) {
   client.response(9);
   client.notify("exit");
   EXPECT_EQ(client.exit_code(), 0);
+}
+
+// "line:column message" of each parse error that the editor is shown for the file.
+std::vector<std::string> editor_parse_errors(const Project& project, const std::string& file) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}, {"rootUri", file_uri(project.absolute(""))}});
+  const std::string uri = file_uri(project.absolute(file));
+  client.notify("textDocument/didOpen",
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", project.read(file)}}}});
+  std::vector<std::string> errors;
+  for (const Json& diagnostic : client.diagnostics_for(uri)) {
+    if (diagnostic["severity"] != 1 || diagnostic.contains("code")) continue;
+    const Json& start = diagnostic["range"]["start"];
+    errors.push_back(std::to_string(start["line"].get<int>() + 1) + ":" +
+                     std::to_string(start["character"].get<int>() + 1) + " " +
+                     diagnostic["message"].get<std::string>());
+  }
+  client.request(9, "shutdown", nullptr);
+  client.response(9);
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+  return errors;
+}
+
+// The same from `tarvex check`, which prints "error: file: parse error: line:column: message".
+std::vector<std::string> command_line_parse_errors(const Project& project, const std::string& file) {
+  const std::string prefix = "error: " + file + ": parse error: ";
+  std::vector<std::string> errors;
+  std::istringstream lines(project.run("tarvex check --select no-tabs " + file).err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(prefix)) continue;
+    line.erase(0, prefix.size());
+    const std::size_t colon = line.find(": ");
+    errors.push_back(line.replace(colon, 2, " "));
+  }
+  return errors;
+}
+
+// The text of the agent's `check`, of one file or, with none, of the whole design.
+std::string agent_check(const Project& project, const std::string& file = "") {
+  const Json initialize = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}};
+  const Json arguments = file.empty() ? Json::object() : Json{{"file", file}};
+  const Json call = {{"jsonrpc", "2.0"},
+                     {"id", 2},
+                     {"method", "tools/call"},
+                     {"params", {{"name", "check"}, {"arguments", arguments}}}};
+  const Outcome outcome =
+      project.run("printf '%s\\n' '" + initialize.dump() + "' '" + call.dump() + "' | tarvex-mcp --root .");
+  std::istringstream replies(outcome.out);
+  for (std::string reply; std::getline(replies, reply);) {
+    const Json answer = Json::parse(reply);
+    if (answer.value("id", 0) == 2) return answer["result"]["content"][0]["text"];
+  }
+  ADD_FAILURE() << "no answer to `check`: " << outcome.err;
+  return "";
+}
+
+// The agent's "file:line:column error message [parse-error]" lines, as "line:column message".
+std::vector<std::string> agent_parse_errors(const Project& project, const std::string& file) {
+  const std::string prefix = file + ":";
+  const std::string suffix = " [parse-error]";
+  std::vector<std::string> errors;
+  std::istringstream lines(agent_check(project, file));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(prefix) || !line.ends_with(suffix)) continue;
+    line = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    const std::size_t place_end = line.find(' ');
+    line.replace(place_end, std::string_view(" error ").size(), " ");
+    errors.push_back(line);
+  }
+  return errors;
+}
+
+// One mistake is one parse error in each program: the first of each fault, and a later one only where the parser
+// read a whole item again in between.
+TEST(ServerCheckParity, EachProgramReportsTheFirstErrorOfEachFault) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> errors;
+  };
+  for (const Case& test : {
+           // A macro that stands for a whole case item, then subroutines that are read outside their module.
+           Case{"module alu (\n    input  logic [3:0] op,\n    output logic [7:0] y\n);\n  always_comb begin\n"
+                "    case (op)\n      `ARM(ADD)\n      default: y = '0;\n    endcase\n  end\n\n"
+                "  function automatic logic [7:0] twice(input logic [7:0] x);\n    return x + x;\n  endfunction\n\n"
+                "  task automatic show(input logic [7:0] v);\n    $display(\"%0d\", v);\n  endtask\nendmodule\n",
+                {"8:7 expected `:` (found \"default\")"}},
+           // `else` where the `end` of the `begin` before it was missing.
+           Case{"module pick (\n    input  logic clk,\n    input  logic a,\n    output logic q\n);\n"
+                "  always_ff @(posedge clk) begin\n    if (a) begin\n      q <= 1'b1;\n    else\n      q <= 1'b0;\n"
+                "  end\n\n  assign unused = a;\nendmodule\n",
+                {"9:5 unsupported statement starting with keyword `else` (found \"else\")"}},
+           // Two mistakes far apart, with items read whole between them.
+           Case{"module two (\n    input  logic a,\n    output logic y,\n    output logic z\n);\n"
+                "  assign y = a +;\n  logic w;\n  assign w = ~a;\n  assign z = w &;\nendmodule\n",
+                {"6:17 expected expression (found \";\")", "9:17 expected expression (found \";\")"}},
+       }) {
+    SCOPED_TRACE(test.text);
+    const Project project{{"broken.sv", test.text}};
+    EXPECT_EQ(command_line_parse_errors(project, "broken.sv"), test.errors);
+    EXPECT_EQ(editor_parse_errors(project, "broken.sv"), test.errors);
+    EXPECT_EQ(agent_parse_errors(project, "broken.sv"), test.errors);
+  }
 }
 
 }  // namespace

@@ -97,6 +97,42 @@ TEST_F(Check, TheWholeDesignNamesABrokenFileAndChecksTheOthers) {
   EXPECT_THAT(call(R"({"file": "sub"})").text, testing::Not(HasSubstr("unused waiver")));
 }
 
+// One file of each kind: a mistake that the parser meets again and again, two mistakes far apart, and a clean file.
+class CheckBroken : public Check {
+ protected:
+  CheckBroken()
+      : Check({
+            {".git/HEAD", ""},
+            {"alu.sv",
+             "module alu (\n    input  logic [3:0] op,\n    output logic [7:0] y\n);\n  always_comb begin\n"
+             "    case (op)\n      `ARM(ADD)\n      default: y = '0;\n    endcase\n  end\n\n"
+             "  function automatic logic [7:0] twice(input logic [7:0] x);\n    return x + x;\n  endfunction\n"
+             "endmodule\n"},
+            {"two.sv",
+             "module two (\n    input  logic a,\n    output logic y,\n    output logic z\n);\n"
+             "  assign y = a +;\n  logic w;\n  assign w = ~a;\n  assign z = w &;\nendmodule\n"},
+            {"top.sv", "module top;\n\tlogic a;\nendmodule\n"},
+        }) {}
+};
+
+// The files that do not parse take a line each, and the findings of the design follow them.
+TEST_F(CheckBroken, TheWholeDesignGivesOneLineToEachFileThatDoesNotParse) {
+  const std::vector<std::string> lines = lines_of(call("{}").text);
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 2),
+            (std::vector<std::string>{
+                "alu.sv:8:7 error expected `:` (found \"default\") [parse-error]",
+                "two.sv:6:17 error expected expression (found \";\") (and 1 more parse error further on) [parse-error]",
+            }));
+  EXPECT_THAT(std::vector(lines.begin() + 2, lines.end()), testing::Each(testing::Not(HasSubstr("[parse-error]"))));
+  EXPECT_THAT(lines, testing::Contains("top.sv:2:1 style tab character; indent with spaces [no-tabs]"));
+
+  // A file checked alone shows each of its faults.
+  EXPECT_THAT(lines_of(call(R"({"file": "two.sv"})").text),
+              testing::IsSupersetOf({"two.sv:6:17 error expected expression (found \";\") [parse-error]",
+                                     "two.sv:9:17 error expected expression (found \";\") [parse-error]"}));
+}
+
 TEST_F(Check, ListsAndRefusals) {
   EXPECT_EQ(call(R"({"file": "   "})").text, "`file` is empty.");
   EXPECT_EQ(call(R"({"file": "rtl/*.sv"})").text, "no indexed file matches `rtl/*.sv`.");

@@ -43,6 +43,46 @@ TEST(Parser, KeepsATextThatDoesNotLexAsOneErrorItem) {
   EXPECT_EQ(parsed.diagnostics[0].range, TextRange::empty_at(13));
 }
 
+// "line onset" of each diagnostic of a tolerant parse.
+std::vector<std::string> onsets(const std::string& text) {
+  std::vector<std::string> found;
+  for (const ParseDiagnostic& diagnostic : parse_source_tolerant(text).diagnostics) {
+    found.push_back(fmt::format("{} {}", diagnostic.line, diagnostic.onset == Onset::Fresh ? "fresh" : "sequel"));
+  }
+  return found;
+}
+
+// A fault is fresh when the parser read a whole item without one since the fault before: only then is it in step with
+// the text again.
+TEST(Parser, TellsAFreshFaultFromTheSequelsOfOne) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> onsets;
+  };
+  for (const Case& test : {
+           // A block that lost its `end` closes at the next one; the module's items then fail as statements.
+           Case{"module m;\n  always begin\n    if (a) begin\n      q = d;\n    else\n      q = 0;\n  end\n"
+                "  assign y = q;\nendmodule\n",
+                {"5 fresh", "8 sequel", "9 sequel"}},
+           // A declaration between two bad items is read whole.
+           Case{"module m;\n  assign y = a +;\n  logic w;\n  assign z = w &;\nendmodule\n", {"2 fresh", "4 fresh"}},
+           // Directive lines, macro uses and a lone `;` read alike wherever they stand.
+           Case{"module m;\n  assign y = a +;\n`ifdef X\n  `M(1)\n  ;\n  assign z = w &;\n`endif\nendmodule\n",
+                {"2 fresh", "6 sequel"}},
+           // A statement read whole inside a block does not show that the block is the one the text has.
+           Case{"module m;\n  initial begin\n    y = a +;\n    w = 1;\n    z = w &;\n  end\nendmodule\n",
+                {"3 fresh", "5 sequel"}},
+           // After a unit closed at a stray closer, its items stand at the file level and some read whole there;
+           // only a whole unit shows that the parser is in step again.
+           Case{"module m;\n  end\n  logic w;\nendmodule\nmodule n;\n  logic v;\nendmodule\n"
+                "module k;\n  assign z = w &;\nendmodule\n",
+                {"2 fresh", "2 sequel", "4 sequel", "9 fresh"}},
+       }) {
+    SCOPED_TRACE(test.text);
+    EXPECT_EQ(onsets(test.text), test.onsets);
+  }
+}
+
 TEST(Parser, CountsParsesButNotFragmentReadings) {
   const std::uint64_t before = stats::parses();
   EXPECT_TRUE(parse_source("a <= 1;")->fragment);

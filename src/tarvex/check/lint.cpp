@@ -6,7 +6,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_core/atomic.hpp"
 #include "vlog_fixer/fix.hpp"
-#include "vlog_parser/parser.hpp"
+#include "vlog_linter/parse_errors.hpp"
 
 namespace tarvex {
 namespace {
@@ -18,23 +18,24 @@ using vlog_linter::ParsedSource;
 struct Linted {
   LintResult lint;
   vlog_parser::LineIndex lines;  // of the text that is left
-  std::optional<std::string> syntax_error;
+  std::vector<std::string> syntax_errors;
   std::optional<std::string> fixed_text;
   std::size_t fixed = 0;
 };
 
-// No rule reads what the parser skipped, so a text that does not parse was only partly checked: its first error
-// says where.
-std::optional<std::string> syntax_error(const ParsedSource& source) {
-  if (source.lex_error) return "lex error: " + source.lex_error->to_string();
-  if (source.parse_errors == 0) return std::nullopt;
-  // Only a text with errors is parsed again, for the place of the first.
-  const vlog_parser::ParseDiagnostic first = vlog_parser::parse_tolerant(source.tokens).diagnostics.front();
-  return fmt::format("parse error: {}:{}: {}", first.line, first.col, first.message);
+// No rule reads what the parser skipped, so a text that does not parse was only partly checked: the first error of
+// each fault says where.
+std::vector<std::string> syntax_errors(const ParsedSource& source) {
+  if (source.lex_error) return {"lex error: " + source.lex_error->to_string()};
+  std::vector<std::string> errors;
+  for (const vlog_parser::ParseDiagnostic* error : vlog_linter::reported_parse_errors(source.diagnostics)) {
+    errors.push_back(fmt::format("parse error: {}:{}: {}", error->line, error->col, error->message));
+  }
+  return errors;
 }
 
 Linted lint_parsed(ParsedSource& source, const TextLint& lint) {
-  return {.lint = lint(source), .lines = std::move(source.lines), .syntax_error = syntax_error(source)};
+  return {.lint = lint(source), .lines = std::move(source.lines), .syntax_errors = syntax_errors(source)};
 }
 
 // `source` is `text` parsed.
@@ -45,11 +46,11 @@ base::Result<Linted> lint_text(ParsedSource source, std::string_view text, const
   vlog_fixer::FixedText fixed = TRY(vlog_fixer::fix_text(source, lint, up_to));
   Linted linted{.lint = std::move(fixed.lint), .lines = std::move(source.lines), .fixed = fixed.fixed};
   if (fixed.text == text) {
-    linted.syntax_error = syntax_error(source);
+    linted.syntax_errors = syntax_errors(source);
   } else {
     // The fixes may have mended a parse error, though never made one.
     ParsedSource fixed_source = ParsedSource::parse(fixed.text);
-    linted.syntax_error = syntax_error(fixed_source);
+    linted.syntax_errors = syntax_errors(fixed_source);
     linted.lines = std::move(fixed_source.lines);
     linted.fixed_text = std::move(fixed.text);
   }
@@ -62,7 +63,14 @@ Report report_of(std::string name, Linted linted) {
                 .violations = std::move(linted.lint.violations),
                 .waivers_used = std::move(linted.lint.waivers_used),
                 .fixed = linted.fixed};
-  if (linted.syntax_error) report.error = fmt::format("{}: {}", report.name, *linted.syntax_error);
+  for (const std::string& error : linted.syntax_errors) {
+    std::string line = fmt::format("{}: {}", report.name, error);
+    if (report.error) {
+      report.later_errors.push_back(std::move(line));
+    } else {
+      report.error = std::move(line);
+    }
+  }
   return report;
 }
 
@@ -102,6 +110,7 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
       ParsedSource as_it_stands = ParsedSource::parse_in_place(*text);
       Report report = report_of(name, lint_parsed(as_it_stands, lint));
       report.error = fmt::format("{}: the fixes could not be written: {}", name, written.error());
+      report.later_errors.clear();
       report.unwritten = true;
       return report;
     }

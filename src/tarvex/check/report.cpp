@@ -88,6 +88,7 @@ ExitCode finish(bool json, std::span<Report> reports, Console& console) {
   print_findings(json, reports, console);
   for (const Report& report : reports) {
     if (report.error) console.error(*report.error);
+    for (const std::string& error : report.later_errors) console.error(error);
   }
   std::vector<std::string> parts;
   if (violations > 0) parts.push_back("found " + counted(violations, "violation"));

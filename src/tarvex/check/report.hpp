@@ -21,7 +21,8 @@ struct Report {
   vlog_parser::LineIndex lines{""};  // of the text that the findings point into
   std::vector<vlog_linter::Violation> violations;
   vlog_linter::WaiverUse waivers_used;
-  std::optional<std::string> error;  // why the file could not be checked completely
+  std::optional<std::string> error;       // why the file could not be checked completely
+  std::vector<std::string> later_errors;  // the parse errors of later faults, each where the parser was in step again
   std::size_t fixed = 0;
   bool unwritten = false;  // checked, but its fixes could not be written
   // The findings as the run prints them, once `print` made them: text lines, or JSON objects joined by commas.

@@ -14,6 +14,7 @@
 #include "tarvex_settings/formatter_config.hpp"
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/lint.hpp"
+#include "vlog_linter/parse_errors.hpp"
 #include "vlog_linter/registry.hpp"
 #include "vlog_linter/setup.hpp"
 
@@ -55,20 +56,36 @@ Finding lint_finding(std::string file, const vlog_parser::LineIndex& lines, std:
           .column = offset - starts[line - 1] + 1};
 }
 
+// How many lines a file that does not parse takes: the first error of each fault when the file is checked alone,
+// one line when it is one of many, so that the few files that do not parse leave the room to the findings.
+enum class ParseErrorLines : std::uint8_t { EachFault, OnePerFile };
+
+void add_parse_errors(const std::string& shown, std::span<const vlog_parser::ParseDiagnostic> diagnostics,
+                      ParseErrorLines lines, std::vector<Finding>& findings) {
+  const std::vector<const vlog_parser::ParseDiagnostic*> errors = vlog_linter::reported_parse_errors(diagnostics);
+  const std::size_t kept =
+      lines == ParseErrorLines::OnePerFile ? std::min<std::size_t>(errors.size(), 1) : errors.size();
+  for (std::size_t at = 0; at < kept; ++at) {
+    findings.push_back({.file = shown,
+                        .rule = "parse-error",
+                        .message = errors[at]->message,
+                        .severity = "error",
+                        .line = errors[at]->line,
+                        .column = errors[at]->col});
+  }
+  if (kept < errors.size()) {
+    findings.back().message +=
+        fmt::format(" (and {} further on)", render::count(errors.size() - kept, "more parse error"));
+  }
+}
+
 base::Result<std::vector<Finding>> file_findings(std::span<const base::Path> roots, Runs& runs, const base::Path& path,
                                                  const project::analysis::Analysis& analysis,
-                                                 const tarvex_project::IndexMentions& mentions) {
+                                                 const tarvex_project::IndexMentions& mentions, ParseErrorLines lines) {
   const std::string shown = project::relative(roots, path);
   const std::shared_ptr<Run> run = TRY(runs.for_file(path));
   std::vector<Finding> findings;
-  for (const vlog_parser::ParseDiagnostic& error : analysis.errors) {
-    findings.push_back({.file = shown,
-                        .rule = "parse-error",
-                        .message = error.message,
-                        .severity = "error",
-                        .line = error.line,
-                        .column = error.col});
-  }
+  add_parse_errors(shown, analysis.errors, lines, findings);
   for (const Violation& violation : violations(*run, path, analysis, &mentions)) {
     findings.push_back(lint_finding(shown, analysis.line_index, analysis.text, violation));
   }
@@ -109,7 +126,8 @@ base::Result<Linted> lint_paths(project::Project& project, Runs& runs, std::span
     const std::shared_ptr<const project::analysis::Analysis> analysis =
         project::analysis::Analysis::of(std::move(*text));
     const tarvex_project::IndexMentions mentions(project.index, project.index.file_id(path), &census);
-    std::vector<Finding> findings = TRY(file_findings(project.roots, runs, path, *analysis, mentions));
+    std::vector<Finding> findings =
+        TRY(file_findings(project.roots, runs, path, *analysis, mentions, ParseErrorLines::OnePerFile));
     std::ranges::move(findings, std::back_inserter(linted.findings));
   }
   if (report_unused) add_unused_waivers(project, runs, linted.findings);
@@ -142,7 +160,8 @@ Answer check_single(project::Project& project, Runs& runs, const base::Path& pat
   const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(path);
   if (!analysis) return refusal(analysis.error());
   const tarvex_project::IndexMentions mentions(project.index, project.index.file_id(path));
-  base::Result<std::vector<Finding>> findings = file_findings(project.roots, runs, path, **analysis, mentions);
+  base::Result<std::vector<Finding>> findings =
+      file_findings(project.roots, runs, path, **analysis, mentions, ParseErrorLines::EachFault);
   if (!findings) return refusal(std::move(findings).error());
   return rendered(project, {.findings = std::move(*findings)}, {});
 }

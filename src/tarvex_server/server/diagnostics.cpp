@@ -9,6 +9,7 @@
 #include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/positions.hpp"
 #include "tarvex_server/server/server.hpp"
+#include "vlog_linter/parse_errors.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -98,11 +99,11 @@ Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, 
     protocol::codec::write_to(list, diagnostic);
   };
 
-  for (const vlog_parser::ParseDiagnostic& problem : document->parse_diagnostics) {
-    add({.range = to_protocol(ranges.diagnostic_range(problem.range.start, problem.range.end)),
+  for (const vlog_parser::ParseDiagnostic* problem : vlog_linter::reported_parse_errors(document->parse_diagnostics)) {
+    add({.range = to_protocol(ranges.diagnostic_range(problem->range.start, problem->range.end)),
          .severity = 1,
          .source = Source,
-         .message = problem.message});
+         .message = problem->message});
   }
   std::vector<KeywordHint> hints;
   if (!document->parse_diagnostics.empty()) hints = keyword_hints(document->tokens);

@@ -66,16 +66,21 @@ std::unexpected<const Failure*> Cursor::make_error(std::string_view pattern, std
   return base::fail<const Failure*>(scratch_.make(Failure{&current(), pattern, argument}));
 }
 
+void Cursor::add_diagnostic(std::string message, TextRange range, LineCol at) {
+  const bool fresh = clean_items_at_.empty() || clean_items_at_.back() < clean_items_;
+  diagnostics_.push_back({std::move(message), range, at.line, at.col, fresh ? Onset::Fresh : Onset::Sequel});
+  clean_items_at_.push_back(clean_items_);
+}
+
 void Cursor::push_diag(const Failure& failure) {
   ParseError error = failure.to_error(tokens_);
-  diagnostics_.push_back({std::move(error.message), range_of(current()), error.line, error.col});
+  add_diagnostic(std::move(error.message), range_of(current()), {error.line, error.col});
 }
 
 void Cursor::record(std::string_view pattern, std::string_view argument) { push_diag({&current(), pattern, argument}); }
 
 void Cursor::record_at(const Token& token, std::string_view message) {
-  const LineCol at = tokens_.line_col(token);
-  diagnostics_.push_back({std::string(message), range_of(token), at.line, at.col});
+  add_diagnostic(std::string(message), range_of(token), tokens_.line_col(token));
 }
 
 Parsed<void> Cursor::report_missing(std::string_view what) {
@@ -101,6 +106,7 @@ void Cursor::rewind_to(const Rewind& rewind) {
   place_ = rewind.place;
   chain_ = rewind.chain;
   open_conditionals_ = rewind.open_conditionals;
+  clean_items_ = rewind.clean_items;
   truncate_diagnostics(rewind.diagnostic_count);
 }
 

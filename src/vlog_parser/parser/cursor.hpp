@@ -140,7 +140,13 @@ class Cursor {
   Parsed<void> report_missing(std::string_view what);
 
   std::size_t diagnostic_count() const { return diagnostics_.size(); }
-  void truncate_diagnostics(std::size_t count) { diagnostics_.resize(count); }
+  void truncate_diagnostics(std::size_t count) {
+    diagnostics_.resize(count);
+    clean_items_at_.resize(count);
+  }
+  // An item was read whole without a diagnostic: the parser is in step with the text again, so the next diagnostic
+  // is a fault of its own. Only a tolerant parse keeps what it reads when it has failed.
+  void note_clean_item() { clean_items_ += tolerant(); }
 
   // ---- Limits. They keep the parser, and whoever walks the tree, from running out of stack.
 
@@ -291,7 +297,7 @@ class Cursor {
   // What `read` returns. When it fails nothing is left of the attempt, except in the counters.
   template <class Read>
   auto attempt(const Read& read) -> std::optional<typename decltype(read())::value_type> {
-    const Rewind rewind{place_, diagnostic_count(), chain_, open_conditionals_};
+    const Rewind rewind{place_, diagnostic_count(), chain_, open_conditionals_, clean_items_};
     if (const auto result = read()) return *result;
     rewind_to(rewind);
     return std::nullopt;
@@ -324,6 +330,7 @@ class Cursor {
     std::size_t diagnostic_count;
     std::uint32_t chain;
     std::uint32_t open_conditionals;
+    std::uint32_t clean_items;
   };
 
   // A finished expression that is not yet known to be an operand.
@@ -338,6 +345,7 @@ class Cursor {
   std::unexpected<const Failure*> chain_too_long() { return make_error("expression chain too long (limit 1024)"); }
   Parsed<const Expr*> expr_over_operands(ExprKind kind, std::uint32_t start);
   void rewind_to(const Rewind& rewind);
+  void add_diagnostic(std::string message, TextRange range, LineCol at);
 
   void hold_comments();
   void hold(const Pending*& stack, const Comment& comment);
@@ -361,7 +369,9 @@ class Cursor {
   std::uint32_t chain_ = 0;
   std::size_t lookahead_allowance_;
   std::vector<ParseDiagnostic> diagnostics_;
-  std::vector<Subtree> subtrees_;  // in source order
+  std::uint32_t clean_items_ = 0;              // read so far
+  std::vector<std::uint32_t> clean_items_at_;  // when each diagnostic was recorded
+  std::vector<Subtree> subtrees_;              // in source order
   std::vector<Comment> gathered_;
   base::Arena scratch_;  // pending entries and failures
 };

@@ -29,7 +29,13 @@ Parsed<void> Parser::parse_source_file(SourceFile& file) {
   bool may_be_fragment = true;
   while (!at_eof()) {
     const Token& first = current();
+    const std::size_t diagnostics_before = diagnostic_count();
     const Parsed<Item> item = parse_item();
+    // Outside a unit the items that a unit lost after a stray closer read cleanly too, so only a whole unit shows
+    // that the parser is in step again.
+    if (item && diagnostic_count() == diagnostics_before && item->is<ModuleDecl, PackageDecl, ClassDecl>()) {
+      note_clean_item();
+    }
     const bool clean = item && diagnostic_count() == 0;
     if (may_be_fragment && !clean && fragment_file(file)) {
       truncate_diagnostics(0);

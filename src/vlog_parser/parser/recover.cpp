@@ -23,9 +23,15 @@ RawText Parser::discard_since(const Token& first) {
   return verbatim_since(first);
 }
 
+// Directive lines, macro uses and a lone `;` read alike wherever they stand, so they do not show that the parser is
+// in step with the text.
+bool Parser::shows_step(const Item& item) { return !item.is<Directive, MacroCall, Empty>(); }
+
 Parsed<Item> Parser::parse_item_or_recover() {
   const Token& first = current();
+  const std::size_t diagnostics_before = diagnostic_count();
   Parsed<Item> item = parse_item();
+  if (item && diagnostic_count() == diagnostics_before && shows_step(*item)) note_clean_item();
   if (!item && tolerant()) item = recovered<Item>(first, *item.error());
   return item;
 }

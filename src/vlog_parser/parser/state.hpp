@@ -107,6 +107,7 @@ class Parser : public Cursor {
   // The text of what could not be read; the comments around it are dropped.
   RawText discard_since(const Token& first);
   Parsed<Item> parse_item_or_recover();
+  static bool shows_step(const Item& item);
   Parsed<Stmt> parse_stmt_or_recover();
   // At `closer`, the end of the file or, in a tolerant parse, a keyword that must belong to something outside.
   bool at_body_end(Kw closer) const;

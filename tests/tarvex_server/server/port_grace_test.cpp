@@ -7,8 +7,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An instance whose second connection is being typed, with a parse error inside it, and one inside the third.
-constexpr std::string_view TopText = "module top;\n  sub u (.a(x), .b(y +), .c(z +));\nendmodule\n";
+// An instance whose second connection is being typed, with a parse error inside it, and a mistake of its own after
+// the next item, where the parser is in step again.
+constexpr std::string_view TopText =
+    "module top;\n  sub u (.a(x), .b(y +), .c(z));  logic k;  assign w = v +;\nendmodule\n";
 
 struct GraceServer {
   std::pair<Sender, Receiver> out = Channel<Message>::make();
@@ -57,7 +59,7 @@ struct GraceServer {
   void age(std::chrono::milliseconds by) { server.workspace.port_grace.find(uri)->when -= by; }
 };
 
-// Typing inside `(y +)` holds its error back, not the one in `(z +)`.
+// Typing inside `(y +)` holds its error back, not the one in `v +`.
 TEST(PortGrace, HoldsWhatBeginsInTheEntryBeingTypedUntilTheGraceRunsOut) {
   GraceServer fixture;
   const std::optional<std::vector<std::uint32_t>> all = [&] {
