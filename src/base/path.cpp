@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 
+#include <fmt/format.h>
+
 #include "base/ascii.hpp"
 #include "base/bytes.hpp"
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 
 namespace base {
@@ -327,6 +330,12 @@ bool fits_system(std::string_view bytes, Flavor flavor) {
     units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
   }
   return units < system_path_limit(flavor).size;
+}
+
+std::string too_long_for_a_path(std::string_view text, Flavor flavor) {
+  const PathLimit limit = system_path_limit(flavor);
+  return fmt::format("`{}` is too long for a path; the system takes fewer than {} {}.", echoed(text), limit.size,
+                     limit.unit);
 }
 
 std::size_t Path::hash() const {

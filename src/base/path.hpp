@@ -87,6 +87,9 @@ struct PathLimit {
 PathLimit system_path_limit(Flavor flavor = HostFlavor);
 // Whether a path this long fits that limit; the system refuses a longer one without looking at the disk.
 bool fits_system(std::string_view bytes, Flavor flavor = HostFlavor);
+// Why a path that does not fit is refused, with the text it was given as: "`…` is too long for a path; the system
+// takes fewer than 4096 bytes."
+std::string too_long_for_a_path(std::string_view text, Flavor flavor = HostFlavor);
 
 inline Path normalize_under(const Path& directory, const Path& path) { return directory.join(path).normalize(); }
 

@@ -56,6 +56,8 @@ class Gatherer {
 
     TRY(discovery_.for_file(path));
     if (!found || found->kind != os::FileKind::File) {
+      // The system refuses a longer name before it looks at the disk: that the file is missing would be a guess.
+      if (!found && !base::fits_system(path.bytes())) return fail(base::too_long_for_a_path(path.display()));
       return fail(fmt::format("{}: no such file or directory", path.display()));
     }
     look_above(path);

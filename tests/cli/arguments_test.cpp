@@ -115,6 +115,14 @@ TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
   for (const auto& [arguments, message] : cases) {
     EXPECT_THAT(project.run(std::string("tarvex ") + arguments), Exits(2, "", "error: " + std::string(message) + "\n"));
   }
+  // The system refuses a name this long before it looks at the disk, so the file is not said to be missing.
+  std::string deep;
+  for (int level = 0; level < 2048; ++level) deep += "a/";
+  const std::string too_long = "error: `" + deep.substr(0, 100) +
+                               "… (4100 bytes)` is too long for a path; the system takes fewer than 4096 bytes.\n";
+  for (const char* command : {"tarvex", "tarvex check"}) {
+    EXPECT_THAT(project.run(std::string(command) + " a.sv $(printf 'a/%.0s' $(seq 2048))x.sv"), Exits(2, "", too_long));
+  }
   EXPECT_EQ(project.read("a.sv"), "module  a;endmodule");
 }
 

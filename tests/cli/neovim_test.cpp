@@ -79,3 +79,37 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
 
 }  // namespace
 }  // namespace cli::neovim
+
+namespace cli::neovim {
+namespace {
+
+// Asked while the index is built, from the document just opened: every answer is the whole of it.
+TEST(Neovim, ReferencesAskedWhileTheIndexIsBuiltHoldThemAll) {
+  constexpr int Generated = 2000;
+  support::TempDir dir({{"leaf.sv", "module leaf(input logic a);\nendmodule\n"},
+                        {"top/top.sv", "module top(input logic a);\n  leaf u(.a(a));\nendmodule\n"}});
+  for (int n = 0; n < Generated; ++n) {
+    const std::string name = "g" + std::to_string(n);
+    dir.write("gen/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u(.a(a));\nendmodule\n");
+  }
+  const std::string result = dir.absolute("result");
+  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
+                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
+                              "' RESULT_FILE='" + result +
+                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
+                              "/neovim_references.lua' </dev/null >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string text = read_file(result);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  // The declaration, the instance in top.sv and one in each generated file.
+  const std::string all = "references " + std::to_string(Generated + 2);
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_THAT(line, testing::StartsWith("asked ")) << text;
+  EXPECT_NE(line, "asked 1") << "no request was asked while the index was built";
+  while (std::getline(lines, line)) EXPECT_EQ(line, all) << text;
+}
+
+}  // namespace
+}  // namespace cli::neovim

@@ -222,5 +222,41 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
   EXPECT_EQ(client.exit_code(), 0);
 }
 
+// A settings push rescans while the rest of its batch, the didOpen of top.sv, waits. A request about top.sv that
+// comes in mid-scan is answered after that didOpen, so it finds every reference, not none.
+TEST(ServerBusy, ARequestAskedMidScanComesAfterTheDidOpenBeforeIt) {
+  constexpr int Generated = 2000;
+  support::TempDir dir({{".git/HEAD", ""},
+                        {"leaf.sv", "module leaf(input logic a);\nendmodule\n"},
+                        {"top/top.sv", "module top(input logic a);\n  leaf u(.a(a));\nendmodule\n"}});
+  for (int n = 0; n < Generated; ++n) {
+    const std::string name = "g" + std::to_string(n);
+    dir.write("gen/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u(.a(a));\nendmodule\n");
+  }
+  LanguageClient client;
+  client.initialize({{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
+                     {"rootUri", file_uri(dir.absolute(""))},
+                     {"initializationOptions", {{"storagePath", dir.absolute(".git/cache")}}}});
+  const std::string uri = file_uri(dir.absolute("top/top.sv"));
+  const Json push = {{"jsonrpc", "2.0"},
+                     {"method", "workspace/didChangeConfiguration"},
+                     {"params", {{"settings", {{"tarvex", {{"index", {{"scope", "workspace"}}}}}}}}}};
+  const Json open = did_open(uri, "module top(input logic a);\n  leaf u(.a(a));\nendmodule\n");
+  client.write_raw(LanguageClient::frame(push) + LanguageClient::frame(open));
+  client.wait_for(
+      [](const Json& m) {
+        return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "report" &&
+               m["params"]["value"].value("percentage", 0) < 50;
+      },
+      "a report of the workspace scan");
+  client.request(2, "textDocument/references",
+                 {{"textDocument", {{"uri", uri}}},
+                  {"position", {{"line", 1}, {"character", 3}}},
+                  {"context", {{"includeDeclaration", true}}}});
+  EXPECT_EQ(client.response(2)["result"].size(), static_cast<std::size_t>(Generated + 2));
+  client.shut_down();
+  EXPECT_EQ(client.exit_code(), 0);
+}
+
 }  // namespace
 }  // namespace cli::server_busy

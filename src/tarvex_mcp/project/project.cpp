@@ -434,11 +434,7 @@ base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> r
     // The system would refuse the longer ones before it looked at the disk.
     const std::size_t erased =
         std::erase_if(candidates, [](const base::Path& candidate) { return !base::fits_system(candidate.bytes()); });
-    if (erased > 0 && candidates.empty()) {
-      const base::PathLimit limit = base::system_path_limit();
-      return base::fail(fmt::format("`{}` is too long for a path; the system takes fewer than {} {}.",
-                                    base::echoed(text), limit.size, limit.unit));
-    }
+    if (erased > 0 && candidates.empty()) return base::fail(base::too_long_for_a_path(text));
   }
   for (const base::Path& candidate : candidates) {
     if ((found = os::canonical(candidate))) break;

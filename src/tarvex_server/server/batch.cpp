@@ -70,8 +70,10 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
   };
   const auto must_wait = [&](const Message& message) {
     if (const Request* request = as_request(message)) {
+      // A notification of a batch that this one is served within (a scan run by a settings change, say) is still
+      // to be handled: a didOpen there may be of the very document the request asks about.
       if (schedule.rescanning || schedule.rescan_wanted || schedule.staging || schedule.index_partial ||
-          !aside.empty() || !held.empty())
+          !aside.empty() || !held.empty() || outer_state_changes != 0)
         return true;
       return schedule.scanning && changes_state(*request);
     }

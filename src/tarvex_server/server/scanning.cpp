@@ -140,7 +140,9 @@ void Server::say_scan_trace(double since_start) {
 
 bool Server::serve_between_steps(state::Scan& scan) {
   std::vector<Message> batch;
-  const bool release = !schedule.rescanning && !schedule.rescan_wanted && !schedule.index_partial;
+  // What was set aside behind a notification that an enclosing batch has still to handle waits for it.
+  const bool release =
+      !schedule.rescanning && !schedule.rescan_wanted && !schedule.index_partial && outer_state_changes == 0;
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
   std::vector<Message> arrived;

@@ -82,6 +82,10 @@ bool through_a_link_up(const base::Path& directory, const base::Path& path) {
 
 bool taken_below(const Workspace& workspace, const base::Path& directory, const base::Path& path) {
   if (!tarvex_core::is_source(path)) return false;
+  // No file is there under a path longer than the system takes. The walks below look at every directory on the way
+  // down from the scope directory, each at its whole length: a closed document's folder high above a deep one
+  // would cost the square of its length.
+  if (!base::fits_system(path.bytes(), path.flavor())) return false;
   if (through_a_link_up(directory, path)) return false;
   tarvex_core::Discovery discovery;
   const std::vector<std::string> excludes = workspace.walk_excludes(discovery, directory);

@@ -128,5 +128,18 @@ TEST(Watched, TakesWhatAScanWouldTake) {
   EXPECT_EQ(watched::canonical(base::Path(dir.absolute("r/nodir/x.sv"))), std::nullopt);
 }
 
+// A document once opened high above keeps its folder in the scope. A path far longer than the system takes, deep
+// below it, names no file: it is refused at once, not after a look at each of its millions of folders at their
+// whole length, whose cost grows as the square of the length.
+TEST(Watched, RefusesAPathTooLongForTheSystemAtOnce) {
+  support::TempDir dir({{"top/a.sv", ""}});
+  Workspace workspace;
+  workspace.note_opened(base::Path(dir.absolute("top/a.sv")));
+  std::string deep = dir.absolute("top/");
+  for (int level = 0; level < 3'000'000; ++level) deep += "a/";
+  EXPECT_FALSE(watched::scope_could_take(workspace, base::Path(deep + "x.sv")));
+  EXPECT_TRUE(watched::scope_could_take(workspace, base::Path(dir.absolute("top/a.sv"))));
+}
+
 }  // namespace
 }  // namespace tarvex_server::state
