@@ -3,17 +3,21 @@
 
 usage: server_start.py TARVEX DIR [TURNS] [CORES]
 
-`tarvex-server` and `tarvex-mcp` are taken from the folder of TARVEX. Every run is held to CORES processors (default
-eight, the first of those this process may use). The language server is timed from its start to the end of its first
-scan's progress, with DIR as its one workspace folder; the agent's server from its start to the answer of its first
-call, a `hierarchy` of DIR. Each starts cold, with an empty cache directory, and then warm, from the cache that the
-cold run left. The command line checks without its cache, configuration and ignore files. Each turn times the five
-runs one after the other by the wall clock; the median of each ratio is given (default 5 turns), with the run's CPU
-time (user and system, all threads) against its wall clock, the share of that CPU time spent in the kernel and the
-minor page faults of the whole run.
+`tarvex-server` and `tarvex-mcp` are taken from the folder of TARVEX. When TARVEX_DESIGNS lists folders (separated
+as PATH separates them), the project is not DIR but a tree of copies of those folders, made in a scratch folder as
+many times as it takes to hold 4,000 Verilog files. Every run is held to CORES processors (default eight, the first
+of those this process may use). The language server is timed from its start to the end of its first scan's progress,
+with the project as its one workspace folder; the agent's server from its start to the answer of its first call, a
+`hierarchy` of the project. Each starts cold, with an empty cache directory, and then warm, from the cache that the
+cold run left; the agent's server then starts warm once more with a `find` of the first top that its `hierarchy`
+listed as its first call. The command line checks without its cache, configuration and ignore files. Each turn times
+the six runs one after the other by the wall clock; the median of each ratio is given (default 5 turns), with the
+run's CPU time (user and system, all threads) against its wall clock, the share of that CPU time spent in the kernel
+and the minor page faults of the whole run.
 """
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -58,7 +62,8 @@ def check(tarvex, root, cores):
     return run.finish()
 
 
-def agent(mcp, root, cache, cores):
+def agent(mcp, root, cache, cores, tool="hierarchy", arguments=None):
+    """The run, and the text of the first call's answer."""
     run = Run([mcp, "--root", str(root), "--index-cache", str(cache)], cores)
 
     def ask(number, method, params):
@@ -69,11 +74,35 @@ def agent(mcp, root, cache, cores):
 
     ask(1, "initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
                           "clientInfo": {"name": "bench", "version": "1"}})
-    answer = ask(2, "tools/call", {"name": "hierarchy", "arguments": {}})
+    answer = ask(2, "tools/call", {"name": tool, "arguments": arguments or {}})
     run.ready()
-    if "result" not in answer:
-        sys.exit(f"hierarchy failed: {answer}")
-    return run.finish()
+    if "result" not in answer or answer["result"].get("isError"):
+        sys.exit(f"{tool} failed: {answer}")
+    return run.finish(), answer["result"]["content"][0]["text"]
+
+
+def first_top(hierarchy):
+    """The name of the first top that a `hierarchy` answer lists, on the line after its count."""
+    lines = hierarchy.splitlines()
+    if len(lines) < 2 or not lines[1].split():
+        sys.exit(f"hierarchy listed no top: {hierarchy[:200]}")
+    return lines[1].split()[0]
+
+
+VERILOG = (".v", ".sv", ".vh", ".svh")
+
+
+def copied_designs(folders, scratch, files=4000):
+    """A tree under `scratch` of copies of the folders, each copy in a folder of its own, with at least `files`
+    Verilog files."""
+    per_copy = sum(name.endswith(VERILOG) for folder in folders for _, _, names in os.walk(folder) for name in names)
+    if per_copy == 0:
+        sys.exit("TARVEX_DESIGNS lists no Verilog file")
+    tree = Path(scratch, "designs")
+    for copy in range(-(-files // per_copy)):
+        for number, folder in enumerate(folders):
+            shutil.copytree(folder, tree / f"copy{copy}" / f"{number}-{Path(folder).name}", symlinks=True)
+    return tree
 
 
 class Messages:
@@ -139,11 +168,17 @@ def main():
     if len(sys.argv) not in range(3, 6):
         sys.exit(__doc__)
     tarvex = Path(sys.argv[1]).resolve()
-    root = Path(sys.argv[2]).resolve()
     turns = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     cores = int(sys.argv[4]) if len(sys.argv) > 4 else 8
+    with tempfile.TemporaryDirectory() as designs:
+        designs_listed = [folder for folder in os.environ.get("TARVEX_DESIGNS", "").split(os.pathsep) if folder]
+        root = copied_designs(designs_listed, designs) if designs_listed else Path(sys.argv[2]).resolve()
+        measure(tarvex, root, turns, cores)
+
+
+def measure(tarvex, root, turns, cores):
     server, mcp = tarvex.with_name("tarvex-server"), tarvex.with_name("tarvex-mcp")
-    names = ["editor cold", "editor warm", "agent cold", "agent warm"]
+    names = ["editor cold", "editor warm", "agent cold", "agent warm", "agent find"]
     ratios, cpu, kernel, faults = ({name: [] for name in names} for _ in range(4))
     seconds = []
     for _ in range(turns):
@@ -153,8 +188,9 @@ def main():
             runs = {}
             runs["editor cold"] = editor(server, root, Path(scratch, "editor"), cores)
             runs["editor warm"] = editor(server, root, Path(scratch, "editor"), cores)
-            runs["agent cold"] = agent(mcp, root, Path(scratch, "agent"), cores)
-            runs["agent warm"] = agent(mcp, root, Path(scratch, "agent"), cores)
+            runs["agent cold"], tops = agent(mcp, root, Path(scratch, "agent"), cores)
+            runs["agent warm"], _ = agent(mcp, root, Path(scratch, "agent"), cores)
+            runs["agent find"], _ = agent(mcp, root, Path(scratch, "agent"), cores, "find", {"name": first_top(tops)})
             for name, (wall, user, system, minor_faults) in runs.items():
                 ratios[name].append(wall / line)
                 cpu[name].append((user + system) / wall)

@@ -21,7 +21,7 @@
 namespace tarvex_project::cache_file {
 
 // Raised whenever the fact record or what the analysis puts into it changes.
-inline constexpr int RecordFormat = 6;
+inline constexpr int RecordFormat = 7;
 inline constexpr int AnalysisFormat = 24;
 
 // Without its line feed.

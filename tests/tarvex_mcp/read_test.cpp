@@ -127,6 +127,35 @@ TEST_F(Read, FindWithUsesAndUnresolvedMentions) {
   EXPECT_EQ(tmp.text, "var tmp rtl/core.sv:3\n  rtl/core.sv:6,8\nvar tmp rtl/core.sv:4\n");
 }
 
+// A start from the cache holds the files' records undecoded and asks them for their words: every kind of
+// declaration, an escaped name among them, is found as a start without a cache finds it.
+TEST_F(Read, FindFromTheCacheAnswersAsAFreshStart) {
+  dir_.write("rtl/odd.sv",
+             "module odd;\n  wire \\a+b ;\n  function int f(int arg); int inner; return arg; endfunction\n"
+             "  initial begin : blk\n    int local_v;\n  end\nendmodule\n");
+  const base::Path root = *base::os::canonical(base::Path(dir_.absolute("")));
+  const Options cached{.roots = {root}, .index_cache = base::Path(dir_.absolute("cache"))};
+  ASSERT_TRUE(project::Project::load(cached, log_).save_cache());
+  const auto answers = [&](const Options& options) {
+    std::vector<std::string> found;
+    for (const std::string name : {"core", "tmp", "t1", "g", "clk", "WIDTH", "pkg::WIDTH", "u_core", "\\a+b ", "f",
+                                   "arg", "inner", "local_v", "blk"}) {
+      for (const bool refs : {false, true}) {
+        project::Project project = project::Project::load(options, log_);
+        json::Json arguments = {{"name", name}, {"refs", refs}};
+        found.push_back(find::find(project, arguments).text);
+      }
+    }
+    return found;
+  };
+  log_.clear();
+  const std::vector<std::string> warm = answers(cached);
+  EXPECT_THAT(log_, testing::HasSubstr(" (0 from the editor's cache, 4 from its own)\n"));
+  EXPECT_EQ(warm, answers({.roots = {root}}));
+  EXPECT_THAT(warm[16], testing::HasSubstr("net \\a+b rtl/odd.sv:2"));
+  EXPECT_EQ(warm[22], "var inner rtl/odd.sv:3\n");
+}
+
 TEST_F(Read, FindListsUsesOfTheFirstFiveDeclarations) {
   std::string many;
   for (int i = 0; i < 7; ++i) many += "module m" + std::to_string(i) + ";\n  logic v;\n  assign v = 1'b0;\nendmodule\n";

@@ -18,7 +18,7 @@ constexpr std::string_view Record = "/w/a.sv\tD\t0\tU\t0";
 std::string checksum() { return fmt::format("{:016x}", base::fnv1a(Record)); }
 
 TEST(CacheFile, WritesTheHeaderAndLines) {
-  EXPECT_EQ(header(), "tarvex-index-cache\t6\t24\t0.67.0");
+  EXPECT_EQ(header(), "tarvex-index-cache\t7\t24\t0.67.0");
   EXPECT_EQ(format_line(0xab, Record), "00000000000000ab\t" + std::string(Record) + "\t" + checksum());
 }
 

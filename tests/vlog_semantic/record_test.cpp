@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text.hpp"
+#include "vlog_semantic/workspace/held.hpp"
 
 namespace {
 
@@ -67,9 +68,28 @@ TEST(Record, IsWrittenAsStored) {
 
 TEST(Record, OfAnEmptyDigestHasEverySection) {
   EXPECT_EQ(encode(FileFacts{.path = base::Path("a\tb")}),
-            "a\\tb\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tL\t0\tR\t0\tW\t0\tMW\t0\tIC\t0\t0\t0\t0");
+            "a\\tb\tW\t0\tMW\t0\tD\t0\tU\t0\tM\t0\tI\t0\tS\t0\tRX\t0\tL\t0\tR\t0\tIC\t0\t0\t0\t0");
   EXPECT_EQ(record_path("a\\tb\tD"), base::Path("a\tb"));
   EXPECT_EQ(record_path("a\\xb\tD"), std::nullopt);
+}
+
+// A record held undecoded is asked for its words as the decoded digest would answer: an escaped name matches as
+// written, and the names of other sections are no words.
+TEST(Record, TellsWhetherItsWordsHoldAWord) {
+  FileFacts facts = example();
+  facts.words = {"W", "\\a\\b", "a", "tab\there", "y"};
+  const std::optional<std::string> line = encode(facts);
+  ASSERT_TRUE(line);
+  for (const std::string_view word : {"W", "\\a\\b", "a", "tab\there", "y", "top", "define", "\\a", "D", "", "p::f"}) {
+    const bool holds = std::ranges::binary_search(facts.words, word);
+    EXPECT_EQ(record_holds_word(*line, word), holds) << word;
+    const auto held = HeldFacts::of_record(facts.path, *line);
+    EXPECT_EQ(held->holds_word(word), holds) << word;
+    EXPECT_EQ(held->facts(), facts);
+    EXPECT_EQ(held->holds_word(word), holds) << word << ", decoded";
+  }
+  EXPECT_EQ(record_holds_word("a.sv\tW\t2\tx", "y"), std::nullopt);
+  EXPECT_EQ(record_holds_word("a.sv\tD\t0", "y"), std::nullopt);
 }
 
 TEST(Record, KeepsAnEmptyParameterListApartFromNone) {
@@ -115,12 +135,12 @@ TEST(Record, ReadsNumbersAndRangesLeniently) {
   const std::vector<std::string> stored = fields_of(stored_example());
   for (const std::string_view count : {"+1", "001"}) {
     std::vector<std::string> fields = stored;
-    fields[2] = count;  // of the defines
+    fields[14] = count;  // of the defines
     EXPECT_EQ(decode(line_of(fields)), example()) << count;
   }
   std::vector<std::string> fields = stored;
-  fields[15] = "9", fields[16] = "3";  // the unit's name range
-  fields[43] = "0", fields[44] = "5";  // the first member's second range
+  fields[27] = "9", fields[28] = "3";  // the unit's name range
+  fields[55] = "0", fields[56] = "5";  // the first member's second range
   const std::optional<FileFacts> read = decode(line_of(fields));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->units[0].name_range, (TextRange{9, 9}));
@@ -157,11 +177,11 @@ TEST(Record, ThatIsDamagedAnywhereDecodesToNothing) {
   const std::vector<std::string> stored = fields_of(stored_example());
   // The last four are bytes that are no UTF-8, in plain and escaped texts and in a number.
   const Damage damages[] = {
-      {2, "-5"},         {2, "+"},        {2, ""},          {2, "4294967296"},  {2, " 1"},    {14, "Module"},
-      {14, "enum"},      {0, "a\\"},      {3, "D"},         {5, "x"},           {24, "t"},    {11, "u"},
-      {33, "c"},         {34, "MW"},      {67, "E"},        {77, "L"},          {70, "f\\q"}, {72, "999"},
-      {74, "x"},         {85, "W"},       {84, "-1"},       {84, "4294967296"}, {83, "1"},    {83, "-"},
-      {0, "rtl\xff.sv"}, {0, "a\\t\xc3"}, {89, "\xe2\x82"}, {78, "2\xc2\xb9"},
+      {14, "-5"},        {14, "+"},       {14, ""},        {14, "4294967296"}, {14, " 1"},   {26, "Module"},
+      {26, "enum"},      {0, "a\\"},      {15, "D"},       {17, "x"},          {36, "t"},    {23, "u"},
+      {45, "c"},         {46, "MW"},      {79, "E"},       {89, "L"},          {82, "f\\q"}, {84, "999"},
+      {86, "x"},         {97, "W"},       {96, "-1"},      {96, "4294967296"}, {95, "1"},    {95, "-"},
+      {0, "rtl\xff.sv"}, {0, "a\\t\xc3"}, {4, "\xe2\x82"}, {90, "2\xc2\xb9"},
   };
   for (const Damage& damage : damages) {
     std::vector<std::string> fields = stored;

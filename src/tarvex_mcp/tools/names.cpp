@@ -93,6 +93,15 @@ std::uint32_t line_in(const project::analysis::Analysis& analysis, std::uint32_t
   return static_cast<std::uint32_t>(std::ranges::upper_bound(starts, clamped) - starts.begin());
 }
 
+// Whether the file's words may hold a declaration the query names. An exact query decodes no cached record.
+bool holds(const WorkspaceIndex& index, const base::Path& path, const Query& query) {
+  if (!query.containing) return index.holds_word(path, query.text);
+  const vlog_semantic::workspace::FileFacts* facts = index.facts_for(path);
+  return facts != nullptr && std::ranges::any_of(facts->words, [&](const std::string& word) {
+           return lowered(word).find(query.text) != std::string::npos;
+         });
+}
+
 }  // namespace
 
 std::pair<std::optional<std::string_view>, std::string_view> qualified(std::string_view name) {
@@ -183,15 +192,7 @@ std::vector<Declaration> declarations_walking(project::Project& project, std::st
 std::vector<Local> declared(project::Project& project, const Query& query, project::CallFacts* call) {
   std::vector<Local> found;
   for (const auto& [path, stamp] : project.stamps) {
-    const vlog_semantic::workspace::FileFacts* facts = project.index.facts_for(path);
-    if (facts == nullptr) continue;
-    const bool holds = query.containing
-                           ? std::ranges::any_of(facts->words,
-                                                 [&](const std::string& word) {
-                                                   return lowered(word).find(query.text) != std::string::npos;
-                                                 })
-                           : std::ranges::binary_search(facts->words, query.text);
-    if (!holds) continue;
+    if (!holds(project.index, path, query)) continue;
     base::Result<std::string> text = base::os::read_text(path);
     if (!text) continue;
     const std::shared_ptr<const project::analysis::Analysis> analysis =

@@ -2,6 +2,7 @@
 // first reads it. A start from a cache whose index image fits its records reads no digest it does not need.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ class HeldFacts {
   // Decodes the record on the first call. Copies of an index share their digests, so it may be called from more
   // than one thread. Throws when the record does not decode after all.
   const FileFacts& facts() const;
+  // Whether the digest's words hold `word`, as `facts().words` would tell; a record still held is not decoded for it.
+  bool holds_word(std::string_view word) const;
 
  private:
   HeldFacts(base::Path path, std::shared_ptr<const std::string> block, std::string_view record, FileFacts facts);
@@ -36,7 +39,8 @@ class HeldFacts {
   base::Path path_;
   mutable std::shared_ptr<const std::string> block_;  // holds `record_`; both are dropped once it is decoded
   mutable std::string_view record_;
-  mutable std::once_flag decoding_;
+  mutable std::mutex decoding_;        // held while the record is read or decoded
+  mutable std::atomic<bool> decoded_;  // `facts_` is the digest; set once, after which nothing changes
   mutable FileFacts facts_;
 };
 

@@ -86,6 +86,11 @@ const FileFacts* WorkspaceIndex::facts_of(FileId file) const {
   return std::to_underlying(file) < records_.size() && !record(file).dead ? &record(file).facts() : nullptr;
 }
 
+bool WorkspaceIndex::holds_word(const base::Path& path, std::string_view word) const {
+  const std::optional<FileId> file = position_of(path);
+  return file && !record(*file).dead && record(*file).held->holds_word(word);
+}
+
 std::vector<FileId> WorkspaceIndex::live_files() const {
   std::vector<FileId> files;
   for (std::uint32_t position = 0; position < records_.size(); ++position) {

@@ -127,6 +127,8 @@ class WorkspaceIndex final : public imports::PackageExports {
   std::optional<FileId> file_id(const base::Path& path) const;
   const FileFacts* facts_for(const base::Path& path) const;
   const FileFacts* facts_of(FileId file) const;
+  // Whether the live file of that path holds the word among its words, asked without decoding a record still held.
+  bool holds_word(const base::Path& path, std::string_view word) const;
   // Ascending, and so in path order.
   std::vector<FileId> live_files() const;
   std::vector<FileId> files_naming_in_macros(std::string_view name) const;

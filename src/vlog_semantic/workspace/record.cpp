@@ -77,6 +77,8 @@ class Writer {
 
   std::string record() && {
     append_escaped(line_, facts_.path.bytes());
+    section("W", facts_.words, &Writer::text);
+    section("MW", facts_.macro_words, &Writer::text);
     section("D", facts_.defines, &Writer::define);
     section("U", facts_.units, &Writer::unit);
     section("M", facts_.members, &Writer::member);
@@ -85,8 +87,6 @@ class Writer {
     section("RX", facts_.reexports, &Writer::reexport);
     section("L", facts_.lookups, &Writer::lookup);
     section("R", facts_.references, &Writer::reference);
-    section("W", facts_.words, &Writer::text);
-    section("MW", facts_.macro_words, &Writer::text);
     field("IC");
     list(facts_.inclusions.included, &Writer::text);
     list(facts_.inclusions.imported, &Writer::text);
@@ -228,8 +228,11 @@ class Reader {
   explicit Reader(std::string_view line) : line_(line) {}
 
   std::optional<FileFacts> record() && {
+    std::string path = text();
+    std::vector<std::string> words = section("W", &Reader::text);
+    std::vector<std::string> macro_words = section("MW", &Reader::text);
     FileFacts facts{
-        .path = text(),
+        .path = std::move(path),
         .defines = section("D", &Reader::define),
         .units = section("U", &Reader::unit),
         .members = section("M", &Reader::member),
@@ -238,12 +241,23 @@ class Reader {
         .reexports = section("RX", &Reader::reexport),
         .references = references(),
         .lookups = std::move(lookups_),
-        .words = section("W", &Reader::text),
-        .macro_words = section("MW", &Reader::text),
+        .words = std::move(words),
+        .macro_words = std::move(macro_words),
         .inclusions = inclusions(),
     };
     if (malformed_ || next_ != std::string_view::npos) return std::nullopt;
     return facts;
+  }
+
+  // Reads the path and the words, and no further: a field matches the word exactly when it is the word escaped.
+  std::optional<bool> holds_word(std::string_view escaped_word) && {
+    field();
+    require(field() == "W");
+    for (std::uint32_t count = num(); count > 0 && !malformed_; --count) {
+      if (field() == escaped_word && !malformed_) return true;
+    }
+    if (malformed_) return std::nullopt;
+    return false;
   }
 
  private:
@@ -411,6 +425,12 @@ std::optional<std::string> encode(const FileFacts& facts) {
 }
 
 std::optional<FileFacts> decode(std::string_view line) { return Reader(line).record(); }
+
+std::optional<bool> record_holds_word(std::string_view line, std::string_view word) {
+  std::string escaped;
+  append_escaped(escaped, word);
+  return Reader(line).holds_word(escaped);
+}
 
 std::optional<base::Path> record_path(std::string_view line) { return unescape(line.substr(0, line.find('\t'))); }
 

@@ -1,8 +1,9 @@
 // A digest as one line of text, which is how the index caches store it.
 //
-// Fields are joined by tabs: the path, then the sections `D` (defines), `U` (units), `M` (members),
-// `I` (instantiations), `S` (inheritance), `RX` (re-exports), `L` (lookups), `R` (references), `W` (words) and `MW`
-// (macro words), each as its tag, a count and the fields of that many entries. A file asks the same lookup for many
+// Fields are joined by tabs: the path, then the sections `W` (words), `MW` (macro words), `D` (defines), `U` (units),
+// `M` (members), `I` (instantiations), `S` (inheritance), `RX` (re-exports), `L` (lookups) and `R` (references), each
+// as its tag, a count and the fields of that many entries. The words come first, so that asking whether a file
+// holds a word reads no further than them. A file asks the same lookup for many
 // references, so each is written once and an external reference names it by its position in `L`. A unit ends with
 // `x` when its interface is unknown, else `k`. Texts escape `\\`, `\t`, `\n` and `\r`.
 //
@@ -23,6 +24,9 @@ std::optional<std::string> encode(const FileFacts& facts);
 
 // The whole digest, or nothing when any part of the line is malformed.
 std::optional<FileFacts> decode(std::string_view line);
+
+// Whether the words of the record hold `word`, reading only the path and the words; none when those are malformed.
+std::optional<bool> record_holds_word(std::string_view line, std::string_view word);
 
 // Reads only the first field.
 std::optional<base::Path> record_path(std::string_view line);
