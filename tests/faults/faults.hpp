@@ -85,6 +85,18 @@ inline Environment changed_at_replacement(long at, const std::string& match, con
                       {"ASAN_OPTIONS", untraced_leak_check()}});
 }
 
+// The same on a file system that cannot exchange two files.
+inline Environment changed_at_replacement_without_exchange(long at, const std::string& match,
+                                                           const std::string& command) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT", std::to_string(at)},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_RENAMES", "1"},
+                      {"KILL_AT_NO_EXCHANGE", "1"},
+                      {"KILL_AT_RUN", command},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
+}
+
 // Or count those moments into `file` and let them run.
 inline Environment counted(const std::string& match, const std::string& file) {
   return Environment({{"TARVEX_RUNNER", KILL_AT},

@@ -9,6 +9,7 @@
 //   KILL_AT_MATCH=TEXT only files whose path holds TEXT count; none: every file
 //   KILL_AT_TORN=1     when moment N is a write, half its bytes are written before the kill
 //   KILL_AT_RENAMES=1  only renames count, which are the replacements of files
+//   KILL_AT_NO_EXCHANGE=1 every exchange of two files fails with EINVAL, as on a file system that cannot exchange
 //   KILL_AT_RUN=CMD    instead of the kill, the shell runs CMD while the program waits at moment N, and then the
 //                      program goes on: another program's change that lands at that very moment
 //   KILL_AT_COUNT=FILE the number of moments seen is written there at the end
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
   const std::string match = setting("KILL_AT_MATCH").value_or("");
   const bool torn = setting("KILL_AT_TORN") == "1";
   const bool renames_only = setting("KILL_AT_RENAMES") == "1";
+  const bool no_exchange = setting("KILL_AT_NO_EXCHANGE") == "1";
   const std::optional<std::string> run = setting("KILL_AT_RUN");
   const std::optional<std::string> log_name = setting("KILL_AT_LOG");
   std::ofstream log;
@@ -182,7 +185,8 @@ int main(int argc, char** argv) {
   ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
 
   long seen = 0;
-  pid_t torn_in = 0;  // the thread whose shortened write ends in the kill
+  pid_t torn_in = 0;         // the thread whose shortened write ends in the kill
+  std::set<pid_t> refusing;  // threads in an exchange that is refused
   int code = 0;
   for (;;) {
     const pid_t tid = waitpid(-1, &status, __WALL);
@@ -197,6 +201,12 @@ int main(int argc, char** argv) {
     if (signal == (SIGTRAP | 0x80)) {
       user_regs_struct regs{};
       ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
+      if (refusing.erase(tid)) {
+        regs.rax = static_cast<std::uint64_t>(-EINVAL);
+        ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+        ptrace(PTRACE_SYSCALL, tid, nullptr, nullptr);
+        continue;
+      }
       const bool entry = static_cast<long>(regs.rax) == -ENOSYS;
       if (!entry && tid == torn_in) {
         kill(child, SIGKILL);
@@ -223,6 +233,13 @@ int main(int argc, char** argv) {
             continue;
           }
         }
+      }
+      constexpr std::uint64_t RenameExchange = 1U << 1;
+      if (entry && no_exchange && regs.orig_rax == SYS_renameat2 && (regs.r8 & RenameExchange) != 0) {
+        // No call at all; its exit then says EINVAL.
+        regs.orig_rax = static_cast<std::uint64_t>(-1);
+        ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+        refusing.insert(tid);
       }
       ptrace(PTRACE_SYSCALL, tid, nullptr, nullptr);
       continue;
