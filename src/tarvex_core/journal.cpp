@@ -260,23 +260,17 @@ class Journal {
     return file.append(fields);
   }
 
-  // The fields that commit to replacements, which reach the disk after the staged texts they name, and before any
-  // replacement. Every step is taken even when one fails, so that the fields are there for a put-back; the first
-  // failure is told.
+  // The fields that commit to replacements, which must not reach the disk before the staged texts they name: after
+  // a power cut those could be empty. All of it is on the disk before any replacement.
   base::Result<void> append_on_disk(std::string_view fields, std::span<const StagedWrite* const> staged) {
-    base::Result<void> first;
-    const auto step = [&](base::Result<void> done) {
-      if (first && !done) first = std::move(done);
-    };
     std::vector<base::Path> names = {path_};
     for (const StagedWrite* write : staged) {
-      step(os::sync(write->temporary()));
+      TRY(os::sync(write->temporary()));
       names.push_back(write->temporary());
     }
-    step(append(fields));
-    step(os::sync(path_));
-    step(sync_directories(names));
-    return first;
+    TRY(append(fields));
+    TRY(os::sync(path_));
+    return sync_directories(names);
   }
 
   const base::Path& path() const { return path_; }
