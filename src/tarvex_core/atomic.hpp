@@ -34,9 +34,7 @@ class StagedWrite {
   static base::Result<StagedWrite> stage_with(const base::Path& path, Fill fill);
 
   StagedWrite(StagedWrite&& other) noexcept
-      : target_(std::move(other.target_)),
-        temporary_(std::exchange(other.temporary_, {})),
-        as_read_(std::move(other.as_read_)) {}
+      : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})), as_read_(other.as_read_) {}
   // Removes the temporary file, unless it was committed.
   ~StagedWrite();
 
