@@ -74,9 +74,33 @@ StagedWrite::~StagedWrite() {
 }
 
 Result<void> StagedWrite::commit() {
+  if (as_read_) {
+    const os::Exchange exchanged = TRY(exchange_checked(*as_read_));
+    if (exchanged == os::Exchange::Done) return {};
+    // Without an exchange a save between this look and the rename is lost.
+    TRY(still_holds(target_, as_read_->looked, as_read_->bytes));
+  }
   TRY(os::rename(temporary_, target_));
   temporary_ = {};
   return {};
+}
+
+// After the exchange the temporary name holds what stood at the target.
+Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
+  if (TRY(os::exchange(temporary_, target_)) == os::Exchange::Unsupported) return os::Exchange::Unsupported;
+  const Result<void> held = still_holds(temporary_, as_read.looked, as_read.bytes);
+  if (!held) {
+    // What another program saved gets its name back; the new text goes with the temporary file.
+    const Result<os::Exchange> back = os::exchange(temporary_, target_);
+    if (back && *back == os::Exchange::Done) return fail(held.error());
+    const std::string saved_in = temporary_.display();
+    keep();
+    return fail(fmt::format("{}, and what was saved could not be put back ({}): it is in {}", held.error(),
+                            back ? std::string("no exchange") : back.error(), saved_in));
+  }
+  static_cast<void>(os::remove_file(temporary_));
+  temporary_ = {};
+  return os::Exchange::Done;
 }
 
 bool is_staged_temporary(std::string_view entry, std::string_view name) {
@@ -141,8 +165,9 @@ Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::str
   if (!looked) return unwritten(looked.error());
   StagedWrite staged =
       TRY(StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }));
-  if (const Result<void> held = still_holds(target, *looked, as_read); !held) return unwritten(held.error());
-  return staged.commit();
+  staged.expect({.bytes = as_read, .looked = *looked});
+  if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
+  return {};
 }
 
 }  // namespace tarvex_core

@@ -13,6 +13,14 @@
 
 namespace tarvex_core {
 
+// What a target held when it was read, which it must still be when it is replaced.
+struct AsRead {
+  std::string_view bytes;
+  // From the look just before it was read: while its identity, size and time have not moved since, they tell that it
+  // is the same file without a read. None to compare the bytes.
+  std::optional<base::os::Metadata> looked;
+};
+
 // New content that waits in a temporary file beside its target. Whatever is likely to fail has then
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {
@@ -26,10 +34,16 @@ class StagedWrite {
   static base::Result<StagedWrite> stage_with(const base::Path& path, Fill fill);
 
   StagedWrite(StagedWrite&& other) noexcept
-      : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+      : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})), as_read_(other.as_read_) {}
   // Removes the temporary file, unless it was committed.
   ~StagedWrite();
 
+  // Makes the commit replace the target only while it is the file that was read, so as not to undo what an editor
+  // saved meanwhile. `as_read` must outlive the commit.
+  void expect(const AsRead& as_read) { as_read_ = as_read; }
+  // Replaces the target. Under `expect`, by exchange where the file system can, and the file that came out is then
+  // looked at: when it is not the one read, it is exchanged back and the commit fails, so that a save that landed
+  // between the last look and the replacement is kept. Where it cannot, the last look comes just before the rename.
   base::Result<void> commit();
   // Leaves the temporary file where it is, for a later program that a journal sends to it.
   void keep() { temporary_ = {}; }
@@ -48,8 +62,12 @@ class StagedWrite {
 
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 
+  // `Unsupported` with nothing done where the file system cannot exchange.
+  base::Result<base::os::Exchange> exchange_checked(const AsRead& as_read);
+
   base::Path target_;
   base::Path temporary_;  // empty once it is no longer ours to remove
+  std::optional<AsRead> as_read_;
 };
 
 base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
@@ -64,9 +82,9 @@ base::Result<void> replace_atomic_with(const base::Path& path, std::uint32_t per
 bool is_staged_temporary(std::string_view entry, std::string_view name);
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
-// not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and again
-// just before the replacement. Meanwhile it holds the turn of each directory above the file where another
-// program writes (turn.hpp).
+// not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the
+// replacement finds the file that was read (`StagedWrite::expect`). Meanwhile it holds the turn of each directory
+// above the file where another program writes (turn.hpp).
 base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes);
 
 // Whether the file still holds `as_read`. `looked` is what its metadata were just before it was read: while its

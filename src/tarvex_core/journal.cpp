@@ -153,6 +153,8 @@ void finish(std::span<const base::Path> roots, const Parsed& parsed, std::vector
   std::size_t finished = 0;
   for (const Entry& entry : parsed.entries) {
     if (!entry.temporary || !os::link_metadata(*entry.temporary)) continue;  // replaced before the end
+    // The old text that an exchange took out of the target's place: replaced before the end too.
+    if (entry.before && hash_now(*entry.temporary) == entry.before) continue;
     if (!untouched(entry) || !os::rename(*entry.temporary, entry.target)) {
       said.push_back(left_as_it_is(roots, entry.target));
       continue;
@@ -212,6 +214,17 @@ void recover_journal(std::span<const base::Path> roots, const base::Path& path, 
   static_cast<void>(os::remove_file(path));
 }
 
+// The directories that hold the files, so that the names made, replaced or removed there reach the disk.
+base::Result<void> sync_directories(std::span<const base::Path> files) {
+  std::vector<base::Path> directories;
+  for (const base::Path& file : files) directories.push_back(file.parent().value_or(base::Path(".")));
+  std::ranges::sort(directories);
+  const auto [end, last] = std::ranges::unique(directories);
+  directories.erase(end, last);
+  for (const base::Path& directory : directories) TRY(os::sync(directory));
+  return {};
+}
+
 class Journal {
  public:
   static base::Result<Journal> begin(const base::Path& directory, std::span<const Write> writes) {
@@ -247,6 +260,19 @@ class Journal {
     return file.append(fields);
   }
 
+  // The fields that commit to replacements, which must not reach the disk before the staged texts they name: after
+  // a power cut those could be empty. All of it is on the disk before any replacement.
+  base::Result<void> append_on_disk(std::string_view fields, std::span<const StagedWrite* const> staged) {
+    std::vector<base::Path> names = {path_};
+    for (const StagedWrite* write : staged) {
+      TRY(os::sync(write->temporary()));
+      names.push_back(write->temporary());
+    }
+    TRY(append(fields));
+    TRY(os::sync(path_));
+    return sync_directories(names);
+  }
+
   const base::Path& path() const { return path_; }
 
  private:
@@ -255,11 +281,18 @@ class Journal {
   base::Path path_;
 };
 
+std::vector<base::Path> targets_of(std::span<const Write> writes) {
+  std::vector<base::Path> targets;
+  for (const Write& write : writes) targets.push_back(write.target);
+  return targets;
+}
+
 // The first `failure.replaced` targets get their old texts again, through the journal, so that the end of the
 // process in the middle of it is put back by the next program too.
 Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failure, Replace replace) {
   std::vector<std::optional<StagedWrite>> restores(failure.replaced);
   std::vector<std::optional<std::string>> kept(failure.replaced);
+  std::vector<const StagedWrite*> staged_texts;
   std::string record;
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     const Write& write = writes[i];
@@ -270,12 +303,13 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
         continue;
       }
       restores[i].emplace(std::move(*staged));
+      staged_texts.push_back(&*restores[i]);
     }
     const std::string staged_as = restores[i] ? restores[i]->temporary().display() : std::string(None);
     record += field("B") + field(fmt::format("{}", i)) + field(staged_as) + field(hash_text(base::fnv1a(write.after)));
   }
   // Should this fail, the targets are still put back; only the end of the process now would finish the write.
-  static_cast<void>(journal.append(record + field("U")));
+  static_cast<void>(journal.append_on_disk(record + field("U"), staged_texts));
   bool retry_later = false;
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     if (kept[i]) continue;
@@ -287,19 +321,20 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
     retry_later = true;
   }
   if (retry_later) journal.keep();
+  static_cast<void>(sync_directories(targets_of(writes.first(failure.replaced))));
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     if (kept[i]) failure.kept.emplace_back(writes[i].target, std::move(*kept[i]));
   }
   return failure;
 }
 
-// Whether the target is still what was checked under the turn, just before it is replaced.
-base::Result<void> unchanged(const Write& write) {
-  if (!write.before) {
-    if (os::link_metadata(write.target)) return base::fail(std::string("created by another program meanwhile"));
-    return {};
+// Whether a file to create is still missing, just before it is made. A target that was read is checked by its
+// replacement (`StagedWrite::expect`).
+base::Result<void> still_missing(const Write& write) {
+  if (!write.before && os::link_metadata(write.target)) {
+    return base::fail(std::string("created by another program meanwhile"));
   }
-  return still_holds(write.target, write.looked, *write.before);
+  return {};
 }
 
 }  // namespace
@@ -325,22 +360,30 @@ base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const 
   for (const Write& write : writes) {
     base::Result<StagedWrite> stage = StagedWrite::stage(write.target, write.after);
     if (!stage) return base::fail(Failure{.failed = write.target, .error = stage.error()});
+    // An editor's save since the check would be lost under the new text.
+    if (write.before) stage->expect({.bytes = *write.before, .looked = write.looked});
     staged.push_back(std::move(*stage));
   }
   std::string record;
-  for (const StagedWrite& write : staged) record += field("S") + field(write.temporary().display());
-  if (const base::Result<void> committed = journal->append(record + field("C")); !committed) {
+  std::vector<const StagedWrite*> staged_texts;
+  for (const StagedWrite& write : staged) {
+    record += field("S") + field(write.temporary().display());
+    staged_texts.push_back(&write);
+  }
+  // As a database's journal: what a power cut must not lose is on the disk before the first replacement.
+  if (const base::Result<void> committed = journal->append_on_disk(record + field("C"), staged_texts); !committed) {
     return base::fail(Failure{.failed = journal->path(), .error = committed.error()});
   }
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    // An editor's save since the check would be lost under the new text.
-    base::Result<void> replaced = unchanged(writes[i]);
+    base::Result<void> replaced = still_missing(writes[i]);
     if (replaced) replaced = replace(staged[i]);
     if (!replaced) {
       return base::fail(turn_back(
           *journal, writes, Failure{.failed = writes[i].target, .error = replaced.error(), .replaced = i}, replace));
     }
   }
+  // The write is done whatever this finds: a directory that cannot be synced has its names replaced all the same.
+  static_cast<void>(sync_directories(targets_of(writes)));
   return {};
 }
 

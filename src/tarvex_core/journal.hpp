@@ -7,9 +7,12 @@
 // already replaced are staged in turn, named in the journal after a mark that turns the write back, and put back.
 // The journal goes when the write ends either way.
 //
+// The staged texts, the journal and the directories that name them are on the disk before the first replacement,
+// and the targets' directories after the last, so that a power cut leaves a journal that tells the truth.
+//
 // The writer holds the turn of the journal's directory (turn.hpp) from before it looks at its targets until the
-// journal is gone, and it looks at each target again just before it replaces it: a target that changed since it
-// was read fails the write, which is turned back.
+// journal is gone, and it replaces each target by exchange and looks at what came out (`StagedWrite::expect`): a
+// target that changed since it was read fails the write, which is turned back.
 //
 // A program that reads files first recovers the journals of writers that have ended, in each file's directory and
 // every one above it: one without the closing mark is undone (its temporary files go), one with it is finished (each

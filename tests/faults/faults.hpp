@@ -57,6 +57,15 @@ inline Environment killed_at(long at, const std::string& match, bool torn = fals
                       {"ASAN_OPTIONS", untraced_leak_check()}});
 }
 
+// The same at the `at`th replacement of a file whose path holds `match`, counting renames alone.
+inline Environment killed_at_replacement(long at, const std::string& match) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT", std::to_string(at)},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_RENAMES", "1"},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
+}
+
 // Or have the shell run `command` at that moment, as another program would, and let the program go on.
 inline Environment changed_at(long at, const std::string& match, const std::string& command) {
   return Environment({{"TARVEX_RUNNER", KILL_AT},
@@ -66,11 +75,41 @@ inline Environment changed_at(long at, const std::string& match, const std::stri
                       {"ASAN_OPTIONS", untraced_leak_check()}});
 }
 
+// Or at the `at`th replacement of a file whose path holds `match`, counting renames alone.
+inline Environment changed_at_replacement(long at, const std::string& match, const std::string& command) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT", std::to_string(at)},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_RENAMES", "1"},
+                      {"KILL_AT_RUN", command},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
+}
+
+// The same on a file system that cannot exchange two files.
+inline Environment changed_at_replacement_without_exchange(long at, const std::string& match,
+                                                           const std::string& command) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT", std::to_string(at)},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_RENAMES", "1"},
+                      {"KILL_AT_NO_EXCHANGE", "1"},
+                      {"KILL_AT_RUN", command},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
+}
+
 // Or count those moments into `file` and let them run.
 inline Environment counted(const std::string& match, const std::string& file) {
   return Environment({{"TARVEX_RUNNER", KILL_AT},
                       {"KILL_AT_MATCH", match},
                       {"KILL_AT_COUNT", file},
+                      {"ASAN_OPTIONS", untraced_leak_check()}});
+}
+
+// Or write those moments into `file`, one a line, and let them run.
+inline Environment logged(const std::string& match, const std::string& file) {
+  return Environment({{"TARVEX_RUNNER", KILL_AT},
+                      {"KILL_AT_MATCH", match},
+                      {"KILL_AT_LOG", file},
                       {"ASAN_OPTIONS", untraced_leak_check()}});
 }
 

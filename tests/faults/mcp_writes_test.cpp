@@ -95,17 +95,6 @@ Files sources_of(const support::TempDir& dir) {
   return files;
 }
 
-// How many traced moments an undisturbed run of `input` has on the files whose paths hold `marker`; the last of
-// them is the rename of that file's staged text.
-long moments_on(const std::string& marker, const std::string& input) {
-  support::TempDir dir(Project);
-  const Environment tracing = counted(marker, dir.absolute(".count"));
-  EXPECT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), input).code, 0);
-  long moments = 0;
-  std::ifstream(dir.absolute(".count")) >> moments;
-  return moments;
-}
-
 TEST(McpWrites, AKillAtAnyMomentLeavesTheFilesOfOneAnswer) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::vector<Files> states = answers();
@@ -159,12 +148,10 @@ TEST(McpWrites, ARestartKeepsAFileSavedSinceTheCrash) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string rename =
       Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
-  const long moments_of_leaf = moments_on("/rtl/.leaf.sv.", rename);
-  // The last moment of the first file's temporary is its rename: every new text is staged by then.
-  ASSERT_GE(moments_of_leaf, 2);
   support::TempDir dir(Project);
   {
-    const Environment tracing = killed_at(moments_of_leaf, "/rtl/.leaf.sv.");
+    // At the replacement of the first file: every new text is staged by then.
+    const Environment tracing = killed_at_replacement(1, "/rtl/.leaf.sv.");
     ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
   }
   EXPECT_THAT(dir.read("rtl/leaf.sv"), HasSubstr("module leaf "));
@@ -185,8 +172,6 @@ TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
   const std::string rename =
       Initialize + "\n" + call_line(2, "rename", {{"name", "leaf"}, {"new_name", "cell"}}) + "\n";
   const std::vector<Files> states = answers();
-  const long moments_of_top = moments_on("/rtl/.top.sv.", rename);
-  ASSERT_GE(moments_of_top, 2);
   for (const std::string run :
        {"tarvex check --select unknown-port .", "cd rtl && tarvex check --select unknown-port .",
         "tarvex --check --no-cache rtl/top.sv rtl/mid.sv"}) {
@@ -194,7 +179,7 @@ TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
     support::TempDir dir(Project);
     {
       // At the rename of the third file of four: two are renamed, two wait beside their files.
-      const Environment tracing = killed_at(moments_of_top, "/rtl/.top.sv.");
+      const Environment tracing = killed_at_replacement(1, "/rtl/.top.sv.");
       ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
     }
     ASSERT_THAT(leftovers(dir), testing::SizeIs(4));  // the journal, its lock and two staged texts

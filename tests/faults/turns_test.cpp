@@ -149,6 +149,58 @@ TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
   }
 }
 
+// An editor saves a file at the very moment the agent replaces it, after the agent's last look at it, either way
+// editors save: the save is kept, and the write fails and puts back the file it replaced before. On a file system
+// that cannot exchange, the last look comes after that moment, and a save then is kept too.
+TEST(Turns, ASaveAtTheReplacementOfItsFileIsKept) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string top = "module top;\n  leaf   u();\nendmodule\n";
+  const std::string saved = "module top;\n  leaf   u();\n  // saved meanwhile\nendmodule\n";
+  const std::string by_rename = "printf '" + saved + "' >rtl/.top.sv.swp && mv rtl/.top.sv.swp rtl/top.sv";
+  const std::string in_place = "printf '" + saved + "' >rtl/top.sv";
+  const std::string refused =
+      "error: written 1 of 2: rtl/leaf.sv; failed on `rtl/top.sv`: changed on disk since it was read; put back every "
+      "file written, so nothing was kept.";
+  enum class FileSystem { Exchanges, CannotExchange };
+  struct Case {
+    std::string how;
+    FileSystem file_system;
+    std::string save;  // a shell command in the root
+    std::string answer;
+    std::string top_after;
+  };
+  const Case cases[] = {
+      {"a temporary renamed over it", FileSystem::Exchanges, by_rename, refused, saved},
+      {"a write in place", FileSystem::Exchanges, in_place, refused, saved},
+      {"renamed over it, without exchange", FileSystem::CannotExchange, by_rename, refused, saved},
+      {"in place, without exchange", FileSystem::CannotExchange, in_place, refused, saved},
+      {"no save, without exchange", FileSystem::CannotExchange, "true", "renamed 2 sites in 2 files\n",
+       "module top;\n  leaf2   u();\nendmodule\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.how);
+    support::TempDir dir({{".git/HEAD", ""}, {"rtl/leaf.sv", "module leaf;\nendmodule\n"}, {"rtl/top.sv", top}});
+    tarvex_mcp::pipes::Outcome outcome;
+    {
+      // rtl/leaf.sv is replaced first.
+      const std::string match = dir.absolute("rtl/.top.sv.");
+      const std::string save = "cd " + quoted(dir.absolute("")) + " && " + test.save;
+      const Environment tracing = test.file_system == FileSystem::Exchanges
+                                      ? changed_at_replacement(1, match, save)
+                                      : changed_at_replacement_without_exchange(1, match, save);
+      outcome = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("leaf", "leaf2"));
+    }
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(answer(outcome.replies), test.answer);
+    EXPECT_EQ(dir.read("rtl/top.sv"), test.top_after);
+    EXPECT_EQ(dir.read("rtl/leaf.sv"),
+              test.answer == refused ? "module leaf;\nendmodule\n" : "module leaf2;\nendmodule\n");
+    const Files left = files_of(dir, {".mcp-in", ".mcp-out", ".mcp-err"});
+    EXPECT_THAT(
+        left, testing::ElementsAre(testing::Key(".git/HEAD"), testing::Key("rtl/leaf.sv"), testing::Key("rtl/top.sv")));
+  }
+}
+
 // A port renamed from `a` to `d`: the files that connect it come first, so a tree torn after the first replacement
 // connects a port the module does not have.
 const std::initializer_list<std::pair<std::string, std::string>> PortProject = {
@@ -163,21 +215,13 @@ const std::initializer_list<std::pair<std::string, std::string>> PortProject = {
 TEST(Turns, AReaderWaitsForAWriterHeldInTheMiddleAndReadsTheWholeWrite) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string rename = rename_script("child.a", "d");
-  long moments = 0;
-  {
-    support::TempDir trial(PortProject);
-    const Environment tracing = counted("/rtl/.b_top.sv.", trial.absolute(".count"));
-    ASSERT_EQ(tarvex_mcp::pipes::run(trial, root_argument(trial), rename).code, 0);
-    std::ifstream(trial.absolute(".count")) >> moments;
-  }
-  ASSERT_GE(moments, 2);
   support::TempDir dir(PortProject);
   const std::string held = dir.absolute(".held");
   ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
   dir.write(".mcp-in", rename);
   // At the second replacement the tracer, with the writer in its hands, tells its id and stops itself.
   const Environment tracing =
-      changed_at(moments, "/rtl/.b_top.sv.", "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
+      changed_at_replacement(1, "/rtl/.b_top.sv.", "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
   const std::string writer = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
                              root_argument(dir) + " <" + quoted(dir.absolute(".mcp-in")) + " >" +
                              quoted(dir.absolute(".mcp-out")) + " 2>" + quoted(dir.absolute(".mcp-err"));

@@ -24,6 +24,7 @@ struct Rewrite {
 enum class Moment {
   Staging,      // not every new text is staged: nothing counts as written
   Replacing,    // all staged and the journal closed; the first `replaced` files hold their new texts
+  Exchanged,    // the same, and the old text of the last of them still stands where its new text was staged
   PuttingBack,  // a replacement failed after `replaced` files; the first `restored` of them are old again
 };
 
@@ -62,6 +63,10 @@ inline void leave_interrupted_write(const TempDir& dir, std::uint32_t process, c
   }
   if (moment != Moment::Staging) journal += field("C");
   for (std::size_t i = 0; i < replaced; ++i) std::filesystem::rename(temporaries[i], dir.absolute(rewrites[i].path));
+  if (moment == Moment::Exchanged) {
+    dir.write(std::filesystem::relative(temporaries[replaced - 1], dir.absolute("")).string(),
+              rewrites[replaced - 1].before);
+  }
   if (moment == Moment::PuttingBack) {
     for (std::size_t i = 0; i < replaced; ++i) {
       const std::string path = temporary(rewrites[i].path, rewrites[i].before);

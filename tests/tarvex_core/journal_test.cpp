@@ -53,6 +53,8 @@ TEST(Journal, RecoveryEndsAWriteAtEveryMomentWithAllFilesOldOrAllNew) {
        "finished an interrupted write of 3 files, 3 of them replaced now"},
       {"after the second replacement", Moment::Replacing, 2, 0, true,
        "finished an interrupted write of 3 files, 1 of them replaced now"},
+      {"after the second exchange", Moment::Exchanged, 2, 0, true,
+       "finished an interrupted write of 3 files, 1 of them replaced now"},
       {"putting back the first", Moment::PuttingBack, 2, 0, false,
        "undid an interrupted write of 3 files, 2 of them put back now"},
       {"putting back the second", Moment::PuttingBack, 2, 1, false,

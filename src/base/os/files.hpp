@@ -109,6 +109,16 @@ Result<void> create_directories(const Path& directory);
 Result<void> rename(const Path& from, const Path& to);
 Result<void> remove_file(const Path& path);
 
+enum class Exchange { Done, Unsupported };
+// Puts the file at `from` in the place of `to`, and the one that stood at `to` at `from`: `to` names one of the two
+// at every moment, and the file replaced is still there to be looked at. `Unsupported`, with nothing done, where
+// the file system cannot (a network or FUSE one, Linux before 3.15, a system other than Linux and Windows). On
+// Windows `from` is a moment without its file, so it must be a name of the caller's own.
+Result<Exchange> exchange(const Path& from, const Path& to);
+
+// Brings a file's bytes, or the names in a directory, to the disk, so that a power cut afterwards keeps them.
+Result<void> sync(const Path& path);
+
 // A file that did not exist before, open for writing.
 class NewFile {
  public:

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "base/os/files.hpp"
@@ -193,6 +194,32 @@ Result<void> rename(const Path& from, const Path& to) {
 }
 
 Result<void> remove_file(const Path& path) { return checked(unlink(TRY(system_name(path)))); }
+
+Result<Exchange> exchange(const Path& from, const Path& to) {
+#if defined(__linux__) && defined(SYS_renameat2)
+  constexpr unsigned RenameExchange = 1U << 1;  // RENAME_EXCHANGE, which older C libraries do not name
+  const char* from_name = TRY(system_name(from));
+  const char* to_name = TRY(system_name(to));
+  // Through the system call itself, which a C library older than it has no wrapper for.
+  if (syscall(SYS_renameat2, AT_FDCWD, from_name, AT_FDCWD, to_name, RenameExchange) == 0) return Exchange::Done;
+  // A file system that cannot exchange, or a kernel without the call, refuses before it changes anything.
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOTSUP) return Exchange::Unsupported;
+  return last_error();
+#else
+  static_cast<void>(from);
+  static_cast<void>(to);
+  return Exchange::Unsupported;
+#endif
+}
+
+Result<void> sync(const Path& path) {
+  const char* name = TRY(system_name(path));
+  const int opened = uninterrupted([&] { return open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  if (opened < 0) return last_error();
+  const Result<void> synced = checked(uninterrupted([&] { return fsync(opened); }));
+  close(opened);
+  return synced;
+}
 
 Result<std::optional<NewFile>> NewFile::create(const Path& path, std::uint32_t permissions) {
   const char* name = TRY(system_name(path));

@@ -185,6 +185,33 @@ Result<void> rename(const Path& from, const Path& to) {
 
 Result<void> remove_file(const Path& path) { return checked(DeleteFileW(TRY(system_name(path)).c_str())); }
 
+// The system replaces a file keeping the one replaced under a third name, which then takes the place of `from`.
+Result<Exchange> exchange(const Path& from, const Path& to) {
+  const std::wstring from_name = TRY(system_name(from));
+  const std::wstring to_name = TRY(system_name(to));
+  const std::wstring kept = from_name + L".old";
+  if (!ReplaceFileW(to_name.c_str(), from_name.c_str(), kept.c_str(),
+                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+    const DWORD error = GetLastError();
+    // The file replaced was moved aside but its replacement did not follow: it gets its name back.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(kept.c_str(), to_name.c_str(), MOVEFILE_WRITE_THROUGH);
+    return fail(windows::describe(error));
+  }
+  TRY(checked(MoveFileExW(kept.c_str(), from_name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)));
+  return Exchange::Done;
+}
+
+// NTFS keeps the names of a directory in its own log, and the moves here are written through, so only a file's bytes
+// need bringing to the disk.
+Result<void> sync(const Path& path) {
+  if (is_directory(path)) return {};
+  const std::wstring name = TRY(system_name(path));
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  const OwnedHandle owned(handle);
+  return checked(FlushFileBuffers(handle));
+}
+
 Result<std::optional<NewFile>> NewFile::create(const Path& path, std::uint32_t permissions) {
   const std::wstring name = TRY(system_name(path));
   const DWORD attributes = permissions & 0200 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;

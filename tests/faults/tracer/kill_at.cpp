@@ -8,9 +8,12 @@
 //   KILL_AT=N          SIGKILL at the entry of moment N (1-based); none: run to the end
 //   KILL_AT_MATCH=TEXT only files whose path holds TEXT count; none: every file
 //   KILL_AT_TORN=1     when moment N is a write, half its bytes are written before the kill
+//   KILL_AT_RENAMES=1  only renames count, which are the replacements of files
+//   KILL_AT_NO_EXCHANGE=1 every exchange of two files fails with EINVAL, as on a file system that cannot exchange
 //   KILL_AT_RUN=CMD    instead of the kill, the shell runs CMD while the program waits at moment N, and then the
 //                      program goes on: another program's change that lands at that very moment
 //   KILL_AT_COUNT=FILE the number of moments seen is written there at the end
+//   KILL_AT_LOG=FILE   each moment seen is written there, one a line: the call's name and the paths it touches
 // The exit code is the program's, or 128 + the signal that ended it; 125 when tracing is not allowed here.
 #include <cerrno>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,44 @@ std::vector<std::string> touched(pid_t tid, const user_regs_struct& regs) {
   }
 }
 
+const char* name_of(const user_regs_struct& regs) {
+  switch (regs.orig_rax) {
+    case SYS_write:
+    case SYS_pwrite64:
+    case SYS_writev:
+    case SYS_pwritev:
+      return "write";
+    case SYS_ftruncate:
+    case SYS_truncate:
+      return "truncate";
+    case SYS_fchmod:
+    case SYS_fchown:
+    case SYS_chmod:
+    case SYS_fchmodat:
+      return "chmod";
+    case SYS_fsync:
+    case SYS_fdatasync:
+      return "fsync";
+    case SYS_open:
+    case SYS_creat:
+    case SYS_openat:
+      return "open";
+    case SYS_rename:
+    case SYS_renameat:
+    case SYS_renameat2:
+      return "rename";
+    case SYS_link:
+    case SYS_linkat:
+      return "link";
+    default:
+      return "unlink";
+  }
+}
+
+bool renames(const user_regs_struct& regs) {
+  return regs.orig_rax == SYS_rename || regs.orig_rax == SYS_renameat || regs.orig_rax == SYS_renameat2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +163,12 @@ int main(int argc, char** argv) {
   const long at = at_text ? std::strtol(at_text->c_str(), nullptr, 10) : 0;
   const std::string match = setting("KILL_AT_MATCH").value_or("");
   const bool torn = setting("KILL_AT_TORN") == "1";
+  const bool renames_only = setting("KILL_AT_RENAMES") == "1";
+  const bool no_exchange = setting("KILL_AT_NO_EXCHANGE") == "1";
   const std::optional<std::string> run = setting("KILL_AT_RUN");
+  const std::optional<std::string> log_name = setting("KILL_AT_LOG");
+  std::ofstream log;
+  if (log_name) log.open(*log_name);
 
   const pid_t child = fork();
   if (child < 0) return 125;
@@ -138,7 +185,8 @@ int main(int argc, char** argv) {
   ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
 
   long seen = 0;
-  pid_t torn_in = 0;  // the thread whose shortened write ends in the kill
+  pid_t torn_in = 0;         // the thread whose shortened write ends in the kill
+  std::set<pid_t> refusing;  // threads in an exchange that is refused
   int code = 0;
   for (;;) {
     const pid_t tid = waitpid(-1, &status, __WALL);
@@ -153,14 +201,26 @@ int main(int argc, char** argv) {
     if (signal == (SIGTRAP | 0x80)) {
       user_regs_struct regs{};
       ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
+      if (refusing.erase(tid)) {
+        regs.rax = static_cast<std::uint64_t>(-EINVAL);
+        ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+        ptrace(PTRACE_SYSCALL, tid, nullptr, nullptr);
+        continue;
+      }
       const bool entry = static_cast<long>(regs.rax) == -ENOSYS;
       if (!entry && tid == torn_in) {
         kill(child, SIGKILL);
         continue;
       }
-      if (entry && torn_in == 0) {
+      if (entry && torn_in == 0 && (!renames_only || renames(regs))) {
         bool counts = false;
-        for (const std::string& path : touched(tid, regs)) counts = counts || path.find(match) != std::string::npos;
+        const std::vector<std::string> paths = touched(tid, regs);
+        for (const std::string& path : paths) counts = counts || path.find(match) != std::string::npos;
+        if (counts && log_name) {
+          log << name_of(regs);
+          for (const std::string& path : paths) log << ' ' << path;
+          log << std::endl;
+        }
         if (counts && ++seen == at) {
           if (run) {
             if (std::system(run->c_str()) != 0) std::fprintf(stderr, "kill_at: `%s` failed\n", run->c_str());
@@ -173,6 +233,13 @@ int main(int argc, char** argv) {
             continue;
           }
         }
+      }
+      constexpr std::uint64_t RenameExchange = 1U << 1;
+      if (entry && no_exchange && regs.orig_rax == SYS_renameat2 && (regs.r8 & RenameExchange) != 0) {
+        // No call at all; its exit then says EINVAL.
+        regs.orig_rax = static_cast<std::uint64_t>(-1);
+        ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+        refusing.insert(tid);
       }
       ptrace(PTRACE_SYSCALL, tid, nullptr, nullptr);
       continue;
