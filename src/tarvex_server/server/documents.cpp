@@ -281,7 +281,9 @@ bool Server::index_open_buffer(const std::string& uri) {
   const state::Document* document = workspace.document(uri);
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
   if (schedule.scanning || schedule.staging || !document || !document->path || document->large) return false;
-  return state::index_buffer(workspace, *document->path) == state::Update::Changed;
+  if (state::index_buffer(workspace, *document->path, state::Overlays::Later) != state::Update::Changed) return false;
+  owed.overlays = true;
+  return true;
 }
 
 void Server::publish_timed(const std::string& uri) {
@@ -306,8 +308,13 @@ void Server::owe_every_document() {
   owed.every_document = true;
 }
 
+void Server::refresh_owed_overlays() {
+  if (std::exchange(owed.overlays, false)) state::refresh_overlays(workspace);
+}
+
 void Server::settle_publications() {
   if (owed.empty()) return;
+  refresh_owed_overlays();
   const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});
   for (const std::string& uri : workspace.open_uris()) {
     // One still waiting for its analysis is published when it gets it.
@@ -325,7 +332,10 @@ void Server::settle_batch() {
   // In a run over several documents each shows its own diagnostics at once, as the editor sends it; what they change
   // for all the others waits for the end of the run.
   for (const std::string& uri : std::exchange(owed.documents, {})) {
-    if (std::ranges::find(dirty, uri, &DirtyEntry::first) == dirty.end()) publish_timed(uri);
+    state::Document* document = workspace.document(uri);
+    if (!document || std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end()) continue;
+    if (owed.overlays) document->refresh_overlay(workspace.index());
+    publish_timed(uri);
   }
 }
 
@@ -337,6 +347,7 @@ void Server::end_document_run() {
 void Server::release_port_entries() {
   const std::vector<std::string> released = workspace.port_grace.take_due(Clock::now());
   if (released.empty()) return;
+  refresh_owed_overlays();
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
   if (flags.pull_diagnostics && flags.diagnostic_refresh) sink.request(protocol::method::DiagnosticRefresh);

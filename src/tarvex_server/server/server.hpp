@@ -126,9 +126,10 @@ struct OwedPublications {
   std::vector<std::string> documents;      // published whatever they were last sent
   bool every_document = false;             // every open document, whatever it was last sent
   bool others = false;                     // every open document, where its diagnostics moved
+  bool overlays = false;                   // the open documents have not seen what buffers changed in the index
   std::set<std::string, std::less<>> run;  // the documents notified since the editor was last quiet
 
-  bool empty() const { return documents.empty() && !every_document && !others; }
+  bool empty() const { return documents.empty() && !every_document && !others && !overlays; }
 };
 
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
@@ -187,6 +188,8 @@ class Server {
   // `run_ended` (the editor was quiet), or when something else is served.
   void settle_publications();
   void end_document_run();
+  // Brings what the open documents take from the index up to date, when buffers indexed since left that owed.
+  void refresh_owed_overlays();
   // Publishes again the documents whose port-list grace has run out.
   void release_port_entries();
 
