@@ -23,7 +23,8 @@ std::string quoted(const std::string& argument) {
 
 }  // namespace
 
-std::optional<ProgramRun> run_program(const std::string& name, const std::vector<std::string>& arguments) {
+std::optional<ProgramRun> run_program(const std::string& name, const std::vector<std::string>& arguments,
+                                      int highest_status) {
   const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe");
   std::string command = quoted(here.string()) + " " + RunnerFlag + " " + quoted((here.parent_path() / name).string());
   for (const std::string& argument : arguments) command += " " + quoted(argument);
@@ -33,7 +34,7 @@ std::optional<ProgramRun> run_program(const std::string& name, const std::vector
   int status = -1;
   const int read = std::fscanf(runner, "%lf %lf %lf %lf %d", &run.peak_resident_bytes, &run.user_seconds,
                                &run.system_seconds, &run.wall_seconds, &status);
-  if (pclose(runner) != 0 || read != 5 || status > 1) return std::nullopt;
+  if (pclose(runner) != 0 || read != 5 || status > highest_status) return std::nullopt;
   return run;
 }
 

@@ -15,8 +15,10 @@ struct ProgramRun {
 };
 
 // Runs the program of that name beside this benchmark, its output thrown away. None if it did not run, or ended
-// otherwise than with 0 or 1 (a file that would be reformatted, or that has findings).
-std::optional<ProgramRun> run_program(const std::string& name, const std::vector<std::string>& arguments);
+// with a status above `highest_status`: by default 1 (a file that would be reformatted, or that has findings); 2 also
+// takes a run over a tree where some files cannot be checked.
+std::optional<ProgramRun> run_program(const std::string& name, const std::vector<std::string>& arguments,
+                                      int highest_status = 1);
 
 // A process's peak resident memory, as the kernel keeps it, starts from that of the process it was forked from. So
 // that a run reads only the program's own, this binary starts itself in a small process that does no more than

@@ -111,5 +111,34 @@ TEST(Neovim, ReferencesAskedWhileTheIndexIsBuiltHoldThemAll) {
   while (std::getline(lines, line)) EXPECT_EQ(line, all) << text;
 }
 
+// A module that forty files instantiate is renamed, the edit applied as Neovim applies it and every file written:
+// the server publishes each open document's diagnostics about once for all of that, not once for each message.
+TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
+  constexpr int Users = 40;
+  support::TempDir dir(
+      {{"rtl/leaf.sv", "module leaf(input logic a);\nendmodule\n"},
+       {"rtl/top.sv", "module top(input logic a);\n  leaf u1(.a(a));\n  logic spare;   \nendmodule\n"}});
+  for (int user = 0; user < Users; ++user) {
+    const std::string name = "user" + std::to_string(user);
+    dir.write("rtl/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u1(.a(a));\nendmodule\n");
+  }
+  const std::string result = dir.absolute("result");
+  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
+                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
+                              "' RESULT_FILE='" + result +
+                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
+                              "/neovim_rename.lua' </dev/null >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string text = read_file(result);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_THAT(text, HasSubstr("saw the renamed module's hover\nfiles " + std::to_string(Users + 2) + "\n"));
+  EXPECT_THAT(dir.read("rtl/user7.sv"), HasSubstr("  cell u1("));
+  const std::size_t at = text.find("publications ");
+  ASSERT_NE(at, std::string::npos) << text;
+  // Each of the files, the first alone and then all of them once, and a few more for the timing of Neovim's own
+  // messages; one publication for each document at each message would be well over a thousand.
+  EXPECT_LE(std::stoi(text.substr(at + 13)), 3 * (Users + 2)) << text;
+}
+
 }  // namespace
 }  // namespace cli::neovim

@@ -92,6 +92,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
     if (!sink.send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
     return true;
   }
+  refresh_owed_overlays();
   const Clock::time_point start = Clock::now();
   const bool held_messages = holds();
   Response answer = answer_flushed(*this, *request);

@@ -119,6 +119,9 @@ void Server::reclassify_large_buffers(bool scope_changed) {
 
 void Server::republish_all() {
   ++diagnostics_generation;
+  // Every open document is published now, so nothing the document notifications owed is due any more.
+  refresh_owed_overlays();
+  owed = {.run = std::move(owed.run)};
   for (const std::string& uri : workspace.open_uris()) publish(uri);
 }
 

@@ -56,6 +56,12 @@ base::Result<void> Server::cancel_deferred(const Message& message) {
 }
 
 BatchOutcome Server::process_batch(std::vector<Message> batch) {
+  BatchOutcome outcome = serve_batch(std::move(batch));
+  settle_batch();
+  return outcome;
+}
+
+BatchOutcome Server::serve_batch(std::vector<Message> batch) {
   Cancelled cancelled = cancelled_in(batch);
   const std::size_t aside_at_start = aside.size();
   const std::size_t held_at_start = held.size();
@@ -123,6 +129,7 @@ BatchOutcome Server::process_batch(std::vector<Message> batch) {
 
     if (Request* request = std::get_if<Request>(&message)) {
       if (request->method == protocol::method::Shutdown) {
+        settle_publications();
         sink.send(Response::success(request->id, Json()));
         return wait_for_exit();
       }
@@ -233,6 +240,7 @@ Routed Server::answer_request(Request request) {
     // The buffers not analysed yet wait for the next request; this one fails as its own work would.
     return {.response = out_of_memory().into_response(std::move(request.id))};
   }
+  settle_publications();
   // What the request lints from here on belongs to the request group of its trace, not to the flush's.
   features::lint_trace::set_in_flush(false);
   sync_document_versions();

@@ -227,6 +227,11 @@ void Server::set_document(std::string uri, std::string text) {
 }
 
 void Server::flush_dirty() {
+  analyse_dirty();
+  settle_publications();
+}
+
+void Server::analyse_dirty() {
   if (dirty.empty()) return;
   const Clock::time_point start = Clock::now();
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
@@ -241,12 +246,8 @@ void Server::flush_dirty() {
       throw;
     }
   }
-  std::vector<std::string> published;
-  for (const auto& [uri, text] : taken) {
-    publish_timed(uri);
-    published.push_back(uri);
-  }
-  if (index_changed) republish_others(published);
+  for (const auto& [uri, text] : taken) owe_publication(uri);
+  if (index_changed) owe_others();
   if (request_trace.armed) {
     request_trace.flush_wall += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     request_trace.buffers += taken.size();
@@ -260,8 +261,9 @@ void Server::flush_dirty() {
 
 void Server::analyze_and_publish(const std::string& uri, std::string text) {
   const bool index_changed = analyze(uri, std::move(text));
-  publish_timed(uri);
-  if (index_changed) republish_others(std::span(&uri, 1));
+  owe_publication(uri);
+  if (index_changed) owe_others();
+  settle_publications();
 }
 
 bool Server::analyze(const std::string& uri, std::string text) {
@@ -279,7 +281,9 @@ bool Server::index_open_buffer(const std::string& uri) {
   const state::Document* document = workspace.document(uri);
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
   if (schedule.scanning || schedule.staging || !document || !document->path || document->large) return false;
-  return state::index_buffer(workspace, *document->path) == state::Update::Changed;
+  if (state::index_buffer(workspace, *document->path, state::Overlays::Later) != state::Update::Changed) return false;
+  owed.overlays = true;
+  return true;
 }
 
 void Server::publish_timed(const std::string& uri) {
@@ -289,18 +293,61 @@ void Server::publish_timed(const std::string& uri) {
     request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void Server::republish_others(std::span<const std::string> published) {
+void Server::owe_publication(const std::string& uri) {
+  owed.run.insert(uri);
+  if (std::ranges::find(owed.documents, uri) == owed.documents.end()) owed.documents.push_back(uri);
+}
+
+void Server::owe_others() {
   ++diagnostics_generation;
+  owed.others = true;
+}
+
+void Server::owe_every_document() {
+  ++diagnostics_generation;
+  owed.every_document = true;
+}
+
+void Server::refresh_owed_overlays() {
+  if (std::exchange(owed.overlays, false)) state::refresh_overlays(workspace);
+}
+
+void Server::settle_publications() {
+  if (owed.empty()) return;
+  refresh_owed_overlays();
+  const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});
   for (const std::string& uri : workspace.open_uris()) {
     // One still waiting for its analysis is published when it gets it.
-    const bool waiting = std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end();
-    if (!waiting && std::ranges::find(published, uri) == published.end()) publish_if_changed(uri);
+    if (std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end()) continue;
+    if (due.every_document || std::ranges::find(due.documents, uri) != due.documents.end()) {
+      publish_timed(uri);
+    } else if (due.others) {
+      publish_if_changed(uri);
+    }
   }
+}
+
+void Server::settle_batch() {
+  if (owed.run.size() <= 1) return settle_publications();
+  // In a run over several documents each shows its own diagnostics at once, as the editor sends it; what they change
+  // for all the others waits for the end of the run.
+  for (const std::string& uri : std::exchange(owed.documents, {})) {
+    state::Document* document = workspace.document(uri);
+    if (!document || std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end()) continue;
+    if (owed.overlays) document->refresh_overlay(workspace.index());
+    publish_timed(uri);
+  }
+}
+
+void Server::end_document_run() {
+  settle_publications();
+  owed.run.clear();
 }
 
 void Server::release_port_entries() {
   const std::vector<std::string> released = workspace.port_grace.take_due(Clock::now());
   if (released.empty()) return;
+  refresh_owed_overlays();
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
   if (flags.pull_diagnostics && flags.diagnostic_refresh) sink.request(protocol::method::DiagnosticRefresh);
@@ -322,8 +369,8 @@ void Server::did_open(const Json& params) {
   if (schedule.scanning) schedule.index_partial = schedule.opened_mid_scan = true;
   const std::vector<base::Path> after = workspace.scope_dirs();
   if (after == before) {
-    publish(open->uri);
-    if (index_changed) republish_others(std::span(&open->uri, 1));
+    owe_publication(open->uri);
+    if (index_changed) owe_others();
   } else if (std::ranges::any_of(before,
                                  [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
     reindex();
@@ -348,6 +395,7 @@ void Server::did_change(const Json& params) {
   std::optional<ChangeParams> change = decode_change(params);
   if (!change) return;
   record_document_version(change->uri, change->version);
+  owed.run.insert(change->uri);
   if (change->changes.empty()) return;
   Applied applied = apply_changes_at(newest_text(change->uri), change->changes);
   workspace.port_grace.edited(change->uri, applied.end_of_last_edit, Clock::now());
@@ -358,6 +406,7 @@ void Server::did_save(const Json& params) {
   const Json* item = json::member(params, "textDocument");
   auto uri = text_document_uri(params);
   if (!item || !uri) return;
+  owed.run.insert(*uri);
   // Saving ends the grace: what is held back appears at once.
   bool republish = workspace.port_grace.find(*uri) != nullptr;
   workspace.port_grace.forget(*uri);
@@ -369,7 +418,7 @@ void Server::did_save(const Json& params) {
       republish = true;
     }
   }
-  if (republish) publish(*uri);
+  if (republish) owe_publication(*uri);
   const std::optional<base::Path> path = uri_to_path(*uri);
   if (!path || !reindex_one(*path)) reindex();
 }
@@ -390,16 +439,14 @@ void Server::did_close(const Json& params) {
   workspace.close_document(*uri);
   const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
   // The buffers waiting for their analysis are published with it, after the index changed.
-  std::vector<std::string> flushed;
-  for (const auto& [waiting, text] : dirty) flushed.push_back(waiting);
-  flush_dirty();
+  analyse_dirty();
   sync_document_versions();
   if (affects) {
     schedule.rescan_wanted = true;
   } else if (changed) {
     refresh_code_lenses();
     hierarchy_index_changed();
-    republish_others(flushed);
+    owe_others();
   }
   send_diagnostics(*uri, json::canonical("[]"));
 }

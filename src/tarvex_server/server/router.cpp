@@ -166,7 +166,8 @@ constexpr std::array Notifications = {
                             handlers::auto_styles::forget_document(server.formatting, params);
                           },
                       .reach = Reach::One,
-                      .widens_scope = true},
+                      .widens_scope = true,
+                      .document = true},
     NotificationRoute{.method = "textDocument/didChange",
                       .handler =
                           [](Server& server, const Json& params) {
@@ -177,10 +178,12 @@ constexpr std::array Notifications = {
                           },
                       .reach = Reach::One,
                       .flushes = false,
-                      .buffer_requests_pass = false},
+                      .buffer_requests_pass = false,
+                      .document = true},
     NotificationRoute{.method = "textDocument/didSave",
                       .handler = [](Server& server, const Json& params) { server.did_save(params); },
-                      .reach = Reach::One},
+                      .reach = Reach::One,
+                      .document = true},
     NotificationRoute{.method = "textDocument/didClose",
                       .handler =
                           [](Server& server, const Json& params) {
@@ -188,7 +191,8 @@ constexpr std::array Notifications = {
                             handlers::auto_styles::forget_document(server.formatting, params);
                           },
                       .reach = Reach::One,
-                      .flushes = false},
+                      .flushes = false,
+                      .document = true},
     NotificationRoute{.method = "workspace/didChangeConfiguration",
                       .handler = [](Server& server, const Json& params) { server.configuration_changed(params); }},
     NotificationRoute{.method = "workspace/didChangeWatchedFiles",
@@ -256,11 +260,15 @@ const NotificationRoute& find_notification(std::string_view method) {
 
 void route_notification(Server& server, const Notification& notification) {
   const NotificationRoute& route = find_notification(notification.method);
+  // What the document notifications before it owe is published before any other notification acts, and what that
+  // one owes at once.
+  if (!route.document) server.settle_publications();
   if (route.flushes) {
-    server.flush_dirty();
+    route.document ? server.analyse_dirty() : server.flush_dirty();
     server.sync_document_versions();
   }
   if (route.handler) route.handler(server, notification.params);
+  if (!route.document) server.settle_publications();
 }
 
 }  // namespace tarvex_server::server

@@ -168,6 +168,7 @@ struct NotificationRoute {
   bool buffer_requests_pass = true;  // a buffer request behind it in the batch may be answered first
   bool widens_scope = false;         // may open a directory to the index that the rest of the batch waits for
   bool changes_state = true;         // what comes after it waits for it
+  bool document = false;             // its publications wait for the end of a run of them (`OwedPublications`)
 };
 
 // A notification not in the table is handled as one that may change every document, and does nothing itself.

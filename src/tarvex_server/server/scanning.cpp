@@ -280,7 +280,7 @@ bool Server::reindex_one(const base::Path& path) {
     refresh_code_lenses();
     hierarchy_index_changed();
   }
-  republish_all();
+  owe_every_document();
   if (verbose) {
     sink.timing(fmt::format("reindex_one({}{}) took {}", path.display(),
                             update == state::Update::Unchanged ? ", unchanged" : "", milliseconds_since(start)));

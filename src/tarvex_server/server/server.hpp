@@ -118,6 +118,20 @@ struct Schedule {
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
 };
 
+// The diagnostics that document notifications owe the editor. A rename applied to many files opens, changes and
+// saves each of them, and each of those changes what every open document finds: what they owe is published once for
+// the run, when a request or another notification comes or the editor has been quiet for a moment. A document's own
+// diagnostics, and all that a run of one document owes, are published as soon as its batch is served.
+struct OwedPublications {
+  std::vector<std::string> documents;      // published whatever they were last sent
+  bool every_document = false;             // every open document, whatever it was last sent
+  bool others = false;                     // every open document, where its diagnostics moved
+  bool overlays = false;                   // the open documents have not seen what buffers changed in the index
+  std::set<std::string, std::less<>> run;  // the documents notified since the editor was last quiet
+
+  bool empty() const { return documents.empty() && !every_document && !others && !overlays; }
+};
+
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
 using BatchOutcome = base::Result<bool>;
 
@@ -143,7 +157,7 @@ class Server {
   // What a reading handler is given: the state as it stands now, and the sink.
   View view();
 
-  // Batches.
+  // Batches. What is due once a batch is served is published then (`OwedPublications`).
   BatchOutcome process_batch(std::vector<Message> batch);
   base::Result<void> set_aside(std::vector<Message>& out, std::vector<Message> messages, Cancelled& cancelled);
   void notification(Notification notification);
@@ -165,8 +179,17 @@ class Server {
   // The text the server holds for the document now, edits not yet analysed included; empty when it holds none.
   std::string_view newest_text(std::string_view uri) const;
   void set_document(std::string uri, std::string text);
+  // Analyses the edited buffers and publishes them, and what that changed for the others.
   void flush_dirty();
+  // The same, but what it publishes is owed, as a document notification's own publications are.
+  void analyse_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
+  // Publishes what the document notifications owe: at once, or, for a run over several documents, only when
+  // `run_ended` (the editor was quiet), or when something else is served.
+  void settle_publications();
+  void end_document_run();
+  // Brings what the open documents take from the index up to date, when buffers indexed since left that owed.
+  void refresh_owed_overlays();
   // Publishes again the documents whose port-list grace has run out.
   void release_port_entries();
 
@@ -206,6 +229,7 @@ class Server {
   FormatMemo formatting;
   features::lint_project::ProblemLog diagnostics_memo;     // the configuration problems the log has told
   std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
+  OwedPublications owed;
   Receiver queue;
   std::vector<Message> aside;
   std::vector<Message> held;
@@ -227,6 +251,8 @@ class Server {
   // A notification in the middle of a batch: the buffer requests behind it that it cannot reach are answered first.
   base::Result<void> handle_notification_in_batch(std::vector<Message>& batch, std::size_t at, Cancelled& cancelled);
   BatchOutcome wait_for_exit();
+  BatchOutcome serve_batch(std::vector<Message> batch);
+  void settle_batch();
   // With --verbose: what a request's flush and lint work did, as one timing line.
   void arm_request_trace();
   void say_request_trace(const std::string& method, Clock::time_point start);
@@ -250,9 +276,11 @@ class Server {
   // True when indexing the open document's buffer in place of its file changed the index.
   bool index_open_buffer(const std::string& uri);
   void publish_timed(const std::string& uri);
-  // After a buffer changed the index: publishes again every open document whose diagnostics moved, but those named
-  // and those still to be analysed.
-  void republish_others(std::span<const std::string> published);
+  // What a document notification owes: its document's diagnostics; after the buffer changed the index, those of every
+  // other open document whose diagnostics moved; after a save, those of every open document.
+  void owe_publication(const std::string& uri);
+  void owe_others();
+  void owe_every_document();
 
   // Settings.
   // Reads the settings of an object whose member `tarvex` holds them, and applies them.

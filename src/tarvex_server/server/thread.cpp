@@ -146,10 +146,10 @@ base::Result<void> main_loop(Server& server) {
     } else {
       server.release_port_entries();
       server.check_token_staleness();
-      // Edited documents are analysed once the editor has been quiet this long; held connection entries are
-      // released when their grace runs out.
+      // Edited documents are analysed, and what a run of document notifications owes is published, once the editor
+      // has been quiet this long; held connection entries are released when their grace runs out.
       std::optional<Clock::time_point> deadline = server.workspace.port_grace.next_due();
-      if (!server.dirty.empty()) {
+      if (!server.dirty.empty() || !server.owed.run.empty()) {
         const Clock::time_point quiet = Clock::now() + Debounce;
         if (!deadline || quiet < *deadline) deadline = quiet;
       }
@@ -159,6 +159,7 @@ base::Result<void> main_loop(Server& server) {
       if (!first) {
         server.flush_dirty();
         server.sync_document_versions();
+        server.end_document_run();
         server.release_port_entries();
         continue;
       }

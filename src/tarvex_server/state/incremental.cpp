@@ -33,10 +33,6 @@ std::optional<NameDelta> name_delta(const FileFacts* before, const FileFacts& af
   return delta;
 }
 
-void refresh_documents(Workspace& workspace) {
-  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
-}
-
 void record_in_cache(Workspace& workspace, const base::Path& path, std::string_view text) {
   workspace.open_store();
   const FileFacts* facts = workspace.index().facts_for(path);
@@ -44,14 +40,15 @@ void record_in_cache(Workspace& workspace, const base::Path& path, std::string_v
 }
 
 // The indexed file's facts, words and include directives taken from `text`, and from `fresh`, its analysis.
-Update reindex_text(Workspace& workspace, const base::Path& indexed, std::string_view text, Fresh fresh) {
+Update reindex_text(Workspace& workspace, const base::Path& indexed, std::string_view text, Fresh fresh,
+                    Overlays overlays = Overlays::Now) {
   const std::optional<NameDelta> delta = name_delta(workspace.index().facts_for(indexed), fresh.facts);
   const bool changed = workspace.update_facts(std::move(fresh.facts));
   workspace.includes.update_held(indexed, text);
   if (!changed) return Update::Unchanged;
   workspace.candidates.set_words(indexed, std::move(fresh.words));
   if (delta) workspace.candidates.refresh_names(workspace.index(), delta->symbols, delta->macros);
-  refresh_documents(workspace);
+  if (overlays == Overlays::Now) refresh_overlays(workspace);
   return Update::Changed;
 }
 
@@ -93,18 +90,22 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
   workspace.includes.update_held(path, *text);
   workspace.includes.refresh_naming(path);
   record_in_cache(workspace, path, *text);
-  refresh_documents(workspace);
+  refresh_overlays(workspace);
   return Update::Changed;
 }
 
-Update index_buffer(Workspace& workspace, const base::Path& path) {
+void refresh_overlays(Workspace& workspace) {
+  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+}
+
+Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overlays) {
   const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
   if (!indexed) return Update::NotTracked;
   const std::optional<OpenDocument> open = workspace.open_document_for_path(*indexed);
   std::optional<BufferAnalysis> analysis = workspace.analysis_of(*indexed);
   if (!open || !analysis) return Update::NotTracked;
   return reindex_text(workspace, *indexed, open->document->text(),
-                      {std::move(analysis->facts), std::move(analysis->words)});
+                      {std::move(analysis->facts), std::move(analysis->words)}, overlays);
 }
 
 void remove_one(Workspace& workspace, const base::Path& path) {
@@ -121,7 +122,7 @@ void remove_one(Workspace& workspace, const base::Path& path) {
   for (const FileFacts* facts : workspace.index().live_records()) known.push_back(facts->path);
   workspace.includes.remove_file(path, known);
   workspace.includes.refresh_naming(path);
-  refresh_documents(workspace);
+  refresh_overlays(workspace);
 }
 
 Update hand_back(Workspace& workspace, std::string_view uri, const base::Path& path) {

@@ -14,12 +14,18 @@ enum class Update : std::uint8_t {
   Changed,     // a new digest, a new file, or a file taken out because its text could not be had
 };
 
+// When the open documents see a change of the index: at once, or when the caller says (`refresh_overlays`), which
+// spares a run of buffers indexed one after another a refresh of every document for each of them.
+enum class Overlays : std::uint8_t { Now, Later };
+
 // Reads the file again (its buffer when open) and indexes it. A file on disk that is not open joins only by a scan.
 Update update_one_file(Workspace& workspace, const base::Path& path);
 // Indexes an open document's buffer in place of its file, which the index must already hold, so that what is typed
 // reaches the findings of the other documents before it is saved. Nothing goes into the cache: the buffer is not
 // what the disk holds, and saving or closing indexes the file again.
-Update index_buffer(Workspace& workspace, const base::Path& path);
+Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overlays = Overlays::Now);
+// Resolves again what the open documents take from the index.
+void refresh_overlays(Workspace& workspace);
 // Takes the file out of the index, its words and its include directives. Never fails.
 void remove_one(Workspace& workspace, const base::Path& path);
 // The buffer under the URI stops standing in the index for its file, since it was closed or became large: the file

@@ -1,0 +1,68 @@
+-- Neovim's own client renames a module that many files instantiate, applies the edit as Neovim does (each file loaded,
+-- attached, changed) and writes every file with `:wall`; then it asks for a hover. PROJECT_DIR holds rtl/leaf.sv and
+-- the files that instantiate it, rtl/top.sv among them. RESULT_FILE gets one line per step and the number of
+-- diagnostics publications from the first edit to the hover's answer; the status is 0 when every step saw what it
+-- waited for.
+local server = os.getenv("TARVEX_SERVER")
+local project = os.getenv("PROJECT_DIR")
+local result_file = os.getenv("RESULT_FILE")
+local lines = {}
+
+local function finish(ok)
+  local out = io.open(result_file, "w")
+  out:write(table.concat(lines, "\n") .. "\n")
+  out:close()
+  vim.cmd(ok and "qall!" or "cquit!")
+end
+
+local function check(what, holds)
+  table.insert(lines, (holds and "saw " or "no ") .. what)
+  if not holds then finish(false) end
+  return holds
+end
+
+local publications = 0
+local published = vim.lsp.handlers["textDocument/publishDiagnostics"]
+vim.lsp.handlers["textDocument/publishDiagnostics"] = function(...)
+  publications = publications + 1
+  return published(...)
+end
+
+vim.cmd("edit " .. vim.fn.fnameescape(project .. "/rtl/top.sv"))
+local buffer = vim.api.nvim_get_current_buf()
+local client = vim.lsp.start_client({ name = "tarvex", cmd = { server }, root_dir = project })
+vim.lsp.buf_attach_client(buffer, client)
+-- Every file the edit loads is attached as a configured editor attaches it.
+vim.api.nvim_create_autocmd("BufReadPost", {
+  pattern = "*.sv",
+  callback = function(event) vim.lsp.buf_attach_client(event.buf, client) end,
+})
+if not check("the server ready", vim.wait(30000, function()
+  return vim.lsp.get_client_by_id(client).initialized and #vim.diagnostic.get(buffer) > 0
+end, 10)) then return end
+
+local answers = vim.lsp.buf_request_sync(buffer, "textDocument/rename", {
+  textDocument = { uri = vim.uri_from_bufnr(buffer) },
+  position = { line = 1, character = 3 },
+  newName = "cell",
+}, 30000)
+local edit = answers and answers[client] and answers[client].result
+if not check("a rename edit", edit ~= nil) then return end
+local files = vim.tbl_count(edit.changes or {}) + #(edit.documentChanges or {})
+publications = 0
+vim.lsp.util.apply_workspace_edit(edit, "utf-16")
+vim.cmd("silent wall")
+local hover = vim.lsp.buf_request_sync(buffer, "textDocument/hover", {
+  textDocument = { uri = vim.uri_from_bufnr(buffer) },
+  position = { line = 1, character = 3 },
+}, 30000)
+local contents = hover and hover[client] and hover[client].result and hover[client].result.contents
+if not check("the renamed module's hover", contents ~= nil and contents.value:find("module cell") ~= nil) then
+  return
+end
+table.insert(lines, "files " .. files)
+table.insert(lines, "publications " .. publications)
+
+vim.lsp.stop_client(client)
+vim.wait(30000, function() return vim.lsp.get_client_by_id(client) == nil end, 10)
+finish(true)

@@ -1,0 +1,129 @@
+// A rename applied by the editor to many files: each is opened, changed and saved, and the next request is answered
+// after the work of one pass over the open documents, not one pass for each message.
+#include <map>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "tarvex_server/protocol/uri.hpp"
+#include "tarvex_server/server/server.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace tarvex_server::server::document_run {
+namespace {
+
+constexpr int Users = 24;
+
+std::string user(int number, std::string_view leaf) {
+  // The blanks after `q` are a finding of every user, before and after the rename.
+  return fmt::format("module user{0};\n  logic q;  \n  {1} u_{1}(.d(q));\nendmodule\n", number, leaf);
+}
+
+// leaf.sv, instantiated by every user, and as many files again that name nothing of them.
+void write_project(const support::TempDir& dir) {
+  dir.write("rtl/leaf.sv", "module leaf(input logic d);\nendmodule\n");
+  for (int number = 0; number < Users; ++number) {
+    dir.write(fmt::format("rtl/user{}.sv", number), user(number, "leaf"));
+    dir.write(fmt::format("rtl/other{}.sv", number), fmt::format("module other{};\nendmodule\n", number));
+  }
+}
+
+struct Editor {
+  std::pair<Sender, Receiver> out = Channel<Message>::make();
+  std::pair<Sender, Receiver> in = Channel<Message>::make();
+  Server server;
+
+  explicit Editor(const support::TempDir& dir)
+      : server(Connection{out.first, in.second}, in.second, Handover{.roots = {base::Path(dir.absolute(""))}}) {
+    ClientSettings settings;
+    settings.scope_is_workspace = true;
+    settings.persist = false;
+    server.apply_settings(settings);
+    server.scan_series();
+    taken();
+  }
+
+  // Each message in a batch of its own, as a server that keeps up with the editor takes them.
+  void send(Message message) { EXPECT_TRUE(server.process_batch({std::move(message)})); }
+
+  void open(const std::string& uri, const std::string& text) {
+    send(Notification{
+        "textDocument/didOpen",
+        Json{{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 0}, {"text", text}}}}});
+  }
+  void change(const std::string& uri, const std::string& text) {
+    send(Notification{"textDocument/didChange", Json{{"textDocument", {{"uri", uri}, {"version", 1}}},
+                                                     {"contentChanges", Json::array({{{"text", text}}})}}});
+  }
+  void save(const std::string& uri) {
+    send(Notification{"textDocument/didSave", Json{{"textDocument", {{"uri", uri}}}}});
+  }
+  void hover(const std::string& uri) {
+    send(Request{RequestId(7), "textDocument/hover",
+                 Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 3}}}}});
+  }
+
+  struct Taken {
+    int publications = 0;
+    std::map<std::string, Json> last;  // the diagnostics each document was last sent
+    std::optional<Json> answer;
+  };
+  Taken taken() {
+    Taken seen;
+    for (auto message = out.second.try_recv(); message; message = out.second.try_recv()) {
+      if (const auto* response = std::get_if<Response>(&*message); response && response->outcome) {
+        seen.answer = *response->outcome;
+      }
+      const auto* notification = std::get_if<Notification>(&*message);
+      if (!notification || notification->method != "textDocument/publishDiagnostics") continue;
+      ++seen.publications;
+      const Json params = protocol::readable(notification->params);
+      seen.last[params["uri"].get<std::string>()] = params["diagnostics"];
+    }
+    return seen;
+  }
+};
+
+std::string uri_of(const support::TempDir& dir, const std::string& path) {
+  return protocol::uri::path_to_uri(base::Path(dir.absolute(path)))->text();
+}
+
+TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
+  support::TempDir dir;
+  write_project(dir);
+  Editor editor(dir);
+  std::vector<std::pair<std::string, std::string>> renamed = {
+      {"rtl/leaf.sv", "module cell(input logic d);\nendmodule\n"}};
+  for (int number = 0; number < Users; ++number)
+    renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
+
+  for (const auto& [path, text] : renamed) {
+    editor.open(uri_of(dir, path), dir.read(path));
+    editor.change(uri_of(dir, path), text);
+  }
+  for (const auto& [path, text] : renamed) {
+    dir.write(path, text);
+    editor.save(uri_of(dir, path));
+  }
+  editor.hover(uri_of(dir, "rtl/user0.sv"));
+  const Editor::Taken run = editor.taken();
+  ASSERT_TRUE(run.answer);
+  EXPECT_THAT(run.answer->dump(), testing::HasSubstr("declared in `leaf.sv:1`"));
+  // Each document as it is opened and as its change is analysed, then every one once for the run: one publication
+  // of each open document for each message would be about the square of their number.
+  const int documents = static_cast<int>(renamed.size());
+  EXPECT_LE(run.publications, 3 * documents);
+
+  // What each document shows is what it shows when the renamed files are opened afresh.
+  Editor fresh(dir);
+  for (const auto& [path, text] : renamed) fresh.open(uri_of(dir, path), text);
+  fresh.hover(uri_of(dir, "rtl/user0.sv"));
+  const Editor::Taken afresh = fresh.taken();
+  ASSERT_EQ(afresh.last.size(), renamed.size());
+  EXPECT_EQ(run.last, afresh.last);
+  EXPECT_EQ(run.answer, afresh.answer);
+  EXPECT_THAT(run.last.at(uri_of(dir, "rtl/user0.sv")).dump(), testing::HasSubstr("trailing"));
+}
+
+}  // namespace
+}  // namespace tarvex_server::server::document_run
