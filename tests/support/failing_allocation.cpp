@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/room.hpp"
+
 namespace {
 
 // Allocations left before the one that fails; 0 while disarmed.
@@ -17,6 +19,9 @@ std::atomic<std::uint32_t> random_one_in{0};
 std::atomic<std::uint64_t> random_seed{0};
 std::atomic<std::uint64_t> random_draws{0};
 std::atomic<std::size_t> random_failures{0};
+// Memory that runs out stays short for a while: the allocations right after a failure, on every thread, fail too.
+constexpr std::size_t ShortageLength = 32;
+std::atomic<std::size_t> random_shortage{0};
 
 // The draws are numbered across all threads, so that no thread needs a generator of its own.
 bool draw_fails() {
@@ -28,10 +33,17 @@ bool draw_fails() {
   mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
   mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
   mixed ^= mixed >> 31;
-  if (mixed % one_in != 0) return false;
+  std::size_t shortage = random_shortage.load(std::memory_order_relaxed);
+  while (shortage != 0 && !random_shortage.compare_exchange_weak(shortage, shortage - 1)) {
+  }
+  if (shortage == 0 && mixed % one_in != 0) return false;
+  if (shortage == 0) random_shortage.store(ShortageLength, std::memory_order_relaxed);
   random_failures.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
+
+// The rooms that the large structures take from the system allocator fail as `operator new` does.
+bool room_fails(std::size_t size) { return size >= smallest_failing.load(std::memory_order_relaxed) && draw_fails(); }
 
 }  // namespace
 
@@ -50,12 +62,17 @@ bool FailingAllocation::failed() const { return allocation_failed.load(); }
 RandomlyFailingAllocation::RandomlyFailingAllocation(std::uint64_t seed, std::uint32_t one_in, std::size_t least) {
   random_failures.store(0);
   random_draws.store(0);
+  random_shortage.store(0);
   random_seed.store(seed);
   smallest_failing.store(least);
   random_one_in.store(one_in);
+  base::refuse_rooms(room_fails);
 }
 
-RandomlyFailingAllocation::~RandomlyFailingAllocation() { random_one_in.store(0); }
+RandomlyFailingAllocation::~RandomlyFailingAllocation() {
+  base::refuse_rooms(nullptr);
+  random_one_in.store(0);
+}
 
 std::size_t RandomlyFailingAllocation::failures() const { return random_failures.load(); }
 

@@ -22,9 +22,9 @@ class FailingAllocation {
   bool failed() const;
 };
 
-// While it lives, each allocation of at least `least` bytes, on any thread, throws with a chance of one in
-// `one_in`, as memory that runs out while several threads work does. The same seed fails the same allocations
-// of a run on one thread; on several, which ones fail follows the order in which the threads allocate.
+// While it lives, each allocation of at least `least` bytes, on any thread, by `operator new` or for a room, fails
+// with a chance of one in `one_in`, as memory that runs out while several threads work does. The same seed fails the
+// same allocations of a run on one thread; on several, which ones fail follows the order in which the threads allocate.
 class RandomlyFailingAllocation {
  public:
   RandomlyFailingAllocation(std::uint64_t seed, std::uint32_t one_in, std::size_t least = 0);

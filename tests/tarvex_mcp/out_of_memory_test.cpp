@@ -81,12 +81,15 @@ TEST(OutOfMemory, ACallFailsAloneAtEveryAllocation) {
 // call answers as if nothing had happened.
 TEST(OutOfMemory, ACallFailsAloneWhereverMemoryRunsOut) {
   const support::TempDir dir;
+  // The first file has a list long enough to take room of its own in the parser.
   for (int i = 0; i < 24; ++i) {
     const std::string next = i == 23 ? "" : fmt::format("m{} u(.x(x));", i + 1);
+    std::string nets;
+    for (int net = 0; net < (i == 0 ? 3000 : 40); ++net) nets += fmt::format("  wire [3:0] n{} = x;\n", net);
     dir.write(fmt::format("m{}.sv", i),
-              fmt::format("// module {}\nmodule m{} (input [3:0] x);\n  wire [3:0] y = x + 1;\n  {}\n"
+              fmt::format("// module {}\nmodule m{} (input [3:0] x);\n  wire [3:0] y = x + 1;\n{}  {}\n"
                           "  always_comb begin if (x) y = 0; end\nendmodule\n",
-                          i, i, next));
+                          i, i, nets, next));
   }
   const std::string find =
       R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"find","arguments":{"name":"m7"}}})";
