@@ -205,15 +205,6 @@ void Workspace::adopt_index(WorkspaceIndex index) {
   census_.reset();
 }
 
-void Workspace::drop_index() {
-  adopt_index(WorkspaceIndex());
-  candidates = Candidates();
-  includes = IncludeGraph();
-  absorbed.clear();
-  forget_canonical_index();
-  for (auto& [uri, document] : documents_) document.refresh_overlay(index_);
-}
-
 void Workspace::withdraw(const base::Path& path) {
   ++index_edits_;
   if (census_) return tarvex_project::withdraw_counted(index_, *census_, path);

@@ -185,9 +185,6 @@ class Workspace {
   void withdraw(const base::Path& path);
   // An index built whole elsewhere takes the place of this one.
   void adopt_index(WorkspaceIndex index);
-  // Empties the index, the candidates and the include graph, which a scan that ran out of memory while it built
-  // them may have left half made, and the open documents' view of them.
-  void drop_index();
   // Changes by `update_facts` and `withdraw` so far: what a scan absorbs is all there is while this stays.
   std::uint64_t index_edits() const { return index_edits_; }
   // Of the index as it stands: taken when first asked for, then kept in step until forgotten.
