@@ -37,7 +37,7 @@ void Arena::grow(std::size_t at_least) {
     return adopt(Room(spare, size_of(spare)));
   }
   const std::size_t size = std::max(sizeof(Block) + at_least, std::clamp(reserved_, SmallestBlock, LargestBlock));
-  void* const memory = std::malloc(size);
+  void* const memory = allocate_room(size);
   if (!memory) throw std::bad_alloc();
   os::prefer_large_pages(memory, size);
   adopt(Room(memory, size));

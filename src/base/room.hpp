@@ -7,6 +7,14 @@
 
 namespace base {
 
+// Where rooms come from: `std::malloc` and `std::realloc`, which give null when memory runs out. A test can have
+// them refuse too, as memory that runs out under the large structures, which take theirs here, would.
+void* allocate_room(std::size_t size);
+void* reallocate_room(void* data, std::size_t size);
+// While set, a request for which `refuses` answers true gets null. Only tests set it.
+using RoomRefusal = bool (*)(std::size_t size);
+void refuse_rooms(RoomRefusal refuses);
+
 // Passes memory that one large structure has touched on to the next one, such as the tree of a text to the tokens of
 // its formatted output: fresh pages cost a fault each, and a large file touches tens of thousands of them.
 // Arena blocks and token lists both live in rooms, from `std::malloc`.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/os/process.hpp"
+#include "base/room.hpp"
 #include "base/row_room.hpp"
 
 namespace base {
@@ -115,7 +116,7 @@ class Rows : public RowRoom<T> {
     if (is_own_room(capacity_)) {
       room = os::resize_own_room(rows_, room_bytes(capacity_), bytes);
     } else if (!is_own_room(count)) {
-      room = std::realloc(static_cast<void*>(rows_), bytes);
+      room = reallocate_room(static_cast<void*>(rows_), bytes);
       if (!room) throw std::bad_alloc();
     } else {
       room = os::resize_own_room(nullptr, 0, bytes);

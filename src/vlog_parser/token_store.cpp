@@ -49,7 +49,7 @@ void TokenStore::resize_room(std::size_t count) {
     capacity_ = 0;
     return;
   }
-  void* const room = std::realloc(static_cast<void*>(rows_), count * sizeof(Token));
+  void* const room = base::reallocate_room(static_cast<void*>(rows_), count * sizeof(Token));
   if (!room) throw std::bad_alloc();
   rows_ = static_cast<Token*>(room);
   capacity_ = count;

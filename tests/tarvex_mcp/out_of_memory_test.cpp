@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "tarvex_mcp/rpc/serve.hpp"
@@ -73,6 +74,45 @@ TEST(OutOfMemory, ACallFailsAloneAtEveryAllocation) {
       EXPECT_LT(count, 100000u);
     }
   }
+}
+
+// Memory that runs out at random, on the server's thread and the workers alike, while the project loads over
+// files enough to keep every worker busy: the call fails alone, nothing is freed that was never made, and the next
+// call answers as if nothing had happened.
+TEST(OutOfMemory, ACallFailsAloneWhereverMemoryRunsOut) {
+  const support::TempDir dir;
+  // The first file has a list long enough to take room of its own in the parser.
+  for (int i = 0; i < 24; ++i) {
+    const std::string next = i == 23 ? "" : fmt::format("m{} u(.x(x));", i + 1);
+    std::string nets;
+    for (int net = 0; net < (i == 0 ? 3000 : 40); ++net) nets += fmt::format("  wire [3:0] n{} = x;\n", net);
+    dir.write(fmt::format("m{}.sv", i),
+              fmt::format("// module {}\nmodule m{} (input [3:0] x);\n  wire [3:0] y = x + 1;\n{}  {}\n"
+                          "  always_comb begin if (x) y = 0; end\nendmodule\n",
+                          i, i, nets, next));
+  }
+  const std::string find =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"find","arguments":{"name":"m7"}}})";
+  rpc::Server fresh = started(dir);
+  const std::string expected = rpc::encode(*ask(fresh, find));
+  ASSERT_THAT(expected, testing::Not(testing::HasSubstr("error"))) << expected;
+  std::size_t ran_out = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    rpc::Server server = started(dir);
+    std::optional<rpc::Response> response;
+    {
+      const support::RandomlyFailingAllocation failing(seed, 2000, SmallestFailing);
+      response = ask(server, find);
+      ran_out += failing.failures() != 0;
+    }
+    const std::string answered = rpc::encode(*response);
+    if (answered != expected) {
+      EXPECT_THAT(answered, AnyOf(testing::HasSubstr("out of memory"), testing::HasSubstr("ran out of memory")));
+    }
+    EXPECT_EQ(rpc::encode(*ask(server, find)), expected);
+  }
+  EXPECT_GT(ran_out, 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/arena.hpp"
 #include "base/os/process.hpp"
+#include "base/room.hpp"
 
 namespace vlog_parser::parser {
 
@@ -76,7 +77,7 @@ class ListPool {
   static bool owns_room(Buffer buffer) { return buffer.size() > LargestPooledBuffer; }
 
   static Buffer resize_own(Buffer buffer, std::size_t size) {
-    void* const room = std::realloc(buffer.data(), size);
+    void* const room = base::reallocate_room(buffer.data(), size);
     if (!room) throw std::bad_alloc();
     base::os::prefer_large_pages(room, size);
     return {static_cast<std::byte*>(room), size};
