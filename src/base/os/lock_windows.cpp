@@ -1,3 +1,5 @@
+#include <string>
+
 #include <windows.h>
 
 #include "base/os/lock.hpp"
@@ -6,6 +8,29 @@
 namespace base::os {
 
 using windows::handle_of;
+
+namespace {
+
+// The lock is on one byte far past the mark, which others can then read while it is held.
+OVERLAPPED locked_byte() {
+  OVERLAPPED at{};
+  at.OffsetHigh = 1;
+  return at;
+}
+
+std::string mark_in(HANDLE handle) {
+  std::string mark;
+  char buffer[4096];
+  for (;;) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(mark.size());
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer, sizeof buffer, &got, &at) || got == 0) return mark;
+    mark.append(buffer, got);
+  }
+}
+
+}  // namespace
 
 Result<LockAttempt> FileLock::try_take(const Path& path, bool create) {
   const std::wstring name = TRY(windows::system_name(path));
@@ -19,13 +44,32 @@ Result<LockAttempt> FileLock::try_take(const Path& path, bool create) {
     return fail(windows::describe(error));
   }
   FileLock lock(path, windows::native(handle));
-  OVERLAPPED whole{};
-  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+  OVERLAPPED byte = locked_byte();
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockAttempt{.state = LockState::Held};
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+      return LockAttempt{.state = LockState::Held, .holder = mark_in(handle)};
+    }
     return fail(windows::describe(error));
   }
   return LockAttempt{.state = LockState::Taken, .lock = std::move(lock)};
+}
+
+std::string FileLock::marked() const { return mark_in(handle_of(handle_)); }
+
+Result<void> FileLock::mark(std::string_view holder) {
+  HANDLE handle = handle_of(handle_);
+  OVERLAPPED start{};
+  DWORD wrote = 0;
+  if (!WriteFile(handle, holder.data(), static_cast<DWORD>(holder.size()), &wrote, &start)) {
+    return fail(windows::describe(GetLastError()));
+  }
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(holder.size());
+  if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return fail(windows::describe(GetLastError()));
+  }
+  return {};
 }
 
 // Closing the handle lets the lock go; the file stays.
