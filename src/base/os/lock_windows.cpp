@@ -43,7 +43,8 @@ Result<LockAttempt> FileLock::try_take(const Path& path, bool create) {
     }
     return fail(windows::describe(error));
   }
-  FileLock lock(path, windows::native(handle));
+  // Named once it is taken: one that finds the lock held closes its handle and leaves the holder's mark alone.
+  FileLock lock(Path(), windows::native(handle));
   OVERLAPPED byte = locked_byte();
   if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) {
     const DWORD error = GetLastError();
@@ -52,6 +53,7 @@ Result<LockAttempt> FileLock::try_take(const Path& path, bool create) {
     }
     return fail(windows::describe(error));
   }
+  lock.path_ = path;
   return LockAttempt{.state = LockState::Taken, .lock = std::move(lock)};
 }
 
@@ -72,9 +74,16 @@ Result<void> FileLock::mark(std::string_view holder) {
   return {};
 }
 
-// Closing the handle lets the lock go; the file stays.
+// Closing the handle lets the lock go; the file stays, without the mark, which the next holder's would replace
+// only after its lock is taken.
 FileLock::~FileLock() {
-  if (handle_ != ClosedHandle) CloseHandle(handle_of(handle_));
+  if (handle_ == ClosedHandle) return;
+  HANDLE handle = handle_of(handle_);
+  if (!path_.empty()) {
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
+  }
+  CloseHandle(handle);
 }
 
 }  // namespace base::os
