@@ -30,10 +30,15 @@ Settings settings_from(SharedConfig project, const Options& options) {
 
 class Gatherer {
  public:
-  Gatherer(const Options& options, Console& console)
+  Gatherer(const Options& options, Console& console, tarvex_core::Waits& waits)
       : options_(options),
         console_(console),
         discovery_(!options.no_config),
+        recovery_(
+            {}, waits,
+            [this](const Path& directory) {
+              console_.warning(fmt::format("waiting for another program's write in {} to end", directory.display()));
+            }),
         may_repeat_(options.files.size() > 1 || !options.filelists.empty()) {}
 
   Result<std::vector<Job>> gather() && {
@@ -142,10 +147,7 @@ class Gatherer {
   const Options& options_;
   Console& console_;
   tarvex_core::Discovery discovery_;
-  tarvex_core::journal::Recovery recovery_{
-      {}, tarvex_core::Patience, [this](const Path& directory) {
-        console_.warning(fmt::format("waiting for another program's write in {} to end", directory.display()));
-      }};
+  tarvex_core::journal::Recovery recovery_;
   std::unordered_set<Path> looked_from_;  // the directories of named files, as they were named
   std::vector<Job> jobs_;
   // Whether a file may have been reached twice: one walk enters each directory once, so there only a link to a file
@@ -156,8 +158,8 @@ class Gatherer {
 
 }  // namespace
 
-Result<std::vector<Job>> gather(const Options& options, Console& console) {
-  return Gatherer(options, console).gather();
+Result<std::vector<Job>> gather(const Options& options, Console& console, tarvex_core::Waits& waits) {
+  return Gatherer(options, console, waits).gather();
 }
 
 Result<StdinInput> read_stdin(const Options& options) {

@@ -11,6 +11,7 @@
 #include "tarvex/args.hpp"
 #include "tarvex/console.hpp"
 #include "tarvex_core/discovery.hpp"
+#include "tarvex_core/turn.hpp"
 #include "vlog_formatter/style.hpp"
 
 namespace tarvex {
@@ -29,7 +30,8 @@ struct Job {
 
 // The files of the arguments in their order, then those of the filelists. A file that is reached
 // twice, under whatever names, is one job. Fails when there is none.
-base::Result<std::vector<Job>> gather(const Options& options, Console& console);
+// Other programs' writes are waited for as `waits` says.
+base::Result<std::vector<Job>> gather(const Options& options, Console& console, tarvex_core::Waits& waits);
 
 // Standard input, and what governs it. Only a configuration that cannot be read fails the run here;
 // a text that cannot be read is for the run to tell.

@@ -53,9 +53,10 @@ base::Result<Pool> Pool::start(std::span<Job> jobs, std::uint64_t threads) {
 }
 
 base::Result<Batch> gather_batch(const Options& options, Console& console) {
-  std::vector<Job> jobs = TRY(gather(options, console));
+  auto waits = std::make_unique<tarvex_core::Waits>();
+  std::vector<Job> jobs = TRY(gather(options, console, *waits));
   Pool pool = TRY(Pool::start(jobs, options.threads));
-  return Batch{.jobs = std::move(jobs), .pool = std::move(pool)};
+  return Batch{.jobs = std::move(jobs), .pool = std::move(pool), .waits = std::move(waits)};
 }
 
 void Pool::for_each(base::FunctionRef<void(std::size_t)> work) const {

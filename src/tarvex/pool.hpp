@@ -9,6 +9,7 @@
 #include "base/function_ref.hpp"
 #include "base/result.hpp"
 #include "tarvex/gather.hpp"
+#include "tarvex_core/turn.hpp"
 
 namespace tarvex {
 
@@ -52,6 +53,8 @@ class Pool {
 struct Batch {
   std::vector<Job> jobs;
   Pool pool;
+  // The run's waits for other programs' writes, from the recoveries of the gathering to its own writes.
+  std::unique_ptr<tarvex_core::Waits> waits;
 };
 
 base::Result<Batch> gather_batch(const Options& options, Console& console);

@@ -10,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/turn.hpp"
 
 namespace tarvex_core {
 
@@ -52,7 +53,7 @@ class StagedWrite {
   const base::Path& temporary() const { return temporary_; }
 
  private:
-  friend base::Result<void> rewrite_atomic(const base::Path&, std::string_view, std::string_view);
+  friend base::Result<void> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
   // For a target whose links are resolved already.
   static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill);
@@ -83,9 +84,10 @@ bool is_staged_temporary(std::string_view entry, std::string_view name);
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the
-// replacement finds the file that was read (`StagedWrite::expect`). Meanwhile it holds the turn of each directory
-// above the file where another program writes (turn.hpp).
-base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes);
+// replacement finds the file that was read (`StagedWrite::expect`). Meanwhile it holds the lock of the file's
+// directory (turn.hpp), waiting for its holder as `waits` says.
+base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes,
+                                  Waits& waits);
 
 // Whether the file still holds `as_read`. `looked` is what its metadata were just before it was read: while its
 // identity, size and time have not moved since, they tell it without a read. The error says why not, without the

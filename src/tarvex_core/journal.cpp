@@ -187,7 +187,28 @@ void put_back(std::span<const base::Path> roots, const Parsed& parsed, std::vect
       fmt::format("undid an interrupted write of {} files, {} of them put back now", parsed.entries.size(), restored));
 }
 
-void recover_journal(std::span<const base::Path> roots, const base::Path& path, std::uint32_t process,
+// The locks of the directories of the journal's targets besides its own, which writers of those files take: none
+// of them writes while the journal is ended, and what its writer's end left there goes. None while one is held.
+std::optional<std::vector<os::FileLock>> targets_turn(const Parsed& parsed, const base::Path& journal, Waits& waits) {
+  std::vector<base::Path> directories;
+  for (const Entry& entry : parsed.entries) {
+    const std::optional<base::Path> directory = entry.target.parent();
+    if (directory && *directory != journal.parent()) directories.push_back(*directory);
+  }
+  std::ranges::sort(directories);
+  directories.erase(std::ranges::unique(directories).begin(), directories.end());
+  std::vector<os::FileLock> locks;
+  for (const base::Path& directory : directories) {
+    base::Result<os::LockAttempt> attempt = waits.take(directory, true);
+    // A directory that takes no lock file takes no writer's either.
+    if (!attempt) continue;
+    if (!attempt->lock) return std::nullopt;
+    locks.push_back(std::move(*attempt->lock));
+  }
+  return locks;
+}
+
+void recover_journal(std::span<const base::Path> roots, const base::Path& path, std::uint32_t process, Waits& waits,
                      std::vector<std::string>& said) {
   const base::Result<std::string> bytes = os::read_bytes(path);
   if (!bytes) return;
@@ -201,6 +222,8 @@ void recover_journal(std::span<const base::Path> roots, const base::Path& path, 
       return;
     }
   }
+  const std::optional<std::vector<os::FileLock>> turn = targets_turn(parsed, path, waits);
+  if (!turn) return;
   if (parsed.turned_back) {
     put_back(roots, parsed, said);
   } else if (parsed.committed) {
@@ -387,8 +410,8 @@ base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const 
   return {};
 }
 
-Recovery::Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience, Waiting waiting)
-    : roots_(std::move(roots)), patience_(patience), waiting_(std::move(waiting)) {}
+Recovery::Recovery(std::vector<base::Path> roots, Waits& waits, Waiting waiting)
+    : roots_(std::move(roots)), waits_(waits), waiting_(std::move(waiting)) {}
 
 void Recovery::above(const base::Path& directory) {
   for (std::optional<base::Path> at = directory; at && !at->empty(); at = at->parent()) {
@@ -409,20 +432,34 @@ void Recovery::listed(const base::Path& directory, std::span<const std::string> 
   if (lock_file || !journals.empty()) examine(directory, lock_file, std::move(journals), true);
 }
 
+// A lock file that holds a mark was left by a writer that ended holding it: the others it held go too, as each is
+// taken and let go, unless a writer holds it now. Those above stay, as one may stand beside the writer's journal,
+// which a reader climbing there finds by its lock file.
+void Recovery::let_go_of_the_rest(const base::Path& directory, std::string_view mark) {
+  for (const base::Path& other : locked_with(mark)) {
+    if (directory.starts_with(other)) continue;
+    static_cast<void>(os::FileLock::try_take(other.join(base::Path(std::string(LockName))), false));
+  }
+}
+
 // Under the turn no writer starts, so the journals there are of writers that have ended. Where a lock file stood, a
 // writer was at work when the names were listed, and they are listed again once it is done.
 void Recovery::examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed) {
   ++met_;
-  base::Result<os::LockAttempt> attempt = take_turn(directory, true, std::chrono::milliseconds(0));
-  if (attempt && attempt->state == os::LockState::Held) {
+  bool waited = false;
+  const base::Result<os::LockAttempt> attempt = waits_.take(directory, true, [&] {
+    waited = true;
     if (waiting_) waiting_(directory);
-    attempt = take_turn(directory, true, patience_);
-  }
+  });
   if (attempt && attempt->state == os::LockState::Held) {
-    said_.push_back(fmt::format("another program has been writing in {} for {} s; read it as it is",
-                                directory.display(), patience_.count() / 1000.0));
+    // A writer given up on before was told of then.
+    if (waited) {
+      said_.push_back(fmt::format("another program has been writing in {} for {} s; read it as it is",
+                                  directory.display(), waits_.patience().count() / 1000.0));
+    }
     return;
   }
+  if (attempt && attempt->lock) let_go_of_the_rest(directory, attempt->lock->marked());
   if (!attempt || !attempt->lock) {
     // Where no lock file can be made, no writer could take its turn either.
     if (!journals.empty()) {
@@ -446,20 +483,25 @@ void Recovery::examine(const base::Path& directory, bool lock_file, std::vector<
     const base::Path path = directory.join(base::Path(name));
     const base::Result<os::Metadata> metadata = os::link_metadata(path);
     if (!metadata || metadata->kind != os::FileKind::File) continue;
-    recover_journal(roots, path, *process_of(name), said_);
+    recover_journal(roots, path, *process_of(name), waits_, said_);
   }
 }
 
-std::vector<std::string> recover(std::span<const base::Path> roots, Recovery::Waiting waiting) {
+std::vector<std::string> recover(std::span<const base::Path> roots, Waits& waits, Recovery::Waiting waiting) {
   // The journal names canonical paths.
   std::vector<base::Path> canonical;
   for (const base::Path& root : roots) canonical.push_back(os::canonical(root).value_or(root));
-  Recovery recovery(canonical, Patience, std::move(waiting));
+  Recovery recovery(canonical, waits, std::move(waiting));
   for (const base::Path& root : canonical) {
     if (const base::Result<os::Listing> listing = os::list_directory(root)) recovery.listed(root, listing->names);
     if (const std::optional<base::Path> parent = root.parent()) recovery.above(*parent);
   }
   return recovery.take_said();
+}
+
+std::vector<std::string> recover(std::span<const base::Path> roots) {
+  Waits waits;
+  return recover(roots, waits);
 }
 
 }  // namespace tarvex_core::journal

@@ -10,15 +10,15 @@
 // The staged texts, the journal and the directories that name them are on the disk before the first replacement,
 // and the targets' directories after the last, so that a power cut leaves a journal that tells the truth.
 //
-// The writer holds the turn of the journal's directory (turn.hpp) from before it looks at its targets until the
-// journal is gone, and it replaces each target by exchange and looks at what came out (`StagedWrite::expect`): a
-// target that changed since it was read fails the write, which is turned back.
+// The writer holds the lock of the journal's directory and those of its targets' directories (turn.hpp) from before
+// it looks at its targets until the journal is gone, and it replaces each target by exchange and looks at what came
+// out (`StagedWrite::expect`): a target that changed since it was read fails the write, which is turned back.
 //
 // A program that reads files first recovers the journals of writers that have ended, in each file's directory and
 // every one above it: one without the closing mark is undone (its temporary files go), one with it is finished (each
 // temporary file still there replaces its target), and one turned back is put back (each target that still holds its
-// new text gets its old one again). It does so holding the turn; a journal whose turn is held belongs to a writer
-// that runs, and is waited for.
+// new text gets its old one again). It does so holding the lock of the journal's directory; a journal whose lock is
+// held belongs to a writer that runs, and is waited for, once (`Waits`).
 #pragma once
 
 #include <chrono>
@@ -65,7 +65,7 @@ using Replace = base::FunctionRef<base::Result<void>(StagedWrite&)>;
 // The directory whose turn a write takes, and where its journal stands: the root of its first target.
 std::optional<base::Path> directory_for(std::span<const base::Path> roots, const base::Path& first);
 
-// `turn` is the one held for the journal's directory.
+// `turn` is the lock held for the journal's directory.
 base::Result<void, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes);
 base::Result<void, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes, Replace replace);
 
@@ -78,7 +78,7 @@ class Recovery {
  public:
   // `waiting` is told each directory whose writer it begins to wait for, as the wait may be long enough to notice.
   using Waiting = std::function<void(const base::Path& directory)>;
-  explicit Recovery(std::vector<base::Path> roots, std::chrono::milliseconds patience = Patience, Waiting waiting = {});
+  Recovery(std::vector<base::Path> roots, Waits& waits, Waiting waiting = {});
 
   // The directory and every one above it that was not looked at yet; one look at each for a lock file, and only
   // where there is one, a listing. `directory` is canonical.
@@ -86,16 +86,17 @@ class Recovery {
   // A directory of which the caller has the names, as a listing of it gave them.
   void listed(const base::Path& directory, std::span<const std::string> names);
 
-  // One sentence for each thing it did, and for each write it did not wait for to its end.
+  // One sentence for each thing it did, and for each writer it stopped waiting for.
   std::vector<std::string> take_said() { return std::exchange(said_, {}); }
   // How many directories with a write it met, so that files may have changed since the caller listed them.
   std::size_t writes_met() const { return met_; }
 
  private:
   void examine(const base::Path& directory, bool lock_file, std::vector<std::string> journals, bool listed);
+  void let_go_of_the_rest(const base::Path& directory, std::string_view mark);
 
   std::vector<base::Path> roots_;
-  std::chrono::milliseconds patience_;
+  Waits& waits_;
   Waiting waiting_;
   std::unordered_set<base::Path> seen_;
   std::vector<std::string> said_;
@@ -105,6 +106,8 @@ class Recovery {
 // Finishes, undoes or puts back the writes in `roots` and above them whose process has ended, before anything reads
 // them, and waits for one in progress. Returns one sentence for each thing it did, paths root-relative, for the
 // program to tell in its own way.
-std::vector<std::string> recover(std::span<const base::Path> roots, Recovery::Waiting waiting = {});
+std::vector<std::string> recover(std::span<const base::Path> roots, Waits& waits, Recovery::Waiting waiting = {});
+// The same for a program that meets no other writer later: with waits of its own.
+std::vector<std::string> recover(std::span<const base::Path> roots);
 
 }  // namespace tarvex_core::journal

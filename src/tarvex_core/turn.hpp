@@ -1,10 +1,16 @@
-// Writers of a directory take turns: a write holds the lock file `.tarvex-write.lock` in the directory of its
-// journal from the moment it looks at its targets until its journal is gone. The lock is the writer's life: a
-// journal beside a lock that nobody holds was left by a writer that has ended.
+// Writers of a file take turns at one lock, whatever folder each started in: the lock file `.tarvex-write.lock` in
+// the directory that holds the file. A writer takes the lock of the directory of each of its targets, and a write
+// of several files that of its journal's directory too, in path order, before it looks at its targets, and holds
+// them until its write has ended. The lock is the writer's life: a journal beside a lock that nobody holds was left
+// by a writer that has ended.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,21 +25,61 @@ inline constexpr std::string_view LockName = ".tarvex-write.lock";
 // How long a program waits for another's write to end. Then a writer refuses, and a reader reads anyway.
 inline constexpr std::chrono::milliseconds Patience{5000};
 
-// The lock of the writers of `directory`, waiting up to `patience` while another holds it. `Held` when the wait
-// ran out; without `create`, `Missing` when no lock file is there.
-base::Result<base::os::LockAttempt> take_turn(const base::Path& directory, bool create,
-                                              std::chrono::milliseconds patience = Patience);
+// The directory whose lock a writer of `file` takes: the one that holds it, or would hold it, its links resolved;
+// none when there is no such directory.
+std::optional<base::Path> lock_directory_of(const base::Path& file);
 
-// The turn of a program that writes, which it takes before it looks at its targets. The error is a sentence that
-// names the directory.
-base::Result<base::os::FileLock> take_writers_turn(const base::Path& directory,
-                                                   std::chrono::milliseconds patience = Patience);
+// The waits of one program for the writes of others. It waits for each writer once, at most its patience: a writer
+// it gave up on is met held at once ever after, at any of its locks, so the waits of a program that looks at many
+// files do not add up. A writer is known by the mark it writes in each lock it holds. Safe to share between threads.
+class Waits {
+ public:
+  // How a program spends a pause of a wait; `false` ends the wait there. Without one it sleeps.
+  using Pause = std::function<bool(std::chrono::milliseconds)>;
+  explicit Waits(std::chrono::milliseconds patience = Patience, Pause pause = {});
 
-// The turns that a program which replaces one file takes around its check and its replacement: of every directory
-// above the file where a lock file stands, so that it waits for a write of several files in progress there.
-base::Result<std::vector<base::os::FileLock>> take_turns_above(const base::Path& file,
-                                                               std::chrono::milliseconds patience = Patience);
+  // The lock of the writers of `directory`: `Held` when the wait ran out, or at once when its holder was waited for
+  // before; without `create`, `Missing` when no lock file is there. `began` is told when a wait for a writer not
+  // met before begins: once a writer, also when it meets the writer's other locks as it lets them go.
+  base::Result<base::os::LockAttempt> take(const base::Path& directory, bool create,
+                                           const std::function<void()>& began = {});
+
+  std::chrono::milliseconds patience() const { return patience_; }
+
+ private:
+  bool given_up_on(const std::string& holder);
+  void give_up_on(const std::string& holder);
+  // Whether the holder is met for the first time, which it notes.
+  bool first_met(const std::string& holder);
+
+  std::chrono::milliseconds patience_;
+  Pause pause_;
+  std::mutex mutex_;
+  std::vector<std::string> given_up_;  // marks of the writers waited for to the end
+  std::vector<std::string> met_;       // marks of the writers waited for at all
+};
+
+// The locks a writer holds, each with its mark.
+class Turn {
+ public:
+  // The lock of `directory`, one of those the turn was taken for.
+  const base::os::FileLock& of(const base::Path& directory) const;
+
+ private:
+  friend base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);
+  std::vector<base::os::FileLock> locks_;
+};
+
+// The turn of a writer in `directories` (in any order, repeats allowed). The error is a sentence that names the
+// directory, or its lock file when that is what stands in the way.
+base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);
+
+// The directories that the writer of `mark` locks, so that the locks a writer's end left are found from any of them.
+std::vector<base::Path> locked_with(std::string_view mark);
 
 std::string another_is_writing(const base::Path& directory);
+
+// Why the lock of `directory` could not be taken, the system's `error` when nothing stands at its name that tells.
+std::string cannot_lock(const base::Path& directory, const std::string& error);
 
 }  // namespace tarvex_core

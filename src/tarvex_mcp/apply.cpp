@@ -130,26 +130,35 @@ base::Result<Plan> Plan::from_refactor(std::span<const Read> read, vlog_refactor
   return plan;
 }
 
-base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes) {
-  return run(roots, changes, [](tarvex_core::StagedWrite& staged) { return staged.commit(); });
+base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits& waits,
+                          std::span<const Change> changes) {
+  return run(roots, waits, changes, [](tarvex_core::StagedWrite& staged) { return staged.commit(); });
 }
 
-base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes,
+base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits& waits, std::span<const Change> changes,
                           tarvex_core::journal::Replace replace) {
-  // Writers of a root take turns, and a write looks at its targets only once it has its turn: another's write that
-  // ended meanwhile shows as a change since the tool read them.
+  // Writers of a file take turns, and a write looks at its targets only once it has its turn: another's write that
+  // ended meanwhile shows as a change since the tool read them. The turn is that of each target's directory, and of
+  // the journal's.
   const auto writes = [](const Change& change) { return change.create || change.after != change.before; };
   const Change* first_written = nullptr;
   for (const Change& change : changes) {
     if (writes(change) && (!first_written || change.path < first_written->path)) first_written = &change;
   }
-  std::optional<os::FileLock> turn;
+  std::optional<tarvex_core::Turn> turn;
+  base::Path journal_directory;
   if (first_written) {
     const base::Path& first = first_written->path;
     const std::optional<base::Path> directory =
         tarvex_core::journal::directory_for(roots, os::canonical(first).value_or(first));
-    const base::Path root = directory.value_or(roots.empty() ? base::Path() : roots.front());
-    base::Result<os::FileLock> taken = tarvex_core::take_writers_turn(root);
+    journal_directory = directory.value_or(roots.empty() ? base::Path() : roots.front());
+    std::vector<base::Path> directories{journal_directory};
+    for (const Change& change : changes) {
+      // One that no directory would hold is refused below.
+      const std::optional<base::Path> directory = tarvex_core::lock_directory_of(change.path);
+      if (writes(change) && directory) directories.push_back(*directory);
+    }
+    base::Result<tarvex_core::Turn> taken = tarvex_core::take_writers_turn(directories, waits);
     if (!taken) return base::fail(fmt::format("{}; nothing written.", taken.error()));
     turn.emplace(std::move(*taken));
   }
@@ -160,7 +169,7 @@ base::Result<Written> run(std::span<const base::Path> roots, std::span<const Cha
   }
   std::ranges::stable_sort(to_write, [](const Target& a, const Target& b) { return a.change->path < b.change->path; });
   for (Target& target : to_write) TRY(still_fresh(roots, target));
-  if (turn) TRY(write_all(*turn, roots, to_write, replace));
+  if (turn) TRY(write_all(turn->of(journal_directory), roots, to_write, replace));
 
   Written written;
   for (const Target& target : targets) {

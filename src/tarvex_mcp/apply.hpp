@@ -40,9 +40,11 @@ struct Written {
 };
 
 // When replacing one file fails, those replaced before it get their old texts again.
-base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes);
+// It waits for another writer of the same files as `waits` says.
+base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits& waits,
+                          std::span<const Change> changes);
 // The same with `replace` in place of the system's move of each staged text over its file.
-base::Result<Written> run(std::span<const base::Path> roots, std::span<const Change> changes,
+base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits& waits, std::span<const Change> changes,
                           tarvex_core::journal::Replace replace);
 
 }  // namespace tarvex_mcp::apply

@@ -182,7 +182,8 @@ TEST(McpWrites, TheCommandLineFinishesAWriteTheKilledServerLeft) {
       const Environment tracing = killed_at_replacement(1, "/rtl/.top.sv.");
       ASSERT_EQ(tarvex_mcp::pipes::run(dir, root_argument(dir), rename).code, 128 + SIGKILL);
     }
-    ASSERT_THAT(leftovers(dir), testing::SizeIs(4));  // the journal, its lock and two staged texts
+    // The journal, the locks of its directory and of the targets' two, and two staged texts.
+    ASSERT_THAT(leftovers(dir), testing::SizeIs(6));
     const std::string command = "cd '" + dir.absolute("") + "' && PATH='" TARVEX_BIN_DIR "':$PATH && " + run + " >'" +
                                 dir.absolute(".mcp-out") + "' 2>'" + dir.absolute(".mcp-err") + "'";
     static_cast<void>(std::system(command.c_str()));
@@ -262,8 +263,9 @@ TEST(McpWrites, AFileSizeLimitOrAReadOnlyDirectoryWritesNothing) {
     std::filesystem::permissions(dir.absolute("sub"), std::filesystem::perms::owner_all);
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     ASSERT_EQ(outcome.replies.size(), 2u) << outcome.err;
-    EXPECT_THAT(tool_text(outcome.replies[1]),
-                StartsWith("error: written 0 of 4: nothing; failed on `sub/other.sv`: "));
+    // Its lock, which every writer of its files takes, cannot be made there.
+    EXPECT_EQ(tool_text(outcome.replies[1]),
+              "error: cannot lock " + dir.absolute("sub") + " for the write: Permission denied; nothing written.");
     EXPECT_EQ(files_of(dir, Own), before);
     EXPECT_THAT(leftovers(dir), testing::IsEmpty());
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "json/json.hpp"
+#include "tests/cli/language_client.hpp"
 #include "tests/faults/faults.hpp"
 #include "tests/tarvex_mcp/pipes.hpp"
 
@@ -210,29 +211,57 @@ const std::initializer_list<std::pair<std::string, std::string>> PortProject = {
     {"rtl/child.sv", "module child (input a);\nendmodule\n"},
 };
 
+// An agent's write held at a moment of its own, with the locks it holds: the tracer, with the agent in its hands,
+// tells its id and stops itself there, until `resume`.
+class HeldAgent {
+ public:
+  // Holds the agent at its replacement of the file whose path holds `match`.
+  HeldAgent(const support::TempDir& dir, const std::string& script, const std::string& match) {
+    const std::string held = dir.absolute(".held");
+    EXPECT_EQ(mkfifo(held.c_str(), 0600), 0);
+    dir.write(".mcp-in", script);
+    {
+      // Only the agent is traced: the programs the test starts later run as they are.
+      const Environment tracing = changed_at_replacement(1, match, "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
+      const std::string writer = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
+                                 root_argument(dir) + " <" + quoted(dir.absolute(".mcp-in")) + " >" +
+                                 quoted(dir.absolute(".mcp-out")) + " 2>" + quoted(dir.absolute(".mcp-err"));
+      writing_ = fork();
+      if (writing_ == 0) {
+        execl("/bin/sh", "sh", "-c", writer.c_str(), nullptr);
+        _exit(127);
+      }
+    }
+    std::ifstream(held) >> tracer_;
+    EXPECT_GT(tracer_, 0);
+  }
+  HeldAgent(const HeldAgent&) = delete;
+  ~HeldAgent() { resume(); }
+
+  // The agent's exit status.
+  int resume() {
+    if (writing_ > 0) {
+      if (tracer_ > 0) kill(tracer_, SIGCONT);
+      waitpid(writing_, &status_, 0);
+      writing_ = 0;
+    }
+    return WEXITSTATUS(status_);
+  }
+
+ private:
+  pid_t writing_ = 0;
+  pid_t tracer_ = 0;
+  int status_ = 0;
+};
+
 // While a writer is held in the middle of its replacements, the command line that reads the files says that it
 // waits, and reads them once the write has ended: it finds the port renamed everywhere.
 TEST(Turns, AReaderWaitsForAWriterHeldInTheMiddleAndReadsTheWholeWrite) {
   if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
   const std::string rename = rename_script("child.a", "d");
   support::TempDir dir(PortProject);
-  const std::string held = dir.absolute(".held");
-  ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
-  dir.write(".mcp-in", rename);
-  // At the second replacement the tracer, with the writer in its hands, tells its id and stops itself.
-  const Environment tracing =
-      changed_at_replacement(1, "/rtl/.b_top.sv.", "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
-  const std::string writer = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
-                             root_argument(dir) + " <" + quoted(dir.absolute(".mcp-in")) + " >" +
-                             quoted(dir.absolute(".mcp-out")) + " 2>" + quoted(dir.absolute(".mcp-err"));
-  const pid_t writing = fork();
-  if (writing == 0) {
-    execl("/bin/sh", "sh", "-c", writer.c_str(), nullptr);
-    _exit(127);
-  }
-  pid_t tracer = 0;
-  std::ifstream(held) >> tracer;
-  ASSERT_GT(tracer, 0);
+  // At its replacement of the second file.
+  HeldAgent writer(dir, rename, "/rtl/.b_top.sv.");
   EXPECT_EQ(dir.read("rtl/a_top.sv"), "module a_top;\n  wire x;\n  child u (.d(x));\nendmodule\n");
 
   const std::string reader = "cd " + quoted(dir.absolute("")) + " && " + quoted(TARVEX_BIN_DIR "/tarvex") +
@@ -245,17 +274,95 @@ TEST(Turns, AReaderWaitsForAWriterHeldInTheMiddleAndReadsTheWholeWrite) {
     lines += line;
     if (lines.find("waiting for") != std::string::npos) break;
   }
-  kill(tracer, SIGCONT);
+  const int write_status = writer.resume();
   while (std::fgets(line, sizeof line, said)) lines += line;
   const int read_status = pclose(said);
-  int write_status = 0;
-  waitpid(writing, &write_status, 0);
 
   const std::string root = dir.absolute("").substr(0, dir.absolute("").size() - 1);
   EXPECT_EQ(lines, "warning: waiting for another program's write in " + root + " to end\n");
   EXPECT_EQ(WEXITSTATUS(read_status), 0);
-  EXPECT_EQ(WEXITSTATUS(write_status), 0) << dir.read(".mcp-err");
+  EXPECT_EQ(write_status, 0) << dir.read(".mcp-err");
   EXPECT_EQ(dir.read("rtl/child.sv"), "module child (input d);\nendmodule\n");
+}
+
+// The command line formats a file in place and is held at its replacement, after its last look at the file, while
+// an agent renames a module that the file uses. The agent meets the formatter at the lock of the file's directory,
+// though no lock file stood when the formatter began and the agent's root is another folder: it refuses, and the
+// formatting keeps the file as the agent found it.
+TEST(Turns, AnAgentWaitsForTheCommandLineHeldAtItsReplacement) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::initializer_list<std::pair<std::string, std::string>> files = {
+      {".git/HEAD", ""},
+      {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+      {"rtl/top.sv", "module top;\nleaf   u();\nendmodule\n"}};
+  const std::string formatter = quoted(TARVEX_BIN_DIR "/tarvex") + " --no-cache rtl/top.sv >/dev/null 2>&1";
+  long moments = 0;
+  {
+    support::TempDir trial(files);
+    const Environment tracing = counted("/rtl/.top.sv.", trial.absolute(".count"));
+    ASSERT_EQ(std::system(("cd " + quoted(trial.absolute("")) + " && " + quoted(KILL_AT) + " " + formatter).c_str()),
+              0);
+    std::ifstream(trial.absolute(".count")) >> moments;
+  }
+  ASSERT_GE(moments, 2);
+  support::TempDir dir(files);
+  dir.write(".mcp-in", rename_script("leaf", "leaf2"));
+  const std::string agent = quoted(TARVEX_MCP) + " --root " + quoted(dir.absolute("rtl")) + " <" +
+                            quoted(dir.absolute(".mcp-in")) + " >" + quoted(dir.absolute(".mcp-out")) + " 2>/dev/null";
+  {
+    // The last moment is the rename of the formatted text over the file.
+    const Environment tracing = changed_at(moments, "/rtl/.top.sv.", agent);
+    ASSERT_EQ(std::system(("cd " + quoted(dir.absolute("")) + " && " + quoted(KILL_AT) + " " + formatter).c_str()), 0);
+  }
+  const std::string out = dir.read(".mcp-out");
+  const std::size_t end = out.find('\n');
+  EXPECT_EQ(answer({out.substr(0, end), out.substr(end + 1)}),
+            "error: another program is writing in " + dir.absolute("rtl") + "; nothing written.");
+  EXPECT_EQ(dir.read("rtl/top.sv"), "module top;\n  leaf u ();\nendmodule\n");
+  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf;\nendmodule\n");
+}
+
+// The language server, started while an agent is held in the middle of its write, answers the editor while it
+// waits for the writer, tells the wait once and, once its patience has run out, ends its scan: it meets the same
+// writer's lock again in the walk and neither waits nor scans again for it.
+TEST(Turns, TheLanguageServerAnswersWhileItWaitsForAHeldWriter) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string rename = rename_script("child.a", "d");
+  support::TempDir dir(PortProject);
+  HeldAgent writer(dir, rename, "/rtl/.b_top.sv.");
+
+  cli::LanguageClient client;
+  client.initialize(
+      {{"capabilities", {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}},
+       {"rootUri", cli::file_uri(dir.absolute(""))}});
+  const cli::Json configuration = client.server_request("workspace/configuration");
+  client.send({{"jsonrpc", "2.0"},
+               {"id", configuration["id"]},
+               {"result", cli::Json::array({{{"index", {{"scope", "workspace"}}}}})}});
+  const auto logged = [](const cli::Json& message, const std::string& text) {
+    return message.value("method", "") == "window/logMessage" &&
+           message["params"]["message"].get<std::string>().find(text) != std::string::npos;
+  };
+  client.wait_for([&](const cli::Json& m) { return logged(m, "waiting for another program's write"); }, "the wait");
+  const std::string uri = cli::file_uri(dir.absolute("rtl/child.sv"));
+  client.notify(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", dir.read("rtl/child.sv")}}}});
+  const cli::Json symbols = client.ask("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_FALSE(symbols.empty());
+  const auto count = [&](const std::string& text) {
+    return std::ranges::count_if(client.seen(), [&](const cli::Json& m) { return logged(m, text); });
+  };
+  // Answered while the server still waits.
+  EXPECT_EQ(count("read it as it is"), 0);
+  client.wait_for(
+      [](const cli::Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the scan");
+  EXPECT_EQ(count("waiting for another program's write"), 1);
+  EXPECT_EQ(count("read it as it is"), 1);
+  EXPECT_EQ(writer.resume(), 0);
+  client.shut_down();
 }
 
 }  // namespace

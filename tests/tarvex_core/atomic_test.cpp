@@ -91,7 +91,9 @@ TEST(Atomic, AFailureLeavesNoTrace) {
   const support::TempDir dir{{"locked.sv", "old"}, {"saved.sv", "saved meanwhile"}, {"folder/a", ""}};
   chmod("locked.sv", 0444);
   EXPECT_EQ(write_atomic("locked.sv", "new").error(), dir.absolute("locked.sv is read-only"));
-  EXPECT_EQ(rewrite_atomic("saved.sv", "old", "new").error(), "changed on disk since it was read; nothing written");
+  Waits waits;
+  EXPECT_EQ(rewrite_atomic("saved.sv", "old", "new", waits).error(),
+            "changed on disk since it was read; nothing written");
   EXPECT_EQ(write_atomic("nowhere/..", "new").error(), "no file name to write");
   EXPECT_FALSE(write_atomic("folder", "new"));
   EXPECT_THAT(dir.names(), ElementsAre("folder", "locked.sv", "saved.sv"));

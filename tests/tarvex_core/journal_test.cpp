@@ -109,13 +109,15 @@ TEST(Journal, AWriteIsWaitedForWhileItsLockIsHeldAndOnlyThen) {
   support::leave_interrupted_write(dir, static_cast<std::uint32_t>(getppid()), Rename, Moment::Replacing, 1);
   const std::vector<std::string> before = all_files(dir);
   {
-    const base::os::FileLock held = *take_writers_turn(root, {});
-    Recovery recovery({root}, {});
+    Waits none(std::chrono::milliseconds(0));
+    const Turn held = *take_writers_turn(std::span(&root, 1), none);
+    Recovery recovery({root}, none);
     recovery.listed(root, std::vector<std::string>{".tarvex-write.lock", before.front()});
     EXPECT_THAT(recovery.take_said(), ElementsAre(testing::EndsWith("; read it as it is")));
     EXPECT_THAT(all_files(dir), testing::IsSupersetOf(before));
     // The writer before waits as well.
-    EXPECT_EQ(take_writers_turn(root, {}).error(), "another program is writing in " + root.display());
+    Waits fresh(std::chrono::milliseconds(0));
+    EXPECT_EQ(take_writers_turn(std::span(&root, 1), fresh).error(), "another program is writing in " + root.display());
   }
   EXPECT_THAT(recover(std::vector{root}),
               ElementsAre("finished an interrupted write of 3 files, 2 of them replaced now"));

@@ -25,7 +25,7 @@ class Writes : public testing::Test {
   }
 
   std::string refusal(const std::vector<Change>& changes) const {
-    const base::Result<Written> written = run(roots_, changes);
+    const base::Result<Written> written = run(roots_, waits_, changes);
     return written ? "" : written.error();
   }
 
@@ -41,6 +41,7 @@ class Writes : public testing::Test {
 
   support::TempDir dir_;
   std::vector<base::Path> roots_;
+  mutable tarvex_core::Waits waits_;
 };
 
 TEST_F(Writes, AllFilesOrNone) {
@@ -61,7 +62,7 @@ TEST_F(Writes, AllFilesOrNone) {
 
   // Without the obstacle all three are written, and keep their permissions.
   fs::permissions(dir_.absolute("b/d.sv"), fs::perms::owner_write, fs::perm_options::add);
-  const base::Result<Written> written = run(roots_, read_only);
+  const base::Result<Written> written = run(roots_, waits_, read_only);
   ASSERT_TRUE(written) << written.error();
   EXPECT_THAT(written->changed, ElementsAre("a.sv", "b/c.sv", "b/d.sv"));
   EXPECT_EQ(dir_.read("b/d.sv"), "module d2;\n");
@@ -108,7 +109,7 @@ TEST_F(Writes, AFailedReplacementPutsBackEveryFileReplacedBeforeIt) {
       if (c.failing.contains(++calls)) return base::fail(refused);
       return staged.commit();
     };
-    const base::Result<Written> written = run(roots_, changes, replace);
+    const base::Result<Written> written = run(roots_, waits_, changes, replace);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.message);
     EXPECT_EQ(dir_.read("a.sv"), c.a_after);
@@ -166,7 +167,7 @@ TEST_F(Writes, LocationAndFreshnessRefusals) {
 TEST_F(Writes, ReportsChangedCreatedAndUnchanged) {
   const auto modified = fs::last_write_time(dir_.absolute("a.sv"));
   const base::Result<Written> written =
-      run(roots_,
+      run(roots_, waits_,
           std::vector<Change>{change("b/c.sv", "module c2;\n"),
                               change("a.sv", "module a;\n"),
                               {.path = base::Path(dir_.absolute("b/new.sv")), .after = "module n;\n", .create = true}});

@@ -1,8 +1,11 @@
 // An exclusive lock on a file that stands for a directory's writers. The system lets it go when its process ends,
-// however it ends, so a lock that is held shows a writer that is still running.
+// however it ends, so a lock that is held shows a writer that is still running. Its holder may write its mark in
+// the file, which whoever finds it held reads.
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/os/handle.hpp"
@@ -36,6 +39,11 @@ class FileLock {
 
   const Path& path() const { return path_; }
 
+  // Puts `holder` in the file in place of what it held. Fails where the file could only be opened for reading.
+  Result<void> mark(std::string_view holder);
+  // What the file holds: the mark of the last holder that wrote one.
+  std::string marked() const;
+
  private:
   FileLock(Path path, NativeHandle handle) : path_(std::move(path)), handle_(handle) {}
 
@@ -46,6 +54,7 @@ class FileLock {
 struct LockAttempt {
   LockState state;
   std::optional<FileLock> lock;  // when taken
+  std::string holder;            // when held: the mark its holder wrote, empty before it wrote one
 };
 
 }  // namespace base::os

@@ -105,7 +105,9 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
 
   Linted& linted = **outcome;
   if (linted.fixed_text) {
-    if (const base::Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text); !written) {
+    if (const base::Result<void> written =
+            tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text, *policy.waits);
+        !written) {
       // The lint ran; only the fixes are not on disk, so the findings are those of the text as it stands.
       ParsedSource as_it_stands = ParsedSource::parse_in_place(*text);
       Report report = report_of(name, lint_parsed(as_it_stands, lint));

@@ -40,6 +40,7 @@ struct TextLint {
 struct FixPolicy {
   bool fix = false;
   bool unsafe = false;
+  tarvex_core::Waits* waits = nullptr;  // the run's, when it fixes
 };
 
 // Reads the file, lints it and, as asked, fixes and writes it. Whatever goes wrong is the report's error.

@@ -60,7 +60,8 @@ std::vector<std::string_view> names_of_rules(const std::ranges::range auto& rule
 // Everything a run decides before it lints: the same for any number of workers.
 class Plan {
  public:
-  Plan(const Options& options, std::vector<Job> jobs) : options_(options), jobs_(std::move(jobs)) {}
+  Plan(const Options& options, std::vector<Job> jobs, tarvex_core::Waits& waits)
+      : options_(options), jobs_(std::move(jobs)), waits_(waits) {}
 
   // Each configuration's rules and options are worked out once, and a problem is told for the first file it governs.
   Result<void> choose_rules() {
@@ -144,7 +145,7 @@ class Plan {
   }
 
   std::vector<Report> lint_each(const Pool& pool) const {
-    const FixPolicy policy{.fix = options_.fix, .unsafe = options_.unsafe_fixes};
+    const FixPolicy policy{.fix = options_.fix, .unsafe = options_.unsafe_fixes, .waits = &waits_};
     return pool.map([&](std::size_t job) { return print(lint_file(jobs_[job], text_lint(job), policy)); });
   }
 
@@ -178,6 +179,7 @@ class Plan {
 
   const Options& options_;
   std::vector<Job> jobs_;
+  tarvex_core::Waits& waits_;
   std::deque<Ruleset> rulesets_;            // one for each configuration
   std::vector<const Ruleset*> ruleset_of_;  // for each job
   vlog_linter::ExternalWaivers waivers_;
@@ -186,7 +188,7 @@ class Plan {
 
 Result<ExitCode> check_files(const Options& options, Console& console) {
   Batch batch = TRY(gather_batch(options, console));
-  Plan plan(options, std::move(batch.jobs));
+  Plan plan(options, std::move(batch.jobs), *batch.waits);
   TRY(plan.read_waivers());
   TRY(plan.choose_rules());
 

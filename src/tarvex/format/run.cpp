@@ -69,7 +69,8 @@ FileResult format_whole(std::string name, std::string text, const vlog_formatter
   return result;
 }
 
-FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache) {
+FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache,
+                       tarvex_core::Waits& waits) {
   const std::string name = job.path.display();
   Result<std::string> text = base::os::read_text(job.path);
   if (!text) return failed(name, FormatErrorInfo::io(text.error()));
@@ -85,7 +86,7 @@ FileResult format_file(const Job& job, const Options& options, const std::option
   FileResult result = compared(name, *text, *formatted, action);
   if (result.outcome == Changed) {
     if (action != Action::Write) return result;
-    const Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *formatted);
+    const Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *formatted, waits);
     if (!written) return failed(name, FormatErrorInfo::io(written.error()));
   }
   if (cache) result.verified_hash = base::fnv1a(*formatted);
@@ -108,7 +109,8 @@ Result<ExitCode> format_files(const Options& options, Console& console) {
   Batch batch = TRY(gather_batch(options, console));
   const std::span<const Job> jobs = batch.jobs;
   std::optional<Cache> cache = load_cache(options);
-  std::vector<FileResult> results = batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache); });
+  std::vector<FileResult> results =
+      batch.pool.map([&](std::size_t i) { return format_file(jobs[i], options, cache, *batch.waits); });
   if (cache) update_cache(*cache, jobs, results);
 
   const FormatReport report(results, options);

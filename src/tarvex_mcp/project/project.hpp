@@ -16,6 +16,7 @@
 #include "base/path.hpp"
 #include "base/pool.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/turn.hpp"
 #include "tarvex_mcp/options.hpp"
 #include "tarvex_mcp/project/analysis.hpp"
 #include "tarvex_mcp/project/files.hpp"
@@ -91,6 +92,8 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   std::map<base::Path, tarvex_project::TakenRecord> taken;
   // Where the load and refreshes read and analyse files side by side.
   std::shared_ptr<base::Pool> pool;
+  // The server's waits for other programs' writes, shared by its recoveries and its own writes.
+  std::shared_ptr<tarvex_core::Waits> waits = std::make_shared<tarvex_core::Waits>();
 };
 
 // The project's digests, and what later steps of one tool call need of the analyses it has made so far: a scope

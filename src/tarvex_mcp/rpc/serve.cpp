@@ -166,12 +166,13 @@ base::Result<json::Json, RpcError> Server::dispatch_contained(std::string_view m
 project::Project& Server::project(bool walk) {
   if (!project_) {
     project_ = project::Project::load(options_, log_);
+    project_->waits = waits_;
     return *project_;
   }
   // A write by another program that ended or runs in a root, or above one, is finished or waited for before the
   // files are looked at again: one look for a lock file in each of those directories.
   if (!options_.read_only) {
-    tarvex_core::journal::Recovery recovery(project_->roots, tarvex_core::Patience, say_waiting);
+    tarvex_core::journal::Recovery recovery(project_->roots, *waits_, say_waiting);
     for (const base::Path& root : project_->roots) recovery.above(root);
     for (const std::string& sentence : recovery.take_said()) log_ += fmt::format("tarvex-mcp: {}\n", sentence);
     // What it finished may have made files or taken them away.
@@ -195,14 +196,15 @@ void Server::finish() {
 
 base::Result<void> serve(Options options) {
   // An edit that an earlier run could not finish is finished or undone before anything reads the files.
+  auto waits = std::make_shared<tarvex_core::Waits>();
   if (!options.read_only) {
     std::string log;
-    for (const std::string& sentence : tarvex_core::journal::recover(options.roots, say_waiting)) {
+    for (const std::string& sentence : tarvex_core::journal::recover(options.roots, *waits, say_waiting)) {
       log += fmt::format("tarvex-mcp: {}\n", sentence);
     }
     if (!log.empty()) base::os::write_stderr(log);
   }
-  Server server(std::move(options));
+  Server server(std::move(options), std::move(waits));
   Transport transport;
   for (;;) {
     std::optional<std::string> line = TRY(transport.read_line());

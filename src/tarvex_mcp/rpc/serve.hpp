@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,9 @@ struct Response {
 // The state of one run.
 class Server {
  public:
-  explicit Server(Options options) : options_(std::move(options)) {}
+  // `waits` are those of the program's start, which a writer it gave up on there keeps.
+  explicit Server(Options options, std::shared_ptr<tarvex_core::Waits> waits = std::make_shared<tarvex_core::Waits>())
+      : options_(std::move(options)), waits_(std::move(waits)) {}
 
   // The reply to one line of input, or none for a blank line, a notification or a client's response.
   std::optional<Response> answer(std::string_view line);
@@ -60,6 +63,7 @@ class Server {
   Options options_;
   std::optional<std::string> protocol_;  // negotiated by `initialize`
   std::optional<project::Project> project_;
+  std::shared_ptr<tarvex_core::Waits> waits_;
   std::string log_;
 };
 

@@ -98,7 +98,7 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
                        .told = already_told},
                       [&](const base::Path& path) { return project.relative(path); });
 
-  const apply::Written result = TRY(apply::run(project.roots, plan.changes));
+  const apply::Written result = TRY(apply::run(project.roots, *project.waits, plan.changes));
   if (call != nullptr) {
     std::vector<vlog_semantic::workspace::FileFacts> digests;
     std::vector<std::string_view> texts;

@@ -155,7 +155,7 @@ std::unexpected<std::string> refused(const Opened& opened, std::string message) 
 
 Step<apply::Written> write(project::Project& project, const Opened& opened, std::string after) {
   const apply::Change change{.path = opened.path, .before = opened.analysis->text, .after = std::move(after)};
-  base::Result<apply::Written> written = apply::run(project.roots, std::span(&change, 1));
+  base::Result<apply::Written> written = apply::run(project.roots, *project.waits, std::span(&change, 1));
   if (!written) return (refuse(std::move(written).error()));
   return std::move(*written);
 }

@@ -84,7 +84,7 @@ Answer format(project::Project& project, const json::Json& arguments) {
     plan.push_back({.path = path, .before = std::move(*read), .after = std::move(*result)});
   }
   if (plan.empty()) return refusal(base::join(failures, "; "));
-  const base::Result<apply::Written> written = apply::run(project.roots, plan);
+  const base::Result<apply::Written> written = apply::run(project.roots, *project.waits, plan);
   if (!written) return refusal(written.error());
 
   std::vector<std::string> lines{

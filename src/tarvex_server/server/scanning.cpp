@@ -63,7 +63,7 @@ std::vector<std::string> Server::scan_once() {
   // A write of several files that ended with its process is finished or undone before the scan reads any of them.
   std::vector<base::Path> roots = workspace.roots;
   std::ranges::copy(workspace.scope_dirs(), std::back_inserter(roots));
-  const std::vector<std::string> recovered = tarvex_core::journal::recover(roots, waiting_for_a_writer(sink));
+  const std::vector<std::string> recovered = tarvex_core::journal::recover(roots, waits, waiting_for_a_writer(sink));
   for (const std::string& done : recovered) sink.log(2, "tarvex: " + done);
   // The files a recovery put in place or took away were not there for a walk begun before it.
   if (!recovered.empty()) workspace.forget_walk_ahead();
@@ -121,7 +121,7 @@ std::vector<std::string> Server::scan_once() {
 // A folder below the roots may hold the journal of a writer whose root it was: the walk met it, and it is finished,
 // undone or waited for before any file of the walk is read.
 void Server::recover_writes_met(state::Scan& scan) {
-  tarvex_core::journal::Recovery recovery(workspace.roots, tarvex_core::Patience, waiting_for_a_writer(sink));
+  tarvex_core::journal::Recovery recovery(workspace.roots, waits, waiting_for_a_writer(sink));
   for (const tarvex_core::ResumableWalk::WriteMet& met : std::exchange(scan.writes_met, {})) {
     recovery.listed(met.directory, met.names);
   }
@@ -129,6 +129,20 @@ void Server::recover_writes_met(state::Scan& scan) {
   for (const std::string& done : said) sink.log(2, "tarvex: " + done);
   // A write that created or removed files changed what the walk listed.
   if (!said.empty()) schedule.rescan_wanted = true;
+}
+
+bool Server::serve_while_waiting(std::chrono::milliseconds pause) {
+  const Clock::time_point until = Clock::now() + pause;
+  while (!schedule.stopping) {
+    base::Result<Message, protocol::RecvTimeoutError> first = queue.recv_until(until);
+    if (!first) return first.error() != protocol::RecvTimeoutError::Closed;
+    std::vector<Message> batch;
+    batch.push_back(std::move(*first));
+    for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));
+    const BatchOutcome outcome = process_batch(std::move(batch));
+    if (!outcome || *outcome) schedule.stopping = true;
+  }
+  return false;
 }
 
 void Server::say_scan_trace(double since_start) {

@@ -17,6 +17,7 @@
 
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
+#include "tarvex_core/turn.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
 #include "tarvex_server/features/lint.hpp"
 #include "tarvex_server/features/lint_project.hpp"
@@ -234,6 +235,9 @@ class Server {
   std::vector<Message> aside;
   std::vector<Message> held;
   std::vector<Request> deferred;
+  // Each writer is waited for once, and the editor is served while the server waits.
+  tarvex_core::Waits waits{tarvex_core::Patience,
+                           [this](std::chrono::milliseconds pause) { return serve_while_waiting(pause); }};
   std::uint64_t diagnostics_generation = 0;
   std::uint64_t hierarchy_revision = 0;
   bool verbose = false;
@@ -299,6 +303,8 @@ class Server {
   // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
   // when that is due; true when the server must stop.
   bool serve_between_steps(state::Scan& scan);
+  // A pause of a wait for another program's write, spent serving the editor; false once the server must stop.
+  bool serve_while_waiting(std::chrono::milliseconds pause);
   // The three lines of the last traced scan, once; `since_start` is when the scan began, from the server's start.
   void say_scan_trace(double since_start);
   void reindex();
