@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
-#include "vlog_refactor/rename/checks.hpp"
 #include "vlog_refactor/rename/connections.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
