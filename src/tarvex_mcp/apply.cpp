@@ -114,7 +114,7 @@ base::Result<Plan> Plan::from_refactor(std::span<const Read> read, vlog_refactor
   for (const Read& entry : read) texts.try_emplace(entry.path, &entry.text);
   std::vector<base::Path> to_create = edit.new_files;
   std::ranges::sort(to_create);
-  Plan plan{.warnings = vlog_refactor::sentences(edit.warnings)};
+  Plan plan{.warnings = std::move(edit.warnings)};
   for (vlog_refactor::FileEdits& file : edit.edits) {
     const bool create = std::ranges::binary_search(to_create, file.path);
     const auto text = texts.find(file.path);

@@ -25,8 +25,8 @@ struct Change {
 using Read = vlog_refactor::scope::Source;
 
 struct Plan {
-  std::vector<Change> changes;        // in the order of the refactoring's files
-  std::vector<std::string> warnings;  // the refactoring's
+  std::vector<Change> changes;                   // in the order of the refactoring's files
+  std::vector<vlog_refactor::Warning> warnings;  // the refactoring's
 
   // The refactoring's edits applied to the texts it was computed on; refused when an edit does not fit them.
   static base::Result<Plan> from_refactor(std::span<const Read> read, vlog_refactor::RefactorEdit edit);

@@ -55,6 +55,10 @@ void warnings(std::vector<std::string>& out, std::span<const std::string> warnin
   for (const std::string& warning : warnings) out.push_back("warning: " + one_line(warning));
 }
 
+void warnings(std::vector<std::string>& out, std::span<const vlog_refactor::Warning> warnings) {
+  for (const vlog_refactor::Warning& warning : warnings) out.push_back("warning: " + one_line(warning.sentence));
+}
+
 bool is_kind_word(std::string_view word) {
   static constexpr std::array<std::string_view, 26> Words = {
       "net",        "var",        "port",       "task",       "block",     "field",     "class",

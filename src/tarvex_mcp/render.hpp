@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vlog_refactor/edit.hpp"
+
 namespace tarvex_mcp::render {
 
 // The words of a text joined by single spaces; a text without words gives the empty text.
@@ -28,6 +30,8 @@ struct Site {
 std::vector<std::string> by_file(std::span<const Site> sites);
 // One "warning: ..." line per warning.
 void warnings(std::vector<std::string>& out, std::span<const std::string> warnings);
+// A refactoring's warnings, each in its own sentence.
+void warnings(std::vector<std::string>& out, std::span<const vlog_refactor::Warning> warnings);
 // The kind words of `kind:name` item selectors.
 bool is_kind_word(std::string_view word);
 

@@ -16,13 +16,6 @@ std::vector<Warning> notes(Warning::Kind kind, std::vector<std::string> sentence
   return warnings;
 }
 
-std::vector<std::string> sentences(std::span<const Warning> warnings) {
-  std::vector<std::string> texts;
-  texts.reserve(warnings.size());
-  for (const Warning& warning : warnings) texts.push_back(warning.sentence);
-  return texts;
-}
-
 std::string apply(std::string_view text, std::span<const TextEdit> edits) {
   std::string result;
   result.reserve(text.size());

@@ -66,9 +66,6 @@ struct Warning {
 // Notes of a refactoring that are sentences only, all of one kind.
 std::vector<Warning> notes(Warning::Kind kind, std::vector<std::string> sentences);
 
-// The sentences of the warnings, in their order.
-std::vector<std::string> sentences(std::span<const Warning> warnings);
-
 // What a refactoring hands back when it does not refuse.
 struct RefactorEdit {
   std::vector<FileEdits> edits;       // ascending by path

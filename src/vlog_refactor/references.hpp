@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "vlog_refactor/refusal.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
 namespace vlog_refactor::references {
@@ -22,9 +23,9 @@ struct Target {
 };
 
 // The uses of one declaration, ordered by path and range, or why there is no list.
-using Uses = std::variant<std::vector<std::pair<base::Path, TextRange>>, std::string>;
+using Uses = std::variant<std::vector<std::pair<base::Path, TextRange>>, Refusal>;
 
-// Why there is no list names files by `naming`.
+// A refusal names files by `naming`.
 std::vector<Uses> find_references_batch_with(std::span<const scope::Source> texts, std::span<const Target> targets,
                                              scope::KnownFacts* known, scope::Naming naming = {});
 Uses collect_one(scope::Scope& scope, const base::Path& path, std::uint32_t offset);

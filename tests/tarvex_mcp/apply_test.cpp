@@ -207,13 +207,14 @@ TEST(Plan, EditsApplyToTheTextsRead) {
   EXPECT_EQ(unread.error(), "the edit names `/p/b.sv`, which was not read");
   const base::Result<Plan> created =
       Plan::from_refactor(read, {.edits = {{.path = "/p/n.sv", .edits = {edit(0, 0, "module n;")}}},
-                                 .warnings = {{.sentence = "w"}},
+                                 .warnings = {{.kind = vlog_refactor::Warning::Kind::Ports, .sentence = "w"}},
                                  .new_files = {"/p/n.sv", "/p/m.sv"}});
   ASSERT_TRUE(created);
   ASSERT_EQ(created->changes.size(), 1u);
   EXPECT_TRUE(created->changes[0].create);
   EXPECT_EQ(created->changes[0].after, "module n;");
-  EXPECT_THAT(created->warnings, ElementsAre("w"));
+  EXPECT_THAT(created->warnings,
+              ElementsAre(vlog_refactor::Warning{.kind = vlog_refactor::Warning::Kind::Ports, .sentence = "w"}));
   EXPECT_THAT(Plan::from_refactor(read, {})->changes, IsEmpty());
 }
 

@@ -100,6 +100,23 @@ TEST(Protocol, InitializeNegotiatesAndMethodsAnswer) {
   EXPECT_THAT(outcome.err, HasSubstr("tarvex-mcp: ping "));
 }
 
+// A unit's resource asks for the outline tool's answer, but narrows a shared name the way a resource reader can.
+TEST(Protocol, AUnitResourceOfASharedNameSaysToReadAFile) {
+  const support::TempDir dir(
+      {{".git/HEAD", ""}, {"a.sv", "module core; endmodule\n"}, {"b.sv", "\nmodule core; endmodule\n"}});
+  const pipes::Outcome outcome = pipes::run(
+      dir, "",
+      pipes::lines(
+          {Initialize, R"({"jsonrpc":"2.0","id":1,"method":"resources/read","params":{"uri":"tarvex://unit/core"}})",
+           R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"outline","arguments":{"unit":"core"}}})"}));
+  ASSERT_EQ(outcome.replies.size(), 3u) << outcome.err;
+  EXPECT_EQ(
+      outcome.replies[1],
+      R"x({"error":{"code":-32002,"message":"resource not found: tarvex://unit/core (`core` is declared 2 times )x"
+      R"x((a.sv:1, b.sv:2); read one file's outline resource.)"},"id":1,"jsonrpc":"2.0"})x");
+  EXPECT_THAT(outcome.replies[2], HasSubstr("(a.sv:1, b.sv:2); outline one `file` instead."));
+}
+
 TEST(Protocol, ReadOnlyInstructionsAndRefusedTools) {
   const support::TempDir dir;
   const pipes::Outcome outcome = pipes::run(

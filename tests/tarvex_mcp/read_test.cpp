@@ -156,6 +156,17 @@ TEST_F(Read, FindFromTheCacheAnswersAsAFreshStart) {
   EXPECT_EQ(warm[22], "var inner rtl/odd.sv:3\n");
 }
 
+// The engine refuses to follow a name whose module two files declare; the search says so in its own terms.
+TEST_F(Read, FindSaysWhyUsesAreNotListed) {
+  dir_.write("rtl/twin_a.sv", "module twin;\n  wire solo;\nendmodule\n");
+  dir_.write("rtl/twin_b.sv", "module twin;\nendmodule\n");
+  const Answer answer = find::find(project(), *json::parse(R"({"name": "solo", "refs": true})"));
+  EXPECT_EQ(answer.text,
+            "net solo rtl/twin_a.sv:2\n"
+            "  uses not listed: `twin` is declared in more than one indexed file; tarvex will not guess which "
+            "declaration this position means.\n");
+}
+
 TEST_F(Read, FindListsUsesOfTheFirstFiveDeclarations) {
   std::string many;
   for (int i = 0; i < 7; ++i) many += "module m" + std::to_string(i) + ";\n  logic v;\n  assign v = 1'b0;\nendmodule\n";

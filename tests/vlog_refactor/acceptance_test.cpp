@@ -11,6 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Project;
+using testing::sentences;
 
 // Every result must re-parse at least as cleanly as the input.
 void expect_parses_as_well(const Project& project, const RefactorEdit& result) {

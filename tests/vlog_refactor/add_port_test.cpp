@@ -9,6 +9,7 @@ namespace vlog_refactor::ports {
 namespace {
 
 using testing::Project;
+using testing::sentences;
 
 base::Result<RefactorEdit> add(const Project& project, std::string_view module, std::string_view declaration) {
   return add_port(project.sources, find::Named{std::string(module)}, declaration);

@@ -9,6 +9,7 @@ namespace vlog_refactor::ports {
 namespace {
 
 using testing::Project;
+using testing::sentences;
 
 const std::string Adder = "module adder(input a, b, output sum);\nendmodule\n";
 

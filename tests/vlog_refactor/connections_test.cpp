@@ -13,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Project;
+using testing::sentences;
 
 const std::string Leaf = "module leaf(input p, output o);\nendmodule\n";
 

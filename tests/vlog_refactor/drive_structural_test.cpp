@@ -10,6 +10,7 @@ namespace {
 
 using drive::PortChange;
 using testing::Project;
+using testing::sentences;
 
 // Knows nothing, but counts the files it was asked about.
 class Asked final : public scope::KnownFacts {

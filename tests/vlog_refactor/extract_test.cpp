@@ -11,6 +11,7 @@ namespace vlog_refactor::extract {
 namespace {
 
 using testing::Project;
+using testing::sentences;
 
 struct Outcome {
   std::map<std::string, std::string> files;

@@ -81,7 +81,7 @@ TEST(References, ListUsesButNotTheDeclaration) {
   EXPECT_EQ(std::get<Uses>(results[0]),
             (Uses{{base::Path("m.sv"), {m_use, m_use + 1}}, {base::Path("p.sv"), {p_use, p_use + 1}}}));
   EXPECT_TRUE(std::get<Uses>(results[1]).empty());
-  EXPECT_EQ(std::get<std::string>(results[2]), "there is no symbol to rename at this position.");
+  EXPECT_EQ(std::get<Refusal>(results[2]), Refusal{.kind = Refusal::Kind::NoSymbol});
   EXPECT_TRUE(references::find_references_batch_with(given, {}, nullptr).empty());
 }
 

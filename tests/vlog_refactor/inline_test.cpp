@@ -9,6 +9,7 @@ namespace vlog_refactor::inlining {
 namespace {
 
 using testing::Project;
+using testing::sentences;
 
 struct Outcome {
   std::string text;

@@ -43,4 +43,11 @@ std::map<std::string, std::string> Project::applied(const RefactorEdit& result) 
   return texts;
 }
 
+std::vector<std::string> sentences(std::span<const Warning> warnings) {
+  std::vector<std::string> texts;
+  texts.reserve(warnings.size());
+  for (const Warning& warning : warnings) texts.push_back(warning.sentence);
+  return texts;
+}
+
 }  // namespace vlog_refactor::testing

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,8 @@ struct Project {
   // Every file as the result would leave it.
   std::map<std::string, std::string> applied(const RefactorEdit& result) const;
 };
+
+// The sentences of the warnings, in their order.
+std::vector<std::string> sentences(std::span<const Warning> warnings);
 
 }  // namespace vlog_refactor::testing

@@ -9,6 +9,7 @@ namespace vlog_refactor::ports {
 namespace {
 
 using testing::Project;
+using testing::sentences;
 
 // Removes the port spelled by the `nth` whole word `word` of m.sv.
 base::Result<Removal> remove(const Project& project, std::string_view word, int nth = 0) {

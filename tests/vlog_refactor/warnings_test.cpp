@@ -13,6 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using testing::Project;
+using testing::sentences;
 
 std::vector<std::string> warnings_of(const Project& project, std::string_view path, std::string_view word, int nth,
                                      std::string_view to) {

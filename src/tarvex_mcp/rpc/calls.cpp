@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "tarvex_mcp/resources.hpp"
 #include "tarvex_mcp/rpc/serve.hpp"
+#include "tarvex_mcp/tools/outline.hpp"
 #include "tarvex_mcp/tools/registry.hpp"
 #include "vlog_linter/rule_docs.hpp"
 
@@ -25,9 +27,15 @@ struct ResourceCall {
 };
 
 ResourceCall call_of(resources::Resource resource) {
-  if (auto* unit = std::get_if<resources::Unit>(&resource)) return {"outline", {{"unit", std::move(unit->name)}}};
   if (auto* file = std::get_if<resources::File>(&resource)) return {"outline", {{"file", std::move(file->path)}}};
   return {"hierarchy", std::nullopt};
+}
+
+// A unit's outline, as the tool gives it, but a name that several units share is narrowed by a file's resource.
+base::Result<std::string> unit_outline(project::Project& project, std::string_view name) {
+  tools::Answer answer = tools::outline::unit(project, base::trim(name), tools::outline::Narrowing::FileResource);
+  if (answer.error) return base::fail(std::move(answer.text));
+  return std::move(answer.text);
 }
 
 }  // namespace
@@ -94,20 +102,17 @@ base::Result<json::Json, RpcError> Server::read_resource(const json::Json* param
   if (std::holds_alternative<resources::Rules>(*resource)) {
     return text_result(uri, "text/markdown", vlog_linter::rules_markdown());
   }
-  const bool unit = std::holds_alternative<resources::Unit>(*resource);
   project::Project& loaded = project(std::holds_alternative<resources::Overview>(*resource));
-  const ResourceCall call = call_of(std::move(*resource));
-  base::Result<std::string> text = run_for_resource(loaded, call.tool, call.argument);
+  const resources::Unit* unit = std::get_if<resources::Unit>(&*resource);
+  base::Result<std::string> text;
+  if (unit != nullptr) {
+    text = unit_outline(loaded, unit->name);
+  } else {
+    const ResourceCall call = call_of(std::move(*resource));
+    text = run_for_resource(loaded, call.tool, call.argument);
+  }
   if (!text) {
-    std::string failure = std::move(text).error();
-    if (unit) {
-      for (std::size_t at = 0; (at = failure.find("outline one `file` instead", at)) != std::string::npos;) {
-        constexpr std::string_view Instead = "read one file's outline resource";
-        failure.replace(at, 26, Instead);
-        at += Instead.size();
-      }
-    }
-    return base::fail(RpcError{-32002, fmt::format("resource not found: {} ({})", base::echoed(uri), failure)});
+    return base::fail(RpcError{-32002, fmt::format("resource not found: {} ({})", base::echoed(uri), text.error())});
   }
   return text_result(uri, "text/plain", std::move(*text));
 }

@@ -24,22 +24,27 @@ namespace leftovers = vlog_refactor::drive::mentions;
 constexpr std::size_t MaxTargets = 5;
 constexpr std::size_t MaxLines = 300;
 
-// The engine speaks of renames; here it is asked for uses.
-std::string as_search(std::string message) {
-  static constexpr std::pair<std::string_view, std::string_view> Replacements[] = {
-      {"there is no symbol to rename at this position", "there is no symbol at this position"},
-      {"nothing outside the project scope can be renamed", "nothing outside the project scope is followed"},
-      {"tarvex found nothing to rename for", "tarvex found no occurrence of"},
-      {"the rename was abandoned", "the search was abandoned"},
-      {"which declaration this rename means", "which declaration this position means"},
-      {", so a rename here would only be half a rename", ", so its uses cannot all be listed"},
-  };
-  for (const auto& [from, to] : Replacements) {
-    for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size())) {
-      message.replace(at, from.size(), to);
-    }
+// Why the uses of a declaration are not listed: the engine's refusal, said of a search instead of a rename.
+std::string search_words(const vlog_refactor::Refusal& refusal) {
+  using Kind = vlog_refactor::Refusal::Kind;
+  switch (refusal.kind) {
+    case Kind::NoSymbol:
+      return "there is no symbol at this position.";
+    case Kind::NotIndexed:
+      return fmt::format("{} is not one of the files tarvex indexes; nothing outside the project scope is followed.",
+                         refusal.subject);
+    case Kind::DeclaredTwice:
+      return fmt::format(
+          "`{}` is declared in more than one indexed file; tarvex will not guess which declaration this position "
+          "means.",
+          refusal.subject);
+    case Kind::DeclaredOutside:
+      return fmt::format("`{}` is declared outside the files tarvex indexes, so its uses cannot all be listed.",
+                         refusal.subject);
+    case Kind::Other:
+      break;
   }
-  return message;
+  return refusal.sentence;
 }
 
 std::string declaration_line(const names::Declaration& declaration, std::string_view member) {
@@ -106,8 +111,8 @@ std::vector<std::string> with_uses(project::Project& project, project::CallFacts
     ++non_macro;
     if (handled == targets.size()) continue;
     const vlog_refactor::references::Uses& result = results[handled++];
-    if (const std::string* message = std::get_if<std::string>(&result)) {
-      lines.push_back("  uses not listed: " + as_search(render::one_line(*message)));
+    if (const vlog_refactor::Refusal* refusal = std::get_if<vlog_refactor::Refusal>(&result)) {
+      lines.push_back("  uses not listed: " + render::one_line(search_words(*refusal)));
       continue;
     }
     std::vector<render::Site> sites;

@@ -151,7 +151,7 @@ std::optional<std::string> class_base(read_item::Items items, std::uint32_t star
   return std::nullopt;
 }
 
-base::Result<std::vector<std::string>> unit_outline(project::Project& project, std::string_view name) {
+base::Result<std::vector<std::string>, Refused> unit_outline(project::Project& project, std::string_view name) {
   std::vector<Found> found = candidates(project, name);
   if (found.empty() && !project.walked) {
     project.refresh(true);
@@ -167,8 +167,7 @@ base::Result<std::vector<std::string>> unit_outline(project::Project& project, s
     for (const Found& candidate : found) {
       sites.push_back(fmt::format("{}:{}", project.relative(candidate.path), candidate.def.lines.line));
     }
-    return base::fail(fmt::format("`{}` is declared {} times ({}); outline one `file` instead.", name, found.size(),
-                                  base::join(sites, ", ")));
+    return base::fail(Several{.name = std::string(name), .sites = std::move(sites)});
   }
   const Found& unit = found.front();
   const std::shared_ptr<const project::analysis::Analysis> analysis = TRY(project.analysis(unit.path));

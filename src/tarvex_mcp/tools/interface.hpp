@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/path.hpp"
@@ -30,7 +31,16 @@ std::vector<Found> candidates(const project::Project& project, std::string_view 
 // The base class named by the `extends` of the class declared at that name range.
 std::optional<std::string> class_base(read_item::Items items, std::uint32_t start, std::uint32_t end);
 
-// The outline lines, or one sentence. `name` is trimmed.
-base::Result<std::vector<std::string>> unit_outline(project::Project& project, std::string_view name);
+// A name that several units share, with where each is declared; the one asking says how to narrow it.
+struct Several {
+  std::string name;
+  std::vector<std::string> sites;  // `file:line`
+};
+
+// Why a name gives no outline: a sentence, or the units that share it.
+using Refused = std::variant<std::string, Several>;
+
+// The outline lines, or why there are none. `name` is trimmed.
+base::Result<std::vector<std::string>, Refused> unit_outline(project::Project& project, std::string_view name);
 
 }  // namespace tarvex_mcp::tools::interface

@@ -150,8 +150,9 @@ struct Scan {
       }
     });
 
-    if (const auto* failure = std::get_if<std::string>(&result)) {
-      std::string_view message = *failure;
+    if (const auto* refusal = std::get_if<vlog_refactor::Refusal>(&result)) {
+      const std::string worded = vlog_refactor::rename_words(*refusal);
+      std::string_view message = worded;
       while (message.ends_with('.')) message.remove_suffix(1);
       uses.add(fmt::format("the uses of `{}` cannot all be listed ({})", name, message));
     } else {

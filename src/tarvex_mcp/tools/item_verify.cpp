@@ -12,6 +12,7 @@
 #include "tarvex_mcp/tools/read_item.hpp"
 #include "vlog_parser/defines.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_refactor/edit.hpp"
 
 namespace tarvex_mcp::tools::item::verify {
 namespace {
@@ -321,9 +322,8 @@ base::Result<Checked> check(const Analysis& old, const Edit& edit, const Expecta
       !base::is_char_boundary(old_text, edit.end)) {
     return base::fail(fmt::format("bytes {}..{} do not fall on character boundaries", edit.start, edit.end));
   }
-  std::string text;
-  text.reserve(old_text.size() - (edit.end - edit.start) + edit.text.size());
-  text.append(old_text.substr(0, edit.start)).append(edit.text).append(old_text.substr(edit.end));
+  const vlog_refactor::TextEdit replacement{.range = {edit.start, edit.end}, .new_text = std::string(edit.text)};
+  std::string text = TRY(vlog_refactor::apply_checked(old_text, std::span(&replacement, 1)));
   std::shared_ptr<const Analysis> edited = Analysis::of(text);
   if (edited->tokens.tokens.empty()) {
     return base::fail(std::string("the file would no longer lex (an unterminated string or comment?)"));

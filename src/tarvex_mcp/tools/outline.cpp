@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_mcp/render.hpp"
 #include "tarvex_mcp/tools/interface.hpp"
@@ -15,7 +16,22 @@ const std::string* text_argument(const json::Json& arguments, std::string_view n
   return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
+std::string refused_words(const interface::Refused& refused, Narrowing narrowing) {
+  const auto* several = std::get_if<interface::Several>(&refused);
+  if (several == nullptr) return std::get<std::string>(refused);
+  return fmt::format(
+      "`{}` is declared {} times ({}); {}.", several->name, several->sites.size(), base::join(several->sites, ", "),
+      narrowing == Narrowing::FileArgument ? "outline one `file` instead" : "read one file's outline resource");
+}
+
 }  // namespace
+
+Answer unit(project::Project& project, std::string_view name, Narrowing narrowing) {
+  base::Result<std::vector<std::string>, interface::Refused> lines = interface::unit_outline(project, name);
+  if (!lines) return {.error = true, .text = refused_words(lines.error(), narrowing)};
+  render::capped(*lines, 300);
+  return {.text = Answer::lines(*lines)};
+}
 
 void tree(const project::analysis::Analysis& analysis, std::span<const vlog_semantic::DocumentSymbol> nodes,
           std::size_t depth, std::vector<std::string>& lines) {
@@ -34,12 +50,7 @@ Answer outline(project::Project& project, const json::Json& arguments) {
   const std::string* file = text_argument(arguments, "file");
   const std::string* unit = text_argument(arguments, "unit");
   if ((file == nullptr) == (unit == nullptr)) return {.error = true, .text = "give exactly one of `file` and `unit`."};
-  if (unit != nullptr) {
-    base::Result<std::vector<std::string>> lines = interface::unit_outline(project, base::trim(*unit));
-    if (!lines) return {.error = true, .text = std::move(lines).error()};
-    render::capped(*lines, 300);
-    return {.text = Answer::lines(*lines)};
-  }
+  if (unit != nullptr) return outline::unit(project, base::trim(*unit), Narrowing::FileArgument);
   const base::Result<base::Path> path = project::Project::resolve(project.roots, *file);
   if (!path) return {.error = true, .text = path.error()};
   const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(*path);

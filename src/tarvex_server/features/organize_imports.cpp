@@ -67,7 +67,7 @@ base::Result<Organized> organize(const state::Workspace& workspace, std::string_
       TRY(vlog_refactor::imports::organize(caret.scope, found->path, offset));
   WorkspaceEdit edit = TRY(encode_edit(workspace, organized.edit.edits, found->sources, false));
   return Organized{fmt::format("tarvex: organize imports (removes {}, sorts {})", organized.removed, organized.sorted),
-                   std::move(edit), vlog_refactor::sentences(organized.edit.warnings)};
+                   std::move(edit), organized.edit.warnings};
 }
 
 }  // namespace tarvex_server::features::imports

@@ -28,7 +28,7 @@ std::optional<At> at(const state::Workspace& workspace, std::string_view uri, st
 struct Organized {
   std::string title;  // "tarvex: organize imports (removes 1, sorts 2)"
   WorkspaceEdit edit;
-  std::vector<std::string> warnings;
+  std::vector<vlog_refactor::Warning> warnings;
 };
 
 // The refusal sentence of the first step that fails.

@@ -9,6 +9,7 @@
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/state/sources.hpp"
 #include "vlog_refactor/drive/rename.hpp"
+#include "vlog_refactor/refusal.hpp"
 #include "vlog_refactor/rename/checks.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
@@ -18,15 +19,13 @@ namespace {
 using vlog_semantic::ResolutionKind;
 using vlog_semantic::SymbolId;
 
-std::string nothing_here() { return "there is no symbol to rename at this position."; }
+std::string nothing_here() { return vlog_refactor::rename_words({.kind = vlog_refactor::Refusal::Kind::NoSymbol}); }
 
 // The refusals of a reference that no declaration of the project answers for.
 std::optional<std::string> refusal_of(const vlog_semantic::Reference& reference) {
   switch (reference.resolution.kind) {
     case ResolutionKind::Inherited:
-      return fmt::format(
-          "`{}` could only come from the base class `{}`, which tarvex does not resolve; renaming it would be a guess.",
-          reference.name, reference.resolution.base());
+      return vlog_refactor::rename::from_base(reference.name, reference.resolution.base());
     case ResolutionKind::Unresolved:
       return fmt::format("`{}` is not resolved to any declaration, so tarvex cannot tell what renaming it would mean.",
                          reference.name);
@@ -80,9 +79,8 @@ base::Result<Prepared> prepare(const state::Workspace& workspace, const state::D
           "declaration itself.",
           reference.name));
     }
-    return base::fail(
-        fmt::format("`{}` is declared outside the files tarvex indexes, so a rename here would only be half a rename.",
-                    reference.name));
+    return base::fail(vlog_refactor::rename_words(
+        {.kind = vlog_refactor::Refusal::Kind::DeclaredOutside, .subject = std::string(reference.name)}));
   }
   if (const auto symbol = semantics.symbol_at(offset)) {
     TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol));

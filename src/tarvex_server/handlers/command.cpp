@@ -66,7 +66,7 @@ Outcome deliver_refactoring(const View& view, const std::string& label, const st
   base::Result<features::WorkspaceEdit> encoded =
       features::encode_edit(view.workspace, planned.edit->edits, planned.sources, versioned);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(view, label, vlog_refactor::sentences(planned.edit->warnings), *encoded);
+  return report_and_deliver(view, label, planned.edit->warnings, *encoded);
 }
 
 Outcome port_command(const View& view, const ExecuteCommandParams& params, PortChange::Kind kind) {
@@ -162,7 +162,7 @@ Outcome extract_module(const View& view, const ExecuteCommandParams& params) {
   base::Result<features::WorkspaceEdit> encoded =
       structural::extraction_edit(view.workspace, *extracted.edit, extracted.sources);
   if (!encoded) return refuse_on(encoded);
-  return report_and_deliver(view, params.command, vlog_refactor::sentences(extracted.edit->warnings), *encoded);
+  return report_and_deliver(view, params.command, extracted.edit->warnings, *encoded);
 }
 
 Outcome instantiate(const View& view, const ExecuteCommandParams& params) {

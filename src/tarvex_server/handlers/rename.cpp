@@ -130,7 +130,7 @@ Outcome rename(const View& view, server::Widen widen, const RenameParams& params
   base::Result<features::WorkspaceEdit> encoded =
       features::encode_edit(view.workspace, renamed.edit->edits, renamed.sources, view.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  view.sink.report_scope(vlog_refactor::sentences(renamed.edit->warnings));
+  report_warnings(view, renamed.edit->warnings);
   return workspace_edit_json(*encoded);
 }
 

@@ -35,9 +35,17 @@ protocol::WorkspaceEdit workspace_edit(const features::WorkspaceEdit& edit) {
 
 Json workspace_edit_json(const features::WorkspaceEdit& edit) { return protocol::encode(workspace_edit(edit)); }
 
+void report_warnings(const server::View& view, std::span<const vlog_refactor::Warning> warnings) {
+  std::vector<std::string> sentences;
+  sentences.reserve(warnings.size());
+  for (const vlog_refactor::Warning& warning : warnings) sentences.push_back(warning.sentence);
+  view.sink.report_scope(sentences);
+}
+
 server::Outcome report_and_deliver(const server::View& view, const std::string& label,
-                                   const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit) {
-  view.sink.report_scope(warnings);
+                                   std::span<const vlog_refactor::Warning> warnings,
+                                   const features::WorkspaceEdit& edit) {
+  report_warnings(view, warnings);
   return server::deliver(view, label, workspace_edit_json(edit));
 }
 

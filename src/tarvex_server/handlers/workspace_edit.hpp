@@ -8,6 +8,7 @@
 #include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/server/server.hpp"
+#include "vlog_refactor/edit.hpp"
 
 namespace tarvex_server::handlers {
 
@@ -16,8 +17,12 @@ std::vector<protocol::TextEdit> text_edits(std::span<const features::format::Tex
 protocol::WorkspaceEdit workspace_edit(const features::WorkspaceEdit& edit);
 server::Json workspace_edit_json(const features::WorkspaceEdit& edit);
 
+// Shows a refactoring's warnings in the log, each in its own sentence.
+void report_warnings(const server::View& view, std::span<const vlog_refactor::Warning> warnings);
+
 // Reports the warnings, then sends the edit to the editor, or answers it when the editor cannot apply edits.
 server::Outcome report_and_deliver(const server::View& view, const std::string& label,
-                                   const std::vector<std::string>& warnings, const features::WorkspaceEdit& edit);
+                                   std::span<const vlog_refactor::Warning> warnings,
+                                   const features::WorkspaceEdit& edit);
 
 }  // namespace tarvex_server::handlers

@@ -33,10 +33,12 @@ std::size_t competing_units(const vlog_semantic::workspace::WorkspaceIndex& inde
   return count;
 }
 
-base::Result<void> unit_is_unique(const Semantics& semantics, const vlog_semantic::workspace::WorkspaceIndex& index,
-                                  SymbolId symbol) {
+base::Result<void, Refusal> unit_is_unique(const Semantics& semantics,
+                                           const vlog_semantic::workspace::WorkspaceIndex& index, SymbolId symbol) {
   const auto unit = enclosing_unit(semantics, symbol);
-  if (unit && competing_units(index, unit->first, unit->second) >= 2) return base::fail(declared_twice(unit->first));
+  if (unit && competing_units(index, unit->first, unit->second) >= 2) {
+    return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice, .subject = unit->first});
+  }
   return {};
 }
 
@@ -47,9 +49,7 @@ std::string not_spelled(std::string_view name) {
 }  // namespace
 
 std::string declared_twice(std::string_view name) {
-  return fmt::format(
-      "`{}` is declared in more than one indexed file; tarvex will not guess which declaration this rename means.",
-      name);
+  return rename_words({.kind = Refusal::Kind::DeclaredTwice, .subject = std::string(name)});
 }
 
 std::string from_base(std::string_view name, std::string_view base) {
@@ -99,11 +99,11 @@ std::optional<std::pair<std::string, SymbolKind>> enclosing_unit(const Semantics
 base::Result<void> renameable_here(const Semantics& semantics, const vlog_semantic::workspace::WorkspaceIndex& index,
                                    SymbolId symbol) {
   if (std::to_underlying(symbol) >= semantics.symbols.size()) {
-    return base::fail(std::string("there is no symbol to rename at this position."));
+    return base::fail(rename_words({.kind = Refusal::Kind::NoSymbol}));
   }
   const auto& declared = semantics.symbols[symbol];
   if (declared.name_range.empty()) return base::fail(not_spelled(declared.name));
-  return unit_is_unique(semantics, index, symbol);
+  return in_rename_words(unit_is_unique(semantics, index, symbol));
 }
 
 }  // namespace vlog_refactor::rename
@@ -114,27 +114,23 @@ using rename::Target;
 using vlog_semantic::ResolutionKind;
 using vlog_semantic::SymbolId;
 
-base::Result<Target> Scope::declaration(std::size_t file, SymbolId symbol, vlog_parser::TextRange at) {
+base::Result<Target, Refusal> Scope::declaration(std::size_t file, SymbolId symbol, vlog_parser::TextRange at) {
   const Analysis* found = analysis(file);
-  if (!found) return base::fail(std::string("the declaring file could not be analyzed."));
+  if (!found) return base::fail(Refusal::said("the declaring file could not be analyzed."));
   const Semantics& semantics = found->semantics;
-  if (std::to_underlying(symbol) >= semantics.symbols.size()) {
-    return base::fail(std::string("there is no symbol to rename at this position."));
-  }
+  if (std::to_underlying(symbol) >= semantics.symbols.size())
+    return base::fail(Refusal{.kind = Refusal::Kind::NoSymbol});
   const auto& declared = semantics.symbols[symbol];
-  if (declared.name_range.empty()) return base::fail(rename::not_spelled(declared.name));
+  if (declared.name_range.empty()) return base::fail(Refusal::said(rename::not_spelled(declared.name)));
   TRY(rename::unit_is_unique(semantics, *index_, symbol));
   return Target{.name = std::string(declared.name), .file = file, .at = at, .symbol = symbol};
 }
 
-base::Result<Target> Scope::locate(const base::Path& path, std::uint32_t offset) {
+base::Result<Target, Refusal> Scope::locate(const base::Path& path, std::uint32_t offset) {
   const auto file = index_of(path);
-  if (!file) {
-    return base::fail(fmt::format(
-        "{} is not one of the files tarvex indexes; nothing outside the project scope can be renamed.", display(path)));
-  }
+  if (!file) return base::fail(Refusal{.kind = Refusal::Kind::NotIndexed, .subject = display(path)});
   const Analysis* found = analysis(*file);
-  if (!found) return base::fail(std::string("the file could not be analyzed."));
+  if (!found) return base::fail(Refusal::said("the file could not be analyzed."));
   const Semantics& semantics = found->semantics;
   if (const auto id = semantics.reference_id_at(offset)) {
     const auto& reference = semantics.references[*id];
@@ -144,7 +140,9 @@ base::Result<Target> Scope::locate(const base::Path& path, std::uint32_t offset)
         return declaration(*file, reference.resolution.symbol, reference.range);
       case ResolutionKind::Inherited: {
         const auto* target = found->external.get(*id);
-        if (!target || target->is_unresolved()) return base::fail(rename::from_base(name, reference.resolution.base()));
+        if (!target || target->is_unresolved()) {
+          return base::fail(Refusal::said(rename::from_base(name, reference.resolution.base())));
+        }
         [[fallthrough]];
       }
       case ResolutionKind::External: {
@@ -152,33 +150,36 @@ base::Result<Target> Scope::locate(const base::Path& path, std::uint32_t offset)
         if (target && target->one()) {
           const auto& def = *target->one();
           const auto declaring = position_of(def.file);
-          if (!declaring) return base::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
+          if (!declaring) return base::fail(Refusal::said(fmt::format("`{}`'s declaring file is not in scope.", name)));
           const Analysis* there = analysis(*declaring);
-          if (!there) return base::fail(std::string("the declaring file could not be analyzed."));
+          if (!there) return base::fail(Refusal::said("the declaring file could not be analyzed."));
           const auto symbol = there->semantics.symbol_at(def.name_range.start);
-          if (!symbol) return base::fail(fmt::format("tarvex cannot locate the declaration of `{}`.", name));
+          if (!symbol) {
+            return base::fail(Refusal::said(fmt::format("tarvex cannot locate the declaration of `{}`.", name)));
+          }
           return declaration(*declaring, *symbol, reference.range);
         }
-        if (target && target->is_several()) return base::fail(rename::declared_twice(name));
+        if (target && target->is_several()) {
+          return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice, .subject = std::string(name)});
+        }
         if (reference.hierarchical || reference.resolution.hierarchical) {
-          return base::fail(fmt::format(
+          return base::fail(Refusal::said(fmt::format(
               "`{}` is a segment of a hierarchical path tarvex could not resolve to one declaration (a unit the path "
               "passes through is not among the files tarvex indexes, or is declared more than once); rename the "
               "declaration itself.",
-              name));
+              name)));
         }
-        return base::fail(fmt::format(
-            "`{}` is declared outside the files tarvex indexes, so a rename here would only be half a rename.", name));
+        return base::fail(Refusal{.kind = Refusal::Kind::DeclaredOutside, .subject = std::string(name)});
       }
       case ResolutionKind::Unresolved:
-        return base::fail(fmt::format(
-            "`{}` is not resolved to any declaration, so tarvex cannot tell what renaming it would mean.", name));
+        return base::fail(Refusal::said(fmt::format(
+            "`{}` is not resolved to any declaration, so tarvex cannot tell what renaming it would mean.", name)));
     }
   }
   if (const auto symbol = semantics.symbol_at(offset)) {
     return declaration(*file, *symbol, semantics.symbols[*symbol].name_range);
   }
-  return base::fail(std::string("there is no symbol to rename at this position."));
+  return base::fail(Refusal{.kind = Refusal::Kind::NoSymbol});
 }
 
 }  // namespace vlog_refactor::scope

@@ -5,18 +5,17 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
-#include "vlog_refactor/rename/checks.hpp"
 #include "vlog_refactor/rename/connections.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
 namespace vlog_refactor::rename {
 
-base::Result<std::vector<Occurrences>> collect_occurrences(scope::Scope& scope, const Target& target) {
+base::Result<std::vector<Occurrences>, Refusal> collect_occurrences(scope::Scope& scope, const Target& target) {
   const auto declaring_id = target.file < scope.size() ? scope.file_id(target.file) : std::nullopt;
-  if (!declaring_id) return base::fail(std::string("the declaring file is not indexed."));
+  if (!declaring_id) return base::fail(Refusal::said("the declaring file is not indexed."));
   const scope::Analysis* declaring = scope.analysis(target.file);
   if (!declaring || std::to_underlying(target.symbol) >= declaring->semantics.symbols.size()) {
-    return base::fail(std::string("there is no symbol to rename at this position."));
+    return base::fail(Refusal{.kind = Refusal::Kind::NoSymbol});
   }
   const TextRange name_range = declaring->semantics.symbols[target.symbol].name_range;
 
@@ -47,7 +46,7 @@ base::Result<std::vector<Occurrences>> collect_occurrences(scope::Scope& scope, 
       if (const auto* one = resolved->one()) {
         if (is_target(*one)) entry.ranges.push_back(reference.range);
       } else if (resolved->is_several() && std::ranges::any_of(resolved->defs, is_target)) {
-        return base::fail(declared_twice(target.name));
+        return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice, .subject = target.name});
       }
     }
     found.push_back(std::move(entry));
@@ -94,7 +93,7 @@ base::Result<std::vector<PositionEdits>> edits_from_spans(const scope::Scope& sc
 }
 
 base::Result<Planned> plan_edits(scope::Scope& scope, const Target& target, std::string_view new_name) {
-  auto occurrences = TRY(collect_occurrences(scope, target));
+  auto occurrences = TRY(in_rename_words(collect_occurrences(scope, target)));
   auto edits = TRY(edits_from_spans(scope, target, std::move(occurrences), new_name));
   auto implicit = TRY(connections::implicit_connections(scope, target, new_name, edits));
   auto combined = TRY(connections::combine(std::move(edits), std::move(implicit.edits)));

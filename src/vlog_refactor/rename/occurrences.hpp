@@ -19,7 +19,7 @@ struct Occurrences {
 };
 
 // One entry for every file examined, in position order; the reference search of the agent's server uses it too.
-base::Result<std::vector<Occurrences>> collect_occurrences(scope::Scope& scope, const Target& target);
+base::Result<std::vector<Occurrences>, Refusal> collect_occurrences(scope::Scope& scope, const Target& target);
 
 base::Result<std::vector<PositionEdits>> edits_from_spans(const scope::Scope& scope, const Target& target,
                                                           std::vector<Occurrences> occurrences,

@@ -59,7 +59,7 @@ base::Result<RefactorEdit> renaming(std::span<const scope::Source> sources, cons
   scope::Scope& scope = *built;
   trace.selected = scope.size();
 
-  const Target target = TRY(trace.locate.measure([&] { return scope.locate(path, offset); }));
+  const Target target = TRY(trace.locate.measure([&] { return in_rename_words(scope.locate(path, offset)); }));
   if (target.name == new_name)
     return base::fail(fmt::format("`{}` is the name it already has.", base::echoed(new_name)));
 

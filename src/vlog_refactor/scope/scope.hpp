@@ -18,6 +18,7 @@
 #include "base/result.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_refactor/refusal.hpp"
 #include "vlog_refactor/rename/target.hpp"
 #include "vlog_refactor/trace.hpp"
 #include "vlog_semantic/workspace/external.hpp"
@@ -159,8 +160,9 @@ class Scope {
   std::optional<std::size_t> position_of(FileId file) const;
 
   // The declaration that the name at the offset means.
-  base::Result<rename::Target> locate(const base::Path& path, std::uint32_t offset);
-  base::Result<rename::Target> declaration(std::size_t file, vlog_semantic::SymbolId symbol, vlog_parser::TextRange at);
+  base::Result<rename::Target, Refusal> locate(const base::Path& path, std::uint32_t offset);
+  base::Result<rename::Target, Refusal> declaration(std::size_t file, vlog_semantic::SymbolId symbol,
+                                                    vlog_parser::TextRange at);
 
  private:
   Scope() = default;
