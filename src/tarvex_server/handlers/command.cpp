@@ -295,6 +295,12 @@ base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& para
   return decoded;
 }
 
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const Command& command : Commands) names.push_back(command.name);
+  return names;
+}
+
 Outcome execute_command(const View& view, const ExecuteCommandParams& params) {
   const auto found = std::ranges::find(Commands, std::string_view(params.command), &Command::name);
   if (found == Commands.end())

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,5 +33,8 @@ struct ExecuteCommandParams {
 };
 
 server::Outcome execute_command(const server::View& view, const ExecuteCommandParams& params);
+
+// The name of every command, in the order of their table: what the capabilities offer.
+std::vector<std::string_view> command_names();
 
 }  // namespace tarvex_server::handlers
