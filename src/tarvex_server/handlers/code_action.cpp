@@ -16,10 +16,6 @@
 #include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/inline/site.hpp"
 
-namespace tarvex_server::server {
-features::lint::ClientLint client_lint(const ClientSettings& settings);
-}  // namespace tarvex_server::server
-
 namespace tarvex_server::handlers {
 namespace {
 

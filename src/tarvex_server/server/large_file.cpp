@@ -1,7 +1,6 @@
 #include "tarvex_server/server/large_file.hpp"
 
-#include <fmt/format.h>
-
+#include "tarvex_server/handlers/formatting.hpp"
 #include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/router.hpp"
@@ -62,7 +61,7 @@ Reply refused(const View&, const state::Document&, const Request&) {
 }
 
 Reply not_formatted(const View& view, const state::Document&, const Request&) {
-  return Answered{.result = TRY(edits(view.sink, FormattingOutcome{std::nullopt, std::string(LargeFileReason)}))};
+  return Answered{.result = TRY(handlers::formatting_answer(view.sink, {std::nullopt, std::string(LargeFileReason)}))};
 }
 
 Reply tokens_declined(const View& view, const state::Document&, const Request&) {
@@ -108,16 +107,5 @@ Reply references(const View&, const state::Document& document, const Request& re
 }
 
 }  // namespace large_file
-
-Outcome edits(Sink& sink, const FormattingOutcome& outcome) {
-  if (outcome.failure) {
-    const std::string message = fmt::format("tarvex: cannot format — {}", *outcome.failure);
-    sink.show(1, message);
-    sink.log(1, message);
-    return Json::array();
-  }
-  if (outcome.edit) return Json::array({*outcome.edit});
-  return Json::array();
-}
 
 }  // namespace tarvex_server::server

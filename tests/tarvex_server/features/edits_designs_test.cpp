@@ -23,6 +23,7 @@
 #include "tarvex_server/handlers/rename.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/positions.hpp"
+#include "tarvex_server/server/server.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/ports/ansi.hpp"
