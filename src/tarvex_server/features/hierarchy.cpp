@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
@@ -180,7 +181,7 @@ std::vector<OutgoingCall> outgoing(const state::Workspace& workspace, const Item
   std::optional<std::string> text;
   if (const state::Document* document = workspace.document(item.uri)) {
     text = std::string(document->text());
-  } else if (const std::optional<base::Path> path = locate::path_of_uri(item.uri)) {
+  } else if (const std::optional<base::Path> path = protocol::uri::uri_to_path(item.uri)) {
     if (base::Result<std::string> read = workspace.text_of(*path)) text = std::move(*read);
   }
   if (!text) return {};

@@ -7,6 +7,7 @@
 
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 
 namespace tarvex_server::features::hierarchy {
 namespace {
@@ -246,7 +247,7 @@ std::optional<Target> target(const state::Workspace& workspace, const Item& item
   std::optional<Analysis> analysis;
   if (const state::Document* open = workspace.document(item.uri)) {
     analysis = Analysis::open(*open);
-  } else if (const std::optional<base::Path> path = locate::path_of_uri(item.uri)) {
+  } else if (const std::optional<base::Path> path = protocol::uri::uri_to_path(item.uri)) {
     analysis = load_path(workspace, *path);
   }
   if (!analysis) return std::nullopt;

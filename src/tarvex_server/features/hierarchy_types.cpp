@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "tarvex_server/features/locate.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "vlog_parser/parser.hpp"
 
 namespace tarvex_server::features::type_hierarchy {
@@ -170,7 +171,7 @@ std::optional<std::vector<Item>> prepare(const state::Workspace& workspace, cons
 std::vector<Item> supertypes(const state::Workspace& workspace, const Item& item, hierarchy::OffsetOf offset_of) {
   if (const state::Document* open = workspace.document(item.uri))
     return bases_of(workspace, *open, item.uri, item, offset_of);
-  const std::optional<base::Path> path = locate::path_of_uri(item.uri);
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(item.uri);
   if (!path) return {};
   base::Result<std::string> text = workspace.text_of(*path);
   if (!text) return {};

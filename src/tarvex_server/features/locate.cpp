@@ -53,12 +53,6 @@ std::optional<std::string> locate::uri_of(const base::Path& path) {
   return uri->text();
 }
 
-std::optional<base::Path> locate::path_of_uri(std::string_view text) {
-  const std::optional<protocol::Uri> uri = protocol::Uri::parse(std::string(text));
-  if (!uri) return std::nullopt;
-  return protocol::uri::uri_to_path(*uri, base::HostFlavor);
-}
-
 std::optional<Location> locate::location(const state::Workspace& workspace, const base::Path& path, std::uint32_t start,
                                          std::uint32_t end) {
   std::optional<std::string> uri = uri_of(path);

@@ -48,8 +48,6 @@ std::optional<Location> location(const state::Workspace& workspace, const base::
 
 // The file URI of a path, or none.
 std::optional<std::string> uri_of(const base::Path& path);
-// The path of a file URI on this host, or none.
-std::optional<base::Path> path_of_uri(std::string_view uri);
 
 }  // namespace locate
 }  // namespace tarvex_server::features

@@ -6,9 +6,8 @@
 #include <fmt/format.h>
 
 #include "tarvex_server/features/rename.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/protocol/uri.hpp"
-#include "tarvex_server/server/positions.hpp"
-#include "tarvex_server/server/uri.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/ports/ansi.hpp"
@@ -132,19 +131,19 @@ base::Result<Target> target(const state::Workspace& workspace, std::string_view 
   if (const state::Document* document = workspace.document(uri); document && document->path) {
     return Target{std::string(uri), workspace.index_path_for(*document->path)};
   }
-  const std::optional<base::Path> path = server::uri_to_path(uri);
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
   if (!path) return base::fail(std::string("tarvex can only refactor inside a saved file."));
   return Target{std::string(uri), workspace.index_path_for(*path)};
 }
 
 base::Result<std::uint32_t> offset_of(const state::Workspace& workspace, const Target& target, Utf16Position position) {
   if (const state::Document* document = workspace.document(target.uri)) {
-    return server::Positions(document->text(), document->line_index).offset(position);
+    return protocol::Positions(document->text(), document->line_index).offset(position);
   }
   base::Result<std::string> text = workspace.text_of(target.path);
   if (!text) return base::fail(fmt::format("tarvex cannot read {}.", target.path.display()));
   const vlog_parser::LineIndex lines(*text);
-  return server::Positions(*text, lines).offset(position);
+  return protocol::Positions(*text, lines).offset(position);
 }
 
 Sources sources_at(const state::Workspace& workspace, const base::Path& path, std::uint32_t offset) {

@@ -3,8 +3,10 @@
 // it is painted from a lexed window around the requested range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,7 @@
 
 namespace tarvex_server::features::tokens {
 
-// The legend, in index order; the capabilities advertise the same words.
+// The legend, in index order; `HighlightWords` spells each kind.
 enum class Highlight : std::uint8_t {
   Namespace,
   Class,
@@ -32,8 +34,18 @@ enum class Highlight : std::uint8_t {
   Decorator,
 };
 
+// The word of each kind, in the order of `Highlight`: the legend that the capabilities advertise.
+inline constexpr std::array<std::string_view, 14> HighlightWords = {
+    "namespace", "class", "type",    "enumMember", "parameter", "variable", "property",
+    "function",  "macro", "keyword", "comment",    "string",    "number",   "decorator",
+};
+static_assert(HighlightWords.size() == std::size_t{std::to_underlying(Highlight::Decorator)} + 1,
+              "one word for each kind, the last kind last");
+
 // The only modifier: the identifier is the name of a declaration.
 inline constexpr std::uint32_t Declaration = 1;
+// The word of each modifier bit, from the lowest.
+inline constexpr std::array<std::string_view, 1> ModifierWords = {"declaration"};
 
 // What the tree decides by position, by the start offset of a token, ascending and each offset once; it wins over
 // every other rule.

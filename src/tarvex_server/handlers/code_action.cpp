@@ -11,14 +11,10 @@
 #include "tarvex_server/features/organize_imports.hpp"
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "vlog_fixer/fix.hpp"
 #include "vlog_refactor/extract/extract.hpp"
 #include "vlog_refactor/inline/site.hpp"
-
-namespace tarvex_server::server {
-features::lint::ClientLint client_lint(const ClientSettings& settings);
-}  // namespace tarvex_server::server
 
 namespace tarvex_server::handlers {
 namespace {
@@ -71,9 +67,9 @@ void add_lint_actions(const View& view, const std::string& uri, const state::Doc
   const code_action_feature::LintKinds kinds = code_action_feature::LintKinds::wanted(params.context.only);
   if (!kinds.quick_fixes && !kinds.fix_all) return;
   const std::vector<vlog_linter::Violation> findings = fixable_findings(view, document);
-  const server::Positions positions(document.text(), document.line_index);
+  const protocol::Positions positions(document.text(), document.line_index);
   const auto diagnostic_range = [&](std::uint32_t start, std::uint32_t end) {
-    const server::Utf16Range range = positions.diagnostic_range(start, end);
+    const protocol::Utf16Range range = positions.diagnostic_range(start, end);
     return EditorRange{range.start, range.end};
   };
   const EditorRange range{{params.range.start.line, params.range.start.character},
@@ -106,7 +102,7 @@ Json offer_json(const std::string& uri, const protocol::Position& position, std:
 void add_port_actions(const View& view, const std::string& uri, const state::Document& document,
                       const CodeActionParams& params, Json& actions) {
   if (!selected(params, {features::ports::Kind, "refactor.rewrite.tarvex", "refactor.rewrite", "refactor"})) return;
-  const std::uint32_t offset = server::Positions(document.text(), document.line_index)
+  const std::uint32_t offset = protocol::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
   if (view.flags.resolve_edit) {
     for (std::string& title : features::ports::offered_titles(view.workspace, document, offset)) {
@@ -126,7 +122,7 @@ void add_port_actions(const View& view, const std::string& uri, const state::Doc
 void add_import_action(const View& view, const std::string& uri, const state::Document& document,
                        const CodeActionParams& params, Json& actions) {
   if (!selected(params, {features::imports::Kind, "source"})) return;
-  const std::uint32_t offset = server::Positions(document.text(), document.line_index)
+  const std::uint32_t offset = protocol::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
   base::Result<features::imports::Organized> organized = features::imports::organize(view.workspace, uri, offset);
   if (!organized) return;
@@ -142,7 +138,7 @@ void add_import_action(const View& view, const std::string& uri, const state::Do
 void add_extract_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
                         Json& actions) {
   if (!selected(params, {"refactor.extract", "refactor"}) || !document.path) return;
-  const server::Positions positions(document.text(), document.line_index);
+  const protocol::Positions positions(document.text(), document.line_index);
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = positions.offset(params.range.end.line, params.range.end.character);
   const std::optional<vlog_refactor::extract::ExtractSite> site =
@@ -161,7 +157,7 @@ void add_extract_action(const std::string& uri, const state::Document& document,
 void add_inline_action(const std::string& uri, const state::Document& document, const CodeActionParams& params,
                        Json& actions) {
   if (!selected(params, {"refactor.inline", "refactor"}) || !document.path) return;
-  const std::uint32_t offset = server::Positions(document.text(), document.line_index)
+  const std::uint32_t offset = protocol::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
   const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(document, offset);
   if (!site) return;
@@ -238,7 +234,7 @@ Outcome code_action_resolve(const View& view, const CodeActionResolveParams& par
   }
   const state::Document* document = view.workspace.document(record->uri);
   if (!document || document->large) return no_longer();
-  const std::uint32_t offset = server::Positions(document->text(), document->line_index)
+  const std::uint32_t offset = protocol::Positions(document->text(), document->line_index)
                                    .offset(record->position.line, record->position.character);
   if (params.imports) {
     base::Result<features::imports::Organized> organized =

@@ -17,8 +17,8 @@
 #include "tarvex_server/features/structural.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/methods.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/protocol/records.hpp"
-#include "tarvex_server/server/positions.hpp"
 #include "vlog_refactor/drive/structural.hpp"
 #include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/instantiate.hpp"
@@ -103,7 +103,7 @@ Outcome add_port(const View& view, const ExecuteCommandParams& params) {
 
 // The open document's offset of a position argument, for the commands that work on open documents only.
 std::uint32_t offset_in(const state::Document& document, Utf16Position position) {
-  return server::Positions(document.text(), document.line_index).offset(position);
+  return protocol::Positions(document.text(), document.line_index).offset(position);
 }
 
 Outcome organize_imports(const View& view, const ExecuteCommandParams& params) {
@@ -293,6 +293,12 @@ base::Result<ExecuteCommandParams> ExecuteCommandParams::decode(const Json& para
     for (const Json& argument : *arguments) decoded.arguments.push_back(read_argument(argument));
   }
   return decoded;
+}
+
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const Command& command : Commands) names.push_back(command.name);
+  return names;
 }
 
 Outcome execute_command(const View& view, const ExecuteCommandParams& params) {

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/result.hpp"
 #include "tarvex_server/protocol/records.hpp"
-#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/view.hpp"
 
 namespace tarvex_server::handlers {
 
@@ -32,5 +34,8 @@ struct ExecuteCommandParams {
 };
 
 server::Outcome execute_command(const server::View& view, const ExecuteCommandParams& params);
+
+// The name of every command, in the order of their table: what the capabilities offer.
+std::vector<std::string_view> command_names();
 
 }  // namespace tarvex_server::handlers

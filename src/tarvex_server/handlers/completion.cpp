@@ -5,7 +5,7 @@
 #include "tarvex_server/features/complete_inline.hpp"
 #include "tarvex_server/features/signature.hpp"
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -23,7 +23,7 @@ std::optional<Caret> raw_caret(const server::View& view, const protocol::Uri& ur
   const state::Document* document = view.workspace.document(uri.text());
   if (!document || document->tokens.tokens.empty()) return std::nullopt;
   const std::uint32_t offset =
-      server::Positions(document->text(), document->line_index).offset(position.line, position.character);
+      protocol::Positions(document->text(), document->line_index).offset(position.line, position.character);
   if (!base::is_char_boundary(document->text(), offset)) return std::nullopt;
   return Caret{document, offset};
 }
@@ -96,8 +96,8 @@ server::Outcome inline_completion(const server::View& view, const InlineCompleti
 server::Outcome signature_help(const state::Workspace& workspace, const PositionParams& params) {
   const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json();
-  const std::uint32_t offset =
-      server::Positions(document->text(), document->line_index).offset(params.position.line, params.position.character);
+  const std::uint32_t offset = protocol::Positions(document->text(), document->line_index)
+                                   .offset(params.position.line, params.position.character);
   const std::optional<features::signature::Signature> found = features::signature::help(workspace, *document, offset);
   if (!found) return Json();
   protocol::SignatureInformation signature{

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/server/view.hpp"
 
 namespace tarvex_server::handlers {
 

@@ -8,7 +8,6 @@
 #include "tarvex_server/features/format.hpp"
 #include "tarvex_server/features/format_auto_style.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
-#include "tarvex_server/server/large_file.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -28,9 +27,9 @@ format::EditorRange editor_range(const protocol::Range& range) {
 }
 
 Outcome answer(const View& view, const format::Outcome& outcome) {
-  return server::edits(view.sink,
-                       {.edit = outcome.edit ? std::optional(protocol::encode(text_edit(*outcome.edit))) : std::nullopt,
-                        .failure = outcome.failure});
+  return formatting_answer(
+      view.sink, {.edit = outcome.edit ? std::optional(protocol::encode(text_edit(*outcome.edit))) : std::nullopt,
+                  .failure = outcome.failure});
 }
 
 format::Settings settings_of(const View& view, const state::Document& document, format::EditorOptions editor) {
@@ -125,6 +124,17 @@ void follow_watched_files(FormatMemo& memo, const Json& params) {
 }
 
 }  // namespace auto_styles
+
+Outcome formatting_answer(server::Sink& sink, const FormattingOutcome& outcome) {
+  if (outcome.failure) {
+    const std::string message = fmt::format("tarvex: cannot format — {}", *outcome.failure);
+    sink.show(1, message);
+    sink.log(1, message);
+    return Json::array();
+  }
+  if (outcome.edit) return Json::array({*outcome.edit});
+  return Json::array();
+}
 
 tarvex_core::FormatSettings client_format(const server::ClientSettings& settings) {
   tarvex_core::FormatSettings format{.line_length = settings.line_length,

@@ -2,13 +2,17 @@
 // settings, the formatter, and one edit over the whole text or none.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/function_ref.hpp"
 #include "base/result.hpp"
 #include "tarvex_core/format_settings.hpp"
 #include "tarvex_server/protocol/records.hpp"
-#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/kept.hpp"
+#include "tarvex_server/server/view.hpp"
 
 namespace tarvex_server::handlers {
 
@@ -63,6 +67,13 @@ void forget_renamed(server::FormatMemo& memo, const server::Json& params);
 void forget_deleted(server::FormatMemo& memo, const server::Json& params);
 void follow_watched_files(server::FormatMemo& memo, const server::Json& params);
 }  // namespace auto_styles
+
+// The answer of a formatting request: no edit, one edit, or a reason told to the user and no edit.
+struct FormattingOutcome {
+  std::optional<server::Json> edit;    // a text edit
+  std::optional<std::string> failure;  // why nothing was formatted
+};
+server::Outcome formatting_answer(server::Sink& sink, const FormattingOutcome& outcome);
 
 server::Outcome formatting(const server::View& view, server::FormatMemo& memo, const FormattingParams& params);
 server::Outcome range_formatting(const server::View& view, server::FormatMemo& memo,

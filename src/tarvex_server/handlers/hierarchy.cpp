@@ -6,7 +6,7 @@
 #include "tarvex_server/features/inlay.hpp"
 #include "tarvex_server/features/lens.hpp"
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -21,7 +21,7 @@ hierarchy::ProtocolRange from_record(const protocol::Range& range) {
 }
 
 constexpr auto offset_of = [](std::string_view text, const vlog_parser::LineIndex& lines,
-                              vlog_parser::Utf16Position at) { return server::Positions(text, lines).offset(at); };
+                              vlog_parser::Utf16Position at) { return protocol::Positions(text, lines).offset(at); };
 
 std::vector<protocol::Range> ranges_of(const std::vector<hierarchy::ProtocolRange>& ranges) {
   std::vector<protocol::Range> out;
@@ -156,7 +156,7 @@ server::Outcome subtypes(const state::Workspace& workspace, const HierarchyItemP
 server::Outcome inlay_hint(const state::Workspace& workspace, const InlayHintParams& params) {
   const state::Document* document = workspace.document(params.text_document.uri.text());
   if (!document) return Json::array();
-  const server::Positions positions(document->text(), document->line_index);
+  const protocol::Positions positions(document->text(), document->line_index);
   const std::uint32_t start = positions.offset(params.range.start.line, params.range.start.character);
   const std::uint32_t end = std::max(start, positions.offset(params.range.end.line, params.range.end.character));
   std::vector<protocol::InlayHint> answer;

@@ -13,7 +13,8 @@
 #include "tarvex_server/handlers/symbols.hpp"
 #include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/protocol/records.hpp"
-#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/view.hpp"
 
 namespace tarvex_server::handlers {
 

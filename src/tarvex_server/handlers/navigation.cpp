@@ -6,7 +6,7 @@
 #include "tarvex_server/features/nav.hpp"
 #include "tarvex_server/features/type_def.hpp"
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -28,7 +28,7 @@ std::optional<std::uint32_t> caret_offset(const state::Workspace& workspace, con
                                           protocol::Position position) {
   const state::Document* document = workspace.document(uri.text());
   if (!document) return std::nullopt;
-  const server::Positions positions(document->text(), document->line_index);
+  const protocol::Positions positions(document->text(), document->line_index);
   return features::caret::symbol_offset(document->text(), positions.offset(position.line, position.character));
 }
 

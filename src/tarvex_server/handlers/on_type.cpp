@@ -5,7 +5,7 @@
 #include "tarvex_server/handlers/formatting.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/codec.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -46,8 +46,8 @@ server::Outcome on_type_formatting(const server::View& view, server::FormatMemo&
       document->path, client_format(view.settings),
       {.tab_size = params.options.tab_size, .insert_spaces = params.options.insert_spaces});
   if (params.ch.size() != 1) return Json::array();
-  const std::uint32_t caret =
-      server::Positions(document->text(), document->line_index).offset(params.position.line, params.position.character);
+  const std::uint32_t caret = protocol::Positions(document->text(), document->line_index)
+                                  .offset(params.position.line, params.position.character);
   if (params.ch == ";") return format_statement_at(memo, uri, *document, caret, settings);
   if (params.ch != "\n") return Json::array();
   const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(settings.config.indent, 64));

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "tarvex_server/handlers/navigation.hpp"
+#include "tarvex_server/server/kept.hpp"
+#include "tarvex_server/server/view.hpp"
 
 namespace tarvex_server::handlers {
 

@@ -10,7 +10,7 @@
 #include "tarvex_server/features/rename.hpp"
 #include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/state/file_ops.hpp"
 #include "tarvex_server/state/unindexed.hpp"
 #include "vlog_refactor/rename/checks.hpp"
@@ -24,7 +24,7 @@ using server::Outcome;
 using server::View;
 
 std::uint32_t caret_of(const state::Document& document, const protocol::Position& position) {
-  const server::Positions positions(document.text(), document.line_index);
+  const protocol::Positions positions(document.text(), document.line_index);
   return features::caret::symbol_offset(document.text(), positions.offset(position.line, position.character));
 }
 
@@ -90,9 +90,9 @@ Outcome prepare_rename(const state::Workspace& workspace, const PositionParams& 
   base::Result<features::rename::Prepared> prepared =
       features::rename::prepare(workspace, *document, caret_of(*document, params.position));
   if (!prepared) return base::fail(Failure::refused(std::move(prepared).error()));
-  const server::Positions positions(document->text(), document->line_index);
+  const protocol::Positions positions(document->text(), document->line_index);
   return protocol::encode(protocol::PrepareRenameResult{
-      .range = server::to_protocol(positions.range(prepared->start, prepared->end)),
+      .range = protocol::to_protocol(positions.range(prepared->start, prepared->end)),
       .placeholder = prepared->placeholder,
   });
 }

@@ -3,8 +3,8 @@
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/same_file.hpp"
 #include "tarvex_server/protocol/codec.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/protocol/records.hpp"
-#include "tarvex_server/server/positions.hpp"
 
 namespace tarvex_server::handlers::same_file {
 namespace {
@@ -23,7 +23,7 @@ std::optional<std::uint32_t> at_caret(const state::Document& document, const ser
   if (!params.is_object() || !params.contains("position")) return std::nullopt;
   const auto position = protocol::codec::read<protocol::Position>(params.at("position"));
   if (!position) return std::nullopt;
-  return server::Positions(document.text(), document.line_index).offset(position->line, position->character);
+  return protocol::Positions(document.text(), document.line_index).offset(position->line, position->character);
 }
 
 bool always(const state::Document&, const server::Json&) { return true; }

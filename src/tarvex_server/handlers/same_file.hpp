@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/message.hpp"
 #include "tarvex_server/state/document.hpp"
 
 namespace tarvex_server::handlers::same_file {

@@ -2,7 +2,7 @@
 
 #include "tarvex_server/features/selection.hpp"
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using server::Json;
 
 std::uint32_t raw_offset(const state::Document& document, protocol::Position position) {
-  return server::Positions(document.text(), document.line_index).offset(position.line, position.character);
+  return protocol::Positions(document.text(), document.line_index).offset(position.line, position.character);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include "base/result.hpp"
 #include "tarvex_server/protocol/records.hpp"
-#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/state/workspace.hpp"
 
 namespace tarvex_server::handlers {
 

@@ -7,7 +7,8 @@
 
 #include "tarvex_server/features/workspace_edit.hpp"
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/server/server.hpp"
+#include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/view.hpp"
 #include "vlog_refactor/edit.hpp"
 
 namespace tarvex_server::handlers {

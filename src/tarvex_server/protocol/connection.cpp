@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/os/process.hpp"
+#include "tarvex_server/protocol/methods.hpp"
 
 namespace tarvex_server::protocol {
 
@@ -25,7 +26,7 @@ constexpr std::size_t IoStackSize = std::size_t{4} << 20;
 
 // Whether the message is an `initialize` after the first, which the reader turns into its rejection.
 bool repeats_initialize(const Message& message, bool& initialize_seen) {
-  if (!is_request(message, "initialize")) return false;
+  if (!is_request(message, method::Initialize)) return false;
   return std::exchange(initialize_seen, true);
 }
 
@@ -45,7 +46,7 @@ void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared
     if (repeats_initialize(*message, initialize_seen)) {
       message = repeated_initialize(std::get<Request>(std::move(*message)).id);
     }
-    const bool exit = is_notification(*message, "exit");
+    const bool exit = is_notification(*message, method::Exit);
     if (!sender.send(std::move(*message))) break;
     if (exit) break;
   }

@@ -133,6 +133,14 @@ std::optional<Path> uri_to_path(const Uri& uri, Flavor flavor) {
   return Path(std::move(*path), Flavor::Windows);
 }
 
+std::optional<Path> uri_to_path(std::string_view text) {
+  const std::optional<Uri> uri = Uri::parse(std::string(text));
+  if (!uri) return std::nullopt;
+  return uri_to_path(*uri, base::HostFlavor);
+}
+
+bool is_uri(std::string_view text) { return Uri::parse(std::string(text)).has_value(); }
+
 std::optional<Uri> path_to_uri(const Path& path) {
   // A POSIX name is any bytes, and each byte that is not kept is encoded: `bad%FFname.sv` leads back to the same file.
   if (path.flavor() == Flavor::Posix) return posix_uri(path.bytes());

@@ -40,6 +40,10 @@ namespace uri {
 // `localhost`, and the path may decode to any bytes but NUL, as a file name may hold them; on Windows hosts it must
 // decode to UTF-8, the authority names a UNC share, and a path that starts with a drive is a drive path.
 std::optional<base::Path> uri_to_path(const Uri& uri, base::Flavor flavor);
+// The path that the text of a `file` URI names on this host; none for a text that is no URI or names no file here.
+std::optional<base::Path> uri_to_path(std::string_view text);
+// Whether a text reads as a URI.
+bool is_uri(std::string_view text);
 // The `file` URI of a path, by the rules of the path's flavor. A POSIX path must be absolute; a Windows path UTF-8.
 std::optional<Uri> path_to_uri(const base::Path& path);
 

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
-#include "tarvex_server/server/uri.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -19,7 +19,7 @@ std::optional<std::string> document_uri(const Json& params) {
   const auto uri = document->find("uri");
   if (uri == document->end() || !uri->is_string()) return std::nullopt;
   std::string text = uri->get<std::string>();
-  if (!is_uri(text)) return std::nullopt;
+  if (!protocol::uri::is_uri(text)) return std::nullopt;
   return text;
 }
 

@@ -1,9 +1,20 @@
 #include "tarvex_server/server/capabilities.hpp"
 
+#include <span>
+#include <string_view>
+
 #include "base/version.hpp"
+#include "tarvex_server/features/tokens.hpp"
+#include "tarvex_server/handlers/command.hpp"
 
 namespace tarvex_server::server {
 namespace {
+
+Json words(std::span<const std::string_view> list) {
+  Json array = Json::array();
+  for (const std::string_view word : list) array.push_back(std::string(word));
+  return array;
+}
 
 Json file_filter(const char* glob, bool folder) {
   return Json{{"scheme", "file"}, {"pattern", {{"glob", glob}, {"matches", folder ? "folder" : "file"}}}};
@@ -38,11 +49,7 @@ Json capabilities(bool ranges_support) {
       {"renameProvider", {{"prepareProvider", true}}},
       {"documentLinkProvider", {{"resolveProvider", false}}},
       {"foldingRangeProvider", true},
-      {"executeCommandProvider",
-       {{"commands",
-         Json::array({"tarvex.addPort", "tarvex.removePort", "tarvex.propagatePorts", "tarvex.expandWildcard",
-                      "tarvex.convertToAnsi", "tarvex.organizeImports", "tarvex.extractModule", "tarvex.inlineModule",
-                      "tarvex.instantiate", "tarvex.showInstantiations"})}}},
+      {"executeCommandProvider", {{"commands", words(handlers::command_names())}}},
       {"workspace",
        {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}},
         {"fileOperations",
@@ -52,9 +59,8 @@ Json capabilities(bool ranges_support) {
       {"callHierarchyProvider", true},
       {"semanticTokensProvider",
        {{"legend",
-         {{"tokenTypes", Json::array({"namespace", "class", "type", "enumMember", "parameter", "variable", "property",
-                                      "function", "macro", "keyword", "comment", "string", "number", "decorator"})},
-          {"tokenModifiers", Json::array({"declaration"})}}},
+         {{"tokenTypes", words(features::tokens::HighlightWords)},
+          {"tokenModifiers", words(features::tokens::ModifierWords)}}},
         {"range", true},
         {"full", {{"delta", true}}}}},
       {"linkedEditingRangeProvider", true},

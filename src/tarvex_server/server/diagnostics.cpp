@@ -7,7 +7,7 @@
 #include "tarvex_server/features/pairs.hpp"
 #include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/protocol/methods.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "vlog_linter/parse_errors.hpp"
 
@@ -83,8 +83,8 @@ Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, 
     view.sink.log(2, features::lint_project::warning(problem));
   }
   if (document->large) return json::canonical(NoDiagnostics);
-  const Positions positions(document->text(), document->line_index);
-  RangeCursor ranges(positions);
+  const protocol::Positions positions(document->text(), document->line_index);
+  protocol::RangeCursor ranges(positions);
   // While a connection is being typed, what begins inside its entry is held back.
   const state::port_grace::LastEdit* edit = workspace.port_grace.find(uri);
   const std::optional<std::pair<std::uint32_t, std::uint32_t>> held =

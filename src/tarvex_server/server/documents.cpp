@@ -8,9 +8,9 @@
 #include "base/text.hpp"
 #include "tarvex_server/features/signature.hpp"
 #include "tarvex_server/protocol/methods.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/server.hpp"
 #include "tarvex_server/server/sync.hpp"
-#include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/state/incremental.hpp"
 #include "tarvex_server/state/watched.hpp"
 
@@ -20,6 +20,7 @@ namespace {
 using DirtyEntry = std::pair<std::string, std::string>;
 using vlog_parser::Token;
 using vlog_parser::TokenKind;
+using vlog_parser::Utf16Position;
 
 // The one-character symbol a token is, or 0.
 char symbol_of(const Token& token) {
@@ -172,7 +173,7 @@ std::optional<ChangeParams> decode_change(const Json& params) {
       const auto from = start ? position_of(*start) : std::nullopt;
       const auto to = end ? position_of(*end) : std::nullopt;
       if (!from || !to) return std::nullopt;
-      content.range = Utf16Range{*from, *to};
+      content.range = protocol::Utf16Range{*from, *to};
     }
     decoded.changes.push_back(std::move(content));
   }
@@ -205,7 +206,7 @@ void Server::set_document(std::string uri, std::string text) {
   formatting.config_warned.erase(uri);
   const state::Document* before = workspace.document(uri);
   const bool was_large = before && before->large;
-  std::optional<base::Path> path = uri_to_path(uri);
+  std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
   const std::uint64_t threshold = workspace.settings.large_file_threshold;
   const bool large = threshold != 0 && text.size() > threshold;
   state::Document document = large ? state::Document::large_file(path, std::move(text))
@@ -419,7 +420,7 @@ void Server::did_save(const Json& params) {
     }
   }
   if (republish) owe_publication(*uri);
-  const std::optional<base::Path> path = uri_to_path(*uri);
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(*uri);
   if (!path || !reindex_one(*path)) reindex();
 }
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "tarvex_server/protocol/methods.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/capabilities.hpp"
 #include "tarvex_server/server/sink.hpp"
-#include "tarvex_server/server/uri.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -41,12 +41,12 @@ std::vector<base::Path> roots_of(const Json& params) {
     for (const Json& folder : folders) {
       const Json& uri = member(folder, {"uri"});
       if (!uri.is_string()) continue;
-      if (auto path = uri_to_path(uri.get<std::string>())) roots.push_back(std::move(*path));
+      if (auto path = protocol::uri::uri_to_path(uri.get<std::string>())) roots.push_back(std::move(*path));
     }
   }
   if (roots.empty()) {
     if (const Json& root = member(params, {"rootUri"}); root.is_string()) {
-      if (auto path = uri_to_path(root.get<std::string>())) roots.push_back(std::move(*path));
+      if (auto path = protocol::uri::uri_to_path(root.get<std::string>())) roots.push_back(std::move(*path));
     }
   }
   return roots;

@@ -1,10 +1,9 @@
 #include "tarvex_server/server/large_file.hpp"
 
-#include <fmt/format.h>
-
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/handlers/formatting.hpp"
+#include "tarvex_server/protocol/positions.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/router.hpp"
-#include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/state/large.hpp"
 
 namespace tarvex_server::server {
@@ -17,7 +16,7 @@ const std::string& uri_of(const Request& request) {
   return request.params.at("textDocument").at("uri").get_ref<const std::string&>();
 }
 
-std::optional<Utf16Position> position_in(const Json& params) {
+std::optional<vlog_parser::Utf16Position> position_in(const Json& params) {
   const Json* position = json::member(params, "position");
   if (!position) return std::nullopt;
   const Json* line = json::member(*position, "line");
@@ -26,16 +25,16 @@ std::optional<Utf16Position> position_in(const Json& params) {
   const auto l = line->get<std::uint64_t>();
   const auto c = character->get<std::uint64_t>();
   if (l > UINT32_MAX || c > UINT32_MAX) return std::nullopt;
-  return Utf16Position{static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)};
+  return vlog_parser::Utf16Position{static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)};
 }
 
-protocol::Location location(const std::string& uri, PositionWalker& walker, vlog_parser::TextRange range) {
-  const Utf16Position start = walker.position(range.start);
-  const Utf16Position end = walker.position(range.end);
+protocol::Location location(const std::string& uri, protocol::PositionWalker& walker, vlog_parser::TextRange range) {
+  const vlog_parser::Utf16Position start = walker.position(range.start);
+  const vlog_parser::Utf16Position end = walker.position(range.end);
   return {.uri = uri, .range = protocol::range(start, end)};
 }
 
-Answered places(const std::vector<protocol::Location>& found) {
+Answered found_places(const std::vector<protocol::Location>& found) {
   return {.result = protocol::encode(found), .found_nothing = found.empty()};
 }
 
@@ -48,7 +47,7 @@ const state::Document* document_of(const state::Workspace& workspace, const Requ
   if (std::ranges::none_of(documents, [](const auto& entry) { return entry.second.large; })) return nullptr;
   const Json* item = json::member(request.params, "textDocument");
   const Json* uri = item ? json::member(*item, "uri") : nullptr;
-  if (!uri || !uri->is_string() || !is_uri(uri->get<std::string>())) return nullptr;
+  if (!uri || !uri->is_string() || !protocol::uri::is_uri(uri->get<std::string>())) return nullptr;
   const state::Document* document = workspace.document(uri->get<std::string>());
   return document && document->large ? document : nullptr;
 }
@@ -62,7 +61,7 @@ Reply refused(const View&, const state::Document&, const Request&) {
 }
 
 Reply not_formatted(const View& view, const state::Document&, const Request&) {
-  return Answered{.result = TRY(edits(view.sink, FormattingOutcome{std::nullopt, std::string(LargeFileReason)}))};
+  return Answered{.result = TRY(handlers::formatting_answer(view.sink, {std::nullopt, std::string(LargeFileReason)}))};
 }
 
 Reply tokens_declined(const View& view, const state::Document&, const Request&) {
@@ -71,14 +70,14 @@ Reply tokens_declined(const View& view, const state::Document&, const Request&) 
 
 Reply definition(const View&, const state::Document& document, const Request& request) {
   std::vector<protocol::Location> locations;
-  const std::optional<Utf16Position> position = position_in(request.params);
-  if (!position) return places(locations);
-  const Positions positions(document.text(), document.line_index);
+  const std::optional<vlog_parser::Utf16Position> position = position_in(request.params);
+  if (!position) return found_places(locations);
+  const protocol::Positions positions(document.text(), document.line_index);
   if (auto found = state::large::definition(document.text(), positions.offset(*position))) {
-    PositionWalker walker(positions);
+    protocol::PositionWalker walker(positions);
     locations.push_back(location(uri_of(request), walker, *found));
   }
-  return places(locations);
+  return found_places(locations);
 }
 
 Reply references(const View&, const state::Document& document, const Request& request) {
@@ -90,34 +89,23 @@ Reply references(const View&, const state::Document& document, const Request& re
     }
   }
   std::vector<protocol::Location> locations;
-  const std::optional<Utf16Position> position = position_in(params);
-  if (!position) return places(locations);
-  const Positions positions(document.text(), document.line_index);
+  const std::optional<vlog_parser::Utf16Position> position = position_in(params);
+  if (!position) return found_places(locations);
+  const protocol::Positions positions(document.text(), document.line_index);
   const std::uint32_t offset = positions.offset(*position);
   const std::optional<vlog_parser::TextRange> word = state::large::identifier_at(document.text(), offset);
-  if (!word) return places(locations);
+  if (!word) return found_places(locations);
   const std::optional<vlog_parser::TextRange> excluded =
       include_declaration ? std::nullopt : state::large::definition(document.text(), offset);
   const std::string_view name = document.text().substr(word->start, word->size());
   const std::string& uri = uri_of(request);
-  PositionWalker walker(positions);
+  protocol::PositionWalker walker(positions);
   for (const vlog_parser::TextRange& found : state::large::references(document.text(), name, excluded, MaxReferences)) {
     locations.push_back(location(uri, walker, found));
   }
-  return places(locations);
+  return found_places(locations);
 }
 
 }  // namespace large_file
-
-Outcome edits(Sink& sink, const FormattingOutcome& outcome) {
-  if (outcome.failure) {
-    const std::string message = fmt::format("tarvex: cannot format — {}", *outcome.failure);
-    sink.show(1, message);
-    sink.log(1, message);
-    return Json::array();
-  }
-  if (outcome.edit) return Json::array({*outcome.edit});
-  return Json::array();
-}
 
 }  // namespace tarvex_server::server

@@ -30,11 +30,4 @@ Reply references(const View& view, const state::Document& document, const Reques
 
 }  // namespace large_file
 
-// The answer of a formatting request: no edit, one edit, or a reason told to the user and no edit.
-struct FormattingOutcome {
-  std::optional<Json> edit;            // a text edit
-  std::optional<std::string> failure;  // why nothing was formatted
-};
-Outcome edits(Sink& sink, const FormattingOutcome& outcome);
-
 }  // namespace tarvex_server::server

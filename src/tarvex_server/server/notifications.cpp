@@ -1,9 +1,9 @@
 // The entry of every notification a batch hands over, and the arms of the workspace notifications.
 #include <fmt/format.h>
 
+#include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
-#include "tarvex_server/server/uri.hpp"
 #include "tarvex_server/server/watch.hpp"
 #include "tarvex_server/state/watched.hpp"
 
@@ -48,7 +48,7 @@ bool is_project_file_name(const std::string& uri) {
 std::vector<base::Path> paths_of(const std::vector<std::string>& uris) {
   std::vector<base::Path> paths;
   for (const std::string& uri : uris) {
-    if (std::optional<base::Path> path = uri_to_path(uri)) paths.push_back(std::move(*path));
+    if (std::optional<base::Path> path = protocol::uri::uri_to_path(uri)) paths.push_back(std::move(*path));
   }
   return paths;
 }
@@ -60,7 +60,8 @@ void Server::watched_files_changed(const Json& params) {
   const std::vector<std::string> uris = uris_in(params["changes"], "uri");
   const std::vector<base::Path> paths = paths_of(uris);
   const std::optional<base::Path> filelist = workspace.filelist_path();
-  if (std::ranges::any_of(uris, [](const std::string& uri) { return uri_to_path(uri) && is_project_file_name(uri); })) {
+  if (std::ranges::any_of(
+          uris, [](const std::string& uri) { return protocol::uri::uri_to_path(uri) && is_project_file_name(uri); })) {
     reindex();
     return;
   }
@@ -136,7 +137,7 @@ void Server::files_gone_or_moved(const Json& params, std::initializer_list<const
     if (!file.is_object()) continue;
     for (const char* key : keys) {
       if (file.contains(key) && file[key].is_string()) {
-        if (auto path = uri_to_path(file[key].get<std::string>())) paths.push_back(std::move(*path));
+        if (auto path = protocol::uri::uri_to_path(file[key].get<std::string>())) paths.push_back(std::move(*path));
       }
     }
   }

@@ -23,6 +23,7 @@
 #include "tarvex_server/features/lint_project.hpp"
 #include "tarvex_server/protocol/connection.hpp"
 #include "tarvex_server/server/failure.hpp"
+#include "tarvex_server/server/kept.hpp"
 #include "tarvex_server/server/message.hpp"
 #include "tarvex_server/server/settings.hpp"
 #include "tarvex_server/server/sink.hpp"
@@ -59,49 +60,6 @@ struct Handover {
   std::optional<base::Path> storage_path;  // where the client offers to keep the index cache
   ClientFlags flags;
   bool verbose = false;
-};
-
-// The four numbers of a range: start line, start character, end line, end character.
-using RangeKey = std::array<std::uint32_t, 4>;
-using TokenData = std::vector<std::uint32_t>;
-
-struct TokenAnswer {
-  std::string result_id;
-  TokenData data;
-};
-
-// The ranges of one document answered with range tokens, so that the idle check can tell when they went stale.
-struct Painted {
-  static constexpr std::size_t MaxRanges = 32;
-
-  std::vector<std::pair<RangeKey, TokenData>> ranges;
-  bool overflowed = false;  // stores nothing further and always counts as stale
-
-  void paint(const RangeKey& range, TokenData data);
-};
-
-// The colours the editor was given, kept so that a delta can be answered and the idle check can tell which went
-// stale: the semantic-token handlers' cache, and all of the server they may change.
-struct Colours {
-  std::map<std::string, TokenAnswer, std::less<>> answers;  // the last full answer of each document
-  std::map<std::string, Painted, std::less<>> painted;
-  // Answered while the index may still change under them: looked at again once it is complete.
-  std::set<std::string, std::less<>> ranges_while_holding;
-  std::set<std::string, std::less<>> full_while_holding;
-  std::uint64_t last_result_id = 0;
-  std::uint64_t revision_seen = 0;  // the hierarchy revision the idle check last looked at
-
-  // Keeps a full answer for later delta requests; its result id. `unsettled`: the index may still change.
-  std::string remember(const std::string& uri, TokenData data, bool unsettled);
-  void paint(const std::string& uri, const RangeKey& range, TokenData data, bool unsettled);
-  void forget(std::string_view uri);
-};
-
-// What formatting keeps between requests: the styles inferred under `auto`, and the documents already told that
-// their project configuration could not be read.
-struct FormatMemo {
-  features::auto_style::AutoStyles auto_styles;
-  std::set<std::string, std::less<>> config_warned;
 };
 
 // Where the server stands with its scans, which decides what may be answered now and what must wait.
@@ -343,18 +301,6 @@ class Server {
   std::uint32_t watcher_registrations = 0;
   std::uint32_t progress_counter = 0;
 };
-
-// A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the result
-// itself.
-Outcome deliver(const View& view, const std::string& label, Json edit);
-
-// The diagnostics of an open document as one array written ahead, none for a document not open. The configuration
-// problems of its lint run that the log has not told yet are logged.
-Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
-
-// What the lint runs read of the client settings.
-
-features::lint::ClientLint client_lint(const ClientSettings& settings);
 
 // What the workspace state reads of the client settings.
 state::IndexSettings index_settings(const ClientSettings& settings);

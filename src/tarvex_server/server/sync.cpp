@@ -46,10 +46,10 @@ Applied apply_changes_at(std::string_view base, const std::vector<ContentChange>
       applied.end_of_last_edit.reset();
       continue;
     }
-    const Utf16Position from = change.range->start;
-    const Utf16Position to = change.range->end;
-    const std::uint32_t start = offset_in(applied.text, starts, from.line, from.character);
-    const std::uint32_t end = std::max(start, offset_in(applied.text, starts, to.line, to.character));
+    const vlog_parser::Utf16Position from = change.range->start;
+    const vlog_parser::Utf16Position to = change.range->end;
+    const std::uint32_t start = protocol::offset_in(applied.text, starts, from.line, from.character);
+    const std::uint32_t end = std::max(start, protocol::offset_in(applied.text, starts, to.line, to.character));
     applied.text.replace(start, end - start, change.text);
     patch(starts, start, end, change.text);
     const std::uint64_t after = std::uint64_t{start} + change.text.size();

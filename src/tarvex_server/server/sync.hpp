@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 namespace tarvex_server::server {
 
 struct ContentChange {
-  std::optional<Utf16Range> range;  // none: the text replaces the whole buffer
+  std::optional<protocol::Utf16Range> range;  // none: the text replaces the whole buffer
   std::string text;
 };
 

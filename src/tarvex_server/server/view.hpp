@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
+#include "tarvex_server/features/lint.hpp"
+#include "tarvex_server/features/lint_project.hpp"
+#include "tarvex_server/server/failure.hpp"
 #include "tarvex_server/server/settings.hpp"
 #include "tarvex_server/server/sink.hpp"
 #include "tarvex_server/state/workspace.hpp"
@@ -52,5 +57,16 @@ struct View {
 // Widens the folder scope as opening a document at each file would, and indexes what that adds. The view's
 // workspace then holds what was indexed; its other values stay those from before.
 using Widen = base::FunctionRef<void(std::span<const base::Path> files)>;
+
+// A workspace edit of a command: sent to the editor when it applies edits (the result is then null), else the result
+// itself.
+Outcome deliver(const View& view, const std::string& label, Json edit);
+
+// The diagnostics of an open document as one array written ahead, none for a document not open. The configuration
+// problems of its lint run that the log has not told yet are logged.
+Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, std::string_view uri);
+
+// What the lint runs read of the client settings.
+features::lint::ClientLint client_lint(const ClientSettings& settings);
 
 }  // namespace tarvex_server::server

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.hpp"
-#include "tarvex_server/server/uri.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 
 namespace tarvex_server::server::watch {
 
@@ -16,7 +16,7 @@ bool watched(const base::Path& path, const std::optional<base::Path>& filelist) 
 
 bool touches_scope(const std::vector<std::string>& uris, const std::optional<base::Path>& filelist) {
   return std::ranges::any_of(uris, [&](const std::string& uri) {
-    const std::optional<base::Path> path = uri_to_path(uri);
+    const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
     return path && watched(*path, filelist);
   });
 }
@@ -25,7 +25,7 @@ std::optional<std::vector<base::Path>> scope_files(const std::vector<std::string
                                                    const std::optional<base::Path>& filelist) {
   std::vector<base::Path> paths;
   for (const std::string& uri : uris) {
-    if (std::optional<base::Path> path = uri_to_path(uri); path && watched(*path, filelist)) {
+    if (std::optional<base::Path> path = protocol::uri::uri_to_path(uri); path && watched(*path, filelist)) {
       paths.push_back(std::move(*path));
     }
   }

@@ -131,9 +131,7 @@ struct ByteEdit {
 }  // namespace
 
 std::optional<base::Path> path_of(std::string_view text) {
-  const auto uri = protocol::Uri::parse(std::string(text));
-  if (!uri) return std::nullopt;
-  auto path = protocol::uri::uri_to_path(*uri, base::HostFlavor);
+  auto path = protocol::uri::uri_to_path(text);
   if (!path) return std::nullopt;
   return path->normalize();
 }

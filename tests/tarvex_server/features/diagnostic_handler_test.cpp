@@ -3,6 +3,7 @@
 
 #include "json/json.hpp"
 #include "tarvex_server/handlers/diagnostic.hpp"
+#include "tarvex_server/server/server.hpp"
 
 namespace tarvex_server::handlers {
 namespace {

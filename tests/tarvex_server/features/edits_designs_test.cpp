@@ -22,7 +22,8 @@
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/handlers/rename.hpp"
 #include "tarvex_server/handlers/workspace_edit.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
+#include "tarvex_server/server/server.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/ports/ansi.hpp"
@@ -119,7 +120,7 @@ std::map<std::string, Edited> applied(const Json& edit) {
   const auto apply = [&](const std::string& uri, const Json& edits) {
     const std::string before = read(base::Path(uri.substr(7)));
     const vlog_parser::LineIndex lines(before);
-    const server::Positions positions(before, lines);
+    const protocol::Positions positions(before, lines);
     std::vector<Span> spans;
     for (const Json& one : edits) {
       spans.push_back({positions.offset(one["range"]["start"]["line"], one["range"]["start"]["character"]),

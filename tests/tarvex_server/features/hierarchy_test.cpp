@@ -14,7 +14,7 @@
 #include "tarvex_server/features/lens.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/tokens.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
@@ -245,7 +245,7 @@ TEST_F(HierarchyTest, ClosedFilesWithAByteOrderMarkFindTheirItemsAgain) {
         "\xEF\xBB\xBFpackage p; class k; endclass class c extends k; endclass endpackage "
         "package q; class j; endclass class c extends j; endclass endpackage\n");
   const auto offset_of = [](std::string_view text, const vlog_parser::LineIndex& lines, vlog_parser::Utf16Position at) {
-    return server::Positions(text, lines).offset(at);
+    return protocol::Positions(text, lines).offset(at);
   };
   const std::vector<hierarchy::Item> modules = hierarchy::declarations_of(workspace, "m");
   ASSERT_EQ(modules.size(), 2U);

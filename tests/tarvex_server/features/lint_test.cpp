@@ -13,7 +13,7 @@
 
 #include "base/text.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_formatter/style.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
@@ -463,13 +463,13 @@ TEST(Diagnostic, CarriesTheRuleAndItsClass) {
       "ab\n\nd\xc3\xa9"
       "f\n";
   const vlog_parser::LineIndex lines(text);
-  const server::Positions positions(text, lines);
+  const protocol::Positions positions(text, lines);
   for (const auto& [severity, expected] :
        {std::pair{Severity::Error, 1}, {Severity::Warning, 2}, {Severity::Style, 3}}) {
     const vlog_linter::Violation violation{.message = "m", .rule = "no-tabs", .range = {6, 6}, .severity = severity};
     const auto got = diagnostic(positions, violation);
     EXPECT_EQ(got.range, positions.diagnostic_range(6, 6));
-    EXPECT_EQ(got.range, (server::Utf16Range{{2, 0}, {2, 3}})) << "an empty span shows its line";
+    EXPECT_EQ(got.range, (protocol::Utf16Range{{2, 0}, {2, 3}})) << "an empty span shows its line";
     EXPECT_EQ(got.severity, expected);
     EXPECT_EQ(got.code, "no-tabs");
     EXPECT_EQ(got.message, "m");

@@ -21,7 +21,8 @@
 #include "tarvex_server/features/nav.hpp"
 #include "tarvex_server/features/on_type.hpp"
 #include "tarvex_server/features/signature.hpp"
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
+#include "tarvex_server/protocol/uri.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::features {
@@ -170,13 +171,13 @@ struct Target {
   std::uint32_t offset(vlog_parser::Utf16Position position) const {
     const vlog_parser::LineIndex lines(text);
     if (closed && position.line == 0 && text.starts_with(base::ByteOrderMark)) ++position.character;
-    return server::Positions(text, lines).offset(position);
+    return protocol::Positions(text, lines).offset(position);
   }
 };
 
 std::optional<Target> target_of(const state::Workspace& workspace, const Location& location) {
   if (const state::Document* open = workspace.document(location.uri)) return Target{std::string(open->text()), false};
-  const std::optional<base::Path> path = locate::path_of_uri(location.uri);
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(location.uri);
   if (!path) return std::nullopt;
   base::Result<std::string> text = workspace.text_of(*path);
   if (!text) return std::nullopt;
@@ -242,13 +243,13 @@ TEST(NavigationDesigns, DefinitionReferencesAndHoverAgree) {
         const Location& declaration = found.front();
         const bool elsewhere = declaration.uri != uri;
         if (elsewhere) {
-          const std::optional<base::Path> path = locate::path_of_uri(declaration.uri);
+          const std::optional<base::Path> path = protocol::uri::uri_to_path(declaration.uri);
           ASSERT_TRUE(path) << where;
           workspace.install_document(declaration.uri,
                                      state::Document::analysed(*path, *workspace.text_of(*path), workspace.index()));
         }
         const state::Document& declaring = *workspace.document(declaration.uri);
-        const std::uint32_t at = server::Positions(declaring.text(), declaring.line_index).offset(declaration.start);
+        const std::uint32_t at = protocol::Positions(declaring.text(), declaring.line_index).offset(declaration.start);
         const std::vector<Location> uses = nav::references(workspace, declaration.uri, at, true);
         ++counts.referenced;
         const vlog_parser::Utf16Position asked = document.line_index.utf16_position(document.text(), offset);

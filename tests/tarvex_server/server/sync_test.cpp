@@ -8,7 +8,7 @@ namespace tarvex_server::server {
 namespace {
 
 ContentChange ranged(std::uint32_t l0, std::uint32_t c0, std::uint32_t l1, std::uint32_t c1, std::string text) {
-  return {Utf16Range{{l0, c0}, {l1, c1}}, std::move(text)};
+  return {protocol::Utf16Range{{l0, c0}, {l1, c1}}, std::move(text)};
 }
 
 TEST(Sync, ChangesApplyInOrderAndClampToTheText) {
@@ -54,10 +54,10 @@ TEST(Sync, ManyChangesAgreeWithOneAtATime) {
   std::string expected = base;
   for (int i = 0; i < 500; ++i) {
     const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
-    ContentChange change{Utf16Range{{pick(8), pick(14)}, {pick(8), pick(14)}},
+    ContentChange change{protocol::Utf16Range{{pick(8), pick(14)}, {pick(8), pick(14)}},
                          std::string(pick(3), "ab\n\r;"[pick(5)])};
     const vlog_parser::LineIndex lines(expected);
-    const Positions positions(expected, lines);
+    const protocol::Positions positions(expected, lines);
     const std::uint32_t start = positions.offset(change.range->start);
     const std::uint32_t end = std::max(start, positions.offset(change.range->end));
     expected.replace(start, end - start, change.text);

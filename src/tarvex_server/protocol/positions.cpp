@@ -1,10 +1,10 @@
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <tuple>
 
-namespace tarvex_server::server {
+namespace tarvex_server::protocol {
 namespace {
 
 bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
@@ -123,4 +123,4 @@ Utf16Position PositionWalker::position(std::uint32_t offset) {
   return {line - 1, column_ - (after_cr ? 1 : 0)};
 }
 
-}  // namespace tarvex_server::server
+}  // namespace tarvex_server::protocol

@@ -1,4 +1,4 @@
-#include "tarvex_server/server/positions.hpp"
+#include "tarvex_server/protocol/positions.hpp"
 
 #include <string>
 #include <utility>
@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-namespace tarvex_server::server {
+namespace tarvex_server::protocol {
 namespace {
 
 struct Text {
@@ -80,4 +80,4 @@ TEST(Positions, WalkerAgreesWithSingleConversions) {
 }
 
 }  // namespace
-}  // namespace tarvex_server::server
+}  // namespace tarvex_server::protocol

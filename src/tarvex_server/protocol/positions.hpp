@@ -9,7 +9,7 @@
 #include "tarvex_server/protocol/answers.hpp"
 #include "vlog_parser/line_index.hpp"
 
-namespace tarvex_server::server {
+namespace tarvex_server::protocol {
 
 using vlog_parser::Utf16Position;
 
@@ -20,7 +20,7 @@ struct Utf16Range {
   friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
 };
 
-inline protocol::Range to_protocol(const Utf16Range& range) { return protocol::range(range.start, range.end); }
+inline Range to_protocol(const Utf16Range& range) { return protocol::range(range.start, range.end); }
 
 // The offset of an editor position in a text whose line starts are given: 0, then the offset after each LF.
 std::uint32_t offset_in(std::string_view text, std::span<const std::uint32_t> starts, std::uint32_t line,
@@ -77,4 +77,4 @@ class PositionWalker {
   std::uint32_t column_ = 0;
 };
 
-}  // namespace tarvex_server::server
+}  // namespace tarvex_server::protocol
