@@ -62,13 +62,17 @@ std::vector<std::string> Server::scan_once() {
     schedule.index_short = false;
     return problems;
   } catch (const std::bad_alloc&) {
-    // What the scan held is freed by now. The index keeps what it had taken in, as a scan that is still running
-    // would leave it; a later scan tries again.
-    workspace.settle_short_index();
-    schedule.index_short = true;
-    if (token) sink.progress(*token, protocol::WorkDoneProgressEnd{.message = std::string(OutOfMemory)});
-    return {std::string(OutOfMemory)};
+    return keep_short_index(token);
   }
+}
+
+std::vector<std::string> Server::keep_short_index(const std::optional<std::string>& token) {
+  // What the scan held is freed by now. The index keeps what it had taken in, as a scan that is still running
+  // would leave it; a later scan tries again.
+  workspace.settle_short_index();
+  schedule.index_short = true;
+  if (token) sink.progress(*token, protocol::WorkDoneProgressEnd{.message = std::string(OutOfMemory)});
+  return {std::string(OutOfMemory)};
 }
 
 std::vector<std::string> Server::scan_and_index(const std::optional<std::string>& token) {
@@ -241,6 +245,22 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
     sink.timing(fmt::format("widen started: {} folder{} added: {}", dirs.size(), plural(dirs.size()), folders));
   }
   const std::optional<std::string> token = begin_indexing();
+  std::vector<std::string> problems;
+  try {
+    problems = widen_and_index(token, dirs, start, since_start);
+  } catch (const std::bad_alloc&) {
+    problems = keep_short_index(token);
+  }
+  schedule.widening = false;
+  refresh_code_lenses();
+  hierarchy_index_changed();
+  sink.report_scope(problems);
+  republish_all();
+}
+
+std::vector<std::string> Server::widen_and_index(const std::optional<std::string>& token,
+                                                 const std::vector<base::Path>& dirs, Clock::time_point start,
+                                                 double since_start) {
   const IndexWatch watch(sink, token, settings.log_files);
   auto seeing = [&watch](const state::IndexEvent& event) { watch.see(event); };
   state::Scan scan = state::begin_widen(workspace, dirs, seeing, verbose);
@@ -271,11 +291,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
                             skipped, cached, milliseconds_since(start)));
   }
   say_scan_trace(since_start);
-  schedule.widening = false;
-  refresh_code_lenses();
-  hierarchy_index_changed();
-  sink.report_scope(problems);
-  republish_all();
+  return problems;
 }
 
 void Server::reindex_around(std::span<const base::Path> files) {

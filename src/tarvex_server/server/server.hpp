@@ -299,6 +299,10 @@ class Server {
   // A scan that runs out of memory leaves the index short, and says so in what it returns.
   std::vector<std::string> scan_once();
   std::vector<std::string> scan_and_index(const std::optional<std::string>& token);
+  // After a scan or a widening ran out of memory: the index is short; the problem to report.
+  std::vector<std::string> keep_short_index(const std::optional<std::string>& token);
+  std::vector<std::string> widen_and_index(const std::optional<std::string>& token, const std::vector<base::Path>& dirs,
+                                           Clock::time_point start, double since_start);
   // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
   // when that is due; true when the server must stop.
   bool serve_between_steps(state::Scan& scan);

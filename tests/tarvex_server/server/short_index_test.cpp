@@ -29,7 +29,8 @@ struct Editor {
   Server server;
 
   explicit Editor(const support::TempDir& dir)
-      : dir(dir), server(Connection{out.first, in.second}, in.second, Handover{.roots = {base::Path(dir.absolute(""))}}) {
+      : dir(dir),
+        server(Connection{out.first, in.second}, in.second, Handover{.roots = {base::Path(dir.absolute(""))}}) {
     ClientSettings settings;
     settings.scope_is_workspace = true;
     settings.persist = false;
@@ -43,11 +44,9 @@ struct Editor {
     EXPECT_TRUE(server.process_batch({Notification{std::move(method), std::move(params)}}));
   }
   void open(const std::string& path) {
-    notify("textDocument/didOpen", Json{{"textDocument",
-                                         {{"uri", uri(path)},
-                                          {"languageId", "systemverilog"},
-                                          {"version", 0},
-                                          {"text", dir.read(path)}}}});
+    notify("textDocument/didOpen",
+           Json{{"textDocument",
+                 {{"uri", uri(path)}, {"languageId", "systemverilog"}, {"version", 0}, {"text", dir.read(path)}}}});
   }
   Response ask(std::string method, Json params) {
     return route_request(server, Request{RequestId(1), std::move(method), std::move(params)}).response;
@@ -93,7 +92,8 @@ TEST(ShortIndex, AScanThatRunsOutAnswersFromWhatItHasAndTheNextSaveCompletesIt) 
       break;
     }
     editor.open("rtl/user0.sv");
-    const Response symbols = editor.ask("textDocument/documentSymbol", {{"textDocument", {{"uri", editor.uri("rtl/user0.sv")}}}});
+    const Response symbols =
+        editor.ask("textDocument/documentSymbol", {{"textDocument", {{"uri", editor.uri("rtl/user0.sv")}}}});
     ASSERT_TRUE(symbols.outcome) << symbols.outcome.error().message;
     EXPECT_FALSE(protocol::readable(*symbols.outcome).empty());
     const Response found = editor.references();
