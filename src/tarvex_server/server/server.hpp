@@ -67,6 +67,7 @@ struct Schedule {
   bool scanning = false;
   bool staging = false;        // the start-up wait for the first documents and the configuration
   bool index_partial = false;  // a scan published before it reached the open files' neighbourhood
+  bool index_short = false;    // the last scan ran out of memory: the index holds what it had indexed by then
   bool opened_mid_scan = false;
   bool rescan_wanted = false;
   bool rescanning = false;
@@ -257,7 +258,13 @@ class Server {
   std::optional<std::string> begin_indexing();
   void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
   // The scope problems of the scan; none when it was dropped because the server must stop.
+  // A scan that runs out of memory leaves the index short, and says so in what it returns.
   std::vector<std::string> scan_once();
+  std::vector<std::string> scan_and_index(const std::optional<std::string>& token);
+  // After a scan or a widening ran out of memory: the index is short; the problem to report.
+  std::vector<std::string> keep_short_index(const std::optional<std::string>& token);
+  std::vector<std::string> widen_and_index(const std::optional<std::string>& token, const std::vector<base::Path>& dirs,
+                                           Clock::time_point start, double since_start);
   // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
   // when that is due; true when the server must stop.
   bool serve_between_steps(state::Scan& scan);

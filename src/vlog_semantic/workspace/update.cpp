@@ -263,6 +263,19 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   *this = built(std::move(batch), lookups_only_, pool, tables_ready);
 }
 
+std::vector<std::shared_ptr<const HeldFacts>> WorkspaceIndex::held_records() const {
+  std::vector<std::shared_ptr<const HeldFacts>> held;
+  held.reserve(records_.size());
+  for (const Record& record : records_) {
+    if (!record.dead) held.push_back(record.held);
+  }
+  return held;
+}
+
+WorkspaceIndex WorkspaceIndex::of_held(std::vector<std::shared_ptr<const HeldFacts>> records, base::Pool* pool) {
+  return built(std::move(records), false, pool);
+}
+
 // A scan publishes what it has indexed so far, batch after batch; rebuilding at each would make a first scan
 // quadratic. Without dead records a rebuild only moves the held files up past the new ones, so their tables,
 // postings and readers are renumbered instead, and only the held files that read a name a new one declares are
