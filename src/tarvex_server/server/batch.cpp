@@ -129,6 +129,7 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
 
     if (Request* request = std::get_if<Request>(&message)) {
       if (request->method == protocol::method::Shutdown) {
+        schedule.widen_owed.clear();  // no scan is worth starting now
         settle_publications();
         sink.send(Response::success(request->id, Json()));
         return wait_for_exit();

@@ -251,6 +251,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
     return;
   }
   schedule.widening = true;
+  ++work.widenings;
   const Clock::time_point start = Clock::now();
   const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
   if (verbose) {
@@ -333,6 +334,7 @@ bool Server::reindex_one(const base::Path& path) {
   const state::Update update = state::update_one_file(workspace, path);
   if (update == state::Update::NotTracked) return false;
   if (update == state::Update::Changed) {
+    ++work.files_reindexed;
     refresh_code_lenses();
     hierarchy_index_changed();
   }

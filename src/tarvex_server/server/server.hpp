@@ -76,6 +76,7 @@ struct Schedule {
   bool opening = false;                             // a didOpen is being handled
   bool widening = false;                            // the folders a didOpen added are being indexed
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
+  std::vector<base::Path> widen_owed;  // the folders a run of didOpens added, widened once when the run settles
 };
 
 // The diagnostics that document notifications owe the editor. A rename applied to many files opens, changes and
@@ -90,6 +91,14 @@ struct OwedPublications {
   std::set<std::string, std::less<>> run;  // the documents notified since the editor was last quiet
 
   bool empty() const { return documents.empty() && !every_document && !others && !overlays; }
+};
+
+// How much a run of document notifications costs, counted as it goes.
+struct WorkDone {
+  std::uint64_t analyses = 0;         // buffers analysed
+  std::uint64_t index_updates = 0;    // batches of buffers indexed in place of their files
+  std::uint64_t files_reindexed = 0;  // files indexed one by one whose facts had changed, as on a save
+  std::uint64_t widenings = 0;        // scans that widened the folder scope
 };
 
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
@@ -190,6 +199,7 @@ class Server {
   features::lint_project::ProblemLog diagnostics_memo;     // the configuration problems the log has told
   std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
   OwedPublications owed;
+  WorkDone work;
   Receiver queue;
   std::vector<Message> aside;
   std::vector<Message> held;
@@ -236,8 +246,16 @@ class Server {
   // Installs the new text and, while other documents are open, indexes the buffer in place of its file; true when
   // the index changed, so that the other open documents are due to be published again.
   bool analyze(const std::string& uri, std::string text);
-  // True when indexing the open document's buffer in place of its file changed the index.
-  bool index_open_buffer(const std::string& uri);
+  // Installs the new text, analysed, without indexing it.
+  void analyse_buffer(const std::string& uri, std::string text);
+  // Indexes the buffers of the open documents in place of their files, as one batch; true when the index changed.
+  // With `documents_before` one, the document that was open alone until then joins them.
+  bool index_open_buffers(std::span<const std::string> uris, std::size_t documents_before);
+  // Whether a document opened within a run of document notifications waits for the run's next flush to be analysed,
+  // as an edit does; notes its directory as opened.
+  bool analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before);
+  // Widens the scope to the folders that a run's documents opened, once for the run.
+  void widen_owed();
   void publish_timed(const std::string& uri);
   // What a document notification owes: its document's diagnostics; after the buffer changed the index, those of every
   // other open document whose diagnostics moved; after a save, those of every open document.

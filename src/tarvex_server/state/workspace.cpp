@@ -227,6 +227,11 @@ bool Workspace::update_facts(FileFacts facts) {
                  : index_.update_facts(std::move(facts));
 }
 
+void Workspace::update_all_facts(std::vector<FileFacts> facts) {
+  ++index_edits_;
+  absorb(std::move(facts), {});
+}
+
 void Workspace::adopt_index(WorkspaceIndex index) {
   index_ = std::move(index);
   census_.reset();

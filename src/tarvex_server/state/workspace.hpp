@@ -182,6 +182,8 @@ class Workspace {
   void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed,
               std::optional<WorkspaceIndex::TablesReader> tables_ready = std::nullopt);
   bool update_facts(FileFacts facts);
+  // `update_facts` of files the index holds, as one batch.
+  void update_all_facts(std::vector<FileFacts> facts);
   void withdraw(const base::Path& path);
   // After a scan ran out of memory: the index as the last change that completed left it, with the candidates and the
   // include graph that a change may have left half made built again from it, as far as memory allows.

@@ -221,6 +221,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   // path order, one per path.
   bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool, std::optional<TablesReader> tables_ready);
   void replace_facts(FileId file, FileFacts facts);
+  void replace_all(std::vector<FileFacts> replacing, base::Pool* pool);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
   // `resolve` of each file; they are ascending.
