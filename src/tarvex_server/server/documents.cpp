@@ -417,7 +417,7 @@ void Server::did_open(const Json& params) {
 
 bool Server::analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before) {
   if (owed.run.empty() || schedule.scanning || schedule.staging) return false;
-  const std::optional<base::Path> path = uri_to_path(uri);
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
   if (!path) return false;
   workspace.note_opened(*path);
   const std::vector<base::Path> after = workspace.scope_dirs();
