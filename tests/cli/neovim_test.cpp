@@ -20,6 +20,21 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+// Runs one of the client scripts with the project in `dir`: its exit status, and the file it wrote its steps in.
+struct Run {
+  int status;
+  std::string result;
+};
+
+Run run_script(const support::TempDir& dir, const std::string& script) {
+  const std::string result = dir.absolute("result");
+  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
+                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
+                              "' RESULT_FILE='" + result + "' nvim --headless --clean -u NONE -c 'luafile " +
+                              TARVEX_CLIENTS_DIR "/" + script + "' </dev/null >/dev/null 2>&1";
+  return {std::system(command.c_str()), result};
+}
+
 // The configuration README.md gives for Neovim is the one this test starts the server with.
 TEST(Neovim, ReadmeShowsTheConfigurationTheTestUses) {
   const std::string configuration = read_file(TARVEX_CLIENTS_DIR "/init.lua");
@@ -60,13 +75,7 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
                         {"rtl/top.sv",
                          "module top(input logic a);\n  leaf u1(.a(a));\n  leaf u2(.a(a));\n"
                          "  logic spare_wire;   \nendmodule\n"}});
-  const std::string result = dir.absolute("result");
-  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
-                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
-                              "' RESULT_FILE='" + result +
-                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
-                              "/neovim_edits.lua' </dev/null >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
+  const auto [status, result] = run_script(dir, "neovim_edits.lua");
   std::ifstream in(result);
   std::stringstream text;
   text << in.rdbuf();
@@ -92,13 +101,7 @@ TEST(Neovim, ReferencesAskedWhileTheIndexIsBuiltHoldThemAll) {
     const std::string name = "g" + std::to_string(n);
     dir.write("gen/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u(.a(a));\nendmodule\n");
   }
-  const std::string result = dir.absolute("result");
-  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
-                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
-                              "' RESULT_FILE='" + result +
-                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
-                              "/neovim_references.lua' </dev/null >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
+  const auto [status, result] = run_script(dir, "neovim_references.lua");
   const std::string text = read_file(result);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   // The declaration, the instance in top.sv and one in each generated file.
@@ -122,13 +125,7 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
     const std::string name = "user" + std::to_string(user);
     dir.write("rtl/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u1(.a(a));\nendmodule\n");
   }
-  const std::string result = dir.absolute("result");
-  const std::string command = "XDG_CACHE_HOME='" + dir.absolute("cache") +
-                              "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
-                              "' RESULT_FILE='" + result +
-                              "' nvim --headless --clean -u NONE -c 'luafile " TARVEX_CLIENTS_DIR
-                              "/neovim_rename.lua' </dev/null >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
+  const auto [status, result] = run_script(dir, "neovim_rename.lua");
   const std::string text = read_file(result);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   EXPECT_THAT(text, HasSubstr("saw the renamed module's hover\nfiles " + std::to_string(Users + 2) + "\n"));

@@ -222,6 +222,9 @@ class WorkspaceIndex final : public imports::PackageExports {
   bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool, std::optional<TablesReader> tables_ready);
   void replace_facts(FileId file, FileFacts facts);
   void replace_all(std::vector<FileFacts> replacing, base::Pool* pool);
+  // Puts `facts` in the place of the file's own and in the tables, with the count of references; what reads them is
+  // the caller's to resolve.
+  void hold_facts(FileId file, FileFacts facts);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
   // `resolve` of each file; they are ascending.

@@ -412,14 +412,7 @@ void WorkspaceIndex::replace_all(std::vector<FileFacts> replacing, base::Pool* p
     changed.emplace_back(file, std::move(facts));
   }
   if (!stale.empty()) unresolve(stale);
-  for (auto& [file, facts] : changed) {
-    Record& held = record(file);
-    std::shared_ptr<const HeldFacts> fresh = HeldFacts::of(std::move(facts));
-    tables_.replace(file, held.facts(), fresh->facts());
-    reference_count_ -= held.facts().references.size();
-    held.held = std::move(fresh);
-    reference_count_ += held.facts().references.size();
-  }
+  for (auto& [file, facts] : changed) hold_facts(file, std::move(facts));
   resolve_all(std::vector(stale.begin(), stale.end()), pool);
 }
 
@@ -428,14 +421,17 @@ void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {
   if (!lookups_only_) stale = files_to_resolve_again(file, facts);
   if (!stale.empty()) unresolve(stale);
 
+  hold_facts(file, std::move(facts));
+  for (const FileId reader : stale) resolve(reader);
+}
+
+void WorkspaceIndex::hold_facts(FileId file, FileFacts facts) {
   Record& held = record(file);
   std::shared_ptr<const HeldFacts> fresh = HeldFacts::of(std::move(facts));
   tables_.replace(file, held.facts(), fresh->facts());
   reference_count_ -= held.facts().references.size();
   held.held = std::move(fresh);
   reference_count_ += held.facts().references.size();
-
-  for (const FileId reader : stale) resolve(reader);
 }
 
 // When `facts` replace those of the file: itself, and all that read a name whose entries will differ.

@@ -4,15 +4,8 @@
 -- It writes one line per step to RESULT_FILE and quits with status 0 when every step saw what it waited for.
 -- The server is started by init.lua, the configuration that README.md shows, with `tarvex-server` on the PATH.
 local file = os.getenv("EXAMPLE_FILE")
-local result_file = os.getenv("RESULT_FILE")
-local lines = {}
-
-local function finish(ok)
-  local out = io.open(result_file, "w")
-  out:write(table.concat(lines, "\n") .. "\n")
-  out:close()
-  vim.cmd(ok and "qall!" or "cquit!")
-end
+local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
+local lines, finish = steps.lines, steps.finish
 
 -- Waits for the server's answers, which arrive on Neovim's event loop.
 local function wait_for(what, condition)

@@ -3,21 +3,8 @@
 -- and the status is 0 when every step saw what it waited for.
 local server = os.getenv("TARVEX_SERVER")
 local project = os.getenv("PROJECT_DIR")
-local result_file = os.getenv("RESULT_FILE")
-local lines = {}
-
-local function finish(ok)
-  local out = io.open(result_file, "w")
-  out:write(table.concat(lines, "\n") .. "\n")
-  out:close()
-  vim.cmd(ok and "qall!" or "cquit!")
-end
-
-local function check(what, holds)
-  table.insert(lines, (holds and "saw " or "no ") .. what)
-  if not holds then finish(false) end
-  return holds
-end
+local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
+local lines, finish, check = steps.lines, steps.finish, steps.check
 
 local function read(path)
   local file = io.open(project .. "/" .. path)

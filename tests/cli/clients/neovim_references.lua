@@ -5,15 +5,8 @@
 -- to RESULT_FILE.
 local server = os.getenv("TARVEX_SERVER")
 local project = os.getenv("PROJECT_DIR")
-local result_file = os.getenv("RESULT_FILE")
-local lines = {}
-
-local function finish(ok)
-  local out = io.open(result_file, "w")
-  out:write(table.concat(lines, "\n") .. "\n")
-  out:close()
-  vim.cmd(ok and "qall!" or "cquit!")
-end
+local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
+local lines, finish = steps.lines, steps.finish
 
 vim.cmd("edit " .. vim.fn.fnameescape(project .. "/top/top.sv"))
 local buffer = vim.api.nvim_get_current_buf()
