@@ -28,6 +28,14 @@ class Findings {
   std::vector<Violation>& violations_;
 };
 
+// What a rule asks about the other files of a run beyond the names they write: what a check of several files must
+// gather for it.
+struct FromOtherFiles {
+  bool interfaces = false;  // the parameters and ports of modules, interfaces and programs
+  bool exports = false;     // what packages export
+  bool includes = false;    // which files include which: after which imports, and inside a class body
+};
+
 struct Rule {
   std::string_view name;
   std::string_view summary;  // one line, in the imperative
@@ -35,6 +43,7 @@ struct Rule {
   std::string_view doc;  // Markdown paragraphs: why the rule exists, what it reports and what it leaves alone
   bool default_on = false;
   bool needs_workspace = false;  // on by default only in a run that can see the project
+  FromOtherFiles from_other_files;
   std::optional<Applicability> fix;
   std::span<const OptionSpec> options;
   void (*check)(const LintContext&, Findings&) = nullptr;

@@ -17,6 +17,7 @@
 #include "vlog_linter/context.hpp"
 #include "vlog_linter/interfaces.hpp"
 #include "vlog_linter/oracle.hpp"
+#include "vlog_linter/rule.hpp"
 #include "vlog_semantic/inclusions.hpp"
 
 namespace tarvex {
@@ -37,11 +38,8 @@ class Census {
     std::uint32_t hash = 0;  // its `base::FlatSet<std::string_view>::hash_of`
   };
 
-  struct Wants {
-    bool interfaces = false;  // of modules, interfaces and programs
-    bool exports = false;     // of packages
-    bool includes = false;    // which files include which, after which imports
-  };
+  // What the rules that run ask about other files, beyond the words that every census counts.
+  using Wants = vlog_linter::FromOtherFiles;
 
   // What one file tells, made before any answer is given. Its texts are its own, since the file's tokens do not
   // outlive its making.

@@ -111,23 +111,22 @@ class Plan {
     Assumed assumed;
   };
 
-  // Only the rules that need the project, or the exports of packages, ask other files, and only when there are any.
+  // Only the rules that need the project, or that ask more of other files, read them, and only when there are any.
   std::optional<Census::Wants> census_wants() const {
-    std::unordered_set<const Rule*> running;
-    for (const Ruleset& ruleset : rulesets_) running.insert(ruleset.rules.begin(), ruleset.rules.end());
-    const auto any_runs = [&](const Rule& rule) { return running.contains(&rule); };
-    const bool needs_project = std::ranges::any_of(
-        vlog_linter::all_rules(), [&](const Rule* rule) { return rule->needs_workspace && any_runs(*rule); });
-    const bool wants_exports = any_runs(vlog_linter::rules::UnusedImport);
-    // The tasks and functions of a file that another includes inside a class are methods.
-    const bool wants_classes =
-        any_runs(vlog_linter::rules::ExplicitTaskLifetime) || any_runs(vlog_linter::rules::ExplicitFunctionLifetime);
-    if (jobs_.size() < 2 || !(needs_project || wants_exports || wants_classes)) return std::nullopt;
-    return Census::Wants{
-        .interfaces = any_runs(vlog_linter::rules::UnknownParameter) || any_runs(vlog_linter::rules::UnknownPort),
-        .exports = wants_exports,
-        .includes = any_runs(vlog_linter::rules::UndeclaredIdentifier) || wants_classes,
-    };
+    bool needs_project = false;
+    Census::Wants wants;
+    for (const Ruleset& ruleset : rulesets_) {
+      for (const Rule* rule : ruleset.rules) {
+        needs_project = needs_project || rule->needs_workspace;
+        wants.interfaces = wants.interfaces || rule->from_other_files.interfaces;
+        wants.exports = wants.exports || rule->from_other_files.exports;
+        wants.includes = wants.includes || rule->from_other_files.includes;
+      }
+    }
+    if (jobs_.size() < 2 || !(needs_project || wants.interfaces || wants.exports || wants.includes)) {
+      return std::nullopt;
+    }
+    return wants;
   }
 
   TextLint text_lint(std::size_t job) const {

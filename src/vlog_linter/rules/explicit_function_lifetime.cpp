@@ -23,6 +23,8 @@ the top level of a file that the project includes inside a class body, and so ar
 that did not parse cleanly. A run that cannot see the file that includes another judges it as it stands. There is no
 fix, since the code may rely on being static.)",
     .default_on = true,
+    // The functions of a file that another includes inside a class are methods.
+    .from_other_files = {.includes = true},
     .check = explicit_function_lifetime::check,
 };
 

@@ -48,6 +48,7 @@ the project, in a file that does not parse cleanly or declares no unit, and wher
 wildcard import or a base class may supply the name. That includes a file that another file of the project includes
 after a wildcard import of a package that the project does not declare. There is no fix.)",
     .needs_workspace = true,
+    .from_other_files = {.includes = true},
     .check = undeclared_identifier::check,
 };
 

@@ -31,6 +31,7 @@ program; a `localparam` cannot be overridden and is reported too. **It needs the
 without it. It is also silent when no file declares the module, when two declare it differently, when directives or
 macros may add to its declarations or to the list, and in a file that did not parse cleanly. There is no fix.)",
     .needs_workspace = true,
+    .from_other_files = {.interfaces = true},
     .check = unknown_parameter::check,
 };
 

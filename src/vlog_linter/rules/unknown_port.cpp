@@ -33,6 +33,7 @@ declares the module, when two declare it differently, when directives or macros 
 the connection list, and in a file that did not parse cleanly. Connections by position and ports left open are not
 judged. There is no fix.)",
     .needs_workspace = true,
+    .from_other_files = {.interfaces = true},
     .check = unknown_port::check,
 };
 

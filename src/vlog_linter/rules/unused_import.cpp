@@ -51,6 +51,7 @@ package which the run cannot see or sees twice. Imports in a header, a subroutin
 
 The fix deletes the declaration's lines and is safe. It is withheld when a comment lies inside the declaration, or
 when its lines hold a comment or other code.)",
+    .from_other_files = {.exports = true},
     .fix = Applicability::Safe,
     .check = unused_import::check,
 };
