@@ -281,7 +281,7 @@ bool Server::analyze(const std::string& uri, std::string text) {
 bool Server::index_open_buffer(const std::string& uri) {
   const state::Document* document = workspace.document(uri);
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
-  if (schedule.scanning || schedule.staging || !document || !document->path || document->large) return false;
+  if (schedule.busy() || !document || !document->path || document->large) return false;
   if (state::index_buffer(workspace, *document->path, state::Overlays::Later) != state::Update::Changed) return false;
   owed.overlays = true;
   return true;
@@ -367,7 +367,7 @@ void Server::did_open(const Json& params) {
     }
   }
   record_document_version(open->uri, open->version);
-  if (schedule.scanning) schedule.index_partial = schedule.opened_mid_scan = true;
+  if (schedule.scanning()) schedule.index_partial = schedule.opened_mid_scan = true;
   const std::vector<base::Path> after = workspace.scope_dirs();
   if (after == before) {
     owe_publication(open->uri);
@@ -435,8 +435,8 @@ void Server::did_close(const Json& params) {
   colours.forget(*uri);
   const state::Document* document = workspace.document(*uri);
   const std::optional<base::Path> path = document ? document->path : std::nullopt;
-  const bool affects = schedule.scanning && state::closing_affects_running_scan(workspace, *uri);
-  const bool busy = schedule.scanning || schedule.staging;
+  const bool affects = schedule.scanning() && state::closing_affects_running_scan(workspace, *uri);
+  const bool busy = schedule.busy();
   workspace.close_document(*uri);
   const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
   // The buffers waiting for their analysis are published with it, after the index changed.

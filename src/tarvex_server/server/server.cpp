@@ -53,8 +53,7 @@ void Server::say_cache_notes() {
 }
 
 bool Server::index_is_complete() const {
-  return !schedule.scanning && !schedule.rescanning && !schedule.rescan_wanted && !schedule.staging &&
-         !schedule.index_partial && aside.empty() && held.empty();
+  return !schedule.busy() && !schedule.unsettled() && aside.empty() && held.empty();
 }
 
 std::uint64_t Server::hierarchy_index_changed() {
