@@ -60,8 +60,12 @@ void journaled_write_of_100_files(benchmark::State& state) {
   int turn = 0;
   for (auto _ : state) {
     journaled += bench::seconds_of([&] {
-      const base::Result<os::FileLock> lock = tarvex_core::take_writers_turn(tree.root);
-      if (!lock) return state.SkipWithError(lock.error().c_str());
+      // As the agent does: the lock of the journal's directory and of each directory written in.
+      std::vector<base::Path> directories{tree.root};
+      for (const base::Path& file : tree.files) directories.push_back(*file.parent());
+      tarvex_core::Waits waits;
+      const base::Result<tarvex_core::Turn> turn_taken = tarvex_core::take_writers_turn(directories, waits);
+      if (!turn_taken) return state.SkipWithError(turn_taken.error().c_str());
       std::vector<Write> writes;
       for (std::size_t i = 0; i < tree.files.size(); ++i) {
         const std::string& before = tree.texts[turn][i];
@@ -70,7 +74,7 @@ void journaled_write_of_100_files(benchmark::State& state) {
         writes.push_back(
             {.target = tree.files[i], .before = before, .after = tree.texts[1 - turn][i], .looked = *looked});
       }
-      if (!tarvex_core::journal::write_all(*lock, writes)) state.SkipWithError("the write failed");
+      if (!tarvex_core::journal::write_all(turn_taken->of(tree.root), writes)) state.SkipWithError("the write failed");
     });
     turn = 1 - turn;
     plain += plain_writes(tree, turn);
@@ -99,8 +103,13 @@ void one_file_against_plain(benchmark::State& state, std::string_view name,
   std::filesystem::remove_all(tree.root.bytes());
 }
 
+base::Result<void> command_line_rewrite(const base::Path& file, std::string_view as_read, std::string_view bytes) {
+  tarvex_core::Waits waits;
+  return tarvex_core::rewrite_atomic(file, as_read, bytes, waits);
+}
+
 void command_line_replacement_of_one_file(benchmark::State& state) {
-  one_file_against_plain(state, "rewrite", tarvex_core::rewrite_atomic);
+  one_file_against_plain(state, "rewrite", command_line_rewrite);
 }
 BENCHMARK(command_line_replacement_of_one_file)->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,8 @@
 // A module renamed across the project as an editor applies it: every file that names the module opened, changed to
 // its new text and saved, then one hover. The time to that hover's answer is given against one `tarvex check` of
 // the same tree on one thread, with how many diagnostics the server published on the way. The project is 1,600
-// generated files of which 150 name the module, and each folder that `TARVEX_DESIGNS` lists (separated by `:`),
-// where the module renamed is the one the most files name.
+// generated files of which 150 name the module, and each design in the folder `TARVEX_DESIGNS` names (as for the
+// design tests: a folder of designs), where the module renamed is the one the most files name.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -208,15 +208,19 @@ const bool registered = [] {
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   const char* designs = std::getenv("TARVEX_DESIGNS");
-  std::string_view list = designs ? designs : "";
-  for (int number = 1; !list.empty(); ++number) {
-    const std::size_t colon = list.find(':');
-    const fs::path design(std::string(list.substr(0, colon)));
-    list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
-    if (design.empty()) continue;
+  std::vector<fs::path> folders;
+  std::error_code error;
+  if (designs && *designs) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(designs, error)) {
+      if (entry.is_directory()) folders.push_back(entry.path());
+    }
+  }
+  std::ranges::sort(folders);
+  int number = 0;
+  for (const fs::path& design : folders) {
     benchmark::RegisterBenchmark(("server_rename_burst/" + design.filename().string()).c_str(),
                                  [design](benchmark::State& state) { server_rename_burst(state, design); })
-        ->Arg(number)
+        ->Arg(++number)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }

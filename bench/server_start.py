@@ -3,8 +3,8 @@
 
 usage: server_start.py TARVEX DIR [TURNS] [CORES]
 
-`tarvex-server` and `tarvex-mcp` are taken from the folder of TARVEX. When TARVEX_DESIGNS lists folders (separated
-as PATH separates them), the project is not DIR but a tree of copies of those folders, made in a scratch folder as
+`tarvex-server` and `tarvex-mcp` are taken from the folder of TARVEX. When TARVEX_DESIGNS names a folder of designs (as
+for the design tests), the project is not DIR but a tree of copies of the designs in it, made in a scratch folder as
 many times as it takes to hold 4,000 Verilog files. Every run is held to CORES processors (default eight, the first
 of those this process may use). The language server is timed from its start to the end of its first scan's progress,
 with the project as its one workspace folder; the agent's server from its start to the answer of its first call, a
@@ -97,7 +97,7 @@ def copied_designs(folders, scratch, files=4000):
     Verilog files."""
     per_copy = sum(name.endswith(VERILOG) for folder in folders for _, _, names in os.walk(folder) for name in names)
     if per_copy == 0:
-        sys.exit("TARVEX_DESIGNS lists no Verilog file")
+        sys.exit("TARVEX_DESIGNS holds no Verilog file")
     tree = Path(scratch, "designs")
     for copy in range(-(-files // per_copy)):
         for number, folder in enumerate(folders):
@@ -171,7 +171,8 @@ def main():
     turns = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     cores = int(sys.argv[4]) if len(sys.argv) > 4 else 8
     with tempfile.TemporaryDirectory() as designs:
-        designs_listed = [folder for folder in os.environ.get("TARVEX_DESIGNS", "").split(os.pathsep) if folder]
+        parent = os.environ.get("TARVEX_DESIGNS", "")
+        designs_listed = sorted(str(entry) for entry in Path(parent).iterdir() if entry.is_dir()) if parent else []
         root = copied_designs(designs_listed, designs) if designs_listed else Path(sys.argv[2]).resolve()
         measure(tarvex, root, turns, cores)
 

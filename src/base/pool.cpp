@@ -16,14 +16,20 @@ constexpr std::size_t PoolThreadHeap = std::size_t{16} << 20;
 
 Pool::Pool(std::size_t threads) {
   const std::size_t wanted = threads == 0 ? os::processor_count() : threads;
-  for (std::size_t worker = 1; worker < wanted; ++worker) {
-    Result<os::Thread> started = os::Thread::start("tarvex-pool", os::LargeStackSize, [this] {
-      // Each worker builds tables of megabytes when an index is read from its image.
-      os::grow_thread_heap(PoolThreadHeap);
-      serve();
-    });
-    if (!started) break;
-    workers_.push_back(*std::move(started));
+  try {
+    // Room for every worker first: one started and then not kept would be joined while it waits for work.
+    workers_.reserve(wanted - 1);
+    for (std::size_t worker = 1; worker < wanted; ++worker) {
+      Result<os::Thread> started = os::Thread::start("tarvex-pool", os::LargeStackSize, [this] {
+        // Each worker builds tables of megabytes when an index is read from its image.
+        os::grow_thread_heap(PoolThreadHeap);
+        serve();
+      });
+      if (!started) break;
+      workers_.push_back(*std::move(started));
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory, the pool keeps the workers it started.
   }
 }
 
@@ -161,8 +167,13 @@ void Pool::Job::finish(Queue& queue) {
 }
 
 void Pool::Job::drop() {
-  const std::lock_guard lock(mutex_);
-  if (state_ == State::Queued) state_ = State::Dropped;
+  std::unique_lock lock(mutex_);
+  if (state_ == State::Queued) {
+    state_ = State::Dropped;
+    return;
+  }
+  // Work begun may read the frame of the one who asked for it, which a failure may be unwinding: it ends first.
+  ended_.wait(lock, [&] { return state_ != State::Running; });
 }
 
 }  // namespace base

@@ -45,7 +45,7 @@ class Pool {
     // Runs it here unless somebody has claimed it, then waits until it has ended, making what `queue` holds
     // meanwhile.
     void finish(Queue& queue);
-    // Nobody wants the result any more.
+    // Nobody wants the result any more: it is not begun, or waited for when it has been.
     void drop();
 
    protected:
@@ -107,7 +107,7 @@ class Pool {
       }
       return *this;
     }
-    // A result nobody will take is not made, unless a worker has begun it already.
+    // A result nobody will take is not made; one that a worker has begun is waited for.
     ~Task() { cancel(); }
 
     bool valid() const { return job_ != nullptr; }

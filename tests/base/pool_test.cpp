@@ -166,6 +166,43 @@ TEST(Pool, ATaskNobodyTakesIsNotRunAndOneLeftQueuedRunsWhenTaken) {
   EXPECT_EQ(dropped_runs, 0);
 }
 
+// Work may read its caller's frame, which goes when the task does, as a failure unwinds it.
+TEST(Pool, ATaskDroppedWhileAWorkerMakesItWaitsForTheWork) {
+  Pool pool(2);  // one worker
+  Gate gate;
+  std::atomic<bool> dropping = false;
+  std::atomic<bool> ended = false;
+  std::jthread opener;
+  {
+    Pool::Task<int> begun = pool.submit([&] { return gate.wait(), ended = true, 1; });
+    gate.await_entry();
+    // The work may end only once the task is being dropped; a drop that did not wait for it would return first.
+    opener = std::jthread([&] {
+      while (!dropping) std::this_thread::yield();
+      gate.open();
+    });
+    dropping = true;
+  }
+  EXPECT_TRUE(ended);
+}
+
+// Once the first worker has started, the pool cannot fail to keep it; a worker not kept would be joined while it
+// waits for work, and the failure would never come back.
+TEST(Pool, APoolThatRunsOutOfMemoryAsItStartsEndsWithItsWorkers) {
+  for (std::size_t count = 1; count < 64; ++count) {
+    bool ran_out = false;
+    try {
+      const support::FailingAllocation failing(count);
+      const Pool pool(4);
+      ran_out = failing.failed();
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    }
+    if (!ran_out) return;
+  }
+  ADD_FAILURE() << "every allocation ran out";
+}
+
 TEST(Pool, TheOwnerMakesWhatIsQueuedWhileAWorkerMakesWhatItAwaits) {
   Pool pool(2);  // one worker
   Gate gate;

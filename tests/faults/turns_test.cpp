@@ -222,7 +222,8 @@ class HeldAgent {
     dir.write(".mcp-in", script);
     {
       // Only the agent is traced: the programs the test starts later run as they are.
-      const Environment tracing = changed_at_replacement(1, match, "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
+      const Environment tracing =
+          changed_at_replacement(1, match, "echo $PPID >" + quoted(held) + "; kill -STOP $PPID");
       const std::string writer = support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " " +
                                  root_argument(dir) + " <" + quoted(dir.absolute(".mcp-in")) + " >" +
                                  quoted(dir.absolute(".mcp-out")) + " 2>" + quoted(dir.absolute(".mcp-err"));

@@ -102,6 +102,12 @@ Outcome rename(const View& view, server::Widen widen, const RenameParams& params
   if (!document) return Json();
   const std::uint32_t offset = caret_of(*document, params.position);
   if (!document->path) return base::fail(Failure::refused("tarvex can only rename inside a saved file."));
+  // The uses that the index lacks would keep the old name.
+  if (view.index_short) {
+    return base::fail(Failure::refused(
+        "tarvex ran out of memory indexing the workspace, so a rename now could miss uses of the name; save a file to "
+        "index it again."));
+  }
   const base::Path path = view.workspace.index_path_for(*document->path);
   if (base::Result<void> checked = features::rename::preflight(view.workspace, *document, offset, params.new_name);
       !checked) {

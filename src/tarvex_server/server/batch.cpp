@@ -78,7 +78,7 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
     if (const Request* request = as_request(message)) {
       // A notification of a batch that this one is served within (a scan run by a settings change, say) is still
       // to be handled: a didOpen there may be of the very document the request asks about.
-      if (schedule.unsettled() || !aside.empty() || !held.empty() || outer_state_changes != 0) return true;
+      if (schedule.index_pending() || !aside.empty() || !held.empty() || outer_state_changes != 0) return true;
       return schedule.scanning() && changes_state(*request);
     }
     // Neither waits for anything itself, but neither overtakes what was set aside before it.
@@ -127,6 +127,7 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
 
     if (Request* request = std::get_if<Request>(&message)) {
       if (request->method == protocol::method::Shutdown) {
+        schedule.widen_owed.clear();  // no scan is worth starting now
         settle_publications();
         sink.send(Response::success(request->id, Json()));
         return wait_for_exit();

@@ -236,18 +236,22 @@ void Server::analyse_dirty() {
   if (dirty.empty()) return;
   const Clock::time_point start = Clock::now();
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
-  // Every buffer is indexed before any is published, since each may change what the others find.
-  bool index_changed = false;
+  const std::size_t documents_before = workspace.documents().size();
+  std::vector<std::string> analysed;
   for (auto entry = taken.begin(); entry != taken.end(); ++entry) {
     try {
-      index_changed |= analyze(entry->first, std::move(entry->second));
+      analyse_buffer(entry->first, std::move(entry->second));
+      analysed.push_back(entry->first);
     } catch (const std::bad_alloc&) {
       // The buffers after the one that ran out of memory wait for the next flush.
       dirty.assign(std::make_move_iterator(std::next(entry)), std::make_move_iterator(taken.end()));
+      if (index_open_buffers(analysed, documents_before)) owe_others();
       throw;
     }
   }
-  for (const auto& [uri, text] : taken) owe_publication(uri);
+  // Every buffer is indexed, in one batch, before any is published, since each may change what the others find.
+  const bool index_changed = index_open_buffers(analysed, documents_before);
+  for (const std::string& uri : analysed) owe_publication(uri);
   if (index_changed) owe_others();
   if (request_trace.armed) {
     request_trace.flush_wall += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -268,21 +272,41 @@ void Server::analyze_and_publish(const std::string& uri, std::string text) {
 }
 
 bool Server::analyze(const std::string& uri, std::string text) {
+  analyse_buffer(uri, std::move(text));
+  // Only the other documents' findings need the buffer in the index; a lone document's own come from its analysis.
+  return workspace.documents().size() > 1 && index_open_buffers(std::span(&uri, 1), workspace.documents().size());
+}
+
+void Server::analyse_buffer(const std::string& uri, std::string text) {
   set_document(uri, std::move(text));
+  ++work.analyses;
   const state::Document* document = workspace.document(uri);
   if (state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && !edit->entry) {
     edit->entry = document ? port_entry(*document, edit->at) : std::nullopt;
     if (!edit->entry) workspace.port_grace.forget(uri);
   }
-  // Only the other documents' findings need the buffer in the index; a lone document's own come from its analysis.
-  return workspace.documents().size() > 1 && index_open_buffer(uri);
 }
 
-bool Server::index_open_buffer(const std::string& uri) {
-  const state::Document* document = workspace.document(uri);
+bool Server::index_open_buffers(std::span<const std::string> uris, std::size_t documents_before) {
+  // Only the other documents' findings need a buffer in the index; a lone document's own come from its analysis.
+  if (workspace.documents().size() <= 1) return false;
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
-  if (schedule.busy() || !document || !document->path || document->large) return false;
-  if (state::index_buffer(workspace, *document->path, state::Overlays::Later) != state::Update::Changed) return false;
+  if (schedule.busy()) return false;
+  std::vector<base::Path> paths;
+  const auto take = [&](const std::string& uri) {
+    const state::Document* document = workspace.document(uri);
+    if (document && document->path && !document->large) paths.push_back(*document->path);
+  };
+  for (const std::string& uri : uris) take(uri);
+  // The document that was alone was left out of the index until another joined it.
+  if (documents_before == 1) {
+    for (const std::string& other : workspace.open_uris()) {
+      if (std::ranges::find(uris, other) == uris.end()) take(other);
+    }
+  }
+  if (paths.empty()) return false;
+  ++work.index_updates;
+  if (state::index_buffers(workspace, paths, state::Overlays::Later) != state::Update::Changed) return false;
   owed.overlays = true;
   return true;
 }
@@ -314,6 +338,7 @@ void Server::refresh_owed_overlays() {
 }
 
 void Server::settle_publications() {
+  widen_owed();
   if (owed.empty()) return;
   refresh_owed_overlays();
   const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});
@@ -359,13 +384,19 @@ void Server::did_open(const Json& params) {
   if (!open) return;
   const std::vector<base::Path> before = workspace.scope_dirs();
   workspace.port_grace.forget(open->uri);
-  bool index_changed = analyze(open->uri, std::move(open->text));
-  // The first document's buffer was left out of the index while it was alone.
-  if (workspace.documents().size() == 2) {
-    for (const std::string& other : workspace.open_uris()) {
-      if (other != open->uri) index_changed |= index_open_buffer(other);
-    }
+  if (analysis_waits(open->uri, before)) {
+    // Within a run of document notifications nothing reads the document before the run's next flush, and a rename
+    // applied by the editor changes it right after: it is analysed and indexed once, with its newest text.
+    record_document_version(open->uri, open->version);
+    owed.run.insert(open->uri);
+    mark_dirty(std::move(open->uri), std::move(open->text));
+    return;
   }
+  analyse_dirty();
+  sync_document_versions();
+  const std::size_t documents_before = workspace.documents().size();
+  analyse_buffer(open->uri, std::move(open->text));
+  const bool index_changed = index_open_buffers(std::span(&open->uri, 1), documents_before);
   record_document_version(open->uri, open->version);
   if (schedule.scanning()) schedule.index_partial = schedule.opened_mid_scan = true;
   const std::vector<base::Path> after = workspace.scope_dirs();
@@ -382,6 +413,30 @@ void Server::did_open(const Json& params) {
     }
     reindex_widened(std::move(added));
   }
+}
+
+bool Server::analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before) {
+  if (owed.run.empty() || schedule.busy()) return false;
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
+  if (!path) return false;
+  workspace.note_opened(*path);
+  const std::vector<base::Path> after = workspace.scope_dirs();
+  if (after == scope_before) return true;
+  const auto kept = [&](const base::Path& dir) { return std::ranges::find(after, dir) != after.end(); };
+  // A scope that lost a folder is built again at once.
+  if (!std::ranges::all_of(scope_before, kept)) return false;
+  // The folders that a run opens are widened once, when what the run owes is published, with the buffers analysed.
+  for (const base::Path& dir : after) {
+    if (std::ranges::find(scope_before, dir) == scope_before.end()) schedule.widen_owed.push_back(dir);
+  }
+  return true;
+}
+
+void Server::widen_owed() {
+  if (schedule.widen_owed.empty()) return;
+  analyse_dirty();
+  sync_document_versions();
+  reindex_widened(std::exchange(schedule.widen_owed, {}));
 }
 
 std::string_view Server::newest_text(std::string_view uri) const {

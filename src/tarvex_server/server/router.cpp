@@ -166,6 +166,7 @@ constexpr std::array Notifications = {
                             handlers::auto_styles::forget_document(server.formatting, params);
                           },
                       .reach = Reach::One,
+                      .flushes = false,  // unless its analysis waits, it flushes before it is analysed
                       .widens_scope = true,
                       .document = true},
     NotificationRoute{.method = "textDocument/didChange",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <new>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -29,6 +31,10 @@ constexpr std::size_t PublishAt = 512;
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
+constexpr std::string_view OutOfMemory =
+    "tarvex ran out of memory indexing the workspace: until a later scan completes the index, answers come from what "
+    "it had indexed and renames are refused; the next save tries again";
+
 }  // namespace
 
 std::optional<std::string> Server::begin_indexing() {
@@ -50,9 +56,28 @@ void Server::end_indexing(const std::optional<std::string>& token, std::uint64_t
 }
 
 std::vector<std::string> Server::scan_once() {
+  const std::optional<std::string> token = begin_indexing();
+  try {
+    std::vector<std::string> problems = scan_and_index(token);
+    schedule.index_short = false;
+    return problems;
+  } catch (const std::bad_alloc&) {
+    return keep_short_index(token);
+  }
+}
+
+std::vector<std::string> Server::keep_short_index(const std::optional<std::string>& token) {
+  // What the scan held is freed by now. The index keeps what it had taken in, as a scan that is still running
+  // would leave it; a later scan tries again.
+  workspace.settle_short_index();
+  schedule.index_short = true;
+  if (token) sink.progress(*token, protocol::WorkDoneProgressEnd{.message = std::string(OutOfMemory)});
+  return {std::string(OutOfMemory)};
+}
+
+std::vector<std::string> Server::scan_and_index(const std::optional<std::string>& token) {
   const Clock::time_point start = Clock::now();
   const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
-  const std::optional<std::string> token = begin_indexing();
   const IndexWatch watch(sink, token, settings.log_files);
   const IndexWatch quiet = watch.without_token();
   const auto watcher_of = [](const IndexWatch& which) {
@@ -155,7 +180,7 @@ void Server::say_scan_trace(double since_start) {
 bool Server::serve_between_steps(state::Scan& scan) {
   std::vector<Message> batch;
   // What was set aside behind a notification that an enclosing batch has still to handle waits for it.
-  const bool release = !schedule.unsettled() && outer_state_changes == 0;
+  const bool release = !schedule.index_pending() && outer_state_changes == 0;
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
   std::vector<Message> arrived;
@@ -225,6 +250,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
     return;
   }
   schedule.widening = Schedule::Widening::Indexing;
+  ++work.widenings;
   const Clock::time_point start = Clock::now();
   const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
   if (verbose) {
@@ -233,6 +259,22 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
     sink.timing(fmt::format("widen started: {} folder{} added: {}", dirs.size(), plural(dirs.size()), folders));
   }
   const std::optional<std::string> token = begin_indexing();
+  std::vector<std::string> problems;
+  try {
+    problems = widen_and_index(token, dirs, start, since_start);
+  } catch (const std::bad_alloc&) {
+    problems = keep_short_index(token);
+  }
+  schedule.widening = Schedule::Widening::None;
+  refresh_code_lenses();
+  hierarchy_index_changed();
+  sink.report_scope(problems);
+  republish_all();
+}
+
+std::vector<std::string> Server::widen_and_index(const std::optional<std::string>& token,
+                                                 const std::vector<base::Path>& dirs, Clock::time_point start,
+                                                 double since_start) {
   const IndexWatch watch(sink, token, settings.log_files);
   auto seeing = [&watch](const state::IndexEvent& event) { watch.see(event); };
   state::Scan scan = state::begin_widen(workspace, dirs, seeing, verbose);
@@ -263,11 +305,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
                             skipped, cached, milliseconds_since(start)));
   }
   say_scan_trace(since_start);
-  schedule.widening = Schedule::Widening::None;
-  refresh_code_lenses();
-  hierarchy_index_changed();
-  sink.report_scope(problems);
-  republish_all();
+  return problems;
 }
 
 void Server::reindex_around(std::span<const base::Path> files) {
@@ -286,10 +324,16 @@ bool Server::reindex_one(const base::Path& path) {
     schedule.rescan_wanted = true;
     return true;
   }
+  // One file cannot complete an index that a scan left short.
+  if (schedule.index_short) {
+    reindex();
+    return true;
+  }
   const Clock::time_point start = Clock::now();
   const state::Update update = state::update_one_file(workspace, path);
   if (update == state::Update::NotTracked) return false;
   if (update == state::Update::Changed) {
+    ++work.files_reindexed;
     refresh_code_lenses();
     hierarchy_index_changed();
   }

@@ -45,6 +45,7 @@ View Server::view() {
           .diagnostics_generation = diagnostics_generation,
           .index_complete = index_is_complete(),
           .unsettled = unsettled(),
+          .index_short = schedule.index_short,
           .verbose = verbose};
 }
 
@@ -53,7 +54,7 @@ void Server::say_cache_notes() {
 }
 
 bool Server::index_is_complete() const {
-  return !schedule.busy() && !schedule.unsettled() && aside.empty() && held.empty();
+  return !schedule.busy() && !schedule.index_pending() && !schedule.index_short && aside.empty() && held.empty();
 }
 
 std::uint64_t Server::hierarchy_index_changed() {

@@ -81,18 +81,20 @@ struct Schedule {
   Indexing indexing = Indexing::Idle;
   Widening widening = Widening::None;
   bool index_partial = false;  // a scan published before it reached the open files' neighbourhood
+  bool index_short = false;    // the last scan ran out of memory: the index holds what it had indexed by then
   bool opened_mid_scan = false;
   bool rescan_wanted = false;
   bool stopping = false;
   bool exited_unannounced = false;                  // `exit` came without `shutdown`, which the exit status tells
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
+  std::vector<base::Path> widen_owed;  // the folders a run of didOpens added, widened once when the run settles
 
   bool scanning() const { return indexing == Indexing::Scanning || indexing == Indexing::Rescanning; }
   // A whole scan runs or the start waits for the first: what changes meanwhile is left to a scan.
   bool busy() const { return indexing != Indexing::Idle; }
   // The index is still to change under what an answer would say: a rescan runs or is owed, the start waits, or the
   // open files' neighbourhood is not indexed yet.
-  bool unsettled() const {
+  bool index_pending() const {
     return indexing == Indexing::Rescanning || indexing == Indexing::Staging || rescan_wanted || index_partial;
   }
 };
@@ -109,6 +111,14 @@ struct OwedPublications {
   std::set<std::string, std::less<>> run;  // the documents notified since the editor was last quiet
 
   bool empty() const { return documents.empty() && !every_document && !others && !overlays; }
+};
+
+// How much a run of document notifications costs, counted as it goes.
+struct WorkDone {
+  std::uint64_t analyses = 0;         // buffers analysed
+  std::uint64_t index_updates = 0;    // batches of buffers indexed in place of their files
+  std::uint64_t files_reindexed = 0;  // files indexed one by one whose facts had changed, as on a save
+  std::uint64_t widenings = 0;        // scans that widened the folder scope
 };
 
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
@@ -209,6 +219,7 @@ class Server {
   features::lint_project::ProblemLog diagnostics_memo;     // the configuration problems the log has told
   std::vector<std::pair<std::string, std::string>> dirty;  // (URI, newest text) in order of the first edit
   OwedPublications owed;
+  WorkDone work;
   Receiver queue;
   std::vector<Message> aside;
   std::vector<Message> held;
@@ -255,8 +266,16 @@ class Server {
   // Installs the new text and, while other documents are open, indexes the buffer in place of its file; true when
   // the index changed, so that the other open documents are due to be published again.
   bool analyze(const std::string& uri, std::string text);
-  // True when indexing the open document's buffer in place of its file changed the index.
-  bool index_open_buffer(const std::string& uri);
+  // Installs the new text, analysed, without indexing it.
+  void analyse_buffer(const std::string& uri, std::string text);
+  // Indexes the buffers of the open documents in place of their files, as one batch; true when the index changed.
+  // With `documents_before` one, the document that was open alone until then joins them.
+  bool index_open_buffers(std::span<const std::string> uris, std::size_t documents_before);
+  // Whether a document opened within a run of document notifications waits for the run's next flush to be analysed,
+  // as an edit does; notes its directory as opened.
+  bool analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before);
+  // Widens the scope to the folders that a run's documents opened, once for the run.
+  void widen_owed();
   void publish_timed(const std::string& uri);
   // What a document notification owes: its document's diagnostics; after the buffer changed the index, those of every
   // other open document whose diagnostics moved; after a save, those of every open document.
@@ -277,7 +296,13 @@ class Server {
   std::optional<std::string> begin_indexing();
   void end_indexing(const std::optional<std::string>& token, std::uint64_t skipped, std::uint64_t cached);
   // The scope problems of the scan; none when it was dropped because the server must stop.
+  // A scan that runs out of memory leaves the index short, and says so in what it returns.
   std::vector<std::string> scan_once();
+  std::vector<std::string> scan_and_index(const std::optional<std::string>& token);
+  // After a scan or a widening ran out of memory: the index is short; the problem to report.
+  std::vector<std::string> keep_short_index(const std::optional<std::string>& token);
+  std::vector<std::string> widen_and_index(const std::optional<std::string>& token, const std::vector<base::Path>& dirs,
+                                           Clock::time_point start, double since_start);
   // Serves what arrived, and what waited for the open files' neighbourhood, publishing what the scan indexed so far
   // when that is due; true when the server must stop.
   bool serve_between_steps(state::Scan& scan);

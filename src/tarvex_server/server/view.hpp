@@ -51,6 +51,7 @@ struct View {
   std::uint64_t diagnostics_generation = 0;
   bool index_complete = false;  // nothing is being scanned, staged, set aside or held
   bool unsettled = false;       // the index may still change under an answer given now
+  bool index_short = false;     // the last scan ran out of memory before the index was whole
   bool verbose = false;
 };
 

@@ -108,6 +108,39 @@ Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overl
                       {std::move(analysis->facts), std::move(analysis->words)}, overlays);
 }
 
+Update index_buffers(Workspace& workspace, std::span<const base::Path> paths, Overlays overlays) {
+  Update update = Update::NotTracked;
+  std::vector<FileFacts> changed;
+  std::vector<std::pair<base::Path, std::vector<std::string>>> words;
+  NameDelta delta;
+  for (const base::Path& path : paths) {
+    const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
+    const std::optional<OpenDocument> open = indexed ? workspace.open_document_for_path(*indexed) : std::nullopt;
+    std::optional<BufferAnalysis> analysis = open ? workspace.analysis_of(*indexed) : std::nullopt;
+    if (!analysis) continue;
+    workspace.includes.update_held(*indexed, open->document->text());
+    const FileFacts* before = workspace.index().facts_for(*indexed);
+    if (before && *before == analysis->facts) {
+      update = std::max(update, Update::Unchanged);
+      continue;
+    }
+    if (std::optional<NameDelta> names = name_delta(before, analysis->facts)) {
+      delta.symbols.merge(names->symbols);
+      delta.macros.merge(names->macros);
+    }
+    words.emplace_back(*indexed, std::move(analysis->words));
+    changed.push_back(std::move(analysis->facts));
+  }
+  if (changed.empty()) return update;
+  workspace.update_all_facts(std::move(changed));
+  for (auto& [path, file_words] : words) workspace.candidates.set_words(path, std::move(file_words));
+  if (!delta.symbols.empty() || !delta.macros.empty()) {
+    workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
+  }
+  if (overlays == Overlays::Now) refresh_overlays(workspace);
+  return Update::Changed;
+}
+
 void remove_one(Workspace& workspace, const base::Path& path) {
   std::optional<NameDelta> delta;
   if (const FileFacts* facts = workspace.index().facts_for(path)) {

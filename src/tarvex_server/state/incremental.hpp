@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/path.hpp"
 #include "tarvex_server/state/workspace.hpp"
@@ -24,6 +25,9 @@ Update update_one_file(Workspace& workspace, const base::Path& path);
 // reaches the findings of the other documents before it is saved. Nothing goes into the cache: the buffer is not
 // what the disk holds, and saving or closing indexes the file again.
 Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overlays = Overlays::Now);
+// `index_buffer` of each, with one update of the index and of the completion names for them all: Changed when any
+// changed.
+Update index_buffers(Workspace& workspace, std::span<const base::Path> paths, Overlays overlays = Overlays::Now);
 // Resolves again what the open documents take from the index.
 void refresh_overlays(Workspace& workspace);
 // Takes the file out of the index, its words and its include directives. Never fails.

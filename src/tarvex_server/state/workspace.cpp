@@ -1,6 +1,8 @@
 #include "tarvex_server/state/workspace.hpp"
 
 #include <algorithm>
+#include <map>
+#include <new>
 
 #include "base/os/files.hpp"
 #include "tarvex_server/state/buffers.hpp"
@@ -188,14 +190,44 @@ void Workspace::absorb(std::vector<FileFacts> facts, std::span<const base::Path>
       reach_changes |= !before->inclusions.empty();
     }
   }
+  // A change that runs out of memory may leave the index half made; what it held before is built again from these.
+  held_before_ = index_.held_records();
   index_.absorb(std::move(facts), removed, &scan_pool(), tables_ready);
+  held_before_.reset();
   if (reach_changes) census_->refresh_reach(index_);
+}
+
+void Workspace::settle_short_index() {
+  census_.reset();
+  forget_canonical_index();
+  absorbed.clear();
+  if (std::optional before = std::exchange(held_before_, std::nullopt)) {
+    try {
+      adopt_index(WorkspaceIndex::of_held(*std::move(before), &scan_pool()));
+    } catch (const std::bad_alloc&) {
+      adopt_index(WorkspaceIndex());
+    }
+  }
+  includes = IncludeGraph();
+  try {
+    std::map<base::Path, Candidates::Words> words;
+    for (const FileFacts* facts : index_.live_records()) words.emplace(facts->path, facts->words);
+    candidates = Candidates::from_words(index_, std::move(words), &scan_pool());
+  } catch (const std::bad_alloc&) {
+    candidates = Candidates();
+  }
+  for (auto& [uri, document] : documents_) document.refresh_overlay(index_);
 }
 
 bool Workspace::update_facts(FileFacts facts) {
   ++index_edits_;
   return census_ ? tarvex_project::update_counted(index_, *census_, std::move(facts))
                  : index_.update_facts(std::move(facts));
+}
+
+void Workspace::update_all_facts(std::vector<FileFacts> facts) {
+  ++index_edits_;
+  absorb(std::move(facts), {});
 }
 
 void Workspace::adopt_index(WorkspaceIndex index) {

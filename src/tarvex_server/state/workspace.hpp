@@ -182,7 +182,12 @@ class Workspace {
   void absorb(std::vector<FileFacts> facts, std::span<const base::Path> removed,
               std::optional<WorkspaceIndex::TablesReader> tables_ready = std::nullopt);
   bool update_facts(FileFacts facts);
+  // `update_facts` of files the index holds, as one batch.
+  void update_all_facts(std::vector<FileFacts> facts);
   void withdraw(const base::Path& path);
+  // After a scan ran out of memory: the index as the last change that completed left it, with the candidates and the
+  // include graph that a change may have left half made built again from it, as far as memory allows.
+  void settle_short_index();
   // An index built whole elsewhere takes the place of this one.
   void adopt_index(WorkspaceIndex index);
   // Changes by `update_facts` and `withdraw` so far: what a scan absorbs is all there is while this stays.
@@ -253,6 +258,8 @@ class Workspace {
   Documents documents_;
   WorkspaceIndex index_;
   std::uint64_t index_edits_ = 0;
+  // The index's digests before the change `absorb` makes, while it makes it.
+  std::optional<std::vector<std::shared_ptr<const vlog_semantic::workspace::HeldFacts>>> held_before_;
   mutable std::optional<tarvex_project::Census> census_;
   mutable FileViews views_;
   mutable CaretIndex caret_index_;

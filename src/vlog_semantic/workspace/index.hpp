@@ -116,6 +116,10 @@ class WorkspaceIndex final : public imports::PackageExports {
   // tables and the records as the absorb leaves them; a pool calls it while the references resolve.
   void absorb(std::vector<FileFacts> records, std::span<const base::Path> removed = {}, base::Pool* pool = nullptr,
               std::optional<TablesReader> tables_ready = std::nullopt);
+  // The live digests, shared with this index: what `of_held` makes an index of again when a change that may have
+  // left this one half made has to be undone.
+  std::vector<std::shared_ptr<const HeldFacts>> held_records() const;
+  static WorkspaceIndex of_held(std::vector<std::shared_ptr<const HeldFacts>> records, base::Pool* pool = nullptr);
   // Whether anything changed. A known path keeps all FileIds, and only the files that read a changed name are
   // resolved again. A new path costs a rebuild, so `absorb` new files together.
   bool update_facts(FileFacts facts);
@@ -217,6 +221,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   // path order, one per path.
   bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool, std::optional<TablesReader> tables_ready);
   void replace_facts(FileId file, FileFacts facts);
+  void replace_all(std::vector<FileFacts> replacing, base::Pool* pool);
   std::set<FileId> files_to_resolve_again(FileId file, const FileFacts& facts) const;
   void resolve(FileId file);
   // `resolve` of each file; they are ascending.

@@ -263,6 +263,19 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   *this = built(std::move(batch), lookups_only_, pool, tables_ready);
 }
 
+std::vector<std::shared_ptr<const HeldFacts>> WorkspaceIndex::held_records() const {
+  std::vector<std::shared_ptr<const HeldFacts>> held;
+  held.reserve(records_.size());
+  for (const Record& record : records_) {
+    if (!record.dead) held.push_back(record.held);
+  }
+  return held;
+}
+
+WorkspaceIndex WorkspaceIndex::of_held(std::vector<std::shared_ptr<const HeldFacts>> records, base::Pool* pool) {
+  return built(std::move(records), false, pool);
+}
+
 // A scan publishes what it has indexed so far, batch after batch; rebuilding at each would make a first scan
 // quadratic. Without dead records a rebuild only moves the held files up past the new ones, so their tables,
 // postings and readers are renumbered instead, and only the held files that read a name a new one declares are
@@ -270,14 +283,9 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
 bool WorkspaceIndex::absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool,
                                      std::optional<TablesReader> tables_ready) {
   if (std::ranges::any_of(records_, &Record::dead)) return false;
-  std::vector<FileFacts> fresh;
-  for (FileFacts& facts : records) {
-    if (position_of(facts.path)) {
-      update_facts(std::move(facts));
-    } else {
-      fresh.push_back(std::move(facts));
-    }
-  }
+  std::vector<FileFacts> known, fresh;
+  for (FileFacts& facts : records) (position_of(facts.path) ? known : fresh).push_back(std::move(facts));
+  replace_all(std::move(known), pool);
   if (fresh.empty()) {
     if (tables_ready) (*tables_ready)(*this);
     return true;
@@ -390,6 +398,29 @@ WorkspaceIndex WorkspaceIndex::built(std::vector<std::shared_ptr<const HeldFacts
   }
   index.resolve_all_beside(index.live_files(), pool, tables_ready);
   return index;
+}
+
+// As `replace_facts` for each, but a file that reads a name several of them change is resolved once, with all of them
+// in place: a rename applied to many files would resolve the readers of the renamed name again for each file.
+void WorkspaceIndex::replace_all(std::vector<FileFacts> replacing, base::Pool* pool) {
+  std::vector<std::pair<FileId, FileFacts>> changed;
+  std::set<FileId> stale;
+  for (FileFacts& facts : replacing) {
+    const FileId file = *position_of(facts.path);
+    if (record(file).facts() == facts) continue;
+    if (!lookups_only_) stale.merge(files_to_resolve_again(file, facts));
+    changed.emplace_back(file, std::move(facts));
+  }
+  if (!stale.empty()) unresolve(stale);
+  for (auto& [file, facts] : changed) {
+    Record& held = record(file);
+    std::shared_ptr<const HeldFacts> fresh = HeldFacts::of(std::move(facts));
+    tables_.replace(file, held.facts(), fresh->facts());
+    reference_count_ -= held.facts().references.size();
+    held.held = std::move(fresh);
+    reference_count_ += held.facts().references.size();
+  }
+  resolve_all(std::vector(stale.begin(), stale.end()), pool);
 }
 
 void WorkspaceIndex::replace_facts(FileId file, FileFacts facts) {

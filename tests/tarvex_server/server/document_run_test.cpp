@@ -33,10 +33,14 @@ struct Editor {
   std::pair<Sender, Receiver> in = Channel<Message>::make();
   Server server;
 
-  explicit Editor(const support::TempDir& dir)
+  // The whole workspace, else the folders of the open files, each by itself.
+  enum class Scope : std::uint8_t { Workspace, OpenFolders };
+
+  explicit Editor(const support::TempDir& dir, Scope scope = Scope::Workspace)
       : server(Connection{out.first, in.second}, in.second, Handover{.roots = {base::Path(dir.absolute(""))}}) {
     ClientSettings settings;
-    settings.scope_is_workspace = true;
+    settings.scope_is_workspace = scope == Scope::Workspace;
+    settings.scope_depth = 0;
     settings.persist = false;
     server.apply_settings(settings);
     server.scan_series();
@@ -57,6 +61,11 @@ struct Editor {
   }
   void save(const std::string& uri) {
     send(Notification{"textDocument/didSave", Json{{"textDocument", {{"uri", uri}}}}});
+  }
+  // The editor has been quiet for a moment.
+  void quiet() {
+    server.flush_dirty();
+    server.end_document_run();
   }
   void hover(const std::string& uri) {
     send(Request{RequestId(7), "textDocument/hover",
@@ -97,6 +106,7 @@ TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
   for (int number = 0; number < Users; ++number)
     renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
 
+  const WorkDone before = editor.server.work;
   for (const auto& [path, text] : renamed) {
     editor.open(uri_of(dir, path), dir.read(path));
     editor.change(uri_of(dir, path), text);
@@ -113,6 +123,13 @@ TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
   // of each open document for each message would be about the square of their number.
   const int documents = static_cast<int>(renamed.size());
   EXPECT_LE(run.publications, 3 * documents);
+  // Each file is analysed once, with its new text, but the first, which is analysed as it opens; the buffers are
+  // indexed together. Analysing each text the editor sends, and indexing each, would be twice as many of each.
+  const WorkDone work = editor.server.work;
+  EXPECT_LE(work.analyses - before.analyses, static_cast<std::uint64_t>(documents) + 1);
+  EXPECT_LE(work.index_updates - before.index_updates, 3U);
+  // What is saved is what the buffers say, and the index holds that already.
+  EXPECT_EQ(work.files_reindexed, before.files_reindexed);
 
   // What each document shows is what it shows when the renamed files are opened afresh.
   Editor fresh(dir);
@@ -123,6 +140,40 @@ TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
   EXPECT_EQ(run.last, afresh.last);
   EXPECT_EQ(run.answer, afresh.answer);
   EXPECT_THAT(run.last.at(uri_of(dir, "rtl/user0.sv")).dump(), testing::HasSubstr("trailing"));
+}
+
+// Where the scope is the folders of the open files, a rename over files of folders not yet in it widens it once.
+TEST(DocumentRun, ARunOverFilesInNewFoldersWidensTheScopeOnce) {
+  constexpr int Blocks = 4;
+  support::TempDir dir;
+  dir.write("rtl/leaf.sv", "module leaf(input logic d);\nendmodule\n");
+  for (int number = 0; number < Blocks; ++number) {
+    dir.write(fmt::format("blk{}/user.sv", number), user(number, "leaf"));
+    dir.write(fmt::format("blk{}/other.sv", number), fmt::format("module other{};\nendmodule\n", number));
+  }
+  Editor editor(dir, Editor::Scope::OpenFolders);
+  const std::string leaf = uri_of(dir, "rtl/leaf.sv");
+  editor.open(leaf, dir.read("rtl/leaf.sv"));
+  editor.quiet();
+  editor.taken();
+  const std::uint64_t widened = editor.server.work.widenings;
+
+  // The rename begins in the file it was asked in, then opens and changes each file that uses the module.
+  editor.change(leaf, "module cell(input logic d);\nendmodule\n");
+  for (int number = 0; number < Blocks; ++number) {
+    const std::string path = fmt::format("blk{}/user.sv", number);
+    editor.open(uri_of(dir, path), dir.read(path));
+    editor.change(uri_of(dir, path), user(number, "cell"));
+  }
+  editor.hover(uri_of(dir, "blk0/user.sv"));
+  const Editor::Taken run = editor.taken();
+  EXPECT_EQ(editor.server.work.widenings - widened, 1U);
+  ASSERT_TRUE(run.answer);
+  EXPECT_THAT(run.answer->dump(), testing::HasSubstr("declared in `leaf.sv:1`"));
+  // The folders opened are in the index, with what their files declare.
+  for (int number = 0; number < Blocks; ++number) {
+    EXPECT_TRUE(editor.server.workspace.index_file_id(base::Path(dir.absolute(fmt::format("blk{}/other.sv", number)))));
+  }
 }
 
 }  // namespace
