@@ -77,7 +77,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
   if (tokens) {
     if (dirty_entry != dirty.end()) return false;
   } else {
-    if (schedule.staging || configuration_request) return false;
+    if (schedule.indexing == Schedule::Indexing::Staging || configuration_request) return false;
     if (dirty_entry != dirty.end()) {
       std::string text = std::move(dirty_entry->second);
       dirty.erase(dirty_entry);

@@ -80,7 +80,7 @@ void Server::reclassify_large_buffers(bool scope_changed) {
     if (large != document.large) moved.push_back({uri, std::string(document.text()), document.large});
   }
   if (moved.empty()) return;
-  const bool busy = schedule.scanning || schedule.staging;
+  const bool busy = schedule.busy();
   bool index_changed = false;
   for (auto& [uri, text, was_large] : moved) {
     // A buffer that fed the index stops feeding it once it is large: the index goes back to the file's own text.

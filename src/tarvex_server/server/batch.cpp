@@ -78,10 +78,8 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
     if (const Request* request = as_request(message)) {
       // A notification of a batch that this one is served within (a scan run by a settings change, say) is still
       // to be handled: a didOpen there may be of the very document the request asks about.
-      if (schedule.rescanning || schedule.rescan_wanted || schedule.staging || schedule.index_partial ||
-          !aside.empty() || !held.empty() || outer_state_changes != 0)
-        return true;
-      return schedule.scanning && changes_state(*request);
+      if (schedule.index_pending() || !aside.empty() || !held.empty() || outer_state_changes != 0) return true;
+      return schedule.scanning() && changes_state(*request);
     }
     // Neither waits for anything itself, but neither overtakes what was set aside before it.
     if (is_cancellation(message) || std::holds_alternative<Rejected>(message)) return !aside.empty() || !held.empty();
@@ -101,10 +99,10 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
       TRY(cancel_deferred(message));
       if (verbose) {
         if (const Request* request = as_request(message)) {
-          sink.timing(
-              fmt::format("{} HELD behind a rescan (answering={}, wanted={}, already held={}, schedule.staging={})",
-                          request->method, flag(schedule.rescanning), flag(schedule.rescan_wanted), aside.size(),
-                          flag(schedule.staging)));
+          sink.timing(fmt::format(
+              "{} HELD behind a rescan (answering={}, wanted={}, already held={}, schedule.staging={})",
+              request->method, flag(schedule.indexing == Schedule::Indexing::Rescanning), flag(schedule.rescan_wanted),
+              aside.size(), flag(schedule.indexing == Schedule::Indexing::Staging)));
         }
       }
       const bool state_changing = is_state_changing_request(message);
@@ -113,7 +111,7 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
       std::vector<Message> later(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(at) + 1),
                                  std::make_move_iterator(batch.end()));
       TRY(set_aside(waiting, std::move(later), cancelled));
-      const bool into_held = !held.empty() || (aside.empty() && schedule.scanning && state_changing);
+      const bool into_held = !held.empty() || (aside.empty() && schedule.scanning() && state_changing);
       std::vector<Message>& list = into_held ? held : aside;
       const std::size_t start = std::min(into_held ? held_at_start : aside_at_start, list.size());
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(start), std::make_move_iterator(waiting.begin()),
@@ -141,7 +139,7 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
       }
       std::optional<Request> copy;
       const Route* route = find_route(request->method);
-      if (schedule.scanning && route && route->deferred_when_empty) copy = *request;
+      if (schedule.scanning() && route && route->deferred_when_empty) copy = *request;
       const std::string method = request->method;
       const Clock::time_point start = Clock::now();
       if (verbose) arm_request_trace();
@@ -281,9 +279,9 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
     this->notification(std::move(notification));
     return {};
   }
-  schedule.opening = true;
+  schedule.widening = Schedule::Widening::Opening;
   this->notification(std::move(notification));
-  schedule.opening = false;
+  schedule.widening = Schedule::Widening::None;
   std::optional<std::vector<base::Path>> widen = std::exchange(schedule.widen_to, std::nullopt);
   if (!widen) return {};
   // The rest of the batch waits for the widening, except what can be answered from a buffer now.
@@ -292,7 +290,7 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
       rest_begin_after, batch.end(), [&](const Message& message) { return owes_a_state_change(message); }));
   const std::uint64_t restore = outer_state_changes;
   outer_state_changes = outer_state_changes > later_changes ? outer_state_changes - later_changes : 0;
-  schedule.widening = true;
+  schedule.widening = Schedule::Widening::Indexing;
   std::vector<Message> rest(std::make_move_iterator(rest_begin_after), std::make_move_iterator(batch.end()));
   batch.erase(rest_begin_after, batch.end());
   std::vector<Message> fresh;
@@ -300,7 +298,7 @@ base::Result<void> Server::handle_notification_in_batch(std::vector<Message>& ba
   outer_state_changes = restore;
   if (!set) return set;
   reindex_widened(std::move(*widen));
-  schedule.widening = false;  // also when the widening gave way to an owed rescan
+  schedule.widening = Schedule::Widening::None;  // also when the widening gave way to an owed rescan
   batch.insert(batch.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   return {};
 }

@@ -291,7 +291,7 @@ bool Server::index_open_buffers(std::span<const std::string> uris, std::size_t d
   // Only the other documents' findings need a buffer in the index; a lone document's own come from its analysis.
   if (workspace.documents().size() <= 1) return false;
   // A scan takes the buffers itself; saving or closing puts the file's own text back.
-  if (schedule.scanning || schedule.staging) return false;
+  if (schedule.busy()) return false;
   std::vector<base::Path> paths;
   const auto take = [&](const std::string& uri) {
     const state::Document* document = workspace.document(uri);
@@ -398,7 +398,7 @@ void Server::did_open(const Json& params) {
   analyse_buffer(open->uri, std::move(open->text));
   const bool index_changed = index_open_buffers(std::span(&open->uri, 1), documents_before);
   record_document_version(open->uri, open->version);
-  if (schedule.scanning) schedule.index_partial = schedule.opened_mid_scan = true;
+  if (schedule.scanning()) schedule.index_partial = schedule.opened_mid_scan = true;
   const std::vector<base::Path> after = workspace.scope_dirs();
   if (after == before) {
     owe_publication(open->uri);
@@ -416,7 +416,7 @@ void Server::did_open(const Json& params) {
 }
 
 bool Server::analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before) {
-  if (owed.run.empty() || schedule.scanning || schedule.staging) return false;
+  if (owed.run.empty() || schedule.busy()) return false;
   const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
   if (!path) return false;
   workspace.note_opened(*path);
@@ -490,8 +490,8 @@ void Server::did_close(const Json& params) {
   colours.forget(*uri);
   const state::Document* document = workspace.document(*uri);
   const std::optional<base::Path> path = document ? document->path : std::nullopt;
-  const bool affects = schedule.scanning && state::closing_affects_running_scan(workspace, *uri);
-  const bool busy = schedule.scanning || schedule.staging;
+  const bool affects = schedule.scanning() && state::closing_affects_running_scan(workspace, *uri);
+  const bool busy = schedule.busy();
   workspace.close_document(*uri);
   const bool changed = path && !busy && state::hand_back(workspace, *uri, *path) == state::Update::Changed;
   // The buffers waiting for their analysis are published with it, after the index changed.

@@ -180,8 +180,7 @@ void Server::say_scan_trace(double since_start) {
 bool Server::serve_between_steps(state::Scan& scan) {
   std::vector<Message> batch;
   // What was set aside behind a notification that an enclosing batch has still to handle waits for it.
-  const bool release =
-      !schedule.rescanning && !schedule.rescan_wanted && !schedule.index_partial && outer_state_changes == 0;
+  const bool release = !schedule.index_pending() && outer_state_changes == 0;
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
   std::vector<Message> arrived;
@@ -209,15 +208,15 @@ void Server::answer_what_was_deferred() {
 }
 
 std::vector<std::string> Server::scan_series() {
-  schedule.scanning = true;
-  schedule.rescanning = false;
+  schedule.indexing = Schedule::Indexing::Scanning;
   std::vector<std::string> problems = scan_once();
   while (schedule.rescan_wanted && !schedule.stopping) {
     schedule.rescan_wanted = false;
-    schedule.rescanning = true;
+    schedule.indexing = Schedule::Indexing::Rescanning;
     problems = scan_once();
   }
-  schedule.rescanning = schedule.scanning = schedule.index_partial = schedule.opened_mid_scan = false;
+  schedule.indexing = Schedule::Indexing::Idle;
+  schedule.index_partial = schedule.opened_mid_scan = false;
   return problems;
 }
 
@@ -226,7 +225,7 @@ void Server::refresh_code_lenses() {
 }
 
 void Server::reindex() {
-  if (schedule.scanning || schedule.staging) {
+  if (schedule.busy()) {
     schedule.rescan_wanted = true;
     return;
   }
@@ -240,17 +239,17 @@ void Server::reindex() {
 }
 
 void Server::reindex_widened(std::vector<base::Path> dirs) {
-  if (schedule.scanning || schedule.staging) {
+  if (schedule.busy()) {
     schedule.rescan_wanted = true;  // the owed whole rescan covers them
     return;
   }
-  if (schedule.opening) {
+  if (schedule.widening == Schedule::Widening::Opening) {
     // The batch that handles the didOpen widens once it has set the rest of the batch aside.
     std::vector<base::Path>& pending_roots = schedule.widen_to.emplace();
     pending_roots.insert(pending_roots.end(), dirs.begin(), dirs.end());
     return;
   }
-  schedule.widening = true;
+  schedule.widening = Schedule::Widening::Indexing;
   ++work.widenings;
   const Clock::time_point start = Clock::now();
   const double since_start = std::chrono::duration<double, std::milli>(start - started).count();
@@ -266,7 +265,7 @@ void Server::reindex_widened(std::vector<base::Path> dirs) {
   } catch (const std::bad_alloc&) {
     problems = keep_short_index(token);
   }
-  schedule.widening = false;
+  schedule.widening = Schedule::Widening::None;
   refresh_code_lenses();
   hierarchy_index_changed();
   sink.report_scope(problems);
@@ -321,7 +320,7 @@ void Server::reindex_around(std::span<const base::Path> files) {
 }
 
 bool Server::reindex_one(const base::Path& path) {
-  if (schedule.scanning || schedule.staging) {
+  if (schedule.busy()) {
     schedule.rescan_wanted = true;
     return true;
   }

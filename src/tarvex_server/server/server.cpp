@@ -54,8 +54,7 @@ void Server::say_cache_notes() {
 }
 
 bool Server::index_is_complete() const {
-  return !schedule.scanning && !schedule.rescanning && !schedule.rescan_wanted && !schedule.staging &&
-         !schedule.index_partial && !schedule.index_short && aside.empty() && held.empty();
+  return !schedule.busy() && !schedule.index_pending() && !schedule.index_short && aside.empty() && held.empty();
 }
 
 std::uint64_t Server::hierarchy_index_changed() {

@@ -64,19 +64,39 @@ struct Handover {
 
 // Where the server stands with its scans, which decides what may be answered now and what must wait.
 struct Schedule {
-  bool scanning = false;
-  bool staging = false;        // the start-up wait for the first documents and the configuration
+  // What whole scans are at, one thing at a time.
+  enum class Indexing : std::uint8_t {
+    Idle,
+    Staging,     // the start-up wait for the first documents and the configuration
+    Scanning,    // the first scan of a series
+    Rescanning,  // a later scan of the series, owed to what changed during the one before
+  };
+  // Where the widening of the scope by a didOpen is.
+  enum class Widening : std::uint8_t {
+    None,
+    Opening,   // a didOpen is being handled: the folders it adds wait in `widen_to`
+    Indexing,  // the folders a didOpen added are being indexed
+  };
+
+  Indexing indexing = Indexing::Idle;
+  Widening widening = Widening::None;
   bool index_partial = false;  // a scan published before it reached the open files' neighbourhood
   bool index_short = false;    // the last scan ran out of memory: the index holds what it had indexed by then
   bool opened_mid_scan = false;
   bool rescan_wanted = false;
-  bool rescanning = false;
   bool stopping = false;
   bool exited_unannounced = false;                  // `exit` came without `shutdown`, which the exit status tells
-  bool opening = false;                             // a didOpen is being handled
-  bool widening = false;                            // the folders a didOpen added are being indexed
   std::optional<std::vector<base::Path>> widen_to;  // taken by the batch right after the didOpen that set it
   std::vector<base::Path> widen_owed;  // the folders a run of didOpens added, widened once when the run settles
+
+  bool scanning() const { return indexing == Indexing::Scanning || indexing == Indexing::Rescanning; }
+  // A whole scan runs or the start waits for the first: what changes meanwhile is left to a scan.
+  bool busy() const { return indexing != Indexing::Idle; }
+  // The index is still to change under what an answer would say: a rescan runs or is owed, the start waits, or the
+  // open files' neighbourhood is not indexed yet.
+  bool index_pending() const {
+    return indexing == Indexing::Rescanning || indexing == Indexing::Staging || rescan_wanted || index_partial;
+  }
 };
 
 // The diagnostics that document notifications owe the editor. A rename applied to many files opens, changes and
@@ -308,7 +328,7 @@ class Server {
   // True when nothing is being scanned, staged, set aside or held.
   bool index_is_complete() const;
   // Whether the server holds messages: a scan, the start-up wait, a widening or messages set aside.
-  bool holds() const { return schedule.scanning || schedule.staging || schedule.widening || !aside.empty(); }
+  bool holds() const { return schedule.busy() || schedule.widening == Schedule::Widening::Indexing || !aside.empty(); }
 
   RequestTrace request_trace;
   // The reader's side: the queue thread forwards from it; the wait for `exit` reads from it.

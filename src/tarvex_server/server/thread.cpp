@@ -76,7 +76,7 @@ void take_configuration_answers(Server& server) {
 }
 
 void wait_for_configuration(Server& server) {
-  server.schedule.staging = true;
+  server.schedule.indexing = Schedule::Indexing::Staging;
   server.request_configuration();
   const Clock::time_point deadline = Clock::now() + ConfigurationWait;
   while (configuration_pending(server) && Clock::now() <= deadline) {
@@ -119,7 +119,7 @@ void start_up(Server& server) {
     if (waits_for_open) server.workspace.walk_ahead();
     if (!server.schedule.stopping) server.workspace.read_store_ahead();
     if (waits_for_open) wait_for_first_open(server, open_deadline);
-    server.schedule.staging = false;
+    server.schedule.indexing = Schedule::Indexing::Idle;
     server.schedule.rescan_wanted = false;
     if (!server.schedule.stopping) replay_set_aside(server);
   }

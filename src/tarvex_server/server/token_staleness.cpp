@@ -29,9 +29,7 @@ bool Server::token_answer_stale(const std::string& uri, const state::Document& d
 }
 
 void Server::check_token_staleness() {
-  if (schedule.rescanning || schedule.rescan_wanted || schedule.staging || schedule.index_partial || !aside.empty() ||
-      !held.empty())
-    return;
+  if (schedule.index_pending() || !aside.empty() || !held.empty()) return;
   const bool marked =
       std::ranges::any_of(workspace.documents(), [](const auto& entry) { return entry.second.colours_moved; });
   if (hierarchy_revision == colours.revision_seen && !marked) return;

@@ -62,12 +62,15 @@ Deduplicated sibling_files(const std::vector<base::Path>& directories) {
   return dedup_by_identity(std::move(found));
 }
 
-bool oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries) {
-  if (cap == 0) return false;
-  if (found.size) return *found.size > cap;
-  ++metadata_queries;
-  const auto metadata = base::os::metadata(found.path);
-  return metadata && metadata->size > cap;
+std::optional<std::uint64_t> oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries) {
+  if (cap == 0) return std::nullopt;
+  std::optional<std::uint64_t> size = found.size;
+  if (!size) {
+    ++metadata_queries;
+    if (const auto metadata = base::os::metadata(found.path)) size = metadata->size;
+  }
+  if (size && *size > cap) return size;
+  return std::nullopt;
 }
 
 }  // namespace discover

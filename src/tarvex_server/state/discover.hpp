@@ -38,8 +38,9 @@ Deduplicated dedup_by_identity(std::vector<Found> found);
 // The sources directly inside the directories: no exclude patterns, no ignore files, no warnings.
 Deduplicated sibling_files(const std::vector<base::Path>& directories);
 
-// Whether the file is larger than the cap; 0 means no cap. A size that cannot be learned is no excess.
-bool oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries);
+// The size of a file larger than the cap, none when it is not; 0 means no cap. A size that cannot be learned is no
+// excess.
+std::optional<std::uint64_t> oversize(const Found& found, std::uint64_t cap, std::uint64_t& metadata_queries);
 
 }  // namespace discover
 

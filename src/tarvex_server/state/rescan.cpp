@@ -4,30 +4,13 @@
 #include <set>
 
 #include "base/os/files.hpp"
-#include "tarvex_server/state/scan.hpp"
+#include "tarvex_server/state/scan_parts.hpp"
 
 namespace tarvex_server::state {
 namespace {
 
-bool rescannable(const Document& document) { return document.path && !document.large; }
-
-struct Buffer {
-  std::optional<std::uint32_t> place;  // in the work list
-  const base::Path* own_path;
-  base::Path listed;
-  const Document* document;
-  std::optional<base::Path> canonical;
-
-  bool differs() const { return listed != *own_path; }
-};
-
-// Entries under their own spelling first, then by path.
-void order_buffers(std::vector<Buffer>& buffers) {
-  std::ranges::stable_sort(buffers, [](const Buffer& a, const Buffer& b) {
-    if (a.differs() != b.differs()) return !a.differs();
-    return *a.own_path < *b.own_path;
-  });
-}
+using scan_parts::is_eligible;
+using scan_parts::Overlay;
 
 BufferAnalysis analysis_under(const Document& document, const base::Path& listed) {
   BufferAnalysis analysis{.facts =
@@ -36,14 +19,8 @@ BufferAnalysis analysis_under(const Document& document, const base::Path& listed
   return analysis;
 }
 
-void hold(Scan& scan, const base::Path& path, const Document& document, BufferAnalysis analysis) {
-  scan.texts.insert_or_assign(path, std::string(document.text()));
-  scan.analyzed.words.insert_or_assign(path, std::move(analysis.words));
-  scan.analyzed.facts.insert_or_assign(path, std::move(analysis.facts));
-}
-
 // A buffer of a file that the scan indexed already corrects what the scan found when it says something else.
-void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, const Buffer& buffer) {
+void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, const Overlay& buffer) {
   const base::Path path = scan.work_list[place];
   const bool was_unreadable = std::erase(scan.unreadable, path) > 0;
   BufferAnalysis analysis = analysis_under(*buffer.document, path);
@@ -52,7 +29,7 @@ void correct_indexed(Workspace& workspace, Scan& scan, std::uint32_t place, cons
   const FileFacts* before =
       slot != scan.facts_at.end() ? &scan.facts[slot - scan.facts_at.begin()] : workspace.index().facts_for(path);
   if (!was_unreadable && before && *before == analysis.facts) return;
-  workspace.absorbed.record(path, *buffer.own_path, buffer.canonical);
+  workspace.absorbed.record(path, *buffer.document->path, buffer.canonical);
   workspace.open_store(&scan.trace);
   note_checksum(workspace, scan, path, workspace.cache.record(analysis.facts, buffer.document->text()));
   scan.includes.insert_or_assign(path, includes::scan(buffer.document->text()));
@@ -78,64 +55,37 @@ void reconcile_open_buffers_into(Workspace& workspace, Scan& scan) {
   }
   std::set<base::Path> in_scope(scan.scope.begin(), scan.scope.end());
 
-  std::vector<Buffer> buffers;
-  for (const auto& [uri, document] : workspace.documents()) {
-    if (!rescannable(document)) continue;
-    Buffer buffer{.own_path = &*document.path, .document = &document, .canonical = base::os::canonical(*document.path)};
-    if (const auto found = by_path.find(*document.path); found != by_path.end()) {
-      buffer.place = found->second;
-    } else if (buffer.canonical) {
-      if (const auto same = by_identity.find(*buffer.canonical); same != by_identity.end()) buffer.place = same->second;
+  const auto listed_as = [&](const base::Path& path, const std::optional<base::Path>& canonical) {
+    if (const auto found = by_path.find(path); found != by_path.end())
+      return std::optional(scan.work_list[found->second]);
+    if (!canonical) return std::optional<base::Path>();
+    if (const auto same = by_identity.find(*canonical); same != by_identity.end()) {
+      return std::optional(scan.work_list[same->second]);
     }
-    if (buffer.place) {
-      buffer.listed = scan.work_list[*buffer.place];
-    } else if (const auto known = buffer.canonical ? scan.identities.find(*buffer.canonical) : scan.identities.end();
-               known != scan.identities.end()) {
-      buffer.listed = known->second;
-    } else {
-      buffer.listed = *document.path;
-    }
-    buffers.push_back(std::move(buffer));
-  }
-  std::ranges::stable_sort(buffers, {}, [](const Buffer& buffer) -> const base::Path& { return *buffer.own_path; });
-  order_buffers(buffers);
-
-  std::set<std::uint32_t> claimed;
-  std::set<base::Path> seen_identities, seen_listed;
+    const auto known = scan.identities.find(*canonical);
+    return known != scan.identities.end() ? std::optional(known->second) : std::nullopt;
+  };
   bool scope_grew = false;
-  for (const Buffer& buffer : buffers) {
-    if (buffer.place) {
-      if (!claimed.insert(*buffer.place).second) continue;
-      if (*buffer.place >= scan.position) {
-        const base::Path& path = scan.work_list[*buffer.place];
-        workspace.absorbed.record(path, *buffer.own_path, buffer.canonical);
-        hold(scan, path, *buffer.document, analysis_under(*buffer.document, path));
-      } else {
-        correct_indexed(workspace, scan, *buffer.place, buffer);
+  for (const Overlay& buffer : scan_parts::overlays(workspace, listed_as)) {
+    if (const auto place = by_path.find(buffer.listed); place != by_path.end()) {
+      if (place->second < scan.position) {
+        correct_indexed(workspace, scan, place->second, buffer);
+        continue;
       }
-      continue;
+    } else {
+      scan.work_list.push_back(buffer.listed);
+      if (in_scope.insert(buffer.listed).second) {
+        scan.scope.push_back(buffer.listed);
+        scope_grew = true;
+      }
     }
-    if (buffer.canonical && seen_identities.contains(*buffer.canonical)) continue;
-    if (seen_listed.contains(buffer.listed)) continue;
-    workspace.absorbed.record(buffer.listed, *buffer.own_path, buffer.canonical);
-    if (buffer.canonical) seen_identities.insert(*buffer.canonical);
-    seen_listed.insert(buffer.listed);
-    scan.work_list.push_back(buffer.listed);
-    if (in_scope.insert(buffer.listed).second) {
-      scan.scope.push_back(buffer.listed);
-      scope_grew = true;
-    }
-    hold(scan, buffer.listed, *buffer.document, analysis_under(*buffer.document, buffer.listed));
+    workspace.absorbed.record(buffer.listed, *buffer.document->path, buffer.canonical);
+    scan_parts::take_buffer(buffer, scan.texts, &scan.analyzed);
   }
   if (scope_grew) {
     std::ranges::sort(scan.scope);
     scan.scope.erase(std::ranges::unique(scan.scope).begin(), scan.scope.end());
   }
-}
-
-bool above_cap(const discover::Found& found, std::uint64_t cap) {
-  std::uint64_t queries = 0;
-  return discover::oversize(found, cap, queries);
 }
 
 }  // namespace
@@ -144,7 +94,7 @@ void open_next(Workspace& workspace, Scan& scan, Watcher watcher) {
   if (scan.walking) return;
   // The work list must be whole before buffers are matched against it.
   discover_the_rest(workspace, scan, watcher, std::numeric_limits<std::size_t>::max());
-  if (std::ranges::any_of(workspace.documents(), [](const auto& entry) { return rescannable(entry.second); })) {
+  if (std::ranges::any_of(workspace.documents(), [](const auto& entry) { return is_eligible(entry.second); })) {
     reconcile_open_buffers_into(workspace, scan);
   }
   std::vector<base::Path> rest(std::make_move_iterator(scan.work_list.begin() + scan.position),
@@ -175,20 +125,13 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
   }
   std::set<base::Path> open_identities;
   for (const auto& [uri, document] : workspace.documents()) {
-    if (!rescannable(document)) continue;
+    if (!is_eligible(document)) continue;
     if (auto canonical = base::os::canonical(*document.path)) open_identities.insert(*std::move(canonical));
   }
 
-  discover::Deduplicated unique;
-  if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
-    const auto listing = scan.trace.now();
-    unique = discover::sibling_files(dirs);
-    scan.trace.add(&ScanTrace::walk, listing);
-    scan.trace.walk_dirs += dirs.size();
-  } else {
-    unique = walked_files(workspace, dirs, scan.problems, &scan.trace);
-  }
+  discover::Deduplicated unique = scan_parts::found_in(workspace, dirs, scan.problems, &scan.trace);
 
+  std::uint64_t uncounted = 0;  // metadata queries, which a widening does not trace
   std::set<base::Path> to_drop;
   std::vector<base::Path> accepted;
   for (const discover::Found& file : unique.files) {
@@ -198,18 +141,13 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
     if (same != indexed_by_identity.end()) {
       // Another spelling of an indexed file replaces it only when it sorts first.
       if (!(file.path < same->second)) continue;
-      if (!open_identities.contains(*canonical) && above_cap(file, cap)) continue;
+      if (!open_identities.contains(*canonical) && discover::oversize(file, cap, uncounted)) continue;
       to_drop.insert(same->second);
       same->second = file.path;
       accepted.push_back(file.path);
       continue;
     }
-    if (above_cap(file, cap)) {
-      std::uint64_t size = file.size.value_or(0);
-      if (!file.size) {
-        if (const auto metadata = base::os::metadata(file.path)) size = metadata->size;
-      }
-      watcher({.kind = IndexEvent::Kind::Skipped, .position = size, .count = cap, .path = file.path});
+    if (scan_parts::left_out_for_size(file, cap, watcher, uncounted)) {
       ++scan.skipped;
       continue;
     }
@@ -222,31 +160,18 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
   }
   std::set<base::Path> queued(accepted.begin(), accepted.end());
 
-  std::vector<Buffer> buffers;
-  for (const auto& [uri, document] : workspace.documents()) {
-    if (!rescannable(document)) continue;
-    Buffer buffer{.own_path = &*document.path,
-                  .listed = *document.path,
-                  .document = &document,
-                  .canonical = base::os::canonical(*document.path)};
-    if (buffer.canonical) {
-      for (const auto* map : {&new_by_identity, &indexed_by_identity, &unique.identities}) {
-        if (const auto known = map->find(*buffer.canonical); known != map->end()) {
-          buffer.listed = known->second;
-          break;
-        }
-      }
+  const auto listed_as = [&](const base::Path&, const std::optional<base::Path>& canonical) {
+    if (!canonical) return std::optional<base::Path>();
+    for (const auto* map : {&new_by_identity, &indexed_by_identity, &unique.identities}) {
+      if (const auto known = map->find(*canonical); known != map->end()) return std::optional(known->second);
     }
-    buffers.push_back(std::move(buffer));
-  }
-  order_buffers(buffers);
-  std::set<base::Path> seen_listed, seen_identities;
-  for (const Buffer& buffer : buffers) {
-    if (seen_listed.contains(buffer.listed)) continue;
-    if (buffer.canonical && !seen_identities.insert(*buffer.canonical).second) continue;
+    return std::optional<base::Path>();
+  };
+  std::set<base::Path> seen_listed;
+  for (const Overlay& buffer : scan_parts::overlays(workspace, listed_as)) {
     seen_listed.insert(buffer.listed);
     if (queued.insert(buffer.listed).second) accepted.push_back(buffer.listed);
-    hold(scan, buffer.listed, *buffer.document, analysis_under(*buffer.document, buffer.listed));
+    scan_parts::take_buffer(buffer, scan.texts, &scan.analyzed);
   }
 
   // A large buffer was never indexed from its text: its file is read again, or leaves when gone or too large.
@@ -260,7 +185,7 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
     if (!path && indexed.contains(*document.path)) path = *document.path;
     if (!path || seen_listed.contains(*path) || to_drop.contains(*path) || queued.contains(*path)) continue;
     const auto metadata = base::os::metadata(*path);
-    if (!metadata || (cap != 0 && metadata->size > cap)) {
+    if (!metadata || discover::oversize({.size = metadata->size, .path = *path}, cap, uncounted)) {
       to_drop.insert(*path);
       continue;
     }

@@ -20,17 +20,7 @@ discover::Deduplicated default_files(const Workspace& workspace, std::vector<std
     return walked_files(workspace, workspace.roots, problems, trace);
   }
   // A filelist that could not be read leaves the folder scope without directories of its own.
-  const std::vector<base::Path> directories = workspace.raised_dirs();
-  if (!workspace.roots.empty() || workspace.settings.scope_depth != 0) {
-    return walked_files(workspace, directories, problems, trace);
-  }
-  const auto from = trace ? trace->now() : std::nullopt;
-  discover::Deduplicated siblings = discover::sibling_files(directories);
-  if (trace) {
-    trace->add(&ScanTrace::walk, from);
-    trace->walk_dirs += directories.size();
-  }
-  return siblings;
+  return scan_parts::found_in(workspace, workspace.raised_dirs(), problems, trace);
 }
 
 // Whether a link in a directory between the root and `directory` leads to `directory` or a directory above it and
@@ -120,6 +110,60 @@ std::optional<EarlyStart> early_start(Workspace& workspace, Watcher notes, ScanT
   return EarlyStart{std::move(sources), std::move(pending)};
 }
 
+bool left_out_for_size(const Found& file, std::uint64_t cap, Watcher watcher, std::uint64_t& metadata_queries) {
+  const std::optional<std::uint64_t> size = discover::oversize(file, cap, metadata_queries);
+  if (size) watcher({.kind = IndexEvent::Kind::Skipped, .position = *size, .count = cap, .path = file.path});
+  return size.has_value();
+}
+
+std::vector<Overlay> overlays(const Workspace& workspace, ListedAs listed_as) {
+  std::vector<Overlay> buffers;
+  for (const auto& [uri, document] : workspace.documents()) {
+    if (!is_eligible(document)) continue;
+    Overlay buffer{.canonical = base::os::canonical(*document.path), .document = &document};
+    buffer.listed = listed_as(*document.path, buffer.canonical).value_or(*document.path);
+    buffers.push_back(std::move(buffer));
+  }
+  // Buffers under the scan's spelling first, then by path.
+  const auto own = [](const Overlay& buffer) { return buffer.listed == *buffer.document->path; };
+  std::ranges::stable_sort(buffers, [&](const Overlay& a, const Overlay& b) {
+    if (own(a) != own(b)) return own(a);
+    return *a.document->path < *b.document->path;
+  });
+  std::vector<Overlay> taken;
+  std::set<base::Path> seen_listed, seen_identities;
+  for (Overlay& buffer : buffers) {
+    if (seen_listed.contains(buffer.listed)) continue;
+    if (buffer.canonical && !seen_identities.insert(*buffer.canonical).second) continue;
+    seen_listed.insert(buffer.listed);
+    taken.push_back(std::move(buffer));
+  }
+  return taken;
+}
+
+void take_buffer(const Overlay& overlay, std::map<base::Path, std::string>& texts, Analyzed* analyzed) {
+  const Document& document = *overlay.document;
+  texts.insert_or_assign(overlay.listed, std::string(document.text()));
+  if (!analyzed) return;
+  FileFacts facts = FileFacts::from_analysis(overlay.listed, document.tokens, document.source, document.semantics);
+  analyzed->words.insert_or_assign(overlay.listed, facts.words);
+  analyzed->facts.insert_or_assign(overlay.listed, std::move(facts));
+}
+
+discover::Deduplicated found_in(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems, ScanTrace* trace) {
+  if (!workspace.roots.empty() || workspace.settings.scope_depth != 0) {
+    return walked_files(workspace, directories, problems, trace);
+  }
+  const auto from = trace ? trace->now() : std::nullopt;
+  discover::Deduplicated siblings = discover::sibling_files(directories);
+  if (trace) {
+    trace->add(&ScanTrace::walk, from);
+    trace->walk_dirs += directories.size();
+  }
+  return siblings;
+}
+
 }  // namespace scan_parts
 
 bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::size_t budget) {
@@ -167,17 +211,9 @@ bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::s
       }
     }
     if (pending.listed.contains(file.path)) continue;
-    if (cap != 0) {
-      std::optional<std::uint64_t> size = file.size;
-      if (!size) {
-        ++scan.trace.stats;
-        if (const auto metadata = base::os::metadata(file.path)) size = metadata->size;
-      }
-      if (size && *size > cap) {
-        watcher({.kind = IndexEvent::Kind::Skipped, .position = *size, .count = cap, .path = file.path});
-        ++scan.skipped;
-        continue;
-      }
+    if (scan_parts::left_out_for_size(file, cap, watcher, scan.trace.stats)) {
+      ++scan.skipped;
+      continue;
     }
     fresh.push_back(std::move(file.path));
   }
@@ -265,17 +301,7 @@ Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated uniqu
                   .identities = std::move(unique.identities)};
   std::uint64_t metadata_queries = 0;
   for (Found& file : unique.files) {
-    if (size_cap != 0) {
-      std::optional<std::uint64_t> size = file.size;
-      if (!size) {
-        ++metadata_queries;
-        if (const auto metadata = base::os::metadata(file.path)) size = metadata->size;
-      }
-      if (size && *size > size_cap) {
-        notes({.kind = IndexEvent::Kind::Skipped, .position = *size, .count = size_cap, .path = file.path});
-        continue;
-      }
-    }
+    if (scan_parts::left_out_for_size(file, size_cap, notes, metadata_queries)) continue;
     if (file.size) sources.sizes.emplace_hint(sources.sizes.end(), file.path, *file.size);
     sources.files.push_back(std::move(file.path));
   }
@@ -283,42 +309,16 @@ Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated uniqu
   into.add(&ScanTrace::cap, from);
   from = into.now();
 
-  struct Entry {
-    base::Path listed;
-    std::optional<base::Path> canonical;
-    const Document* document;
-  };
-  std::vector<Entry> entries;
-  for (const auto& [uri, document] : workspace.documents()) {
-    if (!scan_parts::is_eligible(document)) continue;
-    Entry entry{.listed = *document.path, .canonical = base::os::canonical(*document.path), .document = &document};
-    if (entry.canonical) {
-      if (const auto known = sources.identities.find(*entry.canonical); known != sources.identities.end()) {
-        entry.listed = known->second;
-      }
-    }
-    entries.push_back(std::move(entry));
-  }
-  if (entries.empty()) return sources;
-  std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) {
-    if (a.listed != b.listed) return a.listed < b.listed;
-    const bool a_own = *a.document->path == a.listed, b_own = *b.document->path == b.listed;
-    if (a_own != b_own) return a_own;
-    return *a.document->path < *b.document->path;
-  });
+  const std::vector<scan_parts::Overlay> overlays =
+      scan_parts::overlays(workspace, [&](const base::Path&, const std::optional<base::Path>& canonical) {
+        const auto known = canonical ? sources.identities.find(*canonical) : sources.identities.end();
+        return known != sources.identities.end() ? std::optional(known->second) : std::nullopt;
+      });
+  if (overlays.empty()) return sources;
   std::set<base::Path> kept(sources.files.begin(), sources.files.end());
-  std::set<base::Path> seen, seen_identities;
-  for (const Entry& entry : entries) {
-    if (!seen.insert(entry.listed).second) continue;
-    if (entry.canonical && !seen_identities.insert(*entry.canonical).second) continue;
-    if (kept.insert(entry.listed).second) sources.files.push_back(entry.listed);
-    if (!texts_only) {
-      const Document& document = *entry.document;
-      FileFacts facts = FileFacts::from_analysis(entry.listed, document.tokens, document.source, document.semantics);
-      sources.analyzed.words.emplace(entry.listed, facts.words);
-      sources.analyzed.facts.emplace(entry.listed, std::move(facts));
-    }
-    sources.texts.emplace(entry.listed, std::string(entry.document->text()));
+  for (const scan_parts::Overlay& overlay : overlays) {
+    if (kept.insert(overlay.listed).second) sources.files.push_back(overlay.listed);
+    scan_parts::take_buffer(overlay, sources.texts, texts_only ? nullptr : &sources.analyzed);
   }
   into.add(&ScanTrace::buffers, from);
   return sources;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/path.hpp"
 #include "base/pool.hpp"
 #include "tarvex_project/loader.hpp"
@@ -16,6 +19,29 @@ namespace tarvex_server::state::scan_parts {
 
 // An open document whose buffer a scan takes for its file: one of a file, and not too large to analyse.
 inline bool is_eligible(const Document& document) { return document.path && !document.large; }
+
+// Whether the file is left out for being larger than the cap; the watcher hears of each file left out.
+bool left_out_for_size(const discover::Found& file, std::uint64_t cap, Watcher watcher,
+                       std::uint64_t& metadata_queries);
+
+// An open buffer that a scan takes for its file, under the scan's spelling of the file.
+struct Overlay {
+  base::Path listed;
+  std::optional<base::Path> canonical;  // of the buffer's path
+  const Document* document;
+};
+// The scan's spelling of a buffer's file, from the buffer's path and canonical path; none for a file the scan does not
+// list, which it takes under the buffer's own path.
+using ListedAs =
+    base::FunctionRef<std::optional<base::Path>(const base::Path& path, const std::optional<base::Path>& canonical)>;
+// The open buffers that a scan lays over its files, one for each file: of the buffers of one file, the one under the
+// scan's spelling, else the one of the least path.
+std::vector<Overlay> overlays(const Workspace& workspace, ListedAs listed_as);
+// The buffer's text under its listed spelling, and its analysis unless `analyzed` is none.
+void take_buffer(const Overlay& overlay, std::map<base::Path, std::string>& texts, Analyzed* analyzed);
+// The files a walk of the directories finds, or without a walk the sources directly inside them.
+discover::Deduplicated found_in(const Workspace& workspace, const std::vector<base::Path>& directories,
+                                std::vector<std::string>& problems, ScanTrace* trace);
 
 // Counts the files left out for their size, and passes every event on.
 struct Notes {

@@ -153,10 +153,8 @@ std::optional<std::string> Workspace::current_text(const base::Path& path) const
   if (const auto open = open_document_for_path(path); open && !open->document->large) {
     return std::string(open->document->text());
   }
-  if (settings.max_file_size != 0) {
-    const auto metadata = base::os::metadata(path);
-    if (metadata && metadata->size > settings.max_file_size) return std::nullopt;
-  }
+  std::uint64_t metadata_queries = 0;
+  if (discover::oversize(discover::Found::of(path), settings.max_file_size, metadata_queries)) return std::nullopt;
   auto text = base::os::read_text(path);
   if (!text) return std::nullopt;
   return *std::move(text);

@@ -51,7 +51,7 @@ struct Fixture {
 TEST(Batch, AnEditWaitsBehindARenameHeldDuringAScan) {
   Fixture fixture;
   Server& server = fixture.server;
-  server.schedule.scanning = true;
+  server.schedule.indexing = Schedule::Indexing::Scanning;
   ASSERT_TRUE(server.process_batch({fixture.rename(1)}));
   EXPECT_EQ(server.held.size(), 1u);
   ASSERT_TRUE(server.process_batch({fixture.change(2, "// moved\n")}));
@@ -59,7 +59,7 @@ TEST(Batch, AnEditWaitsBehindARenameHeldDuringAScan) {
   EXPECT_TRUE(server.dirty.empty());  // not applied yet
 
   // Once the scan is over, both are served in their order.
-  server.schedule.scanning = false;
+  server.schedule.indexing = Schedule::Indexing::Idle;
   ASSERT_TRUE(server.process_batch(std::exchange(server.held, {})));
   const std::vector<Json> responses = fixture.responses();
   ASSERT_EQ(responses.size(), 1u);
@@ -90,7 +90,7 @@ TEST(Batch, AMalformedMessageIsAnsweredInItsPlace) {
   ASSERT_TRUE(server.process_batch({parse_error}));
   EXPECT_EQ(fixture.responses(), std::vector<Json>{(Json{{"id", nullptr}, {"code", -32700}})});
 
-  server.schedule.scanning = true;
+  server.schedule.indexing = Schedule::Indexing::Scanning;
   const Json hover = {{"textDocument", {{"uri", fixture.uri}}}, {"position", {{"line", 1}, {"character", 7}}}};
   ASSERT_TRUE(
       server.process_batch({fixture.rename(1), protocol::Rejected{.id = RequestId(5), .error = {-32600, "no method"}},
@@ -103,7 +103,7 @@ TEST(Batch, AMalformedMessageIsAnsweredInItsPlace) {
   ASSERT_EQ(ahead.size(), 1u);
   EXPECT_EQ(ahead[0]["id"], 2);
 
-  server.schedule.scanning = false;
+  server.schedule.indexing = Schedule::Indexing::Idle;
   ASSERT_TRUE(server.process_batch(std::exchange(server.held, {})));
   std::vector<Message> sent;
   for (auto message = fixture.out.second.try_recv(); message; message = fixture.out.second.try_recv())
@@ -122,7 +122,7 @@ TEST(Batch, AMalformedMessageIsAnsweredInItsPlace) {
 TEST(Batch, AnExitWithoutShutdownStopsAtOnce) {
   Fixture fixture;
   Server& server = fixture.server;
-  server.schedule.scanning = true;
+  server.schedule.indexing = Schedule::Indexing::Scanning;
   ASSERT_TRUE(server.process_batch({fixture.rename(1)}));
   const BatchOutcome outcome = server.process_batch({Notification{"exit", Json()}, fixture.change(2, "// later\n")});
   ASSERT_TRUE(outcome);
@@ -136,7 +136,7 @@ TEST(Batch, AFailedDefinitionDuringAScanIsAnsweredAtOnce) {
   Fixture fixture;
   Server& server = fixture.server;
   // Only an empty array is deferred to the end of the scan; an error is an answer.
-  server.schedule.scanning = true;
+  server.schedule.indexing = Schedule::Indexing::Scanning;
   ASSERT_TRUE(server.process_batch({Request{RequestId(7), "textDocument/definition", Json::object()}}));
   EXPECT_EQ(fixture.responses().size(), 1u);
   EXPECT_TRUE(server.deferred.empty());
@@ -178,10 +178,10 @@ TEST(ClientBound, EditsGoToTheEditorOnlyWhenItAppliesThem) {
 TEST(ClientBound, TokenResultIdsCountAcrossDocumentsAndMarkAnswersDuringScans) {
   Fixture fixture;
   EXPECT_EQ(fixture.server.colours.remember("file:///a.sv", {1, 2, 3, 4, 5}, fixture.server.unsettled()), "1");
-  fixture.server.schedule.scanning = true;
+  fixture.server.schedule.indexing = Schedule::Indexing::Scanning;
   EXPECT_EQ(fixture.server.colours.remember("file:///b.sv", {}, fixture.server.unsettled()), "2");
   EXPECT_TRUE(fixture.server.colours.full_while_holding.contains("file:///b.sv"));
-  fixture.server.schedule.scanning = false;
+  fixture.server.schedule.indexing = Schedule::Indexing::Idle;
   EXPECT_EQ(fixture.server.colours.remember("file:///b.sv", {}, fixture.server.unsettled()), "3");
   EXPECT_FALSE(fixture.server.colours.full_while_holding.contains("file:///b.sv"));
   EXPECT_EQ(fixture.server.colours.answers.at("file:///a.sv").data, (TokenData{1, 2, 3, 4, 5}));
