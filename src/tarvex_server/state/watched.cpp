@@ -5,6 +5,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_core/filelist.hpp"
 #include "tarvex_core/patterns.hpp"
+#include "tarvex_server/state/discover.hpp"
 
 namespace tarvex_server::state::watched {
 namespace {
@@ -16,14 +17,8 @@ bool is_regular_file(const base::Path& path) {
 
 // Within the cap, also when the size cannot be learned.
 bool within_cap(const Workspace& workspace, const base::Path& path, std::optional<std::uint64_t> size) {
-  const std::uint64_t cap = workspace.settings.max_file_size;
-  if (cap == 0) return true;
-  if (!size) {
-    const auto metadata = base::os::metadata(path);
-    if (!metadata) return true;
-    size = metadata->size;
-  }
-  return *size <= cap;
+  std::uint64_t uncounted = 0;
+  return !discover::oversize({.size = size, .path = path}, workspace.settings.max_file_size, uncounted);
 }
 
 std::optional<bool> listed_in_filelist(const Workspace& workspace, const base::Path& path) {
