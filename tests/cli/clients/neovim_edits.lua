@@ -13,22 +13,12 @@ local function read(path)
   return text
 end
 
-vim.cmd("edit " .. vim.fn.fnameescape(project .. "/rtl/top.sv"))
-local buffer = vim.api.nvim_get_current_buf()
-local client = vim.lsp.start_client({ name = "tarvex", cmd = { server }, root_dir = project })
-vim.lsp.buf_attach_client(buffer, client)
-if not check("the server ready", vim.wait(30000, function()
-  return vim.lsp.get_client_by_id(client).initialized and #vim.diagnostic.get(buffer) > 0
-end, 10)) then return end
+local buffer, client, ready = steps.open_with_server(server, project, "rtl/top.sv")
+if not ready then return end
 
 -- `leaf` in `  leaf u1(...)`: the closed declaring file changes too.
-local answers = vim.lsp.buf_request_sync(buffer, "textDocument/rename", {
-  textDocument = { uri = vim.uri_from_bufnr(buffer) },
-  position = { line = 1, character = 3 },
-  newName = "cell",
-}, 30000)
-local edit = answers and answers[client] and answers[client].result
-if not check("a rename edit", edit ~= nil) then return end
+local edit = steps.rename_edit(buffer, client, 1, 3, "cell")
+if not edit then return end
 vim.lsp.util.apply_workspace_edit(edit, "utf-16")
 vim.cmd("silent wall")
 if not check("the module renamed in both files",
