@@ -83,13 +83,7 @@ TEST(ServerEditing, TheConnectionBeingTypedIsHeldBackUntilAPauseOrASave) {
   client.initialize({{"capabilities", Json::object()}});
   const std::string uri = "file:///nowhere/top.sv";
   // `.b` runs from column 15 to its comma at 23; a mistake of its own follows the next item.
-  client.notify(
-      "textDocument/didOpen",
-      {{"textDocument",
-        {{"uri", uri},
-         {"languageId", "systemverilog"},
-         {"version", 1},
-         {"text", "module top;\n  sub u (.a(x), .b(y +), .c(z));  logic k;  assign w = v +;\nendmodule\n"}}}});
+  client.send(did_open(uri, "module top;\n  sub u (.a(x), .b(y +), .c(z));  logic k;  assign w = v +;\nendmodule\n"));
   const Json opened = client.diagnostics_for(uri);  // an opened text is not being typed: all of it shows
   Json outside_b = Json::array();
   for (const Json& diagnostic : opened) {
