@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <gmock/gmock.h>
 
@@ -309,6 +310,54 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   fresh.notify("textDocument/didOpen", open_params(top, Top));
   EXPECT_EQ(fresh.diagnostics_for(top), after_events);
   stop(fresh);
+}
+
+// A folder moved on disk: the editor names only the folders, in a file operation or as watched events, and the
+// index follows the files below them as a fresh server would find them.
+TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
+  struct Case {
+    const char* name;
+    std::function<Json(const std::string& from, const std::string& to)> notification;
+  };
+  const auto changes = [](const std::string& from, const std::string& to) {
+    return Json{{"jsonrpc", "2.0"},
+                {"method", "workspace/didChangeWatchedFiles"},
+                {"params", {{"changes", Json::array({{{"uri", from}, {"type", 3}}, {{"uri", to}, {"type", 1}}})}}}};
+  };
+  const auto renamed = [](const std::string& from, const std::string& to) {
+    return Json{{"jsonrpc", "2.0"},
+                {"method", "workspace/didRenameFiles"},
+                {"params", {{"files", Json::array({{{"oldUri", from}, {"newUri", to}}})}}}};
+  };
+  for (const Case& c : {Case{"watched", changes}, Case{"renamed", renamed}}) {
+    support::TempDir project(
+        {{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}, {"lib/leaf.sv", "module leaf; endmodule\n"}});
+    LanguageClient client;
+    const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
+    client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
+    scan_whole_workspace(client);
+    const std::string top = file_uri(project.absolute("rtl/top.sv"));
+    client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+    const Json before = client.ask("textDocument/definition", position_params(top, 0, 13));
+    ASSERT_EQ(before.size(), 1u) << c.name;
+    EXPECT_EQ(before[0]["uri"], file_uri(project.absolute("lib/leaf.sv"))) << c.name;
+
+    std::filesystem::rename(project.absolute("lib"), project.absolute("lib2"));
+    client.send(c.notification(file_uri(project.absolute("lib")), file_uri(project.absolute("lib2"))));
+    client.wait_for(
+        [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+        "the end of the scan that follows");
+    const std::string moved = file_uri(project.absolute("lib2/leaf.sv"));
+    const Json after = client.ask("textDocument/definition", position_params(top, 0, 13));
+    ASSERT_EQ(after.size(), 1u) << c.name;
+    EXPECT_EQ(after[0]["uri"], moved) << c.name;
+    Json references = position_params(top, 0, 13);
+    references["context"] = {{"includeDeclaration", true}};
+    std::set<std::string> uris;
+    for (const Json& place : client.ask("textDocument/references", references)) uris.insert(place["uri"]);
+    EXPECT_EQ(uris, (std::set<std::string>{moved, top})) << c.name;
+    stop(client);
+  }
 }
 
 // An editor may name a buffer by a path far deeper than any on disk; each directory above it is looked at once.

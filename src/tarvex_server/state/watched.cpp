@@ -96,6 +96,20 @@ bool taken_below(const Workspace& workspace, const base::Path& directory, const 
   return within_cap(workspace, path, metadata->size);
 }
 
+// The directories a scan walks, or those whose files the editor opened when it walks none.
+std::vector<base::Path> scope_directories(const Workspace& workspace) {
+  return workspace.settings.scope_is_workspace && !workspace.roots.empty() ? workspace.roots : workspace.scope_dirs();
+}
+
+bool indexes_files_below(const Workspace& workspace, const base::Path& folder) {
+  const WorkspaceIndex& index = workspace.index();
+  const std::optional<base::Path> spelled = canonical(folder);
+  return std::ranges::any_of(index.live_files(), [&](FileId file) {
+    const base::Path* path = index.path_of(file);
+    return path && *path != folder && (path->starts_with(folder) || (spelled && path->starts_with(*spelled)));
+  });
+}
+
 }  // namespace
 
 std::optional<base::Path> canonical(const base::Path& path) {
@@ -112,8 +126,7 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   if (const std::optional<bool> listed = listed_in_filelist(workspace, path)) return *listed;
   const std::optional<base::Path> parent = path.parent();
   if (!parent) return true;
-  const std::vector<base::Path> directories =
-      workspace.settings.scope_is_workspace && !workspace.roots.empty() ? workspace.roots : workspace.scope_dirs();
+  const std::vector<base::Path> directories = scope_directories(workspace);
   if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
     if (std::ranges::find(directories, *parent) == directories.end()) return false;
     if (!tarvex_core::is_source(path) || !is_regular_file(path)) return false;
@@ -122,6 +135,14 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   return std::ranges::any_of(directories, [&](const base::Path& directory) {
     return path.starts_with(directory) && taken_below(workspace, directory, path);
   });
+}
+
+bool project_folder(const Workspace& workspace, const base::Path& path) {
+  if (indexes_files_below(workspace, path)) return true;
+  const auto metadata = base::os::metadata(path);
+  if (!metadata || metadata->kind != base::os::FileKind::Directory) return false;
+  const std::vector<base::Path> directories = scope_directories(workspace);
+  return std::ranges::any_of(directories, [&](const base::Path& directory) { return path.starts_with(directory); });
 }
 
 }  // namespace tarvex_server::state::watched
