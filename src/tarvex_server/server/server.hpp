@@ -315,6 +315,11 @@ class Server {
   void reindex_widened(std::vector<base::Path> dirs);
   // False when the file is none of the project's, so that only a whole rescan can tell.
   bool reindex_one(const base::Path& path);
+  // What moved on disk in the index's folders since it was made, for an editor that may send no file events: the
+  // files gone leave the index at once; the folders that gained files are returned, to be widened over.
+  std::vector<base::Path> follow_the_disk();
+  // The same, and the folder of a document opened on a file the index lacks, when `opened` names one.
+  std::vector<base::Path> disk_news(std::string_view opened);
 
   // Diagnostics.
   void publish(std::string_view uri);
