@@ -363,15 +363,21 @@ TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
 // An editor that sends no file events: what a shell made, moved or deleted is seen at the next open or save, and
 // no answer meanwhile points into a file that is gone.
 TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
-  support::TempDir project(
-      {{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}, {"rtl/sub/notes.txt", "no sources here\n"}});
+  support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"},
+                            {"rtl/leaf.sv", "module leaf; endmodule\n"},
+                            {"rtl/sub/notes.txt", "no sources here\n"}});
   LanguageClient client;
   const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
   client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
   scan_whole_workspace(client);
   const std::string top = file_uri(project.absolute("rtl/top.sv"));
   client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
-  const auto definition = [&] { return client.ask("textDocument/definition", position_params(top, 0, 13)); };
+  const auto uri = [&](const std::string& path) { return file_uri(project.absolute(path)); };
+  // Where the definition of `leaf` and the workspace's symbols named `leaf` point.
+  const auto defined_at = [&] {
+    const Json found = client.ask("textDocument/definition", position_params(top, 0, 13));
+    return found.empty() ? std::string("none") : found[0]["uri"].get<std::string>();
+  };
   const auto symbols = [&] {
     std::vector<std::string> uris;
     for (const Json& symbol : client.ask("workspace/symbol", {{"query", "leaf"}})) {
@@ -379,38 +385,32 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
     }
     return uris;
   };
-  EXPECT_EQ(definition(), Json::array());
-
-  // Made in a shell and opened: at once the project's, for the other files and the workspace's symbols.
-  project.write("rtl/leaf.sv", "module leaf; endmodule\n");
-  const std::string leaf = file_uri(project.absolute("rtl/leaf.sv"));
-  client.notify("textDocument/didOpen", open_params(leaf, project.read("rtl/leaf.sv")));
-  ASSERT_EQ(definition().size(), 1u);
-  EXPECT_EQ(definition()[0]["uri"], leaf);
-  EXPECT_EQ(symbols(), std::vector<std::string>{leaf});
-  client.notify("textDocument/didClose", {{"textDocument", {{"uri", leaf}}}});
+  ASSERT_EQ(defined_at(), uri("rtl/leaf.sv"));
 
   // Moved in a shell into a folder that held no source: nothing points at the old path, and the next save finds
   // the new one.
   std::filesystem::rename(project.absolute("rtl/leaf.sv"), project.absolute("rtl/sub/leaf2.sv"));
-  EXPECT_EQ(definition(), Json::array());
+  EXPECT_EQ(defined_at(), "none");
   EXPECT_EQ(symbols(), std::vector<std::string>{});
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
-  const std::string moved = file_uri(project.absolute("rtl/sub/leaf2.sv"));
-  ASSERT_EQ(definition().size(), 1u);
-  EXPECT_EQ(definition()[0]["uri"], moved);
-  EXPECT_EQ(symbols(), std::vector<std::string>{moved});
+  EXPECT_EQ(defined_at(), uri("rtl/sub/leaf2.sv"));
+  EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/sub/leaf2.sv")});
+
+  // Deleted, then made anew in a shell and opened: at once the project's, for the other files and the symbols.
+  std::filesystem::remove(project.absolute("rtl/sub/leaf2.sv"));
+  project.write("rtl/made.sv", "module leaf; endmodule\n");
+  client.notify("textDocument/didOpen", open_params(uri("rtl/made.sv"), project.read("rtl/made.sv")));
+  EXPECT_EQ(defined_at(), uri("rtl/made.sv"));
+  EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/made.sv")});
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri("rtl/made.sv")}}}});
 
   // Deleted, and written anew under another name that no editor opened: found at the next open of any document.
-  std::filesystem::remove(project.absolute("rtl/sub/leaf2.sv"));
+  std::filesystem::remove(project.absolute("rtl/made.sv"));
   project.write("rtl/leaf3.sv", "module leaf; endmodule\n");
   project.write("other/other.sv", "module other; endmodule\n");
-  client.notify("textDocument/didOpen",
-                open_params(file_uri(project.absolute("other/other.sv")), project.read("other/other.sv")));
-  const std::string written = file_uri(project.absolute("rtl/leaf3.sv"));
-  ASSERT_EQ(definition().size(), 1u);
-  EXPECT_EQ(definition()[0]["uri"], written);
-  EXPECT_EQ(symbols(), std::vector<std::string>{written});
+  client.notify("textDocument/didOpen", open_params(uri("other/other.sv"), project.read("other/other.sv")));
+  EXPECT_EQ(defined_at(), uri("rtl/leaf3.sv"));
+  EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/leaf3.sv")});
   stop(client);
 }
 

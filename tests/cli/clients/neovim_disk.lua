@@ -1,6 +1,7 @@
--- Neovim's own client, which sends no file events, while files are made and moved behind its back. PROJECT_DIR
--- holds rtl/top.sv, which instantiates `leaf`, and rtl/sub/ without sources; the script writes rtl/leaf.sv and opens
--- it, then moves it to rtl/sub/leaf2.sv and saves top.sv. One line per step goes to RESULT_FILE.
+-- Neovim's own client, which sends no file events, while files are moved and made behind its back. PROJECT_DIR
+-- holds rtl/top.sv, which instantiates `leaf`, rtl/leaf.sv, which declares it, and rtl/sub/ without sources; the
+-- script moves rtl/leaf.sv to rtl/sub/leaf2.sv and saves top.sv, then deletes that file, writes rtl/leaf3.sv and
+-- opens it. One line per step goes to RESULT_FILE.
 local server = os.getenv("TARVEX_SERVER")
 local project = os.getenv("PROJECT_DIR"):gsub("/$", "")
 local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
@@ -36,21 +37,19 @@ end
 
 note("at the start")
 
-local made = io.open(project .. "/rtl/leaf.sv", "w")
-made:write("module leaf;\nendmodule\n")
-made:close()
-vim.cmd("edit " .. vim.fn.fnameescape(project .. "/rtl/leaf.sv"))
-local leaf = vim.api.nvim_get_current_buf()
-vim.lsp.buf_attach_client(leaf, client)
-note("made and opened")
-
-vim.cmd("bwipeout " .. leaf)
 os.rename(project .. "/rtl/leaf.sv", project .. "/rtl/sub/leaf2.sv")
 note("moved")
 
-vim.api.nvim_set_current_buf(buffer)
 vim.cmd("silent write")
 note("top saved")
+
+os.remove(project .. "/rtl/sub/leaf2.sv")
+local made = io.open(project .. "/rtl/leaf3.sv", "w")
+made:write("module leaf;\nendmodule\n")
+made:close()
+vim.cmd("edit " .. vim.fn.fnameescape(project .. "/rtl/leaf3.sv"))
+vim.lsp.buf_attach_client(vim.api.nvim_get_current_buf(), client)
+note("made and opened")
 
 vim.lsp.stop_client(client)
 check("the server stopped", vim.wait(30000, function() return vim.lsp.get_client_by_id(client) == nil end, 10))
