@@ -35,6 +35,9 @@ struct Metadata {
 Result<Metadata> metadata(const Path& path);
 // Of the entry itself, also when it is a symbolic link.
 Result<Metadata> link_metadata(const Path& path);
+// The same as `metadata`, none when nothing is there (the name, or a directory on its way, is missing): any other
+// failure, such as a disk that cannot be read, is the system's error.
+Result<std::optional<Metadata>> metadata_if_any(const Path& path);
 
 bool is_file(const Path& path);
 bool is_directory(const Path& path);

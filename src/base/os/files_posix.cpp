@@ -89,6 +89,13 @@ struct CloseDirectory {
 Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
 Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, AT_SYMLINK_NOFOLLOW); }
 
+Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
+  struct stat status{};
+  if (fstatat(AT_FDCWD, TRY(system_name(path)), &status, 0) == 0) return metadata_of(status);
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  return last_error();
+}
+
 std::optional<Path> canonical(const Path& path) {
   const Result<const char*> name = system_name(path);
   return name ? take_allocated(realpath(*name, nullptr)) : std::nullopt;

@@ -89,6 +89,16 @@ std::optional<Path> final_name(HANDLE handle) {
 Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
 Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, FILE_FLAG_OPEN_REPARSE_POINT); }
 
+Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
+  Result<Metadata> found = read_metadata(path, 0);
+  if (found) return *found;
+  // `last_error` keeps the code for the caller.
+  if (const DWORD error = GetLastError(); error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    return std::nullopt;
+  }
+  return fail(std::move(found).error());
+}
+
 std::optional<Path> canonical(const Path& path) {
   const Result<OwnedHandle> handle = open_for_reading_attributes(path, 0);
   if (!handle) return std::nullopt;
