@@ -48,7 +48,10 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
   if (existing && existing->kind != os::FileKind::File) {
     return fail(fmt::format("{} is not a regular file", target.display()));
   }
-  if (existing && (existing->permissions & 0222) == 0) return fail(fmt::format("{} is read-only", target.display()));
+  // The bits say what the owner means the file for, the system what this process may do to it: both must let it.
+  if (existing && ((existing->permissions & 0222) == 0 || !os::may_write(target))) {
+    return fail(fmt::format("{} is read-only", target.display()));
+  }
   // Nobody else may open it until it has the permissions of the file it replaces.
   return existing ? stage_beside(target, 0600, &*existing, fill) : stage_beside(target, 0666, nullptr, fill);
 }
@@ -61,7 +64,11 @@ Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t 
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
-    if (model) file->copy_access(*model);
+    // Renamed into place, a file without the target's owner and permissions would change them: another user's
+    // file would become this user's.
+    if (model && !file->copy_access(*model)) {
+      return fail(fmt::format("{} cannot be replaced with its owner and permissions kept", target.display()));
+    }
     TRY(fill(*file));
     return staged;
   }

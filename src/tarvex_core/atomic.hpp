@@ -26,8 +26,9 @@ struct AsRead {
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {
  public:
-  // Through a symbolic link the file it leads to is written. A read-only file is refused, and so is anything but a
-  // regular file: a directory, a FIFO, a device.
+  // Through a symbolic link the file it leads to is written. A file this process may not write is refused as
+  // read-only, and so is anything but a regular file: a directory, a FIFO, a device; and so is a file whose owner
+  // and permissions a new file in its place could not be given, as another user's that the group may write.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
   // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
   // last piece.

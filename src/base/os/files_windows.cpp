@@ -87,6 +87,11 @@ std::optional<Path> final_name(HANDLE handle) {
 }  // namespace
 
 Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
+
+bool may_write(const Path& path) {
+  const Result<Metadata> found = metadata(path);
+  return !found || (found->permissions & 0200) != 0;
+}
 Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, FILE_FLAG_OPEN_REPARSE_POINT); }
 
 Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
@@ -238,7 +243,7 @@ NewFile::~NewFile() {
 }
 
 // A new file takes the access rules of its directory, which is what Windows users expect of a rewritten file.
-void NewFile::copy_access(const Metadata&) {}
+bool NewFile::copy_access(const Metadata&) { return true; }
 
 Result<void> NewFile::write(std::string_view bytes) { return windows::write_all(handle_of(handle_), bytes); }
 
