@@ -105,7 +105,7 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
     return fail(fmt::format("{}, and what was saved could not be put back ({}): it is in {}", held.error(),
                             back ? std::string("no exchange") : back.error(), saved_in));
   }
-  static_cast<void>(os::remove_file(temporary_));
+  leftover_ = remove_own(temporary_);
   temporary_ = {};
   return os::Exchange::Done;
 }
@@ -164,10 +164,10 @@ Result<os::Metadata> look_and_compare(const Path& path, std::string_view as_read
   return looked;
 }
 
-Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes, Waits& waits) {
+Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes, Waits& waits) {
   const Path target = os::canonical(path).value_or(path);
   const Path directory = lock_directory_of(target).value_or(target.parent().value_or(Path(".")));
-  const Turn turn = TRY(take_writers_turn(std::span(&directory, 1), waits));
+  Turn turn = TRY(take_writers_turn(std::span(&directory, 1), waits));
   const auto unwritten = [](const std::string& why) { return fail(why + "; nothing written"); };
   const Result<os::Metadata> looked = look_and_compare(target, as_read);
   if (!looked) return unwritten(looked.error());
@@ -175,7 +175,9 @@ Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::str
       TRY(StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }));
   staged.expect({.bytes = as_read, .looked = *looked});
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
-  return {};
+  Leftovers left = turn.end();
+  if (staged.leftover()) left.insert(left.begin(), *staged.leftover());
+  return left;
 }
 
 }  // namespace tarvex_core

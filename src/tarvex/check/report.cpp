@@ -87,6 +87,7 @@ ExitCode finish(bool json, std::span<Report> reports, Console& console) {
 
   print_findings(json, reports, console);
   for (const Report& report : reports) {
+    for (const std::string& warning : report.warnings) console.warning(warning);
     if (report.error) console.error(*report.error);
     for (const std::string& error : report.later_errors) console.error(error);
   }

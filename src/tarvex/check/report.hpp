@@ -24,7 +24,8 @@ struct Report {
   std::optional<std::string> error;       // why the file could not be checked completely
   std::vector<std::string> later_errors;  // the parse errors of later faults, each where the parser was in step again
   std::size_t fixed = 0;
-  bool unwritten = false;  // checked, but its fixes could not be written
+  bool unwritten = false;             // checked, but its fixes could not be written
+  std::vector<std::string> warnings;  // what the write of its fixes left behind
   // The findings as the run prints them, once `print` made them: text lines, or JSON objects joined by commas.
   std::string printed;
 
