@@ -279,6 +279,7 @@ Project Project::load(const Options& options, std::string& log) {
   project.walked = true;
   const std::string suffix =
       project.index_cache ? fmt::format(" ({} from the editor's cache, {} from its own)", from_editor, from_own) : "";
+  if (project.files.filelist_problem) log += fmt::format("tarvex-mcp: {}\n", *project.files.filelist_problem);
   log += fmt::format("tarvex-mcp: indexed {} files in {} ms{}\n", project.stamps.size(), whole_ms(t1 - t0), suffix);
   return project;
 }
@@ -329,7 +330,8 @@ Refresh Project::refresh(bool walk) {
   for (const base::Path& path : removed) stamps.erase(path);
 
   const Instant now = std::chrono::steady_clock::now();
-  if (walk || !removed.empty() || (now > last_walk && now - last_walk > WalkInterval)) {
+  // A filelist that could not be read is tried again at every call, so that the call after its repair is answered.
+  if (walk || !removed.empty() || files.filelist_problem || (now > last_walk && now - last_walk > WalkInterval)) {
     walked = outcome.walked = true;
     files::FileSet discovered = files::discover(roots, filelist);
     // Discovered paths are canonical, so a path is present when its bytes are.
