@@ -140,10 +140,13 @@ TEST(Discovery, AFilelistNamesWhatIsIndexed) {
   EXPECT_EQ(listed.stamps.size(), 2u);
   // One that cannot be read indexes nothing and says why, rather than answering for the whole root.
   options.filelist = base::Path(dir.absolute("nowhere.f"));
+  options.index_cache = base::Path(dir.absolute("cache"));
   const Project unlisted = Project::load(options, log);
   EXPECT_THAT(indexed(unlisted), ElementsAre());
   EXPECT_EQ(unlisted.files.filelist_problem, "cannot read the filelist " + dir.absolute("nowhere.f") +
                                                  ": No such file or directory; tarvex-mcp indexes no file without it.");
+  // Nor does it empty the cache a run that read its filelist wrote.
+  EXPECT_FALSE(unlisted.save_cache());
 }
 
 TEST(Resolve, PathsStayInsideTheRoots) {

@@ -527,8 +527,9 @@ void Project::wrote(std::vector<FileFacts> digests, std::span<const std::string_
 }
 
 std::optional<base::Result<SavedCache>> Project::save_cache() const {
-  // Rewriting it would cost a start from the cache nearly as much again as taking the records did.
-  if (!index_cache || cache_current) return std::nullopt;
+  // Rewriting it would cost a start from the cache nearly as much again as taking the records did; and a run whose
+  // filelist could not be read indexed nothing, which must not replace what the last one learnt.
+  if (!index_cache || cache_current || files.filelist_problem) return std::nullopt;
   const base::Path& directory = *index_cache;
   TRY(tarvex_core::prepare_cache_directory(directory));
   tarvex_project::remove_stale_temporaries(directory, AgentStore.names());
