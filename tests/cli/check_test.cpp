@@ -292,6 +292,18 @@ TEST(Waivers, FilesWaiveFromOutsideAndAreReadOnce) {
               Exits(1, posix_eof, "found 1 violation\n"));
 }
 
+// Read once for the run, a waiver file that two configurations name holds below the directory of each.
+TEST(Waivers, AFileThatTwoConfigurationsNameHoldsBelowEach) {
+  const std::string tabbed = "module t;\n\twire a;\nendmodule\n";
+  const std::string configuration = "[lint]\nwaivers = [\"../lint/w.txt\"]\n";
+  const Project project{{"lint/w.txt", "waive --rule=no-tabs --location=x/t.sv\n"},
+                        {"a/tarvex.toml", configuration},
+                        {"b/tarvex.toml", configuration},
+                        {"a/x/t.sv", tabbed},
+                        {"b/x/t.sv", tabbed}};
+  EXPECT_THAT(project.run("cd b/x && tarvex check ../../a/x/t.sv t.sv"), Exits(0, "", ""));
+}
+
 TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {
   const Project project{{"a.sv", Clean}, {"bad.txt", "\nwaive --rule=no-tabs\nwaive --rule=style\nwaive --rule=x\n"}};
   const std::pair<std::string, std::string> cases[] = {
