@@ -56,15 +56,16 @@ bool wants_json_findings(std::span<const std::string_view> arguments) {
 
 ExitCode run_and_report(std::span<const std::string_view> arguments, Console& console) {
   const Result<Result<ExitCode>> outcome = base::contain([&] { return run(arguments, console); });
+  // The findings are printed at the very end of a check, so one that stopped has printed none.
+  const auto stopped = [&](const std::string& message) {
+    console.error(message);
+    if (wants_json_findings(arguments)) console.print(stopped_run_json(message));
+  };
   if (!outcome) {
-    console.error("panicked: " + outcome.error());
+    stopped("panicked: " + outcome.error());
     return ExitCode::Panic;
   }
-  if (!*outcome) {
-    // A check fails only before it checks anything, so nothing is on standard output yet.
-    console.error(outcome->error());
-    if (wants_json_findings(arguments)) console.print(stopped_run_json(outcome->error()));
-  }
+  if (!*outcome) stopped(outcome->error());
   return outcome->value_or(ExitCode::Error);
 }
 

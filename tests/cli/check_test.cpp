@@ -160,6 +160,9 @@ TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
   EXPECT_THAT(project.run("ulimit -v 400000; tarvex check --fix --threads 1 ."),
               Exits(101, "", "error: panicked: std::bad_alloc\n"));
   EXPECT_EQ(project.read("untidy.sv"), Untidy);
+  const Outcome json = project.run("ulimit -v 400000; tarvex check --output-format json --fix --threads 1 .");
+  EXPECT_EQ(json.code, 101);
+  EXPECT_THAT(json_entries(json.out), testing::ElementsAre("- run-error - panicked: std::bad_alloc"));
 }
 
 TEST(Check, ReportsAreInTheOrderOfTheirNamesForAnyNumberOfThreads) {
