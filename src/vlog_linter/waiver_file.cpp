@@ -206,21 +206,25 @@ std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
 
 WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats repeats) {
   WaiverFiles files;
-  // The canonical path of each file met, and the source it gave, if it could be read.
-  std::vector<std::pair<base::Path, std::optional<std::size_t>>> met;
+  // Each file met, and the source it gave when it could be read.
+  struct Met {
+    base::Path canonical;
+    std::optional<std::size_t> source;
+  };
+  std::vector<Met> met;
   for (const auto& [path, directory] : named) {
     if (directory && files.waivers.working_directory.empty()) files.waivers.working_directory = base::os::current_dir();
     if (repeats == Repeats::ReadOnce) {
       base::Path canonical = base::os::canonical(path).value_or(path);
-      const auto seen = std::ranges::find(met, canonical, [](const auto& entry) { return entry.first; });
-      if (seen != met.end()) {
-        if (seen->second && directory) {
-          std::vector<base::Path>& directories = files.waivers.sources[*seen->second].directories;
+      if (const auto seen = std::ranges::find(met, canonical, &Met::canonical); seen != met.end()) {
+        // Named again by another configuration, whose directory counts as well.
+        if (seen->source && directory) {
+          std::vector<base::Path>& directories = files.waivers.sources[*seen->source].directories;
           if (std::ranges::find(directories, *directory) == directories.end()) directories.push_back(*directory);
         }
         continue;
       }
-      met.emplace_back(std::move(canonical), std::nullopt);
+      met.push_back({std::move(canonical), std::nullopt});
     }
     base::Result<WaiverFile> file = ExternalWaivers::read(path);
     if (!file) {
@@ -228,7 +232,7 @@ WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats re
       continue;
     }
     if (directory) file->waivers.sources.front().directories.push_back(*directory);
-    if (repeats == Repeats::ReadOnce) met.back().second = files.waivers.sources.size();
+    if (repeats == Repeats::ReadOnce) met.back().source = files.waivers.sources.size();
     std::ranges::move(file->problems, std::back_inserter(files.problems));
     files.waivers.absorb(std::move(file->waivers));
   }

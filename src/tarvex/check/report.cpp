@@ -94,7 +94,7 @@ void Report::print(bool json) {
     if (!printed.empty()) printed += ',';
     printed += json_object(*this, violation);
   }
-  // The text output tells errors on standard error, and the JSON output there too.
+  // Both formats tell the errors on standard error; the JSON output holds them as well.
   if (!json) return;
   for (const FileError& error : errors) {
     if (!printed.empty()) printed += ',';
