@@ -104,7 +104,7 @@ struct NamedWaiverFile {
   std::optional<base::Path> directory;
 };
 
-WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> files, Repeats repeats);
+WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats repeats);
 // Files that no configuration names, such as those of the command line.
 WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats);
 // Those of a configuration, which are named in its directory.
