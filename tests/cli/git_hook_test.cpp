@@ -44,7 +44,9 @@ class HookedRepository : public Project {
 
 const std::string Formatted = "typedef logic [3:0] nibble_t;\n";
 const std::string Unformatted = "typedef  logic [3:0] nibble_t;\n";
-const std::string Untidy = "typedef logic [3:0] nibble_t;\t// a tab\n";
+// Formatted, with a finding, and then without it.
+const std::string Faulty = "module a;\n  defparam u.P = 1;\nendmodule\n";
+const std::string Mended = "module a;\nendmodule\n";
 
 TEST(GitHook, JudgesTheStagedTextOfEveryName) {
   if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
@@ -60,7 +62,7 @@ TEST(GitHook, JudgesTheStagedTextOfEveryName) {
   for (const Case& test : {
            Case{"unformatted text staged, the working copy formatted", "a.svh", Unformatted, Formatted, false},
            Case{"formatted text staged, the working copy not", "a.svh", Formatted, Unformatted, true},
-           Case{"a finding staged, the working copy without it", "a.svh", Untidy, Formatted, false},
+           Case{"a finding staged, the working copy without it", "a.svh", Faulty, Mended, false},
            Case{"a name with a blank", "s p.svh", Formatted, Formatted, true},
            Case{"a name that git quotes", "n\xc3\xbc.svh", Formatted, Formatted, true},
            Case{"unformatted text under a name with a blank", "s p.svh", Unformatted, Unformatted, false},
