@@ -15,8 +15,6 @@
 namespace faults {
 namespace {
 
-using testing::HasSubstr;
-
 // The user the programs run as, and their group: nobody's.
 constexpr uid_t User = 65534;
 constexpr gid_t Group = 65534;
@@ -128,6 +126,9 @@ TEST(OtherUser, TheAgentRefusesAFileTheUserMayNotWrite) {
   const Case cases[] = {
       {call("format", {{"files", "theirs.sv"}}), "`theirs.sv` is read-only; nothing written."},
       {call("rename", {{"name", "mine"}, {"new_name", "ours"}}), "`theirs.sv` is read-only; nothing written."},
+      {call("port", {{"module", "theirs"}, {"add", "input logic en"}}), "`theirs.sv` is read-only; nothing written."},
+      {call("edit_item", {{"file", "theirs.sv"}, {"op", "insert_after"}, {"item", "u"}, {"text", "wire y;"}}),
+       "`theirs.sv` is read-only; nothing written."},
       {call("format", {{"files", "shared.sv"}}),
        "written 0 of 1: nothing; failed on `shared.sv`: /.*/shared.sv cannot be replaced with its owner and "
        "permissions kept"},

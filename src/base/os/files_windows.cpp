@@ -87,11 +87,6 @@ std::optional<Path> final_name(HANDLE handle) {
 }  // namespace
 
 Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
-
-bool may_write(const Path& path) {
-  const Result<Metadata> found = metadata(path);
-  return !found || (found->permissions & 0200) != 0;
-}
 Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, FILE_FLAG_OPEN_REPARSE_POINT); }
 
 Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
@@ -102,6 +97,11 @@ Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
     return std::nullopt;
   }
   return fail(std::move(found).error());
+}
+
+bool may_write(const Path& path) {
+  const Result<Metadata> found = metadata(path);
+  return !found || (found->permissions & 0200) != 0;
 }
 
 std::optional<Path> canonical(const Path& path) {
