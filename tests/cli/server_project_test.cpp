@@ -312,26 +312,49 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   stop(fresh);
 }
 
-// A folder moved on disk: the editor names only the folders, in a file operation or as watched events, and the
-// index follows the files below them as a fresh server would find them.
+// A folder created, moved or deleted on disk: the editor names only the folder, in a file operation or as watched
+// events, and the index follows the files below it as a fresh server would find them.
 TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
+  const auto notification = [](const char* method, const Json& params) {
+    return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  };
+  const auto moved = [](support::TempDir& project) {
+    std::filesystem::rename(project.absolute("lib"), project.absolute("lib2"));
+  };
   struct Case {
     const char* name;
-    std::function<Json(const std::string& from, const std::string& to)> notification;
+    bool leaf_at_start;  // lib/leaf.sv is there when the server starts
+    std::function<void(support::TempDir&)> change;
+    std::function<Json(const std::string& lib, const std::string& lib2)> told;
+    const char* declared_in;  // where `leaf` is then, or none
   };
-  const auto changes = [](const std::string& from, const std::string& to) {
-    return Json{{"jsonrpc", "2.0"},
-                {"method", "workspace/didChangeWatchedFiles"},
-                {"params", {{"changes", Json::array({{{"uri", from}, {"type", 3}}, {{"uri", to}, {"type", 1}}})}}}};
+  const Case cases[] = {
+      {"watched", true, moved,
+       [&](const std::string& lib, const std::string& lib2) {
+         return notification("workspace/didChangeWatchedFiles",
+                             {{"changes", Json::array({{{"uri", lib}, {"type", 3}}, {{"uri", lib2}, {"type", 1}}})}});
+       },
+       "lib2/leaf.sv"},
+      {"renamed", true, moved,
+       [&](const std::string& lib, const std::string& lib2) {
+         return notification("workspace/didRenameFiles",
+                             {{"files", Json::array({{{"oldUri", lib}, {"newUri", lib2}}})}});
+       },
+       "lib2/leaf.sv"},
+      {"deleted", true, [](support::TempDir& project) { std::filesystem::remove_all(project.absolute("lib")); },
+       [&](const std::string& lib, const std::string&) {
+         return notification("workspace/didDeleteFiles", {{"files", Json::array({{{"uri", lib}}})}});
+       },
+       nullptr},
+      {"created", false, [](support::TempDir& project) { project.write("lib2/leaf.sv", "module leaf; endmodule\n"); },
+       [&](const std::string&, const std::string& lib2) {
+         return notification("workspace/didCreateFiles", {{"files", Json::array({{{"uri", lib2}}})}});
+       },
+       "lib2/leaf.sv"},
   };
-  const auto renamed = [](const std::string& from, const std::string& to) {
-    return Json{{"jsonrpc", "2.0"},
-                {"method", "workspace/didRenameFiles"},
-                {"params", {{"files", Json::array({{{"oldUri", from}, {"newUri", to}}})}}}};
-  };
-  for (const Case& c : {Case{"watched", changes}, Case{"renamed", renamed}}) {
-    support::TempDir project(
-        {{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}, {"lib/leaf.sv", "module leaf; endmodule\n"}});
+  for (const Case& c : cases) {
+    support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}});
+    if (c.leaf_at_start) project.write("lib/leaf.sv", "module leaf; endmodule\n");
     LanguageClient client;
     const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
     client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
@@ -339,23 +362,27 @@ TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
     const std::string top = file_uri(project.absolute("rtl/top.sv"));
     client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
     const Json before = client.ask("textDocument/definition", position_params(top, 0, 13));
-    ASSERT_EQ(before.size(), 1u) << c.name;
-    EXPECT_EQ(before[0]["uri"], file_uri(project.absolute("lib/leaf.sv"))) << c.name;
+    ASSERT_EQ(before.size(), c.leaf_at_start ? 1u : 0u) << c.name;
 
-    std::filesystem::rename(project.absolute("lib"), project.absolute("lib2"));
-    client.send(c.notification(file_uri(project.absolute("lib")), file_uri(project.absolute("lib2"))));
+    c.change(project);
+    client.send(c.told(file_uri(project.absolute("lib")), file_uri(project.absolute("lib2"))));
     client.wait_for(
         [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
         "the end of the scan that follows");
-    const std::string moved = file_uri(project.absolute("lib2/leaf.sv"));
-    const Json after = client.ask("textDocument/definition", position_params(top, 0, 13));
-    ASSERT_EQ(after.size(), 1u) << c.name;
-    EXPECT_EQ(after[0]["uri"], moved) << c.name;
+    std::vector<std::string> expected;
+    if (c.declared_in) expected.push_back(file_uri(project.absolute(c.declared_in)));
+    std::vector<std::string> definitions;
+    for (const Json& place : client.ask("textDocument/definition", position_params(top, 0, 13))) {
+      definitions.push_back(place["uri"]);
+    }
+    EXPECT_EQ(definitions, expected) << c.name;
     Json references = position_params(top, 0, 13);
     references["context"] = {{"includeDeclaration", true}};
     std::set<std::string> uris;
     for (const Json& place : client.ask("textDocument/references", references)) uris.insert(place["uri"]);
-    EXPECT_EQ(uris, (std::set<std::string>{moved, top})) << c.name;
+    // The uses of a module declared nowhere are not looked for.
+    if (c.declared_in) expected.push_back(top);
+    EXPECT_EQ(uris, std::set<std::string>(expected.begin(), expected.end())) << c.name;
     stop(client);
   }
 }

@@ -138,11 +138,13 @@ void Server::folders_changed(const Json& params) {
   if (workspace.filelist_path() != old_filelist) register_watchers();
 }
 
-void Server::files_renamed(const Json& params) { files_gone_or_moved(params, {"oldUri", "newUri"}); }
+void Server::files_created(const Json& params) { file_operation_done(params, {"uri"}); }
 
-void Server::files_deleted(const Json& params) { files_gone_or_moved(params, {"uri"}); }
+void Server::files_renamed(const Json& params) { file_operation_done(params, {"oldUri", "newUri"}); }
 
-void Server::files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys) {
+void Server::files_deleted(const Json& params) { file_operation_done(params, {"uri"}); }
+
+void Server::file_operation_done(const Json& params, std::initializer_list<const char*> keys) {
   if (!params.is_object() || !params.contains("files") || !params["files"].is_array()) return;
   std::vector<base::Path> paths;
   for (const Json& file : params["files"]) {

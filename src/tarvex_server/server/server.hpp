@@ -198,6 +198,7 @@ class Server {
   // The workspace notifications.
   void watched_files_changed(const Json& params);
   void folders_changed(const Json& params);
+  void files_created(const Json& params);
   void files_renamed(const Json& params);
   void files_deleted(const Json& params);
   void republish_all();
@@ -306,8 +307,9 @@ class Server {
   // Reads the settings of an object whose member `tarvex` holds them, and applies them.
   void apply_client_settings(const Json& payload);
   void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
-  // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
-  void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
+  // The files and folders named under `keys` of each entry of `files`, after the editor created, renamed or
+  // deleted them: the index is built again when one is in its scope.
+  void file_operation_done(const Json& params, std::initializer_list<const char*> keys);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers(bool scope_changed);
 

@@ -146,8 +146,9 @@ bool project_folder(const Workspace& workspace, const base::Path& path) {
   if (indexes_files_below(workspace, path)) return true;
   const auto metadata = base::os::metadata(path);
   if (!metadata || metadata->kind != base::os::FileKind::Directory) return false;
-  const std::vector<base::Path> directories = scope_directories(workspace);
-  return std::ranges::any_of(directories, [&](const base::Path& directory) { return path.starts_with(directory); });
+  // A folder just made holds nothing yet; its files are news of their own.
+  const auto listing = base::os::list_directory(path);
+  return listing && !listing->names.empty() && scope_could_walk(workspace, path);
 }
 
 bool scope_could_walk(const Workspace& workspace, const base::Path& directory) {

@@ -19,8 +19,8 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path);
 bool scope_could_walk(const Workspace& workspace, const base::Path& directory);
 
 // Whether a path the editor named is a folder that holds files of the project: one the index holds files below, as
-// a folder moved or deleted was, or a directory within the scope's directories now, as a folder moved or created
-// there is. Editors name a folder, not each file below it.
+// a folder moved or deleted was, or a directory that holds something and that a scan would walk now, as a folder
+// moved or created there is. Editors name a folder, not each file below it.
 bool project_folder(const Workspace& workspace, const base::Path& path);
 
 }  // namespace tarvex_server::state::watched
