@@ -106,8 +106,9 @@ TEST(Capabilities, OnlyRangesSupportChangesTheAnswer) {
   EXPECT_EQ(plain["capabilities"]["executeCommandProvider"]["commands"].size(), 10u);
   EXPECT_EQ(plain["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"].size(), 14u);
   // A folder created, renamed or deleted is told of too: it stands for the sources below it.
+  Json operations = plain["capabilities"]["workspace"]["fileOperations"];
   for (const char* operation : {"didCreate", "willRename", "didRename", "didDelete"}) {
-    EXPECT_EQ(plain["capabilities"]["workspace"]["fileOperations"][operation]["filters"][1],
+    EXPECT_EQ(operations[operation]["filters"][1],
               (Json{{"scheme", "file"}, {"pattern", {{"glob", "**"}, {"matches", "folder"}}}}))
         << operation;
   }
