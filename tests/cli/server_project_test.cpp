@@ -419,6 +419,7 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
   std::filesystem::rename(project.absolute("rtl/leaf.sv"), project.absolute("rtl/sub/leaf2.sv"));
   EXPECT_EQ(defined_at(), "none");
   EXPECT_EQ(symbols(), std::vector<std::string>{});
+  EXPECT_EQ(client.ask("textDocument/hover", position_params(top, 0, 13)), Json());
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
   EXPECT_EQ(defined_at(), uri("rtl/sub/leaf2.sv"));
   EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/sub/leaf2.sv")});

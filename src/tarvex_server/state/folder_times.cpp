@@ -103,10 +103,13 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
   return changes;
 }
 
+bool file_is_gone(const Workspace& workspace, const base::Path& path) {
+  return !workspace.open_document_for_path(path) && !base::os::metadata(path);
+}
+
 bool is_gone(const Workspace& workspace, std::string_view uri) {
   const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
-  if (!path || workspace.open_document_for_path(*path)) return false;
-  return !base::os::metadata(*path);
+  return path && file_is_gone(workspace, *path);
 }
 
 }  // namespace tarvex_server::state

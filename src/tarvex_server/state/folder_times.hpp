@@ -45,6 +45,7 @@ class FolderTimes {
 std::int64_t wall_clock_ns();
 
 // Whether a place an answer would name is a file that is gone: no document holds it and the disk has no file there.
+bool file_is_gone(const Workspace& workspace, const base::Path& path);
 bool is_gone(const Workspace& workspace, std::string_view uri);
 
 }  // namespace tarvex_server::state
