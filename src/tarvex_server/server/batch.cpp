@@ -62,6 +62,7 @@ Response content_modified(RequestId id) {
 }  // namespace
 
 std::vector<Message> Server::take_queued(std::optional<Message> first) {
+  ++takes;
   std::vector<Message> batch;
   if (first) batch.push_back(std::move(*first));
   for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));

@@ -342,7 +342,8 @@ bool Server::reindex_one(const base::Path& path) {
 
 std::vector<base::Path> Server::follow_the_disk() {
   // A scan under way lists the folders itself.
-  if (schedule.busy()) return {};
+  if (schedule.busy() || disk_looked_at == takes) return {};
+  disk_looked_at = takes;
   const std::uint32_t scans = workspace.scan_count;
   state::FolderChanges changes = workspace.folder_times.changes(workspace);
   if (!changes.vanished.empty()) reindex_watched(changes.vanished, changes.vanished);

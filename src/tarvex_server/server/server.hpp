@@ -239,6 +239,10 @@ class Server {
   WorkDone work;
   Receiver queue;
   Arrivals arrivals;
+  // Which take from the queue the disk was last looked at in: every message of a take was sent before the take, so
+  // one look after it sees all that changed on disk before any of them.
+  std::uint64_t takes = 0;
+  std::optional<std::uint64_t> disk_looked_at;
   std::vector<Message> aside;
   std::vector<Message> held;
   std::vector<Request> deferred;
