@@ -156,5 +156,41 @@ TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
   }
 }
 
+// A use that no model records, in a file that is only pasted into others, is told with its lines wherever the file
+// is included; the reach of a module's own wire keeps headers included elsewhere out.
+TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
+  using Kind = Warning::Kind;
+  struct Case {
+    std::string_view name;
+    Project project;
+    std::string_view path, word, to;
+    std::vector<WarningPlace> places;
+  };
+  const Case cases[] = {
+      {"included anywhere",
+       Project{
+           {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+           {"m.sv", "module m import p::*; ();\n  `include \"inc.svh\"\nendmodule\n"},
+           {"inc.svh", "t z;\n\nt x;\nlogic t2;\n"},
+           {"q.sv", "package q;\n  import p::*;\n  class c;\n    `include \"sub/body.svh\"\n  endclass\nendpackage\n"},
+           {"sub/body.svh", "task run();\n  t v;\n  int t;\n  t = 1;\nendtask\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Included, "inc.svh", {1, 3}}, {Kind::Included, "sub/body.svh", {2}}}},
+      {"a module's wire",
+       Project{{"m.sv", "module m;\n  wire w;\n  assign w = 1'b0;\nendmodule\n"},
+               {"n.sv", "module n;\n  wire w;\n  `include \"use.svh\"\nendmodule\n"},
+               {"use.svh", "assign w = 1'b1;\n"}},
+       "m.sv",
+       "w",
+       "k",
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vlog_refactor

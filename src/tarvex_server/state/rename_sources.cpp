@@ -142,6 +142,30 @@ class Selection {
     }
   }
 
+  // Every file that another includes and that spells the name, wherever it stands, with the first file that includes
+  // it: the rename reads it on its own and tells of the uses it leaves there, and the first includer names it. They
+  // are not counted as a rung's.
+  void included(std::string_view name) {
+    const std::vector<const FileFacts*> records = index_.live_records();
+    std::map<std::string_view, std::vector<const FileFacts*>> includers;  // by the file name, in path order
+    for (const FileFacts* facts : records) {
+      for (const std::string& file_name : facts->inclusions.included) {
+        std::vector<const FileFacts*>& list = includers[file_name];
+        if (list.empty() || list.back() != facts) list.push_back(facts);
+      }
+    }
+    if (includers.empty()) return;
+    for (const FileFacts* facts : records) {
+      const std::optional<std::string_view> file_name = facts->path.file_name();
+      const auto found = file_name ? includers.find(*file_name) : includers.end();
+      if (found == includers.end() || !std::ranges::binary_search(facts->words, name)) continue;
+      const auto first = std::ranges::find_if(found->second, [&](const FileFacts* other) { return other != facts; });
+      if (first == found->second.end()) continue;
+      wanted_.paths.emplace(facts->path, Rung::Reference);
+      wanted_.paths.emplace((*first)->path, Rung::Reference);
+    }
+  }
+
   // The modules that selected files instantiate; they are not counted as a rung's.
   void instantiated() {
     std::set<FileId> selected;
@@ -208,6 +232,7 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
     if (document.path) wanted.select(workspace.index_path_for(*document.path));
   }
   selection.instantiated();
+  selection.included(old_name);
 
   RenameSources result;
   for (std::size_t rung = 0; rung < rename_trace::RungCount; ++rung) result.trace.indirect.emplace_back(Rung(rung), 0);

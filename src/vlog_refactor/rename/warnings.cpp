@@ -621,9 +621,20 @@ class Pass {
                         .lines = std::move(lines),
                         .sentence = std::move(sentence)});
     };
-    for (const std::size_t file : scoping_.home.below) visit(file, fmt::format("a file `{}` includes", where));
-    for (const std::size_t file : scoping_.home.around) {
+    const auto& home = scoping_.home;
+    for (const std::size_t file : home.below) visit(file, fmt::format("a file `{}` includes", where));
+    for (const std::size_t file : home.around) {
       visit(file, fmt::format("a file that includes `{}` or is included with it", where));
+    }
+    // A file pasted into another is read on its own, without the imports and the class around it, so its uses of a
+    // package's name resolve to nothing, wherever it stands. A limited declaration reaches no file outside its home
+    // but by a dotted path, which the visit passes over.
+    if (scoping_.limited) return;
+    for (const auto& [file, includers] : scoping_.graph.included_by) {
+      if (file == scoping_.file || home.below.contains(file) || home.around.contains(file)) continue;
+      const auto includer = std::ranges::find_if(includers, [&](std::size_t other) { return other != file; });
+      if (includer == includers.end()) continue;
+      visit(file, fmt::format("a file `{}` includes", scope_.name_of(*includer)));
     }
   }
 

@@ -1,0 +1,115 @@
+// The editor and the agent rename a declaration alike: the same files change, and both tell of the same uses they
+// had to leave, in text that is pasted into other files.
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/cli/language_client.hpp"
+#include "tests/cli/shell.hpp"
+
+namespace cli::rename_parity {
+namespace {
+
+using testing::ElementsAreArray;
+
+// The files a declaration of a package reaches only by being included: into a module that imports the package,
+// into a package that does, and into the body of a class.
+Project included_design() {
+  return Project{
+      {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+      {"m.sv", "module m import p::*; ();\n  `include \"inc.svh\"\nendmodule\n"},
+      {"inc.svh", "t z;\n"},
+      {"q.sv", "package r;\n  import p::*;\n  `include \"cls.svh\"\nendpackage\n"},
+      {"cls.svh", "class k;\n  t w;\nendclass\n"},
+      {"cls_pkg.sv", "package q;\n  import p::*;\n  class c;\n    `include \"body.svh\"\n  endclass\nendpackage\n"},
+      {"body.svh", "task run();\n  t v;\nendtask\n"},
+      {"use.sv", "module use_it;\n  p::t a;\nendmodule\n"},
+  };
+}
+
+const std::vector<std::string> Left = {
+    "body.svh:2: `t` is used in a file `cls_pkg.sv` includes and was left unchanged; tarvex does not rename inside "
+    "`included text.",
+    "cls.svh:2: `t` is used in a file `q.sv` includes and was left unchanged; tarvex does not rename inside `included "
+    "text.",
+    "inc.svh:1: `t` is used in a file `m.sv` includes and was left unchanged; tarvex does not rename inside `included "
+    "text.",
+};
+
+struct Renamed {
+  std::map<std::string, int> edits;  // by file
+  std::vector<std::string> warnings;
+};
+
+Renamed editor_rename(const Project& project) {
+  LanguageClient client;
+  const std::string root = file_uri(project.absolute(""));
+  client.initialize({{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
+                     {"rootUri", root},
+                     {"initializationOptions", {{"storagePath", project.absolute(".git/storage")}}}});
+  const std::string uri = file_uri(project.absolute("pkg.sv"));
+  client.notify("textDocument/didOpen",
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", project.read("pkg.sv")}}}});
+  client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the scan");
+  Json params = position_params(uri, 1, 22);
+  params["newName"] = "u";
+  client.request(2, "textDocument/rename", params);
+  const Json answer = client.response(2);
+  Renamed renamed;
+  for (const auto& [file, edits] : answer["result"]["changes"].items()) {
+    renamed.edits[file.substr(root.size())] = static_cast<int>(edits.size());
+  }
+  for (const Json& message : client.seen()) {
+    if (message.value("method", "") != "window/logMessage" || message["params"]["type"] != 2) continue;
+    const std::string text = message["params"]["message"];
+    if (text.starts_with("tarvex: ")) renamed.warnings.push_back(text.substr(8));
+  }
+  client.shut_down();
+  return renamed;
+}
+
+// The agent's answer, its first line apart, and the files it changed.
+Renamed agent_rename(const Project& project, std::string& first_line) {
+  const Json initialize = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}};
+  const Json call = {
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "tools/call"},
+      {"params", {{"name", "rename"}, {"arguments", {{"name", "t"}, {"new_name", "u"}, {"file", "pkg.sv"}}}}}};
+  const Outcome outcome =
+      project.run("printf '%s\\n' '" + initialize.dump() + "' '" + call.dump() + "' | tarvex-mcp --root .");
+  Renamed renamed;
+  std::istringstream replies(outcome.out);
+  for (std::string reply; std::getline(replies, reply);) {
+    const Json answer = Json::parse(reply);
+    if (answer.value("id", 0) != 2) continue;
+    std::istringstream lines(answer["result"]["content"][0]["text"].get<std::string>());
+    std::getline(lines, first_line);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("warning: ")) renamed.warnings.push_back(line.substr(9));
+    }
+  }
+  return renamed;
+}
+
+TEST(RenameParity, BothProgramsTellOfUsesInIncludedText) {
+  const Project project = included_design();
+  const Renamed editor = editor_rename(project);
+  EXPECT_EQ(editor.edits, (std::map<std::string, int>{{"pkg.sv", 1}, {"use.sv", 1}}));
+  EXPECT_THAT(editor.warnings, ElementsAreArray(Left));
+
+  std::string said;
+  const Renamed agent = agent_rename(project, said);
+  EXPECT_EQ(said, "renamed 2 sites in 2 files");
+  EXPECT_EQ(project.read("use.sv"), "module use_it;\n  p::u a;\nendmodule\n");
+  EXPECT_THAT(agent.warnings, ElementsAreArray(Left));
+}
+
+}  // namespace
+}  // namespace cli::rename_parity
