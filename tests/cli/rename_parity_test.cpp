@@ -1,5 +1,5 @@
 // The editor and the agent rename a declaration alike: the same files change, and both tell of the same uses they
-// had to leave, in text that is pasted into other files.
+// had to leave, in text that is pasted into other files and in text the parser could not read.
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,7 +16,8 @@ namespace {
 using testing::ElementsAreArray;
 
 // The files a declaration of a package reaches only by being included: into a module that imports the package,
-// into a package that does, and into the body of a class.
+// into a package that does, and into the body of a class. `e.sv` and `ce.sv` use it after a construct the parser
+// cannot read, in a module and in a class.
 Project included_design() {
   return Project{
       {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
@@ -26,6 +27,10 @@ Project included_design() {
       {"cls.svh", "class k;\n  t w;\nendclass\n"},
       {"cls_pkg.sv", "package q;\n  import p::*;\n  class c;\n    `include \"body.svh\"\n  endclass\nendpackage\n"},
       {"body.svh", "task run();\n  t v;\nendtask\n"},
+      {"e.sv", "module e import p::*; ();\n  for (int i = 0; i < 2; i++) begin end\n  t y;\nendmodule\n"},
+      {"ce.sv",
+       "package cp;\n  import p::*;\n  class d;\n    for (int i = 0; i < 2; i++) begin end\n    t x;\n  endclass\n"
+       "endpackage\n"},
       {"use.sv", "module use_it;\n  p::t a;\nendmodule\n"},
   };
 }
@@ -37,6 +42,8 @@ const std::vector<std::string> Left = {
     "text.",
     "inc.svh:1: `t` is used in a file `m.sv` includes and was left unchanged; tarvex does not rename inside `included "
     "text.",
+    "ce.sv:5: `t` is spelled in ce.sv, which tarvex could not read, and was left unchanged.",
+    "e.sv:3: `t` is spelled in e.sv, which tarvex could not read, and was left unchanged.",
 };
 
 struct Renamed {
@@ -98,7 +105,7 @@ Renamed agent_rename(const Project& project, std::string& first_line) {
   return renamed;
 }
 
-TEST(RenameParity, BothProgramsTellOfUsesInIncludedText) {
+TEST(RenameParity, BothProgramsTellOfUsesInIncludedAndUnreadText) {
   const Project project = included_design();
   const Renamed editor = editor_rename(project);
   EXPECT_EQ(editor.edits, (std::map<std::string, int>{{"pkg.sv", 1}, {"use.sv", 1}}));

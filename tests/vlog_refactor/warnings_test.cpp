@@ -156,8 +156,9 @@ TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
   }
 }
 
-// A use that no model records, in a file that is only pasted into others, is told with its lines wherever the file
-// is included; the reach of a module's own wire keeps headers included elsewhere out.
+// A use that no model records: in a file that is only pasted into others, wherever it is included, and after a
+// construct the tolerant parse skipped. Each is told with its lines; the reach of a module's own wire keeps
+// headers included elsewhere out.
 TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
   using Kind = Warning::Kind;
   struct Case {
@@ -186,6 +187,15 @@ TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
        "w",
        "k",
        {}},
+      {"after a parse error",
+       Project{
+           {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+           {"e.sv", "module e import p::*; ();\n  for (int i = 0; i < 2; i++) begin end\n  t y;\nendmodule\n"},
+           {"f.sv", "module f import p::*; ();\n  t a;\n  for (int i = 0; i < 2; i++) begin end\n  t b;\nendmodule\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Unread, "e.sv", {3}}, {Kind::Unattributed, "f.sv", {4}}}},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;

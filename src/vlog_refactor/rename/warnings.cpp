@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/lexer.hpp"
+#include "vlog_parser/walk.hpp"
 #include "vlog_refactor/rename/scoped.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 #include "vlog_refactor/rename/words.hpp"
@@ -234,6 +236,32 @@ bool inside_declaration(const vlog_semantic::Semantics& semantics, TextRange ran
   return symbol.has_value();
 }
 
+// The items, statements and expressions that a tolerant parse kept as the text it could not read.
+class Skipped final : public vlog_parser::ast::Visitor {
+ public:
+  static std::vector<TextRange> of(const vlog_parser::ast::SourceFile& tree) {
+    Skipped skipped;
+    vlog_parser::ast::walk_children(tree, skipped);
+    return std::move(skipped.ranges_);
+  }
+
+  void item(const vlog_parser::ast::Item& node) override { take(node); }
+  void stmt(const vlog_parser::ast::Stmt& node) override { take(node); }
+  void expr(const vlog_parser::ast::Expr& node) override { take(node); }
+
+ private:
+  template <class Node>
+  void take(const Node& node) {
+    if (node.template is<vlog_parser::ast::ErrorText>()) {
+      ranges_.push_back(node.range);
+    } else {
+      vlog_parser::ast::walk_children(node, *this);
+    }
+  }
+
+  std::vector<TextRange> ranges_;
+};
+
 class Pass {
  public:
   Pass(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits, trace::WarningsGroup& trace)
@@ -264,6 +292,7 @@ class Pass {
       std::ranges::move(sibling_arm_warnings(scope_, target_, scope_.name_of(target_.file)),
                         std::back_inserter(result));
       included_files(result);
+      unread_text(result);
     });
     for (const PositionEdits& entry : edits_) {
       trace_.unaccounted.measure([&] {
@@ -587,6 +616,7 @@ class Pass {
     const std::string where = scope_.name_of(scoping_.file);
     const auto visit = [&](std::size_t file, const std::string& phrase) {
       if (file >= scope_.size() || !contains_word(scope_.text(file), scoping_.name)) return;
+      examined_.insert(file);
       const std::string shown = scope_.name_of(file);
       const auto tokens = vlog_parser::tokenize(scope_.text(file));
       const scope::Analysis* analysis = tokens ? scope_.analysis(file) : nullptr;
@@ -638,6 +668,50 @@ class Pass {
     }
   }
 
+  // The uses a tolerant parse skipped with a construct it could not read: the model records nothing there. A file
+  // the included-files stage examined, or that the rename edits, has its sentence from there or from the unaccounted
+  // stage.
+  void unread_text(std::vector<Warning>& result) {
+    for (std::size_t file = 0; file < scope_.size(); ++file) {
+      const std::string_view text = scope_.text(file);
+      if (examined_.contains(file) || is_edited(file) || !contains_word(text, name())) continue;
+      const scope::Analysis* analysis = scope_.analysis(file);
+      FileScan scan{.lent = scope_.tokens(file)};
+      const auto* tokens = analysis ? scan.tokens_of(text) : nullptr;
+      if (!tokens) continue;
+      KnownRanges known = known_of(analysis->semantics);
+      known.finish();
+      const auto& list = tokens->tokens;
+      std::vector<std::size_t> unknown;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!is_name_token(*tokens, list[i]) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
+        if (known.holds(tokens->range_of(list[i])) || !scoping_.keeps(scope_, file, false, list[i].start())) continue;
+        unknown.push_back(i);
+      }
+      // Only then is the tree worth parsing again, and only a tree with faults holds text it skipped.
+      if (unknown.empty()) continue;
+      const scope::Tree tree = scope_.tree(file);
+      if (!tree.file || tree.diagnostics.empty()) continue;
+      const std::vector<TextRange> skipped = Skipped::of(*tree.file);
+      std::vector<std::uint32_t> lines;
+      for (const std::size_t i : unknown) {
+        const TextRange range = tokens->range_of(list[i]);
+        const bool inside = std::ranges::any_of(
+            skipped, [&](const TextRange& s) { return s.start <= range.start && range.end <= s.end; });
+        if (inside) push_line(lines, tokens->line(list[i]));
+      }
+      if (lines.empty()) continue;
+      const std::string shown = scope_.name_of(file);
+      std::string sentence =
+          fmt::format("{}:{}: `{}` is spelled in {}, which tarvex could not read, and was left unchanged.", shown,
+                      join_lines(lines, ","), name(), shown);
+      result.push_back({.kind = Warning::Kind::Unread,
+                        .file = scope_.path(file),
+                        .lines = std::move(lines),
+                        .sentence = std::move(sentence)});
+    }
+  }
+
   void unaccounted(const PositionEdits& entry, FileScan& scan, std::vector<Warning>& result) {
     if (entry.file >= scope_.size()) return;
     const scope::Analysis* analysis = scope_.analysis(entry.file);
@@ -682,6 +756,7 @@ class Pass {
   trace::WarningsGroup& trace_;
   scoped::Scoping scoping_;
   std::vector<Warning> defines_, macro_uses_, assertions_, unresolved_;
+  std::set<std::size_t> examined_;  // by the included-files stage
 };
 
 }  // namespace
