@@ -196,6 +196,20 @@ TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
        "t",
        "u",
        {{Kind::Unread, "e.sv", {3}}, {Kind::Unattributed, "f.sv", {4}}}},
+      // The `end` after the loop closes the module, so the uses that follow are read outside it, past its import,
+      // and lead nowhere; in a file that parses, such a use is no sign of text lost.
+      {"after a parse error that ends the module",
+       Project{{"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+               {"h.sv",
+                "module h import p::*; ();\n  for (int i = 0; i < 2; i++) begin end\n  ;\n  t y;\n  always_comb begin\n"
+                "    for (int i = 0; i < 2; i++) begin end\n    x = t;\n  end\nendmodule\n"},
+               {"g.sv",
+                "module g import p::*; ();\n  t a;\n  for (int i = 0; i < 2; i++) begin end\n  ;\n  t b;\nendmodule\n"},
+               {"n.sv", "module n;\n  t c;\nendmodule\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Unread, "g.sv", {5}}, {Kind::Unread, "h.sv", {4, 7}}}},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;

@@ -668,13 +668,30 @@ class Pass {
     }
   }
 
-  // The uses a tolerant parse skipped with a construct it could not read: the model records nothing there. A file
-  // the included-files stage examined, or that the rename edits, has its sentence from there or from the unaccounted
-  // stage.
+  // Whether the reference that spans exactly the range leads nowhere. A qualified name or an inherited member that
+  // nothing answers is the unresolved stage's.
+  static bool answers_nothing(const scope::Analysis& analysis, TextRange range) {
+    const auto id = analysis.semantics.reference_id_at(range.start);
+    if (!id) return false;
+    const auto& reference = analysis.semantics.references[*id];
+    if (reference.range.start != range.start || reference.range.end != range.end) return false;
+    const auto& resolution = reference.resolution;
+    if (resolution.is_unresolved()) return true;
+    if (resolution.kind != vlog_semantic::ResolutionKind::External) return false;
+    if (!resolution.candidates.empty() && resolution.candidates[0].contains("::")) return false;
+    const auto* target = analysis.external.get(*id);
+    return !target || target->is_unresolved();
+  }
+
+  // The uses a parse error hid from the model: in the text a tolerant parse skipped, where the model records nothing,
+  // and where the construct around a use was lost with the error, so that the use now leads nowhere. Either is told
+  // only of a file whose parse failed. A file the included-files stage examined has its sentence from there; the
+  // unaccounted stage tells of what the model records nothing for in a file the rename edits.
   void unread_text(std::vector<Warning>& result) {
     for (std::size_t file = 0; file < scope_.size(); ++file) {
       const std::string_view text = scope_.text(file);
-      if (examined_.contains(file) || is_edited(file) || !contains_word(text, name())) continue;
+      if (examined_.contains(file) || !contains_word(text, name())) continue;
+      const bool edited = is_edited(file);
       const scope::Analysis* analysis = scope_.analysis(file);
       FileScan scan{.lent = scope_.tokens(file)};
       const auto* tokens = analysis ? scan.tokens_of(text) : nullptr;
@@ -682,23 +699,32 @@ class Pass {
       KnownRanges known = known_of(analysis->semantics);
       known.finish();
       const auto& list = tokens->tokens;
-      std::vector<std::size_t> unknown;
+      struct Candidate {
+        std::size_t token;
+        bool skipped;  // else a reference that leads nowhere
+      };
+      std::vector<Candidate> candidates;
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (!is_name_token(*tokens, list[i]) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
-        if (known.holds(tokens->range_of(list[i])) || !scoping_.keeps(scope_, file, false, list[i].start())) continue;
-        unknown.push_back(i);
+        if (!scoping_.keeps(scope_, file, false, list[i].start())) continue;
+        const TextRange range = tokens->range_of(list[i]);
+        if (!known.holds(range)) {
+          if (!edited) candidates.push_back({i, true});
+        } else if (answers_nothing(*analysis, range)) {
+          candidates.push_back({i, false});
+        }
       }
-      // Only then is the tree worth parsing again, and only a tree with faults holds text it skipped.
-      if (unknown.empty()) continue;
+      // Only then is the tree worth parsing again, and only a tree with faults can have hidden a use.
+      if (candidates.empty()) continue;
       const scope::Tree tree = scope_.tree(file);
       if (!tree.file || tree.diagnostics.empty()) continue;
       const std::vector<TextRange> skipped = Skipped::of(*tree.file);
       std::vector<std::uint32_t> lines;
-      for (const std::size_t i : unknown) {
-        const TextRange range = tokens->range_of(list[i]);
+      for (const Candidate& candidate : candidates) {
+        const TextRange range = tokens->range_of(list[candidate.token]);
         const bool inside = std::ranges::any_of(
             skipped, [&](const TextRange& s) { return s.start <= range.start && range.end <= s.end; });
-        if (inside) push_line(lines, tokens->line(list[i]));
+        if (inside || !candidate.skipped) push_line(lines, tokens->line(list[candidate.token]));
       }
       if (lines.empty()) continue;
       const std::string shown = scope_.name_of(file);
