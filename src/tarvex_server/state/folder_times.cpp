@@ -82,14 +82,14 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
     for (std::size_t at = 0; at < listing->names.size(); ++at) {
       const base::Path entry = folder.join(base::Path(listing->names[at]));
       const std::optional<base::os::FileKind> kind = at < listing->kinds.size() ? listing->kinds[at] : std::nullopt;
-      const bool gained = tarvex_core::is_source(entry)
-                              ? kind != base::os::FileKind::Directory && !workspace.index_file_id(entry) &&
-                                    watched::scope_could_take(workspace, entry)
-                              : kind != base::os::FileKind::File && !times_.contains(entry) && is_directory(entry) &&
-                                    watched::scope_could_walk(workspace, entry);
-      if (gained) {
-        changes.to_walk.push_back(folder);
-        break;
+      if (tarvex_core::is_source(entry) && kind != base::os::FileKind::Directory) {
+        if (!workspace.index_file_id(entry) && watched::scope_could_take(workspace, entry)) {
+          changes.to_walk.push_back(folder);
+          break;
+        }
+      } else if (kind != base::os::FileKind::File && !times_.contains(entry) && is_directory(entry) &&
+                 watched::scope_could_walk(workspace, entry)) {
+        changes.to_walk.push_back(entry);  // a folder new here is walked alone
       }
     }
   }

@@ -18,7 +18,7 @@ class Workspace;
 // What moved on disk in the folders of the index.
 struct FolderChanges {
   std::vector<base::Path> vanished;  // indexed files that are there no longer
-  std::vector<base::Path> to_walk;   // folders that hold a source file or a folder the index does not know
+  std::vector<base::Path> to_walk;   // folders holding a source the index lacks, and folders new in one
 };
 
 class FolderTimes {
