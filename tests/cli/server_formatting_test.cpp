@@ -41,7 +41,14 @@ std::string applied(std::string text, const Json& answer) {
   const auto offset = [&](const Json& position) {
     std::size_t at = 0;
     for (int line = 0; line < position["line"].get<int>(); ++line) at = text.find('\n', at) + 1;
-    return at + position["character"].get<std::size_t>();  // the tests' texts are ASCII
+    // A character of four bytes counts two UTF-16 units, any other one.
+    for (std::size_t units = position["character"].get<std::size_t>(); units > 0 && at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      units -= std::min<std::size_t>(units, size == 4 ? 2 : 1);
+      at += size;
+    }
+    return at;
   };
   std::ranges::sort(
       edits, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
@@ -161,7 +168,7 @@ TEST_F(ServerFormatting, TheAutomaticStyleAgreesBetweenASelectionAndTheWhole) {
   const Json selection = ask("textDocument/rangeFormatting",
                              {{"textDocument", {{"uri", uri}}}, {"range", range(0, 0, 6, 0)}, {"options", options(2)}});
   ASSERT_EQ(selection["result"].size(), 1u) << selection;
-  EXPECT_EQ(selection["result"][0]["newText"], whole["result"][0]["newText"]);
+  EXPECT_EQ(applied(text, selection["result"]), applied(text, whole["result"]));
 }
 
 TEST_F(ServerFormatting, ABrokenProjectFileWarnsOncePerDocument) {
@@ -304,9 +311,7 @@ class DesignClient {
     client_.request(id_, method, params);
     const Json answer = client_.response(id_++)["result"];
     client_.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
-    if (answer.empty()) return text;
-    EXPECT_EQ(answer[0]["range"]["start"], Json({{"line", 0}, {"character", 0}})) << file;
-    return answer[0]["newText"].get<std::string>();
+    return applied(text, answer);
   }
 
  private:
