@@ -54,7 +54,7 @@ std::optional<TextEdit> whole_document_edit(const state::Document& document, std
   return TextEdit{.range = {{0, 0}, document.line_index.utf16_position(text, end)}, .new_text = std::move(new_text)};
 }
 
-std::optional<TextEdit> changed_lines_edit(const state::Document& document, std::string_view new_text) {
+std::optional<TextEdit> changed_text_edit(const state::Document& document, std::string_view new_text) {
   const std::string_view text = document.text();
   if (new_text == text) return std::nullopt;
   const auto differs = std::ranges::mismatch(text, new_text);
@@ -86,7 +86,7 @@ Outcome ranges_formatting(const state::Document& document, const vlog_formatter:
   vlog_formatter::Formatted formatted =
       vlog_formatter::format_selection(document.text(), config, covered_lines(ranges));
   if (!formatted) return {.failure = formatted.error().to_string()};
-  return {.edit = changed_lines_edit(document, *formatted)};
+  return {.edit = changed_text_edit(document, *formatted)};
 }
 
 }  // namespace tarvex_server::features::format

@@ -73,13 +73,13 @@ std::optional<TextEdit> whole_document_edit(const state::Document& document, std
 
 // None when the new text is the document's text. Otherwise it replaces the text from the start of the first line that
 // differs to where both texts end alike, and leaves the lines before and the text after alone.
-std::optional<TextEdit> changed_lines_edit(const state::Document& document, std::string_view new_text);
+std::optional<TextEdit> changed_text_edit(const state::Document& document, std::string_view new_text);
 
 // The 1-based lines that editor ranges cover: a range that ends at the start of a later line leaves that line out.
 std::vector<vlog_formatter::LineRange> covered_lines(std::span<const EditorRange> ranges);
 
 // Formats the constructs that the ranges cover, under a configuration that is not automatic. The edit is that of
-// `changed_lines_edit`.
+// `changed_text_edit`.
 Outcome ranges_formatting(const state::Document& document, const vlog_formatter::Config& config,
                           std::span<const EditorRange> ranges);
 
