@@ -159,7 +159,7 @@ TEST(FormatRanges, ASyntaxErrorOutsideTheSelectionDoesNotStopIt) {
   ASSERT_TRUE(outcome.edit) << outcome.failure.value_or("");
   EXPECT_EQ(applied(document, *outcome.edit),
             "module m;\n"
-            "assign a = b;\n"
+            "  assign a = b;\n"
             "endmodule\n"
             "module broken(;\n"
             "endmodule\n");
