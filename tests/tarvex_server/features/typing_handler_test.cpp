@@ -81,6 +81,15 @@ TEST(OnTypeHandlerTest, LineBreaksAndSemicolons) {
   EXPECT_EQ(typed(2, 0, "\r\n"), Json::array());
   EXPECT_EQ(typed(2, 0, "x"), Json::array());
 
+  // A new line in a header's list stands as deep as the style lays the list out.
+  TypingServer header("module m (\n\n);\nendmodule\n");
+  Json enter = TypingServer::at(1, 0);
+  enter["ch"] = "\n";
+  enter["options"] = {{"tabSize", 2}, {"insertSpaces", true}};
+  EXPECT_EQ(header.ask("textDocument/onTypeFormatting", enter)[0]["newText"], "  ");
+  header.server.settings.list_indent = "wrap";
+  EXPECT_EQ(header.ask("textDocument/onTypeFormatting", enter)[0]["newText"], "    ");
+
   TypingServer statement("module m;\n  assign   a=b;\nendmodule\n");
   Json params = TypingServer::at(1, 15);
   params["ch"] = ";";
