@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "base/utf8.hpp"
 #include "tarvex_server/state/keyword_pairs.hpp"
@@ -64,17 +65,20 @@ struct Bracket {
 class Scan {
  public:
   // `header_lists` is how many levels deeper than its line a unit's header or an instance lays its lists out.
-  Scan(const state::Document& document, std::uint32_t header_lists)
-      : document_(document), header_lists_(header_lists) {}
+  explicit Scan(std::uint32_t header_lists) : header_lists_(header_lists) {}
 
   void feed(std::span<const Token> tokens, std::size_t index) {
     step(tokens, index);
     previous_ = &tokens[index];
   }
-  // Before the first token of a line is fed.
+  // When a later line starts: a bracket fed last ends its line.
+  void end_line() {
+    if (!brackets_.empty() && previous_ == brackets_.back().open) brackets_.back().ends_line = true;
+  }
+  // Before the first token of a line is fed. Only lines inside brackets need their level.
   void start_line(const Token& first) {
     line_first_ = &first;
-    line_level_ = level(&first);
+    line_level_ = brackets_.empty() ? std::nullopt : level(&first);
   }
   std::optional<std::uint32_t> level(const Token* next) const;
 
@@ -94,7 +98,6 @@ class Scan {
   std::uint32_t list_depth(std::span<const Token> tokens, std::size_t index) const;
   std::optional<std::uint32_t> level_in_brackets(const Token* next) const;
 
-  const state::Document& document_;
   std::uint32_t header_lists_ = 1;
   std::vector<Entry> stack_;
   std::vector<Bracket> brackets_;
@@ -200,14 +203,9 @@ std::optional<std::uint32_t> Scan::statement_base(std::span<const Token> tokens)
 }
 
 void Scan::open_bracket(std::span<const Token> tokens, std::size_t index, std::optional<std::uint32_t> base) {
-  const std::span<const std::uint32_t> starts = document_.line_index.line_starts();
-  const auto line_of = [&](std::uint32_t offset) { return std::ranges::upper_bound(starts, offset) - starts.begin(); };
-  const bool ends_line =
-      index + 1 < tokens.size() && line_of(tokens[index + 1].start()) > line_of(tokens[index].start());
   brackets_.push_back({.open = &tokens[index],
                        .base = opens_list(tokens, index) ? base : std::nullopt,
-                       .depth = list_depth(tokens, index),
-                       .ends_line = ends_line});
+                       .depth = list_depth(tokens, index)});
 }
 
 // A line inside brackets is known only in a list that ends its first line, where it starts an entry or closes the
@@ -486,8 +484,10 @@ std::optional<std::uint32_t> level_at(const state::Document& document, std::uint
     if (base::trim(document.text()).empty()) return 0;
     return std::nullopt;
   }
-  Scan scan(document, header_lists);
+  Scan scan(header_lists);
+  const std::span<const std::uint32_t> starts = document.line_index.line_starts();
   std::uint32_t line = 0;
+  std::uint32_t later = 0;  // where the line after that of the last token fed starts; 0 before the first
   std::size_t at = 0;
   for (; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
@@ -499,12 +499,15 @@ std::optional<std::uint32_t> level_at(const state::Document& document, std::uint
       return std::nullopt;
     if (token.is(TokenKind::Eof) || token.start() >= offset) break;
     if (strictly_inside(document.tokens.range_of(token), offset)) return std::nullopt;
-    if (const std::uint32_t here = document.line_index.line_from(token.start(), line); at == 0 || here > line) {
-      line = here;
+    if (token.start() >= later) {
+      scan.end_line();
+      line = document.line_index.line_from(token.start(), line);
+      later = line + 1 < starts.size() ? starts[line + 1] : std::numeric_limits<std::uint32_t>::max();
       scan.start_line(token);
     }
     scan.feed(tokens, at);
   }
+  if (at > 0 && offset >= later) scan.end_line();
   const Token* next = nullptr;
   if (at < tokens.size() && !tokens[at].is(TokenKind::Eof) &&
       line_of(document, tokens[at].start()) == line_of(document, offset))
