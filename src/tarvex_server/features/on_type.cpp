@@ -176,6 +176,8 @@ bool Scan::opens_list(std::span<const Token> tokens, std::size_t index) const {
   if (token.is(Sym::LBrace) || token.is(Sym::TickBrace)) return true;
   if (!token.is(Sym::LParen)) return false;
   const Token& before = tokens[index - 1];
+  // A further instance of a statement, `, u2 (`, moves to a line of its own.
+  if (brackets_.empty() && before.is(TokenKind::Ident) && index >= 2 && tokens[index - 2].is(Sym::Comma)) return false;
   return header_ || before.is(TokenKind::Ident) || before.is(TokenKind::SystemIdent) || before.is(Sym::Hash) ||
          is_keyword(&before, "new");
 }

@@ -57,6 +57,7 @@ TEST(LevelTest, DepthOfANewLine) {
       {"module m;\n  sub u (\n    .a(a),\n|", 2},
       {"module m;\n  sub u (\n    .a(a),\n|);", 1},
       {"module m;\n  `M(\n|", std::nullopt},
+      {"module m;\n  sub u1 (.a(a)), u2 (\n|", std::nullopt},
       {"module m;\n  initial fork\n|", 2},
       {"class c;\n  constraint c_x {\n|", 2},
       {"", 0},
