@@ -15,7 +15,7 @@ namespace tarvex_server::protocol {
 // queue, so that the reader never waits for a busy server, and returns the queue's receiving end. The thread stops
 // when `layer` closes, when the queue's receiver is gone, or after it passed on a `shutdown` request: what follows
 // (`exit` above all) stays in `layer`, where the server reads it itself. Nobody waits for the thread; when it cannot
-// start, the queue is closed at once.
+// start, `layer` itself is returned, and the reader then waits for the server.
 Receiver<Message> forward(Receiver<Message> layer);
 
 struct RequestIdHash {

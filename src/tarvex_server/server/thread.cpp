@@ -203,7 +203,7 @@ base::Result<void> run_server_thread(Connection connection, Handover handover) {
       ended_by = "the server thread panicked";
     }
   });
-  if (!thread) return base::fail(thread.error());
+  if (!thread) return base::fail("cannot start the server thread: " + thread.error());
   thread->join();
   if (ended_by) return base::fail(std::string(ended_by));
   return result;
