@@ -51,8 +51,8 @@ OPTIONS:
                              3-9,40`) and repeatable. Requires explicit file
                              arguments or `-`, never a directory and never a
                              filelist, and neither reads nor writes the cache
-    --line-length <N>        maximum line length (default 100)
-    --indent <N>             indent width in spaces (default 2)
+    --line-length <N>        maximum line length, 40 to 400 (default 100)
+    --indent <N>             indent width in spaces, 1 to 8 (default 2)
     --style <NAME>           layout preset: tarvex (the default), google,
                              lowrisc, ansi, microsoft or nxp. It sets the indent
                              and line length too; --indent/--line-length (or the

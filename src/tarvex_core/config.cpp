@@ -93,15 +93,16 @@ class ConfigReader {
   Result<void> set(const toml::Entry& entry) {
     FormatSettings& format = config_.format;
     const std::string_view key = entry.key;
-    if (key == "line-length") format.line_length = TRY(entry.integer(40, 400));
-    if (key == "indent") format.indent = TRY(entry.integer(1, 8));
+    if (key == "line-length") format.line_length = TRY(LineLengthBounds.check(key, TRY(entry.integer())));
+    if (key == "indent") format.indent = TRY(IndentBounds.check(key, TRY(entry.integer())));
     if (key == "exclude") config_.exclude = TRY(entry.list());
     if (key == "filelist") config_.filelist = TRY(resolve(key, TRY(entry.string())));
     if (key == "style") format.style = TRY(parse_style(TRY(entry.string())));
     for (const LayoutKey& layout : LayoutKeys) {
       if (key == layout.name) format.*layout.field = TRY(layout_word(layout, entry));
     }
-    if (key == "connection-align-min") format.connection_align_min = TRY(entry.integer(0, MaxConnectionAlignMin));
+    if (key == "connection-align-min")
+      format.connection_align_min = TRY(ConnectionAlignMinBounds.check(key, TRY(entry.integer())));
     if (key == "uvm-utils-indent") format.uvm_utils_indent = TRY(entry.boolean());
     if (key == "select") config_.select = TRY(entry.list());
     if (key == "ignore") config_.ignore = TRY(entry.list());
