@@ -58,7 +58,14 @@ class ConfigReader {
     return set(entry);
   }
 
-  FileConfig finish() && { return std::move(config_); }
+  FileConfig finish() && {
+    const auto line_of = [&](std::string_view key) {
+      const auto found = line_of_key_.find(key);
+      return found == line_of_key_.end() ? 0 : found->second;
+    };
+    config_.lines = {.select = line_of("select"), .ignore = line_of("ignore"), .waivers = line_of("waivers")};
+    return std::move(config_);
+  }
 
  private:
   Result<void> open_table(std::string_view header) {
@@ -129,6 +136,10 @@ class ConfigReader {
 };
 
 }  // namespace
+
+std::string FileConfig::place_of(std::size_t line) const {
+  return line == 0 ? display_path() : fmt::format("{}:{}", display_path(), line);
+}
 
 Result<FileConfig, ConfigProblem> parse_config(std::string_view text, const Path& path) {
   const std::vector<std::string_view> lines = base::file_lines(text);

@@ -191,10 +191,10 @@ std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
   return reports;
 }
 
-WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats) {
+WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats repeats) {
   WaiverFiles files;
   std::vector<base::Path> read;
-  for (const base::Path& path : paths) {
+  for (const auto& [path, named_at] : named) {
     if (repeats == Repeats::ReadOnce) {
       base::Path canonical = base::os::canonical(path).value_or(path);
       if (std::ranges::find(read, canonical) != read.end()) continue;
@@ -202,13 +202,20 @@ WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats
     }
     base::Result<WaiverFile> file = ExternalWaivers::read(path);
     if (!file) {
-      files.problems.push_back(std::move(file).error());
+      files.problems.push_back(named_at.empty() ? std::move(file).error()
+                                                : fmt::format("{}: {}", named_at, file.error()));
       continue;
     }
     std::ranges::move(file->problems, std::back_inserter(files.problems));
     files.waivers.absorb(std::move(file->waivers));
   }
   return files;
+}
+
+WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats) {
+  std::vector<NamedWaiverFile> named;
+  for (const base::Path& path : paths) named.push_back({.path = path, .named_at = {}});
+  return read_waiver_files(named, repeats);
 }
 
 base::Result<ExternalWaivers> without_problems(WaiverFiles files) {

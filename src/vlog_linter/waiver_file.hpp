@@ -89,6 +89,14 @@ struct WaiverFiles {
 // Whether a file named twice is read twice (its directives then count twice) or once, by its canonical path.
 enum class Repeats : std::uint8_t { ReadEach, ReadOnce };
 
+// A waiver file and where it was named: "{file}:{line}" of the configuration's entry, or nothing for a file that a
+// command line or an editor names. A file that cannot be read is told there: "{named at}: {path}: {reason}".
+struct NamedWaiverFile {
+  base::Path path;
+  std::string named_at;
+};
+
+WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> files, Repeats repeats);
 WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats);
 
 // For a run that a bad waiver file refuses: the first problem, else the waivers.

@@ -1,5 +1,9 @@
 #include "tarvex/check/waivers.hpp"
 
+#include <algorithm>
+#include <iterator>
+
+#include "vlog_linter/setup.hpp"
 #include "vlog_linter/waiver_file.hpp"
 
 namespace tarvex {
@@ -8,12 +12,12 @@ using vlog_linter::ExternalWaivers;
 
 base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiver_files,
                                                std::span<const tarvex_core::SharedConfig> configs) {
-  std::vector<base::Path> paths(waiver_files.begin(), waiver_files.end());
-  for (const tarvex_core::SharedConfig& config : configs) {
-    if (config->waivers) paths.insert(paths.end(), config->waivers->begin(), config->waivers->end());
-  }
+  std::vector<vlog_linter::NamedWaiverFile> files;
+  for (const std::string& path : waiver_files) files.push_back({.path = path, .named_at = {}});
+  for (const tarvex_core::SharedConfig& config : configs)
+    std::ranges::move(vlog_linter::waiver_files_of(*config), std::back_inserter(files));
 
-  return vlog_linter::without_problems(vlog_linter::read_waiver_files(paths, vlog_linter::Repeats::ReadOnce));
+  return vlog_linter::without_problems(vlog_linter::read_waiver_files(files, vlog_linter::Repeats::ReadOnce));
 }
 
 std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,
