@@ -138,7 +138,11 @@ FILELISTS:
     ignored — tarvex does not preprocess), `$VAR`/`${VAR}` expansion, and `//` or
     `#` comments. The files it names are added to whatever the command line
     already names, in that order, and a file named twice over is processed once.
-    Paths containing whitespace cannot be listed: there is no quoting.
+    Paths containing whitespace cannot be listed: there is no quoting. Nothing
+    else is read: `-F`, `-y` and every other option are warned about and
+    skipped, with the word after them unless that is an option or a source file
+    (`-v` skips even a source file), and `/* */` is no comment: its words are
+    taken for paths.
 
 CACHE:
     A file whose exact content tarvex has already verified is formatted — under
