@@ -66,7 +66,7 @@ base::Result<LintSetup, SetupRefusal> refusing(const tarvex_core::FileConfig& co
   setup.options = *std::move(options);
   if (request.waivers && config.waivers) {
     base::Result<ExternalWaivers> waivers =
-        without_problems(read_waiver_files(waiver_files_of(config), request.repeats));
+        without_problems(read_waiver_files(configured_waiver_files(config), request.repeats));
     if (!waivers) return refused(Part::Waivers, std::move(waivers).error());
     setup.waivers = *std::move(waivers);
   }
@@ -83,7 +83,7 @@ LintSetup telling(const tarvex_core::FileConfig& config, const SetupRequest& req
   if (request.sight)
     setup.rules = select_rules(setup.select, setup.ignore, *request.sight).value_or(std::vector<const Rule*>{});
   if (request.waivers && config.waivers) {
-    WaiverFiles files = read_waiver_files(waiver_files_of(config), request.repeats);
+    WaiverFiles files = read_waiver_files(configured_waiver_files(config), request.repeats);
     std::ranges::move(files.problems, std::back_inserter(setup.problems));
     setup.waivers = std::move(files.waivers);
   }
@@ -95,14 +95,6 @@ LintSetup telling(const tarvex_core::FileConfig& config, const SetupRequest& req
 base::Result<LintSetup, SetupRefusal> lint_setup(const tarvex_core::FileConfig& config, const SetupRequest& request) {
   if (request.on_problem == OnProblem::Refuse) return refusing(config, request);
   return telling(config, request);
-}
-
-std::vector<NamedWaiverFile> waiver_files_of(const tarvex_core::FileConfig& config) {
-  std::vector<NamedWaiverFile> named;
-  for (const base::Path& path : config.waivers.value_or(std::vector<base::Path>{})) {
-    named.push_back({.path = path, .named_at = config.place_of(config.lines.waivers)});
-  }
-  return named;
 }
 
 }  // namespace vlog_linter

@@ -57,7 +57,4 @@ struct LintSetup {
 
 base::Result<LintSetup, SetupRefusal> lint_setup(const tarvex_core::FileConfig& config, const SetupRequest& request);
 
-// The waiver files that a configuration names, each named at its `waivers` entry.
-std::vector<NamedWaiverFile> waiver_files_of(const tarvex_core::FileConfig& config);
-
 }  // namespace vlog_linter

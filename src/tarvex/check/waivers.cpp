@@ -1,9 +1,7 @@
 #include "tarvex/check/waivers.hpp"
 
-#include <algorithm>
 #include <iterator>
 
-#include "vlog_linter/setup.hpp"
 #include "vlog_linter/waiver_file.hpp"
 
 namespace tarvex {
@@ -12,12 +10,14 @@ using vlog_linter::ExternalWaivers;
 
 base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiver_files,
                                                std::span<const tarvex_core::SharedConfig> configs) {
-  std::vector<vlog_linter::NamedWaiverFile> files;
-  for (const std::string& path : waiver_files) files.push_back({.path = path, .named_at = {}});
-  for (const tarvex_core::SharedConfig& config : configs)
-    std::ranges::move(vlog_linter::waiver_files_of(*config), std::back_inserter(files));
+  std::vector<vlog_linter::NamedWaiverFile> named;
+  for (const std::string& path : waiver_files)
+    named.push_back({.path = base::Path(path), .directory = std::nullopt, .named_at = {}});
+  for (const tarvex_core::SharedConfig& config : configs) {
+    std::ranges::move(vlog_linter::configured_waiver_files(*config), std::back_inserter(named));
+  }
 
-  return vlog_linter::without_problems(vlog_linter::read_waiver_files(files, vlog_linter::Repeats::ReadOnce));
+  return vlog_linter::without_problems(vlog_linter::read_waiver_files(named, vlog_linter::Repeats::ReadOnce));
 }
 
 std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,
