@@ -47,7 +47,7 @@ class ConfigReader {
     const std::string_view line = toml::trim_blanks(toml::without_comment(lines.front()));
     if (line.empty() || line.starts_with('[')) {
       lines = lines.subspan(1);
-      return line.empty() ? Result<void>() : open_table(line);
+      return line.empty() ? Result<void>() : open_table(line, line_number);
     }
     const toml::Entry entry = TRY(toml::Entry::take(lines));
     if (table_ == Table::Rule) {
@@ -68,9 +68,10 @@ class ConfigReader {
   }
 
  private:
-  Result<void> open_table(std::string_view header) {
+  Result<void> open_table(std::string_view header, std::size_t line_number) {
     if (!header.ends_with(']')) return fail(toml::malformed(header));
     std::string_view name = toml::trim_blanks(header.substr(1, header.size() - 2));
+    TRY(claim_table(name, line_number));
     if (name == "format") {
       table_ = Table::Format;
     } else if (name == "lint") {
@@ -82,6 +83,13 @@ class ConfigReader {
       return fail(
           fmt::format("unknown table `{}` (the tables are `[format]`, `[lint]` and `[lint.<rule-name>]`)", header));
     }
+    return {};
+  }
+
+  // A table is defined once; what its second header would add belongs in the first.
+  Result<void> claim_table(std::string_view name, std::size_t line_number) {
+    const auto [first, is_new] = line_of_table_.emplace(name, line_number);
+    if (!is_new) return fail(fmt::format("`[{}]` is defined twice (first on line {})", name, first->second));
     return {};
   }
 
@@ -133,6 +141,7 @@ class ConfigReader {
   Table table_ = Table::Top;
   std::string_view rule_;
   std::map<std::string_view, std::size_t> line_of_key_;
+  std::map<std::string_view, std::size_t> line_of_table_;
 };
 
 }  // namespace
