@@ -53,6 +53,8 @@ Outcome run(const support::TempDir& dir, const std::vector<std::string>& words, 
 // From too little for the first thread with a large stack to room for a few of the sixteen asked for. Where memory
 // runs out depends on where the system placed each mapping, so the steps are small.
 const std::vector<int> Limits = {40, 48, 56, 60, 64, 68, 72, 80, 88, 96, 112, 128, 192, 256, 512};
+// Limits under which every program does its whole work, on fewer threads than it asks for.
+bool does_its_work(int megabytes) { return megabytes == 64 || megabytes == 96 || megabytes >= 128; }
 
 bool limits_apply() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,16 +84,14 @@ TEST(Threads, TheCommandLineRunsOnTheThreadsThatStartOrEndsWithOneError) {
     for (const int megabytes : Limits) {
       SCOPED_TRACE(megabytes);
       const Outcome limited = run(dir, command, megabytes);
-      // Memory that runs out outside every file, as it may once the threads have taken their stacks, is the one
-      // failure that ends a run as a panic.
-      if (limited != unlimited && limited != Outcome{101, "", "error: panicked: std::bad_alloc\n"}) {
+      if (does_its_work(megabytes)) {
+        EXPECT_EQ(limited, unlimited);
+      } else if (limited != unlimited) {
         EXPECT_EQ(limited.code, 2) << limited.err;
         EXPECT_EQ(limited.out, "");
         EXPECT_THAT(limited.err, MatchesRegex("error: [^\n]*\n"));
       }
     }
-    // Room for the calling thread and a few workers, not for the sixteen asked for.
-    EXPECT_EQ(run(dir, command, Limits.back()), unlimited);
   }
   EXPECT_EQ(dir.read("m7.sv"), before);
 }
@@ -145,15 +145,20 @@ TEST(Threads, TheServersAnswerEveryRequestOrEndWithAnError) {
       SCOPED_TRACE(megabytes);
       const Outcome limited = run(dir, server.command, megabytes, server.input);
       // A server that ends well has answered everything; one that cannot go on says so.
-      if (limited.code == 0) {
+      if (does_its_work(megabytes)) {
+        // Which threads got their room first varies from run to run.
+        for (int again = 0; again < 4; ++again) {
+          const Outcome next = again == 0 ? limited : run(dir, server.command, megabytes, server.input);
+          EXPECT_EQ(next.code, 0) << next.err;
+          EXPECT_THAT(next.out, HasSubstr(server.answer)) << next.err;
+          EXPECT_THAT(next.out, HasSubstr(server.last_answered)) << next.err;
+        }
+      } else if (limited.code == 0) {
         EXPECT_THAT(limited.out, HasSubstr(server.last_answered)) << limited.err;
       } else {
         EXPECT_THAT(limited.err, MatchesRegex(server.failed)) << limited.code;
       }
     }
-    const Outcome roomy = run(dir, server.command, Limits.back(), server.input);
-    EXPECT_THAT(roomy.out, HasSubstr(server.answer)) << roomy.err;
-    EXPECT_THAT(roomy.out, HasSubstr(server.last_answered)) << roomy.err;
   }
 }
 

@@ -2,11 +2,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -52,6 +54,9 @@ void reuse_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);  // as the allocator sets it when it raises the limits itself
   mallopt(M_TOP_PAD, 4 * LargestHeapBlock);
+  // A heap of a thread's own reserves 64 MB of address space; under a limit on it, the first thread's heap serves
+  // every thread, so that what the limit allows is left to the threads' stacks and to the work.
+  if (address_space_left()) mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -108,6 +113,24 @@ void* resize_own_room(void* data, std::size_t old_size, std::size_t new_size) {
   }
 #endif
   return room;
+}
+
+std::optional<std::size_t> address_space_left() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+#if defined(__linux__)
+  // The first number is the size of every mapping, in pages.
+  std::FILE* const statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return std::nullopt;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+  std::fclose(statm);
+  if (!read) return std::nullopt;
+  const std::uint64_t mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  return mapped >= limit.rlim_cur ? 0 : static_cast<std::size_t>(limit.rlim_cur - mapped);
+#else
+  return std::nullopt;
+#endif
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {

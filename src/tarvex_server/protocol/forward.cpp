@@ -35,18 +35,15 @@ std::optional<RequestId> id_of(const Json& id) {
 
 }  // namespace
 
-Receiver<Message> forward(Receiver<Message> layer) {
+base::Result<Receiver<Message>> forward(Receiver<Message> layer) {
   auto [sender, queue] = unbounded_channel<Message>();
-  // Without the thread the server reads the reader's messages itself, so a closed queue never stands for the end of
-  // the input.
-  Receiver<Message> unforwarded = layer;
   auto started = base::os::Thread::start("tarvex-queue", QueueStackSize,
                                          [layer = std::move(layer), sender = std::move(sender)]() mutable {
                                            Receiver<Message> from = std::move(layer);
                                            Sender<Message> to = std::move(sender);
                                            move_messages(from, to);
                                          });
-  if (!started) return unforwarded;
+  if (!started) return base::fail("cannot start the queue thread: " + started.error());
   started->detach();
   return std::move(queue);
 }

@@ -166,7 +166,7 @@ base::Result<void> main_loop(Server& server) {
 }  // namespace
 
 base::Result<void> serve_connection(Connection connection, Handover handover) {
-  Receiver queue = protocol::forward(connection.receiver);
+  Receiver queue = TRY(protocol::forward(connection.receiver));
   base::Result<void> result;
   {
     Server server(std::move(connection), std::move(queue), std::move(handover));
