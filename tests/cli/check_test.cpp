@@ -197,15 +197,17 @@ TEST(Selection, RulesAndSeverityWordsChooseWhatRuns) {
 TEST(Selection, AnUnknownRuleIsRefusedBeforeAnythingIsRead) {
   const Project project{{"clean.sv", Clean},
                         {"ip/tarvex.toml", "[lint]\nignore = [\"no_tabs\"]\n"},
-                        {"ip/b.sv", "module b;\nendmodule\n"}};
+                        {"ip/b.sv", "module b;\nendmodule\n"},
+                        {"ip/c.sv", "module c;\nendmodule\n"}};
   const std::string known = "(severities: error, warning, style; known rules: always-comb, always-comb-blocking, ";
   EXPECT_THAT(project.run("tarvex check --select bogus gone.sv"),
               Exits(2, "", AllOf(StartsWith("error: unknown rule: bogus " + known), EndsWith(", wire-reg-mixup)\n"))));
   EXPECT_THAT(project.run("tarvex check --ignore Style clean.sv"),
               Exits(2, "", StartsWith("error: unknown rule: Style ")));
-  // A name of the configuration is told at its line, once for every file it governs.
+  // A name of the configuration is told at its line, once for all the files it governs.
   const std::string at_its_line = "error: " + project.absolute("ip/tarvex.toml") + ":2: unknown rule: no_tabs " + known;
-  EXPECT_THAT(project.run("tarvex check clean.sv ip"), Exits(2, "", StartsWith(at_its_line)));
+  EXPECT_THAT(project.run("tarvex check clean.sv ip"),
+              Exits(2, "", AllOf(StartsWith(at_its_line), Not(HasSubstr("\nerror")))));
   EXPECT_THAT(project.run("tarvex check --stdin-filename ip/new.sv - <clean.sv"),
               Exits(2, "", StartsWith(at_its_line)));
   EXPECT_THAT(project.run("tarvex check --ignore no-tabs clean.sv ip"), Exits(0, "", ""));
