@@ -53,8 +53,8 @@ Outcome run(const support::TempDir& dir, const std::vector<std::string>& words, 
 // From too little for the first thread with a large stack to room for a few of the sixteen asked for. Where memory
 // runs out depends on where the system placed each mapping, so the steps are small.
 const std::vector<int> Limits = {40, 48, 56, 60, 64, 68, 72, 80, 88, 96, 112, 128, 192, 256, 512};
-// Limits under which every program does its whole work, on fewer threads than it asks for.
-bool does_its_work(int megabytes) { return megabytes == 64 || megabytes == 96 || megabytes >= 128; }
+// From this limit up every program does its whole work, on fewer threads than it asks for.
+bool does_its_work(int megabytes) { return megabytes >= 64; }
 
 bool limits_apply() {
 #if defined(__SANITIZE_ADDRESS__)
