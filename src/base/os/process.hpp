@@ -40,12 +40,13 @@ void survive_failed_writes();
 // A heap also grows, and is given back, in steps of 4 MB instead of 128 KB: each step changes the process's mappings,
 // which holds up the page faults of every other thread until it is done, and eight workers took hundreds of steps in
 // a run over a few thousand files. Pages of a step that nothing touched are never made resident.
-// Under a limit on address space, every thread takes its memory from the first thread's heap.
+// Under a tight limit on address space, every thread takes its memory from the first thread's heap.
 void reuse_freed_memory();
 
 // The allocator grows the heap of every thread but the first a page at a time, each step a change of the process's
 // mappings: a server thread that builds an index from a cache took seven thousand of them. Called first thing on such
 // a thread, this grows its heap once, by `bytes` up to all of it, without making any page of it resident.
+// Where every thread takes from the first thread's heap, it does nothing.
 inline constexpr std::size_t WholeThreadHeap = std::size_t{64} << 20;
 void grow_thread_heap(std::size_t bytes = WholeThreadHeap);
 
