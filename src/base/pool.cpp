@@ -12,10 +12,18 @@ namespace {
 // What a worker's heap is grown by before its first work: a table that it reads from an index image is of this size.
 constexpr std::size_t PoolThreadHeap = std::size_t{16} << 20;
 
+// Under a limit on address space, the workers whose stacks would take more than half of what is left are not started:
+// room the stacks took would be missing for the work itself, which then fails for want of memory.
+std::size_t workers_with_room(std::size_t wanted) {
+  const std::optional<std::size_t> left = os::address_space_left();
+  if (!left) return wanted;
+  return std::min(wanted, *left / 2 / os::LargeStackSize);
+}
+
 }  // namespace
 
 Pool::Pool(std::size_t threads) {
-  const std::size_t wanted = threads == 0 ? os::processor_count() : threads;
+  const std::size_t wanted = workers_with_room((threads == 0 ? os::processor_count() : threads) - 1) + 1;
   try {
     // Room for every worker first: one started and then not kept would be joined while it waits for work.
     workers_.reserve(wanted - 1);

@@ -1,7 +1,6 @@
 #include "tarvex/args.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include <fmt/core.h>
 
@@ -14,9 +13,6 @@ namespace {
 using base::fail;
 using base::Result;
 using vlog_formatter::LineRange;
-
-// Every line is indented by a multiple of it, so a slip of the finger would otherwise cost gigabytes.
-constexpr std::uint64_t MaxIndent = 255;
 
 constexpr std::pair<std::string_view, bool Options::*> Flags[] = {
     {"--check", &Options::check},
@@ -144,9 +140,9 @@ class ArgumentParser {
     } else if (name == "--lines") {
       line_values_.push_back(TRY(value(name)));
     } else if (name == "--line-length") {
-      options_.format.line_length = TRY(number(name, "line length"));
+      options_.format.line_length = TRY(bounded(name, "line length", tarvex_core::LineLengthBounds));
     } else if (name == "--indent") {
-      options_.format.indent = TRY(number(name, "indent", MaxIndent));
+      options_.format.indent = TRY(bounded(name, "indent", tarvex_core::IndentBounds));
     } else if (name == "--style") {
       options_.format.style = TRY(tarvex_core::parse_style(TRY(value(name))));
     } else if (name == "--output-format") {
@@ -176,12 +172,16 @@ class ArgumentParser {
     return text;
   }
 
-  Result<std::uint64_t> number(std::string_view option, std::string_view meaning,
-                               std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
+  Result<std::uint64_t> number(std::string_view option, std::string_view meaning) {
     const std::string_view text = TRY(value(option));
     const std::optional<std::uint64_t> parsed = base::parse_unsigned(text);
-    if (!parsed || *parsed > most) return fail(fmt::format("invalid {}: {}", meaning, text));
+    if (!parsed) return fail(fmt::format("invalid {}: {}", meaning, text));
     return *parsed;
+  }
+
+  // A flag takes what the configuration's key of the same name takes, and is refused in the same words.
+  Result<std::size_t> bounded(std::string_view option, std::string_view meaning, tarvex_core::Bounds bounds) {
+    return bounds.check(option, TRY(number(option, meaning)));
   }
 
   std::span<const std::string_view> rest_;

@@ -51,8 +51,8 @@ OPTIONS:
                              3-9,40`) and repeatable. Requires explicit file
                              arguments or `-`, never a directory and never a
                              filelist, and neither reads nor writes the cache
-    --line-length <N>        maximum line length (default 100)
-    --indent <N>             indent width in spaces (default 2)
+    --line-length <N>        maximum line length, 40 to 400 (default 100)
+    --indent <N>             indent width in spaces, 1 to 8 (default 2)
     --style <NAME>           layout preset: tarvex (the default), google,
                              lowrisc, ansi, microsoft or nxp. It sets the indent
                              and line length too; --indent/--line-length (or the
@@ -138,7 +138,11 @@ FILELISTS:
     ignored — tarvex does not preprocess), `$VAR`/`${VAR}` expansion, and `//` or
     `#` comments. The files it names are added to whatever the command line
     already names, in that order, and a file named twice over is processed once.
-    Paths containing whitespace cannot be listed: there is no quoting.
+    Paths containing whitespace cannot be listed: there is no quoting. Nothing
+    else is read: `-F`, `-y` and every other option are warned about and
+    skipped, with the word after them unless that is an option or a source file
+    (`-v` skips even a source file), and `/* */` is no comment: its words are
+    taken for paths.
 
 CACHE:
     A file whose exact content tarvex has already verified is formatted — under

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/pool.hpp"
 #include "base/result.hpp"
 #include "tarvex/gather.hpp"
 #include "tarvex_core/turn.hpp"
@@ -17,8 +18,9 @@ namespace tarvex {
 // job or one thread no other is started.
 class Pool {
  public:
-  // `threads` is a wish, and 0 means one per processor. Fills in the sizes that the jobs lack.
-  static base::Result<Pool> start(std::span<Job> jobs, std::uint64_t threads);
+  // `threads` is a wish, and 0 means one per processor; the workers that cannot be started leave the pool
+  // smaller, down to the calling thread alone. Fills in the sizes that the jobs lack.
+  static Pool start(std::span<Job> jobs, std::uint64_t threads);
 
   Pool(Pool&&) noexcept;
   ~Pool();
@@ -27,7 +29,8 @@ class Pool {
   // alone at the end. An exception that leaves `work` is thrown from here.
   void for_each(base::FunctionRef<void(std::size_t job)> work) const;
 
-  // Calls `work` with each number below `parts`, for work that is split otherwise than by file.
+  // Calls `work` with each number below `parts`, for work that is split otherwise than by file. Every thread draws
+  // the next number from one counter, so the numbers begin in order.
   void for_each_part(std::size_t parts, base::FunctionRef<void(std::size_t part)> work) const;
 
   // What `work` returns for each job, in the order of the jobs.
@@ -39,14 +42,12 @@ class Pool {
   }
 
  private:
-  struct Workers;
-
   explicit Pool(std::size_t jobs);
 
   void order_largest_first(std::span<Job> jobs);
 
   std::vector<std::size_t> largest_first_;
-  std::unique_ptr<Workers> workers_;  // null when the calling thread works alone
+  std::unique_ptr<base::Pool> workers_;  // null when the calling thread works alone
 };
 
 // The jobs of a run and the pool that works through them, both ready before any file is read.

@@ -47,7 +47,7 @@ class ConfigReader {
     const std::string_view line = toml::trim_blanks(toml::without_comment(lines.front()));
     if (line.empty() || line.starts_with('[')) {
       lines = lines.subspan(1);
-      return line.empty() ? Result<void>() : open_table(line);
+      return line.empty() ? Result<void>() : open_table(line, line_number);
     }
     const toml::Entry entry = TRY(toml::Entry::take(lines));
     if (table_ == Table::Rule) {
@@ -58,12 +58,20 @@ class ConfigReader {
     return set(entry);
   }
 
-  FileConfig finish() && { return std::move(config_); }
+  FileConfig finish() && {
+    const auto line_of = [&](std::string_view key) {
+      const auto found = line_of_key_.find(key);
+      return found == line_of_key_.end() ? 0 : found->second;
+    };
+    config_.lines = {.select = line_of("select"), .ignore = line_of("ignore"), .waivers = line_of("waivers")};
+    return std::move(config_);
+  }
 
  private:
-  Result<void> open_table(std::string_view header) {
+  Result<void> open_table(std::string_view header, std::size_t line_number) {
     if (!header.ends_with(']')) return fail(toml::malformed(header));
     std::string_view name = toml::trim_blanks(header.substr(1, header.size() - 2));
+    TRY(claim_table(name, line_number));
     if (name == "format") {
       table_ = Table::Format;
     } else if (name == "lint") {
@@ -75,6 +83,13 @@ class ConfigReader {
       return fail(
           fmt::format("unknown table `{}` (the tables are `[format]`, `[lint]` and `[lint.<rule-name>]`)", header));
     }
+    return {};
+  }
+
+  // A table is defined once; what its second header would add belongs in the first.
+  Result<void> claim_table(std::string_view name, std::size_t line_number) {
+    const auto [first, is_new] = line_of_table_.emplace(name, line_number);
+    if (!is_new) return fail(fmt::format("`[{}]` is defined twice (first on line {})", name, first->second));
     return {};
   }
 
@@ -93,15 +108,16 @@ class ConfigReader {
   Result<void> set(const toml::Entry& entry) {
     FormatSettings& format = config_.format;
     const std::string_view key = entry.key;
-    if (key == "line-length") format.line_length = TRY(entry.integer(40, 400));
-    if (key == "indent") format.indent = TRY(entry.integer(1, 8));
+    if (key == "line-length") format.line_length = TRY(LineLengthBounds.check(key, TRY(entry.integer())));
+    if (key == "indent") format.indent = TRY(IndentBounds.check(key, TRY(entry.integer())));
     if (key == "exclude") config_.exclude = TRY(entry.list());
     if (key == "filelist") config_.filelist = TRY(resolve(key, TRY(entry.string())));
     if (key == "style") format.style = TRY(parse_style(TRY(entry.string())));
     for (const LayoutKey& layout : LayoutKeys) {
       if (key == layout.name) format.*layout.field = TRY(layout_word(layout, entry));
     }
-    if (key == "connection-align-min") format.connection_align_min = TRY(entry.integer(0, MaxConnectionAlignMin));
+    if (key == "connection-align-min")
+      format.connection_align_min = TRY(ConnectionAlignMinBounds.check(key, TRY(entry.integer())));
     if (key == "uvm-utils-indent") format.uvm_utils_indent = TRY(entry.boolean());
     if (key == "select") config_.select = TRY(entry.list());
     if (key == "ignore") config_.ignore = TRY(entry.list());
@@ -125,9 +141,14 @@ class ConfigReader {
   Table table_ = Table::Top;
   std::string_view rule_;
   std::map<std::string_view, std::size_t> line_of_key_;
+  std::map<std::string_view, std::size_t> line_of_table_;
 };
 
 }  // namespace
+
+std::string FileConfig::place_of(std::size_t line) const {
+  return line == 0 ? display_path() : fmt::format("{}:{}", display_path(), line);
+}
 
 Result<FileConfig, ConfigProblem> parse_config(std::string_view text, const Path& path) {
   const std::vector<std::string_view> lines = base::file_lines(text);

@@ -31,9 +31,15 @@ struct FileConfig {
   std::optional<std::vector<std::string>> ignore;
   std::optional<std::vector<base::Path>> waivers;
   std::vector<LintOption> lint_options;
+  // The lines of the keys whose values only the programs can check, for their messages; 0 for a key not set.
+  struct KeyLines {
+    std::size_t select = 0, ignore = 0, waivers = 0;
+  } lines;
 
   // How messages name the file.
   std::string display_path() const { return path ? path->display() : "tarvex.toml"; }
+  // How messages name the line of a key: "{file}:{line}", or the file alone for a key that was not set.
+  std::string place_of(std::size_t line) const;
 };
 
 struct ConfigProblem {

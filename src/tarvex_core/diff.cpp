@@ -95,13 +95,36 @@ void append_hunk(std::string& diff, std::span<const Operation> hunk) {
   }
 }
 
+// The name as a header line carries it so that a patch reads it back: as it is; ended by a tab when it holds a
+// blank, which would end it otherwise, as the tab before a timestamp ends it; or, when it holds what a line cannot
+// carry, a quote or a backslash, quoted in the manner of C.
+std::string header_name(std::string_view name) {
+  const auto needs_quotes = [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '"' || c == '\\'; };
+  if (std::ranges::none_of(name, needs_quotes)) {
+    return name.find(' ') == std::string_view::npos ? std::string(name) : fmt::format("{}\t", name);
+  }
+  std::string quoted = "\"";
+  for (const unsigned char c : name) {
+    if (c == '"' || c == '\\') {
+      quoted.append(1, '\\').append(1, static_cast<char>(c));
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      quoted.append(1, '\\').append(1, c == '\t' ? 't' : c == '\n' ? 'n' : 'r');
+    } else if (needs_quotes(c)) {
+      quoted += fmt::format("\\{:03o}", c);
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + '"';
+}
+
 }  // namespace
 
 std::string unified_diff(std::string_view name, std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return {};
   const std::vector<Operation> script = edit_script(split_lines(old_text), split_lines(new_text));
 
-  std::string diff = fmt::format("--- {0}\n+++ {0}\n", name);
+  std::string diff = fmt::format("--- {0}\n+++ {0}\n", header_name(name));
   for (std::size_t first = 0; first < script.size(); ++first) {
     if (script[first].kind == Operation::Keep) continue;
     // Changes whose contexts would overlap share a hunk.

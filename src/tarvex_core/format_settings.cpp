@@ -22,6 +22,10 @@ FormatSettings FormatSettings::over(const FormatSettings& weaker) const {
   return merged;
 }
 
+std::string Bounds::refusal(std::string_view name, std::string_view found) const {
+  return fmt::format("`{}` must be between {} and {}, found {}", name, least, most, found);
+}
+
 base::Result<std::string_view> parse_style(std::string_view word) {
   const auto* name = std::ranges::find(StyleNames, word);
   if (name != StyleNames.end()) return *name;

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.hpp"
 
@@ -37,6 +41,25 @@ inline constexpr std::string_view AutoStyle = "auto";
 inline constexpr std::array<std::string_view, 7> StyleNames{"tarvex",    "google", "lowrisc", "ansi",
                                                             "microsoft", "nxp",    AutoStyle};
 inline constexpr std::size_t MaxConnectionAlignMin = 8;
+
+// The numbers a setting may take, the same in a configuration file and on a command line.
+struct Bounds {
+  std::int64_t least;
+  std::int64_t most;
+
+  // `value`, or the refusal of the setting `name` that it lies outside.
+  template <std::integral Number>
+  base::Result<std::size_t> check(std::string_view name, Number value) const {
+    if (std::cmp_greater_equal(value, least) && std::cmp_less_equal(value, most)) return std::size_t(value);
+    return base::fail(refusal(name, std::to_string(value)));
+  }
+
+  std::string refusal(std::string_view name, std::string_view found) const;
+};
+
+inline constexpr Bounds LineLengthBounds{40, 400};
+inline constexpr Bounds IndentBounds{1, 8};
+inline constexpr Bounds ConnectionAlignMinBounds{0, MaxConnectionAlignMin};
 
 base::Result<std::string_view> parse_style(std::string_view word);
 

@@ -78,11 +78,10 @@ Result<Entry> Entry::take(std::span<const std::string_view>& lines) {
   return entry;
 }
 
-Result<std::size_t> Entry::integer(std::int64_t least, std::int64_t most) const {
+Result<std::int64_t> Entry::integer() const {
   const std::optional<std::int64_t> number = base::parse_signed(trim_blanks(raw));
   if (!number) return expects(key, "an integer", raw);
-  if (*number >= least && *number <= most) return *number;
-  return fail(fmt::format("`{}` must be between {} and {}, found {}", key, least, most, *number));
+  return *number;
 }
 
 Result<bool> Entry::boolean() const {

@@ -28,7 +28,7 @@ struct Entry {
   // Takes the first of `lines`, and the further ones that its list goes on over.
   static base::Result<Entry> take(std::span<const std::string_view>& lines);
 
-  base::Result<std::size_t> integer(std::int64_t least, std::int64_t most) const;
+  base::Result<std::int64_t> integer() const;
   base::Result<bool> boolean() const;
   base::Result<std::string_view> string() const;
   base::Result<std::vector<std::string>> list() const;

@@ -1,6 +1,7 @@
 // tarvex-server [--verbose] [--stdio]: the language server, which an editor starts and talks to over standard
 // input and output.
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,5 +58,12 @@ int main(int argc, char** argv) {
   // The pool's workers analyse a scan's files side by side, as the command line's do.
   base::os::reuse_freed_memory();
   // The reader thread may still wait on input that never comes; ending the process leaves it behind.
-  std::_Exit(serve(verbose));
+  int status = 1;
+  try {
+    status = serve(verbose);
+  } catch (const std::bad_alloc&) {
+    // What the server thread and the message threads lack they report; this is memory that the start lacked.
+    status = fail_with("out of memory");
+  }
+  std::_Exit(status);
 }

@@ -162,8 +162,11 @@ void RuleOptions::insert(std::string_view rule, std::string_view option, OptionV
 
 base::Result<void> RuleOptions::insert_raw(std::string_view rule, std::string_view option, std::string_view raw) {
   const OptionSpec* spec = TRY(options::spec_of(rule, option));
-  OptionValue parsed = TRY(options::parse_raw(*spec, raw));
-  insert(rule, option, TRY(options::check(*spec, std::move(parsed))));
+  // The spec's refusals name the rule already; a value's name only its option.
+  base::Result<OptionValue> value = options::parse_raw(*spec, raw);
+  if (value) value = options::check(*spec, *std::move(value));
+  if (!value) return base::fail(fmt::format("rule `{}` {}", rule, value.error()));
+  insert(rule, option, *std::move(value));
   return {};
 }
 
@@ -185,8 +188,7 @@ ReadOptions read_rule_options(const tarvex_core::FileConfig& config) {
   ReadOptions read;
   for (const tarvex_core::LintOption& entry : config.lint_options) {
     if (const auto stored = read.options.insert_raw(entry.rule, entry.key, entry.raw); !stored) {
-      read.problems.push_back(
-          fmt::format("{}:{}: rule `{}` {}", config.display_path(), entry.line, entry.rule, stored.error()));
+      read.problems.push_back(fmt::format("{}: {}", config.place_of(entry.line), stored.error()));
     }
   }
   return read;

@@ -93,11 +93,7 @@ constexpr const Rule* Registry[] = {
 
 base::Result<std::vector<const Rule*>> known_rules_named(std::string_view word) {
   if (const RuleList named = rules_named(word); !named.empty()) return std::vector(named.begin(), named.end());
-  std::vector<std::string_view> severities, names;
-  for (const Severity severity : Severities) severities.push_back(word_of(severity));
-  for (const Rule* rule : Registry) names.push_back(rule->name);
-  return base::fail(fmt::format("unknown rule: {} (severities: {}; known rules: {})", word,
-                                base::join(severities, ", "), base::join(names, ", ")));
+  return base::fail(unknown_rule(word));
 }
 
 // Built once from the table, and never changed.
@@ -119,6 +115,14 @@ std::vector<const Rule*> default_rules(Sight sight) {
 }
 
 }  // namespace
+
+std::string unknown_rule(std::string_view word) {
+  std::vector<std::string_view> severities, names;
+  for (const Severity severity : Severities) severities.push_back(word_of(severity));
+  for (const Rule* rule : Registry) names.push_back(rule->name);
+  return fmt::format("unknown rule: {} (severities: {}; known rules: {})", word, base::join(severities, ", "),
+                     base::join(names, ", "));
+}
 
 RuleList all_rules() { return Registry; }
 

@@ -21,6 +21,9 @@ const Rule* rule_by_name(std::string_view name);
 // A lookup in the table: the servers ask it for each name of a selection, at each lint run.
 RuleList rules_named(std::string_view word);
 
+// The refusal of a word that names no rule and no severity, which lists the words that do.
+std::string unknown_rule(std::string_view word);
+
 // Whether a run has an oracle for the other files.
 enum class Sight : std::uint8_t { OneFile, Project };
 

@@ -18,21 +18,44 @@ std::vector<std::string> in_force(std::span<const std::string> own,
   return configured.value_or(std::vector<std::string>{});
 }
 
-// The names that name a rule or a severity class; each other one is a problem told against the configuration.
-std::vector<std::string> known(const tarvex_core::FileConfig& config, std::string_view key,
-                               std::vector<std::string> names, std::vector<std::string>& problems) {
+// A list of names in force: the program's own, or the configuration's with the line it is set on.
+struct Names {
+  std::vector<std::string> names;
+  std::optional<std::size_t> line;  // none for the program's own list
+};
+
+Names in_force(std::span<const std::string> own, const std::optional<std::vector<std::string>>& configured,
+               std::size_t line) {
+  if (!own.empty() || !configured) return {.names = in_force(own, configured), .line = std::nullopt};
+  return {.names = *configured, .line = line};
+}
+
+// A name of the configuration that names nothing is told at its line; the program checks its own.
+std::string unknown_name(const tarvex_core::FileConfig& config, std::size_t line, std::string_view name) {
+  return fmt::format("{}: {}", config.place_of(line), unknown_rule(name));
+}
+
+// The names that name a rule or a severity class; each other one of the configuration is a problem told at its line.
+std::vector<std::string> known(const tarvex_core::FileConfig& config, Names in_force,
+                               std::vector<std::string>& problems) {
   std::vector<std::string> kept;
-  for (std::string& name : names) {
+  for (std::string& name : in_force.names) {
     if (!rules_named(name).empty()) {
       kept.push_back(std::move(name));
-    } else {
-      problems.push_back(fmt::format("{}: [lint] {}: unknown rule: {}", config.display_path(), key, name));
+    } else if (in_force.line) {
+      problems.push_back(unknown_name(config, *in_force.line, name));
     }
   }
   return kept;
 }
 
 base::Result<LintSetup, SetupRefusal> refusing(const tarvex_core::FileConfig& config, const SetupRequest& request) {
+  for (const Names& names : {in_force(request.select, config.select, config.lines.select),
+                             in_force(request.ignore, config.ignore, config.lines.ignore)}) {
+    if (!names.line) continue;
+    const auto unknown = std::ranges::find_if(names.names, [](const auto& name) { return rules_named(name).empty(); });
+    if (unknown != names.names.end()) return refused(Part::Selection, unknown_name(config, *names.line, *unknown));
+  }
   LintSetup setup{.select = in_force(request.select, config.select), .ignore = in_force(request.ignore, config.ignore)};
   base::Result<std::vector<const Rule*>> rules =
       select_rules(setup.select, setup.ignore, request.sight.value_or(Sight::OneFile));
@@ -55,8 +78,8 @@ LintSetup telling(const tarvex_core::FileConfig& config, const SetupRequest& req
   ReadOptions options = read_rule_options(config);
   setup.options = std::move(options.options);
   setup.problems = std::move(options.problems);
-  setup.select = known(config, "select", in_force(request.select, config.select), setup.problems);
-  setup.ignore = known(config, "ignore", in_force(request.ignore, config.ignore), setup.problems);
+  setup.select = known(config, in_force(request.select, config.select, config.lines.select), setup.problems);
+  setup.ignore = known(config, in_force(request.ignore, config.ignore, config.lines.ignore), setup.problems);
   if (request.sight)
     setup.rules = select_rules(setup.select, setup.ignore, *request.sight).value_or(std::vector<const Rule*>{});
   if (request.waivers && config.waivers) {

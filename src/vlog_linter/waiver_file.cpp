@@ -212,7 +212,7 @@ WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats re
     std::optional<std::size_t> source;
   };
   std::vector<Met> met;
-  for (const auto& [path, directory] : named) {
+  for (const auto& [path, directory, named_at] : named) {
     if (directory && files.waivers.working_directory.empty()) files.waivers.working_directory = base::os::current_dir();
     if (repeats == Repeats::ReadOnce) {
       base::Path canonical = base::os::canonical(path).value_or(path);
@@ -228,7 +228,8 @@ WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats re
     }
     base::Result<WaiverFile> file = ExternalWaivers::read(path);
     if (!file) {
-      files.problems.push_back(std::move(file).error());
+      files.problems.push_back(named_at.empty() ? std::move(file).error()
+                                                : fmt::format("{}: {}", named_at, file.error()));
       continue;
     }
     if (directory) file->waivers.sources.front().directories.push_back(*directory);
@@ -241,7 +242,7 @@ WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats re
 
 WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats) {
   std::vector<NamedWaiverFile> named;
-  for (const base::Path& path : paths) named.push_back({path, std::nullopt});
+  for (const base::Path& path : paths) named.push_back({.path = path, .directory = std::nullopt, .named_at = {}});
   return read_waiver_files(named, repeats);
 }
 
@@ -249,7 +250,9 @@ std::vector<NamedWaiverFile> configured_waiver_files(const tarvex_core::FileConf
   std::vector<NamedWaiverFile> named;
   if (!config.waivers) return named;
   const std::optional<base::Path> directory = config.path ? config.path->parent() : std::nullopt;
-  for (const base::Path& path : *config.waivers) named.push_back({path, directory});
+  for (const base::Path& path : *config.waivers) {
+    named.push_back({.path = path, .directory = directory, .named_at = config.place_of(config.lines.waivers)});
+  }
   return named;
 }
 

@@ -98,10 +98,13 @@ struct WaiverFiles {
 // Whether a file named twice is read twice (its directives then count twice) or once, by its canonical path.
 enum class Repeats : std::uint8_t { ReadEach, ReadOnce };
 
-// A waiver file as a run names it, with the directory of the configuration that names it, if one does.
+// A waiver file as a run names it: the directory of the configuration that names it, if one does, and where that
+// configuration names it, "{file}:{line}" of its entry, or nothing for a file that a command line or an editor names.
+// A file that cannot be read is told there: "{named at}: {path}: {reason}".
 struct NamedWaiverFile {
   base::Path path;
   std::optional<base::Path> directory;
+  std::string named_at;
 };
 
 WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats repeats);

@@ -18,8 +18,8 @@ TEST(Arguments, HelpAndVersionEndTheParse) {
   const Project project;
   const Outcome help = project.run("tarvex check --diff -h --bogus");
   EXPECT_THAT(help, Exits(0, StartsWith("tarvex — a Verilog"), ""));
-  EXPECT_EQ(help.out.size(), 11511);
-  EXPECT_EQ(std::ranges::count(help.out, '\n'), 180);
+  EXPECT_EQ(help.out.size(), 11790);
+  EXPECT_EQ(std::ranges::count(help.out, '\n'), 184);
   EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
 }
 
@@ -84,7 +84,15 @@ TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
       {"a.sv --cache-dir ''", "--cache-dir requires a non-empty path"},
       {"a.sv --threads -1", "invalid thread count: -1"},
       {"a.sv --line-length 18446744073709551616", "invalid line length: 18446744073709551616"},
-      {"a.sv --indent 256", "invalid indent: 256"},
+      // The flags take what the configuration's keys take.
+      {"a.sv --line-length 0", "`--line-length` must be between 40 and 400, found 0"},
+      {"a.sv --line-length 39", "`--line-length` must be between 40 and 400, found 39"},
+      {"a.sv --line-length 100000", "`--line-length` must be between 40 and 400, found 100000"},
+      {"check a.sv --line-length 18446744073709551615",
+       "`--line-length` must be between 40 and 400, found 18446744073709551615"},
+      {"a.sv --indent 0", "`--indent` must be between 1 and 8, found 0"},
+      {"check a.sv --indent +9", "`--indent` must be between 1 and 8, found 9"},
+      {"a.sv --indent 256", "`--indent` must be between 1 and 8, found 256"},
       {"a.sv --indent ' 2'", "invalid indent:  2"},
       {"a.sv --style x", "unknown style `x` (the styles are tarvex, google, lowrisc, ansi, microsoft, nxp, auto)"},
       {"a.sv --output-format JSON", "unknown output format: JSON (text, json)"},
@@ -133,9 +141,10 @@ TEST(Arguments, AValueIsTakenAsItStands) {
       {"--exclude --check a.sv", 0, "1 file reformatted"},
       {"--threads +4 --check a.sv", 1, "1 file would be reformatted"},
       {"--select '' a.sv", 0, "1 file reformatted"},
-      {"--indent 0 --check a.sv", 1, "1 file would be reformatted"},
-      {"--indent 255 --check a.sv", 1, "1 file would be reformatted"},
-      {"--line-length 18446744073709551615 --check a.sv", 1, "1 file would be reformatted"},
+      {"--indent 1 --check a.sv", 1, "1 file would be reformatted"},
+      {"--indent +8 --check a.sv", 1, "1 file would be reformatted"},
+      {"--line-length 40 --check a.sv", 1, "1 file would be reformatted"},
+      {"--line-length 400 --check a.sv", 1, "1 file would be reformatted"},
       {"--lines ' 12 ,+7' --check a.sv", 0, "1 file left unchanged"},
       {"format check --check a.sv", 1, "1 file would be reformatted, 1 file left unchanged"},
   };

@@ -197,16 +197,19 @@ TEST(Selection, RulesAndSeverityWordsChooseWhatRuns) {
 TEST(Selection, AnUnknownRuleIsRefusedBeforeAnythingIsRead) {
   const Project project{{"clean.sv", Clean},
                         {"ip/tarvex.toml", "[lint]\nignore = [\"no_tabs\"]\n"},
-                        {"ip/b.sv", "module b;\nendmodule\n"}};
+                        {"ip/b.sv", "module b;\nendmodule\n"},
+                        {"ip/c.sv", "module c;\nendmodule\n"}};
   const std::string known = "(severities: error, warning, style; known rules: always-comb, always-comb-blocking, ";
   EXPECT_THAT(project.run("tarvex check --select bogus gone.sv"),
               Exits(2, "", AllOf(StartsWith("error: unknown rule: bogus " + known), EndsWith(", wire-reg-mixup)\n"))));
   EXPECT_THAT(project.run("tarvex check --ignore Style clean.sv"),
               Exits(2, "", StartsWith("error: unknown rule: Style ")));
+  // A name of the configuration is told at its line, once for all the files it governs.
+  const std::string at_its_line = "error: " + project.absolute("ip/tarvex.toml") + ":2: unknown rule: no_tabs " + known;
   EXPECT_THAT(project.run("tarvex check clean.sv ip"),
-              Exits(2, "", StartsWith("error: ip/b.sv: unknown rule: no_tabs ")));
+              Exits(2, "", AllOf(StartsWith(at_its_line), Not(HasSubstr("\nerror")))));
   EXPECT_THAT(project.run("tarvex check --stdin-filename ip/new.sv - <clean.sv"),
-              Exits(2, "", StartsWith("error: " + project.absolute("ip/tarvex.toml") + ": unknown rule: no_tabs ")));
+              Exits(2, "", StartsWith(at_its_line)));
   EXPECT_THAT(project.run("tarvex check --ignore no-tabs clean.sv ip"), Exits(0, "", ""));
 }
 
@@ -220,9 +223,9 @@ TEST(Options, ComeFromTheRuleTablesOfTheConfiguration) {
   const std::pair<std::string, std::string> refused[] = {
       {"[lint.line-length]\nlength = \"wide\"", "rule `line-length` `length` expects an integer, found `\"wide\"`"},
       {"[lint.line-length]\nlength = 4000", "rule `line-length` `length` must be between 40 and 400, found 4000"},
-      {"[lint.line-length]\nwidth = 40", "rule `line-length` rule `line-length` has no option `width`; it has: length"},
-      {"[lint.no-tabs]\nwidth = 4", "rule `no-tabs` rule `no-tabs` takes no options"},
-      {"[lint.no-such]\nwidth = 4", "rule `no-such` unknown rule `no-such`"},
+      {"[lint.line-length]\nwidth = 40", "rule `line-length` has no option `width`; it has: length"},
+      {"[lint.no-tabs]\nwidth = 4", "rule `no-tabs` takes no options"},
+      {"[lint.no-such]\nwidth = 4", "unknown rule `no-such`"},
       {"[lint.port-name-suffix]\nsuffixes = \"_i\"",
        "rule `port-name-suffix` `suffixes` expects a list like `[\"a\", \"b\"]`, found `\"_i\"`"},
       {"[lint.port-name-suffix]\nsuffixes = [\"_i]",
@@ -308,13 +311,20 @@ TEST(Waivers, AFileThatTwoConfigurationsNameHoldsBelowEach) {
 }
 
 TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {
-  const Project project{{"a.sv", Clean}, {"bad.txt", "\nwaive --rule=no-tabs\nwaive --rule=style\nwaive --rule=x\n"}};
+  const Project project{{"a.sv", Clean},
+                        {"bad.txt", "\nwaive --rule=no-tabs\nwaive --rule=style\nwaive --rule=x\n"},
+                        {"ip/a.sv", Clean},
+                        {"ip/tarvex.toml", "[lint]\nignore = []\nwaivers = [\n  \"gone.txt\",\n]\n"}};
   const std::pair<std::string, std::string> cases[] = {
-      {"--waiver-file bad.txt", "bad.txt:3: `--rule=style` names a severity class; a waiver names one rule at a time"},
-      {"--waiver-file gone.txt", "gone.txt: No such file or directory"},
+      {"--waiver-file bad.txt a.sv",
+       "bad.txt:3: `--rule=style` names a severity class; a waiver names one rule at a time"},
+      {"--waiver-file gone.txt a.sv", "gone.txt: No such file or directory"},
+      // One that a configuration names is told at the line that names it.
+      {"ip/a.sv",
+       project.absolute("ip/tarvex.toml") + ":3: " + project.absolute("ip/gone.txt") + ": No such file or directory"},
   };
   for (const auto& [arguments, message] : cases) {
-    EXPECT_THAT(project.run("tarvex check " + arguments + " a.sv"), Exits(2, "", "error: " + message + "\n"));
+    EXPECT_THAT(project.run("tarvex check " + arguments), Exits(2, "", "error: " + message + "\n"));
   }
 }
 

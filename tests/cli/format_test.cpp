@@ -50,6 +50,14 @@ TEST(Format, TheOtherModesWriteNothing) {
   EXPECT_THAT(project.names(), ElementsAre(".git", "a.sv", "b.sv"));
 }
 
+TEST(Format, TheDiffOfANameWithBlanksOrQuotesApplies) {
+  const Project project{{"a b.sv", Untidy}, {"rtl/c d.sv", Untidy}, {"rtl/e\tf.sv", Untidy}, {"g\"h\\.sv", Untidy}};
+  EXPECT_THAT(project.run("tarvex --diff 'a b.sv' 'g\"h\\.sv' | patch -sp0 && cat 'a b.sv' 'g\"h\\.sv'"),
+              Exits(0, Tidy + Tidy, "2 files would be reformatted\n"));
+  EXPECT_THAT(project.run("tarvex --diff rtl | (cd rtl && patch -sp1) && cat rtl/*"),
+              Exits(0, Tidy + Tidy, "2 files would be reformatted\n"));
+}
+
 TEST(Format, StandardInput) {
   const Project project{{"a.sv", Untidy}, {"latin1.sv", "// \xE9"}, {"wide/tarvex.toml", "indent = 4"}};
   EXPECT_THAT(project.run("tarvex - <a.sv"), Exits(0, Tidy, ""));

@@ -23,6 +23,7 @@ exclude = [
 filelist = "../sim/all.f"
 [lint]
 select = []
+waivers = ["lint/old.waive"]
 [ format ]
 style = "auto"
 begin = "own-line"
@@ -36,9 +37,7 @@ uvm-utils-indent = true
 [lint.signal-name-style]
 style_regex = "\w+#?"# the first number sign is part of the pattern
 style_regex = ["a",
-  "b"]
-[lint]
-waivers = ["lint/old.waive"])",
+  "b"])",
       "/p/q/tarvex.toml");
   ASSERT_TRUE(config) << config.error().message;
   EXPECT_TRUE(config->format == (FormatSettings{120, 4, "auto", "own-line", "same-line", "own-line", "one-per-line",
@@ -49,8 +48,8 @@ waivers = ["lint/old.waive"])",
   EXPECT_FALSE(config->ignore);
   EXPECT_EQ(config->waivers->at(0).bytes(), "/p/q/lint/old.waive");
   EXPECT_THAT(config->lint_options,
-              ElementsAre(testing::FieldsAre("signal-name-style", "style_regex", R"( "\w+#?")", 22),
-                          testing::FieldsAre("signal-name-style", "style_regex", R"( ["a", "b"])", 23)));
+              ElementsAre(testing::FieldsAre("signal-name-style", "style_regex", R"( "\w+#?")", 23),
+                          testing::FieldsAre("signal-name-style", "style_regex", R"( ["a", "b"])", 24)));
 }
 
 TEST(Config, NamesTheFirstProblemAndItsLine) {
@@ -69,7 +68,11 @@ TEST(Config, NamesTheFirstProblemAndItsLine) {
       {"[format]\nindent = 4",
        "2: unknown key `indent` in `[format]` (the keys there are style, begin, else, else-after-label, port-lists, "
        "list-indent, alignment, connection-align-min, uvm-utils-indent)"},
-      {"[lint]\nselect = []\n[format]\n[lint]\nselect = []", "5: `select` is set twice (first on line 2)"},
+      {"[lint]\nselect = []\nignore = []\nselect = []", "4: `select` is set twice (first on line 2)"},
+      // A table is defined once, whatever its second header would add.
+      {"[format]\nstyle = \"nxp\"\n[lint]\n[ format ]\nstyle = \"nxp\"",
+       "4: `[format]` is defined twice (first on line 1)"},
+      {"[lint.no-tabs]\n[lint.line-length]\n[lint.no-tabs]", "3: `[lint.no-tabs]` is defined twice (first on line 1)"},
       {"indent = 1_0", "1: `indent` expects an integer, found `1_0`"},
       {"indent = +-4", "1: `indent` expects an integer, found `+-4`"},
       {"indent = -1", "1: `indent` must be between 1 and 8, found -1"},

@@ -22,6 +22,24 @@ TEST(Diff, ShowsEachKindOfChange) {
   EXPECT_EQ(unified_diff("f", "a\n", "a\n"), "");
 }
 
+TEST(Diff, NamesEndWhereAPatchReadsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rtl/a.sv", "rtl/a.sv\n"},
+      // A blank would end the name, and a tab ends it instead, as the timestamp's tab does.
+      {"rtl/a b.sv", "rtl/a b.sv\t\n"},
+      // What cannot stand in a line as it is, or would be read as a quoted name, is quoted.
+      {"a\tb.sv", "\"a\\tb.sv\"\n"},
+      {"a\nb\".sv", "\"a\\nb\\\".sv\"\n"},
+      {"\"a\\b\x01.sv", "\"\\\"a\\\\b\\001.sv\"\n"},
+      {"caf\xC3\xA9 .sv", "caf\xC3\xA9 .sv\t\n"},
+  };
+  for (const auto& [name, written] : cases) {
+    EXPECT_EQ(unified_diff(name, "a\n", "b\n"),
+              "--- " + std::string(written) + "+++ " + written + "@@ -1,1 +1,1 @@\n-a\n+b\n")
+        << name;
+  }
+}
+
 // Of a text of 300 lines against the same with some lines changed.
 std::vector<std::string> hunk_headers(bool (*is_changed)(int line)) {
   std::string before, after;

@@ -148,7 +148,7 @@ TEST_F(Check, ListsAndRefusals) {
   dir_.write("sub/tarvex.toml", "[lint]\nselect = [\"nonsense\"]\n");
   const Answer broken = call(R"({"file": " sub "})");
   EXPECT_TRUE(broken.error);
-  EXPECT_THAT(broken.text, testing::StartsWith("unknown rule: nonsense"));
+  EXPECT_THAT(broken.text, testing::StartsWith(dir_.absolute("sub/tarvex.toml") + ":2: unknown rule: nonsense ("));
 
   // A bad waiver file refuses the set-up with its first problem, although a good file comes before it.
   dir_.write("sub/good.txt", "waive --rule=no-tabs\n");

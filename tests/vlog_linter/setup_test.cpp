@@ -79,7 +79,7 @@ TEST_F(LintSetupTest, TellsEveryProblemAndKeepsTheRest) {
   ASSERT_TRUE(setup);
   const std::string toml = dir.absolute("tarvex.toml");
   EXPECT_THAT(setup->problems, ElementsAre(StartsWith(toml + ":5: rule `line-length` `length` expects an integer"),
-                                           toml + ": [lint] select: unknown rule: nonsense",
+                                           StartsWith(toml + ":2: unknown rule: nonsense ("),
                                            StartsWith(dir.absolute("bad.waive") + ":2: ")));
   EXPECT_THAT(setup->select, ElementsAre("no-tabs"));
   EXPECT_THAT(names(setup->rules), ElementsAre("no-tabs"));

@@ -40,11 +40,13 @@ void survive_failed_writes();
 // A heap also grows, and is given back, in steps of 4 MB instead of 128 KB: each step changes the process's mappings,
 // which holds up the page faults of every other thread until it is done, and eight workers took hundreds of steps in
 // a run over a few thousand files. Pages of a step that nothing touched are never made resident.
+// Under a tight limit on address space, every thread takes its memory from the first thread's heap.
 void reuse_freed_memory();
 
 // The allocator grows the heap of every thread but the first a page at a time, each step a change of the process's
 // mappings: a server thread that builds an index from a cache took seven thousand of them. Called first thing on such
 // a thread, this grows its heap once, by `bytes` up to all of it, without making any page of it resident.
+// Where every thread takes from the first thread's heap, it does nothing.
 inline constexpr std::size_t WholeThreadHeap = std::size_t{64} << 20;
 void grow_thread_heap(std::size_t bytes = WholeThreadHeap);
 
@@ -57,6 +59,10 @@ void prefer_large_pages(void* data, std::size_t size);
 // blocks do not once a thread's heap holds free room. A null `data` takes new room of `new_size` bytes; a `new_size`
 // of 0 gives `data` back. Throws `std::bad_alloc` when the system refuses. Elsewhere than Linux it is the allocator's.
 void* resize_own_room(void* data, std::size_t old_size, std::size_t new_size);
+
+// The bytes of address space that this process may still map under a limit set on it (as by `ulimit -v`), or none
+// when no limit is set or it cannot be told.
+std::optional<std::size_t> address_space_left();
 
 std::optional<std::string> environment_variable(std::string_view name);
 std::uint32_t process_id();

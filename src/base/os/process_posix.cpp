@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -16,6 +19,7 @@
 #include "base/os/native.hpp"
 #include "base/os/posix.hpp"
 #include "base/os/process.hpp"
+#include "base/os/thread.hpp"
 
 namespace base::os {
 
@@ -46,12 +50,28 @@ void survive_failed_writes() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+#if defined(__GLIBC__)
+namespace {
+// Whether every thread takes its memory from the first thread's heap.
+std::atomic<bool> one_heap = false;
+}  // namespace
+#endif
+
 void reuse_freed_memory() {
 #if defined(__GLIBC__)
   constexpr int LargestHeapBlock = 1 << 20;
   mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);  // as the allocator sets it when it raises the limits itself
   mallopt(M_TOP_PAD, 4 * LargestHeapBlock);
+  // A heap of a thread's own reserves 64 MB of address space. Under a limit that leaves too little for a heap and a
+  // stack for each processor twice over, the first thread's heap serves every thread, so that what the limit allows
+  // is left to the threads' stacks and to the work.
+  const std::size_t room_per_thread = LargeStackSize + WholeThreadHeap;
+  if (const std::optional<std::size_t> left = address_space_left();
+      left && *left / 2 / room_per_thread < processor_count()) {
+    mallopt(M_ARENA_MAX, 1);
+    one_heap = true;
+  }
 #endif
 }
 
@@ -60,6 +80,9 @@ void grow_thread_heap(std::size_t bytes) {
   // A heap of a thread other than the first is reserved as 64 MB of address space and made usable piece by piece.
   // Blocks below the mapping threshold that `reuse_freed_memory` sets come from it; freed again, they leave it usable
   // up to where they reached, and their pages are given back as usual. A little of the heap holds its own records.
+  // The heap that all threads share, under a tight limit, grows otherwise: room it takes beside the first thread's
+  // heap stays taken.
+  if (one_heap) return;
   constexpr std::size_t Block = (std::size_t{1} << 20) - (std::size_t{64} << 10);
   constexpr std::size_t MostBlocks = (WholeThreadHeap >> 20) - 2;
   void* blocks[MostBlocks];
@@ -108,6 +131,24 @@ void* resize_own_room(void* data, std::size_t old_size, std::size_t new_size) {
   }
 #endif
   return room;
+}
+
+std::optional<std::size_t> address_space_left() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+#if defined(__linux__)
+  // The first number is the size of every mapping, in pages.
+  std::FILE* const statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return std::nullopt;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+  std::fclose(statm);
+  if (!read) return std::nullopt;
+  const std::uint64_t mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  return mapped >= limit.rlim_cur ? 0 : static_cast<std::size_t>(limit.rlim_cur - mapped);
+#else
+  return std::nullopt;
+#endif
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {

@@ -55,6 +55,9 @@ void grow_thread_heap(std::size_t) {}
 
 void prefer_large_pages(void*, std::size_t) {}
 
+// A job object's limit on memory is not a limit on address space, which threads' stacks count against.
+std::optional<std::size_t> address_space_left() { return std::nullopt; }
+
 void* resize_own_room(void* data, std::size_t, std::size_t new_size) {
   if (new_size == 0) {
     std::free(data);

@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/core.h>
-
 #include "tarvex/check/assumed.hpp"
 #include "tarvex/check/census.hpp"
 #include "tarvex/check/lint.hpp"
@@ -27,22 +25,16 @@ using tarvex_core::SharedConfig;
 using vlog_linter::Rule;
 using vlog_linter::Sight;
 
-// The command line's lists win over the configuration's, each on its own. A rule that the configuration names but
-// that does not exist is told with `where`. The waiver files are read for the whole run.
-Result<Ruleset> ruleset_for(const FileConfig& config, const Options& options, Sight sight, std::string_view where) {
+// The command line's lists win over the configuration's, each on its own; a name of either that names nothing has
+// been refused before. The waiver files are read for the whole run.
+Result<Ruleset> ruleset_for(const FileConfig& config, const Options& options, Sight sight) {
   Result<vlog_linter::LintSetup, vlog_linter::SetupRefusal> setup =
       vlog_linter::lint_setup(config, {.select = options.select,
                                        .ignore = options.ignore,
                                        .sight = sight,
                                        .waivers = false,
                                        .on_problem = vlog_linter::OnProblem::Refuse});
-  if (!setup) {
-    const vlog_linter::SetupRefusal& refusal = setup.error();
-    if (refusal.part == vlog_linter::SetupRefusal::Part::Selection) {
-      return base::fail(fmt::format("{}: {}", where, refusal.message));
-    }
-    return base::fail(refusal.message);
-  }
+  if (!setup) return base::fail(std::move(setup).error().message);
   return Ruleset{std::move(setup->rules), std::move(setup->options)};
 }
 
@@ -70,7 +62,7 @@ class Plan {
     for (const Job& job : jobs_) {
       const FileConfig& config = *job.settings.project;
       auto [known, added] = by_config.try_emplace(&config, nullptr);
-      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(config, options_, sight, job.path.display())));
+      if (added) known->second = &rulesets_.emplace_back(TRY(ruleset_for(config, options_, sight)));
       ruleset_of_.push_back(known->second);
     }
     return {};
@@ -205,7 +197,7 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   const Settings& settings = input.settings;
 
   const FileConfig& config = *settings.project;
-  const Ruleset ruleset = TRY(ruleset_for(config, options, Sight::OneFile, config.display_path()));
+  const Ruleset ruleset = TRY(ruleset_for(config, options, Sight::OneFile));
   const vlog_linter::ExternalWaivers waivers = TRY(external_waivers(options.waiver_files, {&settings.project, 1}));
 
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;

@@ -11,7 +11,8 @@ using vlog_linter::ExternalWaivers;
 base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiver_files,
                                                std::span<const tarvex_core::SharedConfig> configs) {
   std::vector<vlog_linter::NamedWaiverFile> named;
-  for (const std::string& path : waiver_files) named.push_back({base::Path(path), std::nullopt});
+  for (const std::string& path : waiver_files)
+    named.push_back({.path = base::Path(path), .directory = std::nullopt, .named_at = {}});
   for (const tarvex_core::SharedConfig& config : configs) {
     std::ranges::move(vlog_linter::configured_waiver_files(*config), std::back_inserter(named));
   }

@@ -1,6 +1,8 @@
 #include "tarvex_server/protocol/connection.hpp"
 
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <utility>
 
 #include <fmt/core.h>
@@ -30,41 +32,59 @@ bool repeats_initialize(const Message& message, bool& initialize_seen) {
   return std::exchange(initialize_seen, true);
 }
 
-void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared& shared) {
+// Ends at the end of the input, at `exit`, or with the error that stopped it.
+std::optional<std::string> pass_messages_on(ByteSource& input, Sender<Message>& sender) {
   FrameReader frames(input);
-  std::optional<std::string> error;
   bool initialize_seen = false;
   while (true) {
     const auto body = frames.next();
-    if (!body) {
-      error = body.error();
-      break;
-    }
-    if (!*body) break;
+    if (!body) return body.error();
+    if (!*body) return std::nullopt;
     std::optional<Message> message = read_message(**body);
     if (!message) continue;
     if (repeats_initialize(*message, initialize_seen)) {
       message = repeated_initialize(std::get<Request>(std::move(*message)).id);
     }
     const bool exit = is_notification(*message, method::Exit);
-    if (!sender.send(std::move(*message))) break;
-    if (exit) break;
+    if (!sender.send(std::move(*message)) || exit) return std::nullopt;
+  }
+}
+
+// A reader or a writer that runs out of memory ends the server with that error: without it, the channel it closes
+// would look like an editor that went away.
+constexpr std::string_view OutOfMemory = "out of memory";
+
+void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared& shared) {
+  std::optional<std::string> error;
+  try {
+    error = pass_messages_on(input, sender);
+  } catch (const std::bad_alloc&) {
+    error = std::string(OutOfMemory);
   }
   std::lock_guard lock(shared.mutex);
   shared.outcome.read_error = std::move(error);
   shared.reader_stopped = true;
 }
 
-void write_messages(ByteSink& output, Receiver<Message>& receiver, IoThreads::Shared& shared) {
+std::optional<std::string> write_all(ByteSink& output, Receiver<Message>& receiver) {
   while (std::optional<Message> message = receiver.recv()) {
     const json::PiecedText text = message_text(*message);
     const Result<void> written = write_frame(output, text.pieces());
-    if (!written) {
-      std::lock_guard lock(shared.mutex);
-      shared.outcome.write_error = written.error();
-      return;
-    }
+    if (!written) return written.error();
   }
+  return std::nullopt;
+}
+
+void write_messages(ByteSink& output, Receiver<Message>& receiver, IoThreads::Shared& shared) {
+  std::optional<std::string> error;
+  try {
+    error = write_all(output, receiver);
+  } catch (const std::bad_alloc&) {
+    error = std::string(OutOfMemory);
+  }
+  if (!error) return;
+  std::lock_guard lock(shared.mutex);
+  shared.outcome.write_error = std::move(error);
 }
 
 class StdinSource : public ByteSource {

@@ -35,7 +35,7 @@ std::optional<RequestId> id_of(const Json& id) {
 
 }  // namespace
 
-Receiver<Message> forward(Receiver<Message> layer) {
+base::Result<Receiver<Message>> forward(Receiver<Message> layer) {
   auto [sender, queue] = unbounded_channel<Message>();
   auto started = base::os::Thread::start("tarvex-queue", QueueStackSize,
                                          [layer = std::move(layer), sender = std::move(sender)]() mutable {
@@ -43,7 +43,8 @@ Receiver<Message> forward(Receiver<Message> layer) {
                                            Sender<Message> to = std::move(sender);
                                            move_messages(from, to);
                                          });
-  if (started) started->detach();
+  if (!started) return base::fail("cannot start the queue thread: " + started.error());
+  started->detach();
   return std::move(queue);
 }
 

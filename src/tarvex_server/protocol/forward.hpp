@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/result.hpp"
 #include "tarvex_server/protocol/channel.hpp"
 #include "tarvex_server/protocol/message.hpp"
 
@@ -14,9 +15,9 @@ namespace tarvex_server::protocol {
 // Starts the thread "tarvex-queue", which moves every message of `layer` unchanged and in order into an unbounded
 // queue, so that the reader never waits for a busy server, and returns the queue's receiving end. The thread stops
 // when `layer` closes, when the queue's receiver is gone, or after it passed on a `shutdown` request: what follows
-// (`exit` above all) stays in `layer`, where the server reads it itself. Nobody waits for the thread; when it cannot
-// start, the queue is closed at once.
-Receiver<Message> forward(Receiver<Message> layer);
+// (`exit` above all) stays in `layer`, where the server reads it itself. Nobody waits for the thread. One that cannot
+// start is the error: the server cannot read `layer` in its place, which would hand it what follows `shutdown`.
+base::Result<Receiver<Message>> forward(Receiver<Message> layer);
 
 struct RequestIdHash {
   std::size_t operator()(const RequestId& id) const;

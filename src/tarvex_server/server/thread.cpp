@@ -166,7 +166,7 @@ base::Result<void> main_loop(Server& server) {
 }  // namespace
 
 base::Result<void> serve_connection(Connection connection, Handover handover) {
-  Receiver queue = protocol::forward(connection.receiver);
+  Receiver queue = TRY(protocol::forward(connection.receiver));
   base::Result<void> result;
   {
     Server server(std::move(connection), std::move(queue), std::move(handover));
@@ -195,7 +195,7 @@ base::Result<void> run_server_thread(Connection connection, Handover handover) {
       ended_by = "the server thread panicked";
     }
   });
-  if (!thread) return base::fail(thread.error());
+  if (!thread) return base::fail("cannot start the server thread: " + thread.error());
   thread->join();
   if (ended_by) return base::fail(std::string(ended_by));
   return result;

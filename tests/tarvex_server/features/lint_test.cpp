@@ -202,8 +202,8 @@ TEST_F(LintTest, ConfigurationProblemsAreCollectedAndToldOncePerConfiguration) {
   EXPECT_THAT(
       run.config_problems.messages,
       ElementsAre(toml + ":6: rule `line-length` `length` expects an integer, found `\"wide\"`",
-                  toml + ":8: rule `no-rule` unknown rule `no-rule`", toml + ": [lint] select: unknown rule: nonsense",
-                  testing::StartsWith(path("missing.waive").display() + ": "),
+                  toml + ":8: unknown rule `no-rule`", testing::StartsWith(toml + ":2: unknown rule: nonsense ("),
+                  testing::StartsWith(toml + ":4: " + path("missing.waive").display() + ": "),
                   testing::StartsWith(path("bad.waive").display() + ":2: ")));
   EXPECT_EQ(run.config_problems.config, path("tarvex.toml"));
   EXPECT_THAT(findings(open("a.sv", "module a;\n\twire w;\nendmodule\n")), IsEmpty())
@@ -229,7 +229,8 @@ TEST_F(LintTest, ConfigurationProblemsAreCollectedAndToldOncePerConfiguration) {
   EXPECT_THAT(log.unsaid(run_for(open("a.sv", "")).config_problems), IsEmpty());
   dir.write("tarvex.toml", "[lint]\nselect = [\"nonsense\"]\n");
   const LintRun broken = run_for(open("a.sv", ""));
-  EXPECT_THAT(log.unsaid(broken.config_problems), ElementsAre(toml + ": [lint] select: unknown rule: nonsense"));
+  EXPECT_THAT(log.unsaid(broken.config_problems),
+              ElementsAre(testing::StartsWith(toml + ":2: unknown rule: nonsense (")));
   EXPECT_THAT(broken.rules, testing::Not(IsEmpty())) << "a select list left empty falls back to the defaults";
 
   // Neither the editor's waiver files nor a document that no configuration governs tell anything here; the editor's

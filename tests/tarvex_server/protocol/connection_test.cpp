@@ -156,7 +156,7 @@ TEST(Forward, PassesEverythingUpToShutdownAndLeavesTheRest) {
     ASSERT_TRUE(layer_sender.send(message));
   }
   Receiver<Message> kept = layer;
-  Receiver<Message> queue = forward(std::move(layer));
+  Receiver<Message> queue = *forward(std::move(layer));
   EXPECT_TRUE(is_notification(*queue.recv(), "initialized"));
   EXPECT_TRUE(is_request(*queue.recv(), "shutdown"));
   EXPECT_EQ(queue.recv(), std::nullopt);  // the queue thread has ended
@@ -169,7 +169,7 @@ TEST(Forward, StopsWhenTheLayerCloses) {
   {
     Sender<Message> gone = std::move(layer_sender);
   }
-  Receiver<Message> queue = forward(std::move(layer));
+  Receiver<Message> queue = *forward(std::move(layer));
   EXPECT_TRUE(queue.recv());
   EXPECT_EQ(queue.recv_until(Clock::now() + std::chrono::hours(1)).error(), RecvTimeoutError::Closed);
 }
