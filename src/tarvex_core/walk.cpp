@@ -37,6 +37,13 @@ bool DirectoryTracker::enter(const Path& directory, Path canonical) {
   return is_new;
 }
 
+std::vector<Path> DirectoryTracker::entered() const {
+  std::vector<Path> directories;
+  directories.reserve(spellings_.size());
+  for (const auto& [canonical, spelling] : spellings_) directories.push_back(spelling);
+  return directories;
+}
+
 bool DirectoryTracker::holds_a_root(const Path& canonical) const {
   return std::ranges::any_of(roots_, [&](const Path& root) { return root.starts_with(canonical); });
 }

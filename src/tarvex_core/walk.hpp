@@ -60,6 +60,8 @@ class DirectoryTracker {
   bool enter(const base::Path& directory, base::Path canonical);
   // Whether a directory was met again under a spelling that sorts before the one it was walked under.
   bool respelled() const { return respelled_; }
+  // Every directory entered, under the spelling it was entered by first; in no order.
+  std::vector<base::Path> entered() const;
 
   // The roots of the walks, by canonical path: a link to a directory that holds one would walk that root again and
   // whatever lies beside it.

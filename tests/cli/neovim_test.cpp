@@ -141,6 +141,24 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
   EXPECT_LE(std::stoi(text.substr(at + 13)), 3 * (Users + 2)) << text;
 }
 
+// Neovim sends no file events: a file moved behind the editor's back is neither answered from its old place nor
+// missed at its new one once a document is saved, and a file written and opened is the project's at once.
+TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
+  support::TempDir dir({{"rtl/top.sv", "module top;\n  leaf u_leaf ();\n  logic spare;   \nendmodule\n"},
+                        {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                        {"rtl/sub/notes.txt", "no sources here\n"}});
+  const auto [status, result] = run_script(dir, "neovim_disk.lua");
+  const std::string text = read_file(result);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_EQ(text,
+            "saw the server ready\n"
+            "at the start: definition rtl/leaf.sv, declared in rtl/leaf.sv\n"
+            "moved: definition none, declared in \n"
+            "top saved: definition rtl/sub/leaf2.sv, declared in rtl/sub/leaf2.sv\n"
+            "made and opened: definition rtl/leaf3.sv, declared in rtl/leaf3.sv\n"
+            "saw the server stopped\n");
+}
+
 }  // namespace
 }  // namespace cli::neovim
 

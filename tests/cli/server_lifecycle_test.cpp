@@ -106,13 +106,23 @@ TEST(ServerLifeCycle, EndsAsTheHandshakeAndShutdownRulesSay) {
     EXPECT_EQ(client.exit_code(), 0);
   }
   {
+    // Every request after `shutdown` is refused as invalid, a notification is dropped, and `exit` still ends the
+    // server normally.
     LanguageClient client;
     client.initialize({{"capabilities", Json::object()}});
     client.request(2, "shutdown", nullptr);
     client.response(2);
-    client.request(3, "textDocument/hover");
-    EXPECT_EQ(client.exit_code(), 1);
-    EXPECT_THAT(client.errors(), HasSubstr("unexpected message during shutdown: "));
+    client.request(3, "workspace/symbol", {{"query", "top"}});
+    client.notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///nowhere/a.sv"}}}});
+    client.request(4, "shutdown", nullptr);
+    for (const int id : {3, 4}) {
+      const Json refused = client.response(id);
+      EXPECT_EQ(refused["error"]["code"], -32600) << id;
+      EXPECT_FALSE(refused.contains("result")) << id;
+    }
+    client.notify("exit");
+    EXPECT_EQ(client.exit_code(), 0);
+    EXPECT_THAT(client.errors(), testing::Not(HasSubstr("unexpected message")));
   }
   {
     // `exit` without `shutdown` ends the server too, with status 1.

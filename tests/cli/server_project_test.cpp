@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <gmock/gmock.h>
 
@@ -309,6 +310,136 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   fresh.notify("textDocument/didOpen", open_params(top, Top));
   EXPECT_EQ(fresh.diagnostics_for(top), after_events);
   stop(fresh);
+}
+
+// A folder created, moved or deleted on disk: the editor names only the folder, in a file operation or as watched
+// events, and the index follows the files below it as a fresh server would find them.
+TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
+  const auto notification = [](const char* method, const Json& params) {
+    return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  };
+  const auto moved = [](support::TempDir& project) {
+    std::filesystem::rename(project.absolute("lib"), project.absolute("lib2"));
+  };
+  struct Case {
+    const char* name;
+    bool leaf_at_start;  // lib/leaf.sv is there when the server starts
+    std::function<void(support::TempDir&)> change;
+    std::function<Json(const std::string& lib, const std::string& lib2)> told;
+    const char* declared_in;  // where `leaf` is then, or none
+  };
+  const Case cases[] = {
+      {"watched", true, moved,
+       [&](const std::string& lib, const std::string& lib2) {
+         return notification("workspace/didChangeWatchedFiles",
+                             {{"changes", Json::array({{{"uri", lib}, {"type", 3}}, {{"uri", lib2}, {"type", 1}}})}});
+       },
+       "lib2/leaf.sv"},
+      {"renamed", true, moved,
+       [&](const std::string& lib, const std::string& lib2) {
+         return notification("workspace/didRenameFiles",
+                             {{"files", Json::array({{{"oldUri", lib}, {"newUri", lib2}}})}});
+       },
+       "lib2/leaf.sv"},
+      {"deleted", true, [](support::TempDir& project) { std::filesystem::remove_all(project.absolute("lib")); },
+       [&](const std::string& lib, const std::string&) {
+         return notification("workspace/didDeleteFiles", {{"files", Json::array({{{"uri", lib}}})}});
+       },
+       nullptr},
+      {"created", false, [](support::TempDir& project) { project.write("lib2/leaf.sv", "module leaf; endmodule\n"); },
+       [&](const std::string&, const std::string& lib2) {
+         return notification("workspace/didCreateFiles", {{"files", Json::array({{{"uri", lib2}}})}});
+       },
+       "lib2/leaf.sv"},
+  };
+  for (const Case& c : cases) {
+    support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}});
+    if (c.leaf_at_start) project.write("lib/leaf.sv", "module leaf; endmodule\n");
+    LanguageClient client;
+    const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
+    client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
+    scan_whole_workspace(client);
+    const std::string top = file_uri(project.absolute("rtl/top.sv"));
+    client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+    const Json before = client.ask("textDocument/definition", position_params(top, 0, 13));
+    ASSERT_EQ(before.size(), c.leaf_at_start ? 1u : 0u) << c.name;
+
+    c.change(project);
+    client.send(c.told(file_uri(project.absolute("lib")), file_uri(project.absolute("lib2"))));
+    client.wait_for(
+        [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+        "the end of the scan that follows");
+    std::vector<std::string> expected;
+    if (c.declared_in) expected.push_back(file_uri(project.absolute(c.declared_in)));
+    std::vector<std::string> definitions;
+    for (const Json& place : client.ask("textDocument/definition", position_params(top, 0, 13))) {
+      definitions.push_back(place["uri"]);
+    }
+    EXPECT_EQ(definitions, expected) << c.name;
+    Json references = position_params(top, 0, 13);
+    references["context"] = {{"includeDeclaration", true}};
+    std::set<std::string> uris;
+    for (const Json& place : client.ask("textDocument/references", references)) uris.insert(place["uri"]);
+    // The uses of a module declared nowhere are not looked for.
+    if (c.declared_in) expected.push_back(top);
+    EXPECT_EQ(uris, std::set<std::string>(expected.begin(), expected.end())) << c.name;
+    stop(client);
+  }
+}
+
+// An editor that sends no file events: what a shell made, moved or deleted is seen at the next open or save, and
+// no answer meanwhile points into a file that is gone.
+TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
+  support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"},
+                            {"rtl/leaf.sv", "module leaf; endmodule\n"},
+                            {"rtl/sub/notes.txt", "no sources here\n"}});
+  LanguageClient client;
+  const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
+  client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
+  scan_whole_workspace(client);
+  const std::string top = file_uri(project.absolute("rtl/top.sv"));
+  client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+  const auto uri = [&](const std::string& path) { return file_uri(project.absolute(path)); };
+  // Where the definition of `leaf` and the workspace's symbols named `leaf` point.
+  const auto defined_at = [&] {
+    const Json found = client.ask("textDocument/definition", position_params(top, 0, 13));
+    return found.empty() ? std::string("none") : found[0]["uri"].get<std::string>();
+  };
+  const auto symbols = [&] {
+    std::vector<std::string> uris;
+    for (const Json& symbol : client.ask("workspace/symbol", {{"query", "leaf"}})) {
+      if (symbol["name"] == "leaf") uris.push_back(symbol["location"]["uri"]);
+    }
+    return uris;
+  };
+  ASSERT_EQ(defined_at(), uri("rtl/leaf.sv"));
+
+  // Moved in a shell into a folder that held no source: nothing points at the old path, and the next save finds
+  // the new one.
+  std::filesystem::rename(project.absolute("rtl/leaf.sv"), project.absolute("rtl/sub/leaf2.sv"));
+  EXPECT_EQ(defined_at(), "none");
+  EXPECT_EQ(symbols(), std::vector<std::string>{});
+  EXPECT_EQ(client.ask("textDocument/hover", position_params(top, 0, 13)), Json());
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
+  EXPECT_EQ(defined_at(), uri("rtl/sub/leaf2.sv"));
+  EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/sub/leaf2.sv")});
+
+  // Deleted, then made anew in a shell and opened: at once the project's, for the other files and the symbols.
+  std::filesystem::remove(project.absolute("rtl/sub/leaf2.sv"));
+  project.write("rtl/made.sv", "module leaf; endmodule\n");
+  client.notify("textDocument/didOpen", open_params(uri("rtl/made.sv"), project.read("rtl/made.sv")));
+  EXPECT_EQ(defined_at(), uri("rtl/made.sv"));
+  EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/made.sv")});
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri("rtl/made.sv")}}}});
+
+  // Deleted, and written anew under another name that no editor opened: found at the next open of any document.
+  std::filesystem::remove(project.absolute("rtl/made.sv"));
+  project.write("rtl/leaf3.sv", "module leaf; endmodule\n");
+  project.write("other/other.sv", "module other; endmodule\n");
+  client.notify("textDocument/didOpen", open_params(uri("other/other.sv"), project.read("other/other.sv")));
+  EXPECT_EQ(defined_at(), uri("rtl/leaf3.sv"));
+  EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/leaf3.sv")});
+  stop(client);
 }
 
 // An editor may name a buffer by a path far deeper than any on disk; each directory above it is looked at once.

@@ -352,8 +352,12 @@ std::optional<Hover> hover_at(const Workspace& workspace, std::string_view uri, 
   }
   const std::optional<std::string_view> name = reference ? std::optional(reference->name) : std::nullopt;
   std::vector<std::string> entries;
-  for (const Def& def : std::get<vlog_semantic::workspace::Defs>(*definition))
+  for (const Def& def : std::get<vlog_semantic::workspace::Defs>(*definition)) {
+    // The index may still hold a file moved or deleted without a word from the editor.
+    if (const base::Path* path = workspace.index().path_of(def.file); path && state::file_is_gone(workspace, *path))
+      continue;
     entries.push_back(indexed_entry(workspace, def, name));
+  }
   if (entries.empty()) return std::nullopt;
   return hover(base::join(entries, "\n\n"), *range);
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "tarvex_server/features/lint_trace.hpp"
 #include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/router.hpp"
@@ -16,6 +17,7 @@ namespace {
 using protocol::method::CancelRequest;
 
 constexpr auto ExitWait = std::chrono::seconds(30);
+constexpr std::int32_t InvalidRequest = -32600;
 
 bool changes_state(const Request& request) {
   const Route* route = find_route(request.method);
@@ -60,6 +62,7 @@ Response content_modified(RequestId id) {
 }  // namespace
 
 std::vector<Message> Server::take_queued(std::optional<Message> first) {
+  ++takes;
   std::vector<Message> batch;
   if (first) batch.push_back(std::move(*first));
   for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));
@@ -287,7 +290,16 @@ BatchOutcome Server::wait_for_exit() {
       reject(sink, *rejected);
       continue;
     }
-    return base::fail("unexpected message during shutdown: " + debug_text(next));
+    // The protocol refuses every request after `shutdown` as invalid; only `exit` ends the wait.
+    if (const auto* request = std::get_if<Request>(&next)) {
+      const std::string refusal =
+          fmt::format("the server is shut down: `{}` came after `shutdown`", base::echoed(request->method));
+      if (!sink.send(Response::failure(request->id, InvalidRequest, refusal))) {
+        return base::fail(std::string("the client has gone"));
+      }
+      continue;
+    }
+    // A notification changes nothing now.
   }
 }
 

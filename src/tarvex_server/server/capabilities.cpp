@@ -23,6 +23,8 @@ Json file_filter(const char* glob, bool folder) {
 constexpr const char* SourceGlob = "**/*.{v,vh,sv,svh}";
 
 Json capabilities(bool ranges_support) {
+  // A folder stands for the files below it: one created, renamed or deleted may hold sources.
+  const Json sources_and_folders = Json::array({file_filter(SourceGlob, false), file_filter("**", true)});
   return Json{
       {"positionEncoding", "utf-16"},
       {"textDocumentSync",
@@ -53,9 +55,10 @@ Json capabilities(bool ranges_support) {
       {"workspace",
        {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}},
         {"fileOperations",
-         {{"didRename", {{"filters", Json::array({file_filter(SourceGlob, false)})}}},
-          {"willRename", {{"filters", Json::array({file_filter(SourceGlob, false), file_filter("**", true)})}}},
-          {"didDelete", {{"filters", Json::array({file_filter(SourceGlob, false)})}}}}}}},
+         {{"didCreate", {{"filters", sources_and_folders}}},
+          {"didRename", {{"filters", sources_and_folders}}},
+          {"willRename", {{"filters", sources_and_folders}}},
+          {"didDelete", {{"filters", sources_and_folders}}}}}}},
       {"callHierarchyProvider", true},
       {"semanticTokensProvider",
        {{"legend",

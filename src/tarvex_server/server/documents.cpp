@@ -389,6 +389,9 @@ void Server::did_open(const Json& params) {
     // applied by the editor changes it right after: it is analysed and indexed once, with its newest text.
     record_document_version(open->uri, open->version);
     owed.run.insert(open->uri);
+    // A document that widens the scope is indexed with what the widening adds.
+    const bool widens = workspace.scope_dirs() != before;
+    std::ranges::move(disk_news(widens ? std::string_view() : open->uri), std::back_inserter(schedule.widen_owed));
     mark_dirty(std::move(open->uri), std::move(open->text));
     return;
   }
@@ -406,6 +409,7 @@ void Server::did_open(const Json& params) {
   } else if (std::ranges::any_of(before,
                                  [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
     reindex();
+    return;
   } else {
     std::vector<base::Path> added;
     for (const base::Path& dir : after) {
@@ -413,6 +417,20 @@ void Server::did_open(const Json& params) {
     }
     reindex_widened(std::move(added));
   }
+  if (std::vector<base::Path> news = disk_news(after == before ? open->uri : std::string_view()); !news.empty()) {
+    reindex_widened(std::move(news));
+  }
+}
+
+std::vector<base::Path> Server::disk_news(std::string_view opened) {
+  std::vector<base::Path> to_walk = follow_the_disk();
+  const std::optional<base::Path> path = opened.empty() ? std::nullopt : protocol::uri::uri_to_path(opened);
+  // A file made since the index was, in a folder the index covers, is the project's from its opening on.
+  if (path && !schedule.busy() && !workspace.index_file_id(*path) &&
+      state::watched::scope_could_take(workspace, *path)) {
+    if (std::optional<base::Path> folder = path->parent()) to_walk.push_back(*std::move(folder));
+  }
+  return to_walk;
 }
 
 bool Server::analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before) {
@@ -477,6 +495,7 @@ void Server::did_save(const Json& params) {
   if (republish) owe_publication(*uri);
   const std::optional<base::Path> path = protocol::uri::uri_to_path(*uri);
   if (!path || !reindex_one(*path)) reindex();
+  if (std::vector<base::Path> news = disk_news({}); !news.empty()) reindex_widened(std::move(news));
 }
 
 // A closed document's own edits still waiting are dropped; the others' are analysed once it is gone.

@@ -53,6 +53,12 @@ std::vector<base::Path> paths_of(const std::vector<std::string>& uris) {
   return paths;
 }
 
+// A folder's path stands for the files below it.
+bool names_a_project_folder(const state::Workspace& workspace, const base::Path& path,
+                            const std::optional<base::Path>& filelist) {
+  return !watch::watched(path, filelist) && state::watched::project_folder(workspace, path);
+}
+
 }  // namespace
 
 void Server::watched_files_changed(const Json& params) {
@@ -62,6 +68,12 @@ void Server::watched_files_changed(const Json& params) {
   const std::optional<base::Path> filelist = workspace.filelist_path();
   if (std::ranges::any_of(
           uris, [](const std::string& uri) { return protocol::uri::uri_to_path(uri) && is_project_file_name(uri); })) {
+    reindex();
+    return;
+  }
+  // A folder moved, created or deleted is named alone, and its files may be many: the scan finds them again.
+  if (std::ranges::any_of(paths,
+                          [&](const base::Path& path) { return names_a_project_folder(workspace, path, filelist); })) {
     reindex();
     return;
   }
@@ -126,11 +138,13 @@ void Server::folders_changed(const Json& params) {
   if (workspace.filelist_path() != old_filelist) register_watchers();
 }
 
-void Server::files_renamed(const Json& params) { files_gone_or_moved(params, {"oldUri", "newUri"}); }
+void Server::files_created(const Json& params) { file_operation_done(params, {"uri"}); }
 
-void Server::files_deleted(const Json& params) { files_gone_or_moved(params, {"uri"}); }
+void Server::files_renamed(const Json& params) { file_operation_done(params, {"oldUri", "newUri"}); }
 
-void Server::files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys) {
+void Server::files_deleted(const Json& params) { file_operation_done(params, {"uri"}); }
+
+void Server::file_operation_done(const Json& params, std::initializer_list<const char*> keys) {
   if (!params.is_object() || !params.contains("files") || !params["files"].is_array()) return;
   std::vector<base::Path> paths;
   for (const Json& file : params["files"]) {
@@ -142,7 +156,11 @@ void Server::files_gone_or_moved(const Json& params, std::initializer_list<const
     }
   }
   const std::optional<base::Path> filelist = workspace.filelist_path();
-  if (std::ranges::any_of(paths, [&](const base::Path& path) { return watch::watched(path, filelist); })) reindex();
+  if (std::ranges::any_of(paths, [&](const base::Path& path) {
+        return watch::watched(path, filelist) || names_a_project_folder(workspace, path, filelist);
+      })) {
+    reindex();
+  }
 }
 
 }  // namespace tarvex_server::server

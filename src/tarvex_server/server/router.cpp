@@ -214,6 +214,8 @@ constexpr std::array Notifications = {
                       .reach = Reach::None},
     NotificationRoute{.method = "workspace/didChangeWorkspaceFolders",
                       .handler = [](Server& server, const Json& params) { server.folders_changed(params); }},
+    NotificationRoute{.method = "workspace/didCreateFiles",
+                      .handler = [](Server& server, const Json& params) { server.files_created(params); }},
     NotificationRoute{.method = "workspace/didRenameFiles",
                       .handler =
                           [](Server& server, const Json& params) {

@@ -109,7 +109,9 @@ using Places = Answer<std::vector<protocol::Location>>;
 template <DecodableParams Params, Places (*Run)(const state::Workspace&, const Params&)>
 Reply places(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
-  const std::vector<protocol::Location> found = TRY(Run(std::as_const(server.workspace), decoded));
+  std::vector<protocol::Location> found = TRY(Run(std::as_const(server.workspace), decoded));
+  // The index may still hold a file moved or deleted without a word from the editor.
+  std::erase_if(found, [&](const protocol::Location& place) { return state::is_gone(server.workspace, place.uri); });
   return Answered{.result = protocol::encode(found), .found_nothing = found.empty()};
 }
 

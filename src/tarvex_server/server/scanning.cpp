@@ -340,4 +340,16 @@ bool Server::reindex_one(const base::Path& path) {
   return true;
 }
 
+std::vector<base::Path> Server::follow_the_disk() {
+  // A scan under way lists the folders itself.
+  if (schedule.busy() || disk_looked_at == takes) return {};
+  disk_looked_at = takes;
+  const std::uint32_t scans = workspace.scan_count;
+  state::FolderChanges changes = workspace.folder_times.changes(workspace);
+  if (!changes.vanished.empty()) reindex_watched(changes.vanished, changes.vanished);
+  // A whole scan it needed found the new files too.
+  if (workspace.scan_count != scans) return {};
+  return std::move(changes.to_walk);
+}
+
 }  // namespace tarvex_server::server

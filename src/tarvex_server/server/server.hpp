@@ -198,6 +198,7 @@ class Server {
   // The workspace notifications.
   void watched_files_changed(const Json& params);
   void folders_changed(const Json& params);
+  void files_created(const Json& params);
   void files_renamed(const Json& params);
   void files_deleted(const Json& params);
   void republish_all();
@@ -238,6 +239,10 @@ class Server {
   WorkDone work;
   Receiver queue;
   Arrivals arrivals;
+  // Which take from the queue the disk was last looked at in: every message of a take was sent before the take, so
+  // one look after it sees all that changed on disk before any of them.
+  std::uint64_t takes = 0;
+  std::optional<std::uint64_t> disk_looked_at;
   std::vector<Message> aside;
   std::vector<Message> held;
   std::vector<Request> deferred;
@@ -306,8 +311,9 @@ class Server {
   // Reads the settings of an object whose member `tarvex` holds them, and applies them.
   void apply_client_settings(const Json& payload);
   void reindex_watched(std::vector<base::Path> changed, std::span<const base::Path> appeared_or_vanished);
-  // The files named under `keys` of each entry of `files`: the index is built again when one is in its scope.
-  void files_gone_or_moved(const Json& params, std::initializer_list<const char*> keys);
+  // The files and folders named under `keys` of each entry of `files`, after the editor created, renamed or
+  // deleted them: the index is built again when one is in its scope.
+  void file_operation_done(const Json& params, std::initializer_list<const char*> keys);
   // Rebuilds the open documents that a new large-file threshold moves onto or off the fast path.
   void reclassify_large_buffers(bool scope_changed);
 
@@ -334,6 +340,11 @@ class Server {
   void reindex_widened(std::vector<base::Path> dirs);
   // False when the file is none of the project's, so that only a whole rescan can tell.
   bool reindex_one(const base::Path& path);
+  // What moved on disk in the index's folders since it was made, for an editor that may send no file events: the
+  // files gone leave the index at once; the folders that gained files are returned, to be widened over.
+  std::vector<base::Path> follow_the_disk();
+  // The same, and the folder of a document opened on a file the index lacks, when `opened` names one.
+  std::vector<base::Path> disk_news(std::string_view opened);
 
   // Diagnostics.
   void publish(std::string_view uri);

@@ -112,8 +112,10 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
   workspace.finish_image_write();
   if (workspace.scan_count != std::numeric_limits<std::uint32_t>::max()) ++workspace.scan_count;
   const std::uint64_t cap = workspace.settings.max_file_size;
-  Scan scan{
-      .number = workspace.scan_count, .widen = true, .trace = ScanTrace::make("widen", workspace.scan_count, tracing)};
+  Scan scan{.number = workspace.scan_count,
+            .widen = true,
+            .began = wall_clock_ns(),
+            .trace = ScanTrace::make("widen", workspace.scan_count, tracing)};
   const auto discovering = scan.trace.now();
 
   std::set<base::Path> indexed;
@@ -129,7 +131,7 @@ Scan begin_widen(Workspace& workspace, const std::vector<base::Path>& dirs, Watc
     if (auto canonical = base::os::canonical(*document.path)) open_identities.insert(*std::move(canonical));
   }
 
-  discover::Deduplicated unique = scan_parts::found_in(workspace, dirs, scan.problems, &scan.trace);
+  discover::Deduplicated unique = scan_parts::found_in(workspace, dirs, scan.problems, &scan.trace, &scan.walked_dirs);
 
   std::uint64_t uncounted = 0;  // metadata queries, which a widening does not trace
   std::set<base::Path> to_drop;

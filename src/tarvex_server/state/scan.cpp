@@ -11,6 +11,7 @@ namespace tarvex_server::state {
 
 Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   const auto step_start = ScanTrace::Clock::now();
+  const std::int64_t began = wall_clock_ns();
   // The steps may read and write the cache's files.
   workspace.finish_image_write();
   workspace.absorbed.clear();
@@ -23,6 +24,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     trace.add(&ScanTrace::discovery, discovering);
     Scan scan = scan_parts::land_scope(workspace, std::move(trace), std::move(early->sources),
                                        std::move(early->pending), notes.skipped, workspace.scan_count);
+    scan.began = began;
     scan.trace.slice_took(step_start);
     return scan;
   }
@@ -30,7 +32,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
     std::vector<Walking::Directory> pending = scan_parts::walk_roots(workspace, *directories);
     trace.add(&ScanTrace::config, discovering);
     trace.add(&ScanTrace::discovery, discovering);
-    Scan scan{.number = workspace.scan_count, .trace = std::move(trace)};
+    Scan scan{.number = workspace.scan_count, .began = began, .trace = std::move(trace)};
     workspace.read_store_ahead();
     const auto walking = ScanTrace::Clock::now();
     FilesInHand in_hand;
@@ -39,6 +41,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
       scan.trace.add(&ScanTrace::walk, walking);
       scan_parts::land_walk(workspace, scan, std::move(walked->first), watcher, walking);
       scan.ahead = std::move(in_hand);
+      scan.began = workspace.walk_ahead_began();
       scan.trace.slice_took(step_start);
       return scan;
     }
@@ -50,6 +53,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   trace.add(&ScanTrace::discovery, discovering);
   Scan scan = scan_parts::land_scope(workspace, std::move(trace), std::move(sources), std::nullopt, notes.skipped,
                                      workspace.scan_count);
+  scan.began = began;
   scan.trace.slice_took(step_start);
   return scan;
 }

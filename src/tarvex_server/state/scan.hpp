@@ -152,6 +152,10 @@ struct Scan {
   std::uint64_t cached = 0;
   std::uint32_t number = 0;  // of scans begun
   bool widen = false;
+  // When the scan began, in nanoseconds since the epoch, and every directory its walks entered: what the folders'
+  // times are taken against when it ends.
+  std::int64_t began = 0;
+  std::vector<base::Path> walked_dirs;
   bool published = false;  // some of what it indexed is the workspace's already
   ScanTrace trace;
 
@@ -203,9 +207,11 @@ std::pair<std::vector<base::Path>, std::uint32_t> open_first(const Workspace& wo
 Sources overlay_buffers(const Workspace& workspace, discover::Deduplicated found, std::vector<base::Path> include_dirs,
                         std::vector<std::string> problems, std::uint64_t size_cap, Watcher notes, bool texts_only,
                         ScanTrace* trace = nullptr);
-// Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`.
+// Every source below the directories, at once: sorted, without aliases. The walk's warnings join `problems`, and
+// the directories it entered `entered`, when given.
 discover::Deduplicated walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                    std::vector<std::string>& problems, ScanTrace* trace = nullptr);
+                                    std::vector<std::string>& problems, ScanTrace* trace = nullptr,
+                                    std::vector<base::Path>* entered = nullptr);
 // Each path with the directives a scan found in it, none when it found none.
 std::vector<std::pair<base::Path, std::vector<includes::Include>>> included(
     std::span<const base::Path> paths, std::map<base::Path, std::vector<includes::Include>> found);

@@ -151,12 +151,14 @@ void take_buffer(const Overlay& overlay, std::map<base::Path, std::string>& text
 }
 
 discover::Deduplicated found_in(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems, ScanTrace* trace) {
+                                std::vector<std::string>& problems, ScanTrace* trace,
+                                std::vector<base::Path>* entered) {
   if (!workspace.roots.empty() || workspace.settings.scope_depth != 0) {
-    return walked_files(workspace, directories, problems, trace);
+    return walked_files(workspace, directories, problems, trace, entered);
   }
   const auto from = trace ? trace->now() : std::nullopt;
   discover::Deduplicated siblings = discover::sibling_files(directories);
+  if (entered) entered->insert(entered->end(), directories.begin(), directories.end());
   if (trace) {
     trace->add(&ScanTrace::walk, from);
     trace->walk_dirs += directories.size();
@@ -183,6 +185,7 @@ bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::s
     return true;
   }
   Walking::Outcome outcome = std::move(*pending.walk).finish();
+  std::ranges::move(outcome.tracker.entered(), std::back_inserter(scan.walked_dirs));
 
   std::map<base::Path, base::Path> documents;  // canonical path to the least document spelling
   for (const auto& [uri, document] : workspace.documents()) {
@@ -242,7 +245,8 @@ bool discover_the_rest(Workspace& workspace, Scan& scan, Watcher watcher, std::s
 }
 
 discover::Deduplicated walked_files(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                    std::vector<std::string>& problems, ScanTrace* trace) {
+                                    std::vector<std::string>& problems, ScanTrace* trace,
+                                    std::vector<base::Path>* entered) {
   ScanTrace unused;
   ScanTrace& into = trace ? *trace : unused;
   tarvex_core::DirectoryTracker tracker;
@@ -259,6 +263,7 @@ discover::Deduplicated walked_files(const Workspace& workspace, const std::vecto
   Walking::Outcome outcome = std::move(walking).finish();
   into.add(&ScanTrace::sort, from);
   problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
+  if (entered) std::ranges::move(outcome.tracker.entered(), std::back_inserter(*entered));
   return std::move(outcome.found);
 }
 

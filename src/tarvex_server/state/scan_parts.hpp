@@ -39,9 +39,11 @@ using ListedAs =
 std::vector<Overlay> overlays(const Workspace& workspace, ListedAs listed_as);
 // The buffer's text under its listed spelling, and its analysis unless `analyzed` is none.
 void take_buffer(const Overlay& overlay, std::map<base::Path, std::string>& texts, Analyzed* analyzed);
-// The files a walk of the directories finds, or without a walk the sources directly inside them.
+// The files a walk of the directories finds, or without a walk the sources directly inside them; the directories a
+// walk entered join `entered`, when given.
 discover::Deduplicated found_in(const Workspace& workspace, const std::vector<base::Path>& directories,
-                                std::vector<std::string>& problems, ScanTrace* trace);
+                                std::vector<std::string>& problems, ScanTrace* trace,
+                                std::vector<base::Path>* entered = nullptr);
 
 // Counts the files left out for their size, and passes every event on.
 struct Notes {

@@ -83,7 +83,10 @@ void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watch
   Sources sources = overlay_buffers(workspace, std::move(outcome.found), {}, std::move(outcome.problems),
                                     outcome.max_size, std::ref(notes), false, &scan.trace);
   scan.trace.add(&ScanTrace::discovery, from);
+  const std::int64_t began = scan.began;
   scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
+  scan.began = began;
+  scan.walked_dirs = outcome.tracker.entered();
   scan.writes_met = std::move(outcome.writes_met);
 }
 
@@ -123,6 +126,7 @@ void Workspace::walk_ahead() {
   if (!directories) return;
   walk_ahead_of_ = scan_parts::walk_roots(*this, *directories);
   walk_ahead_cap_ = settings.max_file_size;
+  walk_ahead_began_ = wall_clock_ns();
   base::Pool& pool = scan_pool();
   files_ahead_ = std::make_shared<FilesAhead>(pool, read_ahead_window.value_or(32 * pool.threads()));
   walk_ahead_ = pool.submit([directories = walk_ahead_of_, cap = walk_ahead_cap_, files = files_ahead_] {

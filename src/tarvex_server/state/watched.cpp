@@ -40,7 +40,7 @@ std::optional<bool> listed_in_filelist(const Workspace& workspace, const base::P
 
 // The ignore files from the scope directory down to the file's own directory, each applied to what lies below it.
 // Only this one chain is read: a walk of the directory would cost as much for every event.
-bool ignored_below(const base::Path& directory, const base::Path& path) {
+bool ignored_below(const base::Path& directory, const base::Path& path, bool is_directory = false) {
   const std::optional<base::Path> between = path.strip_prefix(directory);
   if (!between) return false;
   std::vector<std::string> names;
@@ -53,7 +53,7 @@ bool ignored_below(const base::Path& directory, const base::Path& path) {
       if (auto bytes = base::os::read_bytes(ignore_file)) ignores.push_back(tarvex_core::parse_ignore(*bytes, depth));
     }
     const bool last = depth + 1 == names.size();
-    if (tarvex_core::is_ignored(ignores, std::span(names).first(depth + 1), !last)) return true;
+    if (tarvex_core::is_ignored(ignores, std::span(names).first(depth + 1), !last || is_directory)) return true;
     reached = reached.join(base::Path(names[depth]));
   }
   return false;
@@ -61,16 +61,28 @@ bool ignored_below(const base::Path& directory, const base::Path& path) {
 
 // Whether the way from the scope directory down to the file passes a link that leads back to a directory above it
 // or to the scope directory: a scan passes such a link over, so nothing below it is the project's.
-bool through_a_link_up(const base::Path& directory, const base::Path& path) {
+bool through_a_link_up(const base::Path& directory, const base::Path& path, bool from_itself = false) {
   const std::optional<base::Path> top = base::os::canonical(directory);
-  for (std::optional<base::Path> at = path.parent(); at && *at != directory && at->starts_with(directory);
-       at = at->parent()) {
+  for (std::optional<base::Path> at = from_itself ? std::optional(path) : path.parent();
+       at && *at != directory && at->starts_with(directory); at = at->parent()) {
     const auto own = base::os::link_metadata(*at);
     if (!own || own->kind != base::os::FileKind::Link) continue;
     const std::optional<base::Path> target = base::os::canonical(*at);
     const std::optional<base::Path> parent = at->parent();
     const std::optional<base::Path> holder = parent ? base::os::canonical(*parent) : std::nullopt;
     if (target && ((holder && holder->starts_with(*target)) || (top && top->starts_with(*target)))) return true;
+  }
+  return false;
+}
+
+bool excluded_below(const Workspace& workspace, const base::Path& directory, const base::Path& path) {
+  tarvex_core::Discovery discovery;
+  const std::vector<std::string> excludes = workspace.walk_excludes(discovery, directory);
+  for (base::Path at = path; at != directory;) {
+    if (tarvex_core::is_excluded(at, excludes)) return true;
+    std::optional<base::Path> parent = at.parent();
+    if (!parent) break;
+    at = std::move(*parent);
   }
   return false;
 }
@@ -82,18 +94,25 @@ bool taken_below(const Workspace& workspace, const base::Path& directory, const 
   // would cost the square of its length.
   if (!base::fits_system(path.bytes(), path.flavor())) return false;
   if (through_a_link_up(directory, path)) return false;
-  tarvex_core::Discovery discovery;
-  const std::vector<std::string> excludes = workspace.walk_excludes(discovery, directory);
-  for (base::Path at = path; at != directory;) {
-    if (tarvex_core::is_excluded(at, excludes)) return false;
-    std::optional<base::Path> parent = at.parent();
-    if (!parent) break;
-    at = std::move(*parent);
-  }
+  if (excluded_below(workspace, directory, path)) return false;
   if (ignored_below(directory, path)) return false;
   const auto metadata = base::os::metadata(path);
   if (!metadata || metadata->kind != base::os::FileKind::File) return false;
   return within_cap(workspace, path, metadata->size);
+}
+
+// The directories a scan walks, or those whose files the editor opened when it walks none.
+std::vector<base::Path> scope_directories(const Workspace& workspace) {
+  return workspace.settings.scope_is_workspace && !workspace.roots.empty() ? workspace.roots : workspace.scope_dirs();
+}
+
+bool indexes_files_below(const Workspace& workspace, const base::Path& folder) {
+  const WorkspaceIndex& index = workspace.index();
+  const std::optional<base::Path> spelled = canonical(folder);
+  return std::ranges::any_of(index.live_files(), [&](FileId file) {
+    const base::Path* path = index.path_of(file);
+    return path && *path != folder && (path->starts_with(folder) || (spelled && path->starts_with(*spelled)));
+  });
 }
 
 }  // namespace
@@ -112,8 +131,7 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   if (const std::optional<bool> listed = listed_in_filelist(workspace, path)) return *listed;
   const std::optional<base::Path> parent = path.parent();
   if (!parent) return true;
-  const std::vector<base::Path> directories =
-      workspace.settings.scope_is_workspace && !workspace.roots.empty() ? workspace.roots : workspace.scope_dirs();
+  const std::vector<base::Path> directories = scope_directories(workspace);
   if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
     if (std::ranges::find(directories, *parent) == directories.end()) return false;
     if (!tarvex_core::is_source(path) || !is_regular_file(path)) return false;
@@ -121,6 +139,24 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   }
   return std::ranges::any_of(directories, [&](const base::Path& directory) {
     return path.starts_with(directory) && taken_below(workspace, directory, path);
+  });
+}
+
+bool project_folder(const Workspace& workspace, const base::Path& path) {
+  if (indexes_files_below(workspace, path)) return true;
+  const auto metadata = base::os::metadata(path);
+  if (!metadata || metadata->kind != base::os::FileKind::Directory) return false;
+  // A folder just made holds nothing yet; its files are news of their own.
+  const auto listing = base::os::list_directory(path);
+  return listing && !listing->names.empty() && scope_could_walk(workspace, path);
+}
+
+bool scope_could_walk(const Workspace& workspace, const base::Path& directory) {
+  return std::ranges::any_of(scope_directories(workspace), [&](const base::Path& scope) {
+    if (directory == scope) return true;
+    return directory.starts_with(scope) && base::fits_system(directory.bytes(), directory.flavor()) &&
+           !through_a_link_up(scope, directory, true) && !excluded_below(workspace, scope, directory) &&
+           !ignored_below(scope, directory, true);
   });
 }
 

@@ -14,4 +14,13 @@ std::optional<base::Path> canonical(const base::Path& path);
 // Whether a scan would take the path now. Reads the disk afresh and keeps nothing.
 bool scope_could_take(const Workspace& workspace, const base::Path& path);
 
+// Whether a scan would walk into the directory now: it lies in the scope's directories, and neither an exclude
+// pattern nor an ignore file leaves it out.
+bool scope_could_walk(const Workspace& workspace, const base::Path& directory);
+
+// Whether a path the editor named is a folder that holds files of the project: one the index holds files below, as
+// a folder moved or deleted was, or a directory that holds something and that a scan would walk now, as a folder
+// moved or created there is. Editors name a folder, not each file below it.
+bool project_folder(const Workspace& workspace, const base::Path& path);
+
 }  // namespace tarvex_server::state::watched

@@ -25,6 +25,7 @@
 #include "tarvex_server/state/caret_index.hpp"
 #include "tarvex_server/state/discover.hpp"
 #include "tarvex_server/state/document.hpp"
+#include "tarvex_server/state/folder_times.hpp"
 #include "tarvex_server/state/includes.hpp"
 #include "tarvex_server/state/port_grace.hpp"
 #include "tarvex_server/state/scan_trace.hpp"
@@ -155,6 +156,8 @@ class Workspace {
   std::optional<std::pair<Walking::Outcome, std::size_t>> take_walk_ahead(
       const std::vector<Walking::Directory>& directories,
       std::map<base::Path, base::Pool::Task<std::optional<ReadAhead>>>& in_hand);
+  // When the walk begun ahead began: what it saw of a folder is as old as that.
+  std::int64_t walk_ahead_began() const { return walk_ahead_began_; }
   // An index image read ahead, with the completion store it keeps, read after it on the same worker.
   struct ImageReadAhead {
     tarvex_project::loader::ImageAhead image;
@@ -213,6 +216,8 @@ class Workspace {
   IncludeGraph includes;
   // The last edit of each document inside a port list.
   port_grace::PortGrace port_grace;
+  // The times of the folders the scans walked, to tell what changed on disk without the editor's file events.
+  FolderTimes folder_times;
   // What a running scan took from open buffers.
   ScanAbsorbed absorbed;
   // The statistics of the last traced scan, until the server writes them.
@@ -251,6 +256,7 @@ class Workspace {
   std::shared_ptr<FilesAhead> files_ahead_;
   std::vector<Walking::Directory> walk_ahead_of_;
   std::uint64_t walk_ahead_cap_ = 0;
+  std::int64_t walk_ahead_began_ = 0;  // nanoseconds since the epoch, as file times are
   std::vector<std::string> cache_notes_;
   std::set<std::string> noted_caches_;
   std::shared_ptr<base::Pool> scan_pool_;

@@ -105,8 +105,13 @@ TEST(Capabilities, OnlyRangesSupportChangesTheAnswer) {
   EXPECT_EQ(plain["capabilities"]["documentOnTypeFormattingProvider"]["moreTriggerCharacter"], Json::array({";"}));
   EXPECT_EQ(plain["capabilities"]["executeCommandProvider"]["commands"].size(), 10u);
   EXPECT_EQ(plain["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"].size(), 14u);
-  EXPECT_EQ(plain["capabilities"]["workspace"]["fileOperations"]["willRename"]["filters"][1],
-            (Json{{"scheme", "file"}, {"pattern", {{"glob", "**"}, {"matches", "folder"}}}}));
+  // A folder created, renamed or deleted is told of too: it stands for the sources below it.
+  Json operations = plain["capabilities"]["workspace"]["fileOperations"];
+  for (const char* operation : {"didCreate", "willRename", "didRename", "didDelete"}) {
+    EXPECT_EQ(operations[operation]["filters"][1],
+              (Json{{"scheme", "file"}, {"pattern", {{"glob", "**"}, {"matches", "folder"}}}}))
+        << operation;
+  }
   EXPECT_EQ(plain["serverInfo"]["name"], "tarvex-server");
   EXPECT_FALSE(plain["capabilities"].contains("implementationProvider"));
 }

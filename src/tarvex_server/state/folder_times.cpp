@@ -1,0 +1,115 @@
+#include "tarvex_server/state/folder_times.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/os/files.hpp"
+#include "tarvex_core/patterns.hpp"
+#include "tarvex_server/protocol/uri.hpp"
+#include "tarvex_server/state/watched.hpp"
+#include "tarvex_server/state/workspace.hpp"
+
+namespace tarvex_server::state {
+namespace {
+
+// Coarser than the clock of any file system the server meets (FAT keeps two seconds).
+constexpr std::int64_t Tick = 2'000'000'000;
+
+// The folder's time, when it is far enough before `seen` to tell every later change.
+std::optional<std::int64_t> trusted(std::int64_t modified, std::int64_t seen) {
+  if (modified >= seen - Tick) return std::nullopt;
+  return modified;
+}
+
+bool is_directory(const base::Path& path) {
+  const auto metadata = base::os::metadata(path);
+  return metadata && metadata->kind == base::os::FileKind::Directory;
+}
+
+bool is_file(const base::Path& path) {
+  const auto metadata = base::os::metadata(path);
+  return metadata && metadata->kind == base::os::FileKind::File;
+}
+
+}  // namespace
+
+std::int64_t wall_clock_ns() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+}
+
+void FolderTimes::renew(const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal) {
+  if (renewal == Renewal::Whole) times_.clear();
+  for (const base::Path& folder : walked) {
+    if (times_.contains(folder)) continue;
+    const auto metadata = base::os::metadata(folder);
+    if (metadata && metadata->kind == base::os::FileKind::Directory) {
+      times_.emplace(folder, trusted(metadata->modified_ns, began));
+    }
+  }
+}
+
+FolderChanges FolderTimes::changes(const Workspace& workspace) {
+  std::vector<base::Path> moved;
+  for (auto& [folder, time] : times_) {
+    const auto metadata = base::os::metadata(folder);
+    if (metadata && time && metadata->modified_ns == *time) continue;
+    moved.push_back(folder);
+    // Taken before the listing, so that what changes while it is read moves the time again.
+    time = metadata ? trusted(metadata->modified_ns, wall_clock_ns()) : std::nullopt;
+  }
+  FolderChanges changes;
+  if (moved.empty()) return changes;
+
+  const WorkspaceIndex& index = workspace.index();
+  std::map<base::Path, std::vector<base::Path>> indexed_in;
+  for (const FileId file : index.live_files()) {
+    const base::Path* path = index.path_of(file);
+    if (!path) continue;
+    if (std::optional<base::Path> parent = path->parent()) indexed_in[*std::move(parent)].push_back(*path);
+  }
+  for (const base::Path& folder : moved) {
+    if (const auto found = indexed_in.find(folder); found != indexed_in.end()) {
+      for (const base::Path& file : found->second) {
+        if (!is_file(file) && !workspace.open_document_for_path(file)) changes.vanished.push_back(file);
+      }
+    }
+    const auto listing = base::os::list_directory(folder);
+    if (!listing) {
+      times_.erase(folder);  // gone: its files are among the vanished, and its parent's time moved
+      continue;
+    }
+    for (std::size_t at = 0; at < listing->names.size(); ++at) {
+      const base::Path entry = folder.join(base::Path(listing->names[at]));
+      const std::optional<base::os::FileKind> kind = at < listing->kinds.size() ? listing->kinds[at] : std::nullopt;
+      if (tarvex_core::is_source(entry) && kind != base::os::FileKind::Directory) {
+        if (!workspace.index_file_id(entry) && watched::scope_could_take(workspace, entry)) {
+          changes.to_walk.push_back(folder);
+          break;
+        }
+      } else if (kind != base::os::FileKind::File && !times_.contains(entry) && is_directory(entry) &&
+                 watched::scope_could_walk(workspace, entry)) {
+        changes.to_walk.push_back(entry);  // a folder new here is walked alone
+      }
+    }
+  }
+  // A folder walked is walked whole, with what lies below it.
+  std::ranges::sort(changes.to_walk);
+  std::vector<base::Path> outermost;
+  for (base::Path& folder : changes.to_walk) {
+    if (outermost.empty() || !folder.starts_with(outermost.back())) outermost.push_back(std::move(folder));
+  }
+  changes.to_walk = std::move(outermost);
+  return changes;
+}
+
+bool file_is_gone(const Workspace& workspace, const base::Path& path) {
+  return !workspace.open_document_for_path(path) && !base::os::metadata(path);
+}
+
+bool is_gone(const Workspace& workspace, std::string_view uri) {
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
+  return path && file_is_gone(workspace, *path);
+}
+
+}  // namespace tarvex_server::state

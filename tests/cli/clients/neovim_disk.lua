@@ -1,0 +1,56 @@
+-- Neovim's own client, which sends no file events, while files are moved and made behind its back. PROJECT_DIR
+-- holds rtl/top.sv, which instantiates `leaf`, rtl/leaf.sv, which declares it, and rtl/sub/ without sources; the
+-- script moves rtl/leaf.sv to rtl/sub/leaf2.sv and saves top.sv, then deletes that file, writes rtl/leaf3.sv and
+-- opens it. One line per step goes to RESULT_FILE.
+local server = os.getenv("TARVEX_SERVER")
+local project = os.getenv("PROJECT_DIR"):gsub("/$", "")
+local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
+local lines, finish, check = steps.lines, steps.finish, steps.check
+
+local buffer, client, ready = steps.open_with_server(server, project, "rtl/top.sv")
+if not ready then return end
+
+local function ask(method, params)
+  local answers = vim.lsp.buf_request_sync(buffer, method, params, 30000)
+  return answers and answers[client] and answers[client].result or {}
+end
+-- Where the definition of `leaf` in `  leaf u_leaf ();` is, below the project; "none" when nowhere.
+local function definition()
+  local found = ask("textDocument/definition", {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) },
+    position = { line = 1, character = 3 },
+  })
+  if #found == 0 then return "none" end
+  return vim.uri_to_fname(found[1].uri):sub(#project + 2)
+end
+-- The files that declare a `leaf`, below the project.
+local function declared_in()
+  local files = {}
+  for _, symbol in ipairs(ask("workspace/symbol", { query = "leaf" })) do
+    if symbol.name == "leaf" then table.insert(files, vim.uri_to_fname(symbol.location.uri):sub(#project + 2)) end
+  end
+  return table.concat(files, " ")
+end
+local function note(what)
+  table.insert(lines, what .. ": definition " .. definition() .. ", declared in " .. declared_in())
+end
+
+note("at the start")
+
+os.rename(project .. "/rtl/leaf.sv", project .. "/rtl/sub/leaf2.sv")
+note("moved")
+
+vim.cmd("silent write")
+note("top saved")
+
+os.remove(project .. "/rtl/sub/leaf2.sv")
+local made = io.open(project .. "/rtl/leaf3.sv", "w")
+made:write("module leaf;\nendmodule\n")
+made:close()
+vim.cmd("edit " .. vim.fn.fnameescape(project .. "/rtl/leaf3.sv"))
+vim.lsp.buf_attach_client(vim.api.nvim_get_current_buf(), client)
+note("made and opened")
+
+vim.lsp.stop_client(client)
+check("the server stopped", vim.wait(30000, function() return vim.lsp.get_client_by_id(client) == nil end, 10))
+finish(true)
