@@ -1,8 +1,10 @@
 #include "tarvex_server/state/incremental.hpp"
 
 #include <set>
+#include <vector>
 
 #include "base/os/files.hpp"
+#include "base/pool.hpp"
 #include "tarvex_server/state/buffers.hpp"
 #include "tarvex_server/state/watched.hpp"
 
@@ -95,7 +97,13 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
 }
 
 void refresh_overlays(Workspace& workspace) {
-  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+  // Each document resolves against the index alone, which nothing changes meanwhile, so they are resolved side by
+  // side when there are several.
+  std::vector<Document*> documents;
+  for (auto& [uri, document] : workspace.documents()) documents.push_back(&document);
+  const WorkspaceIndex& index = workspace.index();
+  base::for_each(documents.size() > 1 ? &workspace.scan_pool() : nullptr, documents.size(),
+                 [&](std::size_t at) { documents[at]->refresh_overlay(index); });
 }
 
 Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overlays) {
