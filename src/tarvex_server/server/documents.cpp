@@ -184,7 +184,8 @@ std::optional<ChangeParams> decode_change(const Json& params) {
 
 // The analyses of the buffers, in their order, made side by side on the pool: each is a function of the buffer's path
 // and text and of the index, which nothing changes meanwhile, so the documents are those one thread would make. None
-// for a buffer on the large-file path, and none at all when memory ran out: the caller analyses those one by one.
+// for a buffer on the large-file path, and none at all when one analysis failed: the caller analyses those one by
+// one, and meets the failure where it always did.
 std::vector<std::optional<state::Document>> analysed_apart(state::Workspace& workspace,
                                                            std::span<const DirtyEntry> entries) {
   std::vector<std::optional<state::Document>> made(entries.size());
@@ -200,7 +201,7 @@ std::vector<std::optional<state::Document>> analysed_apart(state::Workspace& wor
       if (document.path) (void)document.facts(*document.path);
       made[at].emplace(std::move(document));
     });
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return std::vector<std::optional<state::Document>>(entries.size());
   }
   return made;
