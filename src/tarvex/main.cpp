@@ -9,6 +9,7 @@
 #include "base/os/thread.hpp"
 #include "base/version.hpp"
 #include "tarvex/args.hpp"
+#include "tarvex/check/report.hpp"
 #include "tarvex/check/run.hpp"
 #include "tarvex/console.hpp"
 #include "tarvex/format/run.hpp"
@@ -42,13 +43,29 @@ Result<ExitCode> run(std::span<const std::string_view> arguments, Console& conso
   return ExitCode::Clean;
 }
 
+// Also of a command line that is refused, so that a reader of the findings always gets JSON: the last
+// `--output-format` of `tarvex check` decides, as when the line is read.
+bool wants_json_findings(std::span<const std::string_view> arguments) {
+  if (arguments.empty() || arguments.front() != "check") return false;
+  bool json = false;
+  for (std::size_t at = 1; at + 1 < arguments.size(); ++at) {
+    if (arguments[at] == "--output-format") json = arguments[at + 1] == "json";
+  }
+  return json;
+}
+
 ExitCode run_and_report(std::span<const std::string_view> arguments, Console& console) {
   const Result<Result<ExitCode>> outcome = base::contain([&] { return run(arguments, console); });
+  // The findings are printed at the very end of a check, so one that stopped has printed none.
+  const auto stopped = [&](const std::string& message) {
+    console.error(message);
+    if (wants_json_findings(arguments)) console.print(stopped_run_json(message));
+  };
   if (!outcome) {
-    console.error("panicked: " + outcome.error());
+    stopped("panicked: " + outcome.error());
     return ExitCode::Panic;
   }
-  if (!*outcome) console.error(outcome->error());
+  if (!*outcome) stopped(outcome->error());
   return outcome->value_or(ExitCode::Error);
 }
 

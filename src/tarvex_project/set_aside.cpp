@@ -19,12 +19,16 @@ bool holds_word(std::string_view bytes, std::string_view word) {
 
 }  // namespace
 
-std::optional<Mention> first_mention(std::span<const SetAside> files, std::span<const std::string_view> words) {
+std::optional<Mention> first_mention(std::span<const SetAside> files, std::span<const std::string_view> words,
+                                     Unread unread) {
   for (const SetAside& file : files) {
-    const base::Result<std::string> bytes = base::os::read_bytes(file.path);
-    if (!bytes) continue;
+    base::Result<std::string> bytes = base::os::read_bytes(file.path);
+    if (!bytes) {
+      if (unread == Unread::Mentions && !words.empty()) return Mention{&file, words.front(), std::move(bytes.error())};
+      continue;
+    }
     for (const std::string_view word : words) {
-      if (holds_word(*bytes, word)) return Mention{&file, word};
+      if (holds_word(*bytes, word)) return Mention{&file, word, std::nullopt};
     }
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 // edit of a name that such a file may spell would be half an edit, so both servers refuse it, naming the first one.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,10 +20,18 @@ struct SetAside {
 struct Mention {
   const SetAside* file;
   std::string_view word;
+  std::optional<std::string> unread;  // why the file could not be read now, when that is what made it count
+};
+
+// What a file that cannot be read now counts as.
+enum class Unread : std::uint8_t {
+  PassedOver,  // it spells none of the words
+  Mentions,    // it may spell any of them: a mention of the first word, with `unread` set
 };
 
 // The first file, in the given order, whose bytes hold one of the words with no word character on either side, and
-// that word. A file that cannot be read now is passed over.
-std::optional<Mention> first_mention(std::span<const SetAside> files, std::span<const std::string_view> words);
+// that word.
+std::optional<Mention> first_mention(std::span<const SetAside> files, std::span<const std::string_view> words,
+                                     Unread unread = Unread::PassedOver);
 
 }  // namespace tarvex_project

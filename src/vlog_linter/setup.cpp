@@ -42,7 +42,8 @@ base::Result<LintSetup, SetupRefusal> refusing(const tarvex_core::FileConfig& co
   if (!options) return refused(Part::Options, std::move(options).error());
   setup.options = *std::move(options);
   if (request.waivers && config.waivers) {
-    base::Result<ExternalWaivers> waivers = without_problems(read_waiver_files(*config.waivers, request.repeats));
+    base::Result<ExternalWaivers> waivers =
+        without_problems(read_waiver_files(configured_waiver_files(config), request.repeats));
     if (!waivers) return refused(Part::Waivers, std::move(waivers).error());
     setup.waivers = *std::move(waivers);
   }
@@ -59,7 +60,7 @@ LintSetup telling(const tarvex_core::FileConfig& config, const SetupRequest& req
   if (request.sight)
     setup.rules = select_rules(setup.select, setup.ignore, *request.sight).value_or(std::vector<const Rule*>{});
   if (request.waivers && config.waivers) {
-    WaiverFiles files = read_waiver_files(*config.waivers, request.repeats);
+    WaiverFiles files = read_waiver_files(configured_waiver_files(config), request.repeats);
     std::ranges::move(files.problems, std::back_inserter(setup.problems));
     setup.waivers = std::move(files.waivers);
   }

@@ -10,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "tarvex_core/config.hpp"
 #include "tarvex_core/patterns.hpp"
 #include "vlog_linter/registry.hpp"
 #include "vlog_linter/waived_lines.hpp"
@@ -151,6 +152,7 @@ WaiverFile ExternalWaivers::read(const base::Path& path, std::string text) {
 }
 
 void ExternalWaivers::absorb(ExternalWaivers other) {
+  if (working_directory.empty()) working_directory = std::move(other.working_directory);
   for (Directive& directive : other.directives) {
     directive.source += sources.size();
     directives.push_back(std::move(directive));
@@ -161,11 +163,22 @@ void ExternalWaivers::absorb(ExternalWaivers other) {
 std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
                                          const std::optional<base::Path>& path, WaiverUse& use) const {
   WaivedLines waived(findings, lines);
+  std::optional<base::Path> absolute;
+  const auto at_location = [&](const Directive& directive) {
+    if (!directive.location) return true;
+    if (!path) return false;
+    if (tarvex_core::matches_pattern(*path, *directive.location)) return true;
+    for (const base::Path& directory : sources[directive.source].directories) {
+      if (!absolute) absolute = base::normalize_under(working_directory, *path);
+      const std::optional<base::Path> below = absolute->strip_prefix(directory);
+      if (below && tarvex_core::matches_pattern(*below, *directive.location)) return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& directive = directives[i];
     const WaivedLines::Run run = waived.find(directive.rule, directive.first_line, directive.last_line);
-    if (run.empty()) continue;
-    if (directive.location && !(path && tarvex_core::matches_pattern(*path, *directive.location))) continue;
+    if (run.empty() || !at_location(directive)) continue;
     waived.waive(run);
     use.mark(i);
   }
@@ -191,24 +204,53 @@ std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
   return reports;
 }
 
-WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats) {
+WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats repeats) {
   WaiverFiles files;
-  std::vector<base::Path> read;
-  for (const base::Path& path : paths) {
+  // Each file met, and the source it gave when it could be read.
+  struct Met {
+    base::Path canonical;
+    std::optional<std::size_t> source;
+  };
+  std::vector<Met> met;
+  for (const auto& [path, directory] : named) {
+    if (directory && files.waivers.working_directory.empty()) files.waivers.working_directory = base::os::current_dir();
     if (repeats == Repeats::ReadOnce) {
       base::Path canonical = base::os::canonical(path).value_or(path);
-      if (std::ranges::find(read, canonical) != read.end()) continue;
-      read.push_back(std::move(canonical));
+      if (const auto seen = std::ranges::find(met, canonical, &Met::canonical); seen != met.end()) {
+        // Named again by another configuration, whose directory counts as well.
+        if (seen->source && directory) {
+          std::vector<base::Path>& directories = files.waivers.sources[*seen->source].directories;
+          if (std::ranges::find(directories, *directory) == directories.end()) directories.push_back(*directory);
+        }
+        continue;
+      }
+      met.push_back({std::move(canonical), std::nullopt});
     }
     base::Result<WaiverFile> file = ExternalWaivers::read(path);
     if (!file) {
       files.problems.push_back(std::move(file).error());
       continue;
     }
+    if (directory) file->waivers.sources.front().directories.push_back(*directory);
+    if (repeats == Repeats::ReadOnce) met.back().source = files.waivers.sources.size();
     std::ranges::move(file->problems, std::back_inserter(files.problems));
     files.waivers.absorb(std::move(file->waivers));
   }
   return files;
+}
+
+WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats) {
+  std::vector<NamedWaiverFile> named;
+  for (const base::Path& path : paths) named.push_back({path, std::nullopt});
+  return read_waiver_files(named, repeats);
+}
+
+std::vector<NamedWaiverFile> configured_waiver_files(const tarvex_core::FileConfig& config) {
+  std::vector<NamedWaiverFile> named;
+  if (!config.waivers) return named;
+  const std::optional<base::Path> directory = config.path ? config.path->parent() : std::nullopt;
+  for (const base::Path& path : *config.waivers) named.push_back({path, directory});
+  return named;
 }
 
 base::Result<ExternalWaivers> without_problems(WaiverFiles files) {

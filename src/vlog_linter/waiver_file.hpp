@@ -16,6 +16,10 @@
 #include "vlog_parser/line_index.hpp"
 #include "vlog_parser/span.hpp"
 
+namespace tarvex_core {
+struct FileConfig;
+}  // namespace tarvex_core
+
 namespace vlog_linter {
 
 // Which directives of an ExternalWaivers have waived a finding. Each thread marks its own.
@@ -43,6 +47,9 @@ struct ExternalWaivers {
   struct Source {
     base::Path path;
     std::string text;
+    // Absolute: those of the configurations that name the file. A location matches a path below one of them as well
+    // as the path as given, so a configuration's waivers hold wherever the run starts.
+    std::vector<base::Path> directories;
   };
 
   struct Directive {
@@ -56,6 +63,8 @@ struct ExternalWaivers {
 
   std::vector<Source> sources;
   std::vector<Directive> directives;
+  // What a relative path of a linted file is relative to, where a source has directories.
+  base::Path working_directory;
 
   // Fails with "{path}: {reason}" when the file cannot be read.
   static base::Result<WaiverFile> read(const base::Path& path);
@@ -89,7 +98,17 @@ struct WaiverFiles {
 // Whether a file named twice is read twice (its directives then count twice) or once, by its canonical path.
 enum class Repeats : std::uint8_t { ReadEach, ReadOnce };
 
+// A waiver file as a run names it, with the directory of the configuration that names it, if one does.
+struct NamedWaiverFile {
+  base::Path path;
+  std::optional<base::Path> directory;
+};
+
+WaiverFiles read_waiver_files(std::span<const NamedWaiverFile> named, Repeats repeats);
+// Files that no configuration names, such as those of the command line.
 WaiverFiles read_waiver_files(std::span<const base::Path> paths, Repeats repeats);
+// Those of a configuration, which are named in its directory.
+std::vector<NamedWaiverFile> configured_waiver_files(const tarvex_core::FileConfig& config);
 
 // For a run that a bad waiver file refuses: the first problem, else the waivers.
 base::Result<ExternalWaivers> without_problems(WaiverFiles files);

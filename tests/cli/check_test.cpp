@@ -16,6 +16,8 @@ using testing::MatchesRegex;
 using testing::Not;
 using testing::StartsWith;
 
+std::string fmt_place(int line, int column) { return std::to_string(line) + ":" + std::to_string(column); }
+
 const std::string Clean = "module clean;\nendmodule\n";
 // A tab on line 3, blanks after its `;`, and no line feed at the end: three findings with safe fixes.
 const std::string Untidy = "module untidy (output y_o);\n  wire a = 1'b0;\n\tassign y_o = a;   \nendmodule";
@@ -97,6 +99,51 @@ TEST(Check, AFileThatDoesNotParseIsAnErrorAndItsFindingsStand) {
             "module unparsed (input a_i, output y_o);\n  assign y_o = a_i +;\nendmodule\n");
 }
 
+// "filename rule line:column message" of each entry of the JSON output, which must be the whole of standard output.
+std::vector<std::string> json_entries(const std::string& out) {
+  std::vector<std::string> entries;
+  const nlohmann::json all = nlohmann::json::parse(out);
+  for (const nlohmann::json& entry : all) {
+    const nlohmann::json& at = entry["location"];
+    const std::string place = at.is_null() ? "-" : fmt_place(at["line"].get<int>(), at["column"].get<int>());
+    const std::string name = entry["filename"].is_null() ? "-" : entry["filename"].get<std::string>();
+    entries.push_back(name + " " + entry["rule"].get<std::string>() + " " + place + " " +
+                      entry["message"].get<std::string>());
+  }
+  return entries;
+}
+
+// A file that could not be checked, or checked only in part, is an entry of its own beside the findings; a run that
+// stops before it checks anything is one entry without a file. Standard output is JSON whatever the exit.
+TEST(Check, JsonTellsWhatCouldNotBeChecked) {
+  const Project project{{"b.sv", "module b (input logic a;\nendmodule\n"},
+                        {"broken.sv", "module broken;\n\twire a;\n/* open\n"},
+                        {"locked.sv", Untidy}};
+  project.link("unreadable.sv", "/proc/self/mem");
+  const Outcome checked = project.run(
+      "chmod a-w locked.sv; tarvex check --output-format json --select no-tabs --fix b.sv broken.sv locked.sv "
+      "unreadable.sv");
+  EXPECT_EQ(checked.code, 2);
+  EXPECT_THAT(json_entries(checked.out),
+              testing::ElementsAre("b.sv parse-error 1:24 expected `)` (found \";\")",
+                                   "broken.sv no-tabs 2:1 tab character; indent with spaces",
+                                   "broken.sv lex-error 4:1 unterminated block comment",
+                                   "locked.sv no-tabs 3:1 tab character; indent with spaces",
+                                   MatchesRegex("locked.sv write-error - the fixes could not be written: .*read-only"),
+                                   StartsWith("unreadable.sv read-error - ")));
+  EXPECT_THAT(json_entries(project.run("tarvex check --output-format json - <b.sv").out),
+              testing::ElementsAre("<stdin> parse-error 1:24 expected `)` (found \";\")"));
+
+  for (const std::string arguments : {"--bogus b.sv", "gone.sv", "--waiver-file gone.txt b.sv", "--select x b.sv"}) {
+    SCOPED_TRACE(arguments);
+    const Outcome stopped = project.run("tarvex check --output-format json " + arguments);
+    EXPECT_EQ(stopped.code, 2);
+    ASSERT_THAT(stopped.err, StartsWith("error: "));
+    const std::string message = stopped.err.substr(7, stopped.err.size() - 8);
+    EXPECT_THAT(json_entries(stopped.out), testing::ElementsAre("- run-error - " + message));
+  }
+}
+
 // A module declared inside another parses, and the items after it are the outer module's, checked like any other.
 TEST(Check, AModuleDeclaredInsideAnotherIsNoParseError) {
   const Project project{{"outer.sv", "module outer;\n  module inner;\n  endmodule\n\twire w;\nendmodule\n"}};
@@ -113,6 +160,9 @@ TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
   EXPECT_THAT(project.run("ulimit -v 400000; tarvex check --fix --threads 1 ."),
               Exits(101, "", "error: panicked: std::bad_alloc\n"));
   EXPECT_EQ(project.read("untidy.sv"), Untidy);
+  const Outcome json = project.run("ulimit -v 400000; tarvex check --output-format json --fix --threads 1 .");
+  EXPECT_EQ(json.code, 101);
+  EXPECT_THAT(json_entries(json.out), testing::ElementsAre("- run-error - panicked: std::bad_alloc"));
 }
 
 TEST(Check, ReportsAreInTheOrderOfTheirNamesForAnyNumberOfThreads) {
@@ -243,6 +293,18 @@ TEST(Waivers, FilesWaiveFromOutsideAndAreReadOnce) {
   project.write("clean.sv", "module clean;\nendmodule");
   EXPECT_THAT(project.run("tarvex check --ignore unused-signal,line-length untidy.sv clean.sv"),
               Exits(1, posix_eof, "found 1 violation\n"));
+}
+
+// Read once for the run, a waiver file that two configurations name holds below the directory of each.
+TEST(Waivers, AFileThatTwoConfigurationsNameHoldsBelowEach) {
+  const std::string tabbed = "module t;\n\twire a;\nendmodule\n";
+  const std::string configuration = "[lint]\nwaivers = [\"../lint/w.txt\"]\n";
+  const Project project{{"lint/w.txt", "waive --rule=no-tabs --location=x/t.sv\n"},
+                        {"a/tarvex.toml", configuration},
+                        {"b/tarvex.toml", configuration},
+                        {"a/x/t.sv", tabbed},
+                        {"b/x/t.sv", tabbed}};
+  EXPECT_THAT(project.run("cd b/x && tarvex check ../../a/x/t.sv t.sv"), Exits(0, "", ""));
 }
 
 TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {

@@ -139,3 +139,20 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
 
 }  // namespace
 }  // namespace cli::neovim
+
+namespace cli::neovim {
+namespace {
+
+// The editor goes on typing after it asked for a formatting: the answer, made for the text it was asked about, is
+// refused as content modified instead of being applied over the line typed since.
+TEST(Neovim, AFormattingAnsweredAfterTheNextChangeIsRefusedAndTheTextKept) {
+  support::TempDir dir({{"rtl/r.sv", "module r;\nlogic a;\nassign   a = 1'b0;\nendmodule\n"}});
+  const auto [status, result] = run_script(dir, "neovim_typing.lua");
+  const std::string text = read_file(result);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_THAT(text, HasSubstr("saw the formatting answered\ncode -32801\nsaw the line typed kept\n"
+                              "saw the buffer formatted as the command line does\n"));
+}
+
+}  // namespace
+}  // namespace cli::neovim

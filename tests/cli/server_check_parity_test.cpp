@@ -157,6 +157,41 @@ std::vector<std::string> agent_parse_errors(const Project& project, const std::s
   return errors;
 }
 
+// The rules of each finding that the editor is shown for the file.
+std::vector<std::string> editor_rules(const Project& project, const std::string& file) {
+  LanguageClient client;
+  client.initialize({{"capabilities", Json::object()}, {"rootUri", file_uri(project.absolute(""))}});
+  const std::string uri = file_uri(project.absolute(file));
+  client.notify("textDocument/didOpen",
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", project.read(file)}}}});
+  std::vector<std::string> rules;
+  for (const Json& diagnostic : client.diagnostics_for(uri)) rules.push_back(diagnostic.value("code", ""));
+  client.request(9, "shutdown", nullptr);
+  client.response(9);
+  client.notify("exit");
+  EXPECT_EQ(client.exit_code(), 0);
+  return rules;
+}
+
+// A waiver file that a configuration names holds its locations below that configuration's directory, wherever the
+// run starts; a path as typed still matches too.
+TEST(ServerCheckParity, AConfiguredWaiverHoldsWhereverTheRunStarts) {
+  const Project project{
+      {"tarvex.toml", "[lint]\nwaivers = [\"lint/w.txt\"]\n"},
+      {"lint/w.txt", "waive --rule=no-tabs --location=sub/t.sv\n"},
+      {"sub/t.sv", "module t;\n\twire a;\nendmodule\n"},
+  };
+  for (const std::string command :
+       {"tarvex check sub/t.sv", "tarvex check .", "cd sub && tarvex check t.sv", "cd sub && tarvex check .",
+        "cd lint && tarvex check ../sub/t.sv", "cd sub && tarvex check --stdin-filename t.sv - <t.sv"}) {
+    SCOPED_TRACE(command);
+    EXPECT_THAT(project.run(command), Exits(0, "", ""));
+  }
+  EXPECT_THAT(editor_rules(project, "sub/t.sv"), testing::IsEmpty());
+  EXPECT_THAT(agent_check(project, "sub/t.sv"), testing::Not(testing::HasSubstr("no-tabs")));
+}
+
 // One mistake is one parse error in each program: the first of each fault, and a later one only where the parser
 // read a whole item again in between.
 TEST(ServerCheckParity, EachProgramReportsTheFirstErrorOfEachFault) {

@@ -593,6 +593,56 @@ TEST_F(ServerExtract, AnEditorThatCannotCreateFilesGetsTheModuleInTheSameFile) {
   EXPECT_EQ(project.run("tarvex --stdout --no-cache rtl/regs.sv").code, 0);
 }
 
+// A port typed `pkg::type` crosses as it is written: the package's file is read beside the module's, whether the
+// new module gets a file of its own or goes below its neighbour, and the result elaborates.
+TEST(ServerExtractQualified, APortOfAPackageTypeCrossesAsWritten) {
+  const std::string pkg =
+      "package cfg_pkg;\n  typedef struct packed { logic [7:0] data; logic valid; } req_t;\nendpackage\n";
+  const std::string leaf =
+      "module leaf (input logic clk, input cfg_pkg::req_t req, output logic [7:0] q);\n"
+      "  always_ff @(posedge clk) q <= req.valid ? req.data : q;\nendmodule\n";
+  const Json can_create{
+      {"workspace", {{"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", Json::array({"create"})}}}}}};
+  for (const Json& capabilities : {Json::object(), can_create}) {
+    Project project{{"rtl/pkg.sv", pkg}, {"rtl/leaf.sv", leaf}};
+    LanguageClient client;
+    const std::string leaf_uri = uri_of(project.absolute("rtl/leaf.sv"));
+    client.initialize({{"capabilities", capabilities}, {"rootUri", uri_of(project.absolute(""))}});
+    client.notify(
+        "textDocument/didOpen",
+        {{"textDocument", {{"uri", leaf_uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", leaf}}}});
+    client.request(
+        2, "workspace/executeCommand",
+        {{"command", "tarvex.extractModule"},
+         {"arguments", Json::array({leaf_uri, {{"start", position(1, 0)}, {"end", position(2, 0)}}, "leaf_q"})}});
+    const Json answer = client.response(2);
+    ASSERT_TRUE(answer.contains("result")) << answer;
+    std::map<std::string, std::string> written{{project.absolute("rtl/leaf.sv"), leaf}};
+    if (answer["result"].contains("changes")) {
+      for (const auto& [file_uri, edits] : answer["result"]["changes"].items())
+        written[file_uri.substr(7)] = applied(written[file_uri.substr(7)], edits);
+    } else {
+      for (const Json& operation : answer["result"]["documentChanges"]) {
+        if (operation.contains("kind")) continue;
+        const std::string file = operation["textDocument"]["uri"].get<std::string>().substr(7);
+        written[file] = applied(written[file], operation["edits"]);
+      }
+    }
+    std::string all;
+    for (const auto& [file, text] : written) {
+      project.write(file, text);
+      all += text;
+    }
+    EXPECT_THAT(all, HasSubstr("  input cfg_pkg::req_t req,\n")) << capabilities;
+    EXPECT_THAT(all, HasSubstr("leaf_q u_leaf_q (")) << capabilities;
+    if (project.run("command -v yosys").code == 0) {
+      const std::string files = written.size() == 1 ? "rtl/pkg.sv rtl/leaf.sv" : "rtl/pkg.sv rtl/leaf_q.sv rtl/leaf.sv";
+      EXPECT_EQ(project.run("yosys -q -p 'read_verilog -sv " + files + "; hierarchy -check -top leaf'").code, 0)
+          << capabilities;
+    }
+  }
+}
+
 // A file of the new module's name that declares something else is not overwritten.
 TEST_F(ServerExtract, AnExistingFileOfTheNewNameIsRefused) {
   project.write("rtl/stage.sv", "package stage_pkg;\nendpackage\n");

@@ -12,6 +12,7 @@
 
 #include "tests/cli/language_client.hpp"
 #include "tests/cli/shell.hpp"
+#include "tests/support/designs.hpp"
 
 namespace cli::server_formatting {
 namespace {
@@ -314,17 +315,12 @@ class DesignClient {
   int id_ = 10;
 };
 
-const char* designs_root() {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  return root && std::filesystem::is_directory(root) ? root : nullptr;
-}
-
 // Every source file of the designs below TARVEX_DESIGNS, when it names a directory: what the server answers to a
 // whole-document format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by
 // the server. The designs are not part of the repository, so CI skips this.
 TEST(ServerFormattingDesigns, EveryFileFormatsAsOnTheCommandLine) {
-  const char* root = designs_root();
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   Project scratch;
   DesignClient client;
   int agreed = 0, refused = 0;
@@ -372,8 +368,8 @@ std::optional<int> parse_error_line(const std::string& printed) {
 // changes; every other byte stays. A selection the command line refuses changes nothing in the server either, unless
 // the refusal is a syntax error outside it.
 TEST(ServerFormattingDesigns, RandomSelectionsChangeNoMoreThanTheCommandLine) {
-  const char* root = designs_root();
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   Project scratch;
   DesignClient client;
   std::vector<std::filesystem::path> designs;

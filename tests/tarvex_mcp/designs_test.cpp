@@ -4,6 +4,8 @@
 // opened, spells the name on that line; `check` of each file gives what `tarvex check` of the whole design gives
 // for it. The designs are not part of the repository, so CI skips this. TARVEX_FIND_SAMPLES sets how many names
 // are drawn over all designs (500 by default).
+#include "tests/support/designs.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -50,7 +52,7 @@ json::Json arguments(std::initializer_list<std::pair<const char*, json::Json>> m
 }
 
 std::vector<fs::path> designs() {
-  const char* root = std::getenv("TARVEX_DESIGNS");
+  const char* root = support::designs_root();
   std::vector<fs::path> found;
   if (root == nullptr) return found;
   for (const auto& entry : fs::directory_iterator(root)) {
@@ -88,7 +90,7 @@ void expect_uses_spell(const fs::path& design, const std::string& name, const st
 
 TEST(Designs, HierarchyOutlineAndFindAnswerAsTheFilesSay) {
   const std::vector<fs::path> all = designs();
-  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS is not set";
+  if (all.empty()) GTEST_SKIP() << support::no_designs();
   const char* samples_text = std::getenv("TARVEX_FIND_SAMPLES");
   const std::size_t samples = samples_text != nullptr ? std::stoul(samples_text) : 500;
   std::mt19937 random(15);
@@ -162,7 +164,7 @@ Expected command_line(const fs::path& design) {
 
 TEST(Designs, CheckFindsWhatTheCommandLineFinds) {
   const std::vector<fs::path> all = designs();
-  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS is not set";
+  if (all.empty()) GTEST_SKIP() << support::no_designs();
   for (const fs::path& design : all) {
     Expected expected = command_line(design);
     project::Project project = load(design);

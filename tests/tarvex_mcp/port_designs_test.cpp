@@ -15,6 +15,7 @@
 #include "base/os/files.hpp"
 #include "tarvex_mcp/project/project.hpp"
 #include "tarvex_mcp/tools/port.hpp"
+#include "tests/support/designs.hpp"
 #include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/parser.hpp"
@@ -114,8 +115,8 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
 }
 
 TEST(PortDesigns, AddedInputsLeaveTheNetlistsAlike) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   if (!support::has_yosys()) GTEST_SKIP() << "yosys is not installed";
   std::mt19937 random(17);
   int probe = 0;

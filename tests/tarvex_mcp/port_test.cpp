@@ -135,6 +135,38 @@ TEST_F(AddBeforeAnArm, LandsOutsideTheArm) {
             "endmodule\n");
 }
 
+// `.*` binds a new port only to a signal of its name; without one the instance gets a connection of its own beside
+// the `.*`, at the end or after the port named, and the design still elaborates.
+class AddThroughAWildcard : public Port {
+ protected:
+  AddThroughAWildcard()
+      : Port({{"leaf.sv", "module leaf (input logic a, output logic y); assign y = a; endmodule\n"},
+              {"top.sv", "module top (input logic a, output logic y); leaf u_all (.*); endmodule\n"}}) {}
+};
+
+TEST_F(AddThroughAWildcard, TheNewPortIsConnectedBesideIt) {
+  const std::string todo =
+      "no signal named `en` is in scope at `u_all` (top.sv:1), so its connection was left as "
+      "`/* TODO: connect */`.";
+  const Answer added = port({{"module", "leaf"}, {"add", "input logic en"}});
+  ASSERT_FALSE(added.error) << added.text;
+  EXPECT_EQ(added.text, "added port en in module leaf: 1 instantiation in 1 file\nwarning: " + todo + "\n");
+  EXPECT_EQ(file("top.sv"),
+            "module top (input logic a, output logic y); leaf u_all (.*, .en(/* TODO: connect */)); endmodule\n");
+  if (std::system("command -v yosys >/dev/null") == 0) {
+    const std::string elaborate = "cd '" + dir_.absolute("") +
+                                  "' && yosys -q -p 'read_verilog -sv leaf.sv top.sv; hierarchy -check -top top' "
+                                  ">/dev/null 2>&1";
+    EXPECT_EQ(std::system(elaborate.c_str()), 0);
+  }
+
+  const Answer after = port({{"module", "leaf"}, {"add", "input logic sel"}, {"after", "a"}});
+  ASSERT_FALSE(after.error) << after.text;
+  EXPECT_EQ(file("leaf.sv"),
+            "module leaf (input logic a, input logic sel, output logic y, input logic en); assign y = a; endmodule\n");
+  EXPECT_THAT(file("top.sv"), HasSubstr("leaf u_all (.*, .en(/* TODO: connect */), .sel(/* TODO: connect */));"));
+}
+
 }  // namespace
 }  // namespace tarvex_mcp::tools
 

@@ -138,9 +138,15 @@ TEST(Discovery, AFilelistNamesWhatIsIndexed) {
   for (const base::Path& path : listed.files.files) listed_files.push_back(listed.relative(path));
   EXPECT_THAT(listed_files, ElementsAre("b.sv", outside.absolute("far.sv")));
   EXPECT_EQ(listed.stamps.size(), 2u);
-  // One that cannot be read leaves the roots to a walk.
+  // One that cannot be read indexes nothing and says why, rather than answering for the whole root.
   options.filelist = base::Path(dir.absolute("nowhere.f"));
-  EXPECT_THAT(indexed(Project::load(options, log)), ElementsAre("a.sv", "b.sv"));
+  options.index_cache = base::Path(dir.absolute("cache"));
+  const Project unlisted = Project::load(options, log);
+  EXPECT_THAT(indexed(unlisted), ElementsAre());
+  EXPECT_EQ(unlisted.files.filelist_problem, "cannot read the filelist " + dir.absolute("nowhere.f") +
+                                                 ": No such file or directory; tarvex-mcp indexes no file without it.");
+  // Nor does it empty the cache a run that read its filelist wrote.
+  EXPECT_FALSE(unlisted.save_cache());
 }
 
 TEST(Resolve, PathsStayInsideTheRoots) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/designs.hpp"
 #include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/tarvex_mcp/session.hpp"
@@ -141,8 +142,8 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
 }
 
 TEST(RenameDesigns, RenamesLeaveTheNetlistsAlike) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   if (!support::has_yosys()) GTEST_SKIP() << "yosys is not installed";
   std::mt19937 random(17);
   const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v"}, {"picorv32.v"}, random);

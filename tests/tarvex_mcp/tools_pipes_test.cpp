@@ -67,6 +67,35 @@ TEST(ToolsOverPipes, EveryCallSeesTheDiskOfItsMoment) {
   EXPECT_EQ(session.call("find", {{"name", "top"}}), "module top top.sv:1\n");
 }
 
+// A filelist that cannot be read, named on the command line or in the configuration, leaves every tool and
+// resource answering why, not a walk of the whole root that the filelist never named; once it reads, it is taken.
+TEST(ToolsOverPipes, AFilelistThatCannotBeReadIsTheAnswer) {
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"a.sv", "module a; endmodule\n"},
+                              {"b.sv", "module b; endmodule\n"},
+                              {"cfg/tarvex.toml", "filelist = \"missing.f\"\n"},
+                              {"cfg/.git/HEAD", ""},
+                              {"cfg/c.sv", "module c; endmodule\n"}});
+  const struct {
+    std::vector<std::string> arguments;
+    std::string filelist;
+  } cases[] = {{{"--root", dir.absolute(""), "--filelist", dir.absolute("missing.f")}, dir.absolute("missing.f")},
+               {{"--root", dir.absolute("cfg")}, dir.absolute("cfg/missing.f")}};
+  for (const auto& [arguments, filelist] : cases) {
+    pipes::Session session(arguments, dir.absolute("err"));
+    const std::string problem =
+        "cannot read the filelist " + filelist + ": No such file or directory; tarvex-mcp indexes no file without it.";
+    EXPECT_EQ(session.call("hierarchy", json::Json::object()), "error: " + problem);
+    EXPECT_EQ(session.call("find", {{"name", "a"}}), "error: " + problem);
+    EXPECT_EQ(json::write(session.request("resources/read", {{"uri", "tarvex://overview"}})),
+              json::write({{"code", -32002}, {"message", "resource not found: tarvex://overview (" + problem + ")"}}));
+    dir.write(filelist.substr(dir.absolute("").size()), filelist.ends_with("cfg/missing.f") ? "c.sv\n" : "b.sv\n");
+    EXPECT_THAT(session.call("hierarchy", json::Json::object()), StartsWith("1 file, 1 module, 1 top\n"));
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_THAT(dir.read("err"), HasSubstr("tarvex-mcp: " + problem + "\n"));
+  }
+}
+
 TEST(ToolsOverPipes, ALaterRunTakesTheCaches) {
   const support::TempDir dir({{".git/HEAD", ""},
                               {"rtl/top.sv", "module top; core u (); endmodule\n"},

@@ -79,26 +79,25 @@ TEST(AddPort, RefusesBadDeclarationsBeforeReadingFiles) {
 }
 
 // A named list ending in a line comment, with the signal visible, a named list without it, a positional one and
-// a `.*`.
+// a `.*` with and without it: `.*` binds only a signal of the port's name, so where there is none the new port is
+// connected beside it.
 TEST(AddPort, ConnectsEveryInstanceByItsForm) {
   const Project project{
       {"sub.sv", "module sub (input a);\nendmodule\n"},
       {"top.sv",
-       "module top;\n  wire a, en;\n  sub u0 (\n    .a(a) // last\n  );\nendmodule\n"
+       "module top;\n  wire a, en;\n  sub u0 (\n    .a(a) // last\n  );\n  sub u5 (.*);\nendmodule\n"
        "module other;\n  wire a;\n  sub u1 (.a(a));\n  sub u2 (a);\n  sub u3 (.*);\n  sub u4 ();\nendmodule\n"},
   };
   std::vector<std::string> warnings;
   EXPECT_EQ(added(project, "sub", "input en", "top.sv", &warnings),
-            "module top;\n  wire a, en;\n  sub u0 (\n    .a(a), // last\n    .en(en)\n  );\nendmodule\n"
+            "module top;\n  wire a, en;\n  sub u0 (\n    .a(a), // last\n    .en(en)\n  );\n  sub u5 (.*);\nendmodule\n"
             "module other;\n  wire a;\n  sub u1 (.a(a), .en(/* TODO: connect */));\n  sub u2 (a, );\n"
-            "  sub u3 (.*);\n  sub u4 ();\nendmodule\n");
+            "  sub u3 (.*, .en(/* TODO: connect */));\n  sub u4 ();\nendmodule\n");
   EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "`u4` at top.sv:12 writes an empty connection list, so `en` is left unconnected there.",
-                          "`u3` at top.sv:11 connects with `.*` and top.sv has no signal named `en`, so the new port "
-                          "will not bind; connect it by hand.",
-                          "no signal named `en` is in scope at `u1` (top.sv:9), so its connection was left as "
-                          "`/* TODO: connect */`.",
-                          "no signal named `en` is in scope at `u2` (top.sv:10), so the new positional connection was "
+                          "`u4` at top.sv:13 writes an empty connection list, so `en` is left unconnected there.",
+                          "no signal named `en` is in scope at `u1` (top.sv:10), `u3` (top.sv:12), so its connection "
+                          "was left as `/* TODO: connect */`.",
+                          "no signal named `en` is in scope at `u2` (top.sv:11), so the new positional connection was "
                           "left empty.",
                       }));
 }

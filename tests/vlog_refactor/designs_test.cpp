@@ -3,6 +3,8 @@
 // Every outcome must be a refusal, or edits that parse at least as well, change no token but the old spelling
 // into the new one, and leave every reference of the touched files resolving where it did. The designs are not
 // part of the repository, so CI skips this. TARVEX_RENAME_SAMPLES sets how many declarations are drawn.
+#include "tests/support/designs.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -244,8 +246,8 @@ Outcome judge_rename(const Design& design, const Sample& sample, const std::stri
 }
 
 TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   const char* wanted = std::getenv("TARVEX_RENAME_SAMPLES");
   const std::size_t total = wanted ? std::stoul(wanted) : 2000;
   const auto designs = read_designs(root);

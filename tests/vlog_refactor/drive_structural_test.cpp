@@ -100,7 +100,7 @@ TEST(DriveStructural, PortNotesNameTheirFileAndLines) {
       {PortChange{.kind = PortChange::Kind::Remove, .path = base::Path("leaf.sv"), .offset = in(leaf, "b)")},
        {{"top.sv", {3}}, {"top.sv", {4}}}},
       {drive::AddPort{.module = ports::find::Named{"leaf"}, .declaration = "input c"},
-       {{"top.sv", {6}}, {"top.sv", {4}}, {"top.sv", {3, 5, 7}}}},
+       {{"top.sv", {6}}, {"top.sv", {3, 4, 5, 7}}}},
       {PortChange{.kind = PortChange::Kind::Propagate, .path = base::Path("top.sv"), .offset = in(top, "u2")},
        {{"top.sv", {5}}}},
   };

@@ -295,12 +295,14 @@ TEST(ExtractRegion, ShapesOfTheSelection) {
 
 TEST(ExtractSite, OffersWhatTheCommandWouldGetPast) {
   const std::string text =
-      "module top import p::*; (input a);\n  import q::*;\n  sub u (.a(a));\n  initial $display(a);\nendmodule\n";
+      "module top import p::*; (input a, input r::t b);\n  import q::*;\n  sub u (.a(a));\n"
+      "  initial $display(a, s::K);\nendmodule\n";
   const auto site = extract_site(text, static_cast<std::uint32_t>(text.find("sub")),
                                  static_cast<std::uint32_t>(text.find("(a));") + 5));
   ASSERT_TRUE(site);
   EXPECT_EQ(site->default_name, "top_extracted");
-  EXPECT_EQ(site->needed_names, (std::vector<std::string>{"top", "sub", "p", "q"}));
+  // A package named outright is needed as an imported one is: the new module writes `r::t` as it stands.
+  EXPECT_EQ(site->needed_names, (std::vector<std::string>{"top", "sub", "p", "q", "r", "s"}));
   EXPECT_FALSE(extract_site(text, static_cast<std::uint32_t>(text.find("initial")),
                             static_cast<std::uint32_t>(text.find("initial"))));
 }

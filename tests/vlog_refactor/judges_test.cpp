@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/designs.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/rename/rename.hpp"
@@ -166,8 +167,8 @@ RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_fi
 }
 
 TEST(RenameJudges, NetlistsAndSimulationStayAlike) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   if (run("command -v yosys && command -v iverilog") != 0) GTEST_SKIP() << "yosys or iverilog is not installed";
   const char* wanted = std::getenv("TARVEX_JUDGED_RENAMES");
   const int count = wanted ? std::atoi(wanted) : 50;

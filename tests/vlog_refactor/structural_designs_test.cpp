@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.hpp"
+#include "tests/support/designs.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/extract/extract.hpp"
@@ -201,8 +202,8 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const scope
 }
 
 TEST(StructuralDesigns, EveryOutcomeIsARefusalOrKeepsTheFilesReadable) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   const char* wanted = std::getenv("TARVEX_STRUCTURAL_SAMPLES");
   const std::size_t samples = wanted ? std::strtoul(wanted, nullptr, 10) : 15;
   for (const std::string_view name : {"ibex", "axi", "common_cells", "verilog-ethernet"}) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/designs.hpp"
 #include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/parser.hpp"
@@ -296,8 +297,8 @@ TEST(StructuralJudges, ConversionAndExpansionKeepTheNetlist) {
 }
 
 TEST(StructuralJudges, NetlistsStayAlike) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   if (run_quietly("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
   std::printf("picorv32\n");
   judge_structure(fs::path(root) / "picorv32", {"picorv32.v"},

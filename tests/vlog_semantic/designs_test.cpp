@@ -1,5 +1,7 @@
 // Whole designs, when TARVEX_DESIGNS names a directory of them: every Verilog file below it must give a sound model
 // and a digest that survives its record line. The designs are not part of the repository, so CI skips this.
+#include "tests/support/designs.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -41,8 +43,8 @@ std::optional<std::string> utf8_text(const fs::path& path) {
 }
 
 TEST(Designs, EveryFileGivesASoundModel) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   const std::vector<fs::path> files = design_files(root);
   ASSERT_FALSE(files.empty());
 
@@ -56,8 +58,8 @@ TEST(Designs, EveryFileGivesASoundModel) {
 // As a scan publishes them for an editor with a file open in the middle of the project: its folder first, then the
 // rest in path order, 512 files at a time, and one file published again with other text.
 TEST(Designs, AnIndexFedInPublicationsAnswersAsOneBuiltAfresh) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   using vlog_semantic::workspace::FileFacts;
   std::vector<FileFacts> records;
   for (const fs::path& path : design_files(root)) {

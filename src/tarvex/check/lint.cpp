@@ -18,18 +18,20 @@ using vlog_linter::ParsedSource;
 struct Linted {
   LintResult lint;
   vlog_parser::LineIndex lines;  // of the text that is left
-  std::vector<std::string> syntax_errors;
+  std::vector<FileError> syntax_errors;
   std::optional<std::string> fixed_text;
   std::size_t fixed = 0;
 };
 
 // No rule reads what the parser skipped, so a text that does not parse was only partly checked: the first error of
 // each fault says where.
-std::vector<std::string> syntax_errors(const ParsedSource& source) {
-  if (source.lex_error) return {"lex error: " + source.lex_error->to_string()};
-  std::vector<std::string> errors;
+std::vector<FileError> syntax_errors(const ParsedSource& source) {
+  if (const std::optional<vlog_parser::LexError>& error = source.lex_error) {
+    return {{.rule = FileError::Lex, .message = error->message, .at = vlog_parser::LineCol{error->line, error->col}}};
+  }
+  std::vector<FileError> errors;
   for (const vlog_parser::ParseDiagnostic* error : vlog_linter::reported_parse_errors(source.diagnostics)) {
-    errors.push_back(fmt::format("parse error: {}:{}: {}", error->line, error->col, error->message));
+    errors.push_back({.rule = FileError::Parse, .message = error->message, .at = {{error->line, error->col}}});
   }
   return errors;
 }
@@ -62,15 +64,8 @@ Report report_of(std::string name, Linted linted) {
                 .lines = std::move(linted.lines),
                 .violations = std::move(linted.lint.violations),
                 .waivers_used = std::move(linted.lint.waivers_used),
+                .errors = std::move(linted.syntax_errors),
                 .fixed = linted.fixed};
-  for (const std::string& error : linted.syntax_errors) {
-    std::string line = fmt::format("{}: {}", report.name, error);
-    if (report.error) {
-      report.later_errors.push_back(std::move(line));
-    } else {
-      report.error = std::move(line);
-    }
-  }
   return report;
 }
 
@@ -94,14 +89,16 @@ LintResult TextLint::operator()(const ParsedSource& source) const {
 Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   std::string name = job.path.display();
   const base::Result<std::string> text = base::os::read_text(job.path);
-  if (!text) return Report::failed(name, fmt::format("{}: {}", name, text.error()));
+  if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
   base::Result<base::Result<Linted>> outcome = base::contain([&] {
     // The file's text outlives its reading, so it is parsed where it stands.
     return lint_text(ParsedSource::parse_in_place(*text), *text, lint, policy);
   });
-  if (!outcome) return Report::failed(name, fmt::format("{}: panicked while linting: {}", name, outcome.error()));
-  if (!*outcome) return Report::failed(name, fmt::format("{}: {}", name, outcome->error()));
+  if (!outcome) {
+    return Report::failed(name, {.rule = FileError::Internal, .message = "panicked while linting: " + outcome.error()});
+  }
+  if (!*outcome) return Report::failed(name, {.rule = FileError::Fix, .message = outcome->error()});
 
   Linted& linted = **outcome;
   if (linted.fixed_text) {
@@ -111,8 +108,7 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
       // The lint ran; only the fixes are not on disk, so the findings are those of the text as it stands.
       ParsedSource as_it_stands = ParsedSource::parse_in_place(*text);
       Report report = report_of(name, lint_parsed(as_it_stands, lint));
-      report.error = fmt::format("{}: the fixes could not be written: {}", name, written.error());
-      report.later_errors.clear();
+      report.errors = {{.rule = FileError::Write, .message = "the fixes could not be written: " + written.error()}};
       report.unwritten = true;
       return report;
     }
@@ -124,7 +120,7 @@ std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
                                      base::FunctionRef<void(const ParsedSource&)> learn) {
   std::string name = job.path.display();
   const base::Result<std::string> text = base::os::read_text(job.path);
-  if (!text) return Report::failed(name, fmt::format("{}: {}", name, text.error()));
+  if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
   base::Result<Linted> linted = base::contain([&] {
     ParsedSource source = ParsedSource::parse_in_place(*text);

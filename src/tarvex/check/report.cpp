@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "tarvex/json.hpp"
 
 namespace tarvex {
@@ -43,6 +44,23 @@ std::string json_object(const Report& report, const Violation& violation) {
                      violation.range.end, json_fix(violation.fix));
 }
 
+// The text output's line for the error, as standard error shows it after "error: ".
+std::string error_line(const Report& report, const FileError& error) {
+  if (!error.at) return fmt::format("{}: {}", report.name, error.message);
+  const std::string_view kind = error.rule == FileError::Lex ? "lex error" : "parse error";
+  return fmt::format("{}: {}: {}:{}: {}", report.name, kind, error.at->line, error.at->col, error.message);
+}
+
+// In the shape of a finding, so that a reader of the findings meets it; what is not known is null.
+std::string json_error_object(std::optional<std::string_view> name, std::string_view rule, std::string_view message,
+                              std::optional<LineCol> at) {
+  const std::string position = at ? json_position(*at) : "null";
+  return fmt::format(R"({{"filename":{},"rule":{},"severity":"error","message":{},"location":{},"end_location":{},)"
+                     R"("range":null,"fix":null}})",
+                     name ? json::quote(*name) : "null", json::quote(rule), json::quote(base::to_valid_utf8(message)),
+                     position, position);
+}
+
 // Each report straight to the console, whose buffer is reused, rather than all of them joined in fresh memory first.
 void print_findings(bool json, std::span<Report> reports, Console& console) {
   if (json) console.print("[");
@@ -60,8 +78,10 @@ void print_findings(bool json, std::span<Report> reports, Console& console) {
 
 }  // namespace
 
-Report Report::failed(std::string name, std::string error) {
-  return {.name = std::move(name), .error = std::move(error)};
+Report Report::failed(std::string name, FileError error) {
+  Report report{.name = std::move(name)};
+  report.errors.push_back(std::move(error));
+  return report;
 }
 
 void Report::print(bool json) {
@@ -74,6 +94,12 @@ void Report::print(bool json) {
     if (!printed.empty()) printed += ',';
     printed += json_object(*this, violation);
   }
+  // Both formats tell the errors on standard error; the JSON output holds them as well.
+  if (!json) return;
+  for (const FileError& error : errors) {
+    if (!printed.empty()) printed += ',';
+    printed += json_error_object(name, error.rule, error.message, error.at);
+  }
 }
 
 ExitCode finish(bool json, std::span<Report> reports, Console& console) {
@@ -81,14 +107,13 @@ ExitCode finish(bool json, std::span<Report> reports, Console& console) {
   for (const Report& report : reports) {
     violations += report.violations.size();
     fixed += report.fixed;
-    failed += report.error.has_value() && !report.unwritten;
+    failed += !report.errors.empty() && !report.unwritten;
     unwritten += report.unwritten;
   }
 
   print_findings(json, reports, console);
   for (const Report& report : reports) {
-    if (report.error) console.error(*report.error);
-    for (const std::string& error : report.later_errors) console.error(error);
+    for (const FileError& error : report.errors) console.error(error_line(report, error));
   }
   std::vector<std::string> parts;
   if (violations > 0) parts.push_back("found " + counted(violations, "violation"));
@@ -99,6 +124,10 @@ ExitCode finish(bool json, std::span<Report> reports, Console& console) {
 
   if (failed > 0 || unwritten > 0) return ExitCode::Error;
   return violations > 0 ? ExitCode::Findings : ExitCode::Clean;
+}
+
+std::string stopped_run_json(std::string_view message) {
+  return "[" + json_error_object(std::nullopt, "run-error", message, std::nullopt) + "]\n";
 }
 
 }  // namespace tarvex

@@ -1,5 +1,7 @@
 #include "tarvex/check/waivers.hpp"
 
+#include <iterator>
+
 #include "vlog_linter/waiver_file.hpp"
 
 namespace tarvex {
@@ -8,12 +10,13 @@ using vlog_linter::ExternalWaivers;
 
 base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiver_files,
                                                std::span<const tarvex_core::SharedConfig> configs) {
-  std::vector<base::Path> paths(waiver_files.begin(), waiver_files.end());
+  std::vector<vlog_linter::NamedWaiverFile> named;
+  for (const std::string& path : waiver_files) named.push_back({base::Path(path), std::nullopt});
   for (const tarvex_core::SharedConfig& config : configs) {
-    if (config->waivers) paths.insert(paths.end(), config->waivers->begin(), config->waivers->end());
+    std::ranges::move(vlog_linter::configured_waiver_files(*config), std::back_inserter(named));
   }
 
-  return vlog_linter::without_problems(vlog_linter::read_waiver_files(paths, vlog_linter::Repeats::ReadOnce));
+  return vlog_linter::without_problems(vlog_linter::read_waiver_files(named, vlog_linter::Repeats::ReadOnce));
 }
 
 std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/utf8.hpp"
@@ -48,10 +50,14 @@ void finish(FileSet& set) {
   }
 }
 
-std::optional<FileSet> from_filelist(const base::Path& filelist) {
+FileSet from_filelist(const base::Path& filelist) {
   const base::Result<tarvex_core::Filelist> listed = tarvex_core::read_filelist(filelist);
-  if (!listed) return std::nullopt;
   FileSet set{.from_filelist = true};
+  if (!listed) {
+    set.filelist_problem =
+        fmt::format("cannot read the filelist {}; tarvex-mcp indexes no file without it.", listed.error());
+    return set;
+  }
   for (const base::Path& file : listed->files) {
     if (std::optional<base::Path> canonical = os::canonical(file)) set.files.push_back(std::move(*canonical));
   }
@@ -113,10 +119,9 @@ bool Stamp::clock_stepped_back(const Now& now) const {
 FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist) {
   const std::optional<base::Path> in_force = filelist ? filelist : configured_filelist(roots);
   if (in_force) {
-    if (std::optional<FileSet> set = from_filelist(*in_force)) {
-      finish(*set);
-      return std::move(*set);
-    }
+    FileSet set = from_filelist(*in_force);
+    finish(set);
+    return set;
   }
   FileSet set;
   for (const base::Path& root : roots) walk_root(roots, root, set);

@@ -50,6 +50,9 @@ struct FileSet {
   std::vector<base::Path> files;  // canonical, in discovery order, no repeats
   std::vector<base::Path> large;  // found by a walk and over `MaxFileSize`
   bool from_filelist = false;     // no size limit applies to what a filelist names
+  // Why the filelist in force could not be read; then no file is indexed, since a walk of the roots in its place
+  // would answer for files the filelist never named.
+  std::optional<std::string> filelist_problem;
 };
 
 // The files named by the filelist in force, or else those found below the roots.

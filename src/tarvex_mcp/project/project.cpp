@@ -239,8 +239,14 @@ Project Project::load(const Options& options, std::string& log) {
     const base::Path& path = project.files.files[at];
     Read& read = reads[at];
     if (!read.stamp) {
-      project.unreadable.push_back({path, std::move(read.stamp.error())});
-      continue;
+      // A read may fail for a moment, as when the process is out of descriptors: it is tried once more.
+      base::Result<files::Source> again = files::read_source(path);
+      if (!again) {
+        project.unreadable.push_back({path, std::move(again.error())});
+        continue;
+      }
+      read.stamp = again->stamp;
+      read.facts = loader::analyse(path, again->text);
     }
     std::optional<TakenRecord> taken = records.take(path, read.stamp->hash);
     if (taken) {
@@ -279,6 +285,7 @@ Project Project::load(const Options& options, std::string& log) {
   project.walked = true;
   const std::string suffix =
       project.index_cache ? fmt::format(" ({} from the editor's cache, {} from its own)", from_editor, from_own) : "";
+  if (project.files.filelist_problem) log += fmt::format("tarvex-mcp: {}\n", *project.files.filelist_problem);
   log += fmt::format("tarvex-mcp: indexed {} files in {} ms{}\n", project.stamps.size(), whole_ms(t1 - t0), suffix);
   return project;
 }
@@ -329,7 +336,28 @@ Refresh Project::refresh(bool walk) {
   for (const base::Path& path : removed) stamps.erase(path);
 
   const Instant now = std::chrono::steady_clock::now();
-  if (walk || !removed.empty() || (now > last_walk && now - last_walk > WalkInterval)) {
+  // A filelist that could not be read is tried again at every call, so that the call after its repair is answered.
+  const bool walking =
+      walk || !removed.empty() || files.filelist_problem || (now > last_walk && now - last_walk > WalkInterval);
+  if (!walking && !unreadable.empty()) {
+    // A file that could not be read at the last look is read again: the failure may have been of a moment.
+    std::vector<base::Path> again;
+    for (const Unreadable& file : unreadable) again.push_back(file.path);
+    std::vector<Read> reads = read_all(*pool, again, [](std::size_t, std::uint64_t) { return false; });
+    std::vector<Unreadable> still;
+    for (std::size_t at = 0; at < again.size(); ++at) {
+      Read& read = reads[at];
+      if (!read.stamp) {
+        still.push_back({again[at], std::move(read.stamp.error())});
+        continue;
+      }
+      digests.insert_or_assign(again[at], *std::move(read.facts));
+      stamps.insert_or_assign(again[at], *read.stamp);
+      ++outcome.added;
+    }
+    unreadable = std::move(still);
+  }
+  if (walking) {
     walked = outcome.walked = true;
     files::FileSet discovered = files::discover(roots, filelist);
     // Discovered paths are canonical, so a path is present when its bytes are.
@@ -499,8 +527,9 @@ void Project::wrote(std::vector<FileFacts> digests, std::span<const std::string_
 }
 
 std::optional<base::Result<SavedCache>> Project::save_cache() const {
-  // Rewriting it would cost a start from the cache nearly as much again as taking the records did.
-  if (!index_cache || cache_current) return std::nullopt;
+  // Rewriting it would cost a start from the cache nearly as much again as taking the records did; and a run whose
+  // filelist could not be read indexed nothing, which must not replace what the last one learnt.
+  if (!index_cache || cache_current || files.filelist_problem) return std::nullopt;
   const base::Path& directory = *index_cache;
   TRY(tarvex_core::prepare_cache_directory(directory));
   tarvex_project::remove_stale_temporaries(directory, AgentStore.names());

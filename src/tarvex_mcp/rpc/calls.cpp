@@ -83,7 +83,10 @@ base::Result<std::string> Server::run_for_resource(project::Project& project, st
 
 tools::Answer Server::run(const tools::Tool& tool, const json::Json& arguments) {
   try {
-    return tool.handler(project(tool.walk), arguments);
+    project::Project& loaded = project(tool.walk);
+    if (const std::optional<std::string>& problem = loaded.files.filelist_problem)
+      return {.error = true, .text = *problem};
+    return tool.handler(loaded, arguments);
   } catch (const std::bad_alloc&) {
     // The project may have been half brought up to date; the next call loads it afresh.
     project_.reset();
@@ -105,7 +108,9 @@ base::Result<json::Json, RpcError> Server::read_resource(const json::Json* param
   project::Project& loaded = project(std::holds_alternative<resources::Overview>(*resource));
   const resources::Unit* unit = std::get_if<resources::Unit>(&*resource);
   base::Result<std::string> text;
-  if (unit != nullptr) {
+  if (const std::optional<std::string>& problem = loaded.files.filelist_problem) {
+    text = base::fail(*problem);
+  } else if (unit != nullptr) {
     text = unit_outline(loaded, unit->name);
   } else {
     const ResourceCall call = call_of(std::move(*resource));

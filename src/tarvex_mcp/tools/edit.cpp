@@ -56,7 +56,15 @@ std::vector<source::WholeSet::Text> texts_after(const source::WholeSet& set, con
 base::Result<source::WholeSet> whole_set(const project::Project& project, const std::optional<base::Path>& file,
                                          std::span<const std::string_view> names) {
   source::WholeSet set = source::WholeSet::read(project, file);
-  if (const std::optional<tarvex_project::Mention> mention = tarvex_project::first_mention(set.set_aside, names)) {
+  // A file that cannot be read now may spell the name as well as one that does.
+  if (const std::optional<tarvex_project::Mention> mention =
+          tarvex_project::first_mention(set.set_aside, names, tarvex_project::Unread::Mentions)) {
+    if (mention->unread) {
+      return base::fail(fmt::format(
+          "`{}` (skipped: {}) cannot be read now ({}), so it may reference `{}`; tarvex-mcp will not edit around a "
+          "file it cannot index; nothing written.",
+          project.relative(mention->file->path), mention->file->reason, *mention->unread, mention->word));
+    }
     return base::fail(fmt::format(
         "`{}` (skipped: {}) may reference `{}`; tarvex-mcp will not edit around a file it cannot index; nothing "
         "written.",

@@ -1,5 +1,7 @@
 #include "tarvex_mcp/tools/format.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/contain.hpp"
@@ -72,6 +74,14 @@ Answer format(project::Project& project, const json::Json& arguments) {
 
   std::vector<apply::Change> plan;
   std::vector<std::string> failures;
+  // A file the selection covers that could not be read, though it was read again for this call, is named, and the
+  // answer is an error: the agent asked for it and it was never looked at. Large files are left out as ever.
+  bool unread = false;
+  for (const source::WholeSet::SetAside& file : selected->never_indexed) {
+    if (std::ranges::find(project.files.large, file.path) != project.files.large.end()) continue;
+    failures.push_back(fmt::format("not formatted: {} ({})", project.relative(file.path), file.reason));
+    unread = true;
+  }
   for (const base::Path& path : selected->paths) {
     base::Result<std::string> read = base::os::read_text(path);
     if (!read) return refusal(fmt::format("cannot read `{}`: {}", project.relative(path), read.error()));
@@ -91,7 +101,7 @@ Answer format(project::Project& project, const json::Json& arguments) {
       fmt::format("formatted {} ({} unchanged)", render::count(plan.size(), "file"), written->unchanged.size())};
   std::ranges::move(failures, std::back_inserter(lines));
   render::capped(lines, MaxLines);
-  return {.text = Answer::lines(lines)};
+  return {.error = unread, .text = Answer::lines(lines)};
 }
 
 }  // namespace tarvex_mcp::tools::format

@@ -274,8 +274,7 @@ void inherited_members(const Request& request, std::optional<vlog_semantic::Scop
 }
 
 void related_names(const Request& request) {
-  const std::optional<vlog_semantic::ScopeId> scope =
-      site::innermost_scope(request.document.semantics, request.word.start);
+  const std::optional<vlog_semantic::ScopeId> scope = site::innermost_scope(request.document, request.word.start);
   std::vector<Related> candidates;
   imported_items(request, scope, candidates);
   inherited_members(request, scope, candidates);
@@ -394,7 +393,7 @@ templates::Sites sites_of(const state::Document& document, const word::Word& wor
 void general(const Request& request, const Options& options) {
   const templates::Sites sites = sites_of(request.document, request.word);
   if (sites.module_item) module_names(request);
-  add_symbols(request, site::visible_symbols(request.document.semantics, request.word.start), '1');
+  add_symbols(request, site::visible_symbols(request.document, request.word.start), '1');
   std::vector<const vlog_semantic::Symbol*> declared;
   for (const vlog_semantic::Symbol& symbol : request.document.semantics.symbols) declared.push_back(&symbol);
   add_symbols(request, std::move(declared), '2');

@@ -183,7 +183,7 @@ std::optional<vlog_semantic::resolve::MemberOwner> scoped_owner(const state::Doc
 
 std::optional<Members> path_members(const state::Workspace& workspace, const state::Document& document,
                                     const word::Word& word) {
-  const std::optional<ScopeId> scope = site::innermost_scope(document.semantics, word.start);
+  const std::optional<ScopeId> scope = site::innermost_scope(document, word.start);
   if (!scope || !word.spine) return std::nullopt;
   std::optional<vlog_semantic::resolve::MemberOwner> owner;
   if (word.access == word::Access::Dotted) {

@@ -47,6 +47,18 @@ bool is_identifier_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
+// Where the last token ends, when the parser met the end of the text inside a construct: a diagnostic lies at the
+// end, not before it.
+std::optional<std::uint32_t> end_inside_a_construct(const state::Document& document) {
+  const vlog_parser::TokenList& tokens = document.tokens;
+  if (tokens.size() < 2 || document.parse_diagnostics.empty()) return std::nullopt;
+  const std::uint32_t last_end = tokens.end_of(tokens[tokens.size() - 2]);
+  const bool at_the_end =
+      std::ranges::any_of(document.parse_diagnostics,
+                          [&](const vlog_parser::ParseDiagnostic& found) { return found.range.start >= last_end; });
+  return at_the_end ? std::optional(last_end) : std::nullopt;
+}
+
 }  // namespace
 
 std::vector<Enclosing> enclosing_scopes(const state::Document& document, std::uint32_t offset) {
@@ -126,12 +138,16 @@ bool line_head_is_blank(std::string_view text, std::uint32_t offset) {
   return true;
 }
 
-std::optional<vlog_semantic::ScopeId> innermost_scope(const vlog_semantic::Semantics& semantics, std::uint32_t offset) {
+std::optional<vlog_semantic::ScopeId> innermost_scope(const state::Document& document, std::uint32_t offset) {
+  const vlog_semantic::Semantics& semantics = document.semantics;
+  const std::optional<std::uint32_t> open_end = end_inside_a_construct(document);
+  const bool past_the_end = open_end && offset >= *open_end;
   std::optional<vlog_semantic::ScopeId> best;
   std::uint32_t width = 0;
   for (const vlog_semantic::ScopeId id : semantics.scopes.ids()) {
     const vlog_semantic::Scope& scope = semantics.scopes[id];
-    if (scope.range.start > offset || scope.range.end <= offset) continue;
+    const bool holds = scope.range.end > offset || (past_the_end && scope.range.end >= *open_end);
+    if (scope.range.start > offset || !holds) continue;
     if (!best || scope.range.size() < width) {
       best = id;
       width = scope.range.size();
@@ -140,11 +156,11 @@ std::optional<vlog_semantic::ScopeId> innermost_scope(const vlog_semantic::Seman
   return best;
 }
 
-std::vector<const vlog_semantic::Symbol*> visible_symbols(const vlog_semantic::Semantics& semantics,
-                                                          std::uint32_t offset) {
+std::vector<const vlog_semantic::Symbol*> visible_symbols(const state::Document& document, std::uint32_t offset) {
+  const vlog_semantic::Semantics& semantics = document.semantics;
   std::vector<const vlog_semantic::Symbol*> visible;
   std::set<std::string_view> taken;
-  for (std::optional<vlog_semantic::ScopeId> scope = innermost_scope(semantics, offset); scope;) {
+  for (std::optional<vlog_semantic::ScopeId> scope = innermost_scope(document, offset); scope;) {
     if (!semantics.scopes.contains(*scope)) break;
     const vlog_semantic::Scope& found = semantics.scopes[*scope];
     for (const vlog_semantic::SymbolId id : found.symbols) {
@@ -171,7 +187,7 @@ EntrySite EntrySite::at(const state::Document& document, std::uint32_t offset, b
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   if (at < text.size() && text[at] == '(') return {};
   EntrySite site{.needs_value = true};
-  for (const vlog_semantic::Symbol* symbol : visible_symbols(document.semantics, offset)) {
+  for (const vlog_semantic::Symbol* symbol : visible_symbols(document, offset)) {
     const bool wanted = port_list ? is_any_of(symbol->kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var)
                                   : is_any_of(symbol->kind, SymbolKind::Param, SymbolKind::Localparam);
     if (wanted) site.names.insert(symbol->name);

@@ -33,10 +33,11 @@ std::string line_indent(std::string_view text, std::uint32_t offset);
 bool line_head_is_blank(std::string_view text, std::uint32_t offset);
 
 // The declarations seen from the offset, the innermost scope's first; an inner name hides an outer one.
-std::vector<const vlog_semantic::Symbol*> visible_symbols(const vlog_semantic::Semantics& semantics,
-                                                          std::uint32_t offset);
-// The narrowest scope that holds the offset, the first of equally wide ones.
-std::optional<vlog_semantic::ScopeId> innermost_scope(const vlog_semantic::Semantics& semantics, std::uint32_t offset);
+std::vector<const vlog_semantic::Symbol*> visible_symbols(const state::Document& document, std::uint32_t offset);
+// The narrowest scope that holds the offset, the first of equally wide ones. When the text ends inside a construct,
+// as a module or class being typed has no end below the caret yet, the scopes that reach its last token also hold
+// the offsets after that token.
+std::optional<vlog_semantic::ScopeId> innermost_scope(const state::Document& document, std::uint32_t offset);
 
 vlog_refactor::instantiate::Layout layout_at(std::optional<std::uint64_t> indent_width, std::string_view text,
                                              std::uint32_t offset);

@@ -225,6 +225,13 @@ class Receiver {
     return state_->pop(lock);
   }
 
+  // Whether a value sent and not taken yet, held back or not, passes `test`; nothing is taken.
+  template <class Test>
+  bool any_queued(Test test) const {
+    std::lock_guard lock(state_->mutex);
+    return std::ranges::any_of(state_->queue, [&](const auto& entry) { return test(entry.second); });
+  }
+
   // A value that is already there is taken even when the deadline has passed; one held back is there once released.
   base::Result<T, RecvTimeoutError> recv_until(Clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);

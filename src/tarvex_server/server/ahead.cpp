@@ -11,7 +11,13 @@
 namespace tarvex_server::server {
 namespace {
 
-// The URI of `params.textDocument.uri` when it is a text that parses as a URI.
+const Route* route_of(const Message& message) {
+  const Request* request = as_request(message);
+  return request ? find_route(request->method) : nullptr;
+}
+
+}  // namespace
+
 std::optional<std::string> document_uri(const Json& params) {
   if (!params.is_object()) return std::nullopt;
   const auto document = params.find("textDocument");
@@ -22,13 +28,6 @@ std::optional<std::string> document_uri(const Json& params) {
   if (!protocol::uri::is_uri(text)) return std::nullopt;
   return text;
 }
-
-const Route* route_of(const Message& message) {
-  const Request* request = as_request(message);
-  return request ? find_route(request->method) : nullptr;
-}
-
-}  // namespace
 
 bool is_buffer_request(const Message& message) {
   const Route* route = route_of(message);

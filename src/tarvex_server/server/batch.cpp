@@ -31,7 +31,64 @@ bool is_cancellation(const Message& message) { return is_notification(message, C
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
+// The document whose text a notification changes.
+std::optional<std::string> changed_document(const Message& message) {
+  const Notification* notification = as_notification(message);
+  if (!notification || !find_notification(notification->method).edits_text) return std::nullopt;
+  return document_uri(notification->params);
+}
+
+// A request whose answer edits the document its parameters name.
+const Request* editing_request(const Message& message) {
+  const Request* request = as_request(message);
+  const Route* route = request ? find_route(request->method) : nullptr;
+  return route && route->edits_its_document ? request : nullptr;
+}
+
+// An answer of nothing to change fits any text.
+bool carries_edits(const Response& response) {
+  if (!response.outcome) return false;
+  const Json& result = *response.outcome;
+  return !result.is_null() && !(result.is_array() && result.empty());
+}
+
+Response content_modified(RequestId id) {
+  return protocol::Failure::coded("the document changed after this request; its edits were for the text before", -32801)
+      .into_response(std::move(id));
+}
+
 }  // namespace
+
+std::vector<Message> Server::take_queued(std::optional<Message> first) {
+  std::vector<Message> batch;
+  if (first) batch.push_back(std::move(*first));
+  for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));
+  note_arrivals(batch);
+  return batch;
+}
+
+void Server::note_arrivals(std::span<const Message> messages) {
+  for (const Message& message : messages) {
+    if (const Request* request = editing_request(message)) {
+      arrivals.asked[request->id] = ++arrivals.last;
+    } else if (std::optional<std::string> uri = changed_document(message)) {
+      arrivals.changed[*uri] = ++arrivals.last;
+    }
+  }
+}
+
+// An editor applies an answer's edits to the text it holds when the answer comes. Once it has sent a change of the
+// document after the request, that is not the text the edits were made for: even an answer computed after the
+// change was applied may meet a text that changed once more.
+bool Server::changed_since_asked(const RequestId& id, std::string_view uri) {
+  const auto asked = arrivals.asked.find(id);
+  if (asked == arrivals.asked.end()) return false;
+  const std::uint64_t number = asked->second;
+  arrivals.asked.erase(asked);
+  const auto changed = arrivals.changed.find(uri);
+  if (changed != arrivals.changed.end() && changed->second > number) return true;
+  return queue.any_queued([&](const Message& message) { return changed_document(message) == uri; });
+}
 
 bool Server::owes_a_state_change(const Message& message) const {
   if (const Notification* notification = as_notification(message)) {
@@ -134,12 +191,15 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
       }
       if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
         cancelled.erase(found);
+        arrivals.asked.erase(request->id);
         if (!sink.send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
         continue;
       }
       std::optional<Request> copy;
       const Route* route = find_route(request->method);
       if (schedule.scanning() && route && route->deferred_when_empty) copy = *request;
+      const std::optional<std::string> edited =
+          route && route->edits_its_document ? document_uri(request->params) : std::nullopt;
       const std::string method = request->method;
       const Clock::time_point start = Clock::now();
       if (verbose) arm_request_trace();
@@ -156,6 +216,9 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
         deferred.push_back(std::move(*copy));
         settle_publications();
         continue;
+      }
+      if (edited && changed_since_asked(answer.response.id, *edited) && carries_edits(answer.response)) {
+        answer.response = content_modified(std::move(answer.response.id));
       }
       if (!sink.send(std::move(answer.response))) return base::fail(std::string("the client has gone"));
       settle_publications();

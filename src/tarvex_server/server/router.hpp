@@ -135,6 +135,9 @@ struct Route {
   bool changes_state = false;            // nothing overtakes it, and it waits while a scan runs
   bool deferred_when_empty = false;      // found nothing during a scan: answered after the next publish
   LargeFileAnswer large_file = nullptr;  // none: the handler answers as for any document
+  // Its answer holds edits of the document it names that carry no version: void once that changes again. (A
+  // workspace edit names the version it was made for where the editor takes versions, and the editor judges it.)
+  bool edits_its_document = false;
 };
 
 // Every method that the capabilities promise, in the order of their families.
@@ -169,6 +172,7 @@ struct NotificationRoute {
   bool widens_scope = false;         // may open a directory to the index that the rest of the batch waits for
   bool changes_state = true;         // what comes after it waits for it
   bool document = false;             // its publications wait for the end of a run of them (`OwedPublications`)
+  bool edits_text = false;           // changes the text of the open document its parameters name
 };
 
 // A notification not in the table is handled as one that may change every document, and does nothing itself.

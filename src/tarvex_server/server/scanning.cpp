@@ -161,10 +161,7 @@ bool Server::serve_while_waiting(std::chrono::milliseconds pause) {
   while (!schedule.stopping) {
     base::Result<Message, protocol::RecvTimeoutError> first = queue.recv_until(until);
     if (!first) return first.error() != protocol::RecvTimeoutError::Closed;
-    std::vector<Message> batch;
-    batch.push_back(std::move(*first));
-    for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));
-    const BatchOutcome outcome = process_batch(std::move(batch));
+    const BatchOutcome outcome = process_batch(take_queued(std::move(*first)));
     if (!outcome || *outcome) schedule.stopping = true;
   }
   return false;
@@ -183,8 +180,7 @@ bool Server::serve_between_steps(state::Scan& scan) {
   const bool release = !schedule.index_pending() && outer_state_changes == 0;
   if (release) batch = std::exchange(aside, {});
   const bool released = !batch.empty();
-  std::vector<Message> arrived;
-  for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
+  std::vector<Message> arrived = take_queued();
   // Publishing merges into the whole index, so it waits for a batch to serve and enough files to make it worth it.
   const bool publish = released || ((!arrived.empty() || !deferred.empty()) && state::unpublished(scan) >= PublishAt);
   if (publish) {
@@ -280,8 +276,7 @@ std::vector<std::string> Server::widen_and_index(const std::optional<std::string
   state::Scan scan = state::begin_widen(workspace, dirs, seeing, verbose);
   const std::size_t listed = scan.work_list.size();
   while (state::scan_step(workspace, scan, seeing)) {
-    std::vector<Message> arrived;
-    for (auto message = queue.try_recv(); message; message = queue.try_recv()) arrived.push_back(std::move(*message));
+    std::vector<Message> arrived = take_queued();
     if (arrived.empty() || schedule.stopping) continue;
     Cancelled cancelled = cancelled_in(arrived);
     std::vector<Message> kept;

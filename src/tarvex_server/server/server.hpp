@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -121,6 +122,14 @@ struct WorkDone {
   std::uint64_t widenings = 0;        // scans that widened the folder scope
 };
 
+// The order in which messages arrived, as far as answers that edit a document need it: each such request and each
+// change of a document gets the next number as it is taken from the queue.
+struct Arrivals {
+  std::uint64_t last = 0;
+  std::map<std::string, std::uint64_t, std::less<>> changed;                    // URI -> its newest change
+  std::unordered_map<RequestId, std::uint64_t, protocol::RequestIdHash> asked;  // until answered
+};
+
 // What serving a batch ends with: go on (false), stop after `exit` (true), or why it failed.
 using BatchOutcome = base::Result<bool>;
 
@@ -207,6 +216,13 @@ class Server {
   void reindex_around(std::span<const base::Path> files);
   void recover_writes_met(state::Scan& scan);
 
+  // Everything queued now, behind `first` when given, noted as arrived.
+  std::vector<Message> take_queued(std::optional<Message> first = std::nullopt);
+  // Notes, in the order they arrived, the requests whose answers edit a document and the changes of documents, so
+  // that an answer can tell whether its document changed after it was asked for. Every message taken from the queue
+  // passes here once.
+  void note_arrivals(std::span<const Message> messages);
+
   // Whether the index may still change under an answer given now.
   bool unsettled() const { return holds() || !held.empty(); }
   // Raises the revision of the module hierarchy, saturating, and tells a client that watches it.
@@ -225,6 +241,7 @@ class Server {
   OwedPublications owed;
   WorkDone work;
   Receiver queue;
+  Arrivals arrivals;
   std::vector<Message> aside;
   std::vector<Message> held;
   std::vector<Request> deferred;
@@ -255,6 +272,8 @@ class Server {
   void say_request_trace(const std::string& method, Clock::time_point start);
   // Whether a pending message can change the document of the URI.
   bool can_reach(const Message& message, std::string_view uri) const;
+  // Whether a change of the document arrived after the request, before its answer is sent.
+  bool changed_since_asked(const RequestId& id, std::string_view uri);
   // Brings every open document up to date and routes the request.
   Routed answer_request(Request request);
   // An answer that cannot be read matches nothing: it is dropped, and the log says why.
@@ -365,5 +384,7 @@ using protocol::cancelled_in;
 using protocol::cancelled_response;
 // A read-only request that one document's buffer may answer ahead of the queue.
 bool is_buffer_request(const Message& message);
+// The URI of `params.textDocument.uri` when it is a text that parses as a URI.
+std::optional<std::string> document_uri(const Json& params);
 
 }  // namespace tarvex_server::server

@@ -16,14 +16,6 @@ constexpr auto ConfigurationWait = std::chrono::seconds(2);
 constexpr auto FirstOpenWait = std::chrono::milliseconds(25);
 constexpr auto Debounce = std::chrono::milliseconds(150);
 
-// Every message already queued behind the one that arrived.
-std::vector<Message> burst(Message first, Receiver& queue) {
-  std::vector<Message> batch;
-  batch.push_back(std::move(first));
-  for (auto next = queue.try_recv(); next; next = queue.try_recv()) batch.push_back(std::move(*next));
-  return batch;
-}
-
 base::Result<Message, protocol::RecvTimeoutError> wait_without_limit(Receiver& queue) {
   std::optional<Message> message = queue.recv();
   if (!message) return base::fail(protocol::RecvTimeoutError::Closed);
@@ -38,7 +30,7 @@ bool configuration_pending(const Server& server) {
 
 // A batch served inside a wait: its failure or a stop ends the wait and the server.
 bool serve_in_wait(Server& server, Message first) {
-  const BatchOutcome outcome = server.process_batch(burst(std::move(first), server.queue));
+  const BatchOutcome outcome = server.process_batch(server.take_queued(std::move(first)));
   if (!outcome || *outcome) {
     server.schedule.stopping = true;
     return false;
@@ -163,7 +155,7 @@ base::Result<void> main_loop(Server& server) {
         server.release_port_entries();
         continue;
       }
-      outcome = server.process_batch(burst(std::move(*first), server.queue));
+      outcome = server.process_batch(server.take_queued(std::move(*first)));
     }
     if (!outcome) return base::fail(outcome.error());
     if (*outcome) return {};

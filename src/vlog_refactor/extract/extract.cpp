@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/function_ref.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/parser.hpp"
@@ -112,6 +113,34 @@ void collect_instantiated(const ast::Item& item, std::vector<std::string>& names
   }
 }
 
+namespace {
+
+// The packages the unit names outright: `cfg_pkg::req_t` as a port's type, `cfg_pkg::W` in an expression. The
+// new module writes them as they stand, so their files must be read as those of the imported packages are.
+class QualifiedPackages final : public ast::Visitor {
+ public:
+  explicit QualifiedPackages(base::FunctionRef<void(std::string_view)> add) : add_(add) {}
+
+  void expr(const ast::Expr& node) override {
+    if (const auto* scoped = node.get_if<ast::Scoped>(); scoped != nullptr && scoped->base != nullptr) {
+      if (const std::optional<ast::Ident> base = scoped->base->get_if<ast::Ident>()) add_(base->name);
+    }
+    ast::walk_children(node, *this);
+  }
+  void data_type(const ast::DataType& node) override {
+    if (node.name.segments.size() > 1) {
+      const std::string_view first = node.name.segments.front().text;
+      if (node.name.text.substr(first.size()).starts_with("::")) add_(first);
+    }
+    ast::walk_children(node, *this);
+  }
+
+ private:
+  base::FunctionRef<void(std::string_view)> add_;
+};
+
+}  // namespace
+
 std::optional<ExtractSite> extract_site_in(ast::List<ast::Item> items, std::optional<ast::Fragment> fragment,
                                            std::string_view text, std::uint32_t start, std::uint32_t end) {
   if (fragment) return std::nullopt;
@@ -134,6 +163,10 @@ std::optional<ExtractSite> extract_site_in(ast::List<ast::Item> items, std::opti
     if (const auto* import = item.get_if<ast::Import>()) {
       for (const ast::ImportPath& path : import->paths) add(path.package.text);
     }
+  }
+  QualifiedPackages qualified(add);
+  for (const ast::Item& item : items) {
+    if (item.get_if<ast::ModuleDecl>() == region->unit) qualified.item(item);
   }
   return site;
 }

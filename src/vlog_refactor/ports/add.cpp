@@ -1,6 +1,7 @@
 #include "vlog_refactor/ports/add.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -126,7 +127,8 @@ enum class Site : std::uint8_t { None, Named, Positional };
 
 struct FileWork {
   std::vector<TextEdit> edits;
-  std::vector<Warning> empty_lists, wildcards;
+  std::vector<Warning> empty_lists;
+  std::vector<std::string> beside_wildcard;  // the instances connecting with `.*` that are given the new port
   std::vector<std::string> todo_named, todo_positional;  // `u` (top.sv:3)
   std::vector<std::uint32_t> todo_named_lines, todo_positional_lines;
   std::size_t sites = 0;
@@ -146,17 +148,11 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
       wildcard = wildcard || connection.is_wildcard();
       has_port = has_port || connection.name.text == port.name;
     }
-    if (wildcard) {
-      if (!find::name_visible(scope, file, instance.range.start, port.name)) {
-        work.wildcards.push_back(note_at(
-            path, {line},
-            fmt::format("`{}` at {}:{} connects with `.*` and {} has no signal named `{}`, so the new port will not "
-                        "bind; connect it by hand.",
-                        instance.name.text, file_name, line, file_name, port.name)));
-      }
-      return {};
-    }
     if (has_port) return {};
+    // `.*` binds the new port only to a signal of its name; without one the port would be left unbound, which
+    // elaborates as an error, so it gets a connection of its own beside the `.*`.
+    if (wildcard && find::name_visible(scope, file, instance.range.start, port.name)) return {};
+    if (wildcard) work.beside_wildcard.emplace_back(instance.name.text);
     site = Site::Named;
   } else {
     const std::size_t count = connection_names(instance).size();
@@ -205,11 +201,14 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
   return {};
 }
 
-void expect_connected(Shape& shape, std::string_view port) {
+void expect_connected(Shape& shape, std::string_view port, std::span<const std::string> beside_wildcard) {
   for (Shape::Instance& instance : shape.instances) {
     if (instance.connections.empty()) continue;
-    if (std::ranges::any_of(instance.connections, [&](const std::string& name) { return name == "*" || name == port; }))
-      continue;
+    const auto holds = [](const auto& names, std::string_view name) {
+      return std::ranges::find(names, name) != names.end();
+    };
+    if (holds(instance.connections, port)) continue;
+    if (holds(instance.connections, "*") && !holds(beside_wildcard, instance.name)) continue;
     const bool named = std::ranges::any_of(instance.connections, [](const std::string& name) { return !name.empty(); });
     instance.connections.push_back(named ? std::string(port) : std::string());
   }
@@ -279,6 +278,7 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
   names.push_back(port.name);
 
   std::vector<Warning> file_warnings;
+  std::map<std::size_t, std::vector<std::string>> beside_wildcard;
   for (std::size_t file = 0; file < scope.size(); ++file) {
     const std::string_view file_text = scope.text(file);
     if (!file_text.contains(located.name)) continue;
@@ -297,7 +297,6 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
     });
     TRY(std::move(outcome));
     std::ranges::move(work.empty_lists, std::back_inserter(file_warnings));
-    std::ranges::move(work.wildcards, std::back_inserter(file_warnings));
     if (!work.todo_named.empty()) {
       file_warnings.push_back(note_at(
           scope.path(file), ascending(std::move(work.todo_named_lines)),
@@ -312,12 +311,15 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
     }
     plan.add(file, std::move(work.edits));
     plan.count += work.sites;
+    if (!work.beside_wildcard.empty()) beside_wildcard.emplace(file, std::move(work.beside_wildcard));
   }
 
   for (const PositionEdits& entry : plan.edits) {
     Shape expected = shape(scope.text(entry.file), located.name);
     if (entry.file == located.file) expected.ports = names;
-    expect_connected(expected, port.name);
+    const auto given = beside_wildcard.find(entry.file);
+    expect_connected(expected, port.name,
+                     given == beside_wildcard.end() ? std::span<const std::string>() : std::span(given->second));
     plan.expected.emplace_back(entry.file, std::move(expected));
   }
   plan.warnings = std::move(guard_warnings);

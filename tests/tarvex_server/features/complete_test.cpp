@@ -129,7 +129,7 @@ TEST(SiteTest, VisibleSymbolsInnermostFirstAndEntrySites) {
   const Marked marked("module m; logic a, b; function f(input a, c); | endfunction endmodule");
   const Document document = analysed(marked.text);
   std::vector<std::string_view> names;
-  for (const vlog_semantic::Symbol* symbol : site::visible_symbols(document.semantics, marked.caret))
+  for (const vlog_semantic::Symbol* symbol : site::visible_symbols(document, marked.caret))
     names.push_back(symbol->name);
   EXPECT_THAT(names, ElementsAre("a", "c", "b", "f", "m"));
 
@@ -285,6 +285,32 @@ TEST_F(CompleteTest, MembersInheritedFromAnotherFile) {
   EXPECT_THAT(labels, testing::IsSupersetOf({"own", "count", "reset"}));
   ASSERT_TRUE(find(*list, "count"));
   EXPECT_EQ(find(*list, "count")->sort_text, "0count");
+}
+
+// Someone typing a new module or class has no end below the caret yet: its members are offered all the same.
+TEST_F(CompleteTest, MembersWhileTheUnitIsStillOpen) {
+  index("types.sv", "package types; typedef struct packed {logic hi; logic lo;} pair_t; endpackage\n");
+  struct Case {
+    const char* text;
+    std::vector<std::string_view> members;
+  };
+  const std::vector<Case> cases = {
+      {"module q;\n  typedef struct packed {logic a; logic b;} s_t;\n  s_t r;\n  assign x = r.|", {"a", "b"}},
+      {"module q;\n  typedef struct packed {logic a; logic b;} s_t;\n  s_t r;\n  assign x = r.|\nendmodule\n",
+       {"a", "b"}},
+      {"class k;\n  int cnt;\n  function void f();\n    this.|", {"cnt", "f"}},
+      {"module w;\n  import types::*;\n  pair_t p;\n  assign y = p.|", {"hi", "lo"}},
+      {"import types::*;\nmodule w;\n  pair_t p;\n  always_comb begin\n    y = p.|\n", {"hi", "lo"}},
+      {"class k;\n  types::pair_t p;\n  function void f();\n    p.|\n", {"hi", "lo"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    const std::optional<List> list = offered("open.sv", test.text);
+    ASSERT_TRUE(list);
+    std::vector<std::string_view> labels;
+    for (const Item& item : list->items) labels.push_back(item.label);
+    EXPECT_THAT(labels, testing::IsSupersetOf(test.members));
+  }
 }
 
 TEST_F(CompleteTest, MacrosAfterABacktickIncludedFirst) {

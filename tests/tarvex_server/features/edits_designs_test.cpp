@@ -24,6 +24,7 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 #include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/server/server.hpp"
+#include "tests/support/designs.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/ports/ansi.hpp"
@@ -407,8 +408,8 @@ std::vector<base::Path> design_files(const std::vector<base::Path>& roots) {
 }
 
 std::vector<std::vector<base::Path>> projects() {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root || !fs::is_directory(root)) return {};
+  const char* root = support::designs_root();
+  if (!root) return {};
   const base::Path designs(root);
   std::vector<std::vector<base::Path>> out;
   if (fs::is_directory(designs.join("ibex").bytes())) out.push_back({designs.join("ibex")});
@@ -426,7 +427,8 @@ std::string name_of(const std::vector<base::Path>& roots) {
 
 TEST(EditsDesigns, RenamesAtRandomIdentifiersChangeOnlyTheName) {
   const auto all = projects();
-  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS names no directory with ibex, or axi and common_cells";
+  if (!support::designs_root()) GTEST_SKIP() << support::no_designs();
+  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS holds neither ibex nor axi beside common_cells";
   for (const std::vector<base::Path>& roots : all) {
     Served served(roots);
     const std::vector<base::Path> files = design_files(roots);
@@ -493,7 +495,8 @@ std::vector<std::uint32_t> module_carets(const vlog_parser::ast::ModuleDecl& mod
 
 TEST(EditsDesigns, PortActionsAtRandomModulesChangeOnlyWhatTheyPlan) {
   const auto all = projects();
-  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS names no directory with ibex, or axi and common_cells";
+  if (!support::designs_root()) GTEST_SKIP() << support::no_designs();
+  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS holds neither ibex nor axi beside common_cells";
   for (const std::vector<base::Path>& roots : all) {
     Served served(roots);
     // Every module declaration of the project, by file.

@@ -18,6 +18,7 @@
 #include "tarvex_server/features/hierarchy_snapshot.hpp"
 #include "tarvex_server/features/tokens.hpp"
 #include "tarvex_server/handlers/semantic_tokens.hpp"
+#include "tests/support/designs.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::features::tokens {
@@ -59,8 +60,8 @@ Answer applied(Answer old, const std::optional<handlers::TokenEdit>& edit) {
 }
 
 TEST(TokenDesigns, EveryFileIsPaintedWhole) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   for (const auto& design : fs::directory_iterator(root)) {
     if (!design.is_directory()) continue;
     std::vector<std::pair<base::Path, std::string>> files;
@@ -131,8 +132,8 @@ namespace {
 // The units that instantiate each module are the same in the call hierarchy, which the lenses count, and in the
 // design hierarchy that an editor's tree view shows.
 TEST(HierarchyDesigns, IncomingCallsAgreeWithTheDesignHierarchy) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   for (const auto& design : std::filesystem::directory_iterator(root)) {
     if (!design.is_directory()) continue;
     state::Workspace workspace;

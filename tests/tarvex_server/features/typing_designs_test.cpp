@@ -23,6 +23,7 @@
 #include "tarvex_server/features/signature.hpp"
 #include "tarvex_server/protocol/positions.hpp"
 #include "tarvex_server/protocol/uri.hpp"
+#include "tests/support/designs.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
 namespace tarvex_server::features {
@@ -96,8 +97,8 @@ struct Design {
 
 template <typename Check>
 void for_each_design(Check check) {
-  const char* root = std::getenv("TARVEX_DESIGNS");
-  if (!root) GTEST_SKIP() << "TARVEX_DESIGNS names no directory";
+  const char* root = support::designs_root();
+  if (!root) GTEST_SKIP() << support::no_designs();
   std::vector<fs::path> designs;
   for (const auto& entry : fs::directory_iterator(root)) {
     if (entry.is_directory()) designs.push_back(entry.path());

@@ -187,6 +187,67 @@ TEST(ClientBound, TokenResultIdsCountAcrossDocumentsAndMarkAnswersDuringScans) {
   EXPECT_EQ(fixture.server.colours.answers.at("file:///a.sv").data, (TokenData{1, 2, 3, 4, 5}));
 }
 
+// Edits made for the text a request saw would land on a newer one once the editor has sent a change of the
+// document: such an answer fails as content modified, whether the change is later in the batch or still queued.
+TEST(Batch, AnAnswerThatEditsADocumentChangedSinceFailsAsContentModified) {
+  const std::string unformatted = "file:///p/r.sv";
+  const Json options = {{"tabSize", 2}, {"insertSpaces", true}};
+  const Message format = Request{RequestId(1), "textDocument/formatting",
+                                 Json{{"textDocument", {{"uri", unformatted}}}, {"options", options}}};
+  const Message on_type = Request{RequestId(1), "textDocument/onTypeFormatting",
+                                  Json{{"textDocument", {{"uri", unformatted}}},
+                                       {"position", {{"line", 2}, {"character", 18}}},
+                                       {"ch", ";"},
+                                       {"options", options}}};
+  const auto change_of = [](const std::string& uri) {
+    return Message(Notification{
+        "textDocument/didChange",
+        Json{{"textDocument", {{"uri", uri}, {"version", 2}}},
+             {"contentChanges",
+              Json::array(
+                  {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                    {"text", "// new\n"}}})}}});
+  };
+  enum class Where { Batch, Queue, Nowhere };
+  struct Case {
+    const char* name;
+    Message request;
+    std::string changed;
+    Where where;
+    bool modified;
+  };
+  const std::vector<Case> cases = {
+      {"formatting, then a change in the batch", format, unformatted, Where::Batch, true},
+      {"formatting, with a change queued", format, unformatted, Where::Queue, true},
+      {"on-type formatting, then a change in the batch", on_type, unformatted, Where::Batch, true},
+      {"formatting, then a change of another document", format, "file:///p/a.sv", Where::Batch, false},
+      {"formatting alone", format, unformatted, Where::Nowhere, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Fixture fixture;
+    Server& server = fixture.server;
+    server.workspace.install_document(
+        unformatted, state::Document::analysed(std::nullopt, "module r;\nlogic a;\nassign   a = 1'b0;\nendmodule\n",
+                                               server.workspace.index()));
+    std::vector<Message> batch{test.request};
+    if (test.where == Where::Batch) batch.push_back(change_of(test.changed));
+    if (test.where == Where::Queue) {
+      ASSERT_TRUE(fixture.in.first.send(change_of(test.changed)));
+    }
+    server.note_arrivals(batch);
+    ASSERT_TRUE(server.process_batch(std::move(batch)));
+    const std::vector<Json> responses = fixture.responses();
+    ASSERT_EQ(responses.size(), 1u);
+    if (test.modified) {
+      EXPECT_EQ(responses[0].value("code", 0), -32801);
+    } else {
+      ASSERT_TRUE(responses[0].contains("result"));
+      EXPECT_FALSE(responses[0]["result"].empty());  // the edits that lay out `assign`
+    }
+  }
+}
+
 // A document opened again must not be answered with a delta against the colours of its last opening.
 TEST(ClientBound, ClosingADocumentForgetsItsColoursAndNoOtherOnes) {
   Fixture fixture;

@@ -1,0 +1,89 @@
+// The pre-commit hook that the README gives, taken from it as it is written there, commits through git itself.
+#include <fstream>
+#include <sstream>
+
+#include "tests/cli/shell.hpp"
+
+namespace cli::git_hook {
+namespace {
+
+using testing::HasSubstr;
+
+std::string read_file(const std::string& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+// The script of the first shell block after the README names `.git/hooks/pre-commit`.
+std::string readme_hook() {
+  const std::string readme = read_file(TARVEX_README);
+  const std::size_t named = readme.find("`.git/hooks/pre-commit`");
+  const std::string opening = "```sh\n";
+  const std::size_t start = readme.find(opening, named);
+  const std::size_t end = readme.find("```\n", start + opening.size());
+  if (named == std::string::npos || start == std::string::npos || end == std::string::npos) return "";
+  return readme.substr(start + opening.size(), end - start - opening.size());
+}
+
+// A repository in `repo/` with the hook installed, that knows nothing of the user's own git settings.
+class HookedRepository : public Project {
+ public:
+  HookedRepository() {
+    write("repo/.git-hook", readme_hook());
+    git("git init -q . && mv .git-hook .git/hooks/pre-commit && chmod +x .git/hooks/pre-commit");
+  }
+
+  Outcome git(const std::string& commands) const {
+    return run(
+        "cd repo && export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=a "
+        "GIT_AUTHOR_EMAIL=a@example.com GIT_COMMITTER_NAME=a GIT_COMMITTER_EMAIL=a@example.com && " +
+        commands);
+  }
+};
+
+const std::string Formatted = "typedef logic [3:0] nibble_t;\n";
+const std::string Unformatted = "typedef  logic [3:0] nibble_t;\n";
+// Formatted, with a finding, and then without it.
+const std::string Faulty = "module a;\n  defparam u.P = 1;\nendmodule\n";
+const std::string Mended = "module a;\nendmodule\n";
+
+TEST(GitHook, JudgesTheStagedTextOfEveryName) {
+  if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  ASSERT_THAT(readme_hook(), HasSubstr("tarvex"));
+
+  struct Case {
+    std::string what;
+    std::string name;
+    std::string staged;
+    std::string working;  // what the file holds once it was staged
+    bool accepted;
+  };
+  for (const Case& test : {
+           Case{"unformatted text staged, the working copy formatted", "a.svh", Unformatted, Formatted, false},
+           Case{"formatted text staged, the working copy not", "a.svh", Formatted, Unformatted, true},
+           Case{"a finding staged, the working copy without it", "a.svh", Faulty, Mended, false},
+           Case{"a name with a blank", "s p.svh", Formatted, Formatted, true},
+           Case{"a name that git quotes", "n\xc3\xbc.svh", Formatted, Formatted, true},
+           Case{"unformatted text under a name with a blank", "s p.svh", Unformatted, Unformatted, false},
+           Case{"no Verilog file", "notes.txt", Unformatted, Unformatted, true},
+       }) {
+    SCOPED_TRACE(test.what);
+    const HookedRepository repository;
+    repository.write("repo/" + test.name, test.staged);
+    ASSERT_EQ(repository.git("git add -A").code, 0);
+    repository.write("repo/" + test.name, test.working);
+
+    const Outcome committed = repository.git("git commit -q -m change");
+    EXPECT_EQ(committed.code == 0, test.accepted) << testing::PrintToString(committed);
+    const Outcome head = repository.git("git show 'HEAD:" + test.name + "'");
+    if (test.accepted) {
+      EXPECT_EQ(head.out, test.staged);
+    } else {
+      EXPECT_NE(head.code, 0) << "something was committed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cli::git_hook
