@@ -9,6 +9,7 @@
 #include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
+#include "tarvex_server/state/incremental.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -303,6 +304,10 @@ Routed Server::answer_request(Request request) {
     if (publications_follow_answers()) {
       widen_owed();
       refresh_owed_overlays();
+      // The candidates the run owes follow the answer too, unless it reads them.
+      if (const Route* route = find_route(request.method); route && route->reads_candidates) {
+        state::refresh_owed_names(workspace);
+      }
     } else {
       settle_publications();
     }

@@ -385,6 +385,7 @@ void Server::refresh_owed_overlays() {
 
 void Server::settle_publications() {
   widen_owed();
+  state::refresh_owed_names(workspace);
   if (owed.empty()) return;
   refresh_owed_overlays();
   const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});

@@ -86,10 +86,12 @@ struct Editor {
     server.flush_dirty();
     server.end_document_run();
   }
-  void hover(const std::string& uri) {
-    put(Request{RequestId(7), "textDocument/hover",
+  // At the instance's module name, after its first letter.
+  void ask(const std::string& method, const std::string& uri) {
+    put(Request{RequestId(7), method,
                 Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 3}}}}});
   }
+  void hover(const std::string& uri) { ask("textDocument/hover", uri); }
 
   struct Taken {
     int publications = 0;
@@ -165,49 +167,57 @@ TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
   EXPECT_THAT(run.last.at(uri_of(dir, "rtl/user0.sv")).dump(), testing::HasSubstr("trailing"));
 }
 
-// The hover after a burst that the editor sends faster than the server takes it reads the buffers and the index,
-// and waits for nothing else: every diagnostic the burst owes follows the answer, each document's once.
+// The request after a burst that the editor sends faster than the server takes it reads the buffers and the index,
+// and waits for nothing else: every diagnostic the burst owes follows the answer, each document's once. A completion
+// reads the candidates, which are brought up to date for it.
 TEST(DocumentRun, TheAnswerAfterABurstComesBeforeWhatTheBurstOwes) {
-  support::TempDir dir;
-  write_project(dir);
-  Editor editor(dir);
-  std::vector<std::pair<std::string, std::string>> renamed = {
-      {"rtl/leaf.sv", "module cell(input logic d);\nendmodule\n"}};
-  for (int number = 0; number < Users; ++number)
-    renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
+  struct Case {
+    std::string method;
+    std::string answer_names;  // the renamed module, from the index or from the candidates
+  };
+  for (const Case& asked :
+       {Case{"textDocument/hover", "declared in `leaf.sv:1`"}, Case{"textDocument/completion", "module — leaf.sv"}}) {
+    SCOPED_TRACE(asked.method);
+    support::TempDir dir;
+    write_project(dir);
+    Editor editor(dir);
+    std::vector<std::pair<std::string, std::string>> renamed = {
+        {"rtl/leaf.sv", "module cell(input logic d);\nendmodule\n"}};
+    for (int number = 0; number < Users; ++number)
+      renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
 
-  editor.queueing = true;
-  for (const auto& [path, text] : renamed) {
-    editor.open(uri_of(dir, path), dir.read(path));
-    editor.change(uri_of(dir, path), text);
+    editor.queueing = true;
+    for (const auto& [path, text] : renamed) {
+      editor.open(uri_of(dir, path), dir.read(path));
+      editor.change(uri_of(dir, path), text);
+    }
+    for (const auto& [path, text] : renamed) {
+      dir.write(path, text);
+      editor.save(uri_of(dir, path));
+    }
+    editor.ask(asked.method, uri_of(dir, "rtl/user0.sv"));
+    const WorkDone before = editor.server.work;
+    editor.serve_queued();
+    const Editor::Taken run = editor.taken();
+
+    ASSERT_TRUE(run.answer);
+    EXPECT_THAT(run.answer->dump(), testing::HasSubstr(asked.answer_names));
+    // Only the first document, opened while it was the only one, is published before the answer; publishing each
+    // document as its messages are served, and every one again for the saves, would be twice their number.
+    EXPECT_LE(run.published_before_answer, 1);
+    std::map<std::string, int> once;
+    for (const auto& [path, text] : renamed) once[uri_of(dir, path)] = 1;
+    EXPECT_EQ(run.published_after_answer, once);
+    EXPECT_LE(editor.server.work.analyses - before.analyses, renamed.size() + 1);
+
+    // What each document shows, and the answer, are those of the renamed files opened afresh.
+    Editor fresh(dir);
+    for (const auto& [path, text] : renamed) fresh.open(uri_of(dir, path), text);
+    fresh.ask(asked.method, uri_of(dir, "rtl/user0.sv"));
+    const Editor::Taken afresh = fresh.taken();
+    EXPECT_EQ(run.last, afresh.last);
+    EXPECT_EQ(run.answer, afresh.answer);
   }
-  for (const auto& [path, text] : renamed) {
-    dir.write(path, text);
-    editor.save(uri_of(dir, path));
-  }
-  editor.hover(uri_of(dir, "rtl/user0.sv"));
-  const WorkDone before = editor.server.work;
-  editor.serve_queued();
-  const Editor::Taken run = editor.taken();
-
-  // The answer reads the renamed module from the index the burst updated.
-  ASSERT_TRUE(run.answer);
-  EXPECT_THAT(run.answer->dump(), testing::HasSubstr("declared in `leaf.sv:1`"));
-  // Only the first document, opened while it was the only one, is published before the answer; publishing each
-  // document as its messages are served, and every one again for the saves, would be twice their number.
-  EXPECT_LE(run.published_before_answer, 1);
-  std::map<std::string, int> once;
-  for (const auto& [path, text] : renamed) once[uri_of(dir, path)] = 1;
-  EXPECT_EQ(run.published_after_answer, once);
-  EXPECT_LE(editor.server.work.analyses - before.analyses, renamed.size() + 1);
-
-  // What each document shows is what it shows when the renamed files are opened afresh.
-  Editor fresh(dir);
-  for (const auto& [path, text] : renamed) fresh.open(uri_of(dir, path), text);
-  fresh.hover(uri_of(dir, "rtl/user0.sv"));
-  const Editor::Taken afresh = fresh.taken();
-  EXPECT_EQ(run.last, afresh.last);
-  EXPECT_EQ(run.answer, afresh.answer);
 }
 
 // Where the scope is the folders of the open files, a rename over files of folders not yet in it widens it once.
