@@ -69,6 +69,16 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
     const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
     if (!indexed) return Update::NotTracked;
     workspace.forget_view(*indexed);
+    // An open buffer that the index holds already, as saving it leaves it, changes nothing but the cache.
+    if (const std::optional<OpenDocument> open = workspace.open_document_for_path(*indexed);
+        open && !open->document->large) {
+      const FileFacts* held = workspace.index().facts_for(*indexed);
+      if (held && *held == open->document->facts(*indexed)) {
+        workspace.includes.update_held(*indexed, open->document->text());
+        record_in_cache(workspace, *indexed, open->document->text());
+        return Update::Unchanged;
+      }
+    }
     const std::optional<std::string> text = workspace.current_text(*indexed);
     if (!text) {
       remove_one(workspace, *indexed);
