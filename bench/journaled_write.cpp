@@ -105,7 +105,8 @@ void one_file_against_plain(benchmark::State& state, std::string_view name,
 
 base::Result<void> command_line_rewrite(const base::Path& file, std::string_view as_read, std::string_view bytes) {
   tarvex_core::Waits waits;
-  return tarvex_core::rewrite_atomic(file, as_read, bytes, waits);
+  TRY(tarvex_core::rewrite_atomic(file, as_read, bytes, waits));
+  return {};
 }
 
 void command_line_replacement_of_one_file(benchmark::State& state) {

@@ -56,17 +56,18 @@ class Gatherer {
  private:
   Result<void> add_argument(const Path& path) {
     if (path.bytes() == "-") return fail("`-` cannot be combined with file arguments");
-    const Result<os::Metadata> found = os::metadata(path);
-    if (found && found->kind == os::FileKind::Directory) return add_directory(path);
+    const Result<std::optional<os::Metadata>> found = os::metadata_if_any(path);
+    if (found && *found && (*found)->kind == os::FileKind::Directory) return add_directory(path);
 
     TRY(discovery_.for_file(path));
-    if (!found || found->kind != os::FileKind::File) {
-      // The system refuses a longer name before it looks at the disk: that the file is missing would be a guess.
-      if (!found && !base::fits_system(path.bytes())) return fail(base::too_long_for_a_path(path.display()));
-      return fail(fmt::format("{}: no such file or directory", path.display()));
-    }
+    // The system refuses a longer name before it looks at the disk: that the file is missing would be a guess.
+    if (!found && !base::fits_system(path.bytes())) return fail(base::too_long_for_a_path(path.display()));
+    if (!found) return fail(fmt::format("{}: {}", path.display(), found.error()));
+    if (!*found) return fail(fmt::format("{}: no such file or directory", path.display()));
+    // A FIFO or a device is no source, and replacing one would put a plain file in its place.
+    if ((*found)->kind != os::FileKind::File) return fail(fmt::format("{}: {}", path.display(), os::NotARegularFile));
     look_above(path);
-    add(path, found->size);
+    add(path, (*found)->size);
     return {};
   }
 

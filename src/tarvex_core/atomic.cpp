@@ -48,7 +48,10 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
   if (existing && existing->kind != os::FileKind::File) {
     return fail(fmt::format("{} is not a regular file", target.display()));
   }
-  if (existing && (existing->permissions & 0222) == 0) return fail(fmt::format("{} is read-only", target.display()));
+  // The bits say what the owner means the file for, the system what this process may do to it: both must let it.
+  if (existing && ((existing->permissions & 0222) == 0 || !os::may_write(target))) {
+    return fail(fmt::format("{} is read-only", target.display()));
+  }
   // Nobody else may open it until it has the permissions of the file it replaces.
   return existing ? stage_beside(target, 0600, &*existing, fill) : stage_beside(target, 0666, nullptr, fill);
 }
@@ -61,7 +64,11 @@ Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t 
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
-    if (model) file->copy_access(*model);
+    // Renamed into place, a file without the target's owner and permissions would change them: another user's
+    // file would become this user's.
+    if (model && !file->copy_access(*model)) {
+      return fail(fmt::format("{} cannot be replaced with its owner and permissions kept", target.display()));
+    }
     TRY(fill(*file));
     return staged;
   }
@@ -98,7 +105,7 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
     return fail(fmt::format("{}, and what was saved could not be put back ({}): it is in {}", held.error(),
                             back ? std::string("no exchange") : back.error(), saved_in));
   }
-  static_cast<void>(os::remove_file(temporary_));
+  leftover_ = remove_own(temporary_);
   temporary_ = {};
   return os::Exchange::Done;
 }
@@ -157,10 +164,10 @@ Result<os::Metadata> look_and_compare(const Path& path, std::string_view as_read
   return looked;
 }
 
-Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes, Waits& waits) {
+Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes, Waits& waits) {
   const Path target = os::canonical(path).value_or(path);
   const Path directory = lock_directory_of(target).value_or(target.parent().value_or(Path(".")));
-  const Turn turn = TRY(take_writers_turn(std::span(&directory, 1), waits));
+  Turn turn = TRY(take_writers_turn(std::span(&directory, 1), waits));
   const auto unwritten = [](const std::string& why) { return fail(why + "; nothing written"); };
   const Result<os::Metadata> looked = look_and_compare(target, as_read);
   if (!looked) return unwritten(looked.error());
@@ -168,7 +175,9 @@ Result<void> rewrite_atomic(const Path& path, std::string_view as_read, std::str
       TRY(StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }));
   staged.expect({.bytes = as_read, .looked = *looked});
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
-  return {};
+  Leftovers left = turn.end();
+  if (staged.leftover()) left.insert(left.begin(), *staged.leftover());
+  return left;
 }
 
 }  // namespace tarvex_core

@@ -10,6 +10,7 @@
 #include "base/os/files.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/leftover.hpp"
 #include "tarvex_core/turn.hpp"
 
 namespace tarvex_core {
@@ -26,8 +27,9 @@ struct AsRead {
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {
  public:
-  // Through a symbolic link the file it leads to is written. A read-only file is refused, and so is anything but a
-  // regular file: a directory, a FIFO, a device.
+  // Through a symbolic link the file it leads to is written. A file this process may not write is refused as
+  // read-only, and so is anything but a regular file: a directory, a FIFO, a device; and so is a file whose owner
+  // and permissions a new file in its place could not be given, as another user's that the group may write.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
   // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
   // last piece.
@@ -35,7 +37,10 @@ class StagedWrite {
   static base::Result<StagedWrite> stage_with(const base::Path& path, Fill fill);
 
   StagedWrite(StagedWrite&& other) noexcept
-      : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})), as_read_(other.as_read_) {}
+      : target_(std::move(other.target_)),
+        temporary_(std::exchange(other.temporary_, {})),
+        as_read_(other.as_read_),
+        leftover_(std::move(other.leftover_)) {}
   // Removes the temporary file, unless it was committed.
   ~StagedWrite();
 
@@ -48,12 +53,14 @@ class StagedWrite {
   base::Result<void> commit();
   // Leaves the temporary file where it is, for a later program that a journal sends to it.
   void keep() { temporary_ = {}; }
+  // After a commit by exchange, the old text when it could not be removed.
+  const std::optional<Leftover>& leftover() const { return leftover_; }
 
   const base::Path& target() const { return target_; }
   const base::Path& temporary() const { return temporary_; }
 
  private:
-  friend base::Result<void> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
+  friend base::Result<Leftovers> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
   // For a target whose links are resolved already.
   static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill);
@@ -69,6 +76,7 @@ class StagedWrite {
   base::Path target_;
   base::Path temporary_;  // empty once it is no longer ours to remove
   std::optional<AsRead> as_read_;
+  std::optional<Leftover> leftover_;
 };
 
 base::Result<void> write_atomic(const base::Path& path, std::string_view bytes);
@@ -85,9 +93,10 @@ bool is_staged_temporary(std::string_view entry, std::string_view name);
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the
 // replacement finds the file that was read (`StagedWrite::expect`). Meanwhile it holds the lock of the file's
-// directory (turn.hpp), waiting for its holder as `waits` says.
-base::Result<void> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes,
-                                  Waits& waits);
+// directory (turn.hpp), waiting for its holder as `waits` says. A write that succeeds tells the files of its own it
+// could not remove.
+base::Result<Leftovers> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes,
+                                       Waits& waits);
 
 // Whether the file still holds `as_read`. `looked` is what its metadata were just before it was read: while its
 // identity, size and time have not moved since, they tell it without a read. The error says why not, without the

@@ -278,6 +278,9 @@ class Journal {
 
   void keep() { path_ = {}; }
 
+  // The write has ended well.
+  std::optional<Leftover> end() { return remove_own(std::exchange(path_, {})); }
+
   base::Result<void> append(std::string_view fields) {
     os::AppendFile file = TRY(os::AppendFile::open(path_));
     return file.append(fields);
@@ -366,15 +369,15 @@ std::optional<base::Path> directory_for(std::span<const base::Path> roots, const
   return root_of(roots, first);
 }
 
-base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const Write> writes) {
+base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<const Write> writes) {
   return write_all(turn, writes, [](StagedWrite& staged) { return staged.commit(); });
 }
 
 // Every new text waits in a temporary file beside its target before any target is replaced, so that a full disk,
 // a directory that refuses new files or a name too long for its temporary file stops the write while nothing has
 // changed. Only a failed replacement is left, and it turns the write back.
-base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const Write> writes, Replace replace) {
-  if (writes.empty()) return {};
+base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<const Write> writes, Replace replace) {
+  if (writes.empty()) return Leftovers();
   const base::Path directory = turn.path().parent().value_or(base::Path());
   base::Result<Journal> journal = Journal::begin(directory, writes);
   if (!journal) return base::fail(Failure{.failed = writes.front().target, .error = journal.error()});
@@ -407,7 +410,12 @@ base::Result<void, Failure> write_all(const os::FileLock& turn, std::span<const 
   }
   // The write is done whatever this finds: a directory that cannot be synced has its names replaced all the same.
   static_cast<void>(sync_directories(targets_of(writes)));
-  return {};
+  Leftovers left;
+  for (const StagedWrite& write : staged) {
+    if (write.leftover()) left.push_back(*write.leftover());
+  }
+  if (std::optional<Leftover> journal_left = journal->end()) left.push_back(std::move(*journal_left));
+  return left;
 }
 
 Recovery::Recovery(std::vector<base::Path> roots, Waits& waits, Waiting waiting)

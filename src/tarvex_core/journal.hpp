@@ -65,9 +65,11 @@ using Replace = base::FunctionRef<base::Result<void>(StagedWrite&)>;
 // The directory whose turn a write takes, and where its journal stands: the root of its first target.
 std::optional<base::Path> directory_for(std::span<const base::Path> roots, const base::Path& first);
 
-// `turn` is the lock held for the journal's directory.
-base::Result<void, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes);
-base::Result<void, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes, Replace replace);
+// `turn` is the lock held for the journal's directory. A write that succeeds tells the files of its own it could
+// not remove: the old texts that exchanges took out, and the journal.
+base::Result<Leftovers, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes);
+base::Result<Leftovers, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes,
+                                           Replace replace);
 
 // Whether a directory entry's name is a journal's or the lock file's.
 bool names_a_write(std::string_view name);

@@ -92,6 +92,17 @@ const os::FileLock& Turn::of(const base::Path& directory) const {
   return *std::ranges::find_if(locks_, [&](const os::FileLock& held) { return held.path() == lock; });
 }
 
+Leftovers Turn::end() {
+  Leftovers left;
+  for (os::FileLock& lock : locks_) {
+    if (const base::Result<void> released = lock.release(); !released) {
+      left.push_back({.path = lock.path(), .error = released.error()});
+    }
+  }
+  locks_.clear();
+  return left;
+}
+
 std::vector<base::Path> locked_with(std::string_view mark) {
   std::vector<base::Path> directories;
   for (std::size_t at = mark.find('\0'); at != std::string_view::npos;) {

@@ -17,6 +17,7 @@
 #include "base/os/lock.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/leftover.hpp"
 
 namespace tarvex_core {
 
@@ -64,6 +65,8 @@ class Turn {
  public:
   // The lock of `directory`, one of those the turn was taken for.
   const base::os::FileLock& of(const base::Path& directory) const;
+  // Lets go of every lock now, which its end does too; the lock files that could not be removed.
+  Leftovers end();
 
  private:
   friend base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);

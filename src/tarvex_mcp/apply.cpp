@@ -1,6 +1,7 @@
 #include "tarvex_mcp/apply.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <numeric>
 
@@ -59,7 +60,7 @@ base::Result<void> still_fresh(std::span<const base::Path> roots, Target& target
     return {};
   }
   const base::Result<os::Metadata> metadata = os::metadata(target.path);
-  if (metadata && (metadata->permissions & 0222) == 0) {
+  if (metadata && ((metadata->permissions & 0222) == 0 || !os::may_write(target.path))) {
     return base::fail(fmt::format("`{}` is read-only; nothing written.", shown));
   }
   base::Result<os::Metadata> looked = tarvex_core::look_and_compare(target.path, target.change->before);
@@ -90,8 +91,8 @@ std::string failed(std::span<const base::Path> roots, std::span<const Target> ta
   return message + ".";
 }
 
-base::Result<void> write_all(const os::FileLock& turn, std::span<const base::Path> roots,
-                             std::span<const Target> targets, tarvex_core::journal::Replace replace) {
+base::Result<tarvex_core::Leftovers> write_all(const os::FileLock& turn, std::span<const base::Path> roots,
+                                               std::span<const Target> targets, tarvex_core::journal::Replace replace) {
   std::vector<tarvex_core::journal::Write> writes;
   writes.reserve(targets.size());
   for (const Target& target : targets) {
@@ -101,10 +102,10 @@ base::Result<void> write_all(const os::FileLock& turn, std::span<const base::Pat
                       .after = change.after,
                       .looked = target.looked});
   }
-  const base::Result<void, tarvex_core::journal::Failure> written =
+  base::Result<tarvex_core::Leftovers, tarvex_core::journal::Failure> written =
       tarvex_core::journal::write_all(turn, writes, replace);
   if (!written) return base::fail(failed(roots, targets, written.error()));
-  return {};
+  return std::move(*written);
 }
 
 }  // namespace
@@ -169,9 +170,16 @@ base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits&
   }
   std::ranges::stable_sort(to_write, [](const Target& a, const Target& b) { return a.change->path < b.change->path; });
   for (Target& target : to_write) TRY(still_fresh(roots, target));
-  if (turn) TRY(write_all(turn->of(journal_directory), roots, to_write, replace));
+  tarvex_core::Leftovers left;
+  if (turn) {
+    left = TRY(write_all(turn->of(journal_directory), roots, to_write, replace));
+    std::ranges::move(turn->end(), std::back_inserter(left));
+  }
 
   Written written;
+  for (const tarvex_core::Leftover& leftover : left) {
+    written.leftovers.push_back(leftover.sentence(fmt::format("`{}`", project::relative(roots, leftover.path))));
+  }
   for (const Target& target : targets) {
     const Change& change = *target.change;
     std::vector<std::string>& list = change.create                   ? written.created

@@ -37,6 +37,8 @@ struct Written {
   std::vector<std::string> changed;
   std::vector<std::string> created;
   std::vector<std::string> unchanged;
+  // A sentence for each file of the write's own that it could not remove, for the answer's warnings.
+  std::vector<std::string> leftovers;
 };
 
 // When replacing one file fails, those replaced before it get their old texts again.

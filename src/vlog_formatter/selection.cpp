@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 #include <fmt/core.h>
 
@@ -248,13 +249,65 @@ class Locator {
   vlog_parser::LineIndex index_;
 };
 
-// The indentation at which the members stand. A directive often stands in the first column, and does not count.
-std::string_view prefix_of(const Source& source, std::span<const Member> members) {
-  const auto indented = std::ranges::find_if(members, [&](const Member& member) {
-    return source.is_first_on_line(member.range.start) && !member.is_directive;
-  });
-  const std::uint32_t start = indented == members.end() ? members.front().extent.start : indented->range.start;
-  return source.slice(source.line_start(start), start);
+std::size_t token_at(const vlog_parser::TokenList& tokens, std::uint32_t offset) {
+  return static_cast<std::size_t>(
+      std::ranges::partition_point(tokens.tokens,
+                                   [&](const vlog_parser::Token& token) { return token.start() < offset; }) -
+      tokens.tokens.begin());
+}
+
+// The members beside the constructs that hold the pick's first member, as regions that are printed as they stand.
+// A member that shares its line with the one before is laid out, since a region reprints its whole first line.
+std::vector<fence::Region> beside_path(const Tree& tree, const Pick& pick) {
+  const Source source(tree.file.text());
+  std::vector<fence::Region> regions(tree.regions.begin(), tree.regions.end());
+  const auto keep = [&](std::span<const Member> members, std::size_t skipped) {
+    bool in_run = false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const bool kept = i != skipped && (in_run || source.is_first_on_line(members[i].extent.start));
+      if (kept && !in_run) regions.push_back({members[i].extent.start, source.line_start(members[i].extent.start)});
+      if (kept) regions.back().end = members[i].extent.end;
+      in_run = kept;
+    }
+  };
+  const Scope* scope = &tree.root;
+  for (const Pick::Step step : pick.path) {
+    const Member& holder = scope->members[step.member];
+    keep(scope->members, step.member);
+    for (std::size_t other = 0; other < holder.scopes.size(); ++other) {
+      if (other != step.scope) keep(holder.scopes[other].members, holder.scopes[other].members.size());
+    }
+    scope = &holder.scopes[step.scope];
+  }
+  keep(scope->members, pick.first);
+  return fence::normalize(std::move(regions));
+}
+
+// The indentation that the formatter gives the first member of the pick, whatever the source gives it: the top-level
+// construct that holds it laid out, with all that does not hold the member kept as it stands, and the blanks before
+// the same token there. Formatting keeps every token, so it is found by its place among them. Empty at the top level,
+// where nothing is indented.
+std::string nesting_prefix(const Tree& tree, const Pick& pick, const Config& config) {
+  if (pick.path.empty()) return {};
+  const std::size_t top = pick.path.front().member;
+  const Member& outer = tree.root.members[top];
+  const std::vector<fence::Region> kept = beside_path(tree, pick);
+  const Fmt fmt(config, tree.file.text(), {.regions = kept});
+  const Doc doc = std::visit(base::Overloaded{
+                                 [](std::monostate) { return None; },
+                                 [&](ast::List<ast::Item> items) { return fmt.item_seq(items.subspan(top, 1), 0); },
+                                 [&](ast::List<ast::Stmt> stmts) { return fmt.stmt_seq(stmts.subspan(top, 1)); },
+                                 [&](ast::List<ast::CaseItem> items) { return fmt.case_items(items.subspan(top, 1)); },
+                             },
+                             tree.root.nodes);
+  const std::string printed = fmt.print(doc);
+  const auto tokens = vlog_parser::tokenize(printed);
+  const std::size_t place = token_at(tree.tokens, tree.scope_of(pick)->members[pick.first].range.start) -
+                            token_at(tree.tokens, outer.range.start);
+  if (!tokens || place >= tokens->tokens.size()) throw std::logic_error("a token went missing in the layout");
+  const Source source(printed);
+  const std::uint32_t line = source.line_start(tokens->tokens[place].start());
+  return std::string(source.slice(line, source.skip_blanks(line)));
 }
 
 std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, TextRange cut, const Config& config) {
@@ -264,8 +317,7 @@ std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, T
   regions.insert(regions.end(), fences, std::ranges::lower_bound(tree.regions, cut.end, {}, &fence::Region::start));
 
   const std::size_t count = pick.last - pick.first + 1;
-  const std::string_view prefix =
-      prefix_of(Source(tree.file.text()), std::span(scope.members).subspan(pick.first, count));
+  const std::string prefix = nesting_prefix(tree, pick, config);
   const std::size_t width = Page{.indent = config.indent, .prefix = prefix}.prefix_width();
   const Level level = config.indent == 0 ? 0 : width / config.indent + (width % config.indent != 0);
 

@@ -8,8 +8,9 @@
 
 namespace vlog_formatter {
 
-// Unlike `format_range` it reaches single statements, keeps the indentation at which they stand, and works beside
-// syntax errors. A selection that covers only part of a design unit is handed to `format_range`.
+// Unlike `format_range` it reaches single statements and works beside syntax errors; like it, it lays them out at the
+// depth at which the whole file's formatting puts them. A selection that covers only part of a design unit is handed
+// to `format_range`.
 Formatted format_selection(std::string_view text, const Config& config, std::span<const LineRange> lines);
 
 }  // namespace vlog_formatter

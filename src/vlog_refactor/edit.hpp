@@ -48,6 +48,7 @@ struct Warning {
     UnresolvedPath,  // a hierarchical path that resolves to no declaration
     SiblingArm,      // also declared in another generate arm of the same label
     Included,        // spelled in an included or including file
+    Unread,          // spelled in text a tolerant parse could not read
     Unattributed,    // an occurrence the model records no reference for
     Connection,      // a connection the rename wrote anew
     Ports,           // a note of a port refactoring

@@ -107,8 +107,9 @@ TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
       {"a.sv -", "`-` cannot be combined with file arguments"},
       {"a.sv . --lines 1", "--lines needs a file, not a directory: ."},
       {"a.sv check", "check: no such file or directory"},
-      {"a.sv /dev/null", "/dev/null: no such file or directory"},
-      {"check a.sv pipe.sv", "pipe.sv: no such file or directory"},
+      {"a.sv /dev/null", "/dev/null: not a regular file"},
+      {"check a.sv pipe.sv", "pipe.sv: not a regular file"},
+      {"--check pipe.sv", "pipe.sv: not a regular file"},
       {"a.sv ''", ": no such file or directory"},
       {"empty", "no Verilog files found (extensions: v, sv, vh, svh)"},
   };

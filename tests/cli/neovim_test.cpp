@@ -69,7 +69,8 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
 namespace cli::neovim {
 namespace {
 
-// A rename reaches the closed file that declares the module, and a quick fix and a format change the buffer.
+// A rename reaches the closed file that declares the module, and a quick fix, a format, a typed `;` and a formatted
+// selection change the buffer.
 TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
   support::TempDir dir({{"rtl/leaf.sv", "module leaf(input logic a);\nendmodule\n"},
                         {"rtl/top.sv",
@@ -84,6 +85,9 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
   EXPECT_THAT(text.str(), HasSubstr("title: tarvex: "));
   EXPECT_THAT(text.str(), HasSubstr("saw the blanks removed\n"));
   EXPECT_THAT(text.str(), HasSubstr("saw the buffer formatted as the command line does\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the caret after the `;`\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the selection laid out as the command line does\n"));
+  EXPECT_THAT(text.str(), HasSubstr("saw the caret on its line\n"));
 }
 
 }  // namespace

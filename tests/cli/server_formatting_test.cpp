@@ -42,7 +42,14 @@ std::string applied(std::string text, const Json& answer) {
   const auto offset = [&](const Json& position) {
     std::size_t at = 0;
     for (int line = 0; line < position["line"].get<int>(); ++line) at = text.find('\n', at) + 1;
-    return at + position["character"].get<std::size_t>();  // the tests' texts are ASCII
+    // A character of four bytes counts two UTF-16 units, any other one.
+    for (std::size_t units = position["character"].get<std::size_t>(); units > 0 && at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      units -= std::min<std::size_t>(units, size == 4 ? 2 : 1);
+      at += size;
+    }
+    return at;
   };
   std::ranges::sort(
       edits, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
@@ -128,7 +135,7 @@ TEST_F(ServerFormatting, ASelectionIsFormattedBesideAnErrorAndTheRestKeepsItsByt
   const Json answer = ask("textDocument/rangeFormatting",
                           {{"textDocument", {{"uri", uri}}}, {"range", range(1, 0, 2, 0)}, {"options", options(2)}});
   ASSERT_EQ(answer["result"].size(), 1u) << answer;
-  const std::string expected = "module m(input a, output   b);\nassign b = a;\n" + text.substr(text.find("always"));
+  const std::string expected = "module m(input a, output   b);\n  assign b = a;\n" + text.substr(text.find("always"));
   EXPECT_EQ(applied(text, answer["result"]), expected);
 
   // The error itself is refused, shown, and changes nothing.
@@ -162,7 +169,7 @@ TEST_F(ServerFormatting, TheAutomaticStyleAgreesBetweenASelectionAndTheWhole) {
   const Json selection = ask("textDocument/rangeFormatting",
                              {{"textDocument", {{"uri", uri}}}, {"range", range(0, 0, 6, 0)}, {"options", options(2)}});
   ASSERT_EQ(selection["result"].size(), 1u) << selection;
-  EXPECT_EQ(selection["result"][0]["newText"], whole["result"][0]["newText"]);
+  EXPECT_EQ(applied(text, selection["result"]), applied(text, whole["result"]));
 }
 
 TEST_F(ServerFormatting, ABrokenProjectFileWarnsOncePerDocument) {
@@ -265,6 +272,40 @@ std::string lines_command(int first, int last) {
   return "tarvex --stdout --no-cache --lines " + std::to_string(first) + "-" + std::to_string(last);
 }
 
+// Whatever the indentation of its first line, a selection is laid out at the depth of its constructs, as the command
+// line lays out the same lines.
+TEST_F(ServerFormatting, ASelectionStandsAtItsDepthAsOnTheCommandLine) {
+  struct Case {
+    std::string text;
+    int first, last;  // 1-based lines
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"module m;\nlogic   x;\n  assign   x = 1;\nendmodule\n", 2, 3,
+       "module m;\n  logic x;\n  assign x = 1;\nendmodule\n"},
+      {"module m;\n      assign   x = 1;\nendmodule\n", 2, 2, "module m;\n  assign x = 1;\nendmodule\n"},
+      {"module m;\n  always_comb begin\n  if (a) x = 1;\n  else x = 0;\n  end\nendmodule\n", 3, 4,
+       "module m;\n  always_comb begin\n    if (a) x = 1;\n    else x = 0;\n  end\nendmodule\n"},
+      {"package p;\n  class c;\nint   x;\n  endclass\nendpackage\n", 3, 3,
+       "package p;\n  class c;\n    int x;\n  endclass\nendpackage\n"},
+      // A generate branch without `begin` indents its body all the same.
+      {"module m;\n  if (P)\n    always_comb begin\n  x =  1;\n    end\nendmodule\n", 4, 4,
+       "module m;\n  if (P)\n    always_comb begin\n      x = 1;\n    end\nendmodule\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string path = "rtl/depth" + std::to_string(i) + ".sv";
+    project.write(path, c.text);
+    const std::string uri = uri_of(project.absolute(path));
+    open(client, uri, c.text);
+    const Json answer =
+        ask("textDocument/rangeFormatting",
+            {{"textDocument", {{"uri", uri}}}, {"range", range(c.first - 1, 0, c.last, 0)}, {"options", options(2)}});
+    EXPECT_EQ(applied(c.text, answer["result"]), c.expected) << "server: " << c.text;
+    EXPECT_EQ(project.run(lines_command(c.first, c.last) + " " + path).out, c.expected) << "tarvex: " << c.text;
+  }
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   std::ostringstream text;
@@ -305,9 +346,7 @@ class DesignClient {
     client_.request(id_, method, params);
     const Json answer = client_.response(id_++)["result"];
     client_.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
-    if (answer.empty()) return text;
-    EXPECT_EQ(answer[0]["range"]["start"], Json({{"line", 0}, {"character", 0}})) << file;
-    return answer[0]["newText"].get<std::string>();
+    return applied(text, answer);
   }
 
  private:

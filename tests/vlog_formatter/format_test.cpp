@@ -89,6 +89,10 @@ TEST(Format, CommentsAndDirectivesSwallowNothing) {
       {"module m;\n`define A \\\n\nendmodule", "module m;\n  `define A \\\n\nendmodule\n"},
       {"m u (.a(\n`ifdef A\nx\n`endif\n));", "m u (\n  .a(\n    `ifdef A\nx\n`endif\n  )\n);\n"},
       {"m u (\n`PORTS // x\n, .a);", "m u (\n  `PORTS // x\n  ,\n  .a\n);\n"},
+      // The `;` that ends a time unit may stand in another branch than the rest of it.
+      {"module m;\n`ifndef A\ntimeunit 1ns / 1ps\n`else\n;\nlogic a;\n`endif\nendmodule",
+       "module m;\n  `ifndef A\n  timeunit 1ns / 1ps\n  `else\n  ;\n  logic a;\n  `endif\nendmodule\n"},
+      {"timeprecision 1ps\n`define X\n;", "timeprecision 1ps\n`define X\n;\n"},
       // Comments that trail an opener are read as one; on their own line they would read back as two.
       {"task t ( /* a */  /* b */ input s);\nendtask", "task t(\n  /* a */\n  /* b */\n  input s\n);\nendtask\n"},
       {"m u ( /* a */ /* b */ // c\n.a);", "m u (\n  /* a */\n  /* b */\n  // c\n  .a\n);\n"},

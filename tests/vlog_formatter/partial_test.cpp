@@ -250,19 +250,20 @@ TEST(Range, Numbers) {
   EXPECT_EQ(range::number(" x", "1- x").error(), "invalid line number ` x` in `1- x`");
 }
 
-TEST(Selection, ReachesStatementsAndKeepsTheirIndentation) {
+// At the depth the formatter gives them, not at the indentation they stand at.
+TEST(Selection, ReachesStatementsAndLaysThemOutAtTheirDepth) {
   expect_partial(format_selection, {R"(
  module   m;
  always   begin // head
 >	if(a)begin x=1; end
-+	if (a) begin
-+	  x = 1;
-+	end
++    if (a) begin
++      x = 1;
++    end
  	y=1;
  	case (s)
  	  0 :y=0;
 >	  1 :y=1;
-+	  1: y = 1;
++      1: y = 1;
  	endcase
 >`ifdef A
 >    z=1;

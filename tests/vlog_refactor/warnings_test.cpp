@@ -156,5 +156,65 @@ TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
   }
 }
 
+// A use that no model records: in a file that is only pasted into others, wherever it is included, and after a
+// construct the tolerant parse skipped. Each is told with its lines; the reach of a module's own wire keeps
+// headers included elsewhere out.
+TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
+  using Kind = Warning::Kind;
+  struct Case {
+    std::string_view name;
+    Project project;
+    std::string_view path, word, to;
+    std::vector<WarningPlace> places;
+  };
+  const Case cases[] = {
+      {"included anywhere",
+       Project{
+           {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+           {"m.sv", "module m import p::*; ();\n  `include \"inc.svh\"\nendmodule\n"},
+           {"inc.svh", "t z;\n\nt x;\nlogic t2;\n"},
+           {"q.sv", "package q;\n  import p::*;\n  class c;\n    `include \"sub/body.svh\"\n  endclass\nendpackage\n"},
+           {"sub/body.svh", "task run();\n  t v;\n  int t;\n  t = 1;\nendtask\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Included, "inc.svh", {1, 3}}, {Kind::Included, "sub/body.svh", {2}}}},
+      {"a module's wire",
+       Project{{"m.sv", "module m;\n  wire w;\n  assign w = 1'b0;\nendmodule\n"},
+               {"n.sv", "module n;\n  wire w;\n  `include \"use.svh\"\nendmodule\n"},
+               {"use.svh", "assign w = 1'b1;\n"}},
+       "m.sv",
+       "w",
+       "k",
+       {}},
+      {"after a parse error",
+       Project{
+           {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+           {"e.sv", "module e import p::*; ();\n  for (int i = 0; i < 2; i++) begin end\n  t y;\nendmodule\n"},
+           {"f.sv", "module f import p::*; ();\n  t a;\n  for (int i = 0; i < 2; i++) begin end\n  t b;\nendmodule\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Unread, "e.sv", {3}}, {Kind::Unattributed, "f.sv", {4}}}},
+      // The `end` after the loop closes the module, so the uses that follow are read outside it, past its import,
+      // and lead nowhere; in a file that parses, such a use is no sign of text lost.
+      {"after a parse error that ends the module",
+       Project{{"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
+               {"h.sv",
+                "module h import p::*; ();\n  for (int i = 0; i < 2; i++) begin end\n  ;\n  t y;\n  always_comb begin\n"
+                "    for (int i = 0; i < 2; i++) begin end\n    x = t;\n  end\nendmodule\n"},
+               {"g.sv",
+                "module g import p::*; ();\n  t a;\n  for (int i = 0; i < 2; i++) begin end\n  ;\n  t b;\nendmodule\n"},
+               {"n.sv", "module n;\n  t c;\nendmodule\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Unread, "g.sv", {5}}, {Kind::Unread, "h.sv", {4, 7}}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vlog_refactor

@@ -35,9 +35,17 @@ struct Metadata {
 Result<Metadata> metadata(const Path& path);
 // Of the entry itself, also when it is a symbolic link.
 Result<Metadata> link_metadata(const Path& path);
+// The same as `metadata`, none when nothing is there (the name, or a directory on its way, is missing): any other
+// failure, such as a disk that cannot be read, is the system's error.
+Result<std::optional<Metadata>> metadata_if_any(const Path& path);
 
 bool is_file(const Path& path);
 bool is_directory(const Path& path);
+
+// Whether this process may write the file, as the system judges an open for writing: by its permissions, its access
+// list and the rights of an administrator; on Windows, by its read-only attribute. A failure to tell, as when it is
+// gone, is no refusal: the write then fails by itself.
+bool may_write(const Path& path);
 
 // The absolute path with every link resolved; none when nothing is there.
 std::optional<Path> canonical(const Path& path);
@@ -128,8 +136,9 @@ class NewFile {
   NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, ClosedHandle)) {}
   ~NewFile();
 
-  // Takes over owner, group and permissions, as far as this process may give them.
-  void copy_access(const Metadata& model);
+  // Takes over owner, group and permissions, as far as this process may give them. Whether it now has the owner and
+  // the permissions of the model; the group is kept only where the process belongs to it.
+  bool copy_access(const Metadata& model);
   // A full disk may show only when the file is closed, so both are one step.
   Result<void> write_and_close(std::string_view bytes);
   // For content written piece by piece; the last piece goes through `write_and_close`.

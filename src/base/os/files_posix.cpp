@@ -89,6 +89,19 @@ struct CloseDirectory {
 Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
 Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, AT_SYMLINK_NOFOLLOW); }
 
+Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
+  struct stat status{};
+  if (fstatat(AT_FDCWD, TRY(system_name(path)), &status, 0) == 0) return metadata_of(status);
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  return last_error();
+}
+
+bool may_write(const Path& path) {
+  const Result<const char*> name = system_name(path);
+  if (!name || faccessat(AT_FDCWD, *name, W_OK, AT_EACCESS) == 0) return true;
+  return errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY;
+}
+
 std::optional<Path> canonical(const Path& path) {
   const Result<const char*> name = system_name(path);
   return name ? take_allocated(realpath(*name, nullptr)) : std::nullopt;
@@ -233,13 +246,18 @@ NewFile::~NewFile() {
   if (handle_ != ClosedHandle) close(descriptor(handle_));
 }
 
-void NewFile::copy_access(const Metadata& model) {
+bool NewFile::copy_access(const Metadata& model) {
+  const int handle = descriptor(handle_);
   // Only root may give a file away, but anyone may hand it to a group of their own. Either clears
   // the set-id bits, so the permissions come last.
   for (const uid_t owner : {model.owner, static_cast<uid_t>(-1)}) {
-    if (uninterrupted([&] { return fchown(descriptor(handle_), owner, model.group); }) == 0) break;
+    if (uninterrupted([&] { return fchown(handle, owner, model.group); }) == 0) break;
   }
-  uninterrupted([&] { return fchmod(descriptor(handle_), model.permissions); });
+  uninterrupted([&] { return fchmod(handle, model.permissions); });
+  // What the file has, not what the calls said: where the file system fixes owners and modes, as FAT does, a new
+  // file has those of the old one although neither call took.
+  struct stat made{};
+  return fstat(handle, &made) == 0 && made.st_uid == model.owner && (made.st_mode & 07777) == model.permissions;
 }
 
 Result<void> NewFile::write(std::string_view bytes) { return posix::write_all(descriptor(handle_), bytes); }

@@ -89,6 +89,21 @@ std::optional<Path> final_name(HANDLE handle) {
 Result<Metadata> metadata(const Path& path) { return read_metadata(path, 0); }
 Result<Metadata> link_metadata(const Path& path) { return read_metadata(path, FILE_FLAG_OPEN_REPARSE_POINT); }
 
+Result<std::optional<Metadata>> metadata_if_any(const Path& path) {
+  Result<Metadata> found = read_metadata(path, 0);
+  if (found) return *found;
+  // `last_error` keeps the code for the caller.
+  if (const DWORD error = GetLastError(); error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    return std::nullopt;
+  }
+  return fail(std::move(found).error());
+}
+
+bool may_write(const Path& path) {
+  const Result<Metadata> found = metadata(path);
+  return !found || (found->permissions & 0200) != 0;
+}
+
 std::optional<Path> canonical(const Path& path) {
   const Result<OwnedHandle> handle = open_for_reading_attributes(path, 0);
   if (!handle) return std::nullopt;
@@ -228,7 +243,7 @@ NewFile::~NewFile() {
 }
 
 // A new file takes the access rules of its directory, which is what Windows users expect of a rewritten file.
-void NewFile::copy_access(const Metadata&) {}
+bool NewFile::copy_access(const Metadata&) { return true; }
 
 Result<void> NewFile::write(std::string_view bytes) { return windows::write_all(handle_of(handle_), bytes); }
 

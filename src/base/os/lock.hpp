@@ -35,7 +35,9 @@ class FileLock {
   // On POSIX the file goes first, while it is still locked, so that none stays between writes; whoever waited on
   // the file it was then finds that its path names another, or none, and opens it again. On Windows a file in use
   // cannot go, and it stays.
-  ~FileLock();
+  ~FileLock() { static_cast<void>(release()); }
+  // The same at once. The error says why the file could not go; the lock is let go all the same.
+  Result<void> release();
 
   const Path& path() const { return path_; }
 

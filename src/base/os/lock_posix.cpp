@@ -71,10 +71,13 @@ Result<void> FileLock::mark(std::string_view holder) {
   return {};
 }
 
-FileLock::~FileLock() {
-  if (handle_ == ClosedHandle) return;
-  if (!path_.empty()) unlink(path_.bytes().c_str());
-  close(descriptor(handle_));
+Result<void> FileLock::release() {
+  if (handle_ == ClosedHandle) return {};
+  // Gone already is gone.
+  Result<void> removed;
+  if (!path_.empty() && unlink(path_.bytes().c_str()) != 0 && errno != ENOENT) removed = posix::last_error();
+  close(descriptor(std::exchange(handle_, ClosedHandle)));
+  return removed;
 }
 
 }  // namespace base::os

@@ -76,14 +76,15 @@ Result<void> FileLock::mark(std::string_view holder) {
 
 // Closing the handle lets the lock go; the file stays, without the mark, which the next holder's would replace
 // only after its lock is taken.
-FileLock::~FileLock() {
-  if (handle_ == ClosedHandle) return;
-  HANDLE handle = handle_of(handle_);
+Result<void> FileLock::release() {
+  if (handle_ == ClosedHandle) return {};
+  HANDLE handle = handle_of(std::exchange(handle_, ClosedHandle));
   if (!path_.empty()) {
     LARGE_INTEGER start{};
     if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
   }
   CloseHandle(handle);
+  return {};
 }
 
 }  // namespace base::os

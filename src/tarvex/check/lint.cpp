@@ -101,10 +101,11 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   if (!*outcome) return Report::failed(name, {.rule = FileError::Fix, .message = outcome->error()});
 
   Linted& linted = **outcome;
+  std::vector<std::string> warnings;
   if (linted.fixed_text) {
-    if (const base::Result<void> written =
-            tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text, *policy.waits);
-        !written) {
+    const base::Result<tarvex_core::Leftovers> written =
+        tarvex_core::rewrite_atomic(job.path, *text, *linted.fixed_text, *policy.waits);
+    if (!written) {
       // The lint ran; only the fixes are not on disk, so the findings are those of the text as it stands.
       ParsedSource as_it_stands = ParsedSource::parse_in_place(*text);
       Report report = report_of(name, lint_parsed(as_it_stands, lint));
@@ -112,8 +113,13 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
       report.unwritten = true;
       return report;
     }
+    for (const tarvex_core::Leftover& leftover : *written) {
+      warnings.push_back(leftover.sentence(leftover.path.display()));
+    }
   }
-  return report_of(std::move(name), std::move(linted));
+  Report report = report_of(std::move(name), std::move(linted));
+  report.warnings = std::move(warnings);
+  return report;
 }
 
 std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,

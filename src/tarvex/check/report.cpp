@@ -113,6 +113,7 @@ ExitCode finish(bool json, std::span<Report> reports, Console& console) {
 
   print_findings(json, reports, console);
   for (const Report& report : reports) {
+    for (const std::string& warning : report.warnings) console.warning(warning);
     for (const FileError& error : report.errors) console.error(error_line(report, error));
   }
   std::vector<std::string> parts;

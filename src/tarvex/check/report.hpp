@@ -36,7 +36,8 @@ struct Report {
   // parser was in step again.
   std::vector<FileError> errors;
   std::size_t fixed = 0;
-  bool unwritten = false;  // checked, but its fixes could not be written
+  bool unwritten = false;             // checked, but its fixes could not be written
+  std::vector<std::string> warnings;  // what the write of its fixes left behind
   // The findings as the run prints them, once `print` made them: text lines, or JSON objects joined by commas.
   std::string printed;
 

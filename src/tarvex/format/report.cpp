@@ -38,6 +38,7 @@ FormatReport::FormatReport(std::span<const FileResult> results, const Options& o
 void FormatReport::print_results(Console& console) const {
   for (const FileResult& result : results_) {
     if (!json_) console.print(result.output);
+    for (const std::string& warning : result.warnings) console.warning(warning);
     if (result.error) console.error(fmt::format("{}: {}", result.name, result.error->display));
   }
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tarvex/args.hpp"
 #include "tarvex/console.hpp"
@@ -20,6 +21,7 @@ struct FileResult {
   Outcome outcome;
   std::string output;                          // for standard output: the formatted text, a diff, or nothing
   std::optional<FormatErrorInfo> error;        // when it failed
+  std::vector<std::string> warnings;           // what its write left behind
   std::optional<std::uint64_t> verified_hash;  // of what the file now holds, when that is news for the cache
 };
 

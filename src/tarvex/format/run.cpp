@@ -86,8 +86,11 @@ FileResult format_file(const Job& job, const Options& options, const std::option
   FileResult result = compared(name, *text, *formatted, action);
   if (result.outcome == Changed) {
     if (action != Action::Write) return result;
-    const Result<void> written = tarvex_core::rewrite_atomic(job.path, *text, *formatted, waits);
+    const Result<tarvex_core::Leftovers> written = tarvex_core::rewrite_atomic(job.path, *text, *formatted, waits);
     if (!written) return failed(name, FormatErrorInfo::io(written.error()));
+    for (const tarvex_core::Leftover& leftover : *written) {
+      result.warnings.push_back(leftover.sentence(leftover.path.display()));
+    }
   }
   if (cache) result.verified_hash = base::fnv1a(*formatted);
   return result;

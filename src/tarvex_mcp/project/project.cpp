@@ -485,8 +485,8 @@ base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> r
 base::Result<base::Path> Project::resolve(std::span<const base::Path> roots, std::string_view text) {
   base::Path path = TRY(resolve_existing(roots, text));
   const base::Result<os::Metadata> metadata = os::link_metadata(path);
-  if (!metadata || metadata->kind != os::FileKind::File)
-    return base::fail(fmt::format("`{}` is not a file.", base::echoed(text)));
+  if (!metadata) return base::fail(fmt::format("cannot read `{}`: {}.", base::echoed(text), metadata.error()));
+  if (metadata->kind != os::FileKind::File) return base::fail(fmt::format("`{}` is not a file.", base::echoed(text)));
   return path;
 }
 

@@ -121,6 +121,7 @@ base::Result<Told> write_telling(project::Project& project, vlog_refactor::Refac
   }
   Told told{.written = result.changed.size() + result.created.size()};
   render::warnings(told.lines, plan.warnings);
+  render::warnings(told.lines, result.leftovers);
   if (const std::optional<std::string> warning = source::WholeSet::warning(set.set_aside, project)) {
     render::warnings(told.lines, std::vector<std::string>{*warning});
   }

@@ -1,6 +1,7 @@
 #include "tarvex_mcp/tools/edit_item.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -194,8 +195,8 @@ Step<std::string> replace(project::Project& project, const json::Json& arguments
         listed(new_names), listed(old_names))));
   }
   const std::pair<std::uint32_t, std::uint32_t> lines = checked->analysis->line_span(placed.start, placed.end);
-  TRY(write(project, opened, std::move(checked->text)));
-  return said("replaced", class_word, new_names, opened.file, lines);
+  const apply::Written written = TRY(write(project, opened, std::move(checked->text)));
+  return said("replaced", class_word, new_names, opened.file, lines, written.leftovers);
 }
 
 struct Point {
@@ -300,8 +301,8 @@ Step<std::string> insert(project::Project& project, const json::Json& arguments,
   }
   const std::pair<std::uint32_t, std::uint32_t> lines =
       checked->analysis->line_span(checked->items.front().range.start, checked->items.back().range.end);
-  TRY(write(project, opened, std::move(checked->text)));
-  return said("inserted", base::join(classes, ", "), names, opened.file, lines);
+  const apply::Written written = TRY(write(project, opened, std::move(checked->text)));
+  return said("inserted", base::join(classes, ", "), names, opened.file, lines, written.leftovers);
 }
 
 bool fence_comment(const ast::Item& item) {
@@ -332,7 +333,8 @@ Step<std::string> remove(project::Project& project, const json::Json& arguments,
   if (!checked) return (refused(opened, std::move(checked).error()));
   const std::vector<std::string> names = verify::owned_names(analysis, item.range.start, item.range.end);
   const std::pair<std::uint32_t, std::uint32_t> lines = analysis.line_span(start, end);
-  TRY(write(project, opened, std::move(checked->text)));
+  const apply::Written written = TRY(write(project, opened, std::move(checked->text)));
+  std::ranges::move(written.leftovers, std::back_inserter(*warnings));
   return said("deleted", class_word, names, opened.file, lines, *warnings);
 }
 

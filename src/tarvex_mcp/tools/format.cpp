@@ -100,6 +100,7 @@ Answer format(project::Project& project, const json::Json& arguments) {
   std::vector<std::string> lines{
       fmt::format("formatted {} ({} unchanged)", render::count(plan.size(), "file"), written->unchanged.size())};
   std::ranges::move(failures, std::back_inserter(lines));
+  render::warnings(lines, written->leftovers);
   render::capped(lines, MaxLines);
   return {.error = unread, .text = Answer::lines(lines)};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/utf8.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_settings/formatter_config.hpp"
 #include "vlog_formatter/selection.hpp"
@@ -19,6 +20,12 @@ vlog_formatter::LineRange lines_of(const EditorRange& range) {
   const bool ends_at_line_start = range.end.character == 0 && range.end.line > range.start.line;
   const std::uint32_t last = ends_at_line_start ? range.end.line : next_line(range.end.line);
   return {first, std::max(first, last)};
+}
+
+// The line after the last line break in `text`, or 0 when there is none.
+std::size_t line_start_before(std::string_view text, std::size_t end) {
+  const std::size_t feed = text.substr(0, end).rfind('\n');
+  return feed == std::string_view::npos ? 0 : feed + 1;
 }
 
 }  // namespace
@@ -47,6 +54,25 @@ std::optional<TextEdit> whole_document_edit(const state::Document& document, std
   return TextEdit{.range = {{0, 0}, document.line_index.utf16_position(text, end)}, .new_text = std::move(new_text)};
 }
 
+std::optional<TextEdit> changed_text_edit(const state::Document& document, std::string_view new_text) {
+  const std::string_view text = document.text();
+  if (new_text == text) return std::nullopt;
+  const auto differs = std::ranges::mismatch(text, new_text);
+  const std::size_t head = line_start_before(text, static_cast<std::size_t>(differs.in1 - text.begin()));
+  // The end that both share, never reaching back into the lines before the change, nor into a character. An editor
+  // keeps a caret that stands after the edit where it was in that text, as after the `;` just typed.
+  const std::size_t room = std::min(text.size(), new_text.size()) - head;
+  std::size_t tail = 0;
+  while (tail < room && text[text.size() - tail - 1] == new_text[new_text.size() - tail - 1]) ++tail;
+  while (!base::is_char_boundary(text, text.size() - tail)) --tail;
+
+  const auto at = [&](std::size_t offset) {
+    return document.line_index.utf16_position(text, static_cast<std::uint32_t>(offset));
+  };
+  return TextEdit{.range = {at(head), at(text.size() - tail)},
+                  .new_text = std::string(new_text.substr(head, new_text.size() - tail - head))};
+}
+
 std::vector<vlog_formatter::LineRange> covered_lines(std::span<const EditorRange> ranges) {
   std::vector<vlog_formatter::LineRange> lines;
   lines.reserve(ranges.size());
@@ -60,7 +86,7 @@ Outcome ranges_formatting(const state::Document& document, const vlog_formatter:
   vlog_formatter::Formatted formatted =
       vlog_formatter::format_selection(document.text(), config, covered_lines(ranges));
   if (!formatted) return {.failure = formatted.error().to_string()};
-  return {.edit = whole_document_edit(document, *std::move(formatted))};
+  return {.edit = changed_text_edit(document, *formatted)};
 }
 
 }  // namespace tarvex_server::features::format

@@ -1,6 +1,6 @@
 // Formatting an open document for the editor: the settings it is formatted under, and the one edit that answers a
-// formatting request. Every answer replaces the whole text or nothing; a selection only decides which constructs are
-// laid out anew.
+// formatting request. Formatting the whole document replaces the whole text; formatting a selection replaces only the
+// lines that changed, so that the editor's caret stays where it was.
 #pragma once
 
 #include <cstdint>
@@ -71,10 +71,15 @@ Settings settings_for(const std::optional<base::Path>& path, const tarvex_core::
 // None when the new text is the document's text.
 std::optional<TextEdit> whole_document_edit(const state::Document& document, std::string new_text);
 
+// None when the new text is the document's text. Otherwise it replaces the text from the start of the first line that
+// differs to where both texts end alike, and leaves the lines before and the text after alone.
+std::optional<TextEdit> changed_text_edit(const state::Document& document, std::string_view new_text);
+
 // The 1-based lines that editor ranges cover: a range that ends at the start of a later line leaves that line out.
 std::vector<vlog_formatter::LineRange> covered_lines(std::span<const EditorRange> ranges);
 
-// Formats the constructs that the ranges cover, under a configuration that is not automatic.
+// Formats the constructs that the ranges cover, under a configuration that is not automatic. The edit is that of
+// `changed_text_edit`.
 Outcome ranges_formatting(const state::Document& document, const vlog_formatter::Config& config,
                           std::span<const EditorRange> ranges);
 

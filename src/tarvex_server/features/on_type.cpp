@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "base/utf8.hpp"
 #include "tarvex_server/state/keyword_pairs.hpp"
@@ -17,8 +18,15 @@ using vlog_parser::TokenKind;
 bool is_keyword(const Token* token, std::string_view word) {
   return token && token->is(TokenKind::Keyword) && vlog_parser::spelling(token->kw()) == word;
 }
-bool is_open(const Token& token) { return token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace); }
+bool is_open(const Token& token) {
+  return token.is(Sym::LParen) || token.is(Sym::LBracket) || token.is(Sym::LBrace) || token.is(Sym::TickBrace);
+}
 bool is_close(const Token& token) { return token.is(Sym::RParen) || token.is(Sym::RBracket) || token.is(Sym::RBrace); }
+bool closes(const Token& open, const Token& close) {
+  if (open.is(Sym::LParen)) return close.is(Sym::RParen);
+  if (open.is(Sym::LBracket)) return close.is(Sym::RBracket);
+  return close.is(Sym::RBrace);
+}
 bool is_any(std::string_view word, std::initializer_list<std::string_view> words) {
   return std::ranges::find(words, word) != words.end();
 }
@@ -40,28 +48,73 @@ struct Entry {
   std::span<const std::string_view> closers;
   bool opaque = false;
   bool is_case = false;
+  bool brace = false;      // a constraint block or set, which `}` closes
   bool else_body = false;  // a `begin` that took the place of an `else`'s body
   bool from_else = false;  // a pending body pushed by `else`
 };
 
+// An open bracket. When it ends its line it opens a list, laid out one entry per line, each `depth` levels deeper
+// than `base`, the level of the line that the list belongs to, and its closing bracket back at `base`.
+struct Bracket {
+  const Token* open = nullptr;
+  std::optional<std::uint32_t> base;  // none where the layout of the inside is not known
+  std::uint32_t depth = 1;
+  bool ends_line = false;
+};
+
 class Scan {
  public:
-  void feed(std::span<const Token> tokens, std::size_t index);
+  // `header_lists` is how many levels deeper than its line a unit's header or an instance lays its lists out.
+  explicit Scan(std::uint32_t header_lists) : header_lists_(header_lists) {}
+
+  void feed(std::span<const Token> tokens, std::size_t index) {
+    step(tokens, index);
+    previous_ = &tokens[index];
+  }
+  // When a later line starts: a bracket fed last ends its line.
+  void end_line() {
+    if (!brackets_.empty() && previous_ == brackets_.back().open) brackets_.back().ends_line = true;
+  }
+  // Before the first token of a line is fed. Only lines inside brackets need their level.
+  void start_line(const Token& first) {
+    line_first_ = &first;
+    line_level_ = brackets_.empty() ? std::nullopt : level(&first);
+  }
   std::optional<std::uint32_t> level(const Token* next) const;
 
  private:
+  void step(std::span<const Token> tokens, std::size_t index);
   void pop_pending(std::size_t from_top);
   void pop_pending() { pop_pending(stack_.size()); }
+  // A `begin`, a `fork` or a constraint set, which takes the place of a pending body.
+  void open_block(Entry entry);
+  void close_scope(std::size_t at, const Token* next);
+  std::optional<std::size_t> open_brace() const;
+  bool in_constraint() const;
   std::uint32_t dedented(const Token* next) const;
+  std::optional<std::uint32_t> statement_base(std::span<const Token> tokens) const;
+  void open_bracket(std::span<const Token> tokens, std::size_t index, std::optional<std::uint32_t> base);
+  bool opens_list(std::span<const Token> tokens, std::size_t index) const;
+  std::uint32_t list_depth(std::span<const Token> tokens, std::size_t index) const;
+  std::optional<std::uint32_t> level_in_brackets(const Token* next) const;
 
+  std::uint32_t header_lists_ = 1;
   std::vector<Entry> stack_;
+  std::vector<Bracket> brackets_;
   State state_ = State::Statement;
-  std::uint32_t brackets_ = 0;
   std::uint32_t count_ = 0;
   bool case_condition_ = false;
   bool prototype_ = false;
   bool assertion_ = false;
   std::size_t assertion_height_ = 0;
+  const Token* previous_ = nullptr;
+  const Token* line_first_ = nullptr;        // the first token of the line being read
+  std::optional<std::uint32_t> line_level_;  // and the level of that line
+  std::size_t statement_ = 0;                // the index of the first token of the statement being read
+  std::uint32_t statement_level_ = 0;
+  bool header_ = false;       // between the keyword of a unit, function or task and the `;` that ends its header
+  bool port_header_ = false;  // and that unit is a module, an interface or a program
+  bool constraint_ = false;   // after `constraint`, before its block
 };
 
 // Removes pending bodies downwards from the entry below `end`.
@@ -71,7 +124,39 @@ void Scan::pop_pending(std::size_t end) {
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(keep), stack_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
+void Scan::open_block(Entry entry) {
+  if (state_ == State::Body && !stack_.empty()) {
+    entry.else_body = stack_.back().from_else;
+    stack_.pop_back();
+  }
+  stack_.push_back(entry);
+}
+
+// Removes the scope at `at` and all above it.
+void Scan::close_scope(std::size_t at, const Token* next) {
+  const bool else_body = stack_[at].else_body;
+  stack_.resize(at);
+  if (!(is_keyword(next, "else") && !else_body)) pop_pending();
+}
+
+// The nearest constraint block or set.
+std::optional<std::size_t> Scan::open_brace() const {
+  for (std::size_t at = stack_.size(); at-- > 0;) {
+    if (stack_[at].brace) return at;
+  }
+  return std::nullopt;
+}
+
+// Whether the innermost scope is a constraint block or set.
+bool Scan::in_constraint() const {
+  const auto scope = std::ranges::find_if(stack_.rbegin(), stack_.rend(), &Entry::scope);
+  return scope != stack_.rend() && scope->brace;
+}
+
 std::uint32_t Scan::dedented(const Token* next) const {
+  if (next && next->is(Sym::RBrace)) {
+    if (const std::optional<std::size_t> brace = open_brace()) return static_cast<std::uint32_t>(*brace);
+  }
   if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(vlog_parser::spelling(next->kw()))) {
     for (std::size_t at = stack_.size(); at-- > 0;) {
       const Entry& entry = stack_[at];
@@ -82,10 +167,68 @@ std::uint32_t Scan::dedented(const Token* next) const {
   return static_cast<std::uint32_t>(stack_.size());
 }
 
+// Whether the formatter lays out what the bracket holds as a list: the parameters, ports and arguments of a header,
+// of a call or an instance, a concatenation and the other braces. The brackets of an expression, an index or a
+// macro's arguments, which are kept as written, are not.
+bool Scan::opens_list(std::span<const Token> tokens, std::size_t index) const {
+  const Token& token = tokens[index];
+  if (index == 0 || tokens[index - 1].is_macro()) return false;
+  if (token.is(Sym::LBrace) || token.is(Sym::TickBrace)) return true;
+  if (!token.is(Sym::LParen)) return false;
+  const Token& before = tokens[index - 1];
+  // A further instance of a statement, `, u2 (`, moves to a line of its own.
+  if (brackets_.empty() && before.is(TokenKind::Ident) && index >= 2 && tokens[index - 2].is(Sym::Comma)) return false;
+  return header_ || before.is(TokenKind::Ident) || before.is(TokenKind::SystemIdent) || before.is(Sym::Hash) ||
+         is_keyword(&before, "new");
+}
+
+// The lists of a module's header and of an instance may stand deeper than the others.
+std::uint32_t Scan::list_depth(std::span<const Token> tokens, std::size_t index) const {
+  if (header_lists_ == 1 || !tokens[index].is(Sym::LParen)) return 1;
+  if (header_ && port_header_) return header_lists_;
+  const Token& first = tokens[statement_];
+  if (!first.is(TokenKind::Ident) || first.is_macro() || index < statement_ + 2) return 1;
+  const Token& before = tokens[index - 1];
+  // `sub #(`, `sub u (` and `sub #(...) u (`
+  const bool instance = index == statement_ + 2 ? before.is(Sym::Hash) || before.is(TokenKind::Ident)
+                                                : tokens[statement_ + 1].is(Sym::Hash) && before.is(TokenKind::Ident) &&
+                                                      tokens[index - 2].is(Sym::RParen);
+  return instance ? header_lists_ : 1;
+}
+
+// The level of the statement being read, on a line where the formatter keeps it: a header, the statement's first
+// line, or a line that begins by closing one of its lists. A statement continued on a line of its own may move.
+std::optional<std::uint32_t> Scan::statement_base(std::span<const Token> tokens) const {
+  if (header_ || line_first_ == &tokens[statement_]) return statement_level_;
+  if (line_first_ && is_close(*line_first_) && line_level_ == statement_level_) return statement_level_;
+  return std::nullopt;
+}
+
+void Scan::open_bracket(std::span<const Token> tokens, std::size_t index, std::optional<std::uint32_t> base) {
+  brackets_.push_back({.open = &tokens[index],
+                       .base = opens_list(tokens, index) ? base : std::nullopt,
+                       .depth = list_depth(tokens, index)});
+}
+
+// A line inside brackets is known only in a list that ends its first line, where it starts an entry or closes the
+// list.
+std::optional<std::uint32_t> Scan::level_in_brackets(const Token* next) const {
+  if (std::ranges::any_of(brackets_, [](const Bracket& bracket) { return !bracket.base || !bracket.ends_line; }))
+    return std::nullopt;
+  const Bracket& inner = brackets_.back();
+  if (next && is_close(*next)) return closes(*inner.open, *next) ? inner.base : std::nullopt;
+  const bool entry_starts = previous_ == inner.open || previous_->is(Sym::Comma) ||
+                            previous_->is(TokenKind::Directive) ||
+                            (previous_->is(Sym::Semi) && !inner.open->is(Sym::LParen));
+  if (!entry_starts) return std::nullopt;
+  return *inner.base + inner.depth;
+}
+
 std::optional<std::uint32_t> Scan::level(const Token* next) const {
-  if (brackets_ > 0 || assertion_) return std::nullopt;
+  if (assertion_) return std::nullopt;
   if (std::ranges::any_of(stack_, [](const Entry& entry) { return entry.scope && entry.opaque; })) return std::nullopt;
-  const bool symbol = next && next->is(TokenKind::Symbol);
+  if (!brackets_.empty()) return level_in_brackets(next);
+  const bool symbol = next && next->is(TokenKind::Symbol) && !(next->is(Sym::RBrace) && open_brace());
   if (state_ == State::Statement || state_ == State::AfterScope) {
     if (symbol) return std::nullopt;
     return dedented(next);
@@ -97,7 +240,7 @@ std::optional<std::uint32_t> Scan::level(const Token* next) const {
   return std::nullopt;
 }
 
-void Scan::feed(std::span<const Token> tokens, std::size_t index) {
+void Scan::step(std::span<const Token> tokens, std::size_t index) {
   const Token& token = tokens[index];
   const Token* next = index + 1 < tokens.size() ? &tokens[index + 1] : nullptr;
   const auto push_pending = [&](bool from_else) { stack_.push_back({.from_else = from_else}); };
@@ -106,15 +249,23 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     if (is_close(token) && count_ > 0) --count_;
   };
   const auto finish = [&] {
-    if (assertion_ && stack_.size() <= assertion_height_ && brackets_ == 0 &&
+    if (assertion_ && stack_.size() <= assertion_height_ && brackets_.empty() &&
         (state_ == State::Statement || state_ == State::AfterScope) && !is_keyword(next, "else"))
       assertion_ = false;
   };
-  if (brackets_ > 0) {
-    if (is_open(token)) ++brackets_;
-    if (is_close(token)) --brackets_;
-    if (brackets_ == 0) state_ = State::InStatement;
+  if (!brackets_.empty()) {
+    if (is_open(token)) {
+      // A list inside a list stands at the level of its line.
+      open_bracket(tokens, index, line_level_);
+    } else if (is_close(token)) {
+      brackets_.pop_back();
+      if (brackets_.empty()) state_ = State::InStatement;
+    }
     return;
+  }
+  if (!header_ && (state_ == State::Statement || state_ == State::AfterScope || state_ == State::Body)) {
+    statement_ = index;
+    statement_level_ = static_cast<std::uint32_t>(stack_.size());
   }
   if (state_ == State::InCondition) {
     bracket_count();
@@ -166,10 +317,15 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
       break;
     case TokenKind::Symbol: {
       const std::string_view text = vlog_parser::spelling(token.sym());
-      if (text.size() > 1) {
+      if (token.is(Sym::TickBrace)) {
+        open_bracket(tokens, index, statement_base(tokens));
+        state_ = State::InStatement;
+      } else if (text.size() > 1) {
         state_ = State::InStatement;
       } else if (text == ";") {
+        if (!prototype_) header_ = false;  // an import in a header ends with `;` too
         prototype_ = false;
+        constraint_ = false;
         if (is_keyword(next, "else")) {
           if (!stack_.empty() && !stack_.back().scope) {
             const Entry removed = stack_.back();
@@ -190,14 +346,25 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
           state_ = State::InCondition;
           count_ = 1;
         } else {
-          if (text == "[" || text == "{") brackets_ = 1;
+          if (text == "[" || text == "{") open_bracket(tokens, index, std::nullopt);
           state_ = State::InStatement;
         }
       } else if (text == "#" || text == "@") {
         if (state_ == State::Statement || state_ == State::AfterScope) push_pending(false);
         state_ = state_ == State::InStatement || state_ == State::Label ? State::InStatement : State::Timing;
+      } else if (text == "{" && constraint_) {
+        constraint_ = false;
+        stack_.push_back({.scope = true, .brace = true});
+        state_ = State::AfterScope;
+      } else if (text == "{" && in_constraint() &&
+                 (state_ == State::Body || (previous_ && previous_->is(Sym::Arrow)))) {
+        open_block({.scope = true, .brace = true});
+        state_ = State::AfterScope;
+      } else if (const std::optional<std::size_t> brace = text == "}" ? open_brace() : std::nullopt) {
+        close_scope(*brace, next);
+        state_ = State::AfterScope;
       } else {
-        if (is_open(token)) brackets_ = 1;
+        if (is_open(token)) open_bracket(tokens, index, statement_base(tokens));
         state_ = State::InStatement;
       }
       return finish();
@@ -216,9 +383,7 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
     for (std::size_t at = stack_.size(); at-- > 0;) {
       const Entry& entry = stack_[at];
       if (!entry.scope || std::ranges::find(entry.closers, word) == entry.closers.end()) continue;
-      const bool else_body = entry.else_body;
-      stack_.resize(at);
-      if (!(is_keyword(next, "else") && !else_body)) pop_pending();
+      close_scope(at, next);
       break;
     }
     state_ = State::AfterScope;
@@ -227,11 +392,15 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
                 .closers = *closers,
                 .opaque = is_any(word, {"table", "config", "specify", "checker", "property", "sequence", "primitive"}),
                 .is_case = is_any(word, {"case", "casex", "casez", "randcase"})};
-    if (word == "begin" && state_ == State::Body && !stack_.empty()) {
-      entry.else_body = stack_.back().from_else;
-      stack_.pop_back();
+    if (word == "begin" || word == "fork") {
+      open_block(entry);
+    } else {
+      stack_.push_back(entry);
     }
-    stack_.push_back(entry);
+    if (!is_any(word, {"begin", "fork", "generate", "case", "casex", "casez", "randcase"})) {
+      header_ = true;
+      port_header_ = is_any(word, {"module", "macromodule", "interface", "program"});
+    }
     if (entry.is_case) {
       state_ = State::Condition;
       case_condition_ = true;
@@ -251,6 +420,9 @@ void Scan::feed(std::span<const Token> tokens, std::size_t index) {
   } else if (is_any(word, {"always", "always_comb", "always_ff", "always_latch", "initial", "final", "forever"})) {
     push_pending(false);
     state_ = State::Body;
+  } else if (word == "constraint") {
+    constraint_ = true;
+    state_ = State::InStatement;
   } else {
     state_ = State::InStatement;
   }
@@ -307,13 +479,17 @@ std::vector<vlog_parser::TextRange> conditional_regions(const vlog_parser::Token
 
 }  // namespace
 
-std::optional<std::uint32_t> level_at(const state::Document& document, std::uint32_t offset) {
+std::optional<std::uint32_t> level_at(const state::Document& document, std::uint32_t offset,
+                                      std::uint32_t header_lists) {
   const std::span<const Token> tokens = document.tokens.tokens;
   if (tokens.empty()) {
     if (base::trim(document.text()).empty()) return 0;
     return std::nullopt;
   }
-  Scan scan;
+  Scan scan(header_lists);
+  const std::span<const std::uint32_t> starts = document.line_index.line_starts();
+  std::uint32_t line = 0;
+  std::uint32_t later = 0;  // where the line after that of the last token fed starts; 0 before the first
   std::size_t at = 0;
   for (; at < tokens.size(); ++at) {
     const Token& token = tokens[at];
@@ -325,8 +501,15 @@ std::optional<std::uint32_t> level_at(const state::Document& document, std::uint
       return std::nullopt;
     if (token.is(TokenKind::Eof) || token.start() >= offset) break;
     if (strictly_inside(document.tokens.range_of(token), offset)) return std::nullopt;
+    if (token.start() >= later) {
+      scan.end_line();
+      line = document.line_index.line_from(token.start(), line);
+      later = line + 1 < starts.size() ? starts[line + 1] : std::numeric_limits<std::uint32_t>::max();
+      scan.start_line(token);
+    }
     scan.feed(tokens, at);
   }
+  if (at > 0 && offset >= later) scan.end_line();
   const Token* next = nullptr;
   if (at < tokens.size() && !tokens[at].is(TokenKind::Eof) &&
       line_of(document, tokens[at].start()) == line_of(document, offset))
@@ -423,8 +606,8 @@ bool begin_owes_an_end(const state::Document& document, std::size_t index) {
 namespace {
 
 // The Enter that follows a `begin`, when it owes an `end`.
-std::optional<std::vector<Edit>> close_begin(const state::Document& document, std::uint32_t caret,
-                                             std::uint32_t width) {
+std::optional<std::vector<Edit>> close_begin(const state::Document& document, std::uint32_t caret, Layout layout) {
+  const std::uint32_t width = layout.indent_width;
   const std::string_view text = document.text();
   const std::span<const std::uint32_t> starts = document.line_index.line_starts();
   const std::uint32_t line = line_of(document, caret);
@@ -454,7 +637,8 @@ std::optional<std::vector<Edit>> close_begin(const state::Document& document, st
   std::string body;
   if (owner.find('\t') != std::string::npos) {
     body = owner + "\t";
-  } else if (const auto level = level_at(document, blanks); level && std::size_t{*level} * width > owner.size()) {
+  } else if (const auto level = level_at(document, blanks, layout.header_lists);
+             level && std::size_t{*level} * width > owner.size()) {
     body = std::string(std::size_t{*level} * width, ' ');
   } else {
     body = owner + std::string(width, ' ');
@@ -470,29 +654,28 @@ std::optional<std::vector<Edit>> close_begin(const state::Document& document, st
   return edits;
 }
 
-std::vector<Edit> indent_new_line(const state::Document& document, std::uint32_t caret, std::uint32_t width) {
+std::vector<Edit> indent_new_line(const state::Document& document, std::uint32_t caret, Layout layout) {
   const std::string_view text = document.text();
   const std::uint32_t start = document.line_index.line_starts()[line_of(document, caret)];
   if (start == 0 || text[start - 1] != '\n') return {};
   std::uint32_t blanks = start;
   while (blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
   if (caret > blanks) return {};
-  const std::optional<std::uint32_t> level = level_at(document, blanks);
+  const std::optional<std::uint32_t> level = level_at(document, blanks, layout.header_lists);
   if (!level) return {};
-  const std::string indent(std::size_t{*level} * width, ' ');
+  const std::string indent(std::size_t{*level} * layout.indent_width, ' ');
   if (text.substr(start, blanks - start) == indent) return {};
   return {{start, blanks, indent}};
 }
 
 }  // namespace
 
-std::vector<Edit> after_line_break(const state::Document& document, std::uint32_t caret, std::uint32_t indent_width,
-                                   bool auto_end) {
+std::vector<Edit> after_line_break(const state::Document& document, std::uint32_t caret, Layout layout, bool auto_end) {
   if (caret > document.text().size()) return {};
   if (auto_end) {
-    if (std::optional<std::vector<Edit>> closed = close_begin(document, caret, indent_width)) return *closed;
+    if (std::optional<std::vector<Edit>> closed = close_begin(document, caret, layout)) return *closed;
   }
-  return indent_new_line(document, caret, indent_width);
+  return indent_new_line(document, caret, layout);
 }
 
 }  // namespace tarvex_server::features::on_type

@@ -12,7 +12,10 @@
 namespace tarvex_server::features::on_type {
 
 // The indentation level of a line whose first non-blank character is at the offset; none when unsure.
-std::optional<std::uint32_t> level_at(const state::Document& document, std::uint32_t offset);
+// `header_lists` is how many levels deeper than their first line the lists of a module's header and of an instance
+// stand; other lists stand one level deeper.
+std::optional<std::uint32_t> level_at(const state::Document& document, std::uint32_t offset,
+                                      std::uint32_t header_lists = 1);
 
 namespace auto_end {
 
@@ -33,9 +36,14 @@ struct Edit {
   friend bool operator==(const Edit&, const Edit&) = default;
 };
 
+// What the formatter's style says of indentation.
+struct Layout {
+  std::uint32_t indent_width = 2;
+  std::uint32_t header_lists = 1;  // as for `level_at`
+};
+
 // After a line break typed with the caret at `caret`: the new line indented to its depth, and with `auto_end` the
 // `end` line that the `begin` above still owes. Empty when nothing changes.
-std::vector<Edit> after_line_break(const state::Document& document, std::uint32_t caret, std::uint32_t indent_width,
-                                   bool auto_end);
+std::vector<Edit> after_line_break(const state::Document& document, std::uint32_t caret, Layout layout, bool auto_end);
 
 }  // namespace tarvex_server::features::on_type

@@ -50,10 +50,14 @@ server::Outcome on_type_formatting(const server::View& view, server::FormatMemo&
                                   .offset(params.position.line, params.position.character);
   if (params.ch == ";") return format_statement_at(memo, uri, *document, caret, settings);
   if (params.ch != "\n") return Json::array();
-  const auto width = static_cast<std::uint32_t>(std::min<std::size_t>(settings.config.indent, 64));
+  // The style that formatting would use, whose lists may stand deeper.
+  const vlog_formatter::Config config = memo.auto_styles.concrete(uri, *document, settings.config);
+  const features::on_type::Layout layout{
+      .indent_width = static_cast<std::uint32_t>(std::min<std::size_t>(config.indent, 64)),
+      .header_lists = config.style.list_indent == vlog_formatter::ListIndent::Wrap ? 2u : 1u};
   Json answer = Json::array();
   for (const features::on_type::Edit& edit :
-       features::on_type::after_line_break(*document, caret, width, view.settings.auto_end.value_or(true)))
+       features::on_type::after_line_break(*document, caret, layout, view.settings.auto_end.value_or(true)))
     answer.push_back(edit_json(*document, edit));
   return answer;
 }

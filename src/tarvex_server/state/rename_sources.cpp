@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <set>
+#include <span>
 
 #include "base/overloaded.hpp"
 #include "base/text.hpp"
@@ -73,6 +76,7 @@ class Selection {
   void declaration(const Def& def) {
     wanted_.current = Rung::Declaration;
     file(def.file);
+    declaring_.insert(def.file);
     wanted_.current = Rung::Reference;
     std::map<FileId, std::set<vlog_parser::TextRange>> referring;
     for (const auto& site : index_.references_to(def)) {
@@ -142,6 +146,51 @@ class Selection {
     }
   }
 
+  // Every file that another includes and that spells the name, wherever it stands: the rename reads it on its own
+  // and tells of the uses it leaves there. Where it stands among the files that include it, and among those that
+  // include the declaring file, decides what the warning calls it, so those are read too, up to the files that no
+  // file includes. They are not counted as a rung's.
+  void included(std::string_view name) {
+    const std::vector<const FileFacts*> records = index_.live_records();
+    std::map<std::string_view, std::vector<const FileFacts*>> includers;  // by the file name, in path order
+    for (const FileFacts* facts : records) {
+      for (const std::string& file_name : facts->inclusions.included) {
+        std::vector<const FileFacts*>& list = includers[file_name];
+        if (list.empty() || list.back() != facts) list.push_back(facts);
+      }
+    }
+    if (includers.empty()) return;
+    const auto includers_of = [&](const FileFacts& facts) -> std::span<const FileFacts* const> {
+      const std::optional<std::string_view> file_name = facts.path.file_name();
+      const auto found = file_name ? includers.find(*file_name) : includers.end();
+      if (found == includers.end()) return {};
+      return found->second;
+    };
+    std::set<const FileFacts*> reached;
+    const auto climb = [&](const FileFacts& start) {
+      std::vector<const FileFacts*> stack{&start};
+      while (!stack.empty()) {
+        const FileFacts* facts = stack.back();
+        stack.pop_back();
+        if (!reached.insert(facts).second) continue;
+        wanted_.paths.emplace(facts->path, Rung::Reference);
+        std::ranges::copy(includers_of(*facts), std::back_inserter(stack));
+      }
+    };
+    bool any = false;
+    for (const FileFacts* facts : records) {
+      if (!std::ranges::binary_search(facts->words, name)) continue;
+      const auto others = includers_of(*facts);
+      if (std::ranges::none_of(others, [&](const FileFacts* other) { return other != facts; })) continue;
+      climb(*facts);
+      any = true;
+    }
+    if (!any) return;
+    for (const FileId file : declaring_) {
+      if (const FileFacts* facts = index_.facts_of(file)) climb(*facts);
+    }
+  }
+
   // The modules that selected files instantiate; they are not counted as a rung's.
   void instantiated() {
     std::set<FileId> selected;
@@ -160,6 +209,7 @@ class Selection {
  private:
   const WorkspaceIndex& index_;
   Wanted& wanted_;
+  std::set<FileId> declaring_;
 };
 
 RenameSources fall_back(const Workspace& workspace, std::chrono::steady_clock::time_point start) {
@@ -208,6 +258,7 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
     if (document.path) wanted.select(workspace.index_path_for(*document.path));
   }
   selection.instantiated();
+  selection.included(old_name);
 
   RenameSources result;
   for (std::size_t rung = 0; rung < rename_trace::RungCount; ++rung) result.trace.indirect.emplace_back(Rung(rung), 0);

@@ -98,7 +98,7 @@ Parsed<ItemKind> Parser::parse_keyword_item() {
       if (peek().is(TokenKind::String)) return parse_dpi_import();
       return make(Import{TRY(parse_import_list())});
     case Kw::Export: return parse_export();
-    case Kw::Timeunit: case Kw::Timeprecision: return end_item(take_time_unit());
+    case Kw::Timeunit: case Kw::Timeprecision: return parse_time_unit();
     case Kw::Typedef: return make(TRY(parse_typedef()));
     case Kw::Parameter: case Kw::Localparam: return end_item(TRY(parse_param_decl()));
     case Kw::Specparam: return parse_specparam();
@@ -178,11 +178,19 @@ const Token& Parser::past_index(const Token& token) {
   return token.is(Sym::LBracket) ? next_of(brackets_.closer_of(token)) : token;
 }
 
-// `timeunit 1ns / 1ps`
-TimeUnit Parser::take_time_unit() {
+// `timeunit 1ns / 1ps`. A directive among its tokens ends its line, which the joined text would lose: then the
+// declaration is kept as it was written, as in `timeunit 1ns` `` `else `` `;`.
+Parsed<ItemKind> Parser::parse_time_unit() {
+  const Token& first = current();
   std::string text(text_of(bump()));
-  while (!at(Sym::Semi, TokenKind::Eof)) text.append(" ").append(text_of(bump()));
-  return {arena_.copy_text(text)};
+  bool has_directive = false;
+  while (!at(Sym::Semi, TokenKind::Eof)) {
+    has_directive |= at(TokenKind::Directive);
+    text.append(" ").append(text_of(bump()));
+  }
+  TRY(expect_sym(Sym::Semi));
+  if (has_directive) return make(Verbatim{verbatim_since(first)});
+  return make(TimeUnit{arena_.copy_text(text)});
 }
 
 // `genvar i, j`

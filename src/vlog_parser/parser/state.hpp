@@ -450,7 +450,7 @@ class Parser : public Cursor {
   Parsed<ItemKind> parse_ident_item();
   // The token after the `[...]` that opens here; the token itself when none does.
   const Token& past_index(const Token& token);
-  TimeUnit take_time_unit();
+  Parsed<ItemKind> parse_time_unit();
   Parsed<Genvar> parse_genvar();
   Parsed<Defparam> parse_defparam();
   Parsed<ContAssign> parse_cont_assign();

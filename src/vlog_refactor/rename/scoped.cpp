@@ -25,8 +25,8 @@ std::optional<std::string> unit_of(const vlog_semantic::Semantics& semantics, vl
 Scoping Scoping::make(scope::Scope& scope, const Target& target, std::span<const std::size_t> edited) {
   Scoping scoping{.name = target.name, .file = target.file, .symbol = target.symbol};
   if (const auto* analysis = scope.analysis(target.file)) scoping.unit = unit_of(analysis->semantics, target.symbol);
-  const auto graph = home::Graph::of(scope.files());
-  scoping.home = home::home_with_graph(graph, target.file, edited);
+  scoping.graph = home::Graph::of(scope.files());
+  scoping.home = home::home_with_graph(scoping.graph, target.file, edited);
   scoping.limited = scoping.unit && !scoping.home.opaque;
   if (!scoping.limited) return scoping;
 

@@ -19,6 +19,7 @@ namespace vlog_refactor::rename::scoped {
 struct Scoping {
   std::string name;
   std::optional<std::string> unit;
+  home::Graph graph;  // of every scope file
   home::Home home;
   std::unordered_set<std::string> invoked;  // macros invoked from the home's texts, through bodies too
   std::size_t file = 0;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "vlog_parser/lexer.hpp"
+#include "vlog_parser/walk.hpp"
 #include "vlog_refactor/rename/scoped.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 #include "vlog_refactor/rename/words.hpp"
@@ -234,6 +236,32 @@ bool inside_declaration(const vlog_semantic::Semantics& semantics, TextRange ran
   return symbol.has_value();
 }
 
+// The items, statements and expressions that a tolerant parse kept as the text it could not read.
+class Skipped final : public vlog_parser::ast::Visitor {
+ public:
+  static std::vector<TextRange> of(const vlog_parser::ast::SourceFile& tree) {
+    Skipped skipped;
+    vlog_parser::ast::walk_children(tree, skipped);
+    return std::move(skipped.ranges_);
+  }
+
+  void item(const vlog_parser::ast::Item& node) override { take(node); }
+  void stmt(const vlog_parser::ast::Stmt& node) override { take(node); }
+  void expr(const vlog_parser::ast::Expr& node) override { take(node); }
+
+ private:
+  template <class Node>
+  void take(const Node& node) {
+    if (node.template is<vlog_parser::ast::ErrorText>()) {
+      ranges_.push_back(node.range);
+    } else {
+      vlog_parser::ast::walk_children(node, *this);
+    }
+  }
+
+  std::vector<TextRange> ranges_;
+};
+
 class Pass {
  public:
   Pass(scope::Scope& scope, const Target& target, std::span<const PositionEdits> edits, trace::WarningsGroup& trace)
@@ -264,6 +292,7 @@ class Pass {
       std::ranges::move(sibling_arm_warnings(scope_, target_, scope_.name_of(target_.file)),
                         std::back_inserter(result));
       included_files(result);
+      unread_text(result);
     });
     for (const PositionEdits& entry : edits_) {
       trace_.unaccounted.measure([&] {
@@ -587,6 +616,7 @@ class Pass {
     const std::string where = scope_.name_of(scoping_.file);
     const auto visit = [&](std::size_t file, const std::string& phrase) {
       if (file >= scope_.size() || !contains_word(scope_.text(file), scoping_.name)) return;
+      examined_.insert(file);
       const std::string shown = scope_.name_of(file);
       const auto tokens = vlog_parser::tokenize(scope_.text(file));
       const scope::Analysis* analysis = tokens ? scope_.analysis(file) : nullptr;
@@ -621,9 +651,90 @@ class Pass {
                         .lines = std::move(lines),
                         .sentence = std::move(sentence)});
     };
-    for (const std::size_t file : scoping_.home.below) visit(file, fmt::format("a file `{}` includes", where));
-    for (const std::size_t file : scoping_.home.around) {
+    const auto& home = scoping_.home;
+    for (const std::size_t file : home.below) visit(file, fmt::format("a file `{}` includes", where));
+    for (const std::size_t file : home.around) {
       visit(file, fmt::format("a file that includes `{}` or is included with it", where));
+    }
+    // A file pasted into another is read on its own, without the imports and the class around it, so its uses of a
+    // package's name resolve to nothing, wherever it stands. A limited declaration reaches no file outside its home
+    // but by a dotted path, which the visit passes over.
+    if (scoping_.limited) return;
+    for (const auto& [file, includers] : scoping_.graph.included_by) {
+      if (file == scoping_.file || home.below.contains(file) || home.around.contains(file)) continue;
+      const auto includer = std::ranges::find_if(includers, [&](std::size_t other) { return other != file; });
+      if (includer == includers.end()) continue;
+      visit(file, fmt::format("a file `{}` includes", scope_.name_of(*includer)));
+    }
+  }
+
+  // Whether the reference that spans exactly the range leads nowhere. A qualified name or an inherited member that
+  // nothing answers is the unresolved stage's.
+  static bool answers_nothing(const scope::Analysis& analysis, TextRange range) {
+    const auto id = analysis.semantics.reference_id_at(range.start);
+    if (!id) return false;
+    const auto& reference = analysis.semantics.references[*id];
+    if (reference.range.start != range.start || reference.range.end != range.end) return false;
+    const auto& resolution = reference.resolution;
+    if (resolution.is_unresolved()) return true;
+    if (resolution.kind != vlog_semantic::ResolutionKind::External) return false;
+    if (!resolution.candidates.empty() && resolution.candidates[0].contains("::")) return false;
+    const auto* target = analysis.external.get(*id);
+    return !target || target->is_unresolved();
+  }
+
+  // The uses a parse error hid from the model: in the text a tolerant parse skipped, where the model records nothing,
+  // and where the construct around a use was lost with the error, so that the use now leads nowhere. Either is told
+  // only of a file whose parse failed. A file the included-files stage examined has its sentence from there; the
+  // unaccounted stage tells of what the model records nothing for in a file the rename edits.
+  void unread_text(std::vector<Warning>& result) {
+    for (std::size_t file = 0; file < scope_.size(); ++file) {
+      const std::string_view text = scope_.text(file);
+      if (examined_.contains(file) || !contains_word(text, name())) continue;
+      const bool edited = is_edited(file);
+      const scope::Analysis* analysis = scope_.analysis(file);
+      FileScan scan{.lent = scope_.tokens(file)};
+      const auto* tokens = analysis ? scan.tokens_of(text) : nullptr;
+      if (!tokens) continue;
+      KnownRanges known = known_of(analysis->semantics);
+      known.finish();
+      const auto& list = tokens->tokens;
+      struct Candidate {
+        std::size_t token;
+        bool skipped;  // else a reference that leads nowhere
+      };
+      std::vector<Candidate> candidates;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!is_name_token(*tokens, list[i]) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
+        if (!scoping_.keeps(scope_, file, false, list[i].start())) continue;
+        const TextRange range = tokens->range_of(list[i]);
+        if (!known.holds(range)) {
+          if (!edited) candidates.push_back({i, true});
+        } else if (answers_nothing(*analysis, range)) {
+          candidates.push_back({i, false});
+        }
+      }
+      // Only then is the tree worth parsing again, and only a tree with faults can have hidden a use.
+      if (candidates.empty()) continue;
+      const scope::Tree tree = scope_.tree(file);
+      if (!tree.file || tree.diagnostics.empty()) continue;
+      const std::vector<TextRange> skipped = Skipped::of(*tree.file);
+      std::vector<std::uint32_t> lines;
+      for (const Candidate& candidate : candidates) {
+        const TextRange range = tokens->range_of(list[candidate.token]);
+        const bool inside = std::ranges::any_of(
+            skipped, [&](const TextRange& s) { return s.start <= range.start && range.end <= s.end; });
+        if (inside || !candidate.skipped) push_line(lines, tokens->line(list[candidate.token]));
+      }
+      if (lines.empty()) continue;
+      const std::string shown = scope_.name_of(file);
+      std::string sentence =
+          fmt::format("{}:{}: `{}` is spelled in {}, which tarvex could not read, and was left unchanged.", shown,
+                      join_lines(lines, ","), name(), shown);
+      result.push_back({.kind = Warning::Kind::Unread,
+                        .file = scope_.path(file),
+                        .lines = std::move(lines),
+                        .sentence = std::move(sentence)});
     }
   }
 
@@ -671,6 +782,7 @@ class Pass {
   trace::WarningsGroup& trace_;
   scoped::Scoping scoping_;
   std::vector<Warning> defines_, macro_uses_, assertions_, unresolved_;
+  std::set<std::size_t> examined_;  // by the included-files stage
 };
 
 }  // namespace

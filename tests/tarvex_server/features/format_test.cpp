@@ -9,6 +9,7 @@
 #include "tarvex_server/features/format_auto_style.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_formatter/format.hpp"
+#include "vlog_formatter/selection.hpp"
 
 namespace tarvex_server::features::format {
 namespace {
@@ -93,33 +94,55 @@ TEST(FormatRanges, EditorRangesBecomeMergedLines) {
   for (const Case& c : cases) EXPECT_EQ(covered_lines(c.ranges), c.lines);
 }
 
-const std::string Untidy =
-    "module m;\n"
-    "assign   a = b;\n"
-    "always @* begin\n"
-    "x   =  1;\n"
-    "end\n"
-    "endmodule\n";
+// The document's text with the edit made in it; positions are counted in bytes, which the texts here keep to.
+std::string applied(const Document& document, const TextEdit& edit) {
+  const std::span<const std::uint32_t> starts = document.line_index.line_starts();
+  const auto offset = [&](vlog_parser::Utf16Position at) { return starts[at.line] + at.character; };
+  std::string text(document.text());
+  return text.replace(offset(edit.range.start), offset(edit.range.end) - offset(edit.range.start), edit.new_text);
+}
 
-// A selection is laid out at the indentation it stands at.
-TEST(FormatRanges, OneEditOverTheWholeTextOrNone) {
-  const Document document = open(Untidy);
+// The edit runs from the start of the first line that changed to where the texts end alike, so that an editor keeps a
+// caret where it stands in the lines before, and in the text after, as after a `;` just typed.
+TEST(FormatRanges, OneEditOverTheChangedLinesOrNone) {
+  const std::string text =
+      "module m;\n"
+      "  assign   a = b;\n"
+      "  always @* begin\n"
+      "    x   =  1;\n"
+      "  end\n"
+      "endmodule";
+  struct Case {
+    std::string text;
+    EditorRange selection;
+    EditorRange replaced;
+    std::string new_text;
+  };
+  const Case cases[] = {
+      {text, {{1, 0}, {1, 0}}, {{1, 0}, {1, 10}}, "  assign"},
+      {text, {{3, 4}, {3, 4}}, {{3, 0}, {3, 10}}, "    x ="},
+      // The unchanged `always` line between the two changed ones is part of the edit.
+      {text, {{1, 0}, {4, 0}}, {{1, 0}, {3, 10}}, "  assign a = b;\n  always @* begin\n    x ="},
+      // A change on the last line, which has no line break.
+      {"x = 1;\ny   =  2;", {{1, 0}, {1, 0}}, {{1, 0}, {1, 6}}, "y ="},
+      // Lines that join: the edit covers every line that went.
+      {"module m;\n  assign a =\n    b;\nendmodule\n", {{1, 0}, {2, 0}}, {{1, 0}, {2, 3}}, "  assign a ="},
+      {"module m;\r\n  wire   w;\r\nendmodule\r\n", {{1, 0}, {1, 0}}, {{1, 0}, {1, 8}}, "  wire"},
+  };
   const vlog_formatter::Config config;
+  for (const Case& c : cases) {
+    const Document document = open(c.text);
+    const Outcome outcome = ranges_formatting(document, config, std::span(&c.selection, 1));
+    ASSERT_TRUE(outcome.edit) << c.text << outcome.failure.value_or("");
+    EXPECT_EQ(outcome.edit->range, c.replaced) << c.text;
+    EXPECT_EQ(outcome.edit->new_text, c.new_text) << c.text;
+    EXPECT_EQ(applied(document, *outcome.edit),
+              *vlog_formatter::format_selection(c.text, config, covered_lines(std::span(&c.selection, 1))));
+  }
+
+  const Document document = open(text);
   EXPECT_EQ(ranges_formatting(document, config, {}), Outcome{});
-
-  const EditorRange second_line{{1, 0}, {1, 0}};
-  const Outcome outcome = ranges_formatting(document, config, std::span(&second_line, 1));
-  ASSERT_TRUE(outcome.edit) << outcome.failure.value_or("");
-  EXPECT_EQ(outcome.edit->range, (EditorRange{{0, 0}, {6, 0}}));
-  EXPECT_EQ(outcome.edit->new_text,
-            "module m;\n"
-            "assign a = b;\n"
-            "always @* begin\n"
-            "x   =  1;\n"
-            "end\n"
-            "endmodule\n");
-
-  const Document formatted = open(*vlog_formatter::format_text(Untidy, config));
+  const Document formatted = open(*vlog_formatter::format_text(text, config));
   const EditorRange all{{0, 0}, {6, 0}};
   EXPECT_EQ(ranges_formatting(formatted, config, std::span(&all, 1)), Outcome{});
 }
@@ -134,7 +157,12 @@ TEST(FormatRanges, ASyntaxErrorOutsideTheSelectionDoesNotStopIt) {
   const EditorRange selected{{1, 0}, {1, 5}};
   const Outcome outcome = ranges_formatting(document, {}, std::span(&selected, 1));
   ASSERT_TRUE(outcome.edit) << outcome.failure.value_or("");
-  EXPECT_THAT(outcome.edit->new_text, HasSubstr("\nassign a = b;\nendmodule\nmodule broken(;\n"));
+  EXPECT_EQ(applied(document, *outcome.edit),
+            "module m;\n"
+            "  assign a = b;\n"
+            "endmodule\n"
+            "module broken(;\n"
+            "endmodule\n");
 
   const EditorRange on_error{{3, 0}, {3, 3}};
   const Outcome refused = ranges_formatting(document, {}, std::span(&on_error, 1));

@@ -81,15 +81,34 @@ TEST(OnTypeHandlerTest, LineBreaksAndSemicolons) {
   EXPECT_EQ(typed(2, 0, "\r\n"), Json::array());
   EXPECT_EQ(typed(2, 0, "x"), Json::array());
 
+  // A new line in a header's list stands as deep as the style lays the list out.
+  TypingServer header("module m (\n\n);\nendmodule\n");
+  Json enter = TypingServer::at(1, 0);
+  enter["ch"] = "\n";
+  enter["options"] = {{"tabSize", 2}, {"insertSpaces", true}};
+  EXPECT_EQ(header.ask("textDocument/onTypeFormatting", enter)[0]["newText"], "  ");
+  header.server.settings.list_indent = "wrap";
+  EXPECT_EQ(header.ask("textDocument/onTypeFormatting", enter)[0]["newText"], "    ");
+
   TypingServer statement("module m;\n  assign   a=b;\nendmodule\n");
   Json params = TypingServer::at(1, 15);
   params["ch"] = ";";
   params["options"] = {{"tabSize", 2}, {"insertSpaces", true}};
   const Json formatted = statement.ask("textDocument/onTypeFormatting", params);
   ASSERT_EQ(formatted.size(), 1u);
-  EXPECT_THAT(formatted[0]["newText"].get<std::string>(), testing::HasSubstr("assign a = b;"));
+  EXPECT_EQ(formatted[0]["newText"], "  assign a = ");  // before the `b;` that stays
+  EXPECT_EQ(formatted[0]["range"]["end"], Json::parse(R"({"line": 1, "character": 13})"));
   params["position"]["character"] = 14;
   EXPECT_EQ(statement.ask("textDocument/onTypeFormatting", params), Json::array());
+
+  // Only the lines of the statement are replaced, up to the `);` that they share, so the caret stays after the `;`.
+  TypingServer instance("module m;\n  logic a;\n  sub u_sub (\n  .clk_i(a),\n  .rst_ni(a)\n  );\nendmodule\n");
+  params = TypingServer::at(5, 4);
+  params["ch"] = ";";
+  params["options"] = {{"tabSize", 2}, {"insertSpaces", true}};
+  EXPECT_EQ(instance.ask("textDocument/onTypeFormatting", params), Json::parse(R"json([{
+    "range": {"start": {"line": 2, "character": 0}, "end": {"line": 5, "character": 2}},
+    "newText": "  sub u_sub (.clk_i(a), .rst_ni(a)"}])json"));
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "tarvex_core/leftover.hpp"
+
+#include <fmt/format.h>
+
+#include "base/os/files.hpp"
+
+namespace tarvex_core {
+
+std::string Leftover::sentence(std::string_view shown) const {
+  return fmt::format("could not remove {}: {}", shown, error);
+}
+
+std::optional<Leftover> remove_own(const base::Path& path) {
+  const base::Result<void> removed = base::os::remove_file(path);
+  // One that is gone, however it went, is no leftover.
+  if (removed || !base::os::link_metadata(path)) return std::nullopt;
+  return Leftover{.path = path, .error = removed.error()};
+}
+
+}  // namespace tarvex_core

@@ -1,0 +1,28 @@
+// A file that a write made for its own use and could not remove once it was done with it: the old text that an
+// exchange took out of its target's place, a journal, or a lock file. The write stands, and the file does no harm
+// where it is, but it is in the user's folder, so the user is told.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+
+namespace tarvex_core {
+
+struct Leftover {
+  base::Path path;
+  std::string error;  // why it could not be removed
+
+  // `shown` is the path as the program shows it.
+  std::string sentence(std::string_view shown) const;
+};
+
+using Leftovers = std::vector<Leftover>;
+
+// Removes a file of the write's own: none when it is gone, else what stays.
+std::optional<Leftover> remove_own(const base::Path& path);
+
+}  // namespace tarvex_core

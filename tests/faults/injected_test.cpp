@@ -1,0 +1,166 @@
+// System calls that fail as a failing disk makes them fail, injected by the system call tracer: the removal of a
+// file a write made for itself, and the look at a file named on the command line. A write that succeeded says what
+// it left behind, and a file that cannot be looked at is told with the system's reason.
+#include <cstdlib>
+#include <regex>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include "json/json.hpp"
+#include "tests/cli/shell.hpp"
+#include "tests/faults/faults.hpp"
+
+namespace faults {
+namespace {
+
+using testing::HasSubstr;
+using testing::MatchesRegex;
+
+bool injection_allowed() {
+  const int status = std::system("strace -qq -o /dev/null -e inject=getppid:error=EIO /bin/true 2>/dev/null");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The start of a command line that runs a program with its `at`th removal of a file failing.
+std::string failing_removal(int at) {
+  return fmt::format("strace -f -qq -o /dev/null -e inject=unlink:error=EIO:when={} ", at);
+}
+
+bool is_leftover(const std::string& path) {
+  return path.find("tarvex-tmp") != std::string::npos || path.find(".tarvex-write") != std::string::npos;
+}
+
+std::vector<std::string> leftovers(const cli::Project& project) {
+  std::vector<std::string> found;
+  for (const auto& [path, text] : files_of(project)) {
+    if (is_leftover(path)) found.push_back(path);
+  }
+  return found;
+}
+
+// The file named by the one warning of `said`, its name between `quote`s; none without a warning.
+std::optional<std::string> named_leftover(const std::string& said, const std::string& quote) {
+  const std::regex warning("warning: could not remove " + quote + "([^\n]+)" + quote + ": Input/output error\n");
+  std::smatch found;
+  if (!std::regex_search(said, found, warning)) return std::nullopt;
+  return found[1].str();
+}
+
+const std::string Old = "module {};\n\twire   x;\nendmodule\n";
+
+// Each removal of a write's own files fails once in turn, the old text an exchange took out of a file's place or a
+// lock file: the files are written all the same and the run succeeds, but it names what it could not remove.
+TEST(Injected, TheCommandLineNamesWhatItsWritesLeftBehind) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  struct Case {
+    std::string command;
+    std::string summary;
+    std::string fixed;  // the text of `a.sv` afterwards
+  };
+  const Case cases[] = {
+      {"tarvex --no-cache --threads 1 a.sv b.sv c.sv", "3 files reformatted\n", "module a;\n  wire x;\nendmodule\n"},
+      {"tarvex check --fix --select no-tabs --threads 1 a.sv b.sv c.sv", "fixed 3 violations\n",
+       "module a;\n  wire   x;\nendmodule\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    int failed = 0;
+    for (int at = 1; at < 20; ++at) {
+      SCOPED_TRACE(at);
+      const cli::Project project;
+      for (const char* name : {"a", "b", "c"}) {
+        project.write(std::string(name) + ".sv", fmt::format(fmt::runtime(Old), name));
+      }
+      const cli::Outcome outcome = project.run(failing_removal(at) + test.command);
+      ASSERT_EQ(outcome.code, 0) << outcome.err;
+      EXPECT_EQ(project.read("a.sv"), test.fixed);
+      const std::optional<std::string> named = named_leftover(outcome.err, "");
+      if (!named) {
+        EXPECT_EQ(outcome.err, test.summary);
+        EXPECT_THAT(leftovers(project), testing::IsEmpty());
+        break;
+      }
+      ++failed;
+      EXPECT_THAT(outcome.err, MatchesRegex("warning: [^\n]*\n" + test.summary));
+      // A lock file left by one file's write is the next one's lock, which that write removes.
+      for (const std::string& left : leftovers(project)) EXPECT_EQ(project.absolute(left), *named);
+      if (named->ends_with(".tarvex-tmp")) {
+        const std::string name = named->substr(named->rfind('/') + 2, 1);
+        EXPECT_EQ(project.read(named->substr(project.absolute("").size())), fmt::format(fmt::runtime(Old), name));
+      }
+    }
+    // For each file its old text and its lock.
+    EXPECT_EQ(failed, 6);
+  }
+}
+
+// The same for the agent's journaled write of a rename in two folders: the old texts, the journal, and the locks of
+// the journal's folder and of each target's.
+TEST(Injected, TheAgentNamesWhatItsWriteLeftBehind) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string rename =
+      json::write({{"jsonrpc", "2.0"},
+                   {"id", 2},
+                   {"method", "tools/call"},
+                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  int failed = 0;
+  for (int at = 1; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    const cli::Project project{{"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                               {"sub/top.sv", "module top;\n  leaf u ();\nendmodule\n"}};
+    project.write(".git/in", R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                             "\n" +
+                                 rename + "\n");
+    const cli::Outcome outcome =
+        project.run(failing_removal(at) + "'" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    const std::string reply = outcome.out.substr(outcome.out.find('\n') + 1);
+    const auto parsed = json::parse(reply);
+    ASSERT_TRUE(parsed) << reply;
+    const json::Json& result = (*parsed)["result"];
+    ASSERT_FALSE(result["isError"].get<bool>()) << reply;
+    const std::string text = result["content"][0]["text"].get<std::string>();
+    EXPECT_EQ(project.read("rtl/leaf.sv"), "module cell;\nendmodule\n");
+    EXPECT_EQ(project.read("sub/top.sv"), "module top;\n  cell u ();\nendmodule\n");
+    const std::optional<std::string> named = named_leftover(text, "`");
+    if (!named) {
+      EXPECT_EQ(text, "renamed 2 sites in 2 files\n");
+      EXPECT_THAT(leftovers(project), testing::IsEmpty());
+      break;
+    }
+    ++failed;
+    EXPECT_THAT(text, MatchesRegex("renamed 2 sites in 2 files\nwarning: [^\n]*\n"));
+    EXPECT_THAT(leftovers(project), testing::ElementsAre(*named));
+  }
+  EXPECT_EQ(failed, 6);
+}
+
+// A file whose look fails for another reason than that it is missing is not said to be missing.
+TEST(Injected, AFileThatCannotBeLookedAtIsToldWhy) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const cli::Project project{{"a.sv", "module a;\nendmodule\n"}};
+  const std::string file = project.absolute("a.sv");
+  const std::string looks = "stat,lstat,newfstatat,statx";
+  for (const std::string command : {"tarvex --check ", "tarvex check "}) {
+    EXPECT_THAT(project.run("strace -f -qq -o /dev/null -P '" + file + "' -e trace=" + looks + " -e inject=" + looks +
+                            ":error=EIO " + command + "'" + file + "'"),
+                cli::Exits(2, "", "error: " + file + ": Input/output error\n"))
+        << command;
+  }
+  project.write(
+      ".git/in",
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"outline","arguments":{"file":"a.sv"}}})"
+      "\n");
+  const cli::Outcome agent =
+      project.run("strace -f -qq -o /dev/null -P '" + file + "' -e trace=" + looks + " -e inject=" + looks +
+                  ":error=EIO '" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
+  EXPECT_THAT(agent.out, HasSubstr(R"({"content":[{"text":"cannot read `a.sv`: Input/output error.","type":"text"}],)"
+                                   R"("isError":true})"));
+}
+
+}  // namespace
+}  // namespace faults
