@@ -146,7 +146,8 @@ TEST(Update, AnIndexChangedFileByFileAnswersAsOneBuiltAfresh) {
         case 1: {
           std::vector<FileFacts> batch;
           std::vector<base::Path> removed;
-          // Without a removal the batch is folded in place, new paths among the held ones.
+          // Without a removal the batch is folded in place, new paths among the held ones, unless it replaces most
+          // of them.
           const std::string gone = steps() % 2 ? sources.path() : "";
           if (!gone.empty()) removed.emplace_back(gone);
           files.erase(gone);

@@ -213,6 +213,12 @@ class Receiver {
     return state_->pop(lock);
   }
 
+  // Whether a value can be taken now, without taking it.
+  bool waiting() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ready();
+  }
+
   base::Result<T, TryRecvError> try_recv() {
     std::unique_lock lock(state_->mutex);
     if (!state_->ready()) return base::fail(state_->closed() ? TryRecvError::Closed : TryRecvError::Empty);

@@ -73,6 +73,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
     return false;
   }
   const auto dirty_entry = std::ranges::find(dirty, *uri, &std::pair<std::string, std::string>::first);
+  bool analysed = false;
   if (tokens) {
     if (dirty_entry != dirty.end()) return false;
   } else {
@@ -80,7 +81,14 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
     if (dirty_entry != dirty.end()) {
       std::string text = std::move(dirty_entry->second);
       dirty.erase(dirty_entry);
-      analyze_and_publish(*uri, std::move(text));
+      if (publications_follow_answers()) {
+        const bool index_changed = analyze(*uri, std::move(text));
+        owe_publication(*uri);
+        if (index_changed) owe_others();
+        analysed = true;
+      } else {
+        analyze_and_publish(*uri, std::move(text));
+      }
     }
     sync_document_versions();
     const state::Document* document = workspace.document(*uri);
@@ -89,6 +97,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
   if (const auto found = cancelled.find(request->id); found != cancelled.end()) {
     cancelled.erase(found);
     if (!sink.send(cancelled_response(request->id))) return base::fail(std::string("the client has gone"));
+    if (analysed) settle_publications();
     return true;
   }
   refresh_owed_overlays();
@@ -100,6 +109,7 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
                             aside.size(), held_messages ? "false" : "true", milliseconds_since(start)));
   }
   if (!sink.send(std::move(answer))) return base::fail(std::string("the client has gone"));
+  if (analysed) settle_publications();
   return true;
 }
 

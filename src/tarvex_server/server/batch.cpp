@@ -10,6 +10,7 @@
 #include "tarvex_server/protocol/methods.hpp"
 #include "tarvex_server/server/router.hpp"
 #include "tarvex_server/server/server.hpp"
+#include "tarvex_server/state/incremental.hpp"
 
 namespace tarvex_server::server {
 namespace {
@@ -217,12 +218,14 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
                                   deferred.size()));
         }
         deferred.push_back(std::move(*copy));
+        settle_publications();
         continue;
       }
       if (edited && changed_since_asked(answer.response.id, *edited) && carries_edits(answer.response)) {
         answer.response = content_modified(std::move(answer.response.id));
       }
       if (!sink.send(std::move(answer.response))) return base::fail(std::string("the client has gone"));
+      settle_publications();
     } else if (is_cancellation(message)) {
       TRY(cancel_deferred(message));
       kept_cancellations.push_back(std::move(message));
@@ -309,12 +312,21 @@ namespace tarvex_server::server {
 
 Routed Server::answer_request(Request request) {
   try {
-    flush_dirty();
+    analyse_dirty();
+    if (publications_follow_answers()) {
+      widen_owed();
+      refresh_owed_overlays();
+      // The candidates the run owes follow the answer too, unless it reads them.
+      if (const Route* route = find_route(request.method); route && route->reads_candidates) {
+        state::refresh_owed_names(workspace);
+      }
+    } else {
+      settle_publications();
+    }
   } catch (const std::bad_alloc&) {
     // The buffers not analysed yet wait for the next request; this one fails as its own work would.
     return {.response = out_of_memory().into_response(std::move(request.id))};
   }
-  settle_publications();
   // What the request lints from here on belongs to the request group of its trace, not to the flush's.
   features::lint_trace::set_in_flush(false);
   sync_document_versions();

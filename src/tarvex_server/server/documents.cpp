@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <span>
 
 #include <fmt/format.h>
 
+#include "base/pool.hpp"
 #include "base/text.hpp"
 #include "tarvex_server/features/signature.hpp"
 #include "tarvex_server/protocol/methods.hpp"
@@ -180,6 +182,31 @@ std::optional<ChangeParams> decode_change(const Json& params) {
   return decoded;
 }
 
+// The analyses of the buffers, in their order, made side by side on the pool: each is a function of the buffer's path
+// and text and of the index, which nothing changes meanwhile, so the documents are those one thread would make. None
+// for a buffer on the large-file path, and none at all when one analysis failed: the caller analyses those one by
+// one, and meets the failure where it always did.
+std::vector<std::optional<state::Document>> analysed_apart(state::Workspace& workspace,
+                                                           std::span<const DirtyEntry> entries) {
+  std::vector<std::optional<state::Document>> made(entries.size());
+  if (entries.size() < 2) return made;
+  const std::uint64_t threshold = workspace.settings.large_file_threshold;
+  const state::WorkspaceIndex& index = workspace.index();
+  try {
+    base::for_each(&workspace.scan_pool(), entries.size(), [&](std::size_t at) {
+      const auto& [uri, text] = entries[at];
+      if (threshold != 0 && text.size() > threshold) return;
+      state::Document document = state::Document::analysed(protocol::uri::uri_to_path(uri), text, index);
+      // The digest that the index takes next is made beside the analysis too.
+      if (document.path) (void)document.facts(*document.path);
+      made[at].emplace(std::move(document));
+    });
+  } catch (...) {
+    return std::vector<std::optional<state::Document>>(entries.size());
+  }
+  return made;
+}
+
 }  // namespace
 
 void Server::record_document_version(const std::string& uri, std::int32_t version) {
@@ -203,9 +230,6 @@ void Server::mark_dirty(std::string uri, std::string text) {
 }
 
 void Server::set_document(std::string uri, std::string text) {
-  formatting.config_warned.erase(uri);
-  const state::Document* before = workspace.document(uri);
-  const bool was_large = before && before->large;
   std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
   const std::uint64_t threshold = workspace.settings.large_file_threshold;
   const bool large = threshold != 0 && text.size() > threshold;
@@ -216,7 +240,16 @@ void Server::set_document(std::string uri, std::string text) {
     ++request_trace.parses;
     request_trace.recorded = true;
   }
+  install_analysed(std::move(uri), std::move(document));
+}
+
+void Server::install_analysed(std::string uri, state::Document document) {
+  formatting.config_warned.erase(uri);
+  const state::Document* before = workspace.document(uri);
+  const bool was_large = before && before->large;
+  const bool large = document.large;
   const std::size_t length = document.text().size();
+  const std::optional<base::Path> path = document.path;
   workspace.install_document(uri, std::move(document));
   ++diagnostics_generation;
   if (large && !was_large) {
@@ -237,10 +270,19 @@ void Server::analyse_dirty() {
   const Clock::time_point start = Clock::now();
   std::vector<DirtyEntry> taken = std::exchange(dirty, {});
   const std::size_t documents_before = workspace.documents().size();
+  // A traced request times each stage of each analysis, which only one thread at a time can do.
+  std::vector<std::optional<state::Document>> made = request_trace.armed
+                                                         ? std::vector<std::optional<state::Document>>(taken.size())
+                                                         : analysed_apart(workspace, taken);
   std::vector<std::string> analysed;
   for (auto entry = taken.begin(); entry != taken.end(); ++entry) {
     try {
-      analyse_buffer(entry->first, std::move(entry->second));
+      if (std::optional<state::Document>& document = made[static_cast<std::size_t>(entry - taken.begin())]) {
+        install_analysed(entry->first, *std::move(document));
+        buffer_analysed(entry->first);
+      } else {
+        analyse_buffer(entry->first, std::move(entry->second));
+      }
       analysed.push_back(entry->first);
     } catch (const std::bad_alloc&) {
       // The buffers after the one that ran out of memory wait for the next flush.
@@ -279,6 +321,10 @@ bool Server::analyze(const std::string& uri, std::string text) {
 
 void Server::analyse_buffer(const std::string& uri, std::string text) {
   set_document(uri, std::move(text));
+  buffer_analysed(uri);
+}
+
+void Server::buffer_analysed(const std::string& uri) {
   ++work.analyses;
   const state::Document* document = workspace.document(uri);
   if (state::port_grace::LastEdit* edit = workspace.port_grace.find(uri); edit && !edit->entry) {
@@ -339,6 +385,7 @@ void Server::refresh_owed_overlays() {
 
 void Server::settle_publications() {
   widen_owed();
+  state::refresh_owed_names(workspace);
   if (owed.empty()) return;
   refresh_owed_overlays();
   const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});
@@ -356,7 +403,10 @@ void Server::settle_publications() {
 void Server::settle_batch() {
   if (owed.run.size() <= 1) return settle_publications();
   // In a run over several documents each shows its own diagnostics at once, as the editor sends it; what they change
-  // for all the others waits for the end of the run.
+  // for all the others waits for the end of the run. While more of the editor's messages wait, the run goes on, and
+  // its own publications wait with the rest for the next answer or the end of the run, so that each document is
+  // published once for it.
+  if (queue.waiting()) return;
   for (const std::string& uri : std::exchange(owed.documents, {})) {
     state::Document* document = workspace.document(uri);
     if (!document || std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end()) continue;

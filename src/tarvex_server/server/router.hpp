@@ -140,6 +140,8 @@ struct Route {
   // Its answer holds edits of the document it names that carry no version: void once that changes again. (A
   // workspace edit names the version it was made for where the editor takes versions, and the editor judges it.)
   bool edits_its_document = false;
+  // It reads the completion candidates, which a run of document notifications may owe until after its answer.
+  bool reads_candidates = false;
 };
 
 // Every method that the capabilities promise, in the order of their families.

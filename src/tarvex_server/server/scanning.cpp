@@ -56,6 +56,8 @@ void Server::end_indexing(const std::optional<std::string>& token, std::uint64_t
 }
 
 std::vector<std::string> Server::scan_once() {
+  // A scan reads the candidates it keeps on from, and stores them with the index.
+  state::refresh_owed_names(workspace);
   const std::optional<std::string> token = begin_indexing();
   try {
     std::vector<std::string> problems = scan_and_index(token);

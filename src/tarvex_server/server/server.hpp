@@ -185,6 +185,10 @@ class Server {
   // Publishes what the document notifications owe: at once, or, for a run over several documents, only when
   // `run_ended` (the editor was quiet), or when something else is served.
   void settle_publications();
+  // Whether what document notifications owe follows the answer to a request rather than going before it: in a run over
+  // several documents, as a rename applied to many files, an answer waits only for the buffers, the index and what
+  // the open documents take from it.
+  bool publications_follow_answers() const { return owed.run.size() > 1; }
   void end_document_run();
   // Brings what the open documents take from the index up to date, when buffers indexed since left that owed.
   void refresh_owed_overlays();
@@ -292,6 +296,10 @@ class Server {
   bool analyze(const std::string& uri, std::string text);
   // Installs the new text, analysed, without indexing it.
   void analyse_buffer(const std::string& uri, std::string text);
+  // What follows a buffer's analysis, made here or beside others.
+  void buffer_analysed(const std::string& uri);
+  // Installs a document analysed already, as `set_document` does with the one it makes.
+  void install_analysed(std::string uri, state::Document document);
   // Indexes the buffers of the open documents in place of their files, as one batch; true when the index changed.
   // With `documents_before` one, the document that was open alone until then joins them.
   bool index_open_buffers(std::span<const std::string> uris, std::size_t documents_before);

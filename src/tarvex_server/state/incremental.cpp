@@ -1,8 +1,11 @@
 #include "tarvex_server/state/incremental.hpp"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "base/os/files.hpp"
+#include "base/pool.hpp"
 #include "tarvex_server/state/buffers.hpp"
 #include "tarvex_server/state/watched.hpp"
 
@@ -66,6 +69,16 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
     const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
     if (!indexed) return Update::NotTracked;
     workspace.forget_view(*indexed);
+    // An open buffer that the index holds already, as saving it leaves it, changes nothing but the cache.
+    if (const std::optional<OpenDocument> open = workspace.open_document_for_path(*indexed);
+        open && !open->document->large) {
+      const FileFacts* held = workspace.index().facts_for(*indexed);
+      if (held && *held == open->document->facts(*indexed)) {
+        workspace.includes.update_held(*indexed, open->document->text());
+        record_in_cache(workspace, *indexed, open->document->text());
+        return Update::Unchanged;
+      }
+    }
     const std::optional<std::string> text = workspace.current_text(*indexed);
     if (!text) {
       remove_one(workspace, *indexed);
@@ -95,7 +108,19 @@ Update update_one_file(Workspace& workspace, const base::Path& path) {
 }
 
 void refresh_overlays(Workspace& workspace) {
-  for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
+  // Each document resolves against the index alone, which nothing changes meanwhile, so they are resolved side by
+  // side when there are several.
+  std::vector<Document*> documents;
+  for (auto& [uri, document] : workspace.documents()) documents.push_back(&document);
+  const WorkspaceIndex& index = workspace.index();
+  base::for_each(documents.size() > 1 ? &workspace.scan_pool() : nullptr, documents.size(),
+                 [&](std::size_t at) { documents[at]->refresh_overlay(index); });
+}
+
+void refresh_owed_names(Workspace& workspace) {
+  const candidates::NameDelta owed = std::exchange(workspace.names_owed, {});
+  if (owed.symbols.empty() && owed.macros.empty()) return;
+  workspace.candidates.refresh_names(workspace.index(), owed.symbols, owed.macros);
 }
 
 Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overlays) {
@@ -109,35 +134,63 @@ Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overl
 }
 
 Update index_buffers(Workspace& workspace, std::span<const base::Path> paths, Overlays overlays) {
+  // Each buffer's place in the index is found one after another, as finding it may fill the workspace's caches.
+  struct Buffer {
+    base::Path indexed;
+    const Document* document = nullptr;
+    std::optional<BufferAnalysis> analysis;  // none when the index holds that digest already
+    std::optional<NameDelta> names;
+  };
+  std::vector<Buffer> buffers;
+  std::set<const Document*> documents;
+  for (const base::Path& path : paths) {
+    const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
+    const std::optional<OpenDocument> open = indexed ? workspace.open_document_for_path(*indexed) : std::nullopt;
+    if (!open || open->document->large) continue;
+    workspace.includes.update_held(*indexed, open->document->text());
+    documents.insert(open->document);
+    buffers.push_back({.indexed = *indexed, .document = open->document});
+  }
+  // What each digest changes depends on its buffer and the index alone, so the buffers are compared with the index
+  // side by side; a document that stands for two of them makes its digest for each in turn.
+  const WorkspaceIndex& index = workspace.index();
+  base::Pool* pool = buffers.size() > 1 && documents.size() == buffers.size() ? &workspace.scan_pool() : nullptr;
+  base::for_each(pool, buffers.size(), [&](std::size_t at) {
+    Buffer& buffer = buffers[at];
+    BufferAnalysis analysis{.facts = buffer.document->facts(buffer.indexed)};
+    const FileFacts* before = index.facts_for(buffer.indexed);
+    if (before && *before == analysis.facts) return;
+    // The digest's words are those of the tokens already.
+    analysis.words = analysis.facts.words;
+    buffer.names = name_delta(before, analysis.facts);
+    buffer.analysis.emplace(std::move(analysis));
+  });
+
   Update update = Update::NotTracked;
   std::vector<FileFacts> changed;
   std::vector<std::pair<base::Path, std::vector<std::string>>> words;
   NameDelta delta;
-  for (const base::Path& path : paths) {
-    const std::optional<base::Path> indexed = indexed_spelling(workspace, path);
-    const std::optional<OpenDocument> open = indexed ? workspace.open_document_for_path(*indexed) : std::nullopt;
-    std::optional<BufferAnalysis> analysis = open ? workspace.analysis_of(*indexed) : std::nullopt;
-    if (!analysis) continue;
-    workspace.includes.update_held(*indexed, open->document->text());
-    const FileFacts* before = workspace.index().facts_for(*indexed);
-    if (before && *before == analysis->facts) {
+  for (Buffer& buffer : buffers) {
+    if (!buffer.analysis) {
       update = std::max(update, Update::Unchanged);
       continue;
     }
-    if (std::optional<NameDelta> names = name_delta(before, analysis->facts)) {
-      delta.symbols.merge(names->symbols);
-      delta.macros.merge(names->macros);
+    if (buffer.names) {
+      delta.symbols.merge(buffer.names->symbols);
+      delta.macros.merge(buffer.names->macros);
     }
-    words.emplace_back(*indexed, std::move(analysis->words));
-    changed.push_back(std::move(analysis->facts));
+    words.emplace_back(std::move(buffer.indexed), std::move(buffer.analysis->words));
+    changed.push_back(std::move(buffer.analysis->facts));
   }
   if (changed.empty()) return update;
   workspace.update_all_facts(std::move(changed));
   for (auto& [path, file_words] : words) workspace.candidates.set_words(path, std::move(file_words));
-  if (!delta.symbols.empty() || !delta.macros.empty()) {
-    workspace.candidates.refresh_names(workspace.index(), delta.symbols, delta.macros);
+  workspace.names_owed.symbols.merge(delta.symbols);
+  workspace.names_owed.macros.merge(delta.macros);
+  if (overlays == Overlays::Now) {
+    refresh_owed_names(workspace);
+    refresh_overlays(workspace);
   }
-  if (overlays == Overlays::Now) refresh_overlays(workspace);
   return Update::Changed;
 }
 

@@ -15,8 +15,9 @@ enum class Update : std::uint8_t {
   Changed,     // a new digest, a new file, or a file taken out because its text could not be had
 };
 
-// When the open documents see a change of the index: at once, or when the caller says (`refresh_overlays`), which
-// spares a run of buffers indexed one after another a refresh of every document for each of them.
+// When the open documents, and the completion candidates of the names a change declares, see a change of the index:
+// at once, or when the caller says (`refresh_overlays`, `refresh_owed_names`), which spares a run of buffers indexed
+// one after another a refresh of every document for each of them, and lets an answer go before both.
 enum class Overlays : std::uint8_t { Now, Later };
 
 // Reads the file again (its buffer when open) and indexes it. A file on disk that is not open joins only by a scan.
@@ -30,6 +31,8 @@ Update index_buffer(Workspace& workspace, const base::Path& path, Overlays overl
 Update index_buffers(Workspace& workspace, std::span<const base::Path> paths, Overlays overlays = Overlays::Now);
 // Resolves again what the open documents take from the index.
 void refresh_overlays(Workspace& workspace);
+// Reads the candidates of the names in `names_owed` again from the index.
+void refresh_owed_names(Workspace& workspace);
 // Takes the file out of the index, its words and its include directives. Never fails.
 void remove_one(Workspace& workspace, const base::Path& path);
 // The buffer under the URI stops standing in the index for its file, since it was closed or became large: the file

@@ -212,6 +212,9 @@ class Workspace {
   IndexSettings settings;
   // The completion candidates of the whole project.
   Candidates candidates;
+  // The unit and macro names whose candidates buffers indexed with `Overlays::Later` left to be read again from the
+  // index (`refresh_owed_names`) before anything reads or stores the candidates.
+  candidates::NameDelta names_owed;
   // The include directives of the project's files and what they reach.
   IncludeGraph includes;
   // The last edit of each document inside a port list.

@@ -220,6 +220,9 @@ class WorkspaceIndex final : public imports::PackageExports {
   // `absorb` without a rebuild; false, and nothing done, when a rebuild must drop dead records. The records are in
   // path order, one per path.
   bool absorb_in_place(std::vector<FileFacts>& records, base::Pool* pool, std::optional<TablesReader> tables_ready);
+  // Whether the records, in path order and one per path, replace so many of the files held that `absorb` builds the
+  // index afresh rather than in place.
+  bool replaces_most(const std::vector<FileFacts>& records) const;
   void replace_facts(FileId file, FileFacts facts);
   void replace_all(std::vector<FileFacts> replacing, base::Pool* pool);
   // Puts `facts` in the place of the file's own and in the tables, with the count of references; what reads them is

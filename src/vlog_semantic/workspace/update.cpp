@@ -20,6 +20,8 @@ namespace {
 // and they hold more than one in so many of its references.
 constexpr std::size_t SweepMinReferences = 20'000;
 constexpr std::size_t SweepRatio = 8;
+// A batch that replaces one in this many of the held files, or more, builds the index afresh.
+constexpr std::size_t RebuildShare = 2;
 
 // What the resolution of another file can depend on. The rest of a declaration may change freely.
 auto resolution_view(const Decl& decl) { return std::tie(decl.name, decl.name_range, decl.kind, decl.type_name); }
@@ -252,7 +254,7 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
   // The newest record of a path counts, so the newest go in front of the ones they hide.
   std::ranges::reverse(records);
   index_order(records, &FileFacts::path);
-  if (removed.empty() && absorb_in_place(records, pool, tables_ready)) return;
+  if (removed.empty() && !replaces_most(records) && absorb_in_place(records, pool, tables_ready)) return;
   for (const base::Path& path : removed) {
     if (const auto file = position_of(path)) record(*file).dead = true;
   }
@@ -261,6 +263,14 @@ void WorkspaceIndex::absorb(std::vector<FileFacts> records, std::span<const base
     if (!record.dead) batch.push_back(std::move(record.held));
   }
   *this = built(std::move(batch), lookups_only_, pool, tables_ready);
+}
+
+// Once a batch replaces most of the files held, as a rename applied across the project does, building the index
+// afresh costs less than resolving each reader of what they change in place, and gives the same index.
+bool WorkspaceIndex::replaces_most(const std::vector<FileFacts>& records) const {
+  const auto replaced =
+      std::ranges::count_if(records, [&](const FileFacts& facts) { return position_of(facts.path).has_value(); });
+  return !records_.empty() && static_cast<std::size_t>(replaced) * RebuildShare >= records_.size();
 }
 
 std::vector<std::shared_ptr<const HeldFacts>> WorkspaceIndex::held_records() const {

@@ -1,6 +1,8 @@
 // A rename applied by the editor to many files: each is opened, changed and saved, and the next request is answered
 // after the work of one pass over the open documents, not one pass for each message.
 #include <map>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -49,32 +51,53 @@ struct Editor {
 
   // Each message in a batch of its own, as a server that keeps up with the editor takes them.
   void send(Message message) { EXPECT_TRUE(server.process_batch({std::move(message)})); }
+  // As `send`, but the messages after it wait in the server's queue while it is served, as they do when the editor
+  // sends faster than the server takes them.
+  std::vector<Message> queued;
+  void serve_queued() {
+    for (Message& message : std::exchange(queued, {})) in.first.send(std::move(message));
+    for (auto message = in.second.try_recv(); message; message = in.second.try_recv()) send(std::move(*message));
+  }
+
+  // Where the messages go: served at once, or queued for `serve_queued`.
+  bool queueing = false;
+  void put(Message message) {
+    if (queueing) {
+      queued.push_back(std::move(message));
+    } else {
+      send(std::move(message));
+    }
+  }
 
   void open(const std::string& uri, const std::string& text) {
-    send(Notification{
+    put(Notification{
         "textDocument/didOpen",
         Json{{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 0}, {"text", text}}}}});
   }
   void change(const std::string& uri, const std::string& text) {
-    send(Notification{"textDocument/didChange", Json{{"textDocument", {{"uri", uri}, {"version", 1}}},
-                                                     {"contentChanges", Json::array({{{"text", text}}})}}});
+    put(Notification{"textDocument/didChange", Json{{"textDocument", {{"uri", uri}, {"version", 1}}},
+                                                    {"contentChanges", Json::array({{{"text", text}}})}}});
   }
   void save(const std::string& uri) {
-    send(Notification{"textDocument/didSave", Json{{"textDocument", {{"uri", uri}}}}});
+    put(Notification{"textDocument/didSave", Json{{"textDocument", {{"uri", uri}}}}});
   }
   // The editor has been quiet for a moment.
   void quiet() {
     server.flush_dirty();
     server.end_document_run();
   }
-  void hover(const std::string& uri) {
-    send(Request{RequestId(7), "textDocument/hover",
-                 Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 3}}}}});
+  // At the instance's module name, after its first letter.
+  void ask(const std::string& method, const std::string& uri) {
+    put(Request{RequestId(7), method,
+                Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 2}, {"character", 3}}}}});
   }
+  void hover(const std::string& uri) { ask("textDocument/hover", uri); }
 
   struct Taken {
     int publications = 0;
-    std::map<std::string, Json> last;  // the diagnostics each document was last sent
+    int published_before_answer = 0;
+    std::map<std::string, int> published_after_answer;  // how often each document was
+    std::map<std::string, Json> last;                   // the diagnostics each document was last sent
     std::optional<Json> answer;
   };
   Taken taken() {
@@ -87,7 +110,9 @@ struct Editor {
       if (!notification || notification->method != "textDocument/publishDiagnostics") continue;
       ++seen.publications;
       const Json params = protocol::readable(notification->params);
-      seen.last[params["uri"].get<std::string>()] = params["diagnostics"];
+      const std::string uri = params["uri"].get<std::string>();
+      seen.answer ? ++seen.published_after_answer[uri] : ++seen.published_before_answer;
+      seen.last[uri] = params["diagnostics"];
     }
     return seen;
   }
@@ -140,6 +165,59 @@ TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
   EXPECT_EQ(run.last, afresh.last);
   EXPECT_EQ(run.answer, afresh.answer);
   EXPECT_THAT(run.last.at(uri_of(dir, "rtl/user0.sv")).dump(), testing::HasSubstr("trailing"));
+}
+
+// The request after a burst that the editor sends faster than the server takes it reads the buffers and the index,
+// and waits for nothing else: every diagnostic the burst owes follows the answer, each document's once. A completion
+// reads the candidates, which are brought up to date for it.
+TEST(DocumentRun, TheAnswerAfterABurstComesBeforeWhatTheBurstOwes) {
+  struct Case {
+    std::string method;
+    std::string answer_names;  // the renamed module, from the index or from the candidates
+  };
+  for (const Case& asked :
+       {Case{"textDocument/hover", "declared in `leaf.sv:1`"}, Case{"textDocument/completion", "module — leaf.sv"}}) {
+    SCOPED_TRACE(asked.method);
+    support::TempDir dir;
+    write_project(dir);
+    Editor editor(dir);
+    std::vector<std::pair<std::string, std::string>> renamed = {
+        {"rtl/leaf.sv", "module cell(input logic d);\nendmodule\n"}};
+    for (int number = 0; number < Users; ++number)
+      renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
+
+    editor.queueing = true;
+    for (const auto& [path, text] : renamed) {
+      editor.open(uri_of(dir, path), dir.read(path));
+      editor.change(uri_of(dir, path), text);
+    }
+    for (const auto& [path, text] : renamed) {
+      dir.write(path, text);
+      editor.save(uri_of(dir, path));
+    }
+    editor.ask(asked.method, uri_of(dir, "rtl/user0.sv"));
+    const WorkDone before = editor.server.work;
+    editor.serve_queued();
+    const Editor::Taken run = editor.taken();
+
+    ASSERT_TRUE(run.answer);
+    EXPECT_THAT(run.answer->dump(), testing::HasSubstr(asked.answer_names));
+    // Only the first document, opened while it was the only one, is published before the answer; publishing each
+    // document as its messages are served, and every one again for the saves, would be twice their number.
+    EXPECT_LE(run.published_before_answer, 1);
+    std::map<std::string, int> once;
+    for (const auto& [path, text] : renamed) once[uri_of(dir, path)] = 1;
+    EXPECT_EQ(run.published_after_answer, once);
+    EXPECT_LE(editor.server.work.analyses - before.analyses, renamed.size() + 1);
+
+    // What each document shows, and the answer, are those of the renamed files opened afresh.
+    Editor fresh(dir);
+    for (const auto& [path, text] : renamed) fresh.open(uri_of(dir, path), text);
+    fresh.ask(asked.method, uri_of(dir, "rtl/user0.sv"));
+    const Editor::Taken afresh = fresh.taken();
+    EXPECT_EQ(run.last, afresh.last);
+    EXPECT_EQ(run.answer, afresh.answer);
+  }
 }
 
 // Where the scope is the folders of the open files, a rename over files of folders not yet in it widens it once.
