@@ -23,10 +23,13 @@ bool injection_allowed() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The start of a command line that runs a program with its `at`th removal of a file failing.
-std::string failing_removal(int at) {
-  return fmt::format("strace -f -qq -o /dev/null -e inject=unlink:error=EIO:when={} ", at);
+// The start of a command line that runs a program under the tracer, with `what` injected.
+std::string traced(const std::string& what) {
+  return fmt::format("ASAN_OPTIONS='{}' strace -f -qq -o /dev/null {} ", untraced_leak_check(), what);
 }
+
+// The same with the program's `at`th removal of a file failing.
+std::string failing_removal(int at) { return traced(fmt::format("-e inject=unlink:error=EIO:when={}", at)); }
 
 bool is_leftover(const std::string& path) {
   return path.find("tarvex-tmp") != std::string::npos || path.find(".tarvex-write") != std::string::npos;
@@ -143,9 +146,10 @@ TEST(Injected, AFileThatCannotBeLookedAtIsToldWhy) {
   const cli::Project project{{"a.sv", "module a;\nendmodule\n"}};
   const std::string file = project.absolute("a.sv");
   const std::string looks = "stat,lstat,newfstatat,statx";
+  const std::string failing_looks =
+      traced("-P '" + file + "' -e trace=" + looks + " -e inject=" + looks + ":error=EIO");
   for (const std::string command : {"tarvex --check ", "tarvex check "}) {
-    EXPECT_THAT(project.run("strace -f -qq -o /dev/null -P '" + file + "' -e trace=" + looks + " -e inject=" + looks +
-                            ":error=EIO " + command + "'" + file + "'"),
+    EXPECT_THAT(project.run(failing_looks + command + "'" + file + "'"),
                 cli::Exits(2, "", "error: " + file + ": Input/output error\n"))
         << command;
   }
@@ -156,8 +160,7 @@ TEST(Injected, AFileThatCannotBeLookedAtIsToldWhy) {
       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"outline","arguments":{"file":"a.sv"}}})"
       "\n");
   const cli::Outcome agent =
-      project.run("strace -f -qq -o /dev/null -P '" + file + "' -e trace=" + looks + " -e inject=" + looks +
-                  ":error=EIO '" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
+      project.run(failing_looks + "'" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
   EXPECT_THAT(agent.out, HasSubstr(R"({"content":[{"text":"cannot read `a.sv`: Input/output error.","type":"text"}],)"
                                    R"("isError":true})"));
 }
