@@ -157,7 +157,7 @@ std::uint32_t Scan::dedented(const Token* next) const {
   if (next && next->is(Sym::RBrace)) {
     if (const std::optional<std::size_t> brace = open_brace()) return static_cast<std::uint32_t>(*brace);
   }
-  if (next && next->is(TokenKind::Keyword) && state::pairs::closer_keyword(vlog_parser::spelling(next->kw()))) {
+  if (next && state::pairs::is_closer(next->kw())) {
     for (std::size_t at = stack_.size(); at-- > 0;) {
       const Entry& entry = stack_[at];
       if (entry.scope && std::ranges::find(entry.closers, vlog_parser::spelling(next->kw())) != entry.closers.end())
@@ -379,7 +379,7 @@ void Scan::step(std::span<const Token> tokens, std::size_t index) {
     assertion_ = true;
     assertion_height_ = stack_.size();
     state_ = State::InStatement;
-  } else if (state::pairs::closer_keyword(word)) {
+  } else if (state::pairs::is_closer(token.kw())) {
     for (std::size_t at = stack_.size(); at-- > 0;) {
       const Entry& entry = stack_[at];
       if (!entry.scope || std::ranges::find(entry.closers, word) == entry.closers.end()) continue;

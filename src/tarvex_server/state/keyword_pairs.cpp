@@ -78,6 +78,28 @@ std::string_view counterpart_of(std::string_view closer) {
   return {};
 }
 
+// What the rules make of each keyword, worked out once: the scans ask it of every keyword token they meet.
+struct Roles {
+  std::optional<std::size_t> opens;  // the rule that the keyword opens
+  bool closes = false;               // whether some rule closes with it
+};
+
+const std::array<Roles, std::size(vlog_parser::KeywordSpellings)>& keyword_roles() {
+  static const auto roles = [] {
+    std::array<Roles, std::size(vlog_parser::KeywordSpellings)> table{};
+    const auto role = [&](std::string_view word) -> Roles& {
+      return table[static_cast<std::uint8_t>(vlog_parser::keyword_of(word))];
+    };
+    for (std::size_t at = 0; at < Rules.size(); ++at) {
+      role(Rules[at].opener).opens = at;
+      for (const std::string_view closer : Rules[at].closers) role(closer).closes = true;
+    }
+    table[static_cast<std::uint8_t>(vlog_parser::Kw::None)] = {};
+    return table;
+  }();
+  return roles;
+}
+
 struct Frame {
   std::size_t rule = 0;
   vlog_parser::TextRange range;
@@ -102,6 +124,8 @@ std::optional<std::string_view> closer_keyword(std::string_view word) {
   return word;
 }
 
+bool is_closer(vlog_parser::Kw keyword) { return keyword_roles()[static_cast<std::uint8_t>(keyword)].closes; }
+
 bool opens_a_scope(std::span<const Token> tokens, std::size_t index) {
   const Token& token = tokens[index];
   const Token* before = index > 0 ? &tokens[index - 1] : nullptr;
@@ -125,9 +149,9 @@ bool opens_a_scope(std::span<const Token> tokens, std::size_t index) {
 
 std::optional<std::span<const std::string_view>> opens_scope_at(std::span<const Token> tokens, std::size_t index) {
   if (index >= tokens.size()) return std::nullopt;
-  const auto rule = opener_rule(keyword_text(tokens[index]));
+  const std::optional<std::size_t> rule = keyword_roles()[static_cast<std::uint8_t>(tokens[index].kw())].opens;
   if (!rule || !opens_a_scope(tokens, index)) return std::nullopt;
-  return rule->second.closers;
+  return Rules[*rule].closers;
 }
 
 ScopeAnalysis analyze(const vlog_parser::TokenList& list) {
