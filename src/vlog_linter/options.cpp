@@ -162,7 +162,7 @@ void RuleOptions::insert(std::string_view rule, std::string_view option, OptionV
 
 base::Result<void> RuleOptions::insert_raw(std::string_view rule, std::string_view option, std::string_view raw) {
   const OptionSpec* spec = TRY(options::spec_of(rule, option));
-  // The spec's refusals name the rule already; a value's name only its option.
+  // A refusal of the option itself names the rule already; a refused value names only its option.
   base::Result<OptionValue> value = options::parse_raw(*spec, raw);
   if (value) value = options::check(*spec, *std::move(value));
   if (!value) return base::fail(fmt::format("rule `{}` {}", rule, value.error()));
