@@ -104,15 +104,23 @@ std::vector<WarningPlace> places_of(const base::Result<RefactorEdit>& renamed) {
   return places;
 }
 
+// A rename from the first declaration of `word` in `path`, and the warnings it must give.
+struct WarningCase {
+  std::string_view name;
+  Project project;
+  std::string_view path, word, to;
+  std::vector<WarningPlace> places;
+};
+
+void expect_warnings(std::span<const WarningCase> cases) {
+  for (const WarningCase& c : cases) {
+    EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;
+  }
+}
+
 TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
   using Kind = Warning::Kind;
-  struct Case {
-    std::string_view name;
-    Project project;
-    std::string_view path, word, to;
-    std::vector<WarningPlace> places;
-  };
-  const Case cases[] = {
+  const WarningCase cases[] = {
       {"macros",
        Project{{"p.sv", "package p;\n  parameter int x = 1;\nendpackage\n"},
                {"m.sv",
@@ -151,9 +159,7 @@ TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
        "z",
        {{Kind::Included, "body.vh", {1, 3}}}},
   };
-  for (const Case& c : cases) {
-    EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;
-  }
+  expect_warnings(cases);
 }
 
 // A use that no model records: in a file that is only pasted into others, wherever it is included, and after a
@@ -161,13 +167,7 @@ TEST(RenameWarnings, EachWarningNamesItsKindFileAndLines) {
 // headers included elsewhere out.
 TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
   using Kind = Warning::Kind;
-  struct Case {
-    std::string_view name;
-    Project project;
-    std::string_view path, word, to;
-    std::vector<WarningPlace> places;
-  };
-  const Case cases[] = {
+  const WarningCase cases[] = {
       {"included anywhere",
        Project{
            {"pkg.sv", "package p;\n  typedef logic [3:0] t;\nendpackage\n"},
@@ -211,9 +211,7 @@ TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
        "u",
        {{Kind::Unread, "g.sv", {5}}, {Kind::Unread, "h.sv", {4, 7}}}},
   };
-  for (const Case& c : cases) {
-    EXPECT_THAT(places_of(c.project.rename(c.path, c.word, 0, c.to)), ElementsAreArray(c.places)) << c.name;
-  }
+  expect_warnings(cases);
 }
 
 }  // namespace
