@@ -63,10 +63,7 @@ TEST(ServerBusy, AnswersDuringAScanOfThousandsOfFiles) {
     }
   }
   EXPECT_EQ(answers, 2);
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 }
 
 // A definition into a file that the scan reaches last finds nothing while the front is indexed; it waits, and is
@@ -102,10 +99,7 @@ TEST(ServerBusy, ADefinitionIntoAFileNotYetIndexedWaitsForIt) {
   // The byte order mark takes no column.
   EXPECT_EQ(found[0]["range"],
             Json({{"start", {{"line", 0}, {"character", 7}}}, {"end", {{"line", 0}, {"character", 11}}}}));
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 }
 
 // A rename held while the scan runs is answered on the text it was asked about: an edit sent after it, in a later
@@ -216,10 +210,7 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
   EXPECT_TRUE(
       has(R"(^timing: scan 1 counts \(whole\): read=1502 .* publishes=[1-9]\d* published=[1-9]\d* first_publish=)"));
   EXPECT_TRUE(has(R"(^timing: scan 1 memory \(whole\): .* index_files=1502 )"));
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 }
 
 // A settings push rescans while the rest of its batch, the didOpen of top.sv, waits. A request about top.sv that

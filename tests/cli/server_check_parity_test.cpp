@@ -79,10 +79,7 @@ TEST(ServerCheckParity, IncludedFilesSeeWhatTheirIncludersImport) {
   }
   EXPECT_EQ(served, expected);
 
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 }
 
 // "line:column message" of each parse error that the editor is shown for the file.
@@ -101,10 +98,7 @@ std::vector<std::string> editor_parse_errors(const Project& project, const std::
                      std::to_string(start["character"].get<int>() + 1) + " " +
                      diagnostic["message"].get<std::string>());
   }
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
   return errors;
 }
 
@@ -167,10 +161,7 @@ std::vector<std::string> editor_rules(const Project& project, const std::string&
                   {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", project.read(file)}}}});
   std::vector<std::string> rules;
   for (const Json& diagnostic : client.diagnostics_for(uri)) rules.push_back(diagnostic.value("code", ""));
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
   return rules;
 }
 

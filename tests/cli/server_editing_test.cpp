@@ -58,10 +58,7 @@ TEST(ServerEditing, RangedEditsOverCrLfAndAnEmojiBreakAndMendAModule) {
 
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
   EXPECT_EQ(client.diagnostics_for(uri), Json::array());
-  client.request(12, "shutdown", nullptr);
-  client.response(12);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 }
 
 TEST(ServerEditing, EditsAreAnalysedAfterAPauseWithoutARequest) {

@@ -130,10 +130,7 @@ void run_round(unsigned seed) {
     }
   }
   for (int id = 100; id < next_id; ++id) ASSERT_EQ(answers[id], 1) << "request " << id;
-  client.request(2, "shutdown", nullptr);
-  client.response(2);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 
   LanguageClient fresh;
   fresh.initialize({{"capabilities", capabilities},

@@ -71,12 +71,7 @@ std::string start(LanguageClient& client, const Project& project, bool log_files
       "the end of progress")["params"]["value"]["message"];
 }
 
-void stop(LanguageClient& client) {
-  client.request(99, "shutdown", nullptr);
-  client.response(99);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
-}
+void stop(LanguageClient& client) { client.shut_down(); }
 
 // Every value of the scan's progress, in the order the client received them.
 std::vector<Json> progress_values(LanguageClient& client) {
@@ -312,6 +307,16 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
   stop(fresh);
 }
 
+// Starts the client on the project, scans the whole workspace and opens `rtl/top.sv`; gives that file's URI.
+std::string scan_and_open_top(LanguageClient& client, const support::TempDir& project) {
+  const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
+  client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
+  scan_whole_workspace(client);
+  const std::string top = file_uri(project.absolute("rtl/top.sv"));
+  client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+  return top;
+}
+
 // A folder created, moved or deleted on disk: the editor names only the folder, in a file operation or as watched
 // events, and the index follows the files below it as a fresh server would find them.
 TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
@@ -356,11 +361,7 @@ TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
     support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}});
     if (c.leaf_at_start) project.write("lib/leaf.sv", "module leaf; endmodule\n");
     LanguageClient client;
-    const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
-    client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
-    scan_whole_workspace(client);
-    const std::string top = file_uri(project.absolute("rtl/top.sv"));
-    client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+    const std::string top = scan_and_open_top(client, project);
     const Json before = client.ask("textDocument/definition", position_params(top, 0, 13));
     ASSERT_EQ(before.size(), c.leaf_at_start ? 1u : 0u) << c.name;
 
@@ -394,11 +395,7 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
                             {"rtl/leaf.sv", "module leaf; endmodule\n"},
                             {"rtl/sub/notes.txt", "no sources here\n"}});
   LanguageClient client;
-  const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
-  client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
-  scan_whole_workspace(client);
-  const std::string top = file_uri(project.absolute("rtl/top.sv"));
-  client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+  const std::string top = scan_and_open_top(client, project);
   const auto uri = [&](const std::string& path) { return file_uri(project.absolute(path)); };
   // Where the definition of `leaf` and the workspace's symbols named `leaf` point.
   const auto defined_at = [&] {

@@ -52,10 +52,7 @@ TEST(ServerScope, TheFolderScopeWidensAndHoldsToIgnoreFilesAndLinks) {
   open(client, "file:///tarvex-nowhere/lone.sv", "module lone;\nendmodule\n");
   EXPECT_EQ(end_of(client, "tarvex-index-3")["message"], "5 files indexed");
 
-  client.request(9, "shutdown", nullptr);
-  client.response(9);
-  client.notify("exit");
-  EXPECT_EQ(client.exit_code(), 0);
+  client.shut_down();
 }
 
 // Starts a workspace-scope server on `dir` with the document open before the settings arrive, and gives the

@@ -12,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include "json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace faults {
@@ -131,6 +132,27 @@ inline Files files_of(const support::TempDir& dir, const std::set<std::string>& 
     if (!skipped.contains(relative)) files[relative] = dir.read(relative);
   }
   return files;
+}
+
+// A temporary copy or journal that a write makes for itself beside its files.
+inline bool is_leftover(const std::string& path) {
+  return path.find("tarvex-tmp") != std::string::npos || path.find(".tarvex-write") != std::string::npos;
+}
+
+// The relative paths of such files below the directory.
+inline std::vector<std::string> leftovers(const support::TempDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& [path, text] : files_of(dir)) {
+    if (is_leftover(path)) found.push_back(path);
+  }
+  return found;
+}
+
+// The result of the agent's answer after its answer to `initialize`: the second line it printed; null when that line
+// is no JSON.
+inline json::Json second_result(const std::string& out) {
+  const auto parsed = json::parse(out.substr(out.find('\n') + 1));
+  return parsed ? (*parsed)["result"] : json::Json();
 }
 
 // `count` distinct moments of 1..`last`, in order, the same for the same seed.

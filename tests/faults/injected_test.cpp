@@ -31,18 +31,6 @@ std::string traced(const std::string& what) {
 // The same with the program's `at`th removal of a file failing.
 std::string failing_removal(int at) { return traced(fmt::format("-e inject=unlink:error=EIO:when={}", at)); }
 
-bool is_leftover(const std::string& path) {
-  return path.find("tarvex-tmp") != std::string::npos || path.find(".tarvex-write") != std::string::npos;
-}
-
-std::vector<std::string> leftovers(const cli::Project& project) {
-  std::vector<std::string> found;
-  for (const auto& [path, text] : files_of(project)) {
-    if (is_leftover(path)) found.push_back(path);
-  }
-  return found;
-}
-
 // The file named by the one warning of `said`, its name between `quote`s; none without a warning.
 std::optional<std::string> named_leftover(const std::string& said, const std::string& quote) {
   const std::regex warning("warning: could not remove " + quote + "([^\n]+)" + quote + ": Input/output error\n");
@@ -119,11 +107,9 @@ TEST(Injected, TheAgentNamesWhatItsWriteLeftBehind) {
     const cli::Outcome outcome =
         project.run(failing_removal(at) + "'" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
     ASSERT_EQ(outcome.code, 0) << outcome.err;
-    const std::string reply = outcome.out.substr(outcome.out.find('\n') + 1);
-    const auto parsed = json::parse(reply);
-    ASSERT_TRUE(parsed) << reply;
-    const json::Json& result = (*parsed)["result"];
-    ASSERT_FALSE(result["isError"].get<bool>()) << reply;
+    const json::Json result = second_result(outcome.out);
+    ASSERT_TRUE(result.is_object()) << outcome.out;
+    ASSERT_FALSE(result["isError"].get<bool>()) << outcome.out;
     const std::string text = result["content"][0]["text"].get<std::string>();
     EXPECT_EQ(project.read("rtl/leaf.sv"), "module cell;\nendmodule\n");
     EXPECT_EQ(project.read("sub/top.sv"), "module top;\n  cell u ();\nendmodule\n");

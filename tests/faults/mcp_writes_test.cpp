@@ -76,18 +76,6 @@ std::vector<Files> answers() {
   return states;
 }
 
-bool is_leftover(const std::string& path) {
-  return path.find("tarvex-tmp") != std::string::npos || path.find(".tarvex-write") != std::string::npos;
-}
-
-std::vector<std::string> leftovers(const support::TempDir& dir) {
-  std::vector<std::string> found;
-  for (const auto& [path, text] : files_of(dir)) {
-    if (is_leftover(path)) found.push_back(path);
-  }
-  return found;
-}
-
 // The project's own files, without what a write leaves behind.
 Files sources_of(const support::TempDir& dir) {
   Files files = files_of(dir, Own);

@@ -146,11 +146,9 @@ TEST(OtherUser, TheAgentRefusesAFileTheUserMayNotWrite) {
     const cli::Outcome outcome =
         project.run(AsUser + "'" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in 2>/dev/null");
     ASSERT_EQ(outcome.code, 0) << outcome.err;
-    const std::string reply = outcome.out.substr(outcome.out.find('\n') + 1);
-    const auto parsed = json::parse(reply);
-    ASSERT_TRUE(parsed) << reply;
-    const json::Json& result = (*parsed)["result"];
-    EXPECT_TRUE(result["isError"].get<bool>()) << reply;
+    const json::Json result = second_result(outcome.out);
+    ASSERT_TRUE(result.is_object()) << outcome.out;
+    EXPECT_TRUE(result["isError"].get<bool>()) << outcome.out;
     EXPECT_THAT(result["content"][0]["text"].get<std::string>(), testing::MatchesRegex(test.answer));
     EXPECT_EQ(sources_of(project), before);
     EXPECT_EQ(owned(project, "theirs.sv"), (Owned{0, 0, 0644}));

@@ -122,14 +122,20 @@ std::string uri_of(const support::TempDir& dir, const std::string& path) {
   return protocol::uri::path_to_uri(base::Path(dir.absolute(path)))->text();
 }
 
-TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
-  support::TempDir dir;
-  write_project(dir);
-  Editor editor(dir);
+// The texts of the project's files after `leaf` is renamed `cell`, by path.
+std::vector<std::pair<std::string, std::string>> renamed_texts() {
   std::vector<std::pair<std::string, std::string>> renamed = {
       {"rtl/leaf.sv", "module cell(input logic d);\nendmodule\n"}};
   for (int number = 0; number < Users; ++number)
     renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
+  return renamed;
+}
+
+TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
+  support::TempDir dir;
+  write_project(dir);
+  Editor editor(dir);
+  const std::vector<std::pair<std::string, std::string>> renamed = renamed_texts();
 
   const WorkDone before = editor.server.work;
   for (const auto& [path, text] : renamed) {
@@ -181,10 +187,7 @@ TEST(DocumentRun, TheAnswerAfterABurstComesBeforeWhatTheBurstOwes) {
     support::TempDir dir;
     write_project(dir);
     Editor editor(dir);
-    std::vector<std::pair<std::string, std::string>> renamed = {
-        {"rtl/leaf.sv", "module cell(input logic d);\nendmodule\n"}};
-    for (int number = 0; number < Users; ++number)
-      renamed.emplace_back(fmt::format("rtl/user{}.sv", number), user(number, "cell"));
+    const std::vector<std::pair<std::string, std::string>> renamed = renamed_texts();
 
     editor.queueing = true;
     for (const auto& [path, text] : renamed) {
