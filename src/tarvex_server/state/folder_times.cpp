@@ -21,16 +21,6 @@ std::optional<std::int64_t> trusted(std::int64_t modified, std::int64_t seen) {
   return modified;
 }
 
-bool is_directory(const base::Path& path) {
-  const auto metadata = base::os::metadata(path);
-  return metadata && metadata->kind == base::os::FileKind::Directory;
-}
-
-bool is_file(const base::Path& path) {
-  const auto metadata = base::os::metadata(path);
-  return metadata && metadata->kind == base::os::FileKind::File;
-}
-
 }  // namespace
 
 std::int64_t wall_clock_ns() {
@@ -71,7 +61,7 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
   for (const base::Path& folder : moved) {
     if (const auto found = indexed_in.find(folder); found != indexed_in.end()) {
       for (const base::Path& file : found->second) {
-        if (!is_file(file) && !workspace.open_document_for_path(file)) changes.vanished.push_back(file);
+        if (!base::os::is_file(file) && !workspace.open_document_for_path(file)) changes.vanished.push_back(file);
       }
     }
     const auto listing = base::os::list_directory(folder);
@@ -87,7 +77,7 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
           changes.to_walk.push_back(folder);
           break;
         }
-      } else if (kind != base::os::FileKind::File && !times_.contains(entry) && is_directory(entry) &&
+      } else if (kind != base::os::FileKind::File && !times_.contains(entry) && base::os::is_directory(entry) &&
                  watched::scope_could_walk(workspace, entry)) {
         changes.to_walk.push_back(entry);  // a folder new here is walked alone
       }

@@ -10,11 +10,6 @@
 namespace tarvex_server::state::watched {
 namespace {
 
-bool is_regular_file(const base::Path& path) {
-  const auto metadata = base::os::metadata(path);
-  return metadata && metadata->kind == base::os::FileKind::File;
-}
-
 // Within the cap, also when the size cannot be learned.
 bool within_cap(const Workspace& workspace, const base::Path& path, std::optional<std::uint64_t> size) {
   std::uint64_t uncounted = 0;
@@ -49,7 +44,7 @@ bool ignored_below(const base::Path& directory, const base::Path& path, bool is_
   base::Path reached = directory;
   for (std::size_t depth = 0; depth < names.size(); ++depth) {
     const base::Path ignore_file = reached.join(base::Path(".gitignore"));
-    if (is_regular_file(ignore_file)) {
+    if (base::os::is_file(ignore_file)) {
       if (auto bytes = base::os::read_bytes(ignore_file)) ignores.push_back(tarvex_core::parse_ignore(*bytes, depth));
     }
     const bool last = depth + 1 == names.size();
@@ -134,7 +129,7 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   const std::vector<base::Path> directories = scope_directories(workspace);
   if (workspace.roots.empty() && workspace.settings.scope_depth == 0) {
     if (std::ranges::find(directories, *parent) == directories.end()) return false;
-    if (!tarvex_core::is_source(path) || !is_regular_file(path)) return false;
+    if (!tarvex_core::is_source(path) || !base::os::is_file(path)) return false;
     return within_cap(workspace, path, std::nullopt);
   }
   return std::ranges::any_of(directories, [&](const base::Path& directory) {
