@@ -81,14 +81,10 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
     if (dirty_entry != dirty.end()) {
       std::string text = std::move(dirty_entry->second);
       dirty.erase(dirty_entry);
-      if (publications_follow_answers()) {
-        const bool index_changed = analyze(*uri, std::move(text));
-        owe_publication(*uri);
-        if (index_changed) owe_others();
-        analysed = true;
-      } else {
-        analyze_and_publish(*uri, std::move(text));
-      }
+      // In a run over several documents, what the analysis owes is published after the answer.
+      analysed = publications_follow_answers();
+      analyze_and_owe(*uri, std::move(text));
+      if (!analysed) settle_publications();
     }
     sync_document_versions();
     const state::Document* document = workspace.document(*uri);

@@ -307,10 +307,14 @@ void Server::analyse_dirty() {
 }
 
 void Server::analyze_and_publish(const std::string& uri, std::string text) {
+  analyze_and_owe(uri, std::move(text));
+  settle_publications();
+}
+
+void Server::analyze_and_owe(const std::string& uri, std::string text) {
   const bool index_changed = analyze(uri, std::move(text));
   owe_publication(uri);
   if (index_changed) owe_others();
-  settle_publications();
 }
 
 bool Server::analyze(const std::string& uri, std::string text) {

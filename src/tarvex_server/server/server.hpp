@@ -182,6 +182,8 @@ class Server {
   // The same, but what it publishes is owed, as a document notification's own publications are.
   void analyse_dirty();
   void analyze_and_publish(const std::string& uri, std::string text);
+  // The same, but what it publishes is owed: the document's own diagnostics, and the others' when the index changed.
+  void analyze_and_owe(const std::string& uri, std::string text);
   // Publishes what the document notifications owe: at once, or, for a run over several documents, only when
   // `run_ended` (the editor was quiet), or when something else is served.
   void settle_publications();
