@@ -183,6 +183,28 @@ Indexed indexed(Project& project, std::vector<Found>& found,
   return {.index = WorkspaceIndex(std::move(records), &pool)};
 }
 
+// Reads files the index does not hold and takes in those that could be read, stamped and with their digests, counting
+// them as added. Those that could not be read are returned.
+std::vector<Unreadable> take_new(base::Pool& pool, std::span<const base::Path> paths,
+                                 std::map<base::Path, files::Stamp>& stamps, std::map<base::Path, FileFacts>& digests,
+                                 Refresh& outcome) {
+  std::vector<Read> reads = read_all(pool, paths, [](std::size_t, std::uint64_t) { return false; });
+  std::vector<Unreadable> unread;
+  for (std::size_t at = 0; at < paths.size(); ++at) {
+    const base::Path& path = paths[at];
+    Read& read = reads[at];
+    if (stamps.contains(path)) continue;
+    if (!read.stamp) {
+      unread.push_back({path, std::move(read.stamp.error())});
+      continue;
+    }
+    digests.insert_or_assign(path, *std::move(read.facts));
+    stamps.insert_or_assign(path, *read.stamp);
+    ++outcome.added;
+  }
+  return unread;
+}
+
 }  // namespace
 
 std::string Refresh::debug() const {
@@ -343,19 +365,7 @@ Refresh Project::refresh(bool walk) {
     // A file that could not be read at the last look is read again: the failure may have been of a moment.
     std::vector<base::Path> again;
     for (const Unreadable& file : unreadable) again.push_back(file.path);
-    std::vector<Read> reads = read_all(*pool, again, [](std::size_t, std::uint64_t) { return false; });
-    std::vector<Unreadable> still;
-    for (std::size_t at = 0; at < again.size(); ++at) {
-      Read& read = reads[at];
-      if (!read.stamp) {
-        still.push_back({again[at], std::move(read.stamp.error())});
-        continue;
-      }
-      digests.insert_or_assign(again[at], *std::move(read.facts));
-      stamps.insert_or_assign(again[at], *read.stamp);
-      ++outcome.added;
-    }
-    unreadable = std::move(still);
+    unreadable = take_new(*pool, again, stamps, digests, outcome);
   }
   if (walking) {
     walked = outcome.walked = true;
@@ -379,21 +389,7 @@ Refresh Project::refresh(bool walk) {
     for (const base::Path& path : discovered.files) {
       if (!stamps.contains(path)) arrived.push_back(path);
     }
-    std::vector<Read> reads = read_all(*pool, arrived, [](std::size_t, std::uint64_t) { return false; });
-    std::vector<Unreadable> fresh_unreadable;
-    for (std::size_t at = 0; at < arrived.size(); ++at) {
-      const base::Path& path = arrived[at];
-      Read& read = reads[at];
-      if (stamps.contains(path)) continue;
-      if (!read.stamp) {
-        fresh_unreadable.push_back({path, std::move(read.stamp.error())});
-        continue;
-      }
-      digests.insert_or_assign(path, *std::move(read.facts));
-      stamps.insert_or_assign(path, *read.stamp);
-      ++outcome.added;
-    }
-    unreadable = std::move(fresh_unreadable);
+    unreadable = take_new(*pool, arrived, stamps, digests, outcome);
     files = std::move(discovered);
     last_walk = std::chrono::steady_clock::now();
   }
