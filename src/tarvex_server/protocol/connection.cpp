@@ -54,13 +54,18 @@ std::optional<std::string> pass_messages_on(ByteSource& input, Sender<Message>& 
 // would look like an editor that went away.
 constexpr std::string_view OutOfMemory = "out of memory";
 
-void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared& shared) {
-  std::optional<std::string> error;
+// What `pass` returns, or that memory ran out.
+template <typename Pass>
+std::optional<std::string> short_of_memory_too(Pass&& pass) {
   try {
-    error = pass_messages_on(input, sender);
+    return pass();
   } catch (const std::bad_alloc&) {
-    error = std::string(OutOfMemory);
+    return std::string(OutOfMemory);
   }
+}
+
+void read_messages(ByteSource& input, Sender<Message>& sender, IoThreads::Shared& shared) {
+  std::optional<std::string> error = short_of_memory_too([&] { return pass_messages_on(input, sender); });
   std::lock_guard lock(shared.mutex);
   shared.outcome.read_error = std::move(error);
   shared.reader_stopped = true;
@@ -76,12 +81,7 @@ std::optional<std::string> write_all(ByteSink& output, Receiver<Message>& receiv
 }
 
 void write_messages(ByteSink& output, Receiver<Message>& receiver, IoThreads::Shared& shared) {
-  std::optional<std::string> error;
-  try {
-    error = write_all(output, receiver);
-  } catch (const std::bad_alloc&) {
-    error = std::string(OutOfMemory);
-  }
+  std::optional<std::string> error = short_of_memory_too([&] { return write_all(output, receiver); });
   if (!error) return;
   std::lock_guard lock(shared.mutex);
   shared.outcome.write_error = std::move(error);
