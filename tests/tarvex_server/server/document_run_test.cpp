@@ -131,13 +131,9 @@ std::vector<std::pair<std::string, std::string>> renamed_texts() {
   return renamed;
 }
 
-TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
-  support::TempDir dir;
-  write_project(dir);
-  Editor editor(dir);
-  const std::vector<std::pair<std::string, std::string>> renamed = renamed_texts();
-
-  const WorkDone before = editor.server.work;
+// What an editor applying the rename sends: each file opened and changed, then each written and saved.
+void apply_rename(Editor& editor, const support::TempDir& dir,
+                  const std::vector<std::pair<std::string, std::string>>& renamed) {
   for (const auto& [path, text] : renamed) {
     editor.open(uri_of(dir, path), dir.read(path));
     editor.change(uri_of(dir, path), text);
@@ -146,6 +142,16 @@ TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
     dir.write(path, text);
     editor.save(uri_of(dir, path));
   }
+}
+
+TEST(DocumentRun, ARenameAppliedAndSavedIsPublishedOnceForTheRun) {
+  support::TempDir dir;
+  write_project(dir);
+  Editor editor(dir);
+  const std::vector<std::pair<std::string, std::string>> renamed = renamed_texts();
+
+  const WorkDone before = editor.server.work;
+  apply_rename(editor, dir, renamed);
   editor.hover(uri_of(dir, "rtl/user0.sv"));
   const Editor::Taken run = editor.taken();
   ASSERT_TRUE(run.answer);
@@ -190,14 +196,7 @@ TEST(DocumentRun, TheAnswerAfterABurstComesBeforeWhatTheBurstOwes) {
     const std::vector<std::pair<std::string, std::string>> renamed = renamed_texts();
 
     editor.queueing = true;
-    for (const auto& [path, text] : renamed) {
-      editor.open(uri_of(dir, path), dir.read(path));
-      editor.change(uri_of(dir, path), text);
-    }
-    for (const auto& [path, text] : renamed) {
-      dir.write(path, text);
-      editor.save(uri_of(dir, path));
-    }
+    apply_rename(editor, dir, renamed);
     editor.ask(asked.method, uri_of(dir, "rtl/user0.sv"));
     const WorkDone before = editor.server.work;
     editor.serve_queued();
