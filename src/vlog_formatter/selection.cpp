@@ -256,6 +256,17 @@ std::size_t token_at(const vlog_parser::TokenList& tokens, std::uint32_t offset)
       tokens.tokens.begin());
 }
 
+// The `count` members of the scope from `first` on, laid out; items at `level`.
+Doc members_doc(const Fmt& fmt, const Scope& scope, std::size_t first, std::size_t count, Level level) {
+  return std::visit(base::Overloaded{
+                        [](std::monostate) { return None; },
+                        [&](ast::List<ast::Item> items) { return fmt.item_seq(items.subspan(first, count), level); },
+                        [&](ast::List<ast::Stmt> stmts) { return fmt.stmt_seq(stmts.subspan(first, count)); },
+                        [&](ast::List<ast::CaseItem> items) { return fmt.case_items(items.subspan(first, count)); },
+                    },
+                    scope.nodes);
+}
+
 // The members beside the constructs that hold the pick's first member, as regions that are printed as they stand.
 // A member that shares its line with the one before is laid out, since a region reprints its whole first line.
 std::vector<fence::Region> beside_path(const Tree& tree, const Pick& pick) {
@@ -293,14 +304,7 @@ std::string nesting_prefix(const Tree& tree, const Pick& pick, const Config& con
   const Member& outer = tree.root.members[top];
   const std::vector<fence::Region> kept = beside_path(tree, pick);
   const Fmt fmt(config, tree.file.text(), {.regions = kept});
-  const Doc doc = std::visit(base::Overloaded{
-                                 [](std::monostate) { return None; },
-                                 [&](ast::List<ast::Item> items) { return fmt.item_seq(items.subspan(top, 1), 0); },
-                                 [&](ast::List<ast::Stmt> stmts) { return fmt.stmt_seq(stmts.subspan(top, 1)); },
-                                 [&](ast::List<ast::CaseItem> items) { return fmt.case_items(items.subspan(top, 1)); },
-                             },
-                             tree.root.nodes);
-  const std::string printed = fmt.print(doc);
+  const std::string printed = fmt.print(members_doc(fmt, tree.root, top, 1, 0));
   const auto tokens = vlog_parser::tokenize(printed);
   const std::size_t place = token_at(tree.tokens, tree.scope_of(pick)->members[pick.first].range.start) -
                             token_at(tree.tokens, outer.range.start);
@@ -322,15 +326,7 @@ std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, T
   const Level level = config.indent == 0 ? 0 : width / config.indent + (width % config.indent != 0);
 
   const Fmt fmt(config, tree.file.text(), {.regions = regions});
-  const Doc doc =
-      std::visit(base::Overloaded{
-                     [](std::monostate) { return None; },
-                     [&](ast::List<ast::Item> items) { return fmt.item_seq(items.subspan(pick.first, count), level); },
-                     [&](ast::List<ast::Stmt> stmts) { return fmt.stmt_seq(stmts.subspan(pick.first, count)); },
-                     [&](ast::List<ast::CaseItem> items) { return fmt.case_items(items.subspan(pick.first, count)); },
-                 },
-                 scope.nodes);
-  const std::string text = fmt.print(doc, prefix);
+  const std::string text = fmt.print(members_doc(fmt, scope, pick.first, count, level), prefix);
   const Source printed(text);
   return std::string(printed.slice(printed.line_start(printed.skip_space(0)), printed.skip_space_back(printed.size())));
 }
