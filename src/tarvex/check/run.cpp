@@ -25,8 +25,9 @@ using tarvex_core::SharedConfig;
 using vlog_linter::Rule;
 using vlog_linter::Sight;
 
-// The command line's lists win over the configuration's, each on its own; a name of either that names nothing has
-// been refused before. The waiver files are read for the whole run.
+// The command line's lists win over the configuration's, each on its own. A name of the command line that names
+// nothing has been refused before the run; one of the configuration is refused here, at its line. The waiver files
+// are read for the whole run.
 Result<Ruleset> ruleset_for(const FileConfig& config, const Options& options, Sight sight) {
   Result<vlog_linter::LintSetup, vlog_linter::SetupRefusal> setup =
       vlog_linter::lint_setup(config, {.select = options.select,
@@ -55,7 +56,7 @@ class Plan {
   Plan(const Options& options, std::vector<Job> jobs, tarvex_core::Waits& waits)
       : options_(options), jobs_(std::move(jobs)), waits_(waits) {}
 
-  // Each configuration's rules and options are worked out once, and a problem is told for the first file it governs.
+  // Each configuration's rules and options are worked out once, so a problem in them is told once, at its line.
   Result<void> choose_rules() {
     const Sight sight = jobs_.size() > 1 ? Sight::Project : Sight::OneFile;
     std::unordered_map<const FileConfig*, const Ruleset*> by_config;
