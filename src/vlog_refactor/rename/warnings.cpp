@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/cover.hpp"
 #include "vlog_refactor/rename/scoped.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 #include "vlog_refactor/rename/words.hpp"
@@ -445,7 +446,7 @@ class Pass {
     if (!contains_word(text, name())) return;
     const auto* tokens = scan.tokens_of(text);
     if (!tokens) return;
-    const auto ranges = assertion_ranges(*tokens);
+    const Cover ranges(assertion_ranges(*tokens));
     if (ranges.empty()) return;
     const scope::Analysis* analysis = scope_.analysis(file);
     if (!analysis) return;
@@ -456,10 +457,7 @@ class Pass {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Token& token = list[i];
       if (!is_name_token(*tokens, token) || known.holds(tokens->range_of(token))) continue;
-      const bool inside = std::ranges::any_of(ranges, [&](const TextRange& range) {
-        return range.start <= token.start() && tokens->end_of(token) <= range.end;
-      });
-      if (!inside) continue;
+      if (!ranges.holds(tokens->range_of(token))) continue;
       const bool dotted = i > 0 && list[i - 1].is(Sym::Dot);
       if (scoping_.keeps(scope_, file, dotted, token.start())) push_line(lines, tokens->line(token));
     }
@@ -718,13 +716,11 @@ class Pass {
       if (candidates.empty()) continue;
       const scope::Tree tree = scope_.tree(file);
       if (!tree.file || tree.diagnostics.empty()) continue;
-      const std::vector<TextRange> skipped = Skipped::of(*tree.file);
+      const Cover skipped(Skipped::of(*tree.file));
       std::vector<std::uint32_t> lines;
       for (const Candidate& candidate : candidates) {
-        const TextRange range = tokens->range_of(list[candidate.token]);
-        const bool inside = std::ranges::any_of(
-            skipped, [&](const TextRange& s) { return s.start <= range.start && range.end <= s.end; });
-        if (inside || !candidate.skipped) push_line(lines, tokens->line(list[candidate.token]));
+        const Token& token = list[candidate.token];
+        if (!candidate.skipped || skipped.holds(tokens->range_of(token))) push_line(lines, tokens->line(token));
       }
       if (lines.empty()) continue;
       const std::string shown = scope_.name_of(file);
