@@ -561,10 +561,12 @@ class Pass {
     return false;
   }
 
-  bool is_edited(std::size_t file) const {
+  // The rename's edits of the file, if it edits it.
+  const PositionEdits* edits_of(std::size_t file) const {
     const auto found = std::ranges::lower_bound(edits_, file, {}, &PositionEdits::file);
-    return found != edits_.end() && found->file == file;
+    return found != edits_.end() && found->file == file ? &*found : nullptr;
   }
+  bool is_edited(std::size_t file) const { return edits_of(file) != nullptr; }
 
   void path_warnings(std::vector<Warning>& result) {
     for (std::size_t file = 0; file < scope_.size(); ++file) {
@@ -627,15 +629,14 @@ class Pass {
         return;
       }
       const auto& semantics = analysis->semantics;
-      const auto entry = std::ranges::lower_bound(edits_, file, {}, &PositionEdits::file);
-      const bool edited = entry != edits_.end() && entry->file == file;
+      const PositionEdits* entry = edits_of(file);
       std::vector<std::uint32_t> lines;
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Token& token = list[i];
         if (!is_name_token(*tokens, token) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
         if (inside_declaration(semantics, tokens->range_of(token))) continue;
-        if (edited && within_an_edit(entry->edits, tokens->range_of(token))) continue;
+        if (entry && within_an_edit(entry->edits, tokens->range_of(token))) continue;
         const auto* reference = semantics.reference_at(token.start());
         if (reference && reference->resolution.is_local()) continue;
         push_line(lines, tokens->line(token));
