@@ -102,6 +102,19 @@ TEST(AddPort, ConnectsEveryInstanceByItsForm) {
                       }));
 }
 
+// Instance names repeat across modules: the `u` that `.*` binds to `en` stays as it is beside the `u` that gets a
+// connection of its own.
+TEST(AddPort, ConnectsBesideAWildcardOnlyWhereNoSignalBinds) {
+  const Project project{
+      {"sub.sv", "module sub (input a);\nendmodule\n"},
+      {"top.sv",
+       "module top;\n  wire a, en;\n  sub u (.*);\nendmodule\nmodule other;\n  wire a;\n  sub u (.*);\nendmodule\n"},
+  };
+  EXPECT_EQ(added(project, "sub", "input en", "top.sv"),
+            "module top;\n  wire a, en;\n  sub u (.*);\nendmodule\nmodule other;\n  wire a;\n"
+            "  sub u (.*, .en(/* TODO: connect */));\nendmodule\n");
+}
+
 TEST(AddPort, RefusesWhatItCannotPlace) {
   struct Case {
     std::string_view text, refusal;

@@ -118,13 +118,12 @@ bool Stamp::clock_stepped_back(const Now& now) const {
 
 FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist) {
   const std::optional<base::Path> in_force = filelist ? filelist : configured_filelist(roots);
-  if (in_force) {
-    FileSet set = from_filelist(*in_force);
-    finish(set);
-    return set;
-  }
   FileSet set;
-  for (const base::Path& root : roots) walk_root(roots, root, set);
+  if (in_force) {
+    set = from_filelist(*in_force);
+  } else {
+    for (const base::Path& root : roots) walk_root(roots, root, set);
+  }
   finish(set);
   return set;
 }

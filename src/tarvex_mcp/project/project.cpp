@@ -117,6 +117,13 @@ std::vector<Read> read_all(base::Pool& pool, std::span<const base::Path> paths,
   return in_order;
 }
 
+// Reads and analyses one file on this thread.
+Read read_now(const base::Path& path) {
+  base::Result<files::Source> source = files::read_source(path);
+  if (!source) return {.stamp = base::fail(std::move(source.error()))};
+  return {.stamp = source->stamp, .facts = loader::analyse(path, source->text)};
+}
+
 // The index of the digests, and whether an image gave it.
 struct Indexed {
   WorkspaceIndex index;
@@ -169,14 +176,14 @@ Indexed indexed(Project& project, std::vector<Found>& found,
         continue;
       }
       file.taken.reset();
-      base::Result<files::Source> source = files::read_source(path);
-      if (!source) {
-        project.unreadable.push_back({path, source.error()});
+      Read read = read_now(path);
+      if (!read.stamp) {
+        project.unreadable.push_back({path, std::move(read.stamp.error())});
         project.stamps.erase(path);
         continue;
       }
-      project.stamps.insert_or_assign(path, source->stamp);
-      file.facts = loader::analyse(path, source->text);
+      project.stamps.insert_or_assign(path, *read.stamp);
+      file.facts = *std::move(read.facts);
     }
     records.push_back(std::move(file.facts));
   }
@@ -260,30 +267,19 @@ Project Project::load(const Options& options, std::string& log) {
   for (std::size_t at = 0; at < reads.size(); ++at) {
     const base::Path& path = project.files.files[at];
     Read& read = reads[at];
+    // A read may fail for a moment, as when the process is out of descriptors: it is tried once more.
+    if (!read.stamp) read = read_now(path);
+    std::optional<TakenRecord> taken = read.stamp ? records.take(path, read.stamp->hash) : std::nullopt;
+    // The same path listed twice: its one record went to the first.
+    if (read.stamp && !taken && !read.facts) read = read_now(path);
     if (!read.stamp) {
-      // A read may fail for a moment, as when the process is out of descriptors: it is tried once more.
-      base::Result<files::Source> again = files::read_source(path);
-      if (!again) {
-        project.unreadable.push_back({path, std::move(again.error())});
-        continue;
-      }
-      read.stamp = again->stamp;
-      read.facts = loader::analyse(path, again->text);
+      project.unreadable.push_back({path, std::move(read.stamp.error())});
+      continue;
     }
-    std::optional<TakenRecord> taken = records.take(path, read.stamp->hash);
     if (taken) {
       found.push_back({.facts = FileFacts{.path = path}, .taken = std::move(taken)});
-    } else if (read.facts) {
-      found.push_back({.facts = *std::move(read.facts)});
     } else {
-      // The same path listed twice: its one record went to the first.
-      base::Result<files::Source> source = files::read_source(path);
-      if (!source) {
-        project.unreadable.push_back({path, std::move(source.error())});
-        continue;
-      }
-      read.stamp = source->stamp;
-      found.push_back({.facts = loader::analyse(path, source->text)});
+      found.push_back({.facts = *std::move(read.facts)});
     }
     project.stamps.insert_or_assign(path, *read.stamp);
   }

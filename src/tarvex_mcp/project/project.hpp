@@ -72,7 +72,8 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   // refresh only reads the files again to see that they still hold them.
   void wrote(std::vector<vlog_semantic::workspace::FileFacts> digests, std::span<const std::string_view> texts);
 
-  // Writes `index-cache-mcp`; none without a cache directory, or when the file holds exactly what it would write.
+  // Writes `index-cache-mcp`; none without a cache directory, when the file holds exactly what it would write, or
+  // when the filelist in force could not be read.
   std::optional<base::Result<SavedCache>> save_cache() const;
 
   std::vector<base::Path> roots;

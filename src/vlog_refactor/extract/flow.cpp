@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "vlog_linter/lvalues.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/cover.hpp"
 #include "vlog_refactor/extract/render.hpp"
 #include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/rename/sites.hpp"
@@ -87,25 +88,6 @@ std::string no_declaration(std::string_view module) {
       "of its connections are outputs.",
       module);
 }
-
-// Sorted ranges answering whether one of them holds a range.
-class Cover {
- public:
-  explicit Cover(std::vector<TextRange> ranges) : ranges_(std::move(ranges)) {
-    std::ranges::sort(ranges_, {}, [](TextRange r) { return std::pair(r.start, r.end); });
-    std::uint32_t furthest = 0;
-    for (const TextRange r : ranges_) furthest_.push_back(furthest = std::max(furthest, r.end));
-  }
-  bool holds(TextRange range) const {
-    const auto after = std::ranges::upper_bound(ranges_, range.start, {}, &TextRange::start);
-    if (after == ranges_.begin()) return false;
-    return furthest_[static_cast<std::size_t>(after - ranges_.begin()) - 1] >= range.end;
-  }
-
- private:
-  std::vector<TextRange> ranges_;
-  std::vector<std::uint32_t> furthest_;
-};
 
 bool path_char(char c) { return c == '.' || c == ':' || c == '[' || c == ']' || base::is_word_char(c); }
 

@@ -128,7 +128,10 @@ enum class Site : std::uint8_t { None, Named, Positional };
 struct FileWork {
   std::vector<TextEdit> edits;
   std::vector<Warning> empty_lists;
-  std::vector<std::string> beside_wildcard;  // the instances connecting with `.*` that are given the new port
+  // Of the file's instances of the module, in order: how many were met, and the places of those connecting with `.*`
+  // that are given the new port. Instance names repeat across modules, so places tell them apart.
+  std::size_t instances = 0;
+  std::vector<std::size_t> beside_wildcard;
   std::vector<std::string> todo_named, todo_positional;  // `u` (top.sv:3)
   std::vector<std::uint32_t> todo_named_lines, todo_positional_lines;
   std::size_t sites = 0;
@@ -140,6 +143,7 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
                                     std::string_view file_name, FileWork& work, std::vector<Warning>& warnings) {
   const base::Path& path = scope.path(file);
   const std::uint32_t line = lines.line_col(instance.range.start).line;
+  const std::size_t place = work.instances++;
   Site site = Site::None;
   if (!instance.ordered) {
     bool wildcard = false;
@@ -152,7 +156,7 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
     // `.*` binds the new port only to a signal of its name; without one the port would be left unbound, which
     // elaborates as an error, so it gets a connection of its own beside the `.*`.
     if (wildcard && find::name_visible(scope, file, instance.range.start, port.name)) return {};
-    if (wildcard) work.beside_wildcard.emplace_back(instance.name.text);
+    if (wildcard) work.beside_wildcard.push_back(place);
     site = Site::Named;
   } else {
     const std::size_t count = connection_names(instance).size();
@@ -201,14 +205,15 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
   return {};
 }
 
-void expect_connected(Shape& shape, std::string_view port, std::span<const std::string> beside_wildcard) {
-  for (Shape::Instance& instance : shape.instances) {
+void expect_connected(Shape& shape, std::string_view port, std::span<const std::size_t> beside_wildcard) {
+  for (std::size_t place = 0; place < shape.instances.size(); ++place) {
+    Shape::Instance& instance = shape.instances[place];
     if (instance.connections.empty()) continue;
-    const auto holds = [](const auto& names, std::string_view name) {
-      return std::ranges::find(names, name) != names.end();
+    const auto holds = [&](std::string_view name) {
+      return std::ranges::find(instance.connections, name) != instance.connections.end();
     };
-    if (holds(instance.connections, port)) continue;
-    if (holds(instance.connections, "*") && !holds(beside_wildcard, instance.name)) continue;
+    if (holds(port)) continue;
+    if (holds("*") && !std::ranges::binary_search(beside_wildcard, place)) continue;
     const bool named = std::ranges::any_of(instance.connections, [](const std::string& name) { return !name.empty(); });
     instance.connections.push_back(named ? std::string(port) : std::string());
   }
@@ -278,7 +283,7 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
   names.push_back(port.name);
 
   std::vector<Warning> file_warnings;
-  std::map<std::size_t, std::vector<std::string>> beside_wildcard;
+  std::map<std::size_t, std::vector<std::size_t>> beside_wildcard;
   for (std::size_t file = 0; file < scope.size(); ++file) {
     const std::string_view file_text = scope.text(file);
     if (!file_text.contains(located.name)) continue;
@@ -319,7 +324,7 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
     if (entry.file == located.file) expected.ports = names;
     const auto given = beside_wildcard.find(entry.file);
     expect_connected(expected, port.name,
-                     given == beside_wildcard.end() ? std::span<const std::string>() : std::span(given->second));
+                     given == beside_wildcard.end() ? std::span<const std::size_t>() : std::span(given->second));
     plan.expected.emplace_back(entry.file, std::move(expected));
   }
   plan.warnings = std::move(guard_warnings);

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/cover.hpp"
 #include "vlog_refactor/rename/scoped.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 #include "vlog_refactor/rename/words.hpp"
@@ -445,7 +446,7 @@ class Pass {
     if (!contains_word(text, name())) return;
     const auto* tokens = scan.tokens_of(text);
     if (!tokens) return;
-    const auto ranges = assertion_ranges(*tokens);
+    const Cover ranges(assertion_ranges(*tokens));
     if (ranges.empty()) return;
     const scope::Analysis* analysis = scope_.analysis(file);
     if (!analysis) return;
@@ -456,10 +457,7 @@ class Pass {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Token& token = list[i];
       if (!is_name_token(*tokens, token) || known.holds(tokens->range_of(token))) continue;
-      const bool inside = std::ranges::any_of(ranges, [&](const TextRange& range) {
-        return range.start <= token.start() && tokens->end_of(token) <= range.end;
-      });
-      if (!inside) continue;
+      if (!ranges.holds(tokens->range_of(token))) continue;
       const bool dotted = i > 0 && list[i - 1].is(Sym::Dot);
       if (scoping_.keeps(scope_, file, dotted, token.start())) push_line(lines, tokens->line(token));
     }
@@ -563,10 +561,12 @@ class Pass {
     return false;
   }
 
-  bool is_edited(std::size_t file) const {
+  // The rename's edits of the file, if it edits it.
+  const PositionEdits* edits_of(std::size_t file) const {
     const auto found = std::ranges::lower_bound(edits_, file, {}, &PositionEdits::file);
-    return found != edits_.end() && found->file == file;
+    return found != edits_.end() && found->file == file ? &*found : nullptr;
   }
+  bool is_edited(std::size_t file) const { return edits_of(file) != nullptr; }
 
   void path_warnings(std::vector<Warning>& result) {
     for (std::size_t file = 0; file < scope_.size(); ++file) {
@@ -629,15 +629,14 @@ class Pass {
         return;
       }
       const auto& semantics = analysis->semantics;
-      const auto entry = std::ranges::lower_bound(edits_, file, {}, &PositionEdits::file);
-      const bool edited = entry != edits_.end() && entry->file == file;
+      const PositionEdits* entry = edits_of(file);
       std::vector<std::uint32_t> lines;
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Token& token = list[i];
         if (!is_name_token(*tokens, token) || (i > 0 && list[i - 1].is(Sym::Dot))) continue;
         if (inside_declaration(semantics, tokens->range_of(token))) continue;
-        if (edited && within_an_edit(entry->edits, tokens->range_of(token))) continue;
+        if (entry && within_an_edit(entry->edits, tokens->range_of(token))) continue;
         const auto* reference = semantics.reference_at(token.start());
         if (reference && reference->resolution.is_local()) continue;
         push_line(lines, tokens->line(token));
@@ -718,13 +717,11 @@ class Pass {
       if (candidates.empty()) continue;
       const scope::Tree tree = scope_.tree(file);
       if (!tree.file || tree.diagnostics.empty()) continue;
-      const std::vector<TextRange> skipped = Skipped::of(*tree.file);
+      const Cover skipped(Skipped::of(*tree.file));
       std::vector<std::uint32_t> lines;
       for (const Candidate& candidate : candidates) {
-        const TextRange range = tokens->range_of(list[candidate.token]);
-        const bool inside = std::ranges::any_of(
-            skipped, [&](const TextRange& s) { return s.start <= range.start && range.end <= s.end; });
-        if (inside || !candidate.skipped) push_line(lines, tokens->line(list[candidate.token]));
+        const Token& token = list[candidate.token];
+        if (!candidate.skipped || skipped.holds(tokens->range_of(token))) push_line(lines, tokens->line(token));
       }
       if (lines.empty()) continue;
       const std::string shown = scope_.name_of(file);
