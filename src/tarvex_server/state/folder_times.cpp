@@ -102,4 +102,11 @@ bool is_gone(const Workspace& workspace, std::string_view uri) {
   return path && file_is_gone(workspace, *path);
 }
 
+bool GoneFiles::operator()(std::string_view uri) {
+  if (const auto found = seen_.find(uri); found != seen_.end()) return found->second;
+  const bool gone = is_gone(workspace_, uri);
+  seen_.emplace(uri, gone);
+  return gone;
+}
+
 }  // namespace tarvex_server::state

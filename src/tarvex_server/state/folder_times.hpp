@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,5 +48,16 @@ std::int64_t wall_clock_ns();
 // Whether a place an answer would name is a file that is gone: no document holds it and the disk has no file there.
 bool file_is_gone(const Workspace& workspace, const base::Path& path);
 bool is_gone(const Workspace& workspace, std::string_view uri);
+
+// `is_gone` over the places of one answer, which may name a file many times: each file is looked at once.
+class GoneFiles {
+ public:
+  explicit GoneFiles(const Workspace& workspace) : workspace_(workspace) {}
+  bool operator()(std::string_view uri);
+
+ private:
+  const Workspace& workspace_;
+  std::map<std::string, bool, std::less<>> seen_;
+};
 
 }  // namespace tarvex_server::state
