@@ -94,7 +94,8 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
 }
 
 bool file_is_gone(const Workspace& workspace, const base::Path& path) {
-  return !workspace.open_document_for_path(path) && !base::os::metadata(path);
+  // The disk first: a file that is there costs one look, where finding its document may resolve its links.
+  return !base::os::metadata(path) && !workspace.open_document_for_path(path);
 }
 
 bool is_gone(const Workspace& workspace, std::string_view uri) {
