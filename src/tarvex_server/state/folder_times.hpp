@@ -34,7 +34,6 @@ class FolderTimes {
   void renew(const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal);
   // Looks at each folder's time, lists the folders whose time moved, and takes them as seen now.
   FolderChanges changes(const Workspace& workspace);
-  std::size_t size() const { return times_.size(); }
 
  private:
   // None for a time too near the moment it was read: a change within the same tick of the file system's clock
