@@ -22,7 +22,7 @@ vlog_formatter::LineRange lines_of(const EditorRange& range) {
   return {first, std::max(first, last)};
 }
 
-// The line after the last line break in `text`, or 0 when there is none.
+// The start of the line that holds `end`: after the last line break before it, or 0 when there is none.
 std::size_t line_start_before(std::string_view text, std::size_t end) {
   const std::size_t feed = text.substr(0, end).rfind('\n');
   return feed == std::string_view::npos ? 0 : feed + 1;

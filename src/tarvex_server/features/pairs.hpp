@@ -14,8 +14,6 @@
 namespace tarvex_server::features::pairs {
 
 using state::pairs::analyze;
-using state::pairs::closer_keyword;
-using state::pairs::opener_rule;
 using state::pairs::opens_a_scope;
 using state::pairs::opens_scope_at;
 using state::pairs::Pair;

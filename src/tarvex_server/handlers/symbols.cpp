@@ -1,7 +1,5 @@
 #include "tarvex_server/handlers/symbols.hpp"
 
-#include <map>
-
 #include "tarvex_server/features/symbols.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/protocol/answers.hpp"
@@ -55,15 +53,10 @@ server::Outcome document_symbol(const state::Workspace& workspace, const Documen
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {
   std::vector<protocol::SymbolInformation> found;
-  // The index may still hold a file moved or deleted without a word from the editor; each file is looked at once.
-  std::map<std::string_view, bool> gone;
-  const auto is_gone = [&](std::string_view uri) {
-    const auto [at, fresh] = gone.try_emplace(uri, false);
-    if (fresh) at->second = state::is_gone(workspace, uri);
-    return at->second;
-  };
+  // The index may still hold a file moved or deleted without a word from the editor.
+  state::GoneFiles gone(workspace);
   for (const auto& symbol : features::symbols::workspace_symbols(workspace, params.query)) {
-    if (is_gone(symbol.location.uri)) continue;
+    if (gone(symbol.location.uri)) continue;
     found.push_back({
         .name = symbol.name,
         .kind = symbol.kind,

@@ -67,7 +67,6 @@ void Server::apply_settings(ClientSettings incoming) {
 }
 
 void Server::reclassify_large_buffers(bool scope_changed) {
-  const std::uint64_t threshold = workspace.settings.large_file_threshold;
   struct Moved {
     std::string uri;
     std::string text;
@@ -76,7 +75,7 @@ void Server::reclassify_large_buffers(bool scope_changed) {
   std::vector<Moved> moved;
   for (const auto& [uri, document] : workspace.documents()) {
     if (std::ranges::find(dirty, uri, &std::pair<std::string, std::string>::first) != dirty.end()) continue;
-    const bool large = threshold > 0 && document.text().size() > threshold;
+    const bool large = workspace.settings.is_large(document.text().size());
     if (large != document.large) moved.push_back({uri, std::string(document.text()), document.large});
   }
   if (moved.empty()) return;

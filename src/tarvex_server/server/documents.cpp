@@ -190,12 +190,11 @@ std::vector<std::optional<state::Document>> analysed_apart(state::Workspace& wor
                                                            std::span<const DirtyEntry> entries) {
   std::vector<std::optional<state::Document>> made(entries.size());
   if (entries.size() < 2) return made;
-  const std::uint64_t threshold = workspace.settings.large_file_threshold;
   const state::WorkspaceIndex& index = workspace.index();
   try {
     base::for_each(&workspace.scan_pool(), entries.size(), [&](std::size_t at) {
       const auto& [uri, text] = entries[at];
-      if (threshold != 0 && text.size() > threshold) return;
+      if (workspace.settings.is_large(text.size())) return;
       state::Document document = state::Document::analysed(protocol::uri::uri_to_path(uri), text, index);
       // The digest that the index takes next is made beside the analysis too.
       if (document.path) (void)document.facts(*document.path);
@@ -231,8 +230,7 @@ void Server::mark_dirty(std::string uri, std::string text) {
 
 void Server::set_document(std::string uri, std::string text) {
   std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
-  const std::uint64_t threshold = workspace.settings.large_file_threshold;
-  const bool large = threshold != 0 && text.size() > threshold;
+  const bool large = workspace.settings.is_large(text.size());
   state::Document document = large ? state::Document::large_file(path, std::move(text))
                                    : state::Document::analysed(path, std::move(text), workspace.index(),
                                                                request_trace.armed ? &request_trace.rebuild : nullptr);

@@ -111,7 +111,8 @@ Reply places(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
   std::vector<protocol::Location> found = TRY(Run(std::as_const(server.workspace), decoded));
   // The index may still hold a file moved or deleted without a word from the editor.
-  std::erase_if(found, [&](const protocol::Location& place) { return state::is_gone(server.workspace, place.uri); });
+  state::GoneFiles gone(server.workspace);
+  std::erase_if(found, [&](const protocol::Location& place) { return gone(place.uri); });
   return Answered{.result = protocol::encode(found), .found_nothing = found.empty()};
 }
 

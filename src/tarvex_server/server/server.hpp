@@ -185,7 +185,7 @@ class Server {
   // The same, but what it publishes is owed: the document's own diagnostics, and the others' when the index changed.
   void analyze_and_owe(const std::string& uri, std::string text);
   // Publishes what the document notifications owe: at once, or, for a run over several documents, only when
-  // `run_ended` (the editor was quiet), or when something else is served.
+  // `end_document_run` (the editor was quiet), or when something else is served.
   void settle_publications();
   // Whether what document notifications owe follows the answer to a request rather than going before it: in a run over
   // several documents, as a rename applied to many files, an answer waits only for the buffers, the index and what

@@ -94,12 +94,20 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
 }
 
 bool file_is_gone(const Workspace& workspace, const base::Path& path) {
-  return !workspace.open_document_for_path(path) && !base::os::metadata(path);
+  // The disk first: a file that is there costs one look, where finding its document may resolve its links.
+  return !base::os::metadata(path) && !workspace.open_document_for_path(path);
 }
 
 bool is_gone(const Workspace& workspace, std::string_view uri) {
   const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
   return path && file_is_gone(workspace, *path);
+}
+
+bool GoneFiles::operator()(std::string_view uri) {
+  if (const auto found = seen_.find(uri); found != seen_.end()) return found->second;
+  const bool gone = is_gone(workspace_, uri);
+  seen_.emplace(uri, gone);
+  return gone;
 }
 
 }  // namespace tarvex_server::state

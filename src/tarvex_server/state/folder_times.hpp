@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +34,6 @@ class FolderTimes {
   void renew(const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal);
   // Looks at each folder's time, lists the folders whose time moved, and takes them as seen now.
   FolderChanges changes(const Workspace& workspace);
-  std::size_t size() const { return times_.size(); }
 
  private:
   // None for a time too near the moment it was read: a change within the same tick of the file system's clock
@@ -47,5 +47,16 @@ std::int64_t wall_clock_ns();
 // Whether a place an answer would name is a file that is gone: no document holds it and the disk has no file there.
 bool file_is_gone(const Workspace& workspace, const base::Path& path);
 bool is_gone(const Workspace& workspace, std::string_view uri);
+
+// `is_gone` over the places of one answer, which may name a file many times: each file is looked at once.
+class GoneFiles {
+ public:
+  explicit GoneFiles(const Workspace& workspace) : workspace_(workspace) {}
+  bool operator()(std::string_view uri);
+
+ private:
+  const Workspace& workspace_;
+  std::map<std::string, bool, std::less<>> seen_;
+};
 
 }  // namespace tarvex_server::state

@@ -112,18 +112,6 @@ bool is_block(std::size_t rule) { return rule == BeginRule || rule == ForkRule; 
 
 std::span<const Rule> rules() { return Rules; }
 
-std::optional<std::pair<std::size_t, Rule>> opener_rule(std::string_view word) {
-  for (std::size_t at = 0; at < Rules.size(); ++at) {
-    if (Rules[at].opener.size() == word.size() && Rules[at].opener == word) return std::pair(at, Rules[at]);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> closer_keyword(std::string_view word) {
-  if (counterpart_of(word).empty()) return std::nullopt;
-  return word;
-}
-
 bool is_closer(vlog_parser::Kw keyword) { return keyword_roles()[static_cast<std::uint8_t>(keyword)].closes; }
 
 bool opens_a_scope(std::span<const Token> tokens, std::size_t index) {
@@ -177,16 +165,17 @@ ScopeAnalysis analyze(const vlog_parser::TokenList& list) {
       prototype = true;
       continue;
     }
-    if (const auto rule = opener_rule(word)) {
+    const Roles& roles = keyword_roles()[static_cast<std::uint8_t>(token.kw())];
+    if (const std::optional<std::size_t> rule = roles.opens) {
       if (!prototype && opens_a_scope(tokens, index)) {
-        stack.push_back({rule->first, list.range_of(token), depth});
-        ++open[rule->first];
-        if (is_block(rule->first)) ++depth;
+        stack.push_back({*rule, list.range_of(token), depth});
+        ++open[*rule];
+        if (is_block(*rule)) ++depth;
       }
       continue;
     }
+    if (!roles.closes) continue;
     const std::string_view counterpart = counterpart_of(word);
-    if (counterpart.empty()) continue;
     const auto closes = [&](std::size_t rule) {
       return std::ranges::find(Rules[rule].closers, word) != Rules[rule].closers.end();
     };

@@ -37,10 +37,7 @@ struct ScopeAnalysis {
 };
 
 std::span<const Rule> rules();
-std::optional<std::pair<std::size_t, Rule>> opener_rule(std::string_view word);
-// The word itself when some rule closes with it.
-std::optional<std::string_view> closer_keyword(std::string_view word);
-// The same for a keyword token's id, without comparing any text.
+// Whether some rule closes with the keyword.
 bool is_closer(vlog_parser::Kw keyword);
 // Whether the opener at `index` opens a scope, judged by its neighbours: `wait fork` and an interface port do not.
 bool opens_a_scope(std::span<const vlog_parser::Token> tokens, std::size_t index);

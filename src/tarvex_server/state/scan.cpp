@@ -23,8 +23,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   if (auto early = scan_parts::early_start(workspace, std::ref(notes), trace)) {
     trace.add(&ScanTrace::discovery, discovering);
     Scan scan = scan_parts::land_scope(workspace, std::move(trace), std::move(early->sources),
-                                       std::move(early->pending), notes.skipped, workspace.scan_count);
-    scan.began = began;
+                                       std::move(early->pending), notes.skipped, workspace.scan_count, began);
     scan.trace.slice_took(step_start);
     return scan;
   }
@@ -52,8 +51,7 @@ Scan begin_scan(Workspace& workspace, Watcher watcher, bool tracing) {
   Sources sources = collect_sources(workspace, std::ref(notes), false, &trace);
   trace.add(&ScanTrace::discovery, discovering);
   Scan scan = scan_parts::land_scope(workspace, std::move(trace), std::move(sources), std::nullopt, notes.skipped,
-                                     workspace.scan_count);
-  scan.began = began;
+                                     workspace.scan_count, began);
   scan.trace.slice_took(step_start);
   return scan;
 }

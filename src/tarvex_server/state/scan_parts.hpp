@@ -62,9 +62,9 @@ struct Notes {
 std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& workspace);
 // The directories a walk of the scope starts from, each with the excludes in force for it.
 std::vector<Walking::Directory> walk_roots(const Workspace& workspace, const std::vector<base::Path>& directories);
-// A scan of the file set, its work list ordered and the store chosen.
+// A scan of the file set, its work list ordered and the store chosen; `number` and `began` are the scan's.
 Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::optional<PendingDiscovery> pending,
-                std::uint64_t skipped, std::uint32_t number);
+                std::uint64_t skipped, std::uint32_t number, std::int64_t began);
 // The file set of a whole walk into the scan, which then takes its files.
 void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watcher watcher,
                ScanTrace::Clock::time_point from);

@@ -24,7 +24,7 @@ std::optional<std::vector<base::Path>> directories_to_walk(const Workspace& work
 }
 
 Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::optional<PendingDiscovery> pending,
-                std::uint64_t skipped, std::uint32_t number) {
+                std::uint64_t skipped, std::uint32_t number, std::int64_t began) {
   for (const auto& [path, text] : sources.texts) workspace.absorbed.record(path);
   for (const auto& [path, facts] : sources.analyzed.facts) workspace.absorbed.record(path);
   for (const auto& [uri, document] : workspace.documents()) {
@@ -72,6 +72,7 @@ Scan land_scope(Workspace& workspace, ScanTrace trace, Sources sources, std::opt
   scan.problems = std::move(sources.problems);
   scan.skipped = skipped;
   scan.number = number;
+  scan.began = began;
   scan.pending = std::move(pending);
   scan.trace = std::move(trace);
   return scan;
@@ -83,9 +84,8 @@ void land_walk(Workspace& workspace, Scan& scan, Walking::Outcome outcome, Watch
   Sources sources = overlay_buffers(workspace, std::move(outcome.found), {}, std::move(outcome.problems),
                                     outcome.max_size, std::ref(notes), false, &scan.trace);
   scan.trace.add(&ScanTrace::discovery, from);
-  const std::int64_t began = scan.began;
-  scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number);
-  scan.began = began;
+  scan = land_scope(workspace, std::move(scan.trace), std::move(sources), std::nullopt, notes.skipped, scan.number,
+                    scan.began);
   scan.walked_dirs = outcome.tracker.entered();
   scan.writes_met = std::move(outcome.writes_met);
 }

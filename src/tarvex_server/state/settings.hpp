@@ -20,6 +20,9 @@ struct IndexSettings {
   std::optional<base::Path> cache_path;          // where, as the client wrote it
   std::uint64_t large_file_threshold = 4 << 20;  // a longer buffer is served by text search; 0 means never
 
+  // Whether a buffer of `size` bytes is served by text search.
+  bool is_large(std::uint64_t size) const { return large_file_threshold != 0 && size > large_file_threshold; }
+
   friend bool operator==(const IndexSettings&, const IndexSettings&) = default;
 };
 

@@ -14,8 +14,8 @@ std::optional<base::Path> canonical(const base::Path& path);
 // Whether a scan would take the path now. Reads the disk afresh and keeps nothing.
 bool scope_could_take(const Workspace& workspace, const base::Path& path);
 
-// Whether a scan would walk into the directory now: it lies in the scope's directories, and neither an exclude
-// pattern nor an ignore file leaves it out.
+// Whether a scan would walk into the directory now: it is one of the scope's directories, or, where a scan walks
+// below them, it lies in one and neither an exclude pattern nor an ignore file leaves it out.
 bool scope_could_walk(const Workspace& workspace, const base::Path& directory);
 
 // Whether a path the editor named is a folder that holds files of the project: one the index holds files below, as

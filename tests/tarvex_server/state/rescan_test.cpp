@@ -141,5 +141,27 @@ TEST(Watched, RefusesAPathTooLongForTheSystemAtOnce) {
   EXPECT_TRUE(watched::scope_could_take(workspace, base::Path(dir.absolute("top/a.sv"))));
 }
 
+// Without workspace folders or a depth to climb, a scan reads only the sources right inside the open files' folders:
+// a folder made below one of them is none of the project's, whether the disk is looked at or the editor names it.
+TEST(Watched, AFolderBelowAnOpenFilesFolderIsNotWalkedWhereScansWalkNothing) {
+  support::TempDir dir({{"w/a/one.sv", "module one; endmodule\n"}, {"w/b/two.sv", "module two; endmodule\n"}});
+  Workspace workspace;
+  workspace.settings.scope_depth = 0;
+  const auto ignore = [](const IndexEvent&) {};
+  workspace.note_opened(base::Path(dir.absolute("w/a/one.sv")));
+  finish(workspace, begin_scan(workspace, ignore));
+  workspace.note_opened(base::Path(dir.absolute("w/b/two.sv")));
+  finish(workspace, begin_widen(workspace, {base::Path(dir.absolute("w/b"))}, ignore));
+  ASSERT_EQ(workspace.index().live_records().size(), 2u);
+
+  dir.write("w/b/sub/three.sv", "module three; endmodule\n");
+  const base::Path sub(dir.absolute("w/b/sub"));
+  const FolderChanges changes = workspace.folder_times.changes(workspace);
+  EXPECT_TRUE(changes.to_walk.empty()) << changes.to_walk.front().bytes();
+  EXPECT_FALSE(watched::scope_could_walk(workspace, sub));
+  EXPECT_FALSE(watched::project_folder(workspace, sub));
+  EXPECT_TRUE(watched::scope_could_walk(workspace, base::Path(dir.absolute("w/b"))));
+}
+
 }  // namespace
 }  // namespace tarvex_server::state
