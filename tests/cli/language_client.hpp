@@ -268,6 +268,13 @@ inline Json did_open(const std::string& uri, const std::string& text, int versio
            {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", version}, {"text", text}}}}}};
 }
 
+// The code of each diagnostic, "" for one without.
+inline std::vector<std::string> diagnostic_codes(const Json& diagnostics) {
+  std::vector<std::string> found;
+  for (const Json& diagnostic : diagnostics) found.push_back(diagnostic.value("code", ""));
+  return found;
+}
+
 inline Json position_params(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
 }

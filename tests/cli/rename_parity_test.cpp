@@ -68,10 +68,7 @@ Renamed editor_rename(const Project& project, const Request& request) {
                      {"rootUri", root},
                      {"initializationOptions", {{"storagePath", project.absolute(".git/storage")}}}});
   const std::string uri = file_uri(project.absolute(request.file));
-  client.notify(
-      "textDocument/didOpen",
-      {{"textDocument",
-        {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", project.read(request.file)}}}});
+  client.send(did_open(uri, project.read(request.file)));
   client.wait_for(
       [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
       "the end of the scan");

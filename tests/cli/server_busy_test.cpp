@@ -182,9 +182,8 @@ TEST(ServerBusy, PublishesTheFrontOfAScanBeforeTheRest) {
 
   const Json pulled = client.response(2);
   ASSERT_EQ(pulled["result"]["kind"], "full");
-  std::vector<std::string> codes;
-  for (const Json& diagnostic : pulled["result"]["items"]) codes.push_back(diagnostic.value("code", ""));
-  EXPECT_THAT(codes, testing::Contains("unknown-port")) << "unit7 is known before the scan ends";
+  EXPECT_THAT(diagnostic_codes(pulled["result"]["items"]), testing::Contains("unknown-port"))
+      << "unit7 is known before the scan ends";
   client.wait_for(
       [](const Json& m) {
         return m.value("method", "") == "window/logMessage" &&

@@ -156,11 +156,8 @@ std::vector<std::string> editor_rules(const Project& project, const std::string&
   LanguageClient client;
   client.initialize({{"capabilities", Json::object()}, {"rootUri", file_uri(project.absolute(""))}});
   const std::string uri = file_uri(project.absolute(file));
-  client.notify("textDocument/didOpen",
-                {{"textDocument",
-                  {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", project.read(file)}}}});
-  std::vector<std::string> rules;
-  for (const Json& diagnostic : client.diagnostics_for(uri)) rules.push_back(diagnostic.value("code", ""));
+  client.send(did_open(uri, project.read(file)));
+  std::vector<std::string> rules = diagnostic_codes(client.diagnostics_for(uri));
   client.shut_down();
   return rules;
 }

@@ -608,9 +608,7 @@ TEST(ServerExtractQualified, APortOfAPackageTypeCrossesAsWritten) {
     LanguageClient client;
     const std::string leaf_uri = uri_of(project.absolute("rtl/leaf.sv"));
     client.initialize({{"capabilities", capabilities}, {"rootUri", uri_of(project.absolute(""))}});
-    client.notify(
-        "textDocument/didOpen",
-        {{"textDocument", {{"uri", leaf_uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", leaf}}}});
+    client.send(did_open(leaf_uri, leaf));
     client.request(
         2, "workspace/executeCommand",
         {{"command", "tarvex.extractModule"},

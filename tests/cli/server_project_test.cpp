@@ -16,12 +16,6 @@ namespace {
 using testing::Contains;
 using testing::Not;
 
-std::vector<std::string> codes(const Json& diagnostics) {
-  std::vector<std::string> found;
-  for (const Json& diagnostic : diagnostics) found.push_back(diagnostic.value("code", ""));
-  return found;
-}
-
 Json workspace_params(const std::string& root, const std::string& storage, const Json& capabilities) {
   return {{"capabilities", capabilities},
           {"rootUri", file_uri(root)},
@@ -116,7 +110,7 @@ TEST(ServerProject, ARestartTakesEveryFileFromTheCacheWithTheSameDiagnostics) {
     first = client.diagnostics_for(top);
     stop(client);
   }
-  EXPECT_THAT(codes(first), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(first), Contains("unknown-port"));
   LanguageClient client;
   EXPECT_EQ(start(client, project), "5 files indexed, 5 from cache");
   client.notify("textDocument/didOpen", open_params(top, Top));
@@ -166,7 +160,7 @@ TEST(ServerProject, TheCacheIsTrustedLineByLineAndAForeignHeaderStartsAfresh) {
     EXPECT_EQ(analysed(client), (std::vector<std::string>{"leaf1.sv", "leaf2.sv"}));
     const std::string top = project.uri("rtl/top.sv");
     client.notify("textDocument/didOpen", open_params(top, Top));
-    EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+    EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
     stop(client);
   }
 
@@ -199,9 +193,9 @@ TEST(ServerProject, ABufferWinsOverItsFileUntilItIsClosed) {
   // After the scan every open document is published again: the port is there, in the buffer.
   Json diagnostics;
   for (int i = 0; i < 2; ++i) diagnostics = client.diagnostics_for(top);
-  EXPECT_THAT(codes(diagnostics), Not(Contains("unknown-port")));
+  EXPECT_THAT(diagnostic_codes(diagnostics), Not(Contains("unknown-port")));
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", child}}}});
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
   stop(client);
 }
 
@@ -213,7 +207,7 @@ std::pair<std::string, std::string> type_ports_into_child(LanguageClient& client
   const std::string child = project.uri("rtl/child.sv");
   const std::string top = project.uri("rtl/top.sv");
   client.notify("textDocument/didOpen", open_params(top, Top));
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
   client.notify("textDocument/didOpen", open_params(child, Child));
   client.diagnostics_for(child);
   const Json at = {{"line", 0}, {"character", 20}};
@@ -221,7 +215,7 @@ std::pair<std::string, std::string> type_ports_into_child(LanguageClient& client
                 {{"textDocument", {{"uri", child}, {"version", 2}}},
                  {"contentChanges", Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", ports}}})}});
   client.diagnostics_for(child);
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
   return {child, top};
 }
 
@@ -234,7 +228,7 @@ TEST(ServerProject, AnUnsavedEditMovesTheFindingsOfTheOtherDocuments) {
 
   // Closed unsaved, the file's own text counts again.
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", child}}}});
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
   stop(client);
 }
 
@@ -249,7 +243,7 @@ TEST(ServerProject, ABufferThatBecomesLargeGivesTheIndexBackToTheFile) {
       "workspace/didChangeConfiguration",
       {{"settings",
         {{"tarvex", {{"index", {{"scope", "workspace"}, {"logFiles", false}}}, {"largeFile", {{"threshold", 50}}}}}}}});
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
   stop(client);
 }
 
@@ -278,26 +272,26 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
 
   const std::string top = project.uri("rtl/top.sv");
   client.notify("textDocument/didOpen", open_params(top, Top));
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
 
   // The module gains the port on disk: a save of that file reindexes it alone.
   project.write("link/rtl/child.sv", "module child(input a, input b);\nendmodule\n");
   client.notify("workspace/didChangeWatchedFiles",
                 {{"changes", Json::array({{{"uri", project.uri("rtl/child.sv")}, {"type", 2}}})}});
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
 
   // Deleted, the module is unknown and nothing is said about its ports.
   std::filesystem::remove(project.root + "/rtl/child.sv");
   client.notify("workspace/didChangeWatchedFiles",
                 {{"changes", Json::array({{{"uri", project.uri("rtl/child.sv")}, {"type", 3}}})}});
-  EXPECT_THAT(codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Not(Contains("unknown-port")));
 
   // Created again without the port: the finding is back, as a fresh server says.
   project.write("link/rtl/child.sv", Child);
   client.notify("workspace/didChangeWatchedFiles",
                 {{"changes", Json::array({{{"uri", project.uri("rtl/child.sv")}, {"type", 1}}})}});
   const Json after_events = client.diagnostics_for(top);
-  EXPECT_THAT(codes(after_events), Contains("unknown-port"));
+  EXPECT_THAT(diagnostic_codes(after_events), Contains("unknown-port"));
   stop(client);
 
   LanguageClient fresh;

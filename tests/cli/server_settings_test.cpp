@@ -11,12 +11,6 @@ namespace {
 using testing::Contains;
 using testing::Not;
 
-std::vector<std::string> codes(const Json& diagnostics) {
-  std::vector<std::string> found;
-  for (const Json& diagnostic : diagnostics) found.push_back(diagnostic.value("code", ""));
-  return found;
-}
-
 int count(LanguageClient& client, const std::string& method) {
   int n = 0;
   for (const Json& message : client.seen()) n += message.value("method", "") == method;
@@ -49,17 +43,17 @@ TEST(ServerSettings, EachChangeDoesOnlyWhatItMust) {
          {"version", 1},
          {"text", "module m;\n  wire a;  \n  wire a_name_long_enough_for_forty_columns_at_most;\nendmodule\n"}}}});
   const Json opened = client.diagnostics_for(uri);
-  EXPECT_THAT(codes(opened), Contains("module-filename"));
-  EXPECT_THAT(codes(opened), Contains("no-trailing-whitespace"));
-  EXPECT_THAT(codes(opened), Not(Contains("line-length")));
+  EXPECT_THAT(diagnostic_codes(opened), Contains("module-filename"));
+  EXPECT_THAT(diagnostic_codes(opened), Contains("no-trailing-whitespace"));
+  EXPECT_THAT(diagnostic_codes(opened), Not(Contains("line-length")));
   const int scans = count(client, "window/workDoneProgress/create");
 
   // A rule switched off republishes without a scan.
   push(client, {{"lint", {{"rules", {{"module-filename", "off"}}}}}});
-  EXPECT_THAT(codes(client.diagnostics_for(uri)), Not(Contains("module-filename")));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(uri)), Not(Contains("module-filename")));
   // So does the line length, which the lint run reads as well.
   push(client, {{"lineLength", 40}, {"lint", {{"rules", {{"module-filename", "off"}}}}}});
-  EXPECT_THAT(codes(client.diagnostics_for(uri)), Contains("line-length"));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(uri)), Contains("line-length"));
   client.request(5, "textDocument/colorPresentation");
   client.response(5);
   EXPECT_EQ(count(client, "window/workDoneProgress/create"), scans);
