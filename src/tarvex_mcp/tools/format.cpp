@@ -1,6 +1,8 @@
 #include "tarvex_mcp/tools/format.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -77,8 +79,10 @@ Answer format(project::Project& project, const json::Json& arguments) {
   // A file the selection covers that could not be read, though it was read again for this call, is named, and the
   // answer is an error: the agent asked for it and it was never looked at. Large files are left out as ever.
   bool unread = false;
+  std::unordered_set<std::string_view> large;
+  for (const base::Path& path : project.files.large) large.insert(path.bytes());
   for (const source::WholeSet::SetAside& file : selected->never_indexed) {
-    if (std::ranges::find(project.files.large, file.path) != project.files.large.end()) continue;
+    if (large.contains(file.path.bytes())) continue;
     failures.push_back(fmt::format("not formatted: {} ({})", project.relative(file.path), file.reason));
     unread = true;
   }
