@@ -145,8 +145,7 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
 
 bool project_folder(const Workspace& workspace, const base::Path& path) {
   if (indexes_files_below(workspace, path)) return true;
-  const auto metadata = base::os::metadata(path);
-  if (!metadata || metadata->kind != base::os::FileKind::Directory) return false;
+  if (!base::os::is_directory(path)) return false;
   // A folder just made holds nothing yet; its files are news of their own.
   const auto listing = base::os::list_directory(path);
   return listing && !listing->names.empty() && scope_could_walk(workspace, path);
