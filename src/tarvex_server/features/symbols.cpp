@@ -5,6 +5,7 @@
 
 #include "tarvex_server/features/hover.hpp"
 #include "tarvex_server/features/nav.hpp"
+#include "tarvex_server/state/folder_times.hpp"
 
 namespace tarvex_server::features::symbols {
 
@@ -67,11 +68,12 @@ std::optional<Outline> document_symbols(const state::Workspace& workspace, std::
 
 std::vector<SymbolInformation> workspace_symbols(const state::Workspace& workspace, std::string_view query) {
   std::vector<SymbolInformation> found;
-  const std::vector<vlog_semantic::workspace::WorkspaceSymbol> hits = workspace.index().workspace_symbols(query);
-  for (std::size_t at = 0; at < hits.size() && at < WorkspaceHits; ++at) {
-    const vlog_semantic::workspace::WorkspaceSymbol& hit = hits[at];
+  // The index may still hold a file moved or deleted without a word from the editor: it takes no place in the answer.
+  state::GoneFiles gone(workspace);
+  for (const vlog_semantic::workspace::WorkspaceSymbol& hit : workspace.index().workspace_symbols(query)) {
+    if (found.size() == WorkspaceHits) break;
     std::optional<Location> location = nav::indexed_location(workspace, *hit.def);
-    if (!location) continue;
+    if (!location || gone(location->uri)) continue;
     found.push_back({.name = std::string(hit.name),
                      .kind = protocol_kind(hit.def->kind),
                      .location = std::move(*location),

@@ -3,7 +3,6 @@
 #include "tarvex_server/features/symbols.hpp"
 #include "tarvex_server/handlers/navigation.hpp"
 #include "tarvex_server/protocol/answers.hpp"
-#include "tarvex_server/state/folder_times.hpp"
 
 namespace tarvex_server::handlers {
 namespace {
@@ -53,10 +52,7 @@ server::Outcome document_symbol(const state::Workspace& workspace, const Documen
 
 server::Outcome workspace_symbol(const state::Workspace& workspace, const WorkspaceSymbolParams& params) {
   std::vector<protocol::SymbolInformation> found;
-  // The index may still hold a file moved or deleted without a word from the editor.
-  state::GoneFiles gone(workspace);
   for (const auto& symbol : features::symbols::workspace_symbols(workspace, params.query)) {
-    if (gone(symbol.location.uri)) continue;
     found.push_back({
         .name = symbol.name,
         .kind = symbol.kind,

@@ -1,5 +1,6 @@
 #include "tarvex_server/features/symbols.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include <fmt/core.h>
@@ -60,6 +61,7 @@ TEST_F(SymbolsTest, OutlineOfADocument) {
   EXPECT_FALSE(document_symbols(workspace, uri("closed.sv")));
 }
 
+// A file deleted on disk that the index still holds takes no place under the cap, nor does one withdrawn.
 TEST_F(SymbolsTest, WorkspaceSymbolsAreCappedAndLeaveRemovedFilesOut) {
   std::string many = "package p;\n";
   for (int at = 0; at < 300; ++at) many += fmt::format("  localparam int hit_{:03} = {};\n", at, at);
@@ -67,6 +69,10 @@ TEST_F(SymbolsTest, WorkspaceSymbolsAreCappedAndLeaveRemovedFilesOut) {
   index("p.sv", many);
   index("gone.sv", "module hit_$gone; endmodule\n");  // sorts first
   EXPECT_EQ(workspace_symbols(workspace, "HIT_").front().name, "hit_$gone");
+  std::filesystem::remove(dir.absolute("gone.sv"));
+  const std::vector<SymbolInformation> deleted = workspace_symbols(workspace, "HIT_");
+  ASSERT_EQ(deleted.size(), 256u);
+  EXPECT_EQ(deleted.front().name, "hit_000");
   workspace.index().withdraw(path("gone.sv"));
   const std::vector<SymbolInformation> found = workspace_symbols(workspace, "HIT_");
   ASSERT_EQ(found.size(), 256u);
