@@ -157,13 +157,11 @@ Update index_buffers(Workspace& workspace, std::span<const base::Path> paths, Ov
   base::Pool* pool = buffers.size() > 1 && documents.size() == buffers.size() ? &workspace.scan_pool() : nullptr;
   base::for_each(pool, buffers.size(), [&](std::size_t at) {
     Buffer& buffer = buffers[at];
-    BufferAnalysis analysis{.facts = buffer.document->facts(buffer.indexed)};
+    FileFacts facts = buffer.document->facts(buffer.indexed);
     const FileFacts* before = index.facts_for(buffer.indexed);
-    if (before && *before == analysis.facts) return;
-    // The digest's words are those of the tokens already.
-    analysis.words = analysis.facts.words;
-    buffer.names = name_delta(before, analysis.facts);
-    buffer.analysis.emplace(std::move(analysis));
+    if (before && *before == facts) return;
+    buffer.names = name_delta(before, facts);
+    buffer.analysis.emplace(BufferAnalysis::of(std::move(facts)));
   });
 
   Update update = Update::NotTracked;

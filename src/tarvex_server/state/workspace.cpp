@@ -108,11 +108,7 @@ bool Workspace::has_other_document_for(std::string_view uri, const base::Path& p
 std::optional<BufferAnalysis> Workspace::analysis_of(const base::Path& path) const {
   const std::optional<OpenDocument> open = open_document_for_path(path);
   if (!open || open->document->large) return std::nullopt;
-  const Document& document = *open->document;
-  BufferAnalysis analysis{.facts = document.facts(path)};
-  // The digest's words are those of the tokens already.
-  analysis.words = analysis.facts.words;
-  return analysis;
+  return BufferAnalysis::of(open->document->facts(path));
 }
 
 std::optional<FileId> Workspace::index_file_id(const base::Path& path) const {

@@ -57,6 +57,13 @@ struct OpenDocument {
 struct BufferAnalysis {
   FileFacts facts;
   std::vector<std::string> words;  // ascending, without repeats
+
+  // A buffer's digest with its words, which are those of its tokens already.
+  static BufferAnalysis of(FileFacts facts) {
+    BufferAnalysis analysis{.facts = std::move(facts)};
+    analysis.words = analysis.facts.words;
+    return analysis;
+  }
 };
 
 // The paths whose text or digest a running scan took from open buffers, so that closing one of them makes the scan
