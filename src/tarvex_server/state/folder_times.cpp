@@ -51,18 +51,19 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
   FolderChanges changes;
   if (moved.empty()) return changes;
 
+  // The indexed files right inside the folders that moved, found in one pass over the index.
   const WorkspaceIndex& index = workspace.index();
   std::map<base::Path, std::vector<base::Path>> indexed_in;
+  for (const base::Path& folder : moved) indexed_in.try_emplace(folder);
   for (const FileId file : index.live_files()) {
     const base::Path* path = index.path_of(file);
-    if (!path) continue;
-    if (std::optional<base::Path> parent = path->parent()) indexed_in[*std::move(parent)].push_back(*path);
+    const std::optional<base::Path> parent = path ? path->parent() : std::nullopt;
+    if (!parent) continue;
+    if (const auto found = indexed_in.find(*parent); found != indexed_in.end()) found->second.push_back(*path);
   }
   for (const base::Path& folder : moved) {
-    if (const auto found = indexed_in.find(folder); found != indexed_in.end()) {
-      for (const base::Path& file : found->second) {
-        if (!base::os::is_file(file) && !workspace.open_document_for_path(file)) changes.vanished.push_back(file);
-      }
+    for (const base::Path& file : indexed_in.at(folder)) {
+      if (!base::os::is_file(file) && !workspace.open_document_for_path(file)) changes.vanished.push_back(file);
     }
     const auto listing = base::os::list_directory(folder);
     if (!listing) {
