@@ -20,6 +20,10 @@ class Failure {
     Coded,            // its own code, "tarvex: {message}"
   };
 
+  // The codes of `coded` failures that the protocol names.
+  static constexpr std::int32_t ContentModified = -32801;
+  static constexpr std::int32_t ServerCancelled = -32802;
+
   static Failure unhandled_method(std::string_view method) {
     return {Kind::UnhandledMethod, base::echoed(method), -32601};
   }

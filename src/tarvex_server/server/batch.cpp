@@ -56,7 +56,8 @@ bool carries_edits(const Response& response) {
 }
 
 Response content_modified(RequestId id) {
-  return protocol::Failure::coded("the document changed after this request; its edits were for the text before", -32801)
+  return protocol::Failure::coded("the document changed after this request; its edits were for the text before",
+                                  protocol::Failure::ContentModified)
       .into_response(std::move(id));
 }
 

@@ -65,7 +65,9 @@ Reply not_formatted(const View& view, const state::Document&, const Request&) {
 }
 
 Reply tokens_declined(const View& view, const state::Document&, const Request&) {
-  return base::fail(Failure::coded(std::string(LargeFileReason), view.flags.token_server_cancel ? -32802 : -32801));
+  return base::fail(Failure::coded(std::string(LargeFileReason), view.flags.token_server_cancel
+                                                                     ? Failure::ServerCancelled
+                                                                     : Failure::ContentModified));
 }
 
 Reply definition(const View&, const state::Document& document, const Request& request) {
