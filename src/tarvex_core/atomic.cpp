@@ -34,6 +34,10 @@ bool is_number(std::string_view text) { return !text.empty() && std::ranges::all
 
 }  // namespace
 
+bool may_replace(const Path& path, const os::Metadata& metadata) {
+  return (metadata.permissions & 0222) != 0 && os::may_write(path);
+}
+
 Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes) {
   return stage_with(path, [&](os::NewFile& file) { return file.write_and_close(bytes); });
 }
@@ -48,8 +52,7 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
   if (existing && existing->kind != os::FileKind::File) {
     return fail(fmt::format("{} is not a regular file", target.display()));
   }
-  // The bits say what the owner means the file for, the system what this process may do to it: both must let it.
-  if (existing && ((existing->permissions & 0222) == 0 || !os::may_write(target))) {
+  if (existing && !may_replace(target, *existing)) {
     return fail(fmt::format("{} is read-only", target.display()));
   }
   // Nobody else may open it until it has the permissions of the file it replaces.

@@ -23,6 +23,10 @@ struct AsRead {
   std::optional<base::os::Metadata> looked;
 };
 
+// Whether this process may replace the file: the permission bits say what the owner means it for, the system what
+// this process may do to it, and both must let it.
+bool may_replace(const base::Path& path, const base::os::Metadata& metadata);
+
 // New content that waits in a temporary file beside its target. Whatever is likely to fail has then
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {

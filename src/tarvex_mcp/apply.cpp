@@ -60,7 +60,7 @@ base::Result<void> still_fresh(std::span<const base::Path> roots, Target& target
     return {};
   }
   const base::Result<os::Metadata> metadata = os::metadata(target.path);
-  if (metadata && ((metadata->permissions & 0222) == 0 || !os::may_write(target.path))) {
+  if (metadata && !tarvex_core::may_replace(target.path, *metadata)) {
     return base::fail(fmt::format("`{}` is read-only; nothing written.", shown));
   }
   base::Result<os::Metadata> looked = tarvex_core::look_and_compare(target.path, target.change->before);
