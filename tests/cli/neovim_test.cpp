@@ -63,12 +63,6 @@ TEST(Neovim, SeesAnErrorAndSeesItCleared) {
                               "saw the server stopped\n"));
 }
 
-}  // namespace
-}  // namespace cli::neovim
-
-namespace cli::neovim {
-namespace {
-
 // A rename reaches the closed file that declares the module, and a quick fix, a format, a typed `;` and a formatted
 // selection change the buffer.
 TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
@@ -89,12 +83,6 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
   EXPECT_THAT(text.str(), HasSubstr("saw the selection laid out as the command line does\n"));
   EXPECT_THAT(text.str(), HasSubstr("saw the caret on its line\n"));
 }
-
-}  // namespace
-}  // namespace cli::neovim
-
-namespace cli::neovim {
-namespace {
 
 // Asked while the index is built, from the document just opened: every answer is the whole of it.
 TEST(Neovim, ReferencesAskedWhileTheIndexIsBuiltHoldThemAll) {
@@ -158,12 +146,6 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
             "made and opened: definition rtl/leaf3.sv, declared in rtl/leaf3.sv\n"
             "saw the server stopped\n");
 }
-
-}  // namespace
-}  // namespace cli::neovim
-
-namespace cli::neovim {
-namespace {
 
 // The editor goes on typing after it asked for a formatting: the answer, made for the text it was asked about, is
 // refused as content modified instead of being applied over the line typed since.

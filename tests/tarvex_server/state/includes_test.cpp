@@ -183,12 +183,6 @@ TEST(IncludeGraph, ReachableFilesOfAnOpenDocumentEndOnCycles) {
   EXPECT_TRUE(includes::reachable_from(workspace, unnamed).empty());
 }
 
-}  // namespace
-}  // namespace tarvex_server::state
-
-namespace tarvex_server::state {
-namespace {
-
 TEST(Includes, LinksOfTheDirectivesThatResolve) {
   support::TempDir dir({{"inc/defs.svh", ""}});
   Workspace workspace;
