@@ -68,7 +68,9 @@ const Rule MultiplyDriven{
 short circuit in synthesis, and for `assign`, `always_comb` and `always_ff` the language forbids it.
 
 A variable of a module or program is reported when two or more `assign` items or `always` blocks write **the whole of
-it**. Nets are left alone, and so is a variable with an initial value, one that is written in part, in a generate
+it**. Ports are not judged: an output variable written by two `always_ff` blocks is not reported, and neither is an
+`assign` beside the output of an instance that drives the same variable, since instances count as no driver. Nets
+are left alone, and so is a variable with an initial value, one that is written in part, in a generate
 construct, in an `initial` block, a subroutine or a `force`, one that a macro holds, and one whose drivers have an
 `` `ifdef `` between them. Plain `always` blocks may share the index of their `for` loops. There is no fix.)",
     .needs_workspace = true,

@@ -148,7 +148,8 @@ and removes the logic behind it.
 The rule judges the nets and variables that modules and programs declare, not their ports. Any write counts as a
 driver, even of one bit, and so does **whatever might be one**: a port connection, an argument that may be an output,
 a macro that holds the name, an `` `include `` or a `.*` in the module, text that the parser keeps as it stands and
-that holds the name, or another file of the project that writes the name. A formal tool drives a variable declared
+that holds the name, or another file of the project that holds the name as a word, whatever it does with it (a
+declaration, a read, a `.name()` connection or a struct member silence the rule as a write does). A formal tool drives a variable declared
 with the attribute `anyconst`, `anyseq`, `allconst` or `allseq`. Supply nets, `tri0`, `tri1`, and names that begin
 with `_` or have `unused` in them are left alone, and so is every module of a file whose parse went wrong, unless
 the fault lies in another module. There is no fix.)",

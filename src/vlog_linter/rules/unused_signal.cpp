@@ -49,7 +49,8 @@ that was forgotten.
 The rule judges what modules and programs declare, not their ports, and **any use counts, a write as much as a
 read**. It leaves alone a name that begins with `_` or has `unused` in it, one that a macro, a directive or an
 attribute holds, and all signals of a module with an `` `include `` or a `.*` connection. A test bench may reach a
-signal by its path, so a name that another file of the project writes is left alone too. There is no fix.)",
+signal by its path, so a name that another file of the project holds as a word is left alone too, whatever that
+file does with it: declares it, reads it, connects `.name()` or names a struct member so. There is no fix.)",
     .needs_workspace = true,
     .check = unused_signal::check,
 };
