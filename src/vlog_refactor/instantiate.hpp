@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "vlog_parser/ast.hpp"
+#include "vlog_refactor/scope/scope.hpp"
 #include "vlog_semantic/semantics.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
@@ -57,8 +59,14 @@ struct Site {
 
 base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std::string_view text,
                                                    std::optional<Site> site = std::nullopt);
+// "`m` is declared in more than one indexed file (a.sv, b.sv); tarvex will not guess {guess}."
+std::string declared_in_several(std::string_view module, std::span<const std::string> files, std::string_view guess);
+// The one indexed file that declares `module` as something to instantiate. A module that several files declare is
+// refused naming each as `naming` shows it (by file name, or the whole path where two share one, without it) and
+// saying what tarvex will not guess.
 base::Result<base::Path> module_definition(const vlog_semantic::workspace::WorkspaceIndex& index,
-                                           std::string_view module);
+                                           std::string_view module, const scope::Naming& naming = {},
+                                           std::string_view guess = "which one to instantiate");
 // The direction and type a module body gives a port of its non-ANSI header.
 std::pair<std::string, std::string> non_ansi_type(vlog_parser::ast::List<vlog_parser::ast::Item> items,
                                                   std::string_view text, std::string_view port);

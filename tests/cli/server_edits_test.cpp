@@ -652,6 +652,28 @@ TEST_F(ServerExtract, AnExistingFileOfTheNewNameIsRefused) {
   EXPECT_EQ(read(project.absolute("rtl/stage.sv")), "package stage_pkg;\nendpackage\n");
 }
 
+// An item that never moves has a sentence of its own; only a selection of no whole items has nothing to extract.
+TEST_F(ServerExtract, AnInitialBlockIsRefusedWithItsOwnSentence) {
+  const std::string text = "module init(output logic q);\n  initial q = 0;\nendmodule\n";
+  project.write("rtl/init.sv", text);
+  start(Json::object());
+  client.notify("textDocument/didOpen", {{"textDocument",
+                                          {{"uri", uri_of(project.absolute("rtl/init.sv"))},
+                                           {"languageId", "systemverilog"},
+                                           {"version", 1},
+                                           {"text", text}}}});
+  client.request(2, "workspace/executeCommand",
+                 {{"command", "tarvex.extractModule"},
+                  {"arguments", Json::array({uri_of(project.absolute("rtl/init.sv")),
+                                             {{"start", position(1, 2)}, {"end", position(1, 16)}},
+                                             "part"})}});
+  const Json refused = client.response(2);
+  EXPECT_EQ(refused["error"]["message"],
+            "tarvex: the selection holds an `initial` block; that is testbench code whose meaning depends on when it "
+            "runs, and tarvex does not move one into another module this round.");
+  EXPECT_EQ(read(project.absolute("rtl/init.sv")), text);
+}
+
 // The editor asks before it renames: the include directives that would break are spelled anew, and once the edits
 // are applied and the files moved each directive reaches its header again.
 class ServerFileRenames : public testing::Test {

@@ -283,5 +283,27 @@ TEST_F(Removal, AModuleWrittenSinceTheLastWalkIsFound) {
   EXPECT_EQ(file("late.sv"), "module late (input a, output b);\nendmodule\n");
 }
 
+// A bench copy beside the RTL: neither is guessed at, and the refusal names both, so the caller can narrow the roots.
+class TwoDeclarations : public Port {
+ protected:
+  TwoDeclarations()
+      : Port({{"rtl/leaf.sv", "module leaf (input logic clk_i);\nendmodule\n"},
+              {"tb/leaf.sv", "module leaf (input logic clk_i);\nendmodule\n"}}) {}
+};
+
+TEST_F(TwoDeclarations, AreNamedAndNeitherIsEdited) {
+  const std::string refusal =
+      "`leaf` is declared in more than one indexed file (rtl/leaf.sv, tb/leaf.sv); tarvex will not guess which "
+      "module's ports these are.";
+  for (const json::Json& arguments : {json::Json{{"module", "leaf"}, {"add", "input logic rst_ni"}},
+                                      json::Json{{"module", "leaf"}, {"remove", "clk_i"}}}) {
+    const Answer answer = port(arguments);
+    EXPECT_TRUE(answer.error);
+    EXPECT_EQ(answer.text, refusal) << json::write(arguments);
+  }
+  EXPECT_EQ(file("rtl/leaf.sv"), "module leaf (input logic clk_i);\nendmodule\n");
+  EXPECT_EQ(file("tb/leaf.sv"), "module leaf (input logic clk_i);\nendmodule\n");
+}
+
 }  // namespace
 }  // namespace tarvex_mcp::tools

@@ -1,8 +1,11 @@
 // Extracting items into a new module: the texts it writes, the ports it infers, and every crossing it refuses.
 #include "vlog_refactor/extract/extract.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/icarus.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/vlog_refactor/project.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/extract/region.hpp"
@@ -214,7 +217,7 @@ TEST(ExtractModule, Refusals) {
        "`top` declares `v` with something that names `t_t`, which is neither a parameter nor a name a module in "
        "another file could reach; tarvex made no edits."},
       {"`timescale 1ns/1ps\nmodule top (input a, output y);\n  assign y = a;\nendmodule\n", "assign", ";",
-       "`line 1` writes ``timescale` before the module the selection is in, and a new file would not inherit it; "
+       "`line 1` writes `` `timescale `` before the module the selection is in, and a new file would not inherit it; "
        "extract into the same file, or move the directive into an include both files use."},
       {"module top (input a, output y);\n  assign y = a\nendmodule\n", "assign", "a",
        "top.sv does not parse (expected `;` (found \"endmodule\") at line 3), so tarvex will not extract from it."},
@@ -305,6 +308,151 @@ TEST(ExtractSite, OffersWhatTheCommandWouldGetPast) {
   EXPECT_EQ(site->needed_names, (std::vector<std::string>{"top", "sub", "p", "q", "r", "s"}));
   EXPECT_FALSE(extract_site(text, static_cast<std::uint32_t>(text.find("initial")),
                             static_cast<std::uint32_t>(text.find("initial"))));
+}
+
+// What Icarus Verilog says of every file the extraction leaves, each read in the generation its extension names.
+support::Elaboration elaborated(const std::map<std::string, std::string>& files) {
+  const support::TempDir dir;
+  std::vector<std::string> names;
+  for (const auto& [path, text] : files) {
+    dir.write(path, text);
+    names.push_back(path);
+  }
+  return support::elaborate(dir.absolute(""), names);
+}
+
+// A module's input is a net: `input reg` is no port Verilog or SystemVerilog reads. In a Verilog file only a net
+// can be driven by an instance, so the enclosing module's `reg` that the new instance drives becomes a `wire`.
+TEST(ExtractModule, VariablesThatCrossTheCutBecomeNetsWhereTheLanguageWantsThem) {
+  const std::string leaf =
+      "module leaf(input wire clk, input wire [3:0] a, output reg [3:0] q);\n  reg [3:0] r;\n"
+      "  always @(posedge clk) r <= a;\n  always @(posedge clk) q <= r;\nendmodule\n";
+  const std::string instance = "  part u_part (\n    .clk(clk),\n    .q(q),\n    .r(r)\n  );\n";
+  const auto body = [&](std::string_view head, std::string_view input) {
+    return fmt::format(
+               "module leaf(input wire clk, input wire [3:0] a, output {} [3:0] q);\n  reg [3:0] r;\n"
+               "  always @(posedge clk) r <= a;\n{}endmodule\n",
+               head, instance) +
+           fmt::format(
+               "module part (\n  input wire clk,\n  output reg [3:0] q,\n  input {} [3:0] r\n);\n"
+               "  always @(posedge clk) q <= r;\nendmodule\n",
+               input);
+  };
+  struct Case {
+    std::string path;
+    bool same_file;
+    std::string head, input;  // of the enclosing module's `q`, and of the new module's `r`
+  };
+  const Case cases[] = {
+      {"leaf.v", false, "wire", "logic"},
+      {"leaf.v", true, "wire", "wire"},
+      {"leaf.sv", false, "reg", "logic"},
+      {"leaf.sv", true, "reg", "logic"},
+  };
+  for (const Case& c : cases) {
+    const Project project{{c.path, leaf}};
+    const Outcome outcome = extracted(project, "always @(posedge clk) q", "r;", "part", c.same_file, c.path);
+    ASSERT_EQ(outcome.refusal, "") << c.path;
+    const std::string expected = body(c.head, c.input);
+    const std::size_t split = expected.find("module part");
+    if (c.same_file) {
+      EXPECT_EQ(outcome.files.at(c.path), expected.substr(0, split) + "\n" + expected.substr(split) + "\n") << c.path;
+    } else {
+      EXPECT_EQ(outcome.files.at(c.path), expected.substr(0, split)) << c.path;
+      EXPECT_EQ(outcome.files.at("part.sv"), expected.substr(split)) << c.path;
+    }
+    const support::Elaboration elaboration = elaborated(outcome.files);
+    EXPECT_TRUE(elaboration.ok) << c.path << (c.same_file ? " (same file)\n" : "\n") << elaboration.messages;
+  }
+}
+
+TEST(ExtractModule, AVariableThatCannotBecomeANetRefuses) {
+  struct Case {
+    std::string path, text, from, to, refusal;
+  };
+  const Case cases[] = {
+      // `p` shares the `reg` of `q`, and the enclosing module still writes it procedurally.
+      {"leaf.v",
+       "module leaf(input wire clk, input wire a, output reg q, p);\n  always @(posedge clk) p <= a;\n"
+       "  always @(posedge clk) q <= a;\nendmodule\n",
+       "always @(posedge clk) q", "a;",
+       "the new module would drive `q`, which `leaf` declares as a variable, and in a Verilog file an instance can "
+       "drive only a net; tarvex turns a `reg` into a `wire` only where it is declared alone and without an initial "
+       "value, so it made no edits."},
+      {"leaf.v",
+       "module leaf(input wire clk, input wire a, output wire y);\n  integer n;\n  always @(posedge clk) n = a;\n"
+       "  assign y = n[0];\nendmodule\n",
+       "always", "a;",
+       "the new module would drive `n`, which `leaf` declares as a variable, and in a Verilog file an instance can "
+       "drive only a net; tarvex turns a `reg` into a `wire` only where it is declared alone and without an initial "
+       "value, so it made no edits."},
+      {"leaf.sv",
+       "module leaf(input logic clk, output logic y);\n  integer n;\n  always_ff @(posedge clk) n <= n + 1;\n"
+       "  assign y = n[0];\nendmodule\n",
+       "assign", ";",
+       "`n` would be an input of the new module, and `leaf` declares it with the variable type `integer`, which an "
+       "input port cannot have; tarvex made no edits."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extracted(Project{{c.path, c.text}}, c.from, c.to, "part", false, c.path).refusal, c.refusal) << c.text;
+  }
+}
+
+// `$past(w)` reads `w`; `$sscanf` writes its outputs.
+TEST(ExtractModule, SystemFunctionsThatOnlyReadTheirArgumentsDriveNothing) {
+  const std::string head =
+      "module t(input logic clk, input logic a, input logic b, output logic w, output logic p);\n"
+      "  assign w = a & b;\n";
+  const std::string drives =
+      "the selection drives `w`, and something outside it passes the same name to a task or function, which may "
+      "drive it too; tarvex will not make it an output over that.";
+  struct Case {
+    std::string uses, refusal;
+  };
+  const Case cases[] = {
+      {"  always_ff @(posedge clk) p <= $past(w);\n", ""},
+      {"  always_ff @(posedge clk) p <= $stable(w) || $rose(w) || $fell(w) || $changed(w);\n", ""},
+      {"  always_ff @(posedge clk) p <= $onehot0({w, a}) || $countones({w, b}) > 1 || $isunknown(w);\n", ""},
+      {"  always_ff @(posedge clk) p <= $unsigned(w) + $bits(w);\n", ""},
+      {"  always @(posedge clk) $display(\"%b\", w);\n", ""},
+      {"  always @(posedge clk) $display(\"%0d\", $countones({w, f(w)}));\n  function logic f(inout logic x); "
+       "return x; endfunction\n",
+       drives},
+      {"  initial $sscanf(\"1\", \"%b\", w);\n", drives},
+      {"  integer fd;\n  always @(posedge clk) fd = $fscanf(fd, \"%b\", w);\n", drives},
+  };
+  for (const Case& c : cases) {
+    const Project project{{"t.sv", head + c.uses + "endmodule\n"}};
+    const Outcome outcome = extracted(project, "assign w", ";", "blk", false, "t.sv");
+    EXPECT_EQ(outcome.refusal, c.refusal) << c.uses;
+    if (!outcome.refusal.empty()) continue;
+    const support::Elaboration elaboration = elaborated(outcome.files);
+    EXPECT_TRUE(elaboration.ok) << c.uses << elaboration.messages;
+  }
+}
+
+// A directive's name begins with a backtick, so the refusal quotes it in a span of two.
+TEST(ExtractModule, ADirectiveAboveTheModuleIsQuotedWhole) {
+  EXPECT_EQ(extracted("`default_nettype none\nmodule top (input wire a, output wire y);\n  assign y = a;\nendmodule\n",
+                      "assign", ";")
+                .refusal,
+            "`line 1` writes `` `default_nettype `` before the module the selection is in, and a new file would not "
+            "inherit it; extract into the same file, or move the directive into an include both files use.");
+}
+
+// A selection of whole items one of which may not move says why, rather than that nothing is there.
+TEST(ExtractSite, ASelectionOfAnItemThatMayNotMoveSaysWhy) {
+  const std::string text = "module top (output reg q);\n  initial q = 0;\n  always @* q = 1;\nendmodule\n";
+  const auto at = [&](std::string_view what, std::size_t plus = 0) {
+    return static_cast<std::uint32_t>(text.find(what) + plus);
+  };
+  EXPECT_FALSE(extract_site(text, at("initial"), at("0;", 2)));
+  EXPECT_EQ(unmovable_at(text, at("initial"), at("0;", 2)),
+            "the selection holds an `initial` block; that is testbench code whose meaning depends on when it runs, and "
+            "tarvex does not move one into another module this round.");
+  // What cannot be widened to whole items has no such sentence.
+  EXPECT_EQ(unmovable_at(text, at("initial", 3), at("0;")), std::nullopt);
+  EXPECT_EQ(unmovable_at(text, at("always"), at("always")), std::nullopt);
 }
 
 }  // namespace

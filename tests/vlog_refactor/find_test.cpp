@@ -33,7 +33,8 @@ TEST(LocateModule, ByNameOrPlaceAndRefusesWhatIsNotOne) {
   EXPECT_EQ(locate_module(scope, At{"b.sv", 30}).error(), "there is no module declaration at this position.");
   EXPECT_EQ(locate_module(scope, Named{"p"}).error(), "tarvex indexes no module named `p`.");
   EXPECT_EQ(locate_module(scope, Named{"twice"}).error(),
-            "`twice` is declared in more than one indexed file; tarvex will not guess which module's ports these are.");
+            "`twice` is declared in more than one indexed file (a.sv, b.sv); tarvex will not guess which module's "
+            "ports these are.");
   EXPECT_EQ(ports::enclosing_module(given[0].text, 40), "inner");
   EXPECT_EQ(ports::enclosing_module(given[1].text, 200), std::nullopt);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/icarus.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/vlog_refactor/project.hpp"
 
 namespace vlog_refactor::inlining {
@@ -122,6 +124,45 @@ TEST(InlineModule, WritesTheInstantiatingFilesLineEndings) {
   EXPECT_EQ(
       inlined(crlf_child, "module top;\n  wire [7:0] x, z;\n  child #(.W(8)) u(.a(x), .y(z));\nendmodule\n").text,
       "module top;\n  wire [7:0] x, z;\n  localparam W = 8;\n  wire [W-1:0] t = ~x;\n  assign z = t;\nendmodule\n");
+}
+
+// A body that writes its output procedurally can stand in for an instance only where the connected name is a
+// variable, whether the enclosing module declares it inside or as a port of its own.
+TEST(InlineModule, AProceduralOutputNeedsAVariableWhereverItIsDeclared) {
+  const std::string leaf =
+      "module leaf (input logic [3:0] a, output logic [3:0] y);\n  always_comb begin\n    y = a;\n    y[0] = ^a;\n"
+      "  end\nendmodule\n";
+  const std::string refusal =
+      "`leaf`'s output `y` is a variable its body may write procedurally, and `y` is a net where `u` is "
+      "instantiated; declare `y` as a variable first, and tarvex made no edits.";
+  const std::string written = "  always_comb begin\n    y = a;\n    y[0] = ^a;\n  end\nendmodule\n";
+  struct Case {
+    std::string head, answer;  // the enclosing module up to the instance, and what inlining leaves after it
+  };
+  const Case cases[] = {
+      {"module top (input logic [3:0] a, output wire [3:0] y);\n", refusal},
+      {"module top (input logic [3:0] a, output [3:0] y);\n", refusal},
+      {"module top (input logic [3:0] a, output tri [3:0] y);\n", refusal},
+      {"module top (input logic [3:0] a, output logic [1:0] x, wire [3:0] y);\n", refusal},
+      // An output whose type is only a range is a net, whatever the port before it is.
+      {"module top (input logic [3:0] a, output logic [1:0] x, [3:0] y);\n", refusal},
+      {"module top (a, y);\n  input [3:0] a;\n  output [3:0] y;\n", refusal},
+      {"module top (a, y);\n  input [3:0] a;\n  output [3:0] y;\n  wire [3:0] y;\n", refusal},
+      {"module top (input logic [3:0] a, output logic [3:0] y);\n", written},
+      {"module top (input logic [3:0] a, output logic [3:0] x, y);\n", written},
+      {"module top (a, y);\n  input [3:0] a;\n  output [3:0] y;\n  logic [3:0] y;\n", written},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = inlined(leaf, c.head + "  leaf u (.a(a), .y(y));\nendmodule\n");
+    if (c.answer == refusal) {
+      EXPECT_EQ(outcome.text, "refused: " + refusal) << c.head;
+      continue;
+    }
+    EXPECT_EQ(outcome.text, c.head + c.answer) << c.head;
+    const support::TempDir dir{{"leaf.sv", leaf}, {"top.sv", outcome.text}};
+    const support::Elaboration elaboration = support::elaborate(dir.absolute(""), {"leaf.sv", "top.sv"}, "top");
+    EXPECT_TRUE(elaboration.ok) << c.head << elaboration.messages;
+  }
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ TEST(InstantiationPlan, SlotsAndRefusals) {
   const scope::Source sources[] = {{base::Path("a.sv"), "module m;\nendmodule\n"},
                                    {base::Path("b.sv"), "module m;\nendmodule\npackage p;\nendpackage\n"}};
   const scope::Scope scope = scope::Scope::build(sources);
-  EXPECT_EQ(module_definition(scope.index(), "m").error(),
-            "`m` is declared in more than one indexed file; tarvex will not guess which one to instantiate.");
+  EXPECT_EQ(
+      module_definition(scope.index(), "m").error(),
+      "`m` is declared in more than one indexed file (a.sv, b.sv); tarvex will not guess which one to instantiate.");
   EXPECT_EQ(module_definition(scope.index(), "p").error(), "tarvex indexes no module named `p`.");
 }
 

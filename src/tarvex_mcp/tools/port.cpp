@@ -169,10 +169,14 @@ base::Result<std::uint32_t> port_offset(const project::analysis::Analysis& analy
 
 Answer port(project::Project& project, const json::Json& arguments) {
   const std::string_view module = base::trim(text_argument(arguments, "module").value_or(""));
-  base::Result<base::Path> path = vlog_refactor::instantiate::module_definition(project.index, module);
+  const auto definition = [&] {
+    return vlog_refactor::instantiate::module_definition(project.index, module, source::naming(project),
+                                                         "which module's ports these are");
+  };
+  base::Result<base::Path> path = definition();
   if (!path && !project.walked) {
     project.refresh(true);
-    path = vlog_refactor::instantiate::module_definition(project.index, module);
+    path = definition();
   }
   if (!path) return refusal(path.error());
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "tarvex_server/state/document.hpp"
 #include "vlog_refactor/extract/extract.hpp"
@@ -13,6 +14,8 @@ namespace tarvex_server::features::module_sites {
 
 std::optional<vlog_refactor::extract::ExtractSite> extract_at(const state::Document& document, std::uint32_t start,
                                                               std::uint32_t end);
+// Why a selection of whole items offers no extraction, when one of them may not leave its module.
+std::optional<std::string> unmovable_at(const state::Document& document, std::uint32_t start, std::uint32_t end);
 std::optional<vlog_refactor::inlining::InlineSite> inline_at(const state::Document& document, std::uint32_t offset);
 
 }  // namespace tarvex_server::features::module_sites

@@ -154,7 +154,10 @@ Outcome extract_module(const View& view, const ExecuteCommandParams& params) {
   const std::uint32_t end = offset_in(*document, {range->end.line, range->end.character});
   const std::optional<vlog_refactor::extract::ExtractSite> site =
       features::module_sites::extract_at(*document, start, end);
-  if (!site) return refuse("there is nothing to extract at this selection.");
+  if (!site) {
+    return refuse(features::module_sites::unmovable_at(*document, start, end)
+                      .value_or("there is nothing to extract at this selection."));
+  }
   const bool same_file = !(view.flags.document_changes && view.flags.create_files);
   const structural::Planned extracted = structural::extract(
       view.workspace, *site, {.path = path, .start = start, .end = end}, {.name = *name, .same_file = same_file});

@@ -41,8 +41,10 @@ struct Walk {
   std::string_view text;
   std::vector<Head> found;
 
-  void add(const ast::Name& name, std::string head, std::optional<std::string> type) {
-    found.push_back({name.range.start, name.range.end, std::string(name.text), std::move(head), std::move(type)});
+  void add(const ast::Name& name, std::string head, std::optional<std::string> type,
+           std::optional<std::uint32_t> from = std::nullopt) {
+    found.push_back({name.range.start, name.range.end, std::string(name.text), std::move(head), std::move(type),
+                     from.value_or(name.range.start)});
   }
 
   // An element that writes no direction, net kind or type takes all three from the one before it; one that writes
@@ -72,7 +74,7 @@ struct Walk {
         head = {direction, fmt::format("{} {}", std::to_underlying(port.net_type), type_text(port.data_type, text))};
       }
       add(port.name, known ? fmt::format("{} {}", std::to_underlying(head.first), head.second) : "?",
-          known ? std::optional(type) : std::nullopt);
+          known ? std::optional(type) : std::nullopt, port.range.start);
       previous = std::move(head);
       previous_type = std::move(type);
       known = true;

@@ -20,6 +20,8 @@ struct Head {
   // The type alone, as written or inherited, without white space and without a leading `logic` or `reg`, which an
   // implicit type means too; empty when an element before it is kept as text.
   std::optional<std::string> type;
+  // Where the element's own text begins, its head included; the name's start for one that writes no head.
+  std::uint32_t from = 0;
 };
 
 // In text order.

@@ -187,7 +187,8 @@ base::Result<void> heads_alike(const vlog_parser::ast::SourceFile& old_file, std
     if (!written.any({head.start, head.end})) after.emplace(std::pair(head.start, head.end), std::move(head.head));
   }
   for (const Head& head : heads(old_file, old_text)) {
-    if (edited.any({head.start, head.end})) continue;
+    // An element whose own head is edited means what the edit makes it; those that inherit from it are compared.
+    if (edited.any({std::min(head.from, head.start), head.end})) continue;
     const TextRange moved = shifts.map({head.start, head.end});
     const auto found = after.find({moved.start, moved.end});
     if (found == after.end() || found->second == head.head) continue;

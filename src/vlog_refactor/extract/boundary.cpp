@@ -124,7 +124,7 @@ std::string unpacked(std::string_view name, std::string_view module) {
 class Reader {
  public:
   Reader(std::string_view text, const vlog_semantic::Semantics& semantics, const region::Region& region,
-         const flow::Flow& flow, const std::vector<Package>& packages, bool new_file,
+         const flow::Flow& flow, const std::vector<Package>& packages, bool new_file, Languages languages,
          const vlog_semantic::workspace::WorkspaceIndex* index)
       : text_(text),
         semantics_(semantics),
@@ -132,6 +132,7 @@ class Reader {
         flow_(flow),
         packages_(packages),
         new_file_(new_file),
+        languages_(languages),
         index_(index),
         module_(region.unit->name.text) {}
 
@@ -231,7 +232,12 @@ class Reader {
     }
     const auto site = render::site_of(*region_.unit, name);
     if (!site) return base::fail(lost(name));
-    const Typed typed = TRY(std::visit([&](const auto& form) { return typed_of(form, name); }, *site));
+    Typed typed = TRY(std::visit([&](const auto& form) { return typed_of(form, name); }, *site));
+    if (direction == "input") {
+      typed.type = TRY(input_type(name, typed));
+    } else if (languages_.verilog_source) {
+      TRY(std::visit([&](const auto& form) { return driven_as_net(form, name); }, *site));
+    }
     std::string head = fmt::format("{} ", direction);
     if (typed.net != Kw::None) head += fmt::format("{} ", vlog_parser::spelling(typed.net));
     if (!typed.type.empty()) head += typed.type + " ";
@@ -239,6 +245,88 @@ class Reader {
         {.name = std::string(name), .head = head, .words = render::words(head), .declared = declared_at(*site)});
     carried_.push_back(carried_range(*site));
     return {};
+  }
+
+  // An input port is a net: a `reg` becomes one of the new module's language, and a variable type no net of that
+  // language can have refuses.
+  base::Result<std::string> input_type(std::string_view name, const Typed& typed) const {
+    if (typed.net != Kw::None) return typed.type;
+    const std::string_view word = std::string_view(typed.type).substr(0, typed.type.find(' '));
+    if (word == "reg") return (languages_.verilog_module ? "wire" : "logic") + typed.type.substr(word.size());
+    const bool net_type_less = word == "integer" || word == "time";
+    if (net_type_less || (languages_.verilog_module && (word == "real" || word == "realtime"))) {
+      return base::fail(fmt::format(
+          "`{}` would be an input of the new module, and `{}` declares it with the variable type `{}`, which an "
+          "input port cannot have; tarvex made no edits.",
+          name, module_, word));
+    }
+    return typed.type;
+  }
+
+  std::string not_a_net(std::string_view name) const {
+    return fmt::format(
+        "the new module would drive `{}`, which `{}` declares as a variable, and in a Verilog file an instance can "
+        "drive only a net; tarvex turns a `reg` into a `wire` only where it is declared alone and without an initial "
+        "value, so it made no edits.",
+        name, module_);
+  }
+
+  // The `reg` keyword that begins the type, respelled `wire`; a variable of any other type refuses.
+  base::Result<void> respell(const ast::DataType& type, std::string_view name) {
+    const TextRange keyword{type.range.start, type.range.start + 3};
+    if (type.keyword != Kw::Reg || piece(text_, keyword) != "reg") return base::fail(not_a_net(name));
+    crossing_.nets.push_back({keyword, "wire"});
+    return {};
+  }
+
+  static bool is_variable(Kw net, const ast::DataType& type) {
+    return net == Kw::Var || (net == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
+  }
+
+  base::Result<void> driven_as_net(const render::HeaderPort& form, std::string_view name) {
+    const ast::AnsiPort& typed = *form.typed;
+    if (!is_variable(typed.net_type, typed.data_type)) return {};
+    if (form.typed != form.port || form.port->default_value || shares_head(*form.port)) {
+      return base::fail(not_a_net(name));
+    }
+    return respell(typed.data_type, name);
+  }
+
+  base::Result<void> driven_as_net(const render::BodyPort& form, std::string_view name) {
+    if (is_variable(form.decl->net_type, form.decl->ty)) {
+      if (form.decl->declarators.size() != 1 || form.declarator->init || form.data) return base::fail(not_a_net(name));
+      return respell(form.decl->ty, name);
+    }
+    if (!form.data || !is_variable(form.data->net_type, form.data->ty)) return {};
+    return driven_as_net(render::BodyDecl{form.data_item, form.data, form.data_declarator}, name);
+  }
+
+  base::Result<void> driven_as_net(const render::BodyDecl& form, std::string_view name) {
+    if (!is_variable(form.data->net_type, form.data->ty)) return {};
+    if (form.data->declarators.size() != 1 || form.declarator->init || !form.data->qualifiers().empty()) {
+      return base::fail(not_a_net(name));
+    }
+    return respell(form.data->ty, name);
+  }
+
+  base::Result<void> driven_as_net(const render::BodyParam&, std::string_view name) { return base::fail(lost(name)); }
+  base::Result<void> driven_as_net(const render::HeaderParam&, std::string_view name) { return base::fail(lost(name)); }
+
+  // Whether a later port of the header writes nothing before its name and so takes this one's head too.
+  bool shares_head(const ast::AnsiPort& port) const {
+    bool after = false;
+    for (const auto& element : region_.unit->ports.ansi) {
+      if (element.raw()) {
+        if (after) return false;
+        continue;
+      }
+      const ast::AnsiPort& other = element.value;
+      if (after) {
+        return other.direction == Kw::None && other.net_type == Kw::None && other.data_type.is_implicit();
+      }
+      after = &other == &port;
+    }
+    return false;
   }
 
   static TextRange declared_at(const render::Site& site) {
@@ -504,6 +592,7 @@ class Reader {
   const flow::Flow& flow_;
   const std::vector<Package>& packages_;
   bool new_file_;
+  Languages languages_;
   const vlog_semantic::workspace::WorkspaceIndex* index_;
   std::string_view module_;
 
@@ -540,9 +629,9 @@ std::optional<std::string> access_head(std::string_view text, std::uint32_t offs
 
 base::Result<Crossing> Crossing::read(std::string_view text, const vlog_semantic::Semantics& semantics,
                                       const region::Region& region, const flow::Flow& flow,
-                                      const std::vector<Package>& packages, bool new_file,
+                                      const std::vector<Package>& packages, bool new_file, Languages languages,
                                       const vlog_semantic::workspace::WorkspaceIndex* index) {
-  return Reader(text, semantics, region, flow, packages, new_file, index).read();
+  return Reader(text, semantics, region, flow, packages, new_file, languages, index).read();
 }
 
 std::vector<std::string> Crossing::warnings(std::string_view new_name, std::optional<std::string_view> new_file_name,

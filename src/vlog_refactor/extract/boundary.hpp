@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/extract/flow.hpp"
 #include "vlog_refactor/extract/region.hpp"
 #include "vlog_refactor/extract/render.hpp"
@@ -25,15 +26,24 @@ using Package = std::pair<std::string, TextRange>;
 
 std::vector<Package> packages(ast::List<ast::Item> items);
 
+// Which language each side of the cut is written in: a file ending in `.v` is Verilog, any other SystemVerilog.
+struct Languages {
+  bool verilog_source = false;  // the enclosing module's file
+  bool verilog_module = false;  // the file the new module goes into
+};
+
 struct Crossing {
   std::vector<render::Port> ports;    // as the enclosing module declares them
   std::vector<render::Param> params;  // likewise
   std::vector<std::string> imports;   // `p::*` or `p::x`, without repeats
+  // In a Verilog file only a net can be driven by an instance: each `reg` of the enclosing module that the new
+  // instance drives, respelled `wire`.
+  std::vector<TextEdit> nets;
 
   // `index` tells which type names are interfaces; `new_file` that the module will have a file of its own.
   static base::Result<Crossing> read(std::string_view text, const vlog_semantic::Semantics& semantics,
                                      const region::Region& region, const flow::Flow& flow,
-                                     const std::vector<Package>& packages, bool new_file,
+                                     const std::vector<Package>& packages, bool new_file, Languages languages = {},
                                      const vlog_semantic::workspace::WorkspaceIndex* index = nullptr);
 
   std::vector<std::string> warnings(std::string_view new_name, std::optional<std::string_view> new_file_name,

@@ -50,8 +50,8 @@ base::Result<void> no_directive(ast::List<ast::Item> items, std::string_view tex
     const std::string_view word = words.front();
     if (word == "`resetall" || word == "`default_nettype" || word == "`timescale") {
       return base::fail(fmt::format(
-          "`line {}` writes `{}` before the module the selection is in, and a new file would not inherit it; extract "
-          "into the same file, or move the directive into an include both files use.",
+          "`line {}` writes `` {} `` before the module the selection is in, and a new file would not inherit it; "
+          "extract into the same file, or move the directive into an include both files use.",
           line_of(text, item.range.start), word));
     }
   }
@@ -176,6 +176,18 @@ std::optional<ExtractSite> extract_site(std::string_view text, std::uint32_t sta
   return extract_site_in(parse.file.items, parse.file.fragment, text, start, end);
 }
 
+std::optional<std::string> unmovable_in(ast::List<ast::Item> items, std::optional<ast::Fragment> fragment,
+                                        std::string_view text, std::uint32_t start, std::uint32_t end) {
+  if (fragment) return std::nullopt;
+  const auto region = region::Region::widen(items, text, std::min(start, end), std::max(start, end));
+  return region ? region->unmovable() : std::nullopt;
+}
+
+std::optional<std::string> unmovable_at(std::string_view text, std::uint32_t start, std::uint32_t end) {
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  return unmovable_in(parse.file.items, parse.file.fragment, text, start, end);
+}
+
 base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, const Selection& selection,
                                           const Options& options, scope::KnownFacts* known, scope::Naming naming) {
   const std::string& name = options.name;
@@ -236,8 +248,10 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
   }
   if (auto crossing = flow::hidden_crossing(semantics, region)) return base::fail(std::move(*crossing));
   const flow::Flow flow = TRY(flow::read(scope, semantics, region));
+  const bool verilog = selection.path.extension() == "v";
+  const boundary::Languages languages{.verilog_source = verilog, .verilog_module = verilog && same_file};
   const boundary::Crossing crossing = TRY(boundary::Crossing::read(
-      text, semantics, region, flow, boundary::packages(parse.file.items), !same_file, &scope.index()));
+      text, semantics, region, flow, boundary::packages(parse.file.items), !same_file, languages, &scope.index()));
 
   const std::string_view eol = line_break(text);
   const std::string body =
@@ -248,18 +262,22 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
 
   std::vector<PositionEdits> edits;
   std::vector<check::Moving> moving;
+  std::vector<TextEdit> own = crossing.nets;
+  own.push_back({region.range, instantiation});
   if (new_path) {
     const auto target = scope.index_of(*new_path);
     if (!target) return base::fail(inlining::not_in_scope(*new_path));
-    edits.push_back({*source, {TextEdit{region.range, instantiation}}});
+    edits.push_back({*source, std::move(own)});
     edits.push_back({*target, {TextEdit{TextRange{0, 0}, module_text}}});
     moving.push_back({*source, region.range, false});
     moving.push_back({*target, TextRange{0, 0}, false});
   } else {
     const TextRange after{region.unit_range.end, region.unit_range.end};
-    edits.push_back(
-        {*source,
-         {TextEdit{region.range, instantiation}, TextEdit{after, std::string(eol) + std::string(eol) + module_text}}});
+    own.push_back({after, std::string(eol) + std::string(eol) + module_text});
+    edits.push_back({*source, std::move(own)});
+  }
+  for (PositionEdits& entry : edits) {
+    std::ranges::sort(entry.edits, {}, [](const TextEdit& edit) { return edit.range.start; });
   }
   std::ranges::sort(edits, {}, &PositionEdits::file);
   std::ranges::sort(moving, {}, &check::Moving::file);

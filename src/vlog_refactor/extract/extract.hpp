@@ -32,6 +32,12 @@ std::optional<ExtractSite> extract_site(std::string_view text, std::uint32_t sta
 std::optional<ExtractSite> extract_site_in(ast::List<ast::Item> items, std::optional<ast::Fragment> fragment,
                                            std::string_view text, std::uint32_t start, std::uint32_t end);
 
+// Why a selection that widens to whole items of one module body may still not move: the sentence of the first
+// item that must stay. None where the selection is no such run of items, or where every item may move.
+std::optional<std::string> unmovable_at(std::string_view text, std::uint32_t start, std::uint32_t end);
+std::optional<std::string> unmovable_in(ast::List<ast::Item> items, std::optional<ast::Fragment> fragment,
+                                        std::string_view text, std::uint32_t start, std::uint32_t end);
+
 // The module names the item instantiates, through generate constructs, each once.
 void collect_instantiated(const ast::Item& item, std::vector<std::string>& names);
 

@@ -24,9 +24,48 @@ void lvalue_targets(const ast::Expr& expr, Marks& marks) {
       expr, [&](const ast::Expr& ident, vlog_linter::Extent) { marks.targets.push_back(ident.range); });
 }
 
-// Every argument of every subroutine call in the expression, nested calls included.
+// The system functions and tasks that only read their arguments: sampled values, bit and type queries, casts,
+// arithmetic and the display family. Any other, `$sscanf`, `$fread`, `$value$plusargs` and `$random` among them,
+// may write what it is given.
+constexpr std::string_view ReadOnlySystemCalls[] = {
+    "$bits",        "$bitstoreal",  "$bitstoshortreal",
+    "$ceil",        "$changed",     "$changed_gclk",
+    "$clog2",       "$countbits",   "$countones",
+    "$dimensions",  "$display",     "$displayb",
+    "$displayh",    "$displayo",    "$error",
+    "$exp",         "$fatal",       "$fdisplay",
+    "$fdisplayb",   "$fdisplayh",   "$fdisplayo",
+    "$fell",        "$fell_gclk",   "$floor",
+    "$fmonitor",    "$fmonitorb",   "$fmonitorh",
+    "$fmonitoro",   "$fstrobe",     "$fstrobeb",
+    "$fstrobeh",    "$fstrobeo",    "$fwrite",
+    "$fwriteb",     "$fwriteh",     "$fwriteo",
+    "$high",        "$increment",   "$info",
+    "$isunbounded", "$isunknown",   "$itor",
+    "$left",        "$ln",          "$log10",
+    "$low",         "$monitor",     "$monitorb",
+    "$monitorh",    "$monitoro",    "$onehot",
+    "$onehot0",     "$past",        "$past_gclk",
+    "$pow",         "$realtobits",  "$right",
+    "$rose",        "$rose_gclk",   "$rtoi",
+    "$sampled",     "$sformatf",    "$shortrealtobits",
+    "$signed",      "$size",        "$sqrt",
+    "$stable",      "$stable_gclk", "$strobe",
+    "$strobeb",     "$strobeh",     "$strobeo",
+    "$typename",    "$unsigned",    "$warning",
+    "$write",       "$writeb",      "$writeh",
+    "$writeo",
+};
+static_assert(std::ranges::is_sorted(ReadOnlySystemCalls), "a table that is searched by halves");
+
+bool only_reads_its_arguments(const ast::Call& call) {
+  const auto ident = call.callee ? call.callee->get_if<ast::Ident>() : std::nullopt;
+  return ident && std::ranges::binary_search(ReadOnlySystemCalls, ident->name);
+}
+
+// Every argument of every subroutine call in the expression that may write it, nested calls included.
 void walk_expr(const ast::Expr& expr, std::vector<TextRange>& passed) {
-  if (const auto* call = expr.get_if<ast::Call>()) {
+  if (const auto* call = expr.get_if<ast::Call>(); call && !only_reads_its_arguments(*call)) {
     for (const ast::ExprItem& arg : call->args) passed.push_back(arg.expr ? arg.expr->range : arg.range);
   }
   ast::for_each_operand(expr, [&](const ast::Expr& operand) { walk_expr(operand, passed); });
@@ -69,7 +108,7 @@ void target_rule(const ast::Stmt& stmt, Marks& marks) {
   } else if (const auto* statement = stmt.get_if<ast::ExprStmt>()) {
     if (const ast::Expr* operand = vlog_linter::increment_target(*statement->expr)) {
       lvalue_targets(*operand, marks);
-    } else {
+    } else if (const auto* call = statement->expr->get_if<ast::Call>(); !call || !only_reads_its_arguments(*call)) {
       marks.passed.push_back(stmt.range);
     }
   }

@@ -108,6 +108,20 @@ std::string indent_at(std::string_view text, std::uint32_t offset) {
 
 base::Result<Region> Region::read(ast::List<ast::Item> items, std::string_view text, std::uint32_t start,
                                   std::uint32_t end) {
+  Region region = TRY(widen(items, text, start, end));
+  if (auto refusal = region.unmovable()) return base::fail(std::move(*refusal));
+  return region;
+}
+
+std::optional<std::string> Region::unmovable() const {
+  for (const ast::Item* item : items) {
+    if (auto refusal = region::unmovable(*item)) return refusal;
+  }
+  return std::nullopt;
+}
+
+base::Result<Region> Region::widen(ast::List<ast::Item> items, std::string_view text, std::uint32_t start,
+                                   std::uint32_t end) {
   Region region;
   const ast::Item* holder = nullptr;
   for (const ast::Item& item : items) {
@@ -146,9 +160,6 @@ base::Result<Region> Region::read(ast::List<ast::Item> items, std::string_view t
     region.items.push_back(&item);
   }
   if (region.items.empty()) return base::fail(std::string(NoItem));
-  for (const ast::Item* item : region.items) {
-    if (auto refusal = unmovable(*item)) return base::fail(std::move(*refusal));
-  }
   region.indent = indent_at(text, region.range.start);
   return region;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct Region {
   // `end` is at least `start`.
   static base::Result<Region> read(ast::List<ast::Item> items, std::string_view text, std::uint32_t start,
                                    std::uint32_t end);
+  // The selection widened to whole items, whatever their kinds: every refusal of `read` but those of `unmovable`.
+  static base::Result<Region> widen(ast::List<ast::Item> items, std::string_view text, std::uint32_t start,
+                                    std::uint32_t end);
+  // Why the first item that may not leave its module stays, or none when every one may.
+  std::optional<std::string> unmovable() const;
 };
 
 // The blanks and tabs that begin the line holding the offset, up to the offset at most.

@@ -243,7 +243,8 @@ base::Result<Inlined> inline_body(std::string_view text, const vlog_semantic::Se
     // `output reg y` writes `y` procedurally; joined to a net it would be a procedural write to a net.
     if (port && port->direction == "output" && port->variable && parent.semantics) {
       const auto target = rename::sites::nearest(*parent.semantics, site.item_range.start, connected);
-      if (target && parent.semantics->symbols[*target].kind == SymbolKind::Net) {
+      const SymbolKind kind = target ? parent.semantics->symbols[*target].kind : SymbolKind::Var;
+      if (kind == SymbolKind::Net || (kind == SymbolKind::Port && source::is_net_port(*site.enclosing, connected))) {
         return base::fail(fmt::format(
             "`{}`'s output `{}` is a variable its body may write procedurally, and `{}` is a net where `{}` is "
             "instantiated; declare `{}` as a variable first, and tarvex made no edits.",

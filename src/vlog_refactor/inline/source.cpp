@@ -59,6 +59,12 @@ std::string_view slice(std::string_view text, TextRange range) {
   return text.substr(range.start, range.end - range.start);
 }
 
+// A declaration with a data type and no net type declares a variable, as one with `var` does.
+bool declares_variable(Kw net_type, const ast::DataType& type) {
+  return net_type == Kw::Var ||
+         (net_type == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
+}
+
 base::Result<std::vector<Port>> read_ports(const ast::ModuleDecl& module, std::string_view text,
                                            const vlog_semantic::workspace::WorkspaceIndex& index) {
   const std::string_view name = module.name.text;
@@ -87,7 +93,7 @@ base::Result<std::vector<Port>> read_ports(const ast::ModuleDecl& module, std::s
     const bool writes_head = port.direction != Kw::None || port.net_type != Kw::None || !port.data_type.is_implicit();
     if (port.direction != Kw::None) direction = std::string(vlog_parser::spelling(port.direction));
     if (writes_head) {
-      variable = port.net_type == Kw::Var || (port.net_type == Kw::None && !port.data_type.name.text.empty());
+      variable = declares_variable(port.net_type, port.data_type);
     }
     if (port.name.text.empty()) continue;
     if (direction == "inout") {
@@ -230,6 +236,33 @@ base::Result<Source> Source::read(ast::List<ast::Item> items, std::string_view t
   source.implicit = TRY(read_implicit(declaration->items, module));
   source.body_span = span_of_body(*declaration);
   return source;
+}
+
+bool is_net_port(const ast::ModuleDecl& module, std::string_view name) {
+  if (module.ports.kind == ast::PortListKind::Ansi) {
+    bool variable = false;
+    for (const ast::AnsiPort& port : ast::parsed(module.ports.ansi)) {
+      if (port.direction != Kw::None || port.net_type != Kw::None || !port.data_type.is_implicit()) {
+        variable = declares_variable(port.net_type, port.data_type);
+      }
+      if (port.name.text == name) return !variable;
+    }
+    return false;
+  }
+  // `output y;` is a net unless the port declaration or a declaration that completes it gives it a data type.
+  bool port = false, variable = false;
+  const auto declares = [&](const auto& declarators) {
+    return std::ranges::any_of(declarators, [&](const ast::Declarator& d) { return d.name.text == name; });
+  };
+  for (const ast::Item& item : module.items) {
+    if (const auto* decl = item.get_if<ast::PortDecl>(); decl && declares(decl->declarators)) {
+      port = true;
+      variable = variable || declares_variable(decl->net_type, decl->ty);
+    } else if (const auto* data = item.get_if<ast::DataDecl>(); data && declares(data->declarators)) {
+      variable = variable || declares_variable(data->net_type, data->ty);
+    }
+  }
+  return port && !variable;
 }
 
 }  // namespace vlog_refactor::inlining::source

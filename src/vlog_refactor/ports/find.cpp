@@ -4,6 +4,7 @@
 
 #include "vlog_parser/parser.hpp"
 #include "vlog_parser/walk.hpp"
+#include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::ports::find {
@@ -96,8 +97,11 @@ base::Result<LocatedModule> locate_module(const scope::Scope& scope, const Modul
   }
   if (defs.empty()) return base::fail(fmt::format("tarvex indexes no module named `{}`.", name));
   if (defs.size() > 1) {
-    return base::fail(fmt::format(
-        "`{}` is declared in more than one indexed file; tarvex will not guess which module's ports these are.", name));
+    std::vector<std::string> files;
+    for (const auto& def : defs) {
+      if (const base::Path* path = scope.index().path_of(def.file)) files.push_back(scope.name(*path));
+    }
+    return base::fail(instantiate::declared_in_several(name, files, "which module's ports these are"));
   }
   const auto file = scope.position_of(defs.front().file);
   if (!file) return base::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
