@@ -50,7 +50,7 @@ struct Options {
   bool rules_doc = false;
 
   bool reads_stdin() const { return files.size() == 1 && files[0] == "-"; }
-  std::string stdin_name() const { return stdin_filename ? stdin_filename->display() : "<stdin>"; }
+  std::string stdin_name() const { return stdin_filename ? stdin_filename->bytes() : "<stdin>"; }
 };
 
 // `arguments` are without the program's name. Stops at the first problem, and at `--help` or `--version`.

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "base/utf8.hpp"
+
 namespace tarvex::json {
 
 std::string quote(std::string_view text) {
@@ -21,6 +23,13 @@ std::string quote(std::string_view text) {
   }
   literal += '"';
   return literal;
+}
+
+std::string filename_member(std::string_view name) {
+  if (base::is_valid_utf8(name)) return "\"filename\":" + quote(name);
+  std::string bytes;
+  for (const char c : name) bytes += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  return fmt::format(R"("filename":{},"filename_bytes":"{}")", quote(base::to_valid_utf8(name)), bytes);
 }
 
 }  // namespace tarvex::json

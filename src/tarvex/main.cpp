@@ -12,6 +12,7 @@
 #include "tarvex/check/report.hpp"
 #include "tarvex/check/run.hpp"
 #include "tarvex/console.hpp"
+#include "tarvex/format/report.hpp"
 #include "tarvex/format/run.hpp"
 #include "tarvex/help.hpp"
 
@@ -43,29 +44,40 @@ Result<ExitCode> run(std::span<const std::string_view> arguments, Console& conso
   return ExitCode::Clean;
 }
 
-// Also of a command line that is refused, so that a reader of the findings always gets JSON: the last
-// `--output-format` of `tarvex check` decides, as when the line is read.
-bool wants_json_findings(std::span<const std::string_view> arguments) {
-  if (arguments.empty() || arguments.front() != "check") return false;
+// Which JSON document a run that stops must still print, also for a command line that is refused, so that a reader
+// of the JSON always gets one: the last `--output-format` decides, as when the line is read.
+enum class JsonWanted { None, Findings, FormatReport };
+
+JsonWanted json_wanted(std::span<const std::string_view> arguments) {
   bool json = false;
-  for (std::size_t at = 1; at + 1 < arguments.size(); ++at) {
+  for (std::size_t at = 0; at + 1 < arguments.size(); ++at) {
     if (arguments[at] == "--output-format") json = arguments[at + 1] == "json";
   }
-  return json;
+  if (!json) return JsonWanted::None;
+  return arguments.front() == "check" ? JsonWanted::Findings : JsonWanted::FormatReport;
 }
 
 ExitCode run_and_report(std::span<const std::string_view> arguments, Console& console) {
   const Result<Result<ExitCode>> outcome = base::contain([&] { return run(arguments, console); });
   // The findings are printed at the very end of a check, so one that stopped has printed none.
-  const auto stopped = [&](const std::string& message) {
+  const auto stopped = [&](const std::string& message, ExitCode code) {
     console.error(message);
-    if (wants_json_findings(arguments)) console.print(stopped_run_json(message));
+    switch (json_wanted(arguments)) {
+      case JsonWanted::None:
+        break;
+      case JsonWanted::Findings:
+        console.print(stopped_run_json(message));
+        break;
+      case JsonWanted::FormatReport:
+        console.print(stopped_format_json(message, code));
+        break;
+    }
   };
   if (!outcome) {
-    stopped("panicked: " + outcome.error());
+    stopped("panicked: " + outcome.error(), ExitCode::Panic);
     return ExitCode::Panic;
   }
-  if (!*outcome) stopped(outcome->error());
+  if (!*outcome) stopped(outcome->error(), ExitCode::Error);
   return outcome->value_or(ExitCode::Error);
 }
 

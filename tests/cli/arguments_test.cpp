@@ -122,7 +122,12 @@ TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {
       {"empty", "no Verilog files found (extensions: v, sv, vh, svh)"},
   };
   for (const auto& [arguments, message] : cases) {
-    EXPECT_THAT(project.run(std::string("tarvex ") + arguments), Exits(2, "", "error: " + std::string(message) + "\n"));
+    // A reader of JSON is given a report of the refusal too.
+    const bool json = std::string_view(arguments).starts_with("--output-format json");
+    const testing::Matcher<std::string> out =
+        json ? testing::Matcher<std::string>(testing::StartsWith(R"({"status":"error")")) : testing::Eq("");
+    EXPECT_THAT(project.run(std::string("tarvex ") + arguments),
+                Exits(2, out, "error: " + std::string(message) + "\n"));
   }
   // The system refuses a name this long before it looks at the disk, so the file is not said to be missing.
   std::string deep;

@@ -58,6 +58,18 @@ TEST(Format, TheDiffOfANameWithBlanksOrQuotesApplies) {
               Exits(0, Tidy + Tidy, "2 files would be reformatted\n"));
 }
 
+// A name that is not UTF-8 is written as its bytes wherever a tool reads it back; JSON, which holds only UTF-8, shows
+// it with U+FFFD and gives the bytes beside it.
+TEST(Format, ANameThatIsNotUtf8CanBeFoundFromWhatIsPrinted) {
+  const Project project{{"a/bad\377name.sv", Untidy}, {"b/bad\377name.sv", "module m;\n\twire a;\nendmodule\n"}};
+  EXPECT_THAT(project.run("tarvex --check a"), Exits(1, "would reformat: a/bad\377name.sv\n", _));
+  EXPECT_THAT(project.run("tarvex check --select no-tabs b"), Exits(1, StartsWith("b/bad\377name.sv:2:1: "), _));
+  EXPECT_THAT(
+      project.run("tarvex --check --output-format json a"),
+      Exits(1, HasSubstr("\"filename\":\"a/bad\uFFFDname.sv\",\"filename_bytes\":\"612f626164ff6e616d652e7376\""), _));
+  EXPECT_THAT(project.run("tarvex --diff a | patch -sp0 && cat a/*"), Exits(0, Tidy, "1 file would be reformatted\n"));
+}
+
 TEST(Format, StandardInput) {
   const Project project{{"a.sv", Untidy}, {"latin1.sv", "// \xE9"}, {"wide/tarvex.toml", "indent = 4"}};
   EXPECT_THAT(project.run("tarvex - <a.sv"), Exits(0, Tidy, ""));
@@ -85,7 +97,8 @@ TEST(Format, JsonReport) {
               Exits(2,
                     R"({"status":"error","exit_code":2,"summary":{"changed":1,"unchanged":2,"cached":1,"errors":1},)"
                     R"("files":[{"filename":"a.sv","status":"would-reformat","cached":false,"error":null},)"
-                    R"({"filename":"b\"\t\u001b�.sv","status":"unchanged","cached":false,"error":null},)"
+                    R"({"filename":"b\"\t\u001b�.sv","filename_bytes":"6222091bff2e7376","status":"unchanged",)"
+                    R"("cached":false,"error":null},)"
                     R"({"filename":"c.sv","status":"cached","cached":true,"error":null},)"
                     R"({"filename":"d.sv","status":"error","cached":false,"error":)"
                     R"({"category":"io-error","line":null,"column":null,"message":"not UTF-8 text"}}]})"

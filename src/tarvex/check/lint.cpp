@@ -87,7 +87,7 @@ LintResult TextLint::operator()(const ParsedSource& source) const {
 }
 
 Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
-  std::string name = job.path.display();
+  std::string name = job.path.bytes();
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
@@ -124,7 +124,7 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
 
 std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
                                      base::FunctionRef<void(const ParsedSource&)> learn) {
-  std::string name = job.path.display();
+  std::string name = job.path.bytes();
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 

@@ -36,10 +36,11 @@ std::string json_fix(const std::optional<vlog_linter::Fix>& fix) {
 }
 
 std::string json_object(const Report& report, const Violation& violation) {
-  return fmt::format(R"({{"filename":{},"rule":{},"severity":{},"message":{},"location":{},"end_location":{},)"
+  return fmt::format(R"({{{},"rule":{},"severity":{},"message":{},"location":{},"end_location":{},)"
                      R"("range":{{"start":{},"end":{}}},"fix":{}}})",
-                     json::quote(report.name), json::quote(violation.rule), json::quote(word_of(violation.severity)),
-                     json::quote(violation.message), json_position(report.lines.line_col(violation.range.start)),
+                     json::filename_member(report.name), json::quote(violation.rule),
+                     json::quote(word_of(violation.severity)), json::quote(violation.message),
+                     json_position(report.lines.line_col(violation.range.start)),
                      json_position(report.lines.line_col(violation.range.end)), violation.range.start,
                      violation.range.end, json_fix(violation.fix));
 }
@@ -55,10 +56,10 @@ std::string error_line(const Report& report, const FileError& error) {
 std::string json_error_object(std::optional<std::string_view> name, std::string_view rule, std::string_view message,
                               std::optional<LineCol> at) {
   const std::string position = at ? json_position(*at) : "null";
-  return fmt::format(R"({{"filename":{},"rule":{},"severity":"error","message":{},"location":{},"end_location":{},)"
+  return fmt::format(R"({{{},"rule":{},"severity":"error","message":{},"location":{},"end_location":{},)"
                      R"("range":null,"fix":null}})",
-                     name ? json::quote(*name) : "null", json::quote(rule), json::quote(base::to_valid_utf8(message)),
-                     position, position);
+                     name ? json::filename_member(*name) : R"("filename":null)", json::quote(rule),
+                     json::quote(base::to_valid_utf8(message)), position, position);
 }
 
 // Each report straight to the console, whose buffer is reused, rather than all of them joined in fresh memory first.

@@ -28,7 +28,7 @@ struct FileError {
 
 // One linted file, or one waiver file with directives that waived nothing.
 struct Report {
-  std::string name;
+  std::string name;                  // the path as given, byte for byte, so that the file can be found by it
   vlog_parser::LineIndex lines{""};  // of the text that the findings point into
   std::vector<vlog_linter::Violation> violations;
   vlog_linter::WaiverUse waivers_used;

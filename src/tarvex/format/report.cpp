@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "tarvex/json.hpp"
 
 namespace tarvex {
@@ -24,7 +25,27 @@ std::string json_error(const std::optional<FormatErrorInfo>& error) {
                      or_null(error->column), json::quote(error->message));
 }
 
+struct Counts {
+  std::size_t changed = 0, unchanged = 0, cached = 0, failed = 0;
+};
+
+std::string json_report(std::string_view status, ExitCode code, Counts counts, std::string_view entries) {
+  return fmt::format(R"({{"status":"{}","exit_code":{},)"
+                     R"("summary":{{"changed":{},"unchanged":{},"cached":{},"errors":{}}},"files":[{}]}})"
+                     "\n",
+                     status, std::to_underlying(code), counts.changed, counts.unchanged, counts.cached, counts.failed,
+                     entries);
+}
+
 }  // namespace
+
+std::string stopped_format_json(std::string_view message, ExitCode code) {
+  const std::string entry =
+      fmt::format(R"({{"filename":null,"status":"error","cached":false,)"
+                  R"("error":{{"category":"run-error","line":null,"column":null,"message":{}}}}})",
+                  json::quote(base::to_valid_utf8(message)));
+  return json_report("error", code, {.failed = 1}, entry);
+}
 
 FormatReport::FormatReport(std::span<const FileResult> results, const Options& options)
     : results_(results),
@@ -66,16 +87,12 @@ void FormatReport::print_json(Console& console) const {
   entries.reserve(results_.size());
   for (const FileResult& result : results_) entries.push_back(json_entry(result));
   const std::string_view status = failed_ > 0 ? "error" : changed_ > 0 ? changed_status() : "ok";
-  console.print(fmt::format(R"({{"status":"{}","exit_code":{},)"
-                            R"("summary":{{"changed":{},"unchanged":{},"cached":{},"errors":{}}},"files":[{}]}})"
-                            "\n",
-                            status, std::to_underlying(exit_code()), changed_, unchanged_, cached_, failed_,
-                            base::join(entries, ",")));
+  console.print(json_report(status, exit_code(), {changed_, unchanged_, cached_, failed_}, base::join(entries, ",")));
 }
 
 std::string FormatReport::json_entry(const FileResult& result) const {
   const std::string_view statuses[] = {"unchanged", "cached", changed_status(), "error"};
-  return fmt::format(R"({{"filename":{},"status":"{}","cached":{},"error":{}}})", json::quote(result.name),
+  return fmt::format(R"({{{},"status":"{}","cached":{},"error":{}}})", json::filename_member(result.name),
                      statuses[std::to_underlying(result.outcome)], result.outcome == Cached, json_error(result.error));
 }
 

@@ -17,7 +17,7 @@ namespace tarvex {
 struct FileResult {
   enum class Outcome { Unchanged, Cached, Changed, Failed };
 
-  std::string name;
+  std::string name;  // the path as given, byte for byte, so that the file can be found by it
   Outcome outcome;
   std::string output;                          // for standard output: the formatted text, a diff, or nothing
   std::optional<FormatErrorInfo> error;        // when it failed
@@ -48,5 +48,9 @@ class FormatReport {
   std::size_t unchanged_;  // the cached ones too
   std::size_t failed_;
 };
+
+// The report of a run that stopped before it formatted any file, or failed outside every file: no file, and one entry
+// without a name that holds the message standard error shows, counted among the errors.
+std::string stopped_format_json(std::string_view message, ExitCode code);
 
 }  // namespace tarvex
