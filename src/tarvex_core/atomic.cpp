@@ -67,8 +67,12 @@ Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t 
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
-    // Renamed into place, a file without the target's owner and permissions would change them: another user's
-    // file would become this user's.
+    // Renamed into place, a file without the target's owner, permissions and attributes would change them:
+    // another user's file would become this user's, and an access list would no longer say who may write it.
+    if (const Result<void> kept = model ? file->copy_attributes(target) : Result<void>(); !kept) {
+      return fail(
+          fmt::format("{} cannot be replaced with its extended attributes kept ({})", target.display(), kept.error()));
+    }
     if (model && !file->copy_access(*model)) {
       return fail(fmt::format("{} cannot be replaced with its owner and permissions kept", target.display()));
     }

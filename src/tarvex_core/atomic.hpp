@@ -32,8 +32,9 @@ bool may_replace(const base::Path& path, const base::os::Metadata& metadata);
 class StagedWrite {
  public:
   // Through a symbolic link the file it leads to is written. A file this process may not write is refused as
-  // read-only, and so is anything but a regular file: a directory, a FIFO, a device; and so is a file whose owner
-  // and permissions a new file in its place could not be given, as another user's that the group may write.
+  // read-only, and so is anything but a regular file: a directory, a FIFO, a device; and so is a file whose owner,
+  // permissions and extended attributes a new file in its place could not all be given, as another user's that the
+  // group may write.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
   // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
   // last piece.
