@@ -27,6 +27,10 @@ struct AsRead {
 // this process may do to it, and both must let it.
 bool may_replace(const base::Path& path, const base::os::Metadata& metadata);
 
+// A source with more than one hard link is not replaced: the new file would take the place of one name only, and the
+// others would keep the old text. The programs' own files, which nobody edits, may be split.
+base::Result<void> has_one_name(const base::Path& path, const base::os::Metadata& metadata);
+
 // New content that waits in a temporary file beside its target. Whatever is likely to fail has then
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {

@@ -1,5 +1,6 @@
 // What a replacement keeps of the file it replaces. Every writer gives the new file every extended attribute of the
-// old one, its access list among them, or refuses the write.
+// old one, its access list among them, or refuses the write; and it refuses a file of more than one name, whose
+// names a replacement would part.
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -93,7 +94,7 @@ Files sources_of(const cli::Project& project) {
 
 // Each writer writes a file whose access list gives another user the right to write it, and whose folder would give
 // a new file an access list of its own, with all it had, and the group's bits still the list's mask. It refuses, with
-// nothing changed, a file with an attribute it cannot set on the new file.
+// nothing changed, a file with an attribute it cannot set on the new file, and one with a second name.
 TEST(Kept, EveryWriterKeepsWhatTheFileHadOrRefuses) {
   if (!has_attribute_tools()) GTEST_SKIP() << "needs the acl and attr tools";
   struct Case {
@@ -109,6 +110,7 @@ TEST(Kept, EveryWriterKeepsWhatTheFileHadOrRefuses) {
       {"an attribute the new file cannot be given", "setfattr -n user.origin -v vendor m.sv",
        "-e inject=fsetxattr:error=EOPNOTSUPP",
        "m\\.sv cannot be replaced with its extended attributes kept \\(user\\.origin: Operation not supported\\)"},
+      {"a second name", "ln m.sv m.link", "", "m\\.sv has 2 hard links, which a replacement would split"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

@@ -29,6 +29,8 @@ struct Metadata {
   // Which file it is: another file put in its place has another pair, though it may have the same size and time.
   std::uint64_t device = 0;
   std::uint64_t number = 0;
+  // How many names the file has: a file put in the place of one of them would part it from the others.
+  std::uint64_t links = 1;
 };
 
 // Of what the path leads to.

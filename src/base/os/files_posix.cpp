@@ -53,6 +53,7 @@ Metadata metadata_of(const struct stat& status) {
       .group = status.st_gid,
       .device = static_cast<std::uint64_t>(status.st_dev),
       .number = static_cast<std::uint64_t>(status.st_ino),
+      .links = static_cast<std::uint64_t>(status.st_nlink),
   };
 }
 

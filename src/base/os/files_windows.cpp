@@ -67,6 +67,7 @@ Result<Metadata> read_metadata(const Path& path, DWORD flags) {
       .group = 0,
       .device = information.dwVolumeSerialNumber,
       .number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+      .links = information.nNumberOfLinks,
   };
 }
 
