@@ -38,6 +38,11 @@ bool may_replace(const Path& path, const os::Metadata& metadata) {
   return (metadata.permissions & 0222) != 0 && os::may_write(path);
 }
 
+Result<void> has_one_name(const Path& path, const os::Metadata& metadata) {
+  if (metadata.links <= 1) return {};
+  return fail(fmt::format("{} has {} hard links, which a replacement would split", path.display(), metadata.links));
+}
+
 Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes) {
   return stage_with(path, [&](os::NewFile& file) { return file.write_and_close(bytes); });
 }
@@ -67,8 +72,12 @@ Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t 
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
-    // Renamed into place, a file without the target's owner and permissions would change them: another user's
-    // file would become this user's.
+    // Renamed into place, a file without the target's owner, permissions and attributes would change them:
+    // another user's file would become this user's, and an access list would no longer say who may write it.
+    if (const Result<void> kept = model ? file->copy_attributes(target) : Result<void>(); !kept) {
+      return fail(
+          fmt::format("{} cannot be replaced with its extended attributes kept ({})", target.display(), kept.error()));
+    }
     if (model && !file->copy_access(*model)) {
       return fail(fmt::format("{} cannot be replaced with its owner and permissions kept", target.display()));
     }
@@ -174,6 +183,7 @@ Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std
   const auto unwritten = [](const std::string& why) { return fail(why + "; nothing written"); };
   const Result<os::Metadata> looked = look_and_compare(target, as_read);
   if (!looked) return unwritten(looked.error());
+  if (const Result<void> one = has_one_name(target, *looked); !one) return unwritten(one.error());
   StagedWrite staged =
       TRY(StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }));
   staged.expect({.bytes = as_read, .looked = *looked});

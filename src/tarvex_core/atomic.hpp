@@ -27,13 +27,18 @@ struct AsRead {
 // this process may do to it, and both must let it.
 bool may_replace(const base::Path& path, const base::os::Metadata& metadata);
 
+// A source with more than one hard link is not replaced: the new file would take the place of one name only, and the
+// others would keep the old text. The programs' own files, which nobody edits, may be split.
+base::Result<void> has_one_name(const base::Path& path, const base::os::Metadata& metadata);
+
 // New content that waits in a temporary file beside its target. Whatever is likely to fail has then
 // succeeded, so an edit of several files stages them all before it commits any.
 class StagedWrite {
  public:
   // Through a symbolic link the file it leads to is written. A file this process may not write is refused as
-  // read-only, and so is anything but a regular file: a directory, a FIFO, a device; and so is a file whose owner
-  // and permissions a new file in its place could not be given, as another user's that the group may write.
+  // read-only, and so is anything but a regular file: a directory, a FIFO, a device; and so is a file whose owner,
+  // permissions and extended attributes a new file in its place could not all be given, as another user's that the
+  // group may write.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
   // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
   // last piece.

@@ -354,6 +354,13 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
   return failure;
 }
 
+// A target that was read, unless it has another name as well. One that cannot be looked at fails when it is staged.
+base::Result<void> of_one_name(const Write& write) {
+  if (!write.before) return {};
+  const base::Result<os::Metadata> now = os::metadata(write.target);
+  return now ? has_one_name(write.target, *now) : base::Result<void>();
+}
+
 // Whether a file to create is still missing, just before it is made. A target that was read is checked by its
 // replacement (`StagedWrite::expect`).
 base::Result<void> still_missing(const Write& write) {
@@ -384,6 +391,9 @@ base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<c
   std::vector<StagedWrite> staged;
   staged.reserve(writes.size());
   for (const Write& write : writes) {
+    if (const base::Result<void> one = of_one_name(write); !one) {
+      return base::fail(Failure{.failed = write.target, .error = one.error()});
+    }
     base::Result<StagedWrite> stage = StagedWrite::stage(write.target, write.after);
     if (!stage) return base::fail(Failure{.failed = write.target, .error = stage.error()});
     // An editor's save since the check would be lost under the new text.

@@ -29,6 +29,8 @@ struct Metadata {
   // Which file it is: another file put in its place has another pair, though it may have the same size and time.
   std::uint64_t device = 0;
   std::uint64_t number = 0;
+  // How many names the file has: a file put in the place of one of them would part it from the others.
+  std::uint64_t links = 1;
 };
 
 // Of what the path leads to.
@@ -139,6 +141,11 @@ class NewFile {
   // Takes over owner, group and permissions, as far as this process may give them. Whether it now has the owner and
   // the permissions of the model; the group is kept only where the process belongs to it.
   bool copy_access(const Metadata& model);
+  // Gives it every extended attribute of the file at `model` that this process can read, its access list
+  // (`system.posix_acl_access`) among them, and takes away an access list that a directory's default gave it where
+  // the model has none, so that no user and no group gains a permission. The error names the attribute that could
+  // not be kept, and why. Before `copy_access`, which sets the permissions last. Nothing on Windows.
+  Result<void> copy_attributes(const Path& model);
   // A full disk may show only when the file is closed, so both are one step.
   Result<void> write_and_close(std::string_view bytes);
   // For content written piece by piece; the last piece goes through `write_and_close`.

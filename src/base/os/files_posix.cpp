@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +10,9 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include "base/os/files.hpp"
 #include "base/os/native.hpp"
@@ -49,6 +53,7 @@ Metadata metadata_of(const struct stat& status) {
       .group = status.st_gid,
       .device = static_cast<std::uint64_t>(status.st_dev),
       .number = static_cast<std::uint64_t>(status.st_ino),
+      .links = static_cast<std::uint64_t>(status.st_nlink),
   };
 }
 
@@ -258,6 +263,64 @@ bool NewFile::copy_access(const Metadata& model) {
   // file has those of the old one although neither call took.
   struct stat made{};
   return fstat(handle, &made) == 0 && made.st_uid == model.owner && (made.st_mode & 07777) == model.permissions;
+}
+
+namespace {
+
+#if defined(__linux__)
+constexpr const char* AccessList = "system.posix_acl_access";
+
+// A list of attribute names or an attribute's value, read as the calls for them give it: its size, then its bytes,
+// again where it grew in between. None on a failure, which `errno` then tells.
+template <class Call>
+std::optional<std::string> read_sized(const Call& call) {
+  while (true) {
+    const ssize_t size = call(nullptr, 0);
+    if (size <= 0) return size == 0 ? std::optional<std::string>("") : std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const ssize_t read = call(bytes.data(), bytes.size());
+    if (read >= 0) return bytes.substr(0, static_cast<std::size_t>(read));
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
+
+Result<void> failed_on(const std::string& attribute) { return fail(attribute + ": " + posix::describe(errno)); }
+#endif
+
+}  // namespace
+
+Result<void> NewFile::copy_attributes(const Path& model) {
+#if defined(__linux__)
+  const char* name = TRY(system_name(model));
+  const int handle = descriptor(handle_);
+  const std::optional<std::string> names =
+      read_sized([&](char* buffer, std::size_t size) { return listxattr(name, buffer, size); });
+  // A file system without attributes has none to keep.
+  if (!names) return errno == ENOTSUP ? Result<void>() : failed_on("their list");
+  bool has_access_list = false;
+  for (std::size_t start = 0; start < names->size();) {
+    const std::size_t end = std::min(names->find('\0', start), names->size());
+    const std::string attribute = names->substr(start, end - start);
+    start = end + 1;
+    has_access_list = has_access_list || attribute == AccessList;
+    const std::optional<std::string> value =
+        read_sized([&](char* buffer, std::size_t size) { return getxattr(name, attribute.c_str(), buffer, size); });
+    if (!value && errno == ENODATA) continue;  // removed since the list was read
+    if (!value) return failed_on(attribute);
+    // What the new file was given already, as the security label the system puts on every file, stays as it is:
+    // setting it again may need a right that keeping it does not.
+    const std::optional<std::string> given =
+        read_sized([&](char* buffer, std::size_t size) { return fgetxattr(handle, attribute.c_str(), buffer, size); });
+    if (given == value) continue;
+    if (fsetxattr(handle, attribute.c_str(), value->data(), value->size(), 0) != 0) return failed_on(attribute);
+  }
+  if (!has_access_list && fremovexattr(handle, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return failed_on(AccessList);
+  }
+#else
+  static_cast<void>(model);
+#endif
+  return {};
 }
 
 Result<void> NewFile::write(std::string_view bytes) { return posix::write_all(descriptor(handle_), bytes); }

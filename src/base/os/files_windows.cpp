@@ -67,6 +67,7 @@ Result<Metadata> read_metadata(const Path& path, DWORD flags) {
       .group = 0,
       .device = information.dwVolumeSerialNumber,
       .number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+      .links = information.nNumberOfLinks,
   };
 }
 
@@ -244,6 +245,9 @@ NewFile::~NewFile() {
 
 // A new file takes the access rules of its directory, which is what Windows users expect of a rewritten file.
 bool NewFile::copy_access(const Metadata&) { return true; }
+
+// Nor does it carry a file's alternate streams over: a rewritten source has only its text.
+Result<void> NewFile::copy_attributes(const Path&) { return {}; }
 
 Result<void> NewFile::write(std::string_view bytes) { return windows::write_all(handle_of(handle_), bytes); }
 
