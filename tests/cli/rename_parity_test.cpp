@@ -13,6 +13,7 @@
 namespace cli::rename_parity {
 namespace {
 
+using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 // The files a declaration of a package reaches only by being included: into a module that imports the package,
@@ -52,6 +53,7 @@ const std::vector<std::string> Left = {
 struct Renamed {
   std::map<std::string, int> edits;  // by file
   std::vector<std::string> warnings;
+  std::vector<std::string> shown;  // the editor's messages to the user
 };
 
 // The rename of the declaration at the 0-based line and column of `file` to `to`.
@@ -81,6 +83,7 @@ Renamed editor_rename(const Project& project, const Request& request) {
     renamed.edits[file.substr(root.size())] = static_cast<int>(edits.size());
   }
   for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "window/showMessage") renamed.shown.push_back(message["params"]["message"]);
     if (message.value("method", "") != "window/logMessage" || message["params"]["type"] != 2) continue;
     const std::string text = message["params"]["message"];
     if (text.starts_with("tarvex: ")) renamed.warnings.push_back(text.substr(8));
@@ -145,6 +148,10 @@ TEST(RenameParity, BothProgramsTellOfUsesInIncludedAndUnreadText) {
   const Renamed editor = editor_rename(project, request);
   EXPECT_EQ(editor.edits, (std::map<std::string, int>{{"pkg.sv", 1}, {"use.sv", 1}}));
   EXPECT_THAT(editor.warnings, ElementsAreArray(Left));
+  // The one message shown says how much the log holds, for an editor that keeps its log where the user never looks.
+  EXPECT_THAT(editor.shown, ElementsAre("tarvex: " + Left.front() +
+                                        " (and 5 more warnings; in all, uses were left unchanged on 6 lines of 6 "
+                                        "files)"));
 
   std::string said;
   const Renamed agent = agent_rename(project, request, said);
