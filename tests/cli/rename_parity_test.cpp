@@ -13,6 +13,7 @@
 namespace cli::rename_parity {
 namespace {
 
+using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 // The files a declaration of a package reaches only by being included: into a module that imports the package,
@@ -39,10 +40,10 @@ Project included_design() {
 
 const std::vector<std::string> Left = {
     "body.svh:2: `t` is used in a file `cls_pkg.sv` includes and was left unchanged; tarvex does not rename inside "
-    "`included text.",
-    "cls.svh:2: `t` is used in a file `q.sv` includes and was left unchanged; tarvex does not rename inside `included "
+    "included text.",
+    "cls.svh:2: `t` is used in a file `q.sv` includes and was left unchanged; tarvex does not rename inside included "
     "text.",
-    "inc.svh:1: `t` is used in a file `m.sv` includes and was left unchanged; tarvex does not rename inside `included "
+    "inc.svh:1: `t` is used in a file `m.sv` includes and was left unchanged; tarvex does not rename inside included "
     "text.",
     "ce.sv:5: `t` is spelled in ce.sv, which tarvex could not read, and was left unchanged.",
     "e.sv:3: `t` is spelled in e.sv, which tarvex could not read, and was left unchanged.",
@@ -52,6 +53,7 @@ const std::vector<std::string> Left = {
 struct Renamed {
   std::map<std::string, int> edits;  // by file
   std::vector<std::string> warnings;
+  std::vector<std::string> shown;  // the editor's messages to the user
 };
 
 // The rename of the declaration at the 0-based line and column of `file` to `to`.
@@ -81,6 +83,7 @@ Renamed editor_rename(const Project& project, const Request& request) {
     renamed.edits[file.substr(root.size())] = static_cast<int>(edits.size());
   }
   for (const Json& message : client.seen()) {
+    if (message.value("method", "") == "window/showMessage") renamed.shown.push_back(message["params"]["message"]);
     if (message.value("method", "") != "window/logMessage" || message["params"]["type"] != 2) continue;
     const std::string text = message["params"]["message"];
     if (text.starts_with("tarvex: ")) renamed.warnings.push_back(text.substr(8));
@@ -114,12 +117,41 @@ Renamed agent_rename(const Project& project, const Request& request, std::string
   return renamed;
 }
 
+// A rename both programs make: the files the editor's edit changes, the agent's first line, and the warnings both
+// give, in their order.
+struct ParityCase {
+  std::string_view name;
+  std::vector<std::pair<std::string, std::string>> files;
+  Request request;
+  std::map<std::string, int> edits;
+  std::string said;
+  std::vector<std::string> left;
+};
+
+void expect_alike(const ParityCase& c) {
+  SCOPED_TRACE(c.name);
+  const Project project;
+  for (const auto& [path, text] : c.files) project.write(path, text);
+  const Renamed editor = editor_rename(project, c.request);
+  EXPECT_EQ(editor.edits, c.edits);
+  EXPECT_THAT(editor.warnings, ElementsAreArray(c.left));
+
+  std::string said;
+  const Renamed agent = agent_rename(project, c.request, said);
+  EXPECT_EQ(said, c.said);
+  EXPECT_THAT(agent.warnings, ElementsAreArray(c.left));
+}
+
 TEST(RenameParity, BothProgramsTellOfUsesInIncludedAndUnreadText) {
   const Project project = included_design();
   const Request request{.file = "pkg.sv", .line = 1, .character = 22, .name = "t", .to = "u"};
   const Renamed editor = editor_rename(project, request);
   EXPECT_EQ(editor.edits, (std::map<std::string, int>{{"pkg.sv", 1}, {"use.sv", 1}}));
   EXPECT_THAT(editor.warnings, ElementsAreArray(Left));
+  // The one message shown says how much the log holds, for an editor that keeps its log where the user never looks.
+  EXPECT_THAT(editor.shown, ElementsAre("tarvex: " + Left.front() +
+                                        " (and 5 more warnings; in all, uses were left unchanged on 6 lines of 6 "
+                                        "files)"));
 
   std::string said;
   const Renamed agent = agent_rename(project, request, said);
@@ -128,32 +160,78 @@ TEST(RenameParity, BothProgramsTellOfUsesInIncludedAndUnreadText) {
   EXPECT_THAT(agent.warnings, ElementsAreArray(Left));
 }
 
-// A class typedef whose file a package includes through another file, and a class file that the same package
-// includes through a third, with a use of a name its base class declares: both programs place the class file among
-// those around the declaring file, as the include chains of the whole project show them.
-TEST(RenameParity, BothProgramsPlaceAnIncludedFileAlike) {
-  const Project project{
-      {"top_pkg.sv", "package top;\n  `include \"agg.svh\"\n  `include \"agg2.svh\"\nendpackage\n"},
-      {"agg.svh", "`include \"d.svh\"\n"},
-      {"agg2.svh", "`include \"cls.svh\"\n"},
-      {"d.svh", "class d;\n  typedef d this_type;\nendclass\n"},
-      {"cls.svh", "class k extends base_k;\n  function void f(this_type w);\n  endfunction\nendclass\n"},
+// Where a use stands decides what both programs say of it: among the files a package includes, after a construct
+// the parser could not read, or both. A file a warning names is named once, with the reason that holds there.
+TEST(RenameParity, BothProgramsTellOfEachFileOnceAndAlike) {
+  const std::string leaf = "module leaf (input logic a);\nendmodule\n";
+  const ParityCase cases[] = {
+      // A class typedef whose file a package includes through another file, and a class file that the same
+      // package includes through a third, with a use of a name its base class declares: both programs place the
+      // class file among those around the declaring file, as the include chains of the whole project show them.
+      {"a file included beside the declaring one",
+       {{"top_pkg.sv", "package top;\n  `include \"agg.svh\"\n  `include \"agg2.svh\"\nendpackage\n"},
+        {"agg.svh", "`include \"d.svh\"\n"},
+        {"agg2.svh", "`include \"cls.svh\"\n"},
+        {"d.svh", "class d;\n  typedef d this_type;\nendclass\n"},
+        {"cls.svh", "class k extends base_k;\n  function void f(this_type w);\n  endfunction\nendclass\n"}},
+       {.file = "d.svh", .line = 1, .character = 12, .name = "this_type", .to = "that_type"},
+       {{"d.svh", 1}},
+       "renamed 1 site in 1 file",
+       {"cls.svh:2: `this_type` is used in a file that includes `d.svh` or is included with it and was left "
+        "unchanged; tarvex does not rename inside included text."}},
+      // The uses in a class that derives from another the same package includes are the package's own.
+      {"a package's type in the classes it includes",
+       {{"pkg.sv", "package p;\n  typedef enum {A, B} e_t;\n  `include \"c.svh\"\n  `include \"d.svh\"\nendpackage\n"},
+        {"c.svh", "class c;\n  e_t x;\nendclass\n"},
+        {"d.svh", "class d extends c;\n  e_t y;\n  function void f();\n    e_t z;\n  endfunction\nendclass\n"}},
+       {.file = "pkg.sv", .line = 1, .character = 22, .name = "e_t", .to = "kind_t"},
+       {{"pkg.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"c.svh:2: `e_t` is used in a file `pkg.sv` includes and was left unchanged; tarvex does not rename inside "
+        "included text.",
+        "d.svh:2,4: `e_t` is used in a file `pkg.sv` includes and was left unchanged; tarvex does not rename inside "
+        "included text."}},
+      {"an included file that does not parse",
+       {{"pkg.sv", "package p;\n  typedef logic [3:0] t;\n  `include \"k.svh\"\nendpackage\n"},
+        {"k.svh", "class k;\n  t a;\n  for (int i = 0; i < 2; i++) begin end\n  t b;\nendclass\n"}},
+       {.file = "pkg.sv", .line = 1, .character = 22, .name = "t", .to = "u"},
+       {{"pkg.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"k.svh:2,4: `t` is spelled in a file `pkg.sv` includes, which tarvex could not read, and was left "
+        "unchanged."}},
+      // Two designs side by side, each a package with a list of files that a sequence of the same name completes:
+      // the sequence of each is included by its own list.
+      {"like-named files of two designs",
+       {{"a/pkg.sv", "package pa;\n  typedef logic [3:0] t;\n  `include \"list.svh\"\nendpackage\n"},
+        {"a/list.svh", "`include \"seq.svh\"\n"},
+        {"a/seq.svh", "class sa;\n  t x;\nendclass\n"},
+        {"b/pkg.sv", "package pb;\n  `include \"list.svh\"\nendpackage\n"},
+        {"b/list.svh", "`include \"seq.svh\"\n"},
+        {"b/seq.svh", "class sb;\n  t y;\nendclass\n"}},
+       {.file = "a/pkg.sv", .line = 1, .character = 22, .name = "t", .to = "u"},
+       {{"a/pkg.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"a/seq.svh:2: `t` is used in a file `a/pkg.sv` includes and was left unchanged; tarvex does not rename "
+        "inside included text.",
+        "b/seq.svh:2: `t` is used in a file `b/list.svh` includes and was left unchanged; tarvex does not rename "
+        "inside included text."}},
+      // A `;` left out after an instance's connections: the statement runs on into the next one, and the parser
+      // skips both.
+      {"an instance whose `;` is missing",
+       {{"leaf.sv", leaf},
+        {"top.sv", "module top;\n  logic a;\n  leaf u_leaf (.a(a))\n  leaf u_leaf2 (.a(a));\nendmodule\n"}},
+       {.file = "leaf.sv", .line = 0, .character = 7, .name = "leaf", .to = "leaf2"},
+       {{"leaf.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"top.sv:3,4: `leaf` is spelled in top.sv, which tarvex could not read, and was left unchanged."}},
+      {"a declaration whose `;` is missing",
+       {{"leaf.sv", leaf}, {"top.sv", "module top;\n  logic a\n  leaf u_leaf (.a(a));\nendmodule\n"}},
+       {.file = "leaf.sv", .line = 0, .character = 7, .name = "leaf", .to = "leaf2"},
+       {{"leaf.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"top.sv:3: `leaf` is spelled in top.sv, which tarvex could not read, and was left unchanged."}},
   };
-  const std::vector<std::string> left = {
-      "`this_type` at cls.svh line(s) 2 could not be resolved — nothing in the indexed workspace answers "
-      "`base_k::this_type`, so tarvex records no reference there and it was left unchanged.",
-      "cls.svh:2: `this_type` is used in a file that includes `d.svh` or is included with it and was left unchanged; "
-      "tarvex does not rename inside `included text.",
-  };
-  const Request request{.file = "d.svh", .line = 1, .character = 12, .name = "this_type", .to = "that_type"};
-  const Renamed editor = editor_rename(project, request);
-  EXPECT_EQ(editor.edits, (std::map<std::string, int>{{"d.svh", 1}}));
-  EXPECT_THAT(editor.warnings, ElementsAreArray(left));
-
-  std::string said;
-  const Renamed agent = agent_rename(project, request, said);
-  EXPECT_EQ(said, "renamed 1 site in 1 file");
-  EXPECT_THAT(agent.warnings, ElementsAreArray(left));
+  for (const ParityCase& c : cases) expect_alike(c);
 }
 
 }  // namespace

@@ -244,6 +244,35 @@ TEST(ServerRenames, WarningsNameFilesByTheirPathBelowTheWorkspaceFolder) {
   };
   EXPECT_EQ(warnings, (std::vector<std::string>{told("a/fpv/x_assert_fpv.sv"), told("b/fpv/x_assert_fpv.sv"),
                                                 told("c/fpv/x_assert_fpv.sv")}));
+  // The one message shown counts what the log tells, for an editor that keeps its log out of sight.
+  const Json shown = client.wait_for([](const Json& m) { return m.value("method", "") == "window/showMessage"; },
+                                     "the rename's message");
+  EXPECT_EQ(shown["params"]["message"],
+            told("a/fpv/x_assert_fpv.sv") + " (and 2 more warnings; in all, uses were left unchanged in 3 files)");
+}
+
+// Two workspace folders may hold the same path: a warning names a file with its folder's name first.
+TEST(ServerRenames, WarningsNameTheWorkspaceFolderAmongSeveral) {
+  Project project{{"chip_a/rtl/m.sv", "module m;\n  wire w;\n  assign w = 1'b0;\nendmodule\n"},
+                  {"chip_b/fpv/x.sv", "module x;\n  wire q = `TOUCH(w);\nendmodule\n"}};
+  LanguageClient client;
+  Json params =
+      progress_client_params(project.absolute("chip_a"), project.absolute("storage"), {{"configuration", true}});
+  params["workspaceFolders"] = Json::array({{{"uri", file_uri(project.absolute("chip_a"))}, {"name", "chip_a"}},
+                                            {{"uri", file_uri(project.absolute("chip_b"))}, {"name", "chip_b"}}});
+  client.initialize(params);
+  scan_whole_workspace(client);
+  const std::string uri = file_uri(project.absolute("chip_a/rtl/m.sv"));
+  client.send(did_open(uri, read(project.absolute("chip_a/rtl/m.sv"))));
+  Json rename = position_params(uri, 1, 7);
+  rename["newName"] = "k";
+  client.request(2, "textDocument/rename", rename);
+  ASSERT_TRUE(client.response(2).contains("result"));
+  const Json shown = client.wait_for([](const Json& m) { return m.value("method", "") == "window/showMessage"; },
+                                     "the rename's message");
+  EXPECT_EQ(shown["params"]["message"],
+            "tarvex: `w` also appears inside a macro invocation in chip_b/fpv/x.sv, which this rename did not read; "
+            "check it by hand — a macro argument cannot be edited.");
 }
 
 // The eager action, and the deferred one resolved, leave the same project.

@@ -187,5 +187,46 @@ TEST(ServerNavigationNames, AFileWhoseNameIsNoUtf8IsAnsweredLikeAnyOther) {
   client.shut_down();
 }
 
+// Two files declare `leaf`: its references keep to the document, and the editor is told why, so that an empty
+// list is not read as a module nobody instantiates. A name one file declares is answered without a word.
+TEST(ServerNavigationNames, ReferencesOfAModuleTwoFilesDeclareSayWhyNoOtherFileIsListed) {
+  const char* const Leaf = "module leaf (input logic clk_i);\nendmodule\n";
+  const char* const Top = "module top (input logic clk_i);\n  leaf u_leaf (.clk_i);\nendmodule\n";
+  const support::TempDir project{{".git/HEAD", ""}, {"a/leaf.sv", Leaf}, {"b/leaf.sv", Leaf}, {"c/top.sv", Top}};
+  const std::string top = file_uri(project.absolute("c/top.sv"));
+  LanguageClient client;
+  client.initialize(
+      progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
+  scan_whole_workspace(client);
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", top}, {"languageId", "systemverilog"}, {"version", 1}, {"text", Top}}}});
+  const auto shown = [&] {
+    std::vector<std::string> messages;
+    for (const Json& message : client.seen()) {
+      if (message.value("method", "") == "window/showMessage") messages.push_back(message["params"]["message"]);
+    }
+    return messages;
+  };
+  Json params = position_params(top, 1, 3);
+  params["context"] = {{"includeDeclaration", true}};
+  EXPECT_EQ(client.ask("textDocument/references", params), Json::array());
+  const std::string why =
+      "tarvex: uses of `leaf` in other files are not listed: `leaf` is declared in more than one indexed file "
+      "(a/leaf.sv:1, b/leaf.sv:1); tarvex will not guess which declaration this position means.";
+  EXPECT_THAT(shown(), ElementsAre(why));
+  Json own = position_params(top, 0, 8);
+  own["context"] = {{"includeDeclaration", true}};
+  EXPECT_EQ(client.ask("textDocument/references", own).size(), 1u);
+  EXPECT_THAT(shown(), ElementsAre(why));
+  const std::string leaf = file_uri(project.absolute("a/leaf.sv"));
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", leaf}, {"languageId", "systemverilog"}, {"version", 1}, {"text", Leaf}}}});
+  Json declared = position_params(leaf, 0, 8);
+  declared["context"] = {{"includeDeclaration", true}};
+  EXPECT_EQ(client.ask("textDocument/references", declared).size(), 1u);
+  EXPECT_THAT(shown(), ElementsAre(why, why));
+  client.shut_down();
+}
+
 }  // namespace
 }  // namespace cli::server_navigation

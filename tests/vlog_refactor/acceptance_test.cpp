@@ -110,7 +110,7 @@ TEST(RenameAcceptance, BothIfdefArmsAndAnIncludedFile) {
   EXPECT_EQ(texts.at("body.vh"), "assign y = x;\n");
   EXPECT_THAT(sentences(result->warnings),
               ElementsAre("body.vh:1: `x` is used in a file `m.sv` includes and was left unchanged; tarvex does not "
-                          "rename inside `included text."));
+                          "rename inside included text."));
 }
 
 }  // namespace

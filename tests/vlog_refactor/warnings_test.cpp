@@ -210,8 +210,55 @@ TEST(RenameWarnings, UsesNoModelRecordsAreToldWhereverTheyStand) {
        "t",
        "u",
        {{Kind::Unread, "g.sv", {5}}, {Kind::Unread, "h.sv", {4, 7}}}},
+      // A `;` left out runs the statement on into the next: both instances are skipped, and a lone one after a
+      // declaration with it.
+      {"instances after a missing `;`",
+       Project{{"leaf.sv", "module leaf (input logic a);\nendmodule\n"},
+               {"top.sv", "module top;\n  logic a;\n  leaf u_leaf (.a(a))\n  leaf u_leaf2 (.a(a));\nendmodule\n"},
+               {"one.sv", "module one;\n  logic a\n  leaf u_leaf (.a(a));\nendmodule\n"}},
+       "leaf.sv",
+       "leaf",
+       "leaf2",
+       {{Kind::Unread, "one.sv", {3}}, {Kind::Unread, "top.sv", {3, 4}}}},
+      // Read on its own, a class whose base another included file declares leads its uses nowhere; the include is
+      // the one reason they were left, told once.
+      {"a package's type in the classes it includes",
+       Project{{"pkg.sv",
+                "package p;\n  typedef enum {A, B} e_t;\n  `include \"c.svh\"\n  `include \"d.svh\"\nendpackage\n"},
+               {"c.svh", "class c;\n  e_t x;\nendclass\n"},
+               {"d.svh", "class d extends c;\n  e_t y;\n  function void f();\n    e_t z;\n  endfunction\nendclass\n"}},
+       "pkg.sv",
+       "e_t",
+       "kind_t",
+       {{Kind::Included, "c.svh", {2}}, {Kind::Included, "d.svh", {2, 4}}}},
+      {"an included file with a parse error",
+       Project{{"pkg.sv", "package p;\n  typedef logic [3:0] t;\n  `include \"k.svh\"\nendpackage\n"},
+               {"k.svh", "class k;\n  t a;\n  for (int i = 0; i < 2; i++) begin end\n  t b;\nendclass\n"}},
+       "pkg.sv",
+       "t",
+       "u",
+       {{Kind::Unread, "k.svh", {2, 4}}}},
   };
   expect_warnings(cases);
+}
+
+// Two designs side by side hold files of the same names; each list includes the sequence beside it, so the one of
+// the other design is named with its own includer, not as the renamed package's.
+TEST(RenameWarnings, AnIncludeReachesTheFileBesideItsIncluder) {
+  const Project project{
+      {"a/pkg.sv", "package pa;\n  typedef logic [3:0] t;\n  `include \"list.svh\"\nendpackage\n"},
+      {"a/list.svh", "`include \"seq.svh\"\n"},
+      {"a/seq.svh", "class sa;\n  t x;\nendclass\n"},
+      {"b/pkg.sv", "package pb;\n  `include \"list.svh\"\nendpackage\n"},
+      {"b/list.svh", "`include \"seq.svh\"\n"},
+      {"b/seq.svh", "class sb;\n  t y;\nendclass\n"},
+  };
+  EXPECT_THAT(
+      warnings_of(project, "a/pkg.sv", "t", 0, "u"),
+      ElementsAre("a/seq.svh:2: `t` is used in a file `a/pkg.sv` includes and was left unchanged; tarvex does "
+                  "not rename inside included text.",
+                  "b/seq.svh:2: `t` is used in a file `b/list.svh` includes and was left unchanged; tarvex does "
+                  "not rename inside included text."));
 }
 
 }  // namespace

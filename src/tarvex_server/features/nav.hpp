@@ -91,5 +91,22 @@ std::vector<Location> locations(const state::Workspace& workspace, std::vector<H
 std::vector<Location> references(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset,
                                  bool include_declaration);
 
+// A declaration that the name at a references request may mean.
+struct Declared {
+  base::Path path;
+  std::uint32_t line = 0;  // of the name, from 1
+};
+
+// Why the references answer at the offset lists no uses in other files although the name may be used there: the
+// index holds several declarations that its uses may mean, and it will not guess which.
+struct Unlisted {
+  std::string name;
+  std::vector<Declared> declarations;  // in index order; one alone when the others are not units
+};
+
+// The reason, when `references` kept to the document for that cause; none when it answered for the project or the
+// name cannot leave the file.
+std::optional<Unlisted> unlisted_uses(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset);
+
 }  // namespace nav
 }  // namespace tarvex_server::features

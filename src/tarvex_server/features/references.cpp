@@ -198,6 +198,45 @@ std::vector<Location> nav::references(const Workspace& workspace, std::string_vi
   return hit_locations(open, hits, target->name, declaring ? &*declaring : nullptr);
 }
 
+std::optional<nav::Unlisted> nav::unlisted_uses(const Workspace& workspace, std::string_view uri,
+                                                std::uint32_t offset) {
+  const Document* document = workspace.document(uri);
+  if (!document || !document->path || !may_leave_the_file(workspace, *document, offset)) return std::nullopt;
+  const vlog_semantic::workspace::WorkspaceIndex& index = workspace.index();
+  const auto definition = document->external.definition_of(document->semantics, offset);
+  if (!definition) return std::nullopt;
+  Unlisted unlisted;
+  std::vector<Def> declarations;
+  if (const auto* candidates = std::get_if<vlog_semantic::workspace::Defs>(&*definition)) {
+    // A use that may mean any of them.
+    const Reference* reference = document->semantics.reference_at(offset);
+    if (candidates->size() < 2 || !reference) return std::nullopt;
+    unlisted.name = reference->name;
+    declarations.assign(candidates->begin(), candidates->end());
+  } else {
+    // A declaration of a unit that another file declares too, or one whose uses elsewhere may mean another.
+    unlisted.name = std::get<const vlog_semantic::Symbol*>(*definition)->name;
+    const vlog_semantic::workspace::Defs units = index.units(unlisted.name);
+    const auto declares = [&](const Def& def) {
+      const base::Path* path = index.path_of(def.file);
+      return path && Workspace::is_same_file(*path, *document->path);
+    };
+    const std::optional<IndexedTarget> target = target_at(workspace, *document, offset);
+    if (target && !index.references_are_ambiguous(target->def)) return std::nullopt;  // answered for the project
+    if (units.size() > 1 && std::ranges::any_of(units, declares)) {
+      declarations.assign(units.begin(), units.end());
+    } else if (target) {
+      declarations.push_back(target->def);
+    } else {
+      return std::nullopt;
+    }
+  }
+  for (const Def& def : declarations) {
+    if (const base::Path* path = index.path_of(def.file)) unlisted.declarations.push_back({*path, def.lines.line});
+  }
+  return unlisted;
+}
+
 std::vector<Location> nav::locations(const Workspace& workspace, std::vector<Hit> hits, std::string_view name,
                                      const DeclaringFile* declaring) {
   OpenFiles open(workspace);

@@ -152,14 +152,15 @@ Renamed rename_at(const state::Workspace& workspace, const state::Document& docu
   std::vector<vlog_refactor::scope::Source> sources = ports::refactor_sources(std::move(selected.sources));
   Known known(workspace);
   // Files are named by their path below the workspace folder, as the editor's other answers name them: many
-  // folders of a design hold a file of the same name.
+  // folders of a design hold a file of the same name. With several workspace folders, the path starts with the
+  // folder's name, as two of them may hold the same path.
   vlog_refactor::drive::RenameRequest request{
       .sources = sources,
       .path = path,
       .offset = offset,
       .new_name = new_name,
       .known = &known,
-      .naming = [&workspace](const base::Path& file) { return tarvex_core::relative(workspace.roots, file); }};
+      .naming = [&workspace](const base::Path& file) { return tarvex_core::relative_among(workspace.roots, file); }};
   if (name) request.unread_macros = vlog_refactor::drive::UnreadMacros{&workspace.index(), *name};
   vlog_refactor::trace::RenameTrace trace;
   base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);

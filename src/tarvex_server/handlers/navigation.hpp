@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,14 @@ using Places = server::Answer<std::vector<protocol::Location>>;
 
 Places definition(const state::Workspace& workspace, const PositionParams& params);
 Places type_definition(const state::Workspace& workspace, const PositionParams& params);
-Places references(const state::Workspace& workspace, const ReferenceParams& params);
+// Places, and why they may be fewer than the user expects; the note is empty when there is nothing to say.
+struct NotedPlaces {
+  std::vector<protocol::Location> places;
+  std::string note;
+};
+
+// With a note when the answer keeps to the document because several indexed files declare the name, so that an
+// empty list is not read as a name nobody uses.
+server::Answer<NotedPlaces> references(const state::Workspace& workspace, const ReferenceParams& params);
 
 }  // namespace tarvex_server::handlers

@@ -79,7 +79,7 @@ base::Result<void> none_left_out(const View& view, const state::Document& docume
   return base::fail(fmt::format(
       "`{}` is also spelled in {}, which tarvex leaves out of its index as {}, so a rename here would only be half a "
       "rename.",
-      mention->word, tarvex_core::relative(view.workspace.roots, mention->file->path), mention->file->reason));
+      mention->word, tarvex_core::relative_among(view.workspace.roots, mention->file->path), mention->file->reason));
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ Outcome rename(const View& view, server::Widen widen, const RenameParams& params
   base::Result<features::WorkspaceEdit> encoded =
       features::encode_edit(view.workspace, renamed.edit->edits, renamed.sources, view.flags.document_changes);
   if (!encoded) return base::fail(Failure::refused(std::move(encoded).error()));
-  report_warnings(view, renamed.edit->warnings);
+  report_rename_warnings(view, renamed.edit->warnings);
   return workspace_edit_json(*encoded);
 }
 

@@ -1,6 +1,9 @@
 #include "tarvex_server/handlers/workspace_edit.hpp"
 
 #include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
 
 namespace tarvex_server::handlers {
 
@@ -40,6 +43,51 @@ void report_warnings(const server::View& view, std::span<const vlog_refactor::Wa
   sentences.reserve(warnings.size());
   for (const vlog_refactor::Warning& warning : warnings) sentences.push_back(warning.sentence);
   view.sink.report_scope(sentences);
+}
+
+namespace {
+
+bool tells_of_a_use_left(vlog_refactor::Warning::Kind kind) {
+  using Kind = vlog_refactor::Warning::Kind;
+  switch (kind) {
+    case Kind::Connection:
+    case Kind::Ports:
+    case Kind::Extract:
+    case Kind::Inline:
+    case Kind::Imports:
+      return false;
+    default:
+      return true;
+  }
+}
+
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+// "; in all, uses were left unchanged on 5 lines of 3 files", from the lines and files the warnings name (a line
+// may hold more than one use); nothing when no warning tells of a use left.
+std::string left_in_all(std::span<const vlog_refactor::Warning> warnings) {
+  std::set<std::pair<base::Path, std::uint32_t>> lines;
+  std::set<base::Path> files;
+  for (const vlog_refactor::Warning& warning : warnings) {
+    if (!tells_of_a_use_left(warning.kind) || warning.file.empty()) continue;
+    files.insert(warning.file);
+    for (const std::uint32_t line : warning.lines) lines.emplace(warning.file, line);
+  }
+  if (files.empty()) return "";
+  if (lines.empty())
+    return fmt::format("; in all, uses were left unchanged in {} file{}", files.size(), plural(files.size()));
+  return fmt::format("; in all, uses were left unchanged on {} line{} of {} file{}", lines.size(), plural(lines.size()),
+                     files.size(), plural(files.size()));
+}
+
+}  // namespace
+
+void report_rename_warnings(const server::View& view, std::span<const vlog_refactor::Warning> warnings) {
+  if (warnings.size() < 2) return report_warnings(view, warnings);
+  for (const vlog_refactor::Warning& warning : warnings) view.sink.log(2, "tarvex: " + warning.sentence);
+  const std::size_t more = warnings.size() - 1;
+  view.sink.show(2, fmt::format("tarvex: {} (and {} more warning{}{})", warnings.front().sentence, more, plural(more),
+                                left_in_all(warnings)));
 }
 
 server::Outcome report_and_deliver(const server::View& view, const std::string& label,

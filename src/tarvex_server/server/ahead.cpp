@@ -99,12 +99,12 @@ base::Result<bool> Server::answered_ahead(const Message& message, const std::vec
   refresh_owed_overlays();
   const Clock::time_point start = Clock::now();
   const bool held_messages = holds();
-  Response answer = answer_flushed(*this, *request);
+  Routed answer = route_request(*this, Request(*request));
   if (verbose) {
     sink.timing(fmt::format("{} answered from the buffer ahead of a scan (held={}, settled={}) in {}", request->method,
                             aside.size(), held_messages ? "false" : "true", milliseconds_since(start)));
   }
-  if (!sink.send(std::move(answer))) return base::fail(std::string("the client has gone"));
+  if (!deliver(sink, std::move(answer))) return base::fail(std::string("the client has gone"));
   if (analysed) settle_publications();
   return true;
 }

@@ -225,7 +225,7 @@ BatchOutcome Server::serve_batch(std::vector<Message> batch) {
       if (edited && changed_since_asked(answer.response.id, *edited) && carries_edits(answer.response)) {
         answer.response = content_modified(std::move(answer.response.id));
       }
-      if (!sink.send(std::move(answer.response))) return base::fail(std::string("the client has gone"));
+      if (!deliver(sink, std::move(answer))) return base::fail(std::string("the client has gone"));
       settle_publications();
     } else if (is_cancellation(message)) {
       TRY(cancel_deferred(message));

@@ -73,7 +73,7 @@ constexpr std::array Routes = {
           .handler = reading<handlers::DocumentSymbolParams, handlers::document_link>,
           .large_file = large_file::no_items},
     Route{.method = "textDocument/references",
-          .handler = places<handlers::ReferenceParams, handlers::references>,
+          .handler = noted_places<handlers::ReferenceParams, handlers::references>,
           .ahead = Ahead::Buffer,
           .from_buffer = handlers::same_file::references,
           .deferred_when_empty = true,
@@ -264,7 +264,22 @@ Routed route_request(Server& server, Request&& request) {
   Reply reply = run_route(server, route, request);
   if (!reply) return {.response = std::move(reply.error()).into_response(std::move(request.id))};
   return {.response = Response::success(std::move(request.id), std::move(reply->result)),
-          .found_nothing = reply->found_nothing};
+          .found_nothing = reply->found_nothing,
+          .note = std::move(reply->note)};
+}
+
+bool deliver(Sink& sink, Routed&& routed) {
+  if (!routed.note.empty()) {
+    sink.log(3, "tarvex: " + routed.note);
+    sink.show(3, "tarvex: " + routed.note);
+  }
+  return sink.send(std::move(routed.response));
+}
+
+Answered places_answer(Server& server, std::vector<protocol::Location> found, std::string note) {
+  state::GoneFiles gone(server.workspace);
+  std::erase_if(found, [&](const protocol::Location& place) { return gone(place.uri); });
+  return {.result = protocol::encode(found), .found_nothing = found.empty(), .note = std::move(note)};
 }
 
 const NotificationRoute& find_notification(std::string_view method) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,10 +19,12 @@
 
 namespace tarvex_server::server {
 
-// A handler's answer; `found_nothing` is what a row deferred when empty looks at.
+// A handler's answer; `found_nothing` is what a row deferred when empty looks at. The note is shown to the user as
+// the answer goes out, so that a deferred answer says it once.
 struct Answered {
   Json result;
   bool found_nothing = false;
+  std::string note;
 };
 using Reply = Answer<Answered>;
 
@@ -105,15 +108,23 @@ Reply keeping(Server& server, const Json& params) {
 
 using Places = Answer<std::vector<protocol::Location>>;
 
+// The places that still name a file: the index may still hold one moved or deleted without a word from the editor.
+Answered places_answer(Server& server, std::vector<protocol::Location> found, std::string note = {});
+
 // The row of a method that reads the workspace and answers with places, none when nothing was found.
 template <DecodableParams Params, Places (*Run)(const state::Workspace&, const Params&)>
 Reply places(Server& server, const Json& params) {
   const Params decoded = TRY(decode<Params>(params));
-  std::vector<protocol::Location> found = TRY(Run(std::as_const(server.workspace), decoded));
-  // The index may still hold a file moved or deleted without a word from the editor.
-  state::GoneFiles gone(server.workspace);
-  std::erase_if(found, [&](const protocol::Location& place) { return gone(place.uri); });
-  return Answered{.result = protocol::encode(found), .found_nothing = found.empty()};
+  return places_answer(server, TRY(Run(std::as_const(server.workspace), decoded)));
+}
+
+// The same for a method that may say why it found fewer places than one would expect: its handler answers a record
+// of `places` and a `note`, empty when there is nothing to say.
+template <DecodableParams Params, auto Run>
+Reply noted_places(Server& server, const Json& params) {
+  const Params decoded = TRY(decode<Params>(params));
+  auto noted = TRY(Run(std::as_const(server.workspace), decoded));
+  return places_answer(server, std::move(noted.places), std::move(noted.note));
 }
 
 // Whether the request can be answered from the document's buffer alone, while other work is pending.
@@ -153,8 +164,11 @@ const Route* find_route(std::string_view method);
 struct Routed {
   Response response;
   bool found_nothing = false;
+  std::string note;
 };
 Routed route_request(Server& server, Request&& request);
+// Sends the note in the log and as a message, then the answer it is about; false when the writer is gone.
+bool deliver(Sink& sink, Routed&& routed);
 inline Response answer_flushed(Server& server, Request request) {
   return route_request(server, std::move(request)).response;
 }

@@ -64,6 +64,20 @@ std::vector<std::string_view> segments_of(std::string_view text) {
   return segments;
 }
 
+// Whether the facts of a file hold anything by the name: a declaration, a lookup, an instantiation or a macro. A
+// spelling in a macro use is told of from the index as a file the rename did not read.
+bool records(const FileFacts& facts, std::string_view name) {
+  if (std::ranges::binary_search(facts.macro_words, name)) return true;
+  const auto named = [&](const auto& list, auto field) {
+    return std::ranges::any_of(list, [&](const auto& entry) { return std::invoke(field, entry) == name; });
+  };
+  return named(facts.units, &vlog_semantic::workspace::Decl::name) ||
+         std::ranges::any_of(facts.members, [&](const auto& member) { return member.decl.name == name; }) ||
+         named(facts.lookups, &vlog_semantic::workspace::Lookup::name) ||
+         named(facts.instantiations, &vlog_semantic::workspace::InstantiationFact::module) ||
+         named(facts.defines, &vlog_parser::Define::name);
+}
+
 class Selection {
  public:
   Selection(const Workspace& workspace, Wanted& wanted) : index_(workspace.index()), wanted_(wanted) {}
@@ -191,6 +205,17 @@ class Selection {
     }
   }
 
+  // Every file that spells the name where its facts record nothing by that name, which is what a parse error
+  // leaves: an instance whose `;` is missing runs on into the next and both are skipped. The rename reads it to tell
+  // of the uses it leaves there, as the agent's rename, which reads every file, does. Not counted as a rung's.
+  void unrecorded(std::string_view name) {
+    for (const FileFacts* facts : index_.live_records()) {
+      if (std::ranges::binary_search(facts->words, name) && !records(*facts, name)) {
+        wanted_.paths.emplace(facts->path, Rung::Speller);
+      }
+    }
+  }
+
   // The modules that selected files instantiate; they are not counted as a rung's.
   void instantiated() {
     std::set<FileId> selected;
@@ -259,6 +284,7 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
   }
   selection.instantiated();
   selection.included(old_name);
+  selection.unrecorded(old_name);
 
   RenameSources result;
   for (std::size_t rung = 0; rung < rename_trace::RungCount; ++rung) result.trace.indirect.emplace_back(Rung(rung), 0);

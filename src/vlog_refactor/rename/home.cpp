@@ -83,6 +83,15 @@ Graph Graph::of(std::span<const scope::File> files) {
         if (ends_with_components(components_of(candidate), tail)) targets.push_back(candidate);
       }
       if (targets.empty()) targets = candidates->second;
+      // Beside the including file is where the directive looks first: two designs in one workspace often hold
+      // files of the same names, each including its own.
+      if (targets.size() > 1) {
+        if (const std::optional<base::Path> folder = files[j].path->parent()) {
+          const base::Path beside = folder->join(include).normalize();
+          const auto near = std::ranges::find_if(targets, [&](std::size_t t) { return *files[t].path == beside; });
+          if (near != targets.end()) targets = {*near};
+        }
+      }
       for (const std::size_t target : targets) {
         graph.includes[j].push_back(target);
         graph.included_by[target].push_back(j);

@@ -293,6 +293,11 @@ class Pass {
       std::ranges::move(sibling_arm_warnings(scope_, target_, scope_.name_of(target_.file)),
                         std::back_inserter(result));
       included_files(result);
+      // A use in included text leads nowhere when the file is read on its own, as one in a class whose base
+      // another included file declares: the include is the reason it was left.
+      std::erase_if(result, [&](const Warning& warning) {
+        return warning.kind == Warning::Kind::Unresolved && told_included_.contains(warning.file);
+      });
       unread_text(result);
     });
     for (const PositionEdits& entry : edits_) {
@@ -631,6 +636,7 @@ class Pass {
       const auto& semantics = analysis->semantics;
       const PositionEdits* entry = edits_of(file);
       std::vector<std::uint32_t> lines;
+      std::vector<std::size_t> hidden;  // the uses the model records no reference for
       const auto& list = tokens->tokens;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Token& token = list[i];
@@ -639,13 +645,25 @@ class Pass {
         if (entry && within_an_edit(entry->edits, tokens->range_of(token))) continue;
         const auto* reference = semantics.reference_at(token.start());
         if (reference && reference->resolution.is_local()) continue;
+        if (!reference) hidden.push_back(i);
         push_line(lines, tokens->line(token));
       }
       if (lines.empty()) return;
+      told_included_.insert(scope_.path(file));
+      // A use that a parse error hid is left for that error as much as for the include, and the error is what the
+      // user can mend.
+      std::optional<Cover> skipped = hidden.empty() ? std::nullopt : skipped_text(file);
+      const bool unread = skipped && std::ranges::any_of(hidden, [&](std::size_t i) {
+                            return skipped->holds(tokens->range_of(list[i]));
+                          });
       std::string sentence =
-          fmt::format("{}:{}: `{}` is used in {} and was left unchanged; tarvex does not rename inside `included text.",
-                      shown, join_lines(lines, ","), name(), phrase);
-      result.push_back({.kind = Warning::Kind::Included,
+          unread ? fmt::format("{}:{}: `{}` is spelled in {}, which tarvex could not read, and was left unchanged.",
+                               shown, join_lines(lines, ","), name(), phrase)
+                 : fmt::format(
+                       "{}:{}: `{}` is used in {} and was left unchanged; tarvex does not rename inside "
+                       "included text.",
+                       shown, join_lines(lines, ","), name(), phrase);
+      result.push_back({.kind = unread ? Warning::Kind::Unread : Warning::Kind::Included,
                         .file = scope_.path(file),
                         .lines = std::move(lines),
                         .sentence = std::move(sentence)});
@@ -665,6 +683,13 @@ class Pass {
       if (includer == includers.end()) continue;
       visit(file, fmt::format("a file `{}` includes", scope_.name_of(*includer)));
     }
+  }
+
+  // The text a tolerant parse of the file skipped; none when it parsed, as only a tree with faults can hide a use.
+  std::optional<Cover> skipped_text(std::size_t file) const {
+    const scope::Tree tree = scope_.tree(file);
+    if (!tree.file || tree.diagnostics.empty()) return std::nullopt;
+    return Cover(Skipped::of(*tree.file));
   }
 
   // Whether the reference that spans exactly the range leads nowhere. A qualified name or an inherited member that
@@ -713,15 +738,14 @@ class Pass {
           candidates.push_back({i, false});
         }
       }
-      // Only then is the tree worth parsing again, and only a tree with faults can have hidden a use.
+      // Only then is the tree worth parsing again.
       if (candidates.empty()) continue;
-      const scope::Tree tree = scope_.tree(file);
-      if (!tree.file || tree.diagnostics.empty()) continue;
-      const Cover skipped(Skipped::of(*tree.file));
+      const std::optional<Cover> skipped = skipped_text(file);
+      if (!skipped) continue;
       std::vector<std::uint32_t> lines;
       for (const Candidate& candidate : candidates) {
         const Token& token = list[candidate.token];
-        if (!candidate.skipped || skipped.holds(tokens->range_of(token))) push_line(lines, tokens->line(token));
+        if (!candidate.skipped || skipped->holds(tokens->range_of(token))) push_line(lines, tokens->line(token));
       }
       if (lines.empty()) continue;
       const std::string shown = scope_.name_of(file);
@@ -779,7 +803,8 @@ class Pass {
   trace::WarningsGroup& trace_;
   scoped::Scoping scoping_;
   std::vector<Warning> defines_, macro_uses_, assertions_, unresolved_;
-  std::set<std::size_t> examined_;  // by the included-files stage
+  std::set<std::size_t> examined_;      // by the included-files stage
+  std::set<base::Path> told_included_;  // the files it told of uses in
 };
 
 }  // namespace

@@ -211,6 +211,33 @@ TEST_F(NavTest, ReferencesFromAUseInAnotherFile) {
               ElementsAre("a.sv:0:10-14", "b.sv:0:10-14", "leaf.sv:0:7-11"));
 }
 
+// Two files declare `leaf`: the answer keeps to the document, and says which declarations it would not choose
+// between, from the use and from either declaration; a module declared once has nothing to say.
+TEST_F(NavTest, ReferencesOfAModuleTwoFilesDeclareSayWhyNoOtherFileIsListed) {
+  const std::string leaf = "module leaf (input logic clk_i);\nendmodule\n";
+  index("a/leaf.sv", leaf);
+  index("b/leaf.sv", leaf);
+  const std::string top = "module top (input logic clk_i);\n  leaf u_leaf (.clk_i);\nendmodule\n";
+  index("c/top.sv", top);
+  open("c/top.sv", top);
+  open("a/leaf.sv", leaf);
+  EXPECT_THAT(nav::references(workspace, uri("c/top.sv"), at(top, "leaf"), true), IsEmpty());
+  const auto declared = [&](const std::string& file, std::uint32_t offset) {
+    std::vector<std::string> texts;
+    if (const auto unlisted = nav::unlisted_uses(workspace, uri(file), offset)) {
+      for (const nav::Declared& declaration : unlisted->declarations)
+        texts.push_back(fmt::format("{} {}:{}", unlisted->name, declaration.path.display(), declaration.line));
+    }
+    return texts;
+  };
+  const std::vector<std::string> both = {"leaf " + path("a/leaf.sv").display() + ":1",
+                                         "leaf " + path("b/leaf.sv").display() + ":1"};
+  EXPECT_EQ(declared("c/top.sv", at(top, "leaf")), both);
+  EXPECT_EQ(declared("a/leaf.sv", at(leaf, "leaf")), both);
+  EXPECT_THAT(declared("c/top.sv", at(top, "top")), IsEmpty());
+  EXPECT_THAT(declared("c/top.sv", at(top, "clk_i")), IsEmpty());
+}
+
 TEST_F(NavTest, LocalAnswers) {
   const std::string text =
       "module m;\n"
