@@ -55,15 +55,16 @@ bool wants_json_findings(std::span<const std::string_view> arguments) {
 }
 
 ExitCode run_and_report(std::span<const std::string_view> arguments, Console& console) {
-  const Result<Result<ExitCode>> outcome = base::contain([&] { return run(arguments, console); });
+  const Result<Result<ExitCode>, base::Thrown> outcome = base::contain([&] { return run(arguments, console); });
   // The findings are printed at the very end of a check, so one that stopped has printed none.
   const auto stopped = [&](const std::string& message) {
     console.error(message);
     if (wants_json_findings(arguments)) console.print(stopped_run_json(message));
   };
   if (!outcome) {
-    stopped("panicked: " + outcome.error());
-    return ExitCode::Panic;
+    stopped(outcome.error().sentence());
+    // Memory is the system's to give, as a file is to read: a run that lacked it failed, and no invariant broke.
+    return outcome.error().out_of_memory ? ExitCode::Error : ExitCode::Panic;
   }
   if (!*outcome) stopped(outcome->error());
   return outcome->value_or(ExitCode::Error);

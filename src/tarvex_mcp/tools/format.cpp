@@ -54,9 +54,11 @@ base::Result<std::string> formatted(Call& call, const base::Path& path, const st
   std::string input = call.fix ? TRY(fixed(call, path, text)) : text;
   const tarvex_core::SharedConfig config = TRY(call.discovery.for_file(path));
   const vlog_formatter::Config style = tarvex_settings::formatter_config(*config);
-  base::Result<vlog_formatter::Formatted> outcome =
+  base::Result<vlog_formatter::Formatted, base::Thrown> outcome =
       base::contain([&] { return vlog_formatter::format_text(input, style); });
-  if (!outcome) return base::fail(std::string("the formatter panicked"));
+  if (!outcome)
+    return base::fail(outcome.error().out_of_memory ? outcome.error().sentence("formatting")
+                                                    : std::string("the formatter panicked"));
   if (!*outcome) return base::fail(outcome->error().to_string());
   return std::move(**outcome);
 }
