@@ -10,6 +10,7 @@
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_core/config.hpp"
 #include "tarvex_core/discovery.hpp"
@@ -61,6 +62,22 @@ FileSet from_filelist(const base::Path& filelist) {
   for (const base::Path& file : listed->files) {
     if (std::optional<base::Path> canonical = os::canonical(file)) set.files.push_back(std::move(*canonical));
   }
+  if (set.files.empty()) {
+    // Indexing nothing would answer as for a clean design of no modules.
+    const std::span<const std::string> named(listed->left_out.data(),
+                                             std::min(listed->left_out.size(), MaxLeftOutNamed));
+    std::string why = base::join(named, "; ");
+    if (listed->left_out.size() > named.size())
+      why += fmt::format("; and {} more", listed->left_out.size() - named.size());
+    set.filelist_problem =
+        why.empty()
+            ? fmt::format("the filelist {} names no file; tarvex-mcp indexes no file without one.", filelist.display())
+            : fmt::format(
+                  "the filelist {} names no file that could be read: {}; tarvex-mcp indexes no file "
+                  "without one.",
+                  filelist.display(), why);
+  }
+  set.left_out = listed->left_out;
   return set;
 }
 

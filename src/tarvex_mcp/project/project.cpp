@@ -303,7 +303,11 @@ Project Project::load(const Options& options, std::string& log) {
   project.walked = true;
   const std::string suffix =
       project.index_cache ? fmt::format(" ({} from the editor's cache, {} from its own)", from_editor, from_own) : "";
-  if (project.files.filelist_problem) log += fmt::format("tarvex-mcp: {}\n", *project.files.filelist_problem);
+  if (project.files.filelist_problem) {
+    log += fmt::format("tarvex-mcp: {}\n", *project.files.filelist_problem);
+  } else {
+    for (const std::string& entry : project.files.left_out) log += fmt::format("tarvex-mcp: left out: {}\n", entry);
+  }
   log += fmt::format("tarvex-mcp: indexed {} files in {} ms{}\n", project.stamps.size(), whole_ms(t1 - t0), suffix);
   return project;
 }
