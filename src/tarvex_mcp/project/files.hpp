@@ -12,6 +12,7 @@
 
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/journal.hpp"
 
 namespace tarvex_mcp::project::files {
 
@@ -61,8 +62,11 @@ struct FileSet {
 // At most this many of the entries left out are named in a message; the log names them all.
 inline constexpr std::size_t MaxLeftOutNamed = 10;
 
-// The files named by the filelist in force, or else those found below the roots.
-FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist);
+// The files named by the filelist in force, or else those found below the roots. With a `recovery`, the writes of
+// other programs that the walk meets below a root, or that stand in the folder of a listed file or above it, are
+// finished, undone or waited for before the files are taken, as the lock files their ends left are let go.
+FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist,
+                 tarvex_core::journal::Recovery* recovery = nullptr);
 
 struct Source {
   std::string text;
