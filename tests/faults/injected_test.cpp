@@ -2,6 +2,7 @@
 // file a write made for itself, and the look at a file named on the command line. A write that succeeded says what
 // it left behind, and a file that cannot be looked at is told with the system's reason.
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include <fmt/format.h>
@@ -175,6 +176,29 @@ TEST(Injected, TheAgentsNextCallLetsGoOfTheLocksAKillLeft) {
     }
     // An old text for each of the five files, the journal, and the locks of the root and of the five folders.
     EXPECT_EQ(killed, 12);
+  }
+}
+
+// A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in
+// place and with its fixes, and the agent's format.
+TEST(Injected, ALockThatCannotBeTakenIsNamedAndRemoved) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string old = "module m;\n\twire  a;\nendmodule\n";
+  const std::string format = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                             "\n"
+                             R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"format","arguments":)"
+                             R"({"files":"m.sv"}}})"
+                             "\n";
+  for (const std::string command :
+       {"tarvex --no-cache m.sv", "tarvex check --fix --select no-tabs m.sv", "'" TARVEX_MCP "' --root . <.git/in"}) {
+    SCOPED_TRACE(command);
+    const cli::Project project{{"m.sv", old}, {".git/in", format}};
+    const std::string directory = std::filesystem::canonical(project.absolute("")).string();
+    const cli::Outcome outcome = project.run(traced("-e inject=flock:error=EIO:when=1") + command);
+    EXPECT_THAT(outcome.out + outcome.err, HasSubstr("cannot lock " + directory + " for the write: " + directory +
+                                                     "/.tarvex-write.lock: Input/output error; it was removed"));
+    EXPECT_EQ(project.read("m.sv"), old);
+    EXPECT_THAT(leftovers(project), testing::IsEmpty());
   }
 }
 
