@@ -127,10 +127,12 @@ TEST(Injected, TheAgentNamesWhatItsWriteLeftBehind) {
   EXPECT_EQ(failed, 6);
 }
 
-// The agent's rename in five folders, killed at each removal of a file of its own in turn (an old text, the journal,
-// a lock): the first call of the next agent finds the design renamed and lets go of every lock the kill left, those
-// of the folders below the root among them, which its walk meets, or the folders of the files its filelist names.
-TEST(Injected, TheAgentsNextCallLetsGoOfTheLocksAKillLeft) {
+// The agent's rename in five folders of its root, killed at each removal of a file of its own in turn (an old text,
+// the journal, a lock): the next start of an agent of that root finds the design renamed and lets go of every lock
+// the kill left, as the root's lock goes last and names the others; and so does the first call of an agent whose
+// root is the folder above, where none of them is in its root or above it, where its start looks: its walk meets
+// them, or its filelist's files lead to them.
+TEST(Injected, TheNextAgentLetsGoOfTheLocksAKillLeft) {
   if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
   const std::string start = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
                             "\n";
@@ -140,14 +142,15 @@ TEST(Injected, TheAgentsNextCallLetsGoOfTheLocksAKillLeft) {
                    {"method", "tools/call"},
                    {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
   const std::string hierarchy = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"hierarchy"}})";
-  const std::vector<std::string> users = {"a/top.sv", "b/c/mid.sv", "d/low.sv", "e/end.sv"};
-  for (const bool listed : {false, true}) {
-    SCOPED_TRACE(listed ? "a filelist" : "a walk");
+  const std::vector<std::string> users = {"proj/a/top.sv", "proj/b/c/mid.sv", "proj/d/low.sv", "proj/e/end.sv"};
+  enum class Next { Start, Walk, Filelist };
+  for (const Next kind : {Next::Start, Next::Walk, Next::Filelist}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     int killed = 0;
     for (int at = 1; at < 40; ++at) {
       SCOPED_TRACE(at);
-      const cli::Project project{{"rtl/leaf.sv", "module leaf;\nendmodule\n"}};
-      std::string filelist = "rtl/leaf.sv\n";
+      const cli::Project project{{"proj/rtl/leaf.sv", "module leaf;\nendmodule\n"}};
+      std::string filelist = "proj/rtl/leaf.sv\n";
       for (std::size_t user = 0; user < users.size(); ++user) {
         project.write(users[user], fmt::format("module m{};\n  leaf u ();\nendmodule\n", user));
         filelist += users[user] + "\n";
@@ -155,10 +158,10 @@ TEST(Injected, TheAgentsNextCallLetsGoOfTheLocksAKillLeft) {
       project.write("design.f", filelist);
       project.write(".git/rename", start + rename + "\n");
       project.write(".git/hierarchy", start + hierarchy + "\n");
-      const std::string agent = "'" TARVEX_MCP "' --root '" + project.absolute("") + "'" +
-                                (listed ? " --filelist '" + project.absolute("design.f") + "'" : "");
+      project.write(".git/start", start);
+      const std::string writer = "'" TARVEX_MCP "' --root '" + project.absolute("proj") + "'";
       const cli::Outcome renamed =
-          project.run(traced(fmt::format("-e trace=unlink -e inject=unlink:signal=KILL:when={}", at)) + agent +
+          project.run(traced(fmt::format("-e trace=unlink -e inject=unlink:signal=KILL:when={}", at)) + writer +
                       " <.git/rename || true");
       if (second_result(renamed.out).is_object()) {
         EXPECT_THAT(leftovers(project), testing::IsEmpty());
@@ -167,11 +170,19 @@ TEST(Injected, TheAgentsNextCallLetsGoOfTheLocksAKillLeft) {
       ++killed;
       // Only the removals of the old texts, the journal and the locks come after the journal's closing mark.
       EXPECT_THAT(leftovers(project), testing::Not(testing::IsEmpty()));
-      const cli::Outcome next = project.run(agent + " <.git/hierarchy");
+      const std::string reader =
+          kind == Next::Start
+              ? writer + " <.git/start"
+              : "'" TARVEX_MCP "' --root '" + project.absolute("") + "'" +
+                    (kind == Next::Filelist ? " --filelist '" + project.absolute("design.f") + "'" : "") +
+                    " <.git/hierarchy";
+      const cli::Outcome next = project.run(reader);
       ASSERT_EQ(next.code, 0) << next.err;
-      ASSERT_TRUE(second_result(next.out).is_object()) << next.out;
+      if (kind != Next::Start) {
+        ASSERT_TRUE(second_result(next.out).is_object()) << next.out;
+      }
       EXPECT_THAT(leftovers(project), testing::IsEmpty());
-      EXPECT_EQ(project.read("rtl/leaf.sv"), "module cell;\nendmodule\n");
+      EXPECT_EQ(project.read("proj/rtl/leaf.sv"), "module cell;\nendmodule\n");
       for (const std::string& user : users) EXPECT_THAT(project.read(user), HasSubstr("  cell u ();\n")) << user;
     }
     // An old text for each of the five files, the journal, and the locks of the root and of the five folders.
