@@ -11,7 +11,7 @@ enum class ExitCode {
   Clean = 0,
   Findings = 1,  // a file would change, or a rule was violated
   Error = 2,
-  Panic = 101,  // an exception that belongs to no one file
+  Panic = 101,  // a broken invariant that belongs to no one file
 };
 
 // All that the program prints: results on standard output, everything else on standard error, in the

@@ -58,7 +58,7 @@ JsonWanted json_wanted(std::span<const std::string_view> arguments) {
 }
 
 ExitCode run_and_report(std::span<const std::string_view> arguments, Console& console) {
-  const Result<Result<ExitCode>> outcome = base::contain([&] { return run(arguments, console); });
+  const Result<Result<ExitCode>, base::Thrown> outcome = base::contain([&] { return run(arguments, console); });
   // The findings are printed at the very end of a check, so one that stopped has printed none.
   const auto stopped = [&](const std::string& message, ExitCode code) {
     console.error(message);
@@ -74,8 +74,10 @@ ExitCode run_and_report(std::span<const std::string_view> arguments, Console& co
     }
   };
   if (!outcome) {
-    stopped("panicked: " + outcome.error(), ExitCode::Panic);
-    return ExitCode::Panic;
+    // Memory is the system's to give, as a file is to read: a run that lacked it failed, and no invariant broke.
+    const ExitCode code = outcome.error().out_of_memory ? ExitCode::Error : ExitCode::Panic;
+    stopped(outcome.error().sentence(), code);
+    return code;
   }
   if (!*outcome) stopped(outcome->error(), ExitCode::Error);
   return outcome->value_or(ExitCode::Error);

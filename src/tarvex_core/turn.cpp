@@ -94,11 +94,15 @@ const os::FileLock& Turn::of(const base::Path& directory) const {
 
 Leftovers Turn::end() {
   Leftovers left;
-  for (os::FileLock& lock : locks_) {
+  const auto release = [&](os::FileLock& lock) {
     if (const base::Result<void> released = lock.release(); !released) {
       left.push_back({.path = lock.path(), .error = released.error()});
     }
+  };
+  for (std::size_t at = 0; at < locks_.size(); ++at) {
+    if (at != last_) release(locks_[at]);
   }
+  if (last_ < locks_.size()) release(locks_[last_]);
   locks_.clear();
   return left;
 }
@@ -138,6 +142,9 @@ base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Wa
   sorted.erase(std::ranges::unique(sorted).begin(), sorted.end());
   const std::string mark = new_mark(sorted);
   Turn turn;
+  if (!directories.empty()) {
+    turn.last_ = static_cast<std::size_t>(std::ranges::find(sorted, directories.front()) - sorted.begin());
+  }
   for (const base::Path& directory : sorted) {
     base::Result<os::LockAttempt> attempt = waits.take(directory, true);
     if (!attempt) return base::fail(cannot_lock(directory, attempt.error()));

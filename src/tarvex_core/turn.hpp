@@ -63,18 +63,27 @@ class Waits {
 // The locks a writer holds, each with its mark.
 class Turn {
  public:
+  Turn() = default;
+  Turn(Turn&&) = default;
+  Turn& operator=(Turn&&) = default;
+  ~Turn() { static_cast<void>(end()); }
+
   // The lock of `directory`, one of those the turn was taken for.
   const base::os::FileLock& of(const base::Path& directory) const;
-  // Lets go of every lock now, which its end does too; the lock files that could not be removed.
+  // Lets go of every lock now, which its end does too, that of the first directory it was taken for last; the lock
+  // files that could not be removed.
   Leftovers end();
 
  private:
   friend base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);
   std::vector<base::os::FileLock> locks_;
+  std::size_t last_ = 0;  // which of them goes last
 };
 
-// The turn of a writer in `directories` (in any order, repeats allowed). The error is a sentence that names the
-// directory, or its lock file when that is what stands in the way.
+// The turn of a writer in `directories` (in any order, repeats allowed). The lock of the first of them is let go
+// last, so that a writer killed as it lets go leaves that one standing with the rest: the journal's directory,
+// which every later start looks at, and whose lock's mark names the others to let go. The error is a sentence that
+// names the directory, or its lock file when that is what stands in the way.
 base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);
 
 // The directories that the writer of `mark` locks, so that the locks a writer's end left are found from any of them.

@@ -151,18 +151,18 @@ TEST(Check, AModuleDeclaredInsideAnotherIsNoParseError) {
               Exits(1, "outer.sv:4:1: style: tab character; indent with spaces [no-tabs]\n", "found 1 violation\n"));
 }
 
-TEST(Check, AnExceptionOutsideEveryFileEndsTheRunAndWritesNothing) {
+TEST(Check, RunningOutOfMemoryOutsideEveryFileEndsTheRunAndWritesNothing) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";
 #endif
   // What the files tell each other is taken for no file in particular, before any is fixed.
   const Project project{{"untidy.sv", Untidy}, {"huge.sv", std::string(30'000'000, ';')}};
   EXPECT_THAT(project.run("ulimit -v 400000; tarvex check --fix --threads 1 ."),
-              Exits(101, "", "error: panicked: std::bad_alloc\n"));
+              Exits(2, "", "error: out of memory\n"));
   EXPECT_EQ(project.read("untidy.sv"), Untidy);
   const Outcome json = project.run("ulimit -v 400000; tarvex check --output-format json --fix --threads 1 .");
-  EXPECT_EQ(json.code, 101);
-  EXPECT_THAT(json_entries(json.out), testing::ElementsAre("- run-error - panicked: std::bad_alloc"));
+  EXPECT_EQ(json.code, 2);
+  EXPECT_THAT(json_entries(json.out), testing::ElementsAre("- run-error - out of memory"));
 }
 
 TEST(Check, ReportsAreInTheOrderOfTheirNamesForAnyNumberOfThreads) {

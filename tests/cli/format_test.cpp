@@ -223,14 +223,14 @@ TEST(Failure, AFileThatFailsKeepsItsBytesAndTheOthersGoOn) {
   EXPECT_EQ(project.names().size(), 8) << "a temporary file was left";
 }
 
-TEST(Failure, AnExceptionFailsOnlyItsFile) {
+TEST(Failure, RunningOutOfMemoryFailsOnlyItsFile) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer cannot start under a limit on memory";
 #endif
   const Project project{{"fine.sv", Untidy}, {"huge.sv", std::string(20'000'000, ';')}};
   EXPECT_THAT(project.run("ulimit -v 400000; tarvex --threads 1 ."),
               Exits(2, "",
-                    "error: ./huge.sv: panicked while formatting: std::bad_alloc\n"
+                    "error: ./huge.sv: out of memory while formatting\n"
                     "1 file reformatted, 1 file failed to format\n"));
 }
 

@@ -2,6 +2,7 @@
 // file a write made for itself, and the look at a file named on the command line. A write that succeeded says what
 // it left behind, and a file that cannot be looked at is told with the system's reason.
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include <fmt/format.h>
@@ -124,6 +125,92 @@ TEST(Injected, TheAgentNamesWhatItsWriteLeftBehind) {
     EXPECT_THAT(leftovers(project), testing::ElementsAre(*named));
   }
   EXPECT_EQ(failed, 6);
+}
+
+// The agent's rename in five folders of its root, killed at each removal of a file of its own in turn (an old text,
+// the journal, a lock): the next start of an agent of that root finds the design renamed and lets go of every lock
+// the kill left, as the root's lock goes last and names the others; and so does the first call of an agent whose
+// root is the folder above, where none of them is in its root or above it, where its start looks: its walk meets
+// them, or its filelist's files lead to them.
+TEST(Injected, TheNextAgentLetsGoOfTheLocksAKillLeft) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string start = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                            "\n";
+  const std::string rename =
+      json::write({{"jsonrpc", "2.0"},
+                   {"id", 2},
+                   {"method", "tools/call"},
+                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  const std::string hierarchy = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"hierarchy"}})";
+  const std::vector<std::string> users = {"proj/a/top.sv", "proj/b/c/mid.sv", "proj/d/low.sv", "proj/e/end.sv"};
+  enum class Next { Start, Walk, Filelist };
+  for (const Next kind : {Next::Start, Next::Walk, Next::Filelist}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    int killed = 0;
+    for (int at = 1; at < 40; ++at) {
+      SCOPED_TRACE(at);
+      const cli::Project project{{"proj/rtl/leaf.sv", "module leaf;\nendmodule\n"}};
+      std::string filelist = "proj/rtl/leaf.sv\n";
+      for (std::size_t user = 0; user < users.size(); ++user) {
+        project.write(users[user], fmt::format("module m{};\n  leaf u ();\nendmodule\n", user));
+        filelist += users[user] + "\n";
+      }
+      project.write("design.f", filelist);
+      project.write(".git/rename", start + rename + "\n");
+      project.write(".git/hierarchy", start + hierarchy + "\n");
+      project.write(".git/start", start);
+      const std::string writer = "'" TARVEX_MCP "' --root '" + project.absolute("proj") + "'";
+      const cli::Outcome renamed =
+          project.run(traced(fmt::format("-e trace=unlink -e inject=unlink:signal=KILL:when={}", at)) + writer +
+                      " <.git/rename || true");
+      if (second_result(renamed.out).is_object()) {
+        EXPECT_THAT(leftovers(project), testing::IsEmpty());
+        break;
+      }
+      ++killed;
+      // Only the removals of the old texts, the journal and the locks come after the journal's closing mark.
+      EXPECT_THAT(leftovers(project), testing::Not(testing::IsEmpty()));
+      const std::string reader =
+          kind == Next::Start
+              ? writer + " <.git/start"
+              : "'" TARVEX_MCP "' --root '" + project.absolute("") + "'" +
+                    (kind == Next::Filelist ? " --filelist '" + project.absolute("design.f") + "'" : "") +
+                    " <.git/hierarchy";
+      const cli::Outcome next = project.run(reader);
+      ASSERT_EQ(next.code, 0) << next.err;
+      if (kind != Next::Start) {
+        ASSERT_TRUE(second_result(next.out).is_object()) << next.out;
+      }
+      EXPECT_THAT(leftovers(project), testing::IsEmpty());
+      EXPECT_EQ(project.read("proj/rtl/leaf.sv"), "module cell;\nendmodule\n");
+      for (const std::string& user : users) EXPECT_THAT(project.read(user), HasSubstr("  cell u ();\n")) << user;
+    }
+    // An old text for each of the five files, the journal, and the locks of the root and of the five folders.
+    EXPECT_EQ(killed, 12);
+  }
+}
+
+// A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in
+// place and with its fixes, and the agent's format.
+TEST(Injected, ALockThatCannotBeTakenIsNamedAndRemoved) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string old = "module m;\n\twire  a;\nendmodule\n";
+  const std::string format = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                             "\n"
+                             R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"format","arguments":)"
+                             R"({"files":"m.sv"}}})"
+                             "\n";
+  for (const std::string command :
+       {"tarvex --no-cache m.sv", "tarvex check --fix --select no-tabs m.sv", "'" TARVEX_MCP "' --root . <.git/in"}) {
+    SCOPED_TRACE(command);
+    const cli::Project project{{"m.sv", old}, {".git/in", format}};
+    const std::string directory = std::filesystem::canonical(project.absolute("")).string();
+    const cli::Outcome outcome = project.run(traced("-e inject=flock:error=EIO:when=1") + command);
+    EXPECT_THAT(outcome.out + outcome.err, HasSubstr("cannot lock " + directory + " for the write: " + directory +
+                                                     "/.tarvex-write.lock: Input/output error; it was removed"));
+    EXPECT_EQ(project.read("m.sv"), old);
+    EXPECT_THAT(leftovers(project), testing::IsEmpty());
+  }
 }
 
 // A file whose look fails for another reason than that it is missing is not said to be missing.

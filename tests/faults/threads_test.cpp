@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 
 struct Outcome {
   int code;
@@ -94,6 +96,41 @@ TEST(Threads, TheCommandLineRunsOnTheThreadsThatStartOrEndsWithOneError) {
     }
   }
   EXPECT_EQ(dir.read("m7.sv"), before);
+}
+
+// A generated netlist of 200,000 nets, whose check or formatting needs some hundred megabytes, beside a small file.
+void large_netlist(support::TempDir& dir) {
+  std::string text = "module big (\n    input  logic [7:0] a,\n    output logic [7:0] y\n);\n  wire [7:0] w0 = a;\n";
+  for (int i = 1; i < 200000; ++i) text += fmt::format("  wire [7:0] w{} = w{} + 8'd1;\n", i, i - 1);
+  text += "  assign y = w199999;\nendmodule\n";
+  dir.write("big.sv", text);
+  dir.write("tiny.sv", "module tiny;\nendmodule\n");
+}
+
+TEST(OutOfMemory, TheCommandLineSaysSoOfTheRunOrOfTheFileAndFails) {
+  if (!limits_apply()) GTEST_SKIP() << "the sanitizers need more address space than the limits leave";
+  support::TempDir dir({{".git/HEAD", ""}});
+  large_netlist(dir);
+  const std::string tarvex = TARVEX_BIN_DIR "/tarvex";
+  for (const std::vector<std::string>& command : {std::vector<std::string>{tarvex, "check", "--no-cache", "."},
+                                                  std::vector<std::string>{tarvex, "--check", "--no-cache", "."}}) {
+    SCOPED_TRACE(command[1]);
+    const Outcome unlimited = run(dir, command, std::nullopt);
+    ASSERT_THAT(unlimited.code, testing::Le(1)) << unlimited.err;
+    int out_of_memory = 0;
+    // From too little to read the large file to nearly enough for all of its work.
+    for (const int megabytes : {64, 256, 320}) {
+      SCOPED_TRACE(megabytes);
+      const Outcome limited = run(dir, command, megabytes);
+      if (limited == unlimited) continue;
+      ++out_of_memory;
+      EXPECT_EQ(limited.code, 2) << limited.err;
+      EXPECT_THAT(limited.err, Not(HasSubstr("panicked")));
+      EXPECT_THAT(limited.err, MatchesRegex("(.*\n)?error: (\\./big\\.sv: )?out of memory( while "
+                                            "(linting|formatting))?\n(.*\n)?"));
+    }
+    EXPECT_GT(out_of_memory, 0) << "no limit was too small";
+  }
 }
 
 std::string frame(const std::string& body) {

@@ -235,8 +235,9 @@ TEST_F(Format, TheCommandLinesBytesUnderNestedProjectFiles) {
   const std::string command = "cd '" + copy + "' && '" TARVEX "' format a.sv rtl >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
+  // The others are formatted, and the file left as it is makes the answer an error.
   const Answer answer = format(R"({"files": "**/*.sv"})");
-  ASSERT_FALSE(answer.error) << answer.text;
+  EXPECT_TRUE(answer.error);
   EXPECT_THAT(answer.text, StartsWith("formatted 3 files (0 unchanged)\nnot formatted: rtl/broken.sv ("));
   EXPECT_EQ(file("rtl/broken.sv"), "module broken;\nwire = ;\nendmodule\n");
   for (const char* path : {"a.sv", "rtl/b.sv", "rtl/deep/c.sv"}) {

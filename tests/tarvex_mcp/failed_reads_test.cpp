@@ -26,9 +26,10 @@ class FailedReads : public testing::Test {
   }
 
   // The text of each tool call's reply, "error: " before a failed one. The program runs on one processor, so
-  // every read is its server thread's, and the first `failures` opens of `c.sv` fail as when the process is out of
-  // descriptors.
-  std::vector<std::string> answers(int failures, const std::vector<json::Json>& calls) {
+  // every read is its server thread's, and the first `failures` opens of `file` fail with `error`, by default as
+  // when the process is out of descriptors.
+  std::vector<std::string> answers(int failures, const std::vector<json::Json>& calls, const std::string& file = "c.sv",
+                                   const std::string& error = "EMFILE") {
     std::string input = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})"
                         "\n";
     for (std::size_t at = 0; at < calls.size(); ++at) {
@@ -38,8 +39,8 @@ class FailedReads : public testing::Test {
     dir.write(".in", input);
     const std::string root = std::filesystem::canonical(dir.absolute("")).string();
     const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 taskset -c 0 strace -f -qq -o /dev/null -P '" + root +
-        "/c.sv' -e trace=openat -e inject=openat:error=EMFILE:when=1.." + std::to_string(failures) + " " +
+        "ASAN_OPTIONS=detect_leaks=0 taskset -c 0 strace -f -qq -o /dev/null -P '" + root + "/" + file +
+        "' -e trace=openat -e inject=openat:error=" + error + ":when=1.." + std::to_string(failures) + " " +
         support::shell_command(support::program_command("TARVEX_MCP", TARVEX_MCP)) + " --root '" + root + "' <'" +
         dir.absolute(".in") + "' >'" + dir.absolute(".out") + "' 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
@@ -91,6 +92,22 @@ TEST_F(FailedReads, AFormatNamesTheFileItCouldNotRead) {
             (std::vector<std::string>{"error: formatted 2 files (2 unchanged)\nnot formatted: c.sv (Too many open "
                                       "files)\n",
                                       "module c  1–3\n  instance u_b  2\n", "formatted 3 files (3 unchanged)\n"}));
+}
+
+// A file left as it is because its configuration could not be read fails the answer, whatever the others did.
+TEST_F(FailedReads, AFormatFailsForAFileWhoseConfigurationCouldNotBeRead) {
+  dir.write("rtl/tarvex.toml", "[format]\n");
+  dir.write("rtl/d.sv", "module d;\nendmodule\n");
+  for (const auto& [error, reason] : {std::pair{"EIO", "Input/output error"}, {"EACCES", "Permission denied"}}) {
+    for (const bool fix : {false, true}) {
+      SCOPED_TRACE(std::string(error) + (fix ? " with fix" : ""));
+      const json::Json format{{"name", "format"}, {"arguments", {{"files", "**/*.sv"}, {"fix", fix}}}};
+      const std::string root = std::filesystem::canonical(dir.absolute("")).string();
+      EXPECT_EQ(answers(1, {format}, "rtl/tarvex.toml", error),
+                std::vector<std::string>{"error: formatted 3 files (3 unchanged)\nnot formatted: rtl/d.sv (" + root +
+                                         "/rtl/tarvex.toml: " + reason + ")\n"});
+    }
+  }
 }
 
 }  // namespace

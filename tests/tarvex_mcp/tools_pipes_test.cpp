@@ -96,6 +96,30 @@ TEST(ToolsOverPipes, AFilelistThatCannotBeReadIsTheAnswer) {
   }
 }
 
+// A filelist that names nothing that can be read is the answer of every tool, in the command line's words for each
+// entry; once some entries read, the tools answer from them and name the entries left out.
+TEST(ToolsOverPipes, AFilelistThatNamesNothingReadableIsTheAnswer) {
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"alu.sv", "module alu; endmodule\n"},
+                              {"core.f", "${TARVEX_UNSET_CORE_DIR}/alu.sv\ntop.sv\n-timescale 1ns/1ps\n"}});
+  pipes::Session session({"--root", dir.absolute(""), "--filelist", dir.absolute("core.f")}, dir.absolute("err"));
+  const std::string core = dir.absolute("core.f");
+  const std::string unset = core + ":1: `$TARVEX_UNSET_CORE_DIR` is not set; `${TARVEX_UNSET_CORE_DIR}/alu.sv` ignored";
+  const std::string problem = "error: the filelist " + core + " names no file that could be read: " + unset + "; " +
+                              core + ":2: " + dir.absolute("top.sv") +
+                              ": No such file or directory; tarvex-mcp indexes no file without one.";
+  EXPECT_EQ(session.call("check", json::Json::object()), problem);
+  EXPECT_EQ(session.call("hierarchy", json::Json::object()), problem);
+  EXPECT_EQ(session.call("find", {{"name", "alu"}}), problem);
+  EXPECT_EQ(session.call("outline", {{"file", "alu.sv"}}), problem);
+  dir.write("top.sv", "module top; endmodule\n");
+  EXPECT_EQ(session.call("check", json::Json::object()), "ok\nleft out: " + unset + "\n");
+  EXPECT_EQ(session.call("hierarchy", json::Json::object()),
+            "1 file, 1 module, 1 top\ntop top.sv:1\nleft out: " + unset + "\n");
+  EXPECT_EQ(session.call("find", {{"name", "alu"}}), "error: no declaration named `alu`.\nleft out: " + unset + "\n");
+  EXPECT_EQ(session.finish(), 0);
+}
+
 TEST(ToolsOverPipes, ALaterRunTakesTheCaches) {
   const support::TempDir dir({{".git/HEAD", ""},
                               {"rtl/top.sv", "module top; core u (); endmodule\n"},

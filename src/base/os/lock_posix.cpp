@@ -23,6 +23,27 @@ std::string mark_in(int handle) {
   }
 }
 
+// Opens the lock file, made when `create` says so and it is missing; `made` tells whether this open made it.
+int open_lock(const char* name, bool create, bool& made) {
+  constexpr int Flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  const auto open_as = [&](int flags) {
+    // Another user's lock file is locked through a descriptor for reading, with no mark.
+    int handle = posix::uninterrupted([&] { return ::open(name, flags | O_RDWR, 0644); });
+    if (handle < 0 && errno == EACCES)
+      handle = posix::uninterrupted([&] { return ::open(name, flags | O_RDONLY, 0644); });
+    return handle;
+  };
+  made = false;
+  for (;;) {
+    const int handle = open_as(Flags);
+    if (handle >= 0 || errno != ENOENT || !create) return handle;
+    const int new_handle = open_as(Flags | O_CREAT | O_EXCL);
+    if (new_handle >= 0) made = true;
+    // Made by another meanwhile: it is opened as it stands.
+    if (new_handle >= 0 || errno != EEXIST) return new_handle;
+  }
+}
+
 }  // namespace
 
 // The holder of a lock removes its file before it lets go, so a lock won on a file that its path no longer names
@@ -31,12 +52,9 @@ std::string mark_in(int handle) {
 Result<LockAttempt> FileLock::try_take(const Path& path, bool create) {
   if (path.bytes().contains('\0')) return fail(posix::describe(EINVAL));
   const char* name = path.bytes().c_str();
-  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
   for (int round = 0; round < 16; ++round) {
-    // Another user's lock file is locked through a descriptor for reading, with no mark.
-    int handle = posix::uninterrupted([&] { return ::open(name, flags | O_RDWR, 0644); });
-    if (handle < 0 && errno == EACCES)
-      handle = posix::uninterrupted([&] { return ::open(name, flags | O_RDONLY, 0644); });
+    bool made = false;
+    const int handle = open_lock(name, create, made);
     if (handle < 0) {
       if (errno == ENOENT && !create) return LockAttempt{.state = LockState::Missing};
       return posix::last_error();
@@ -45,7 +63,11 @@ Result<LockAttempt> FileLock::try_take(const Path& path, bool create) {
     FileLock lock(Path(), handle);
     if (posix::uninterrupted([&] { return flock(handle, LOCK_EX | LOCK_NB); }) != 0) {
       if (errno == EWOULDBLOCK) return LockAttempt{.state = LockState::Held, .holder = mark_in(handle)};
-      return posix::last_error();
+      const std::string error = posix::describe(errno);
+      // A lock file that this attempt made and could not lock stays with no one to remove it; one that stood
+      // before is another's, and stays for whoever takes it.
+      if (made && unlink(name) == 0) return fail(path.display() + ": " + error + "; it was removed");
+      return fail(path.display() + ": " + error);
     }
     struct stat locked{};
     struct stat named{};

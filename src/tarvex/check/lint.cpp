@@ -91,12 +91,12 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
-  base::Result<base::Result<Linted>> outcome = base::contain([&] {
+  base::Result<base::Result<Linted>, base::Thrown> outcome = base::contain([&] {
     // The file's text outlives its reading, so it is parsed where it stands.
     return lint_text(ParsedSource::parse_in_place(*text), *text, lint, policy);
   });
   if (!outcome) {
-    return Report::failed(name, {.rule = FileError::Internal, .message = "panicked while linting: " + outcome.error()});
+    return Report::failed(name, {.rule = FileError::Internal, .message = outcome.error().sentence("linting")});
   }
   if (!*outcome) return Report::failed(name, {.rule = FileError::Fix, .message = outcome->error()});
 
@@ -128,7 +128,7 @@ std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
   const base::Result<std::string> text = base::os::read_text(job.path);
   if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
-  base::Result<Linted> linted = base::contain([&] {
+  base::Result<Linted, base::Thrown> linted = base::contain([&] {
     ParsedSource source = ParsedSource::parse_in_place(*text);
     learn(source);
     return lint_parsed(source, lint);

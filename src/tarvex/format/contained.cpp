@@ -26,9 +26,9 @@ FormatErrorInfo describe(const vlog_formatter::FormatError& error) {
 // The outcome of a formatting that `base::contain` ran.
 template <class Output>
 base::Result<Output, FormatErrorInfo> contained(
-    base::Result<base::Result<Output, vlog_formatter::FormatError>> outcome) {
+    base::Result<base::Result<Output, vlog_formatter::FormatError>, base::Thrown> outcome) {
   if (!outcome) {
-    const std::string message = "panicked while formatting: " + outcome.error();
+    const std::string message = outcome.error().sentence("formatting");
     return base::fail(FormatErrorInfo{"panic", message, message});
   }
   if (!*outcome) return base::fail(describe(outcome->error()));

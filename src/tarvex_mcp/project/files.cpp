@@ -10,10 +10,12 @@
 
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "tarvex_core/config.hpp"
 #include "tarvex_core/discovery.hpp"
 #include "tarvex_core/filelist.hpp"
+#include "tarvex_core/turn.hpp"
 #include "tarvex_core/walk.hpp"
 #include "tarvex_mcp/project/paths.hpp"
 
@@ -50,8 +52,16 @@ void finish(FileSet& set) {
   }
 }
 
-FileSet from_filelist(const base::Path& filelist) {
-  const base::Result<tarvex_core::Filelist> listed = tarvex_core::read_filelist(filelist);
+FileSet from_filelist(const base::Path& filelist, tarvex_core::journal::Recovery* recovery) {
+  base::Result<tarvex_core::Filelist> listed = tarvex_core::read_filelist(filelist);
+  if (listed && recovery) {
+    const std::size_t met = recovery->writes_met();
+    for (const base::Path& file : listed->files) {
+      if (const std::optional<base::Path> directory = tarvex_core::lock_directory_of(file)) recovery->above(*directory);
+    }
+    // What the writes put in place or took away was not there for the reading, which is rare enough to read again.
+    if (recovery->writes_met() != met) listed = tarvex_core::read_filelist(filelist);
+  }
   FileSet set{.from_filelist = true};
   if (!listed) {
     set.filelist_problem =
@@ -61,10 +71,27 @@ FileSet from_filelist(const base::Path& filelist) {
   for (const base::Path& file : listed->files) {
     if (std::optional<base::Path> canonical = os::canonical(file)) set.files.push_back(std::move(*canonical));
   }
+  if (set.files.empty()) {
+    // Indexing nothing would answer as for a clean design of no modules.
+    const std::span<const std::string> named(listed->left_out.data(),
+                                             std::min(listed->left_out.size(), MaxLeftOutNamed));
+    std::string why = base::join(named, "; ");
+    if (listed->left_out.size() > named.size())
+      why += fmt::format("; and {} more", listed->left_out.size() - named.size());
+    set.filelist_problem =
+        why.empty()
+            ? fmt::format("the filelist {} names no file; tarvex-mcp indexes no file without one.", filelist.display())
+            : fmt::format(
+                  "the filelist {} names no file that could be read: {}; tarvex-mcp indexes no file "
+                  "without one.",
+                  filelist.display(), why);
+  }
+  set.left_out = listed->left_out;
   return set;
 }
 
-void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSet& set) {
+void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSet& set,
+               tarvex_core::journal::Recovery* recovery) {
   tarvex_core::Discovery discovery;
   const base::Result<tarvex_core::SharedConfig> config = discovery.for_dir(root);
   tarvex_core::WalkOptions options;
@@ -73,14 +100,30 @@ void walk_root(std::span<const base::Path> roots, const base::Path& root, FileSe
   std::vector<tarvex_core::WalkedFile> found;
   const base::Result<os::Metadata> metadata = os::link_metadata(root);
   if (metadata && metadata->kind == os::FileKind::Directory) {
-    tarvex_core::DirectoryTracker tracker;
     // The walk names each file by the directories it went through, and knows their canonical paths: only a file
     // reached through a link to it is resolved on its own.
     options.identities = true;
-    tarvex_core::ResumableWalk(root, options)
-        .finish(
-            tracker, [&](tarvex_core::WalkedFile file) { found.push_back(std::move(file)); },
-            [](const tarvex_core::WalkWarning&) {});
+    const auto walk = [&] {
+      tarvex_core::DirectoryTracker tracker;
+      tarvex_core::ResumableWalk walker(root, options);
+      walker.finish(
+          tracker, [&](tarvex_core::WalkedFile file) { found.push_back(std::move(file)); },
+          [](const tarvex_core::WalkWarning&) {});
+      if (!recovery) return false;
+      const std::size_t met = recovery->writes_met();
+      for (const tarvex_core::ResumableWalk::WriteMet& write : walker.writes_met()) {
+        if (const std::optional<base::Path> canonical = os::canonical(write.directory)) {
+          recovery->listed(*canonical, write.names);
+        }
+      }
+      return recovery->writes_met() != met;
+    };
+    // What the writes below put in place or took away was not there for the walk, which is rare enough to walk
+    // again.
+    if (walk()) {
+      found.clear();
+      walk();
+    }
   } else if (metadata && metadata->kind == os::FileKind::File) {
     found.push_back({.path = root});
   }
@@ -116,13 +159,14 @@ bool Stamp::clock_stepped_back(const Now& now) const {
   return expected > limit;
 }
 
-FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist) {
+FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist,
+                 tarvex_core::journal::Recovery* recovery) {
   const std::optional<base::Path> in_force = filelist ? filelist : configured_filelist(roots);
   FileSet set;
   if (in_force) {
-    set = from_filelist(*in_force);
+    set = from_filelist(*in_force, recovery);
   } else {
-    for (const base::Path& root : roots) walk_root(roots, root, set);
+    for (const base::Path& root : roots) walk_root(roots, root, set, recovery);
   }
   finish(set);
   return set;

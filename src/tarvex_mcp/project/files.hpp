@@ -12,6 +12,7 @@
 
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "tarvex_core/journal.hpp"
 
 namespace tarvex_mcp::project::files {
 
@@ -52,11 +53,20 @@ struct FileSet {
   bool from_filelist = false;     // no size limit applies to what a filelist names
   // Why the filelist in force could not be read; then no file is indexed, since a walk of the roots in its place
   // would answer for files the filelist never named.
+  // Also when it names no file that could be taken, and why each of its entries was left out.
   std::optional<std::string> filelist_problem;
+  // The entries of the filelist in force that were left out while others were taken, in the words of its warnings.
+  std::vector<std::string> left_out;
 };
 
-// The files named by the filelist in force, or else those found below the roots.
-FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist);
+// At most this many of the entries left out are named in a message; the log names them all.
+inline constexpr std::size_t MaxLeftOutNamed = 10;
+
+// The files named by the filelist in force, or else those found below the roots. With a `recovery`, the writes of
+// other programs that the walk meets below a root, or that stand in the folder of a listed file or above it, are
+// finished, undone or waited for before the files are taken, as the lock files their ends left are let go.
+FileSet discover(std::span<const base::Path> roots, const std::optional<base::Path>& filelist,
+                 tarvex_core::journal::Recovery* recovery = nullptr);
 
 struct Source {
   std::string text;

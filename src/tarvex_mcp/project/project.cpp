@@ -218,19 +218,30 @@ std::string Refresh::debug() const {
   return fmt::format("Refresh {{ changed: {}, added: {}, removed: {}, walked: {} }}", changed, added, removed, walked);
 }
 
-Project Project::load(const Options& options, std::string& log) {
+void say_waiting(const base::Path& directory) {
+  base::os::write_stderr(
+      fmt::format("tarvex-mcp: waiting for another program's write in {} to end\n", directory.display()));
+}
+
+Project Project::load(const Options& options, std::string& log, std::shared_ptr<tarvex_core::Waits> waits) {
   Project project;
   project.roots = options.roots;
   project.filelist = options.filelist;
   project.index_cache = options.index_cache;
+  project.waits = std::move(waits);
+  project.recovers = !options.read_only;
   const Instant t0 = std::chrono::steady_clock::now();
   project.pool = std::make_shared<base::Pool>(options.threads);
   // Finding the files, reading the cache and reading the image need nothing of each other: a worker walks and the
   // others read the image while this thread reads the cache. The walk is one thread's work and the sources wait for
   // it, so the image, which they wait for only at the end, is read on the threads it leaves idle; it is passed over
   // as before when the sources are not what it was written for.
+  std::optional<tarvex_core::journal::Recovery> recovery;
+  if (project.recovers) recovery.emplace(project.roots, *project.waits, say_waiting);
   base::Pool::Task<files::FileSet> finding = project.pool->submit(
-      [roots = project.roots, filelist = project.filelist] { return files::discover(roots, filelist); });
+      [roots = project.roots, filelist = project.filelist, recovery = recovery ? &*recovery : nullptr] {
+        return files::discover(roots, filelist, recovery);
+      });
   base::Pool::Task<std::optional<loader::ImageAhead>> image_ahead;
   if (project.index_cache) {
     image_ahead = project.pool->submit([directory = *project.index_cache, pool = project.pool.get()] {
@@ -258,6 +269,9 @@ Project Project::load(const Options& options, std::string& log) {
     read(EditorStore, RecordSource::Editor);
   }
   project.files = finding.take();
+  if (recovery) {
+    for (const std::string& sentence : recovery->take_said()) log += fmt::format("tarvex-mcp: {}\n", sentence);
+  }
   // A record the table holds for a file's content spares its analysis; nothing takes from the table meanwhile.
   const std::vector<base::Path>& listed = project.files.files;
   std::vector<Read> reads = read_all(
@@ -303,7 +317,11 @@ Project Project::load(const Options& options, std::string& log) {
   project.walked = true;
   const std::string suffix =
       project.index_cache ? fmt::format(" ({} from the editor's cache, {} from its own)", from_editor, from_own) : "";
-  if (project.files.filelist_problem) log += fmt::format("tarvex-mcp: {}\n", *project.files.filelist_problem);
+  if (project.files.filelist_problem) {
+    log += fmt::format("tarvex-mcp: {}\n", *project.files.filelist_problem);
+  } else {
+    for (const std::string& entry : project.files.left_out) log += fmt::format("tarvex-mcp: left out: {}\n", entry);
+  }
   log += fmt::format("tarvex-mcp: indexed {} files in {} ms{}\n", project.stamps.size(), whole_ms(t1 - t0), suffix);
   return project;
 }
@@ -365,7 +383,10 @@ Refresh Project::refresh(bool walk) {
   }
   if (walking) {
     walked = outcome.walked = true;
-    files::FileSet discovered = files::discover(roots, filelist);
+    std::optional<tarvex_core::journal::Recovery> recovery;
+    if (recovers) recovery.emplace(roots, *waits, say_waiting);
+    files::FileSet discovered = files::discover(roots, filelist, recovery ? &*recovery : nullptr);
+    if (recovery) outcome.recovered = recovery->take_said();
     // Discovered paths are canonical, so a path is present when its bytes are.
     std::unordered_set<std::string_view> present;
     present.reserve(discovered.files.size());

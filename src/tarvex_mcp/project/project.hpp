@@ -31,6 +31,7 @@ struct Refresh {
   std::uint64_t added = 0;
   std::uint64_t removed = 0;
   bool walked = false;
+  std::vector<std::string> recovered;  // what it did to the writes of others that the walk met
 
   // "Refresh { changed: 1, added: 0, removed: 0, walked: false }"
   std::string debug() const;
@@ -48,8 +49,10 @@ struct SavedCache {
 
 class Project final : public vlog_refactor::scope::KnownFacts {
  public:
-  // What goes to standard error on the way is appended to `log`.
-  static Project load(const Options& options, std::string& log);
+  // What goes to standard error on the way is appended to `log`. Unless the options say read-only, the writes of
+  // others that its walks meet are finished, undone or waited for, as `waits` says.
+  static Project load(const Options& options, std::string& log,
+                      std::shared_ptr<tarvex_core::Waits> waits = std::make_shared<tarvex_core::Waits>());
 
   Refresh refresh(bool walk);
 
@@ -95,7 +98,12 @@ class Project final : public vlog_refactor::scope::KnownFacts {
   std::shared_ptr<base::Pool> pool;
   // The server's waits for other programs' writes, shared by its recoveries and its own writes.
   std::shared_ptr<tarvex_core::Waits> waits = std::make_shared<tarvex_core::Waits>();
+  bool recovers = false;  // the writes of others are recovered: the server may write
 };
+
+// Tells at once, not with the answer, that a recovery waits for another program's write in `directory`: the wait may be
+// long enough for the user to wonder.
+void say_waiting(const base::Path& directory);
 
 // The project's digests, and what later steps of one tool call need of the analyses it has made so far: a scope
 // the call builds takes their models instead of analysing the same texts again, and lines are counted once. Tokens

@@ -1,5 +1,7 @@
 // `tools/call` and `resources/read`: their parameters, then the tool or the resource.
+#include <algorithm>
 #include <new>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -29,6 +31,21 @@ struct ResourceCall {
 ResourceCall call_of(resources::Resource resource) {
   if (auto* file = std::get_if<resources::File>(&resource)) return {"outline", {{"file", std::move(file->path)}}};
   return {"hierarchy", std::nullopt};
+}
+
+// A tool's answer over the files a filelist named, and after it the entries of the filelist that were left out, so
+// that an answer of no findings or no declaration is not taken for the whole design's.
+tools::Answer with_left_out(tools::Answer answer, std::span<const std::string> left_out) {
+  if (left_out.empty()) return answer;
+  if (!answer.text.empty() && !answer.text.ends_with('\n')) answer.text += '\n';
+  for (const std::string& entry : left_out.first(std::min(left_out.size(), project::files::MaxLeftOutNamed))) {
+    answer.text += fmt::format("left out: {}\n", entry);
+  }
+  if (left_out.size() > project::files::MaxLeftOutNamed) {
+    answer.text += fmt::format("left out: {} more entries of the filelist, named in the server's log\n",
+                               left_out.size() - project::files::MaxLeftOutNamed);
+  }
+  return answer;
 }
 
 // A unit's outline, as the tool gives it, but a name that several units share is narrowed by a file's resource.
@@ -86,7 +103,9 @@ tools::Answer Server::run(const tools::Tool& tool, const json::Json& arguments) 
     project::Project& loaded = project(tool.walk);
     if (const std::optional<std::string>& problem = loaded.files.filelist_problem)
       return {.error = true, .text = *problem};
-    return tool.handler(loaded, arguments);
+    // The handler may look at the disk again, and the entries are those of its look.
+    tools::Answer answer = tool.handler(loaded, arguments);
+    return with_left_out(std::move(answer), loaded.files.left_out);
   } catch (const std::bad_alloc&) {
     // The project may have been half brought up to date; the next call loads it afresh.
     project_.reset();

@@ -16,12 +16,6 @@
 namespace tarvex_mcp::rpc {
 namespace {
 
-// Said at once, not with the answer: the wait may be long enough for the user to wonder.
-void say_waiting(const base::Path& directory) {
-  base::os::write_stderr(
-      fmt::format("tarvex-mcp: waiting for another program's write in {} to end\n", directory.display()));
-}
-
 constexpr std::string_view Latest = "2025-11-25";
 constexpr std::string_view Previous = "2025-06-18";
 
@@ -165,20 +159,20 @@ base::Result<json::Json, RpcError> Server::dispatch_contained(std::string_view m
 
 project::Project& Server::project(bool walk) {
   if (!project_) {
-    project_ = project::Project::load(options_, log_);
-    project_->waits = waits_;
+    project_ = project::Project::load(options_, log_, waits_);
     return *project_;
   }
   // A write by another program that ended or runs in a root, or above one, is finished or waited for before the
   // files are looked at again: one look for a lock file in each of those directories.
   if (!options_.read_only) {
-    tarvex_core::journal::Recovery recovery(project_->roots, *waits_, say_waiting);
+    tarvex_core::journal::Recovery recovery(project_->roots, *waits_, project::say_waiting);
     for (const base::Path& root : project_->roots) recovery.above(root);
     for (const std::string& sentence : recovery.take_said()) log_ += fmt::format("tarvex-mcp: {}\n", sentence);
     // What it finished may have made files or taken them away.
     walk = walk || recovery.writes_met() != 0;
   }
   const project::Refresh refresh = project_->refresh(walk);
+  for (const std::string& sentence : refresh.recovered) log_ += fmt::format("tarvex-mcp: {}\n", sentence);
   if (options_.verbose) log_ += fmt::format("tarvex-mcp: refresh {}\n", refresh.debug());
   return *project_;
 }
@@ -199,7 +193,7 @@ base::Result<void> serve(Options options) {
   auto waits = std::make_shared<tarvex_core::Waits>();
   if (!options.read_only) {
     std::string log;
-    for (const std::string& sentence : tarvex_core::journal::recover(options.roots, *waits, say_waiting)) {
+    for (const std::string& sentence : tarvex_core::journal::recover(options.roots, *waits, project::say_waiting)) {
       log += fmt::format("tarvex-mcp: {}\n", sentence);
     }
     if (!log.empty()) base::os::write_stderr(log);

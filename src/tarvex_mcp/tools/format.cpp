@@ -54,9 +54,11 @@ base::Result<std::string> formatted(Call& call, const base::Path& path, const st
   std::string input = call.fix ? TRY(fixed(call, path, text)) : text;
   const tarvex_core::SharedConfig config = TRY(call.discovery.for_file(path));
   const vlog_formatter::Config style = tarvex_settings::formatter_config(*config);
-  base::Result<vlog_formatter::Formatted> outcome =
+  base::Result<vlog_formatter::Formatted, base::Thrown> outcome =
       base::contain([&] { return vlog_formatter::format_text(input, style); });
-  if (!outcome) return base::fail(std::string("the formatter panicked"));
+  if (!outcome)
+    return base::fail(outcome.error().out_of_memory ? outcome.error().sentence("formatting")
+                                                    : std::string("the formatter panicked"));
   if (!*outcome) return base::fail(outcome->error().to_string());
   return std::move(**outcome);
 }
@@ -75,16 +77,15 @@ Answer format(project::Project& project, const json::Json& arguments) {
   if (!selected) return refusal(std::move(selected).error());
 
   std::vector<apply::Change> plan;
+  // Each file the selection covers that an error left as it is: one that could not be read, though it was read again
+  // for this call, or whose configuration, fixes or formatting failed. Any of them makes the answer an error, whatever
+  // the others did: the agent asked for that file. Large files are left out as ever.
   std::vector<std::string> failures;
-  // A file the selection covers that could not be read, though it was read again for this call, is named, and the
-  // answer is an error: the agent asked for it and it was never looked at. Large files are left out as ever.
-  bool unread = false;
   std::unordered_set<std::string_view> large;
   for (const base::Path& path : project.files.large) large.insert(path.bytes());
   for (const source::WholeSet::SetAside& file : selected->never_indexed) {
     if (large.contains(file.path.bytes())) continue;
     failures.push_back(fmt::format("not formatted: {} ({})", project.relative(file.path), file.reason));
-    unread = true;
   }
   for (const base::Path& path : selected->paths) {
     base::Result<std::string> read = base::os::read_text(path);
@@ -103,10 +104,11 @@ Answer format(project::Project& project, const json::Json& arguments) {
 
   std::vector<std::string> lines{
       fmt::format("formatted {} ({} unchanged)", render::count(plan.size(), "file"), written->unchanged.size())};
+  const bool failed = !failures.empty();
   std::ranges::move(failures, std::back_inserter(lines));
   render::warnings(lines, written->leftovers);
   render::capped(lines, MaxLines);
-  return {.error = unread, .text = Answer::lines(lines)};
+  return {.error = failed, .text = Answer::lines(lines)};
 }
 
 }  // namespace tarvex_mcp::tools::format

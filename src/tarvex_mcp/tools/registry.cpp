@@ -107,7 +107,8 @@ const std::vector<Tool>& tools() {
       {
           .name = "format",
           .description = "Format `files` (a path, directory or glob like `rtl/**/*.sv`) as tarvex format; `fix: true` "
-                         "applies safe lint fixes first. A file the formatter refuses is named and left alone.",
+                         "applies safe lint fixes first. A file the formatter refuses is named and left alone, and the "
+                         "answer is an error.",
           .arguments = {{string(), "files", true}, {boolean(), "fix"}},
           .handler = format::format,
           .kind = ToolKind::Format,
