@@ -120,7 +120,8 @@ WAIVER FILES:
     does not exist, or a directive that does not parse, fails the run with
     `<file>:<line>: message` and exit 2. An external waiver that suppressed
     nothing anywhere in the run is reported under `unused-waiver`, at the line
-    of the waiver file it was written on.
+    of the waiver file it was written on; one with a `--location` only when the
+    run held a file that it matches.
 
 IGNORE FILES:
     While walking a directory, tarvex reads a `.gitignore` in every directory it

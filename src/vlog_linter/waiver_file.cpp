@@ -115,14 +115,20 @@ std::vector<std::string_view> words_of(std::string_view line) {
 
 }  // namespace
 
+void WaiverUse::set(std::vector<bool>& flags, std::size_t directive) {
+  if (directive >= flags.size()) flags.resize(directive + 1);
+  flags[directive] = true;
+}
+
 void WaiverUse::mark(std::size_t directive) {
-  if (directive >= used_.size()) used_.resize(directive + 1);
-  used_[directive] = true;
+  meet(directive);
+  set(used_, directive);
 }
 
 void WaiverUse::merge(const WaiverUse& other) {
-  for (std::size_t directive = 0; directive < other.used_.size(); ++directive) {
-    if (other.used_[directive]) mark(directive);
+  for (std::size_t directive = 0; directive < other.met_.size(); ++directive) {
+    if (other.is_met(directive)) meet(directive);
+    if (other.is_used(directive)) mark(directive);
   }
 }
 
@@ -178,7 +184,12 @@ std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, co
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& directive = directives[i];
     const WaivedLines::Run run = waived.find(directive.rule, directive.first_line, directive.last_line);
-    if (run.empty() || !at_location(directive)) continue;
+    if (run.empty()) {
+      // Once met, a directive is judged; matching it again against every file would tell nothing more.
+      if (!use.is_met(i) && at_location(directive)) use.meet(i);
+      continue;
+    }
+    if (!at_location(directive)) continue;
     waived.waive(run);
     use.mark(i);
   }
@@ -193,7 +204,7 @@ std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
   std::vector<std::vector<Violation>> by_source(sources.size());
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& directive = directives[i];
-    if (use.is_used(i) || !ran(directive.rule)) continue;
+    if (use.is_used(i) || !ran(directive.rule) || (directive.location && !use.is_met(i))) continue;
     Findings(rules::UnusedWaiver, by_source[directive.source])
         .report(directive.range, fmt::format("unused waiver for `{}`", directive.rule));
   }

@@ -22,14 +22,23 @@ struct FileConfig;
 
 namespace vlog_linter {
 
-// Which directives of an ExternalWaivers have waived a finding. Each thread marks its own.
+// Which directives of an ExternalWaivers have met a file of their location, and which have waived a finding.
+// Each thread marks its own.
 class WaiverUse {
  public:
+  void meet(std::size_t directive) { set(met_, directive); }
   void mark(std::size_t directive);
-  bool is_used(std::size_t directive) const { return directive < used_.size() && used_[directive]; }
+  bool is_met(std::size_t directive) const { return is_set(met_, directive); }
+  bool is_used(std::size_t directive) const { return is_set(used_, directive); }
   void merge(const WaiverUse& other);
 
  private:
+  static void set(std::vector<bool>& flags, std::size_t directive);
+  static bool is_set(const std::vector<bool>& flags, std::size_t directive) {
+    return directive < flags.size() && flags[directive];
+  }
+
+  std::vector<bool> met_;
   std::vector<bool> used_;
 };
 
@@ -72,13 +81,14 @@ struct ExternalWaivers {
 
   void absorb(ExternalWaivers other);
 
-  // For each finding of one linted file, whether a directive waives it; every directive that does is marked.
-  // Without a `path`, a directive with a location waives nothing.
+  // For each finding of one linted file, whether a directive waives it; every directive that does is marked, and
+  // every one whose location the path matches is met. Without a `path`, a directive with a location waives nothing.
   std::vector<bool> waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
                           const std::optional<base::Path>& path, WaiverUse& use) const;
 
-  // The directives that waived nothing although their rule ran, for each file that has any. There are none
-  // unless `unused-waiver` ran too.
+  // The directives that waived nothing although their rule ran, for each file that has any: those with a location
+  // only when it met a file of the run, for nothing could be waived elsewhere. There are none unless
+  // `unused-waiver` ran too.
   std::vector<UnusedReport> unused(const WaiverUse& use, std::span<const std::string_view> rules_run) const;
 };
 

@@ -18,8 +18,8 @@ TEST(Arguments, HelpAndVersionEndTheParse) {
   const Project project;
   const Outcome help = project.run("tarvex check --diff -h --bogus");
   EXPECT_THAT(help, Exits(0, StartsWith("tarvex — a Verilog"), ""));
-  EXPECT_EQ(help.out.size(), 11790);
-  EXPECT_EQ(std::ranges::count(help.out, '\n'), 184);
+  EXPECT_EQ(help.out.size(), 11865);
+  EXPECT_EQ(std::ranges::count(help.out, '\n'), 185);
   EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
 }
 

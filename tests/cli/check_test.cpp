@@ -283,19 +283,50 @@ TEST(Waivers, FilesWaiveFromOutsideAndAreReadOnce) {
       {"tarvex.toml", "[lint]\nwaivers = [\"waivers.txt\"]\nignore = [\"line-length\"]\n"},
   };
   const std::string posix_eof = "untidy.sv:4:10: style: file does not end with a newline [posix-eof]\n";
-  const std::string dead = ":4:1: style: unused waiver for `posix-eof` [unused-waiver]\n";
+  const std::string dead = "waivers.txt:4:1: style: unused waiver for `posix-eof` [unused-waiver]\n";
   // The configuration names its waiver files from where it is.
-  EXPECT_THAT(project.run("tarvex check untidy.sv"),
-              Exits(1, project.absolute("waivers.txt") + dead + posix_eof, "found 2 violations\n"));
-  EXPECT_THAT(project.run("tarvex check --waiver-file waivers.txt --select style --ignore line-length untidy.sv"),
-              Exits(1, posix_eof + "waivers.txt" + dead, "found 2 violations\n"));
+  EXPECT_THAT(project.run("tarvex check untidy.sv clean.sv"), Exits(1, posix_eof + dead, "found 2 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --waiver-file waivers.txt --select style --ignore line-length untidy.sv "
+                          "clean.sv"),
+              Exits(1, posix_eof + dead, "found 2 violations\n"));
   EXPECT_THAT(project.run("tarvex check --stdin-filename untidy.sv - <untidy.sv"),
-              Exits(1, posix_eof + project.absolute("waivers.txt") + dead, "found 2 violations\n"));
+              Exits(1, posix_eof, "found 1 violation\n"));
 
   // A directive that waived something in one file of the run is used.
   project.write("clean.sv", "module clean;\nendmodule");
   EXPECT_THAT(project.run("tarvex check --ignore unused-signal,line-length untidy.sv clean.sv"),
               Exits(1, posix_eof, "found 1 violation\n"));
+}
+
+// A directive with a location is judged by a run that holds a file there, as the hook's run of one file is; one
+// without a location by every run.
+TEST(Waivers, ADirectiveIsJudgedOnlyWhereItsLocationMeetsTheRun) {
+  const Project project{
+      {"tarvex.toml", "[lint]\nwaivers = [\"lint.waivers\"]\n"},
+      {"lint.waivers", "waive --rule=line-length --location=gen/*.sv\n"},
+      {"all.waivers", "waive --rule=no-tabs\n"},
+      {"gen/regs.sv", "module regs;\n  // " + std::string(110, 'x') + "\nendmodule\n"},
+      {"gen/ok.sv", "module ok;\nendmodule\n"},
+      {"dash.sv", "module dash;\nendmodule\n"},
+  };
+  const std::string dead = "lint.waivers:1:1: style: unused waiver for `line-length` [unused-waiver]\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"tarvex check .", ""},
+      {"tarvex check dash.sv", ""},
+      {"tarvex check --stdin-filename dash.sv - <dash.sv", ""},
+      {"tarvex check dash.sv gen/regs.sv", ""},
+      {"cd gen && tarvex check regs.sv", ""},
+      // Where it applies, a directive that waives nothing is told, named as the run names its files.
+      {"tarvex check gen/ok.sv", dead},
+      {"tarvex check --stdin-filename gen/ok.sv - <gen/ok.sv", dead},
+      {"cd gen && tarvex check ok.sv", project.absolute("lint.waivers") + ":1:1" + dead.substr(dead.find(": "))},
+      {"tarvex check --waiver-file all.waivers dash.sv",
+       "all.waivers:1:1: style: unused waiver for `no-tabs` [unused-waiver]\n"},
+  };
+  for (const auto& [command, out] : cases) {
+    EXPECT_THAT(project.run(command), Exits(out.empty() ? 0 : 1, out, out.empty() ? "" : "found 1 violation\n"))
+        << command;
+  }
 }
 
 // Read once for the run, a waiver file that two configurations name holds below the directory of each.

@@ -85,5 +85,26 @@ TEST(GitHook, JudgesTheStagedTextOfEveryName) {
   }
 }
 
+// The hook checks one file at a time: the project's waivers for other files must not refuse the commit.
+TEST(GitHook, WaiversForFilesNotStagedLetACommitThrough) {
+  if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  const HookedRepository repository;
+  repository.write("repo/tarvex.toml", "[lint]\nwaivers = [\"lint.waivers\"]\n");
+  repository.write("repo/lint.waivers", "waive --rule=line-length --location=gen/*.sv\n");
+  repository.write("repo/gen/regs.sv", "module regs;\n  // " + std::string(110, 'x') + "\nendmodule\n");
+  ASSERT_EQ(repository.git("git add -A && git commit -q -m generated").code, 0);
+
+  repository.write("repo/dash.sv", "module dash;\nendmodule\n");
+  const Outcome committed = repository.git("git add dash.sv && git commit -q -m dash");
+  EXPECT_EQ(committed.code, 0) << testing::PrintToString(committed);
+
+  // Where it applies and waives nothing, the directive refuses, named from the top of the repository.
+  repository.write("repo/gen/ok.sv", "module ok;\nendmodule\n");
+  const Outcome refused = repository.git("git add gen/ok.sv && git commit -q -m ok");
+  EXPECT_NE(refused.code, 0);
+  EXPECT_THAT("\n" + refused.out + refused.err,
+              HasSubstr("\nlint.waivers:1:1: style: unused waiver for `line-length` [unused-waiver]\n"));
+}
+
 }  // namespace
 }  // namespace cli::git_hook

@@ -1,4 +1,5 @@
-// The language server and `tarvex check` read one project alike: what the one finds in a file, the other finds.
+// The language server, the agent and `tarvex check` read one project alike: what the one finds in a file, the other
+// finds; and the formatter refuses a file for the parse error that they report first.
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,6 +117,18 @@ std::vector<std::string> command_line_parse_errors(const Project& project, const
   return errors;
 }
 
+// The one parse error of `tarvex --check`, which stops at the first, as "line:column message"; empty for none.
+std::string formatter_parse_error(const Project& project, const std::string& file) {
+  const std::string prefix = "error: " + file + ": parse error: ";
+  std::istringstream lines(project.run("tarvex --check " + file).err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(prefix)) continue;
+    line.erase(0, prefix.size());
+    return line.replace(line.find(": "), 2, " ");
+  }
+  return "";
+}
+
 // The text of the agent's `check`, of one file or, with none, of the whole design.
 std::string agent_check(const Project& project, const std::string& file = "") {
   const Json initialize = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}};
@@ -181,7 +194,7 @@ TEST(ServerCheckParity, AConfiguredWaiverHoldsWhereverTheRunStarts) {
 }
 
 // One mistake is one parse error in each program: the first of each fault, and a later one only where the parser
-// read a whole item again in between.
+// read a whole item again in between. The formatter, which stops at the first, says what the others say first.
 TEST(ServerCheckParity, EachProgramReportsTheFirstErrorOfEachFault) {
   struct Case {
     std::string text;
@@ -203,12 +216,27 @@ TEST(ServerCheckParity, EachProgramReportsTheFirstErrorOfEachFault) {
            Case{"module two (\n    input  logic a,\n    output logic y,\n    output logic z\n);\n"
                 "  assign y = a +;\n  logic w;\n  assign w = ~a;\n  assign z = w &;\nendmodule\n",
                 {"6:17 expected expression (found \";\")", "9:17 expected expression (found \";\")"}},
+           // A block where a module holds only items.
+           Case{"module m;\nlogic a;\nbegin\nassign a = 1;\nend\nendmodule\n",
+                {"3:1 `begin`/`end` block is not a module item (found \"begin\")"}},
+           // A block that lost its `end`, and a closer that has no opener.
+           Case{"module m;\n  always_comb begin\n    a = 1;\nendmodule\n",
+                {"4:1 expected `end` (found \"endmodule\")"}},
+           Case{"module m;\n  initial a = 1;\n  endfunction\nendmodule\n",
+                {"3:3 expected `endmodule` (found \"endfunction\")"}},
+           // A comma before the `)` of a port list and of connections, a comma left out, a `(` left open.
+           Case{"module m (input a,);\nendmodule\n", {"1:19 expected identifier (found \")\")"}},
+           Case{"module m;\n  s u (\n    .a(x),\n  );\nendmodule\n", {"3:10 expected a connection after `,`"}},
+           Case{"module m;\n  s u (.a(x) .b(y));\nendmodule\n", {"2:14 expected `,` or `)` (found \".\")"}},
+           Case{"module m;\n  s u (.a(x,\n       .b(y));\n  wire w;\nendmodule\n",
+                {"2:10 unclosed `(` in a port or parameter connection (found \"(\")"}},
        }) {
     SCOPED_TRACE(test.text);
     const Project project{{"broken.sv", test.text}};
     EXPECT_EQ(command_line_parse_errors(project, "broken.sv"), test.errors);
     EXPECT_EQ(editor_parse_errors(project, "broken.sv"), test.errors);
     EXPECT_EQ(agent_parse_errors(project, "broken.sv"), test.errors);
+    EXPECT_EQ(formatter_parse_error(project, "broken.sv"), test.errors.front());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "base/os/files.hpp"
 #include "vlog_linter/waiver_file.hpp"
 
 namespace tarvex {
@@ -20,6 +21,18 @@ base::Result<ExternalWaivers> external_waivers(std::span<const std::string> waiv
   return vlog_linter::without_problems(vlog_linter::read_waiver_files(named, vlog_linter::Repeats::ReadOnce));
 }
 
+namespace {
+
+// As the run names its files: a file that a configuration names, and so by its absolute path, is named from the
+// working directory where it lies below it.
+std::string shown(const base::Path& path) {
+  if (!path.is_absolute()) return path.display();
+  const std::optional<base::Path> below = path.strip_prefix(base::os::current_dir());
+  return below && !below->empty() ? below->display() : path.display();
+}
+
+}  // namespace
+
 std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,
                                  std::span<const std::string_view> rules_run) {
   if (waivers.directives.empty()) return {};
@@ -28,7 +41,7 @@ std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const
 
   std::vector<Report> dead;
   for (vlog_linter::UnusedReport& unused : waivers.unused(used, rules_run)) {
-    dead.push_back({.name = unused.path.display(),
+    dead.push_back({.name = shown(unused.path),
                     .lines = vlog_parser::LineIndex(unused.text),
                     .violations = std::move(unused.violations)});
   }

@@ -21,11 +21,20 @@ void drop_names_written_again(const LintContext& context, Names& names) {
   }
 }
 
+// `cg cg_i = new();` samples on the covergroup's event by itself, so nothing need name the instance again.
+bool is_covergroup_instance(const LintContext& context, const Signal& signal) {
+  const ast::DataType& type = signal.decl->ty;
+  if (!type.is_user_defined()) return false;
+  const auto symbol = local_symbol_at(context.semantics(), type.name.range.start);
+  return symbol && context.semantics().symbols[*symbol].kind == vlog_semantic::SymbolKind::Covergroup;
+}
+
 void check(const LintContext& context, Findings& findings) {
   std::vector<ast::Name> suspects;
   Names names;
   for (const Signal& signal : context.signals().judgeable) {
     if (!context.semantics().references_of(signal.symbol).empty() || intentionally_unused(signal.name.text)) continue;
+    if (is_covergroup_instance(context, signal)) continue;
     if (context.oracle() && context.oracle()->mentioned_elsewhere(signal.name.text)) continue;
     suspects.push_back(signal.name);
     names.insert(signal.name.text);
@@ -46,7 +55,8 @@ const Rule UnusedSignal{
     .doc = R"(A net or variable that nothing mentions is left over from an edit, or it is the half of a connection
 that was forgotten.
 
-The rule judges what modules and programs declare, not their ports, and **any use counts, a write as much as a
+The rule judges what modules and programs declare, not their ports nor the instances of a covergroup that the file
+declares (one with a sampling event samples by itself), and **any use counts, a write as much as a
 read**. It leaves alone a name that begins with `_` or has `unused` in it, one that a macro, a directive or an
 attribute holds, and all signals of a module with an `` `include `` or a `.*` connection. A test bench may reach a
 signal by its path, so a name that another file of the project holds as a word is left alone too, whatever that

@@ -8,7 +8,7 @@ const Rule UnusedWaiver{
     .severity = Severity::Style,
     .doc = R"(A waiver outlives the code it was written for, and then hides the next real finding on its line. This
 rule reports a waiver comment or a line of a waiver file that suppressed nothing, **but only when the rule it names
-was part of the run**.
+was part of the run**, and for a line with a `--location`, only when the run held a file that it matches.
 
 It also reports a waiver comment that does not name exactly one rule, a `waive-stop` without its `waive-start`, and
 a `tarvex:` waiver for a rule that does not exist. A `verilog_lint:` waiver may name any rule, since it may be meant

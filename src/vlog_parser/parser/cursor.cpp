@@ -44,7 +44,9 @@ Sym closing_symbol(const Token& opener) {
 ParseError Failure::to_error(const TokenList& tokens) const {
   std::string message(pattern);
   if (!argument.empty()) message.replace(message.find("{}"), 2, argument);
-  message += fmt::format(" (found \"{}\")", token->is(TokenKind::Eof) ? "<eof>" : escaped(tokens.text(*token)));
+  if (tells_found) {
+    message += fmt::format(" (found \"{}\")", token->is(TokenKind::Eof) ? "<eof>" : escaped(tokens.text(*token)));
+  }
   const LineCol at = tokens.line_col(*token);
   return {std::move(message), at.line, at.col};
 }
@@ -64,6 +66,10 @@ Cursor::Cursor(const TokenList& tokens, base::Arena& arena, Mode mode)
 
 std::unexpected<const Failure*> Cursor::make_error(std::string_view pattern, std::string_view argument) {
   return base::fail<const Failure*>(scratch_.make(Failure{&current(), pattern, argument}));
+}
+
+std::unexpected<const Failure*> Cursor::fail_at(const Token& token, std::string_view message) {
+  return base::fail<const Failure*>(scratch_.make(Failure{&token, message, {}, false}));
 }
 
 void Cursor::add_diagnostic(std::string message, TextRange range, LineCol at) {

@@ -27,8 +27,9 @@ struct Failure {
   const Token* token;
   std::string_view pattern;  // a `{}` in it stands for `argument`
   std::string_view argument;
+  bool tells_found = true;
 
-  // "{message} (found {token})", at the token's place in `tokens`.
+  // "{message} (found {token})", or without what was found, at the token's place in `tokens`.
   ParseError to_error(const TokenList& tokens) const;
 };
 
@@ -134,8 +135,9 @@ class Cursor {
   // A diagnostic with the range of the current token.
   void push_diag(const Failure& failure);
   void record(std::string_view pattern, std::string_view argument = {});
-  // A diagnostic about `token` that does not say what was found.
+  // A diagnostic about `token` that does not say what was found, and the failure of a strict parse that says the same.
   void record_at(const Token& token, std::string_view message);
+  [[gnu::cold]] std::unexpected<const Failure*> fail_at(const Token& token, std::string_view message);
   // A strict parse fails; a tolerant one records that `what` is missing and goes on.
   Parsed<void> report_missing(std::string_view what);
 

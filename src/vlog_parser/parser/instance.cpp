@@ -46,7 +46,7 @@ Parsed<Parser::ConnectionList> Parser::parse_connections(ConnectionsTo target) {
   ConnectionList list{.ordered = target == ConnectionsTo::Ports && !past_attributes(current()).is(Sym::Dot)};
   auto connections = new_list<ListElem<Connection>>();
   if (!at(Sym::RParen)) {
-    TRY(parse_list_elements(connections, &directives, list.ordered ? ListKind::Plain : ListKind::Connections,
+    TRY(parse_list_elements(connections, &directives, list.ordered ? ListKind::Positional : ListKind::Connections,
                             [&] { return list.ordered ? parse_ordered_connection() : parse_connection(); }));
   }
 
@@ -99,7 +99,8 @@ Parsed<ListElem<Connection>> Parser::parse_connection() {
 // The `(value)` after `.name`.
 Parsed<void> Parser::parse_connected_value(Connection& connection, ConnectionComments& comments) {
   comments.before_open = take_gap();
-  if (tolerant() && (value_left_open() || value_runs_into_instance())) {
+  // Both readings say so, rather than a strict one failing later where the next connection or instance meets it.
+  if (value_left_open() || value_runs_into_instance()) {
     return make_error("unclosed `(` in a port or parameter connection");
   }
   const std::uint32_t mark = comment_mark();

@@ -110,7 +110,7 @@ Parsed<PortList> Parser::parse_port_list() {
   if (kind == PortListKind::Ansi) {
     TRY(parse_list_elements(ansi, &directives, ListKind::Plain, [this] { return parse_ansi_port(); }));
   } else if (kind == PortListKind::NonAnsi) {
-    TRY(parse_list_elements(non_ansi, &directives, ListKind::Plain, [this] { return parse_non_ansi_port(); }));
+    TRY(parse_list_elements(non_ansi, &directives, ListKind::Positional, [this] { return parse_non_ansi_port(); }));
   }
   const Comments dangling = take_dangling();
   TRY(close_list(diagnostics_before));

@@ -45,7 +45,11 @@ Parsed<Stmt> Parser::parse_stmt_or_recover() {
 
 bool Parser::at_body_end(Kw closer) const {
   const bool at_closer = closer == Kw::Join ? is_join(current()) : at(closer);
-  return at_closer || at_eof() || (tolerant() && is_sync_stop(current()));
+  if (at_closer || at_eof()) return true;
+  if (!is_sync_stop(current())) return false;
+  // No item or statement begins with another closer, so both readings stop there and report the closer missing.
+  // Units may nest, though: only a tolerant reading takes one for the start of the next.
+  return tolerant() || !is_any(current(), Kw::Module, Kw::Macromodule, Kw::Program, Kw::Interface);
 }
 
 Parsed<List<Item>> Parser::parse_items_until(Kw closer) {

@@ -30,12 +30,14 @@ void Parser::skip_inside_brackets(AtSemi at_semi) {
   }
 }
 
-const RawText* Parser::take_lone_dot() {
-  if (!tolerant() || !at(Sym::Dot)) return nullptr;
+Parsed<const RawText*> Parser::take_lone_dot() {
+  if (!at(Sym::Dot)) return nullptr;
   const Token& next = peek();
   const bool begins_next_line = breaks_line(current(), next) && is_any(next, TokenKind::Keyword, Sym::Dot);
   if (!begins_next_line && !next.is(Sym::Comma) && !ends_list(next)) return nullptr;
-  record_at(current(), "expected a name after `.`");
+  constexpr std::string_view Message = "expected a name after `.`";
+  if (!tolerant()) return fail_at(current(), Message);
+  record_at(current(), Message);
   return make(take_raw_text());
 }
 
@@ -48,15 +50,27 @@ Parsed<const RawText*> Parser::recover_element(const Token& first, const Failure
   return make(discard_since(first));
 }
 
-bool Parser::list_ends(const ElementEnd& element, ListKind kind) {
-  if (!tolerant()) return element.directives ? at(Sym::RParen) : !element.comma;
+// Both readings tell a fault of the list alike: a connection left out after the last comma, at that comma, and a
+// comma or `)` missing after an element. Where no element may be left empty, both read the one that the last comma
+// promises, which tells what it lacks.
+Parsed<bool> Parser::list_ends(const ElementEnd& element, ListKind kind) {
+  constexpr std::string_view NoConnection = "expected a connection after `,`";
+  constexpr std::string_view NoSeparator = "expected `,` or `)`";
   const bool connections = kind == ListKind::Connections;
-  if (connections && element.comma && !element.directives && at(Sym::RParen)) {
-    record_at(previous(), "expected a connection after `,`");
+  const bool comma_before_close = element.comma && !element.directives && at(Sym::RParen);
+  if (connections && comma_before_close) {
+    if (!tolerant()) return fail_at(previous(), NoConnection);
+    record_at(previous(), NoConnection);
+  }
+  if (comma_before_close && kind == ListKind::Plain) return false;
+  if (!tolerant()) {
+    if (element.directives) return at(Sym::RParen);
+    if (!element.comma && !element.verbatim && !ends_list(current())) return make_error(NoSeparator);
+    return !element.comma;
   }
   if (still_at(element.first) || ends_list(current())) return true;
   if (element.verbatim) return !element.comma && !(connections && !element.directives && at(Sym::Dot));
-  if (!element.comma && !element.directives) record("expected `{}`", spelling(Sym::Comma));
+  if (!element.comma && !element.directives) record(NoSeparator);
   return false;
 }
 

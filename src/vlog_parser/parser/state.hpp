@@ -109,7 +109,8 @@ class Parser : public Cursor {
   Parsed<Item> parse_item_or_recover();
   static bool shows_step(const Item& item);
   Parsed<Stmt> parse_stmt_or_recover();
-  // At `closer`, the end of the file or, in a tolerant parse, a keyword that must belong to something outside.
+  // At `closer`, the end of the file or a keyword that must belong to something outside: another closer, or in a
+  // tolerant parse the start of another unit.
   bool at_body_end(Kw closer) const;
   // Up to `at_body_end`; the closer is not consumed.
   Parsed<List<Item>> parse_items_until(Kw closer);
@@ -123,7 +124,8 @@ class Parser : public Cursor {
 
   enum class ListKind : std::uint8_t {
     Plain,
-    Connections,  // a tolerant parse also notes a lone `.` and a comma before the `)`
+    Positional,   // ports or connections by position, of which one may be left empty
+    Connections,  // by name: a tolerant parse also notes a lone `.` and a comma before the `)`
   };
 
   // What became of one element.
@@ -147,9 +149,9 @@ class Parser : public Cursor {
   // At the `(` of `.name(`: whether its `)` was forgotten.
   bool value_left_open();
 
-  const RawText* take_lone_dot();
+  Parsed<const RawText*> take_lone_dot();
   Parsed<const RawText*> recover_element(const Token& first, const Failure* failure);
-  bool list_ends(const ElementEnd& element, ListKind kind);
+  Parsed<bool> list_ends(const ElementEnd& element, ListKind kind);
   enum class AtSemi : std::uint8_t { Stop, Skip };
   void skip_inside_brackets(AtSemi at_semi);
 
@@ -627,7 +629,7 @@ template <class T, class Read>
 Parsed<void> Parser::parse_list_elements(ListBuilder<ListElem<T>>& elements, ListDirectives* directives, ListKind kind,
                                          const Read& read) {
   const auto read_or_recover = [&]() -> Parsed<ListElem<T>> {
-    if (const RawText* dot = kind == ListKind::Connections ? take_lone_dot() : nullptr) {
+    if (const RawText* dot = kind == ListKind::Connections ? TRY(take_lone_dot()) : nullptr) {
       return ListElem<T>::kept_as_text(dot, arena_);
     }
     const Token& first = current();
@@ -642,7 +644,7 @@ Parsed<void> Parser::parse_list_elements(ListBuilder<ListElem<T>>& elements, Lis
     const bool comma = verbatim ? eat_sym(Sym::Comma) : eat_comma_after(element.meta);
     element.meta.set_comma_after(comma);
     const bool directive_seen = directives && take_list_directives(*directives, elements.size());
-    if (list_ends({first, verbatim, comma, directive_seen}, kind)) return {};
+    if (TRY(list_ends({first, verbatim, comma, directive_seen}, kind))) return {};
   }
 }
 

@@ -22,3 +22,9 @@ endmodule
 interface bus_if; logic b; endinterface
 --- other
 assign x = tb.m.by_test_bench;
+=== a covergroup's instance, which samples by itself, is no signal
+module m(input logic clk, input logic [1:0] x);
+  covergroup cg @(posedge clk); coverpoint x; endgroup
+  cg cg_i = new();
+  logic «spare_cg»;
+endmodule

@@ -37,28 +37,24 @@ m u (a, );
 m u (.a(x), );
 //= Instantiation(m Instance(u Connection(a x ,)))
 //! 1:11: expected a connection after `,`
-//strict! 1:13: expected expression (found ")")
 
 m u (.a(x) .b(y), .3
   .c(z));
 //= Instantiation(m Instance(u [Connection(a x) Connection(b y ,) <<.3>> Connection(c z)]))
-//! 1:12: expected `,` (found ".")
+//! 1:12: expected `,` or `)` (found ".")
 //! 1:20: expected identifier (found "3")
-//strict! 1:12: expected `)` (found ".")
 
 module top;
   m u (.a(x), .
 endmodule
 //= ModuleDecl(module top Instantiation(m Instance(u [Connection(a x ,) <<.>>])))
 //! 2:15: expected a name after `.`
-//strict! 3:1: expected identifier (found "endmodule")
 
 m u (.a(x
      .b(y)
 );
 //= Instantiation(m Instance(u [<<.a(x>> Connection(b y)]))
 //! 1:8: unclosed `(` in a port or parameter connection (found "(")
-//strict! 3:2: expected `)` (found ";")
 
 //# A connection that is still open must not swallow the next instance.
 m u (.a(x
@@ -67,7 +63,6 @@ wire w;
 //= Instantiation(m Instance(u <<.a(x>>)) ErrorText(<<v (.b(y));>>) DataDecl(wire Declarator(w))
 //! 1:8: unclosed `(` in a port or parameter connection (found "(")
 //! 2:1: expected declaration or instantiation (found "v")
-//strict! 2:1: expected `)` (found "v")
 
 m #5 u (a); m u (a), v;
 //! 1:4: expected `(` (found "5")

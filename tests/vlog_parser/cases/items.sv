@@ -60,7 +60,6 @@ wire z;
 module m; begin : b wire w; end endmodule
 //= ModuleDecl(module m GenBlock(has_begin b DataDecl(wire Declarator(w))))
 //! 1:11: `begin`/`end` block is not a module item (found "begin")
-//strict! 1:11: unsupported construct starting with keyword `begin` (found "begin")
 
 //# A file that is included in the middle of something else.
 `include "a.svh"

@@ -36,7 +36,7 @@ module m #(parameter 3, B) (input a, input 3, input c input d); endmodule
 //= AnsiPort(input c) AnsiPort(input d)]))
 //! 1:22: expected identifier (found "3")
 //! 1:44: expected identifier (found "3")
-//! 1:55: expected `,` (found "input")
+//! 1:55: expected `,` or `)` (found "input")
 
 //# One diagnostic, not one each for the `)` and the `;` too.
 module m (input a, input
@@ -47,6 +47,17 @@ endmodule
 module m (a, b,); endmodule
 //= ModuleDecl(module m PortList(NonAnsi [NonAnsiPort(a ,) NonAnsiPort(b ,)]))
 //strict! 1:16: expected identifier (found ")")
+
+//# Where no element may be left empty, both readings read the one that the last comma promises.
+module m #(parameter int W = 1,) (input a,); endmodule
+//= ModuleDecl(module m ParamPortList([ParamPort(parameter DataType(int) W 1 ,) <<>>]) PortList(Ansi [AnsiPort(input a ,) <<>>]))
+//! 1:32: expected identifier (found ")")
+//! 1:43: expected identifier (found ")")
+
+//# A block that lost its `end` is told so by both.
+module m; always_comb begin a = 1; endmodule
+//= ModuleDecl(module m Always(always_comb Block(Assign(a = 1))))
+//! 1:36: expected `end` (found "endmodule")
 
 module m #5; endmodule
 //! 1:11: expected `(` (found "5")
@@ -124,4 +135,3 @@ clocking @c; wire w; endclocking
 module m; clocking @c; input a; endmodule
 //= ModuleDecl(module m ClockingDecl(SensBare(c) ClockingSignals(input ClockingSignal(a))))
 //! 1:33: expected `endclocking` (found "endmodule")
-//strict! 1:33: expected a clocking item (found "endmodule")
