@@ -366,6 +366,13 @@ void Server::publish_timed(const std::string& uri) {
     request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+void Server::publish_ahead_of_widening(const std::string& uri) {
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
+  if (!path || state::deepest_root(workspace.roots, *path)) return;
+  publish_timed(uri);
+  published_ahead.insert(uri);
+}
+
 void Server::owe_publication(const std::string& uri) {
   owed.run.insert(uri);
   if (std::ranges::find(owed.documents, uri) == owed.documents.end()) owed.documents.push_back(uri);
@@ -458,11 +465,13 @@ void Server::did_open(const Json& params) {
   if (after == before) {
     owe_publication(open->uri);
     if (index_changed) owe_others();
-  } else if (std::ranges::any_of(before,
-                                 [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
-    reindex();
-    return;
   } else {
+    publish_ahead_of_widening(open->uri);
+    const auto kept = [&](const base::Path& dir) { return std::ranges::find(after, dir) != after.end(); };
+    if (!std::ranges::all_of(before, kept)) {
+      reindex();
+      return;
+    }
     std::vector<base::Path> added;
     for (const base::Path& dir : after) {
       if (std::ranges::find(before, dir) == before.end()) added.push_back(dir);
@@ -506,6 +515,7 @@ void Server::widen_owed() {
   if (schedule.widen_owed.empty()) return;
   analyse_dirty();
   sync_document_versions();
+  for (const std::string& uri : owed.documents) publish_ahead_of_widening(uri);
   reindex_widened(std::exchange(schedule.widen_owed, {}));
 }
 

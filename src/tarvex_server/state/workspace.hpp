@@ -132,7 +132,8 @@ class Workspace {
   // From the client's setting, else from the configuration of the first root that names one.
   std::optional<base::Path> filelist_path() const;
   // The directory climbed `scope_depth` levels, never above the deepest root that holds it nor onto the root of
-  // the file system.
+  // the file system or the home folder. A directory that no root holds is not climbed: it is its own project, or
+  // the directory of the configuration that governs it, below the home folder.
   base::Path raised(const base::Path& directory) const;
   // Every opened directory raised: sorted, without repeats.
   std::vector<base::Path> raised_dirs() const;
@@ -214,6 +215,8 @@ class Workspace {
   std::vector<base::Path> roots;
   // The client's offer of a place for the index cache.
   std::optional<base::Path> storage_path;
+  // The user's home folder, which the folder scope never walks.
+  std::optional<base::Path> home;
   // The directory of every file opened since the start: sorted, without repeats.
   std::vector<base::Path> opened;
   IndexSettings settings;
