@@ -129,6 +129,12 @@ void Server::republish_all() {
       publish(uri);
     }
   }
+  ask_to_pull();
+}
+
+void Server::ask_to_pull() {
+  if (flags.pull_diagnostics && flags.diagnostic_refresh && !workspace.documents().empty())
+    sink.request(protocol::method::DiagnosticRefresh);
 }
 
 }  // namespace tarvex_server::server

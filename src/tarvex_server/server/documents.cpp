@@ -398,15 +398,20 @@ void Server::settle_publications() {
   if (owed.empty()) return;
   refresh_owed_overlays();
   const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});
+  // What changed the documents' own findings the client pulls for them itself; not what may move the others'.
+  bool others = false;
   for (const std::string& uri : workspace.open_uris()) {
     // One still waiting for its analysis is published when it gets it.
     if (std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end()) continue;
-    if (due.every_document || std::ranges::find(due.documents, uri) != due.documents.end()) {
+    const bool own = std::ranges::find(due.documents, uri) != due.documents.end();
+    if (due.every_document || own) {
       publish_timed(uri);
     } else if (due.others) {
       publish_if_changed(uri);
     }
+    others |= !own && (due.every_document || due.others);
   }
+  if (others) ask_to_pull();
 }
 
 void Server::settle_batch() {
@@ -435,7 +440,7 @@ void Server::release_port_entries() {
   refresh_owed_overlays();
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
-  if (flags.pull_diagnostics && flags.diagnostic_refresh) sink.request(protocol::method::DiagnosticRefresh);
+  ask_to_pull();
 }
 
 void Server::did_open(const Json& params) {

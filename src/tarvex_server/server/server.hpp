@@ -208,6 +208,8 @@ class Server {
   void files_renamed(const Json& params);
   void files_deleted(const Json& params);
   void republish_all();
+  // A client that pulls diagnostics is asked to pull again wherever one that is sent them is sent them again.
+  void ask_to_pull();
   void register_watchers();
 
   // Scans.
