@@ -77,4 +77,14 @@ Result<SharedConfig> Discovery::search_from(Path directory) {
   return config;
 }
 
+std::optional<Path> config_dir(const Path& directory, const std::optional<Path>& ceiling) {
+  for (Path at = directory; at.file_name() && at != ceiling; at = *at.parent()) {
+    for (const char* name : {"tarvex.toml", ".tarvex.toml"}) {
+      if (is_config_file(at.join(name))) return at;
+    }
+    if (ends_search(at)) break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tarvex_core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -33,5 +34,9 @@ class Discovery {
   SharedConfig defaults_;
   std::unordered_map<base::Path, SharedConfig> by_directory_;
 };
+
+// The directory at or above `directory` that holds the configuration governing it, found as `Discovery` finds it
+// but never in `ceiling` or the root of the file system, nor above them; none when no such directory holds one.
+std::optional<base::Path> config_dir(const base::Path& directory, const std::optional<base::Path>& ceiling);
 
 }  // namespace tarvex_core

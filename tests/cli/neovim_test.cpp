@@ -147,6 +147,34 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
             "saw the server stopped\n");
 }
 
+// A document that no workspace folder holds brings its own folder into the index, not the many files two levels
+// above it; so does one whose workspace folder is taken away while it is open. Its own findings come first.
+TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
+  constexpr int Far = 2000;
+  support::TempDir dir({{"ws/top.sv", "module top;\n  leaf u_leaf ();\nendmodule\n"},
+                        {"ws/leaf.sv", "module leaf;\nendmodule\n"},
+                        {"ws/pkg.sv", "package pkg;\nendpackage\n"},
+                        {"scratch/a/mid.sv", "module mid;\nendmodule\n"},
+                        {"scratch/a/b/x.sv", "module x;\n  logic spare;   \nendmodule\n"},
+                        {"scratch/a/b/near.sv", "module near;\nendmodule\n"},
+                        {"held/c/d/y.sv", "module y;\n  logic spare;   \nendmodule\n"}});
+  for (int n = 0; n < Far; ++n) {
+    const std::string name = std::to_string(n);
+    dir.write("scratch/far_" + name + ".sv", "module far_" + name + ";\nendmodule\n");
+    dir.write("held/up_" + name + ".sv", "module up_" + name + ";\nendmodule\n");
+  }
+  const auto [status, result] = run_script(dir, "neovim_scope.lua");
+  const std::string text = read_file(result);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_EQ(text,
+            "saw the server ready\n"
+            "y.sv in a workspace folder: y\n"
+            "x.sv outside: near x y\n"
+            "published x.sv, indexed, published y.sv\n"
+            "y.sv's folder taken away: near x y\n"
+            "saw the server stopped\n");
+}
+
 // The editor goes on typing after it asked for a formatting: the answer, made for the text it was asked about, is
 // refused as content modified instead of being applied over the line typed since.
 TEST(Neovim, AFormattingAnsweredAfterTheNextChangeIsRefusedAndTheTextKept) {

@@ -28,5 +28,8 @@ TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) { run_client("edits.m
 // Every other advertised request, once each over a project on disk, each answer checked against the library's types.
 TEST(NodeClient, AnswersEveryAdvertisedRequestInItsShape) { run_client("requests.mjs"); }
 
+// A client that pulls diagnostics is asked to pull again where a client that is sent them would be sent them again.
+TEST(NodeClient, AsksAClientThatPullsToPullAgainWhenSettingsOrAnotherFileMoveItsFindings) { run_client("pull.mjs"); }
+
 }  // namespace
 }  // namespace cli::node_client

@@ -156,7 +156,9 @@ std::vector<IncomingCall> other_files(const state::Workspace& workspace, const b
   std::vector<IncomingCall> found;
   for (const auto& [uri, document] : workspace.documents()) {
     if (!elsewhere(document)) continue;
-    const std::optional<std::string> file_uri = locate::uri_of(*document.path);
+    // A file open under several URIs is searched once.
+    const std::optional<base::Path> path = workspace.answering_path(uri, document);
+    const std::optional<std::string> file_uri = path ? locate::uri_of(*path) : std::nullopt;
     if (!file_uri) continue;
     append(found, callers(document, *file_uri, naming(document)));
   }

@@ -98,7 +98,9 @@ std::optional<IndexedTarget> target_at(const Workspace& workspace, const Documen
     const SymbolId symbol{static_cast<std::uint32_t>(std::distance(&*document.semantics.symbols.begin(), *local))};
     std::optional<Def> def = nav::indexed_def_in_file(workspace, document.semantics, symbol, *file);
     if (!def) return std::nullopt;
-    return IndexedTarget{std::move(*def), std::string((*local)->name), *document.path};
+    const base::Path* declaring = workspace.index().path_of(*file);
+    if (!declaring) return std::nullopt;
+    return IndexedTarget{std::move(*def), std::string((*local)->name), *declaring};
   }
   const auto defs = std::get<vlog_semantic::workspace::Defs>(*definition);
   if (defs.size() != 1) return std::nullopt;
@@ -112,21 +114,23 @@ std::optional<IndexedTarget> target_at(const Workspace& workspace, const Documen
 std::optional<std::vector<nav::Hit>> open_hits(const Workspace& workspace, const IndexedTarget& target) {
   std::vector<nav::Hit> hits;
   for (const auto& [uri, document] : workspace.documents()) {
-    if (!document.path) continue;
-    const std::optional<FileId> file = workspace.index_file_id(*document.path);
+    // A file open under several URIs is searched once.
+    const std::optional<base::Path> path = workspace.answering_path(uri, document);
+    if (!path) continue;
+    const std::optional<FileId> file = workspace.index_file_id(*path);
     const Semantics& semantics = document.semantics;
     for (const ReferenceId id : semantics.references.ids()) {
       const Reference& reference = semantics.references[id];
       if (reference.name != target.name || reference.range.empty()) continue;
       if (reference.resolution.is_local()) {
         if (file && nav::indexed_def_in_file(workspace, semantics, reference.resolution.symbol, *file) == target.def)
-          hits.push_back({*document.path, reference.range});
+          hits.push_back({*path, reference.range});
         continue;
       }
       const auto* resolved = document.external.get(id);
       if (!resolved) continue;
       if (resolved->one() && *resolved->one() == target.def) {
-        hits.push_back({*document.path, reference.range});
+        hits.push_back({*path, reference.range});
       } else if (resolved->is_several() && std::ranges::find(resolved->defs, target.def) != resolved->defs.end()) {
         return std::nullopt;
       }

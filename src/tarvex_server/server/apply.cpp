@@ -121,7 +121,20 @@ void Server::republish_all() {
   // Every open document is published now, so nothing the document notifications owed is due any more.
   refresh_owed_overlays();
   owed = {.run = std::move(owed.run)};
-  for (const std::string& uri : workspace.open_uris()) publish(uri);
+  const std::set<std::string, std::less<>> ahead = std::exchange(published_ahead, {});
+  for (const std::string& uri : workspace.open_uris()) {
+    if (ahead.contains(uri)) {
+      publish_if_changed(uri);
+    } else {
+      publish(uri);
+    }
+  }
+  ask_to_pull();
+}
+
+void Server::ask_to_pull() {
+  if (flags.pull_diagnostics && flags.diagnostic_refresh && !workspace.documents().empty())
+    sink.request(protocol::method::DiagnosticRefresh);
 }
 
 }  // namespace tarvex_server::server

@@ -366,6 +366,13 @@ void Server::publish_timed(const std::string& uri) {
     request_trace.publish += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+void Server::publish_ahead_of_widening(const std::string& uri) {
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(uri);
+  if (!path || state::deepest_root(workspace.roots, *path)) return;
+  publish_timed(uri);
+  published_ahead.insert(uri);
+}
+
 void Server::owe_publication(const std::string& uri) {
   owed.run.insert(uri);
   if (std::ranges::find(owed.documents, uri) == owed.documents.end()) owed.documents.push_back(uri);
@@ -391,15 +398,20 @@ void Server::settle_publications() {
   if (owed.empty()) return;
   refresh_owed_overlays();
   const OwedPublications due = std::exchange(owed, {.run = std::move(owed.run)});
+  // What changed the documents' own findings the client pulls for them itself; not what may move the others'.
+  bool others = false;
   for (const std::string& uri : workspace.open_uris()) {
     // One still waiting for its analysis is published when it gets it.
     if (std::ranges::find(dirty, uri, &DirtyEntry::first) != dirty.end()) continue;
-    if (due.every_document || std::ranges::find(due.documents, uri) != due.documents.end()) {
+    const bool own = std::ranges::find(due.documents, uri) != due.documents.end();
+    if (due.every_document || own) {
       publish_timed(uri);
     } else if (due.others) {
       publish_if_changed(uri);
     }
+    others |= !own && (due.every_document || due.others);
   }
+  if (others) ask_to_pull();
 }
 
 void Server::settle_batch() {
@@ -428,7 +440,7 @@ void Server::release_port_entries() {
   refresh_owed_overlays();
   ++diagnostics_generation;
   for (const std::string& uri : released) publish(uri);
-  if (flags.pull_diagnostics && flags.diagnostic_refresh) sink.request(protocol::method::DiagnosticRefresh);
+  ask_to_pull();
 }
 
 void Server::did_open(const Json& params) {
@@ -458,11 +470,13 @@ void Server::did_open(const Json& params) {
   if (after == before) {
     owe_publication(open->uri);
     if (index_changed) owe_others();
-  } else if (std::ranges::any_of(before,
-                                 [&](const base::Path& dir) { return std::ranges::find(after, dir) == after.end(); })) {
-    reindex();
-    return;
   } else {
+    publish_ahead_of_widening(open->uri);
+    const auto kept = [&](const base::Path& dir) { return std::ranges::find(after, dir) != after.end(); };
+    if (!std::ranges::all_of(before, kept)) {
+      reindex();
+      return;
+    }
     std::vector<base::Path> added;
     for (const base::Path& dir : after) {
       if (std::ranges::find(before, dir) == before.end()) added.push_back(dir);
@@ -506,6 +520,7 @@ void Server::widen_owed() {
   if (schedule.widen_owed.empty()) return;
   analyse_dirty();
   sync_document_versions();
+  for (const std::string& uri : owed.documents) publish_ahead_of_widening(uri);
   reindex_widened(std::exchange(schedule.widen_owed, {}));
 }
 

@@ -5,10 +5,21 @@
 
 #include <fmt/format.h>
 
+#include "base/os/process.hpp"
 #include "tarvex_server/protocol/answers.hpp"
 #include "tarvex_server/protocol/methods.hpp"
 
 namespace tarvex_server::server {
+namespace {
+
+std::optional<base::Path> home_folder() {
+  const char* variable = base::HostFlavor == base::Flavor::Windows ? "USERPROFILE" : "HOME";
+  const std::optional<std::string> home = base::os::environment_variable(variable);
+  if (!home || !base::Path(*home).is_absolute()) return std::nullopt;
+  return base::Path(*home).normalize();
+}
+
+}  // namespace
 
 void Painted::paint(const RangeKey& range, TokenData data) {
   if (overflowed) return;
@@ -34,6 +45,7 @@ Server::Server(Connection connection, Receiver queue, Handover handover)
   workspace.set_client_settings(index_settings(settings));
   workspace.storage_path = std::move(handover.storage_path);
   workspace.roots = std::move(handover.roots);
+  workspace.home = home_folder();
 }
 
 View Server::view() {

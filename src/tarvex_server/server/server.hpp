@@ -208,6 +208,8 @@ class Server {
   void files_renamed(const Json& params);
   void files_deleted(const Json& params);
   void republish_all();
+  // A client that pulls diagnostics is asked to pull again wherever one that is sent them is sent them again.
+  void ask_to_pull();
   void register_watchers();
 
   // Scans.
@@ -311,6 +313,9 @@ class Server {
   // Widens the scope to the folders that a run's documents opened, once for the run.
   void widen_owed();
   void publish_timed(const std::string& uri);
+  // Publishes a document that no workspace folder holds before the widening it brings, which no workspace folder
+  // bounds; the widening sends it again only if its findings moved. One inside a folder waits for the widening.
+  void publish_ahead_of_widening(const std::string& uri);
   // What a document notification owes: its document's diagnostics; after the buffer changed the index, those of every
   // other open document whose diagnostics moved; after a save, those of every open document.
   void owe_publication(const std::string& uri);
@@ -377,6 +382,8 @@ class Server {
   std::optional<Sender> disposal;
   // For each open document, a hash of the diagnostics it was last sent.
   std::map<std::string, std::size_t, std::less<>> last_sent;
+  // The documents published ahead of a widening that has not republished yet.
+  std::set<std::string, std::less<>> published_ahead;
   std::vector<std::string> settings_problems;
   std::optional<std::string> watcher_registration;
   std::map<std::string, std::int32_t, std::less<>> versions;

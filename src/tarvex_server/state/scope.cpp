@@ -4,6 +4,7 @@
 
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
+#include "tarvex_core/discovery.hpp"
 #include "tarvex_project/cache_dir.hpp"
 #include "tarvex_project/index_image.hpp"
 #include "tarvex_server/state/scan.hpp"
@@ -70,14 +71,15 @@ std::optional<base::Path> Workspace::filelist_path() const {
 }
 
 base::Path Workspace::raised(const base::Path& directory) const {
-  if (roots.empty()) return directory;
   const base::Path* root = deepest_root_of(roots, directory);
+  // Outside every root no workspace folder stops a climb, which from a scratch file would take in all of its
+  // folder's parents: the document's project is its own folder, or the one its configuration marks.
+  if (!root) return tarvex_core::config_dir(directory, home).value_or(directory);
   base::Path climbed = directory;
-  for (std::uint64_t level = 0; level < settings.scope_depth; ++level) {
-    if (root && climbed == *root) break;
+  for (std::uint64_t level = 0; level < settings.scope_depth && climbed != *root; ++level) {
     std::optional<base::Path> parent = climbed.parent();
-    // The root of the file system is never a neighbourhood: walking it walks the whole machine.
-    if (!parent || parent->empty() || is_file_system_root(*parent)) break;
+    // Neither the root of the file system nor the home folder is a neighbourhood: each holds all there is.
+    if (!parent || parent->empty() || is_file_system_root(*parent) || parent == home) break;
     climbed = std::move(*parent);
   }
   return climbed;
@@ -87,8 +89,8 @@ std::vector<base::Path> Workspace::raised_dirs() const {
   std::vector<base::Path> raised_dirs;
   raised_dirs.reserve(opened.size());
   for (const base::Path& directory : opened) {
-    // A document right in the root of the file system has no neighbourhood: walking it walks the whole machine.
-    if (!is_file_system_root(directory)) raised_dirs.push_back(raised(directory));
+    // A document right in the root of the file system or the home folder has no neighbourhood.
+    if (!is_file_system_root(directory) && directory != home) raised_dirs.push_back(raised(directory));
   }
   sort_unique(raised_dirs);
   return raised_dirs;

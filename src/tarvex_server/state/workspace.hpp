@@ -108,6 +108,10 @@ class Workspace {
   std::optional<OpenDocument> open_document_for_path(const base::Path& path) const;
   // Whether a document under another URI is open on the same file.
   bool has_other_document_for(std::string_view uri, const base::Path& path) const;
+  // The path under which an open document answers for its file in a list of places: its own, or the index's
+  // spelling when other documents are open on the same file; none when one of those answers instead, the one under
+  // the index's spelling, else the one of least path.
+  std::optional<base::Path> answering_path(const std::string& uri, const Document& document) const;
   // The facts and words of an open buffer's analysis; none when no document is open for it or it is large.
   std::optional<BufferAnalysis> analysis_of(const base::Path& path) const;
 
@@ -132,7 +136,8 @@ class Workspace {
   // From the client's setting, else from the configuration of the first root that names one.
   std::optional<base::Path> filelist_path() const;
   // The directory climbed `scope_depth` levels, never above the deepest root that holds it nor onto the root of
-  // the file system.
+  // the file system or the home folder. A directory that no root holds is not climbed: it is its own project, or
+  // the directory of the configuration that governs it, below the home folder.
   base::Path raised(const base::Path& directory) const;
   // Every opened directory raised: sorted, without repeats.
   std::vector<base::Path> raised_dirs() const;
@@ -214,6 +219,8 @@ class Workspace {
   std::vector<base::Path> roots;
   // The client's offer of a place for the index cache.
   std::optional<base::Path> storage_path;
+  // The user's home folder, which the folder scope never walks.
+  std::optional<base::Path> home;
   // The directory of every file opened since the start: sorted, without repeats.
   std::vector<base::Path> opened;
   IndexSettings settings;

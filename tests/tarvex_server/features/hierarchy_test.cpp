@@ -326,6 +326,28 @@ TEST_F(HierarchyTest, CallsOfTasksAndFunctions) {
   EXPECT_THAT(incoming(moved), ElementsAre("m 2 x1", "f 12 x1"));
 }
 
+// A caller open under two URIs, one of them through a linked folder, is one caller, under the index's spelling.
+TEST_F(HierarchyTest, ACallerOpenUnderTwoUrisIsOneCaller) {
+  const std::string lib = "package lib;\n  function int h(); return 1; endfunction\nendpackage\n";
+  const std::string user = "module u;\n  import lib::*;\n  int a = h();\nendmodule\n";
+  const Document& document = open("proj/lib.sv", lib);
+  open("proj/user.sv", user);
+  dir.link("alias", dir.absolute("proj"));
+  workspace.install_document(uri("alias/user.sv"), Document::analysed(path("alias/user.sv"), user, workspace.index()));
+  const auto offset_of = [](std::string_view, const vlog_parser::LineIndex& lines, vlog_parser::Utf16Position at) {
+    return lines.line_starts()[at.line] + at.character;
+  };
+  const hierarchy::Preparation prepared =
+      hierarchy::tf::named_at(workspace, document, uri("proj/lib.sv"), static_cast<std::uint32_t>(lib.find("h()")));
+  ASSERT_EQ(prepared.items.size(), 1U);
+  std::vector<std::string> callers;
+  for (const auto& call :
+       hierarchy::calls::incoming(workspace, prepared.items.front(), *prepared.items.front().data, offset_of))
+    callers.push_back(
+        fmt::format("{} {} x{}", call.from.uri.substr(uri("").size()), call.from.name, call.ranges.size()));
+  EXPECT_THAT(callers, ElementsAre("proj/user.sv u x1"));
+}
+
 // Half-typed text, text that does not lex and a caret anywhere, also past the end: answers, never a crash.
 TEST_F(HierarchyTest, AnswersOnBrokenTextAtEveryCaret) {
   const std::string texts[] = {

@@ -181,6 +181,34 @@ TEST_F(NavTest, DefinitionInClosedFilesCountsUtf16AfterAByteOrderMark) {
   EXPECT_THAT(shown(nav::definition(workspace, uri("m.sv"), at(text, "p::", 1))), ElementsAre("pkg.sv:2:8-9"));
 }
 
+// One file open under three URIs, through a linked folder and through a `..`, is one file of the answer, under
+// the index's spelling, asked from any of them.
+TEST_F(NavTest, ReferencesNameAFileOpenUnderSeveralUrisOnce) {
+  const std::string leaf = "module leaf; endmodule\n";
+  const std::string top = "module top;\n  leaf u_leaf ();\nendmodule\n";
+  index("proj/leaf.sv", leaf);
+  index("proj/top.sv", top);
+  dir.write("proj/rtl/keep.sv", "");
+  dir.link("alias", dir.absolute("proj"));
+  for (const char* name : {"alias/leaf.sv", "proj/leaf.sv"}) open(name, leaf);
+  for (const char* name : {"alias/top.sv", "proj/top.sv", "proj/rtl/../top.sv"}) open(name, top);
+  const auto relative = [&](const std::vector<Location>& locations) {
+    std::vector<std::string> texts;
+    for (const Location& location : locations)
+      texts.push_back(fmt::format("{}:{}", location.uri.substr(uri("").size()), location.start.line));
+    return texts;
+  };
+  for (const char* name : {"alias/leaf.sv", "proj/leaf.sv"}) {
+    EXPECT_THAT(relative(nav::references(workspace, uri(name), at(leaf, "leaf"), true)),
+                ElementsAre("proj/leaf.sv:0", "proj/top.sv:1"))
+        << name;
+  }
+  for (const char* name : {"alias/top.sv", "proj/top.sv", "proj/rtl/../top.sv"}) {
+    EXPECT_THAT(relative(nav::references(workspace, uri(name), at(top, "leaf"), false)), ElementsAre("proj/top.sv:1"))
+        << name;
+  }
+}
+
 TEST_F(NavTest, ReferencesOfAModuleAcrossOpenAndClosedFiles) {
   const std::string leaf = "module leaf; endmodule\n";
   index("leaf.sv", leaf);

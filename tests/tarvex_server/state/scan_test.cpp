@@ -366,21 +366,55 @@ TEST(Scan, SkipsFilesAboveTheCapAndUnreadableOnes) {
 
 TEST(Scope, RaisedDirectoriesStopAtRootsAndNeverReachTheFileSystemRoot) {
   Workspace workspace;
-  workspace.roots = {base::Path("/w/p"), base::Path("/w/p/sub")};
+  workspace.home = base::Path("/home/u");
+  workspace.roots = {base::Path("/w/p"), base::Path("/w/p/sub"), base::Path("/home/u/proj")};
   struct Case {
     const char* opened;
     const char* raised;
   };
-  const std::vector<Case> cases = {
-      {"/w/p/rtl", "/w/p"}, {"/w/p/a/b/c", "/w/p/a"}, {"/w/p/sub/x", "/w/p/sub"}, {"/d/x", "/d"}, {"/d", "/d"}};
+  // A folder no root holds is not raised: `/tmp/a/b` raised twice would be the whole of `/tmp`.
+  const std::vector<Case> cases = {{"/w/p/rtl", "/w/p"},
+                                   {"/w/p/a/b/c", "/w/p/a"},
+                                   {"/w/p/sub/x", "/w/p/sub"},
+                                   {"/tmp/a/b", "/tmp/a/b"},
+                                   {"/d/x", "/d/x"},
+                                   {"/d", "/d"},
+                                   {"/home/u/proj/r", "/home/u/proj"}};
   for (const Case& test : cases)
     EXPECT_EQ(workspace.raised(base::Path(test.opened)), base::Path(test.raised)) << test.opened;
+  // A root that is the home folder is not climbed onto.
+  workspace.roots = {base::Path("/home/u")};
+  EXPECT_EQ(workspace.raised(base::Path("/home/u/a/b")), base::Path("/home/u/a"));
+  EXPECT_EQ(workspace.raised(base::Path("/home/u/a")), base::Path("/home/u/a"));
   workspace.roots.clear();
   EXPECT_EQ(workspace.raised(base::Path("/a/b/c")), base::Path("/a/b/c"));
-  // Without roots a document at `/x.sv` leaves nothing to walk but the other documents' folders.
-  workspace.opened = {base::Path("/"), base::Path("/d")};
+  // A document at `/x.sv` or `~/x.sv` leaves nothing to walk but the other documents' folders.
+  workspace.opened = {base::Path("/"), base::Path("/d"), base::Path("/home/u")};
   EXPECT_EQ(workspace.raised_dirs(), std::vector<base::Path>{base::Path("/d")});
   EXPECT_EQ(workspace.scope_dirs(), std::vector<base::Path>{base::Path("/d")});
+}
+
+// Outside every root, the project of a document is where its configuration is, within its repository.
+TEST(Scope, AFolderOutsideTheRootsRisesToItsConfigurationAlone) {
+  support::TempDir dir({{"ws/a.sv", ""},
+                        {"cfg/tarvex.toml", ""},
+                        {"cfg/deep/er/y.sv", ""},
+                        {"repo/tarvex.toml", ""},
+                        {"repo/inner/.git/HEAD", ""},
+                        {"repo/inner/rtl/z.sv", ""},
+                        {"home/tarvex.toml", ""},
+                        {"home/notes/n.sv", ""}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("ws"))};
+  workspace.home = base::Path(dir.absolute("home"));
+  const auto raised = [&](const std::string& folder) {
+    return workspace.raised(base::Path(dir.absolute(folder))).strip_prefix(base::Path(dir.absolute("")))->bytes();
+  };
+  EXPECT_EQ(raised("cfg/deep/er"), "cfg");
+  // The repository ends the search for a configuration, as it does for the formatter.
+  EXPECT_EQ(raised("repo/inner/rtl"), "repo/inner/rtl");
+  // A configuration in the home folder does not bring the home folder in.
+  EXPECT_EQ(raised("home/notes"), "home/notes");
 }
 
 TEST(Scope, WorkListPutsOpenFilesThenNearFilesFirst) {
