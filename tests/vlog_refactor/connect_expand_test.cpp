@@ -17,6 +17,7 @@ std::string outcome(const Project& project, const base::Result<RefactorEdit>& re
                     std::vector<std::string>* warnings = nullptr) {
   if (!result) return "refused: " + result.error();
   if (warnings) *warnings = sentences(result->warnings);
+  EXPECT_TRUE(testing::elaborates_as_before(project, *result));
   return project.applied(*result).at("t.sv");
 }
 
