@@ -69,6 +69,27 @@ TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
   }
 }
 
+// A port the module declares in one arm of an `ifdef exists only where that arm is compiled: a connection to it
+// outside the arm would not elaborate without it, so tarvex refuses rather than write one.
+TEST(ConnectMissingPorts, RefusesAPortDeclaredInAConditionalArm) {
+  const Project project{
+      {"m.sv", "module m (\n  input a,\n`ifdef X\n  input b,\n`endif\n  input c\n);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a, b, c;\n  m u (.a(a));\nendmodule\n"},
+  };
+  const auto result = propagate_ports(project.sources, base::Path("t.sv"), project.at("t.sv", "u"));
+  ASSERT_FALSE(result) << project.applied(*result).at("t.sv");
+  EXPECT_EQ(result.error(),
+            "`m` declares `b` inside the arm opened by ``ifdef X` at m.sv:3, so a connection to it exists only where "
+            "that arm is compiled; tarvex made no edits — connect it by hand.");
+  // Balanced directives before a port leave it outside every arm.
+  const Project balanced{
+      {"m.sv", "module m (\n`ifdef X\n  input a,\n`endif\n  input c\n);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a, c;\n  m u (.a(a));\nendmodule\n"},
+  };
+  EXPECT_EQ(outcome(balanced, propagate_ports(balanced.sources, base::Path("t.sv"), balanced.at("t.sv", "u"))),
+            "module t;\n  wire a, c;\n  m u (.a(a), .c(c));\nendmodule\n");
+}
+
 TEST(ExpandWildcard, WritesWhatTheStarBinds) {
   const std::string fifo =
       "interface bus_if;\nendinterface\nmodule fifo(input clk, rst, bus_if bus, output full);\nendmodule\n";

@@ -342,22 +342,7 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
                                       std::string_view place, std::string_view text, const base::Path& path,
                                       std::string_view file_name, std::vector<Warning>& warnings) {
   if (directives.empty()) return {};
-  int depth = 0;
-  const Directive* opener = nullptr;
-  for (const Directive& directive : directives) {
-    if (directive.range.start >= offset) continue;
-    switch (nesting_of(directive.text)) {
-      case Nesting::Opens:
-        ++depth;
-        opener = &directive;
-        break;
-      case Nesting::Closes:
-        --depth;
-        break;
-      case Nesting::Neither:
-        break;
-    }
-  }
+  const auto [depth, opener] = arm_at(directives, offset);
   const vlog_parser::LineIndex lines(text);
   const auto at = [&](const Directive& directive) {
     return fmt::format("`{}` at {}:{}", first_line(directive.text), file_name,
@@ -383,6 +368,25 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
       "{} is conditionally compiled, and the new port would land inside the arm opened by {}; a port added to one "
       "arm of an `ifdef does not exist in the other, so tarvex made no edits — place it by hand.",
       place, at(*opener)));
+}
+
+Arm arm_at(std::span<const Directive> directives, std::uint32_t offset) {
+  Arm arm;
+  for (const Directive& directive : directives) {
+    if (directive.range.start >= offset) continue;
+    switch (nesting_of(directive.text)) {
+      case Nesting::Opens:
+        ++arm.depth;
+        arm.opener = &directive;
+        break;
+      case Nesting::Closes:
+        --arm.depth;
+        break;
+      case Nesting::Neither:
+        break;
+    }
+  }
+  return arm;
 }
 
 Nesting nesting_of(std::string_view directive) {
