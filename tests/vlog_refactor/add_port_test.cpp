@@ -159,6 +159,7 @@ TEST(AddPort, RefusesWhatItCannotPlace) {
     const auto result = add(project, "m", "output y");
     if (c.refusal.empty()) {
       ASSERT_TRUE(result) << result.error();
+      EXPECT_TRUE(testing::elaborates_as_before(project, *result)) << c.text;
       ASSERT_EQ(result->warnings.size(), 1u);
       EXPECT_EQ(result->warnings[0].sentence,
                 "`m`'s port list carries compiler directives (``ifdef X` at m.sv:2, and 1 more), so what ports it "
