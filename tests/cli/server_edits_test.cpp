@@ -662,6 +662,8 @@ TEST(ServerExtractQualified, APortOfAPackageTypeCrossesAsWritten) {
     }
     EXPECT_THAT(all, HasSubstr("  input cfg_pkg::req_t req,\n")) << capabilities;
     EXPECT_THAT(all, HasSubstr("leaf_q u_leaf_q (")) << capabilities;
+    // Icarus Verilog stops on a packed struct of a package named in a port (`cfg_pkg::req_t`): its elaboration
+    // fails an assertion before it reads the modules, so yosys judges this one.
     if (project.run("command -v yosys").code == 0) {
       const std::string files = written.size() == 1 ? "rtl/pkg.sv rtl/leaf.sv" : "rtl/pkg.sv rtl/leaf_q.sv rtl/leaf.sv";
       EXPECT_EQ(project.run("yosys -q -p 'read_verilog -sv " + files + "; hierarchy -check -top leaf'").code, 0)

@@ -17,11 +17,11 @@ struct Elaboration {
 
 inline bool has_iverilog() { return std::system("command -v iverilog >/dev/null 2>&1") == 0; }
 
-// Elaborates `files` (paths relative to `directory`, or absolute) with `top` as the root module when given. A
-// Verilog-2005 generation is chosen only when every file ends in `.v`, so a SystemVerilog file among them is read
-// as one.
+// Elaborates `files` (paths relative to `directory`, or absolute) with `top` as the root module when given, and
+// `include` directives searched for in `include_dirs` too. A Verilog-2005 generation is chosen only when every file
+// ends in `.v`, so a SystemVerilog file among them is read as one.
 inline Elaboration elaborate(const std::filesystem::path& directory, const std::vector<std::string>& files,
-                             const std::string& top = "") {
+                             const std::string& top = "", const std::vector<std::string>& include_dirs = {}) {
   if (!has_iverilog()) return {.ok = false, .messages = "iverilog is not installed"};
   bool verilog = !files.empty();
   std::string line = "cd '" + directory.string() + "' && iverilog";
@@ -30,6 +30,7 @@ inline Elaboration elaborate(const std::filesystem::path& directory, const std::
   }
   line += verilog ? " -g2005" : " -g2012";
   if (!top.empty()) line += " -s '" + top + "'";
+  for (const std::string& include : include_dirs) line += " -I '" + include + "'";
   line += " -o /dev/null";
   for (const std::string& file : files) line += " '" + file + "'";
   FILE* pipe = popen((line + " 2>&1").c_str(), "r");

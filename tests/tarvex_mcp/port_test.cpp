@@ -6,6 +6,7 @@
 
 #include "base/os/files.hpp"
 #include "tarvex_mcp/project/project.hpp"
+#include "tests/support/icarus.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tarvex_mcp::tools {
@@ -158,6 +159,10 @@ TEST_F(AddThroughAWildcard, TheNewPortIsConnectedBesideIt) {
                                   "' && yosys -q -p 'read_verilog -sv leaf.sv top.sv; hierarchy -check -top top' "
                                   ">/dev/null 2>&1";
     EXPECT_EQ(std::system(elaborate.c_str()), 0);
+  }
+  if (support::has_iverilog()) {
+    const support::Elaboration judged = support::elaborate(dir_.absolute(""), {"leaf.sv", "top.sv"});
+    EXPECT_TRUE(judged.ok) << judged.messages;
   }
 
   const Answer after = port({{"module", "leaf"}, {"add", "input logic sel"}, {"after", "a"}});

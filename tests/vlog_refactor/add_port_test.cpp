@@ -20,6 +20,7 @@ std::string added(const Project& project, std::string_view module, std::string_v
   const auto result = add(project, module, declaration);
   if (!result) return "refused: " + result.error();
   if (warnings) *warnings = sentences(result->warnings);
+  EXPECT_TRUE(testing::elaborates_as_before(project, *result)) << declaration;
   return project.applied(*result).at(std::string(path));
 }
 
@@ -115,6 +116,24 @@ TEST(AddPort, ConnectsBesideAWildcardOnlyWhereNoSignalBinds) {
             "  sub u (.*, .en(/* TODO: connect */));\nendmodule\n");
 }
 
+// An instance may connect a port its module does not declare yet, by name or by the shorthand; adding that port
+// gives the connection its meaning, and the instance is left as it is.
+TEST(AddPort, AnInstanceThatAlreadyConnectsThePortIsLeftAsItIs) {
+  const std::string top =
+      "module top;\n  wire a, y;\n  m u5 (.a(a), .y(y));\n  m u6 (.a(a), .b(a), .y);\n  m u7 (.a(a), .b(a));\n"
+      "endmodule\n";
+  const Project project{{"m.sv", "module m (input a, input b);\nendmodule\n"}, {"top.sv", top}};
+  const auto result = add(project, "m", "output y");
+  ASSERT_TRUE(result) << result.error();
+  const auto texts = project.applied(*result);
+  EXPECT_EQ(texts.at("m.sv"), "module m (input a, input b, output y);\nendmodule\n");
+  EXPECT_EQ(texts.at("top.sv"),
+            "module top;\n  wire a, y;\n  m u5 (.a(a), .y(y));\n  m u6 (.a(a), .b(a), .y);\n"
+            "  m u7 (.a(a), .b(a), .y(y));\nendmodule\n");
+  // Before the edit the connections name a port `m` lacks; after it, the project elaborates.
+  EXPECT_TRUE(testing::elaborates(texts));
+}
+
 TEST(AddPort, RefusesWhatItCannotPlace) {
   struct Case {
     std::string_view text, refusal;
@@ -140,6 +159,7 @@ TEST(AddPort, RefusesWhatItCannotPlace) {
     const auto result = add(project, "m", "output y");
     if (c.refusal.empty()) {
       ASSERT_TRUE(result) << result.error();
+      EXPECT_TRUE(testing::elaborates_as_before(project, *result)) << c.text;
       ASSERT_EQ(result->warnings.size(), 1u);
       EXPECT_EQ(result->warnings[0].sentence,
                 "`m`'s port list carries compiler directives (``ifdef X` at m.sv:2, and 1 more), so what ports it "

@@ -15,6 +15,7 @@ std::string converted(std::string_view text) {
   const Project project{{"m.sv", std::string(text)}};
   const auto result = convert_to_ansi(project.sources, base::Path("m.sv"), project.at("m.sv", "m"));
   if (!result) return "refused: " + result.error();
+  EXPECT_TRUE(testing::elaborates_as_before(project, *result));
   return project.applied(*result).at("m.sv");
 }
 

@@ -17,6 +17,7 @@ std::string outcome(const Project& project, const base::Result<RefactorEdit>& re
                     std::vector<std::string>* warnings = nullptr) {
   if (!result) return "refused: " + result.error();
   if (warnings) *warnings = sentences(result->warnings);
+  EXPECT_TRUE(testing::elaborates_as_before(project, *result));
   return project.applied(*result).at("t.sv");
 }
 
@@ -66,6 +67,27 @@ TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
     EXPECT_EQ(warnings,
               c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.warning)});
   }
+}
+
+// A port the module declares in one arm of an `ifdef exists only where that arm is compiled: a connection to it
+// outside the arm would not elaborate without it, so tarvex refuses rather than write one.
+TEST(ConnectMissingPorts, RefusesAPortDeclaredInAConditionalArm) {
+  const Project project{
+      {"m.sv", "module m (\n  input a,\n`ifdef X\n  input b,\n`endif\n  input c\n);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a, b, c;\n  m u (.a(a));\nendmodule\n"},
+  };
+  const auto result = propagate_ports(project.sources, base::Path("t.sv"), project.at("t.sv", "u"));
+  ASSERT_FALSE(result) << project.applied(*result).at("t.sv");
+  EXPECT_EQ(result.error(),
+            "`m` declares `b` inside the arm opened by ``ifdef X` at m.sv:3, so a connection to it exists only where "
+            "that arm is compiled; tarvex made no edits — connect it by hand.");
+  // Balanced directives before a port leave it outside every arm.
+  const Project balanced{
+      {"m.sv", "module m (\n`ifdef X\n  input a,\n`endif\n  input c\n);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a, c;\n  m u (.a(a));\nendmodule\n"},
+  };
+  EXPECT_EQ(outcome(balanced, propagate_ports(balanced.sources, base::Path("t.sv"), balanced.at("t.sv", "u"))),
+            "module t;\n  wire a, c;\n  m u (.a(a), .c(c));\nendmodule\n");
 }
 
 TEST(ExpandWildcard, WritesWhatTheStarBinds) {

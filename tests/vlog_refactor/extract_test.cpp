@@ -30,6 +30,7 @@ Outcome extracted(const Project& project, std::string_view from, std::string_vie
   const auto end = static_cast<std::uint32_t>(text.find(to, start) + to.size());
   const auto result = extract_module(project.sources, {base::Path(path), start, end}, {name, same_file});
   if (!result) return {{}, {}, result.error()};
+  EXPECT_TRUE(testing::elaborates_as_before(project, *result));
   return {project.applied(*result), sentences(result->warnings), {}};
 }
 

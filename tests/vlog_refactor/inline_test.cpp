@@ -26,6 +26,7 @@ Outcome inlined(std::string_view child, std::string_view top, std::string_view w
   }
   const auto result = inline_module(project.sources, base::Path("top.sv"), project.at("top.sv", word));
   if (!result) return {"refused: " + result.error(), {}};
+  EXPECT_TRUE(testing::elaborates_as_before(project, *result));
   return {project.applied(*result).at("top.sv"), sentences(result->warnings)};
 }
 

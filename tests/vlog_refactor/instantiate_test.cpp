@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/vlog_refactor/project.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
@@ -42,6 +43,26 @@ TEST(InstantiationPlan, ParametersPortsAndRendering) {
   EXPECT_TRUE(escaped.has_escaped_identifier());
   EXPECT_EQ(escaped.render({"", "  "}), "\\top$ \\u_top$ (\n  .\\a+b (\\a+b )\n);");
   EXPECT_EQ(plan_of("e", "module e;\nendmodule\n").render({"", "  "}), "e u_e ();");
+}
+
+// A template written into a module that declares nothing elaborates beside its module: each connection names a net
+// of the port's name, which the module around it gets implicitly.
+TEST(InstantiationPlan, TemplatesElaborate) {
+  const std::string_view modules[] = {
+      "module fifo #(parameter DEPTH = 16, localparam M = DEPTH - 1, parameter W = (8\n))"
+      " (input logic [3:0] clk, din, output [1:0] c, d);\nendmodule\n",
+      "module m(q, r, s);\n  output reg [3:0] q, r;\n  input s;\nendmodule\n",
+      "module \\top$ (input \\a+b );\nendmodule\n",
+      "module e;\nendmodule\n",
+  };
+  for (const std::string_view module : modules) {
+    const std::string name(vlog_parser::parse_source_tolerant(module)
+                               .file.items.front()
+                               .get_if<vlog_parser::ast::ModuleDecl>()
+                               ->name.text);
+    const std::string top = "module top;\n" + plan_of(name, module).render({"  ", "  "}) + "\nendmodule\n";
+    EXPECT_TRUE(testing::elaborates({{"m.sv", std::string(module)}, {"top.sv", top}}));
+  }
 }
 
 TEST(InstantiationPlan, SlotsAndRefusals) {

@@ -52,5 +52,16 @@ TEST(PortOffers, NoExpandInAFileThatDoesNotParse) {
   EXPECT_TRUE(titles(project, "u2").empty());
 }
 
+// Connecting refuses a port declared in an `ifdef arm of the module's header, so it is not offered either.
+TEST(PortOffers, NoConnectOfAPortInAConditionalArm) {
+  const Project project{
+      {"m.sv", "module m (\n  input a,\n`ifdef X\n  input b,\n`endif\n  input c\n);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a, b, c;\n  m u (.a(a), .c(c));\n  m v (.b(b));\nendmodule\n"},
+  };
+  EXPECT_TRUE(titles(project, "u").empty());
+  // The ports `v` misses stand outside the arm.
+  EXPECT_EQ(titles(project, "v"), (std::vector<std::string>{"tarvex: connect 2 missing ports"}));
+}
+
 }  // namespace
 }  // namespace vlog_refactor::ports::offer

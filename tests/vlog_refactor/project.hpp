@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/result.hpp"
 #include "vlog_refactor/rename/rename.hpp"
 
@@ -27,6 +29,16 @@ struct Project {
   // Every file as the result would leave it.
   std::map<std::string, std::string> applied(const RefactorEdit& result) const;
 };
+
+// Whether Icarus Verilog elaborates the files together, the included ones (`.svh`, `.vh`) through their includers.
+::testing::AssertionResult elaborates(const std::map<std::string, std::string>& texts);
+
+// Icarus Verilog's judgement of what a result writes, against the files as they were: where the whole project
+// elaborated before, it must after; where it did not (a fragment naming modules it does not declare), each file
+// that elaborated alone must still elaborate alone, beside the files the edit creates.
+::testing::AssertionResult elaborates_as_before(const std::map<std::string, std::string>& before,
+                                                const std::map<std::string, std::string>& after);
+::testing::AssertionResult elaborates_as_before(const Project& project, const RefactorEdit& result);
 
 // The sentences of the warnings, in their order.
 std::vector<std::string> sentences(std::span<const Warning> warnings);

@@ -11,9 +11,13 @@ namespace {
 using testing::Project;
 using testing::sentences;
 
-// Removes the port spelled by the `nth` whole word `word` of m.sv.
+// Removes the port spelled by the `nth` whole word `word` of m.sv; what it writes must elaborate as before.
 base::Result<Removal> remove(const Project& project, std::string_view word, int nth = 0) {
-  return removal(project.sources, base::Path("m.sv"), project.at("m.sv", word, nth));
+  base::Result<Removal> result = removal(project.sources, base::Path("m.sv"), project.at("m.sv", word, nth));
+  if (result) {
+    EXPECT_TRUE(testing::elaborates_as_before(project, result->edit)) << "removing " << word;
+  }
+  return result;
 }
 
 TEST(RemovePort, HeaderAndBodyForms) {

@@ -1,18 +1,28 @@
-// Whole designs, when TARVEX_DESIGNS names a directory of them (one design per subdirectory): at modules drawn
-// evenly from each design, every structural refactoring that applies is tried. Each outcome must be a refusal, or
-// edits that, applied, parse at least as well and lose no comment. The designs are not part of the repository, so
-// CI skips this. TARVEX_STRUCTURAL_SAMPLES sets how many modules of each design are tried.
+// Whole designs, when TARVEX_DESIGNS names a directory of them (one design per subdirectory): at modules drawn at
+// random from each design, every structural refactoring that applies is tried once, at a place drawn at random, and
+// the conversion to ANSI at modules drawn from those with a non-ANSI header. Each outcome must be a refusal, or
+// edits that, applied, parse at least as well, lose no comment, and elaborate with Icarus Verilog wherever the
+// edited file, with what it needs of its design, elaborated before them; a template is elaborated inside a module of
+// its own. The counts of each kind are printed: tried, written, refused, and of those written how many elaborate,
+// how many could not be judged, and how many do not elaborate. The designs are not part of the repository, so CI
+// skips this. TARVEX_STRUCTURAL_SAMPLES sets how many modules of each design are tried, TARVEX_STRUCTURAL_SEED the
+// draw.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "base/utf8.hpp"
 #include "tests/support/designs.hpp"
+#include "tests/support/icarus.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
 #include "vlog_refactor/extract/extract.hpp"
@@ -66,10 +76,159 @@ std::map<std::string, int> comments_of(std::string_view text) {
 struct Tally {
   int done = 0;
   std::map<std::string, int> refused;  // by sentence, its quoted names blanked
+  int elaborated = 0, unjudged = 0;    // of those done: judged and elaborating, or not elaborating before either
+  std::vector<std::string> broken;     // what was done but does not elaborate
+};
+
+bool compiled(const base::Path& path) {
+  const std::string& bytes = path.bytes();
+  return bytes.ends_with(".v") || bytes.ends_with(".sv");
+}
+
+// Whether `text` spells `word` as a whole word.
+bool names(std::string_view text, std::string_view word) {
+  const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end]))) return true;
+  }
+  return false;
+}
+
+// Icarus Verilog's judgement of what a result leaves. Each file the result edits is elaborated with what it needs
+// from the whole design (the files declaring the modules, interfaces and packages it names, and theirs in turn),
+// first as it was and then as the result leaves it, beside the files the result creates; where it did not
+// elaborate before, the result is not judged there. The files are copied below a folder of their own under their
+// paths in the design, and their includes are searched for in the design's folders.
+class Icarus {
+ public:
+  enum class Verdict : std::uint8_t { Elaborates, Broken, Unjudged };
+
+  Icarus(const fs::path& root, std::span<const scope::Source> design) : root_(root) {
+    // `include "common_cells/registers.svh"` names a file below a folder that holds no source of its own.
+    std::set<std::string> folders;
+    for (const scope::Source& source : design) {
+      for (fs::path folder = fs::path(source.path.bytes()).parent_path();
+           folder.string().size() >= root.string().size(); folder = folder.parent_path()) {
+        if (!folders.insert(folder.string()).second) break;
+      }
+      texts_.emplace(source.path.bytes(), source.text);
+      if (compiled(source.path)) declare(source.path.bytes(), source.text, declaring_);
+    }
+    includes_.assign(folders.begin(), folders.end());
+  }
+
+  // `after` holds the files the result edits or creates, as it leaves them; `edited` names them.
+  Verdict judge(const std::vector<scope::Source>& after, const std::vector<base::Path>& edited, std::string& messages) {
+    std::map<std::string, std::string> texts = texts_;
+    std::map<std::string, std::string> declaring = declaring_;
+    std::vector<std::string> created;
+    for (const scope::Source& source : after) {
+      if (!texts_.contains(source.path.bytes()) && compiled(source.path)) created.push_back(source.path.bytes());
+      texts[source.path.bytes()] = source.text;
+    }
+    // What the result declares anew, and what it no longer declares, decide what the files after it need.
+    for (auto at = declaring.begin(); at != declaring.end();) {
+      at = std::ranges::find(after, at->second, [](const scope::Source& s) { return s.path.bytes(); }) != after.end()
+               ? declaring.erase(at)
+               : std::next(at);
+    }
+    for (const scope::Source& source : after) {
+      if (compiled(source.path)) declare(source.path.bytes(), source.text, declaring);
+    }
+    bool judged = false;
+    for (const base::Path& file : edited) {
+      if (!compiled(file) || std::ranges::find(created, file.bytes()) != created.end()) continue;
+      if (!elaborates_before(closure({file.bytes()}, texts_, declaring_))) continue;
+      judged = true;
+      std::vector<std::string> seeds = created;
+      seeds.push_back(file.bytes());
+      if (!run(texts, closure(seeds, texts, declaring), messages)) return Verdict::Broken;
+    }
+    return judged ? Verdict::Elaborates : Verdict::Unjudged;
+  }
+
+ private:
+  // The first file of the design, in path order, that declares a name at its top level is the one read for it.
+  static void declare(const std::string& path, std::string_view text, std::map<std::string, std::string>& declaring) {
+    const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+    for (const ast::Item& item : parse.file.items) {
+      if (const auto* module = item.get_if<ast::ModuleDecl>()) declaring.emplace(module->name.text, path);
+      if (const auto* package = item.get_if<ast::PackageDecl>()) declaring.emplace(package->name.text, path);
+    }
+  }
+
+  // The seeds and every file that declares a name they spell, and so on, each after the files it needs, so that a
+  // package is read before its users.
+  static std::vector<std::string> closure(const std::vector<std::string>& seeds,
+                                          const std::map<std::string, std::string>& texts,
+                                          const std::map<std::string, std::string>& declaring) {
+    std::vector<std::string> ordered;
+    std::set<std::string> seen;
+    const std::function<void(const std::string&)> visit = [&](const std::string& path) {
+      if (!seen.insert(path).second) return;
+      const auto text = texts.find(path);
+      if (text == texts.end()) return;
+      const auto tokens = vlog_parser::tokenize(text->second);
+      if (tokens) {
+        std::set<std::string_view> names;
+        for (const vlog_parser::Token& token : *tokens) {
+          if (token.is(vlog_parser::TokenKind::Ident)) names.insert(tokens->text(token));
+        }
+        for (const std::string_view name : names) {
+          const auto declared = declaring.find(std::string(name));
+          if (declared != declaring.end() && declared->second != path) visit(declared->second);
+        }
+      }
+      ordered.push_back(path);
+    };
+    for (const std::string& seed : seeds) visit(seed);
+    return ordered;
+  }
+
+  bool elaborates_before(const std::vector<std::string>& files) {
+    std::string key;
+    for (const std::string& file : files) key += file + "\n";
+    if (const auto known = before_.find(key); known != before_.end()) return known->second;
+    std::string ignored;
+    return before_[key] = run(texts_, files, ignored);
+  }
+
+  bool run(const std::map<std::string, std::string>& texts, const std::vector<std::string>& files,
+           std::string& messages) const {
+    const support::TempDir work;
+    const auto relative = [&](const std::string& path) { return fs::path(path).lexically_relative(root_).string(); };
+    // Every file is copied, since an included one may be a `.sv` too.
+    for (const auto& [path, text] : texts) {
+      const std::string below = relative(path);
+      if (!below.empty() && !below.starts_with("..")) work.write(below, text);
+    }
+    std::vector<std::string> given;
+    for (const std::string& file : files) given.push_back(relative(file));
+    std::vector<std::string> includes;
+    for (const std::string& folder : includes_) {
+      const std::string below = relative(folder);
+      includes.push_back(work.absolute(below == "." ? "" : below));
+    }
+    const support::Elaboration judged = support::elaborate(work.absolute(""), given, "", includes);
+    // The first error, or the first line where none says so.
+    const std::size_t error = judged.messages.find("error");
+    const std::size_t line = error == std::string::npos ? 0 : judged.messages.rfind('\n', error) + 1;
+    messages = judged.messages.substr(line, judged.messages.find('\n', line) - line);
+    return judged.ok;
+  }
+
+  fs::path root_;
+  std::vector<std::string> includes_;
+  std::map<std::string, std::string> texts_;      // the design's files as they are, by path
+  std::map<std::string, std::string> declaring_;  // by module, interface or package name, its file
+  std::map<std::string, bool> before_;
 };
 
 class Judge {
  public:
+  explicit Judge(Icarus& icarus) : icarus_(icarus) {}
+
   // `copies` for an operation that writes comments of another file into the edited one.
   void judge(const std::string& operation, std::span<const scope::Source> sources,
              const base::Result<RefactorEdit>& outcome, bool copies = false) {
@@ -101,6 +260,7 @@ class Judge {
         EXPECT_EQ(old_comments, new_comments) << operation << " in " << file.path.display();
       }
     }
+    elaborate(operation, sources, *outcome);
   }
 
   // A move carries comments out of one file into another: each file parses at least as well, and the comments of
@@ -133,18 +293,84 @@ class Judge {
       for (const auto& [comment, count] : comments_of(edited)) after[comment] += count;
     }
     EXPECT_EQ(before, after) << operation;
+    elaborate(operation, given, *outcome);
   }
 
+  // A template is shown, not written: it is judged inside a module of its own, in a file beside the module's, where
+  // each connection names a net of the port's name that the module around it gets implicitly.
+  void judge_template(const base::Path& file, const base::Result<instantiate::InstantiationPlan>& plan) {
+    if (!plan) {
+      judge("template", {}, base::fail(plan.error()));
+      return;
+    }
+    ++tallies_["template"].done;
+    // A template of a module with `ifdef arms in its lists names the entries of every arm, and says so.
+    if (!plan->warnings.empty()) {
+      ++tallies_["template"].unjudged;
+      return;
+    }
+    // A default that names another of the module's parameters means something inside that module only, so the
+    // probe leaves that parameter to its default: `.B()`.
+    const auto value = [&](std::size_t slot, std::string_view text) -> std::string {
+      if (slot > plan->params.size()) return std::string(text);
+      for (const instantiate::PlanParam& param : plan->params) {
+        if (names(text, param.name)) return "";
+      }
+      return std::string(text);
+    };
+    const base::Path probe((fs::path(file.bytes()).parent_path() / "tarvex_probe_template.sv").string());
+    const std::string text = "`default_nettype wire\nmodule tarvex_probe_template;\n" +
+                             plan->render_with({"  ", "  "}, value) + "\nendmodule\n";
+    tally("template", {{probe, text}}, {file, probe});
+  }
+
+  // Per kind: tried, written, refused, and of those written how many elaborate, how many could not be judged
+  // because the files did not elaborate before the edit either, and how many do not elaborate (0 wanted).
   void report(const std::string& design) const {
     for (const auto& [operation, tally] : tallies_) {
       int refused = 0;
       for (const auto& [sentence, count] : tally.refused) refused += count;
-      std::printf("%s %s: %d done, %d refused\n", design.c_str(), operation.c_str(), tally.done, refused);
+      std::printf(
+          "%s %s: %d tried, %d written, %d refused; of those written %d elaborate, %d not judged, %zu written but "
+          "not elaborating\n",
+          design.c_str(), operation.c_str(), tally.done + refused, tally.done, refused, tally.elaborated,
+          tally.unjudged, tally.broken.size());
       for (const auto& [sentence, count] : tally.refused) std::printf("    %5d  %s\n", count, sentence.c_str());
+      for (const std::string& broken : tally.broken) std::printf("    not elaborating: %s\n", broken.c_str());
     }
   }
 
  private:
+  void elaborate(const std::string& operation, std::span<const scope::Source> given, const RefactorEdit& edit) {
+    std::vector<scope::Source> after;
+    std::vector<base::Path> edited;
+    for (const FileEdits& file : edit.edits) {
+      const auto source = std::ranges::find(given, file.path, &scope::Source::path);
+      after.push_back({file.path, vlog_refactor::apply(source == given.end() ? "" : source->text, file.edits)});
+      edited.push_back(file.path);
+    }
+    tally(operation, after, edited);
+  }
+
+  void tally(const std::string& operation, const std::vector<scope::Source>& after,
+             const std::vector<base::Path>& edited) {
+    Tally& tally = tallies_[operation];
+    std::string messages;
+    switch (icarus_.judge(after, edited, messages)) {
+      case Icarus::Verdict::Elaborates:
+        ++tally.elaborated;
+        break;
+      case Icarus::Verdict::Unjudged:
+        ++tally.unjudged;
+        break;
+      case Icarus::Verdict::Broken:
+        tally.broken.push_back((edited.empty() ? std::string("?") : edited.front().display()) + ": " + messages);
+        ADD_FAILURE() << operation << " writes what Icarus Verilog does not elaborate: " << tally.broken.back();
+        break;
+    }
+  }
+
+  Icarus& icarus_;
   std::map<std::string, Tally> tallies_;
 };
 
@@ -157,23 +383,42 @@ std::vector<scope::Source> scope_for(std::span<const scope::Source> design, std:
   return sources;
 }
 
-void try_module(Judge& judge, std::span<const scope::Source> design, const scope::Source& file,
-                const ast::ModuleDecl& module) {
+// One element of a list drawn at random, or none of an empty list.
+template <typename T>
+std::optional<T> drawn(const std::vector<T>& all, std::mt19937& draw) {
+  if (all.empty()) return std::nullopt;
+  return all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(draw)];
+}
+
+// The first declaration of each module name in the design, in path order.
+using Declared = std::map<std::string, const ast::ModuleDecl*, std::less<>>;
+
+void try_module(Judge& judge, std::span<const scope::Source> design, const Declared& declared,
+                const scope::Source& file, const ast::ModuleDecl& module, std::mt19937& draw) {
   const std::string name(module.name.text);
   const std::vector<scope::Source> sources = scope_for(design, name);
-  judge.judge("add port", sources, ports::add_port(sources, ports::find::Named{name}, "input tarvex_probe_en"));
-  for (const ports::find::DeclaredPort& port : ports::find::declared_ports(module.ports)) {
-    judge.judge("remove port", sources, ports::remove_port(sources, file.path, port.range.start));
+  static const char* const added[] = {"input tarvex_probe_en", "output logic [3:0] tarvex_probe_q",
+                                      "input wire [7:0] tarvex_probe_d", "output reg tarvex_probe_r"};
+  judge.judge("add port", sources,
+              ports::add_port(sources, ports::find::Named{name},
+                              added[std::uniform_int_distribution<std::size_t>(0, std::size(added) - 1)(draw)]));
+  if (const auto port = drawn(ports::find::declared_ports(module.ports), draw)) {
+    judge.judge("remove port", sources, ports::remove_port(sources, file.path, port->range.start));
   }
-  judge.judge("convert to ANSI", sources, ports::convert_to_ansi(sources, file.path, module.name.range.start));
   const auto organized = imports::organize(sources, file.path, module.name.range.start);
   judge.judge("organize imports", sources,
               organized ? base::Result<RefactorEdit>(organized->edit) : base::fail(organized.error()));
   const auto plan = instantiate::instantiation_plan(name, file.text);
-  judge.judge("template", sources, plan ? base::Result<RefactorEdit>(RefactorEdit{}) : base::fail(plan.error()));
+  judge.judge_template(file.path, plan);
+  std::vector<const ast::Item*> movable;
   for (const ast::Item& item : module.items) {
-    if (!item.is<ast::Always, ast::Instantiation>()) continue;
-    const std::string operation = item.is<ast::Always>() ? "extract an always block" : "extract an instance";
+    if (item.is<ast::Always, ast::Instantiation, ast::ContAssign>()) movable.push_back(&item);
+  }
+  if (const auto chosen = drawn(movable, draw)) {
+    const ast::Item& item = **chosen;
+    const std::string operation = item.is<ast::Always>()          ? "extract an always block"
+                                  : item.is<ast::Instantiation>() ? "extract an instance"
+                                                                  : "extract an assign";
     std::vector<scope::Source> around = sources;
     if (const auto* instantiation = item.get_if<ast::Instantiation>()) {
       for (const scope::Source& source : scope_for(design, instantiation->module_name.text)) {
@@ -184,21 +429,52 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const scope
         operation, around,
         extract::extract_module(around, {file.path, item.range.start, item.range.end}, {"tarvex_probe_part", false}));
   }
+  struct Placed {
+    std::string module;
+    std::uint32_t at = 0;
+    bool wildcard = false;
+    bool incomplete = false;  // connects by name, without `.*`, and leaves a port of its module out
+  };
+  std::vector<Placed> instances;
   ports::find::walk_instantiations(module.items, [&](const ast::Instantiation& instantiation, bool) {
     for (const ast::Instance& instance : instantiation.instances) {
-      const std::vector<scope::Source> around = [&] {
-        std::vector<scope::Source> both = scope_for(design, name);
-        for (const scope::Source& source : scope_for(design, instantiation.module_name.text)) {
-          if (std::ranges::find(both, source.path, &scope::Source::path) == both.end()) both.push_back(source);
-        }
-        return both;
-      }();
-      const std::uint32_t at = instance.name.range.start;
-      judge.judge("connect missing ports", around, ports::propagate_ports(around, file.path, at));
-      judge.judge("expand .*", around, ports::expand_wildcard(around, file.path, at));
-      judge.judge("inline", around, inlining::inline_module(around, file.path, at), true);
+      bool wildcard = false;
+      for (const ast::Connection& connection : ast::parsed(instance.connections)) {
+        wildcard = wildcard || connection.is_wildcard();
+      }
+      const auto declaration = declared.find(instantiation.module_name.text);
+      const bool incomplete = !instance.ordered && !wildcard && declaration != declared.end() &&
+                              !ports::propagate::missing_ports(*declaration->second, instance).empty();
+      instances.push_back(
+          {std::string(instantiation.module_name.text), instance.name.range.start, wildcard, incomplete});
     }
   });
+  std::vector<Placed> wildcards, incomplete;
+  for (const Placed& placed : instances) {
+    if (placed.wildcard) wildcards.push_back(placed);
+    if (placed.incomplete) incomplete.push_back(placed);
+  }
+  const auto around = [&](const Placed& placed) {
+    std::vector<scope::Source> both = scope_for(design, name);
+    for (const scope::Source& source : scope_for(design, placed.module)) {
+      if (std::ranges::find(both, source.path, &scope::Source::path) == both.end()) both.push_back(source);
+    }
+    std::ranges::sort(both, {}, &scope::Source::path);
+    return both;
+  };
+  // Most instances connect every port; one that does not is drawn where there is one.
+  if (const auto placed = drawn(incomplete.empty() ? instances : incomplete, draw)) {
+    const std::vector<scope::Source> both = around(*placed);
+    judge.judge("connect missing ports", both, ports::propagate_ports(both, file.path, placed->at));
+  }
+  if (const auto placed = drawn(instances, draw)) {
+    const std::vector<scope::Source> both = around(*placed);
+    judge.judge("inline", both, inlining::inline_module(both, file.path, placed->at), true);
+  }
+  if (const auto placed = drawn(wildcards, draw)) {
+    const std::vector<scope::Source> both = around(*placed);
+    judge.judge("expand .*", both, ports::expand_wildcard(both, file.path, placed->at));
+  }
 }
 
 TEST(StructuralDesigns, EveryOutcomeIsARefusalOrKeepsTheFilesReadable) {
@@ -206,25 +482,46 @@ TEST(StructuralDesigns, EveryOutcomeIsARefusalOrKeepsTheFilesReadable) {
   if (!root) GTEST_SKIP() << support::no_designs();
   const char* wanted = std::getenv("TARVEX_STRUCTURAL_SAMPLES");
   const std::size_t samples = wanted ? std::strtoul(wanted, nullptr, 10) : 15;
-  for (const std::string_view name : {"ibex", "axi", "common_cells", "verilog-ethernet"}) {
+  const char* seed = std::getenv("TARVEX_STRUCTURAL_SEED");
+  std::mt19937 draw(seed ? std::strtoul(seed, nullptr, 10) : 54);
+  if (!support::has_iverilog()) GTEST_SKIP() << "iverilog is not installed";
+  for (const std::string_view name : {"ibex", "axi", "common_cells", "verilog-ethernet", "picorv32", "uvm-core"}) {
     const fs::path directory = fs::path(root) / name;
     if (!fs::is_directory(directory)) continue;
     const std::vector<scope::Source> design = read_design(directory);
-    std::vector<std::pair<const scope::Source*, std::string>> modules;
+    std::vector<vlog_parser::TolerantParse> parses;
+    parses.reserve(design.size());
+    struct Module {
+      const scope::Source* source = nullptr;
+      const ast::ModuleDecl* declaration = nullptr;
+    };
+    std::vector<Module> modules, non_ansi;
+    Declared declared;
     for (const scope::Source& source : design) {
-      const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(source.text);
-      for (const ast::Item& item : parse.file.items) {
-        if (const auto* module = item.get_if<ast::ModuleDecl>())
-          modules.emplace_back(&source, std::string(module->name.text));
+      parses.push_back(vlog_parser::parse_source_tolerant(source.text));
+      for (const ast::Item& item : parses.back().file.items) {
+        const auto* module = item.get_if<ast::ModuleDecl>();
+        if (!module) continue;
+        modules.push_back({&source, module});
+        if (module->ports.kind == ast::PortListKind::NonAnsi) non_ansi.push_back({&source, module});
+        declared.emplace(module->name.text, module);
       }
     }
-    Judge judge;
-    const std::size_t step = std::max<std::size_t>(1, modules.size() / std::max<std::size_t>(1, samples));
-    for (std::size_t at = 0; at < modules.size(); at += step) {
-      const auto& [source, module] = modules[at];
-      const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(source->text);
-      const auto found = ports::find::find_module(parse.file.items, module);
-      if (found) try_module(judge, design, *source, *found->declaration);
+    if (modules.empty()) std::printf("%s: no module to edit\n", std::string(name).c_str());
+    Icarus icarus(directory, design);
+    Judge judge(icarus);
+    std::ranges::shuffle(modules, draw);
+    modules.resize(std::min(modules.size(), samples));
+    for (const Module& module : modules) try_module(judge, design, declared, *module.source, *module.declaration, draw);
+    // Most modules are written ANSI-style already: the conversion is tried on those that are not.
+    if (non_ansi.empty())
+      std::printf("%s convert to ANSI: no module has a non-ANSI header\n", std::string(name).c_str());
+    std::ranges::shuffle(non_ansi, draw);
+    non_ansi.resize(std::min(non_ansi.size(), samples));
+    for (const Module& module : non_ansi) {
+      const std::vector<scope::Source> sources = scope_for(design, module.declaration->name.text);
+      judge.judge("convert to ANSI", sources,
+                  ports::convert_to_ansi(sources, module.source->path, module.declaration->name.range.start));
     }
     judge.report(std::string(name));
   }

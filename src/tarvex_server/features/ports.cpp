@@ -146,14 +146,18 @@ base::Result<std::uint32_t> offset_of(const state::Workspace& workspace, const T
   return protocol::Positions(*text, lines).offset(position);
 }
 
+std::vector<std::string> modules_at(std::string_view text, std::uint32_t offset) {
+  std::vector<std::string> modules = refactor_ports::port_action_modules(text, offset);
+  if (std::optional<std::string> around = refactor_ports::enclosing_module(text, offset)) {
+    modules.push_back(std::move(*around));
+  }
+  return modules;
+}
+
 Sources sources_at(const state::Workspace& workspace, const base::Path& path, std::uint32_t offset) {
   base::Result<std::string> text = workspace.text_of(path);
   if (!text) return refactor_sources(state::module_sources_reaching(workspace, path, {}, {}));
-  std::vector<std::string> modules = refactor_ports::port_action_modules(*text, offset);
-  if (std::optional<std::string> around = refactor_ports::enclosing_module(*text, offset)) {
-    modules.push_back(std::move(*around));
-  }
-  return refactor_sources(state::module_sources_reaching(workspace, path, modules, {}));
+  return refactor_sources(state::module_sources_reaching(workspace, path, modules_at(*text, offset), {}));
 }
 
 std::vector<Action> code_actions_for(const state::Workspace& workspace, std::string_view uri, std::uint32_t offset,

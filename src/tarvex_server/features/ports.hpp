@@ -50,8 +50,9 @@ struct Target {
 base::Result<Target> target(const state::Workspace& workspace, std::string_view uri);
 base::Result<std::uint32_t> offset_of(const state::Workspace& workspace, const Target& target, Utf16Position position);
 
-// The files a port refactoring at the offset must read: those of the modules concerned there and of the module
-// around it.
+// The modules a port refactoring at the offset concerns, and the module around it.
+std::vector<std::string> modules_at(std::string_view text, std::uint32_t offset);
+// The files a port refactoring at the offset must read: those of `modules_at`.
 Sources sources_at(const state::Workspace& workspace, const base::Path& path, std::uint32_t offset);
 
 class KnownAtCaret;

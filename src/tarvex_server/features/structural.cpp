@@ -6,11 +6,23 @@
 #include "tarvex_server/features/ports.hpp"
 #include "tarvex_server/protocol/uri.hpp"
 #include "tarvex_server/state/sources.hpp"
+#include "vlog_parser/lexer.hpp"
 
 namespace tarvex_server::features::structural {
 namespace {
 
 namespace drive = vlog_refactor::drive;
+
+// The plain names a declaration spells, in order.
+std::vector<std::string> spelled_names(std::string_view declaration) {
+  std::vector<std::string> names;
+  const auto tokens = vlog_parser::tokenize(declaration);
+  if (!tokens) return names;
+  for (const vlog_parser::Token& token : tokens->tokens) {
+    if (token.is(vlog_parser::TokenKind::Ident) && !token.is_macro()) names.emplace_back(tokens->text(token));
+  }
+  return names;
+}
 
 Planned planned(ports::Sources sources, drive::Refactoring refactoring) {
   base::Result<vlog_refactor::RefactorEdit> edit =
@@ -28,13 +40,19 @@ Planned change_ports(const state::Workspace& workspace, drive::PortChange::Kind 
 
 Planned add_port(const state::Workspace& workspace, const base::Path& path,
                  const vlog_refactor::ports::find::ModuleTarget& module, std::string declaration) {
-  ports::Sources sources;
+  // The declaration may name a package (`input p::t j`), whose file must be read for the new port to mean what
+  // the header's other ports of that type mean.
+  std::vector<std::string> names = spelled_names(declaration);
   if (const auto* named = std::get_if<vlog_refactor::ports::find::Named>(&module)) {
-    sources = ports::refactor_sources(state::module_sources_reaching(workspace, path, {named->name}, {}));
+    names.push_back(named->name);
   } else {
-    sources = ports::sources_at(workspace, path, std::get<vlog_refactor::ports::find::At>(module).offset);
+    const std::uint32_t offset = std::get<vlog_refactor::ports::find::At>(module).offset;
+    if (base::Result<std::string> text = workspace.text_of(path)) {
+      std::ranges::move(ports::modules_at(*text, offset), std::back_inserter(names));
+    }
   }
-  return planned(std::move(sources), drive::AddPort{.module = module, .declaration = std::move(declaration)});
+  return planned(ports::refactor_sources(state::module_sources_reaching(workspace, path, names, {})),
+                 drive::AddPort{.module = module, .declaration = std::move(declaration)});
 }
 
 Planned extract(const state::Workspace& workspace, const vlog_refactor::extract::ExtractSite& site,

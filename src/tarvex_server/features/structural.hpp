@@ -29,7 +29,8 @@ struct Planned {
 Planned change_ports(const state::Workspace& workspace, vlog_refactor::drive::PortChange::Kind kind,
                      const base::Path& path, std::uint32_t offset);
 
-// To a module named, whose declaring and instantiating files are read, or to the one at a place of `path`.
+// To a module named, whose declaring and instantiating files are read, or to the one at a place of `path`; the
+// files declaring what the new port's declaration names (a package of its type) are read too.
 Planned add_port(const state::Workspace& workspace, const base::Path& path,
                  const vlog_refactor::ports::find::ModuleTarget& module, std::string declaration);
 

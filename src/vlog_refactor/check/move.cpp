@@ -677,7 +677,7 @@ base::Result<void> implicit_connections_alike(scope::Scope& scope, std::span<con
 
 base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdits> edits,
                                std::span<const std::string_view> watched, std::string_view operation,
-                               std::span<const Moving> moving) {
+                               std::span<const Moving> moving, std::span<const Gaining> gaining) {
   const std::string general = fmt::format("tarvex could not verify {}, so it made no edits.", operation);
   std::vector<EditedSource> edited;
   for (const PositionEdits& entry : edits) {
@@ -789,9 +789,15 @@ base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdit
   for (const std::size_t file : watched_positions) {
     if (!scope.analysis(file)) return base::fail(general);
   }
+  // The names the edits rewrite, and those they mean to give a meaning, are left out of the comparison.
   const auto edit_ranges_of = [&](std::size_t file, bool in_new_text) {
     const auto entry = std::ranges::find(edits, file, &PositionEdits::file);
-    return entry == edits.end() ? std::vector<TextRange>{} : edit_ranges(entry->edits, in_new_text);
+    std::vector<TextRange> ranges =
+        entry == edits.end() ? std::vector<TextRange>{} : edit_ranges(entry->edits, in_new_text);
+    for (const Gaining& name : gaining) {
+      if (name.file == file) ranges.push_back(in_new_text ? shifts.map(scope.path(file), name.range) : name.range);
+    }
+    return ranges;
   };
 
   std::vector<Print> before;

@@ -26,8 +26,15 @@ struct Moving {
   bool copy_only = false;  // the move only copies out of it, so it must not be edited
 };
 
+// A name the edits mean to give the meaning it lacked: the formal of `.y(y)` at an instance of a module that gains
+// the port `y`. Its range is one in the file's text before the edits.
+struct Gaining {
+  std::size_t file = 0;
+  TextRange range;
+};
+
 base::Result<void> verify_move(scope::Scope& scope, std::span<const PositionEdits> edits,
                                std::span<const std::string_view> watched, std::string_view operation,
-                               std::span<const Moving> moving);
+                               std::span<const Moving> moving, std::span<const Gaining> gaining = {});
 
 }  // namespace vlog_refactor::check

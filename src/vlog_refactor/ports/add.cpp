@@ -135,6 +135,7 @@ struct FileWork {
   std::vector<std::string> todo_named, todo_positional;  // `u` (top.sv:3)
   std::vector<std::uint32_t> todo_named_lines, todo_positional_lines;
   std::size_t sites = 0;
+  std::vector<check::Gaining> gaining;
 };
 
 base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::string_view text,
@@ -147,12 +148,16 @@ base::Result<void> connect_instance(scope::Scope& scope, std::size_t file, std::
   Site site = Site::None;
   if (!instance.ordered) {
     bool wildcard = false;
-    bool has_port = false;
+    const ast::Connection* already = nullptr;
     for (const ast::Connection& connection : ast::parsed(instance.connections)) {
       wildcard = wildcard || connection.is_wildcard();
-      has_port = has_port || connection.name.text == port.name;
+      if (connection.name.text == port.name) already = &connection;
     }
-    if (has_port) return {};
+    // `.y(y)` written before the module had a port `y` is left as it is, and means that port from now on.
+    if (already) {
+      work.gaining.push_back({file, already->name.range});
+      return {};
+    }
     // `.*` binds the new port only to a signal of its name; without one the port would be left unbound, which
     // elaborates as an error, so it gets a connection of its own beside the `.*`.
     if (wildcard && find::name_visible(scope, file, instance.range.start, port.name)) return {};
@@ -316,6 +321,7 @@ base::Result<Plan> plan_add(scope::Scope& scope, const find::LocatedModule& loca
     }
     plan.add(file, std::move(work.edits));
     plan.count += work.sites;
+    std::ranges::move(work.gaining, std::back_inserter(plan.gaining));
     if (!work.beside_wildcard.empty()) beside_wildcard.emplace(file, std::move(work.beside_wildcard));
   }
 
@@ -336,22 +342,7 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
                                       std::string_view place, std::string_view text, const base::Path& path,
                                       std::string_view file_name, std::vector<Warning>& warnings) {
   if (directives.empty()) return {};
-  int depth = 0;
-  const Directive* opener = nullptr;
-  for (const Directive& directive : directives) {
-    if (directive.range.start >= offset) continue;
-    switch (nesting_of(directive.text)) {
-      case Nesting::Opens:
-        ++depth;
-        opener = &directive;
-        break;
-      case Nesting::Closes:
-        --depth;
-        break;
-      case Nesting::Neither:
-        break;
-    }
-  }
+  const auto [depth, opener] = arm_at(directives, offset);
   const vlog_parser::LineIndex lines(text);
   const auto at = [&](const Directive& directive) {
     return fmt::format("`{}` at {}:{}", first_line(directive.text), file_name,
@@ -377,6 +368,25 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
       "{} is conditionally compiled, and the new port would land inside the arm opened by {}; a port added to one "
       "arm of an `ifdef does not exist in the other, so tarvex made no edits — place it by hand.",
       place, at(*opener)));
+}
+
+Arm arm_at(std::span<const Directive> directives, std::uint32_t offset) {
+  Arm arm;
+  for (const Directive& directive : directives) {
+    if (directive.range.start >= offset) continue;
+    switch (nesting_of(directive.text)) {
+      case Nesting::Opens:
+        ++arm.depth;
+        arm.opener = &directive;
+        break;
+      case Nesting::Closes:
+        --arm.depth;
+        break;
+      case Nesting::Neither:
+        break;
+    }
+  }
+  return arm;
 }
 
 Nesting nesting_of(std::string_view directive) {

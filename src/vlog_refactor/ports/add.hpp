@@ -55,6 +55,12 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
                                       std::string_view place, std::string_view text, const base::Path& path,
                                       std::string_view file_name, std::vector<Warning>& warnings);
 Nesting nesting_of(std::string_view directive);
+// How deep the directives that start before `offset` nest it, and the last of them that opened an arm.
+struct Arm {
+  int depth = 0;
+  const Directive* opener = nullptr;
+};
+Arm arm_at(std::span<const Directive> directives, std::uint32_t offset);
 std::vector<Directive> body_directives(vlog_parser::ast::List<vlog_parser::ast::Item> items);
 std::vector<Directive> list_directives(vlog_parser::ast::List<vlog_parser::ast::ListDirective> directives);
 std::string first_line(std::string_view text);

@@ -133,6 +133,9 @@ std::optional<PortOffer> connect_offer(Files& files, const Parsed& parse, const 
   if (!found) return std::nullopt;
   const std::vector<std::string> missing = propagate::missing_ports(*found->declaration, instance);
   if (missing.empty()) return std::nullopt;
+  const std::size_t home_file = declaring.where == 0 ? files.cursor() : declaring.file;
+  if (!propagate::outside_conditional_arms(*found->declaration, missing, files.text(home_file), ""))
+    return std::nullopt;
   const std::string_view text = files.text(files.cursor());
   std::vector<TextRange> spans = list::connection_spans(instance);
   const list::Found open =

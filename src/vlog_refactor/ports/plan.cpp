@@ -80,7 +80,7 @@ base::Result<Finished> finish(scope::Scope& scope, Plan plan, std::string_view m
   const bool any = std::ranges::any_of(plan.edits, [](const PositionEdits& entry) { return !entry.edits.empty(); });
   if (!any) return base::fail(fmt::format("tarvex found nothing to change for {}.", description));
   const std::string_view watched[] = {module};
-  TRY(check::verify_move(scope, plan.edits, watched, description, {}));
+  TRY(check::verify_move(scope, plan.edits, watched, description, {}, plan.gaining));
   for (const auto& [file, expected] : plan.expected) {
     if (file >= scope.size()) {
       return base::fail(fmt::format("tarvex could not re-read a file it edited for {}.", description));

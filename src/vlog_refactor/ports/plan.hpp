@@ -14,6 +14,7 @@
 #include "base/result.hpp"
 #include "vlog_parser/ast.hpp"
 #include "vlog_refactor/check/shifts.hpp"
+#include "vlog_refactor/check/verify.hpp"
 #include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/scope/scope.hpp"
 
@@ -43,6 +44,7 @@ struct Plan {
   std::vector<PositionEdits> edits;  // one entry per file, in the order the files were first given edits
   std::vector<Warning> warnings;
   std::vector<std::pair<std::size_t, Shape>> expected;
+  std::vector<check::Gaining> gaining;  // connections of ports that the module gains, already written
   std::size_t count = 0;
 
   void add(std::size_t file, std::vector<TextEdit> file_edits);

@@ -50,6 +50,24 @@ std::vector<std::string> missing_ports(const ast::ModuleDecl& module, const ast:
   return missing;
 }
 
+base::Result<void> outside_conditional_arms(const ast::ModuleDecl& module, std::span<const std::string> ports,
+                                            std::string_view text, std::string_view file_name) {
+  const std::vector<add::Directive> directives = add::list_directives(module.ports.directives);
+  if (directives.empty()) return {};
+  for (const find::DeclaredPort& port : find::declared_ports(module.ports)) {
+    if (std::ranges::find(ports, port.name) == ports.end()) continue;
+    const add::Arm arm = add::arm_at(directives, port.range.start);
+    if (arm.depth <= 0 || !arm.opener) continue;
+    const vlog_parser::LineIndex lines(text);
+    return base::fail(fmt::format(
+        "`{}` declares `{}` inside the arm opened by `{}` at {}:{}, so a connection to it exists only where that arm "
+        "is compiled; tarvex made no edits — connect it by hand.",
+        module.name.text, port.name, add::first_line(arm.opener->text), file_name,
+        lines.line_col(arm.opener->range.start).line));
+  }
+  return {};
+}
+
 Shape expected_shape(std::string_view text, std::string_view module, std::size_t position,
                      std::vector<std::string> connections) {
   Shape expected = shape(text, module);
@@ -91,6 +109,8 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
   if (missing.empty()) {
     return base::fail(fmt::format("`{}` already connects every port `{}` declares.", instance.name.text, located.name));
   }
+  TRY(propagate::outside_conditional_arms(*found->declaration, missing, scope.text(located.file),
+                                          scope.name_of(located.file)));
   const std::string file_name = scope.name_of(*file);
   std::vector<TextRange> spans = list::connection_spans(instance);
   const list::Found open =

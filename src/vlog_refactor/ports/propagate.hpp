@@ -40,6 +40,11 @@ struct InstanceAt {
 // `verb` completes the refusal for a statement of several instances: "connect", "expand".
 base::Result<InstanceAt> instance_at(ast::List<ast::Item> items, std::uint32_t offset, std::string_view verb);
 std::vector<std::string> missing_ports(const ast::ModuleDecl& module, const ast::Instance& instance);
+// Refuses when one of `ports` is declared inside a conditional arm of the module's header: a connection to it
+// would not elaborate where the arm is left out.
+// `text` and `file_name` are those of the declaring file.
+base::Result<void> outside_conditional_arms(const ast::ModuleDecl& module, std::span<const std::string> ports,
+                                            std::string_view text, std::string_view file_name);
 
 // The file's present shape, in which the instance at that walk position gets these connection names.
 Shape expected_shape(std::string_view text, std::string_view module, std::size_t position,
