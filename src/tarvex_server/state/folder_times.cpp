@@ -119,6 +119,8 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
   gather_indexed(workspace, indexed_in);
   // Taken before the marks, so that a write after them, before the file is read again, leaves them untrusted.
   const std::int64_t seen = wall_clock_ns();
+  // The server's own index cache holds no sources: made after the scan, it is no new folder of the project's.
+  const std::optional<base::Path> cache = workspace.cache_directory();
   for (const base::Path& folder : moved) {
     for (const base::Path& file : indexed_in.at(folder)) {
       // A document open on the file holds its text; closing it gives the index the file's.
@@ -147,7 +149,8 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
           changes.to_walk.push_back(folder);
           break;
         }
-      } else if (kind != base::os::FileKind::File && !times_.contains(entry) && base::os::is_directory(entry) &&
+      } else if (kind != base::os::FileKind::File && !times_.contains(entry) &&
+                 (!cache || !cache->starts_with(entry)) && base::os::is_directory(entry) &&
                  watched::scope_could_walk(workspace, entry)) {
         changes.to_walk.push_back(entry);  // a folder new here is walked alone
       }
