@@ -129,8 +129,9 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
   EXPECT_LE(std::stoi(text.substr(at + 13)), 3 * (Users + 2)) << text;
 }
 
-// Neovim sends no file events: a file moved behind the editor's back is neither answered from its old place nor
-// missed at its new one once a document is saved, and a file written and opened is the project's at once.
+// Neovim sends no file events: a file replaced behind the editor's back, as `sed -i` replaces it, is read again once
+// a document is saved; one moved is neither answered from its old place nor missed at its new one once a document is
+// saved; and a file written and opened is the project's at once.
 TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   support::TempDir dir({{"rtl/top.sv", "module top;\n  leaf u_leaf ();\n  logic spare;   \nendmodule\n"},
                         {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
@@ -140,10 +141,12 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   EXPECT_EQ(text,
             "saw the server ready\n"
-            "at the start: definition rtl/leaf.sv, declared in rtl/leaf.sv\n"
+            "at the start: definition rtl/leaf.sv line 1, declared in rtl/leaf.sv\n"
+            "replaced and top saved: definition rtl/leaf.sv line 6, declared in rtl/leaf.sv\n"
+            "leaf_extra declared in rtl/leaf.sv\n"
             "moved: definition none, declared in \n"
-            "top saved: definition rtl/sub/leaf2.sv, declared in rtl/sub/leaf2.sv\n"
-            "made and opened: definition rtl/leaf3.sv, declared in rtl/leaf3.sv\n"
+            "top saved: definition rtl/sub/leaf2.sv line 6, declared in rtl/sub/leaf2.sv\n"
+            "made and opened: definition rtl/leaf3.sv line 1, declared in rtl/leaf3.sv\n"
             "saw the server stopped\n");
 }
 

@@ -433,6 +433,91 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
   stop(client);
 }
 
+// A file replaced in a shell by a new one renamed over it, as `sed -i`, `git checkout` and generators replace it, is
+// read again at the next save of any document, in either scope.
+TEST(ServerProject, WithoutFileEventsAFileReplacedInAShellIsReadAgainAtTheNextSave) {
+  for (const char* scope : {"workspace", "folder"}) {
+    support::TempDir project(
+        {{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"}, {"rtl/leaf.sv", "module leaf; endmodule\n"}});
+    LanguageClient client;
+    client.initialize(workspace_params(project.absolute(""), project.absolute("storage"),
+                                       {{"workspace", {{"configuration", true}}}}));
+    const Json configuration = client.server_request("workspace/configuration");
+    client.send(
+        {{"jsonrpc", "2.0"}, {"id", configuration["id"]}, {"result", Json::array({{{"index", {{"scope", scope}}}}})}});
+    const std::string top = file_uri(project.absolute("rtl/top.sv"));
+    client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+    // The line the definition of `leaf` is on; -1 when there is none.
+    const auto defined_on = [&] {
+      const Json found = client.ask("textDocument/definition", position_params(top, 0, 13));
+      return found.empty() ? -1 : found[0]["range"]["start"]["line"].get<int>();
+    };
+    ASSERT_EQ(defined_on(), 0) << scope;
+
+    project.write("rtl/leaf.sv.new",
+                  "// one\n// two\n// three\n// four\n// five\nmodule leaf; endmodule\nmodule leaf_extra; endmodule\n");
+    std::filesystem::rename(project.absolute("rtl/leaf.sv.new"), project.absolute("rtl/leaf.sv"));
+    client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
+    EXPECT_EQ(defined_on(), 5) << scope;
+    const Json extra = client.ask("workspace/symbol", {{"query", "leaf_extra"}});
+    ASSERT_EQ(extra.size(), 1u) << scope << extra;
+    EXPECT_EQ(extra[0]["location"]["uri"], file_uri(project.absolute("rtl/leaf.sv"))) << scope;
+    client.shut_down();
+  }
+}
+
+// The look at the disk that a save owes stands not between the save and its publication: it follows, and what it
+// finds is published unasked.
+TEST(ServerProject, WithoutFileEventsTheLookAtTheDiskFollowsTheSavesPublication) {
+  Project project;
+  LanguageClient client;
+  client.initialize(
+      workspace_params(project.root, project.storage,
+                       {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}));
+  scan_whole_workspace(client);
+  const std::string top = project.uri("rtl/top.sv");
+  client.notify("textDocument/didOpen", open_params(top, Top));
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
+  // A request finishes the look the open owed.
+  client.ask("workspace/symbol", {{"query", "child"}});
+
+  project.write("link/rtl/child.sv.new", "module child(input a, input b);\nendmodule\n");
+  std::filesystem::rename(project.root + "/rtl/child.sv.new", project.root + "/rtl/child.sv");
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port")) << "the save's own";
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Not(Contains("unknown-port"))) << "the look's";
+  stop(client);
+}
+
+// An editor that registered for file events is told by them what changed on disk: a save looks at no folder.
+TEST(ServerProject, WithFileEventsASaveLooksAtNoFolder) {
+  support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"},
+                            {"rtl/leaf.sv", "module leaf; endmodule\n"},
+                            {"rtl/sub/notes.txt", "no sources here\n"}});
+  LanguageClient client;
+  client.initialize(workspace_params(
+      project.absolute(""), project.absolute("storage"),
+      {{"window", {{"workDoneProgress", true}}},
+       {"workspace", {{"configuration", true}, {"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}));
+  scan_whole_workspace(client);
+  const std::string top = file_uri(project.absolute("rtl/top.sv"));
+  client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+  const auto defined_at = [&] {
+    const Json found = client.ask("textDocument/definition", position_params(top, 0, 13));
+    return found.empty() ? std::string("none") : found[0]["uri"].get<std::string>();
+  };
+  ASSERT_EQ(defined_at(), file_uri(project.absolute("rtl/leaf.sv")));
+
+  std::filesystem::rename(project.absolute("rtl/leaf.sv"), project.absolute("rtl/sub/leaf2.sv"));
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
+  EXPECT_EQ(defined_at(), "none");
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes", Json::array({{{"uri", file_uri(project.absolute("rtl/leaf.sv"))}, {"type", 3}},
+                                          {{"uri", file_uri(project.absolute("rtl/sub/leaf2.sv"))}, {"type", 1}}})}});
+  EXPECT_EQ(defined_at(), file_uri(project.absolute("rtl/sub/leaf2.sv")));
+  client.shut_down();
+}
+
 // An editor may name a buffer by a path far deeper than any on disk; each directory above it is looked at once.
 TEST(ServerProject, ABufferOfAVeryDeepPathIsServed) {
   const Project project;

@@ -192,12 +192,19 @@ TEST(Refresh, SeesEditsDeletionsAndNewFiles) {
   Project project = Project::load(options_for(dir), log);
   EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 0, added: 0, removed: 0, walked: false }");
 
-  // Same size, same second: the content hash tells.
+  // Given back its size and modification time, as `cp -p` or `touch -r` leave it: its status change time tells,
+  // and so does another file put in its place with the same size and times.
   const auto time = fs::last_write_time(dir.absolute("a.sv"));
   dir.write("a.sv", "module z; endmodule\n");
   fs::last_write_time(dir.absolute("a.sv"), time);
-  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 0, added: 0, removed: 0, walked: false }");
-  EXPECT_THAT(units(project, "a"), ElementsAre("a.sv")) << "an aged file with unchanged metadata is trusted";
+  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 1, added: 0, removed: 0, walked: false }");
+  EXPECT_THAT(units(project, "z"), ElementsAre("a.sv"));
+  EXPECT_THAT(units(project, "a"), IsEmpty());
+  dir.write("a.sv.new", "module x; endmodule\n");
+  fs::last_write_time(dir.absolute("a.sv.new"), time);
+  fs::rename(dir.absolute("a.sv.new"), dir.absolute("a.sv"));
+  EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 1, added: 0, removed: 0, walked: false }");
+  EXPECT_THAT(units(project, "x"), ElementsAre("a.sv"));
 
   dir.write("a.sv", "module y; endmodule\n");  // a fresh modification time
   EXPECT_EQ(project.refresh(false).debug(), "Refresh { changed: 1, added: 0, removed: 0, walked: false }");

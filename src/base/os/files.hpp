@@ -22,7 +22,11 @@ enum class FileKind { File, Directory, Link, Other };
 struct Metadata {
   FileKind kind;
   std::uint64_t size;
-  std::int64_t modified_ns;   // since the epoch
+  std::int64_t modified_ns;  // since the epoch
+  // When the file or its status last changed (`st_ctime`), since the epoch: a write, a rename, a new mode or a
+  // modification time set back all move it, and no program can set it itself. Windows keeps none; there it is the
+  // modification time.
+  std::int64_t changed_ns;
   std::uint32_t permissions;  // as in 0644
   std::uint32_t owner;
   std::uint32_t group;

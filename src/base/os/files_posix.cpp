@@ -48,6 +48,7 @@ Metadata metadata_of(const struct stat& status) {
       .kind = kind_of(status.st_mode),
       .size = static_cast<std::uint64_t>(status.st_size),
       .modified_ns = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec,
+      .changed_ns = status.st_ctim.tv_sec * 1'000'000'000 + status.st_ctim.tv_nsec,
       .permissions = status.st_mode & 07777,
       .owner = status.st_uid,
       .group = status.st_gid,

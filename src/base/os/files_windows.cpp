@@ -62,6 +62,7 @@ Result<Metadata> read_metadata(const Path& path, DWORD flags) {
       .kind = kind,
       .size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow,
       .modified_ns = unix_nanoseconds(information.ftLastWriteTime),
+      .changed_ns = unix_nanoseconds(information.ftLastWriteTime),
       .permissions = permissions,
       .owner = 0,
       .group = 0,

@@ -37,11 +37,16 @@ Ticks ticks_of(std::chrono::steady_clock::duration duration);
 struct Stamp {
   std::uint64_t size = 0;         // from the metadata taken just before the read
   std::optional<Ticks> modified;  // from the same metadata
-  std::uint64_t hash = 0;         // FNV-1a 64 of the bytes read
-  Ticks read_wall = 0;            // after the metadata, before the bytes
-  Instant read_at;                // right after `read_wall`
-  Instant stable_since;           // since when size, time and content have been the same
-  bool endprogram = false;        // the text holds "endprogram" anywhere
+  // From the same metadata: the status change time, which a file given back its size and modification time
+  // (`cp -p`, `touch -r`, an edit of the same length within one tick) still moves, and which file it is.
+  Ticks changed = 0;
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  std::uint64_t hash = 0;   // FNV-1a 64 of the bytes read
+  Ticks read_wall = 0;      // after the metadata, before the bytes
+  Instant read_at;          // right after `read_wall`
+  Instant stable_since;     // since when size, time and content have been the same
+  bool endprogram = false;  // the text holds "endprogram" anywhere
 
   // Whether the wall clock now reads more than 0.1 s less than the read time plus the monotonic time since.
   bool clock_stepped_back(const Now& now) const;

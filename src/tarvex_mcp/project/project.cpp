@@ -60,20 +60,27 @@ Checked check(const base::Path& path, const Stamp& stamp, bool size_limit) {
   }
   const Now now = Now::take();
   const Ticks modified = metadata->modified_ns / 100;
-  if (metadata->size != stamp.size || !stamp.modified || modified != *stamp.modified) return Checked::Suspect;
-  if (modified > stamp.read_wall) {
+  const Ticks changed = metadata->changed_ns / 100;
+  if (metadata->size != stamp.size || !stamp.modified || modified != *stamp.modified || changed != stamp.changed ||
+      metadata->device != stamp.device || metadata->number != stamp.number) {
+    return Checked::Suspect;
+  }
+  // A change within the same tick as the read would move neither time.
+  const Ticks latest = std::max(modified, changed);
+  if (latest > stamp.read_wall) {
     // Stamped in the future as seen at the read: a later write within that stamp would not show.
-    if (now.wall >= modified) return Checked::Suspect;
+    if (now.wall >= latest) return Checked::Suspect;
     if (stamp.read_at - stamp.stable_since < std::chrono::seconds(3)) return Checked::Suspect;
   } else {
     Ticks settled = 0;
-    if (__builtin_add_overflow(modified, SettleTicks, &settled) || stamp.read_wall < settled) return Checked::Suspect;
+    if (__builtin_add_overflow(latest, SettleTicks, &settled) || stamp.read_wall < settled) return Checked::Suspect;
   }
   return stamp.clock_stepped_back(now) ? Checked::Suspect : Checked::Unchanged;
 }
 
 bool same_metadata(const Stamp& a, const Stamp& b) {
-  return a.size == b.size && a.modified == b.modified && a.hash == b.hash;
+  return a.size == b.size && a.modified == b.modified && a.changed == b.changed && a.device == b.device &&
+         a.number == b.number && a.hash == b.hash;
 }
 
 // A file's digest as the load found it: analysed, or a cached record not decoded yet.

@@ -313,6 +313,7 @@ namespace tarvex_server::server {
 
 Routed Server::answer_request(Request request) {
   try {
+    look_at_disk(Yielding::No);
     analyse_dirty();
     if (publications_follow_answers()) {
       widen_owed();

@@ -453,9 +453,11 @@ void Server::did_open(const Json& params) {
     // applied by the editor changes it right after: it is analysed and indexed once, with its newest text.
     record_document_version(open->uri, open->version);
     owed.run.insert(open->uri);
+    owe_disk_look();
     // A document that widens the scope is indexed with what the widening adds.
-    const bool widens = workspace.scope_dirs() != before;
-    std::ranges::move(disk_news(widens ? std::string_view() : open->uri), std::back_inserter(schedule.widen_owed));
+    if (workspace.scope_dirs() == before) {
+      if (std::optional<base::Path> folder = unindexed_folder(open->uri)) schedule.widen_owed.push_back(*folder);
+    }
     mark_dirty(std::move(open->uri), std::move(open->text));
     return;
   }
@@ -466,6 +468,7 @@ void Server::did_open(const Json& params) {
   const bool index_changed = index_open_buffers(std::span(&open->uri, 1), documents_before);
   record_document_version(open->uri, open->version);
   if (schedule.scanning()) schedule.index_partial = schedule.opened_mid_scan = true;
+  owe_disk_look();
   const std::vector<base::Path> after = workspace.scope_dirs();
   if (after == before) {
     owe_publication(open->uri);
@@ -483,20 +486,18 @@ void Server::did_open(const Json& params) {
     }
     reindex_widened(std::move(added));
   }
-  if (std::vector<base::Path> news = disk_news(after == before ? open->uri : std::string_view()); !news.empty()) {
-    reindex_widened(std::move(news));
-  }
+  if (after != before) return;
+  if (std::optional<base::Path> folder = unindexed_folder(open->uri)) reindex_widened({*std::move(folder)});
 }
 
-std::vector<base::Path> Server::disk_news(std::string_view opened) {
-  std::vector<base::Path> to_walk = follow_the_disk();
-  const std::optional<base::Path> path = opened.empty() ? std::nullopt : protocol::uri::uri_to_path(opened);
-  // A file made since the index was, in a folder the index covers, is the project's from its opening on.
-  if (path && !schedule.busy() && !workspace.index_file_id(*path) &&
-      state::watched::scope_could_take(workspace, *path)) {
-    if (std::optional<base::Path> folder = path->parent()) to_walk.push_back(*std::move(folder));
+std::optional<base::Path> Server::unindexed_folder(std::string_view opened) {
+  const std::optional<base::Path> path = protocol::uri::uri_to_path(opened);
+  // A file made since the index was, in a folder the index covers.
+  if (!path || schedule.busy() || workspace.index_file_id(*path) ||
+      !state::watched::scope_could_take(workspace, *path)) {
+    return std::nullopt;
   }
-  return to_walk;
+  return path->parent();
 }
 
 bool Server::analysis_waits(const std::string& uri, const std::vector<base::Path>& scope_before) {
@@ -562,7 +563,7 @@ void Server::did_save(const Json& params) {
   if (republish) owe_publication(*uri);
   const std::optional<base::Path> path = protocol::uri::uri_to_path(*uri);
   if (!path || !reindex_one(*path)) reindex();
-  if (std::vector<base::Path> news = disk_news({}); !news.empty()) reindex_widened(std::move(news));
+  owe_disk_look();
 }
 
 // A closed document's own edits still waiting are dropped; the others' are analysed once it is gone.

@@ -342,16 +342,52 @@ bool Server::reindex_one(const base::Path& path) {
   return true;
 }
 
-std::vector<base::Path> Server::follow_the_disk() {
+void Server::owe_disk_look() {
+  // A client that registered for file events tells what changed; a look taken since this take began saw it all.
   // A scan under way lists the folders itself.
-  if (schedule.busy() || disk_looked_at == takes) return {};
-  disk_looked_at = takes;
+  if (flags.watch_registration || schedule.busy() || disk_looked_at == takes || disk_look_for == takes) return;
+  // A look under way since an earlier take may have passed a folder that changed before this take's messages.
+  disk_look_for = takes;
+  workspace.folder_times.begin_look();
+}
+
+bool Server::look_at_disk(Yielding yielding, std::optional<Clock::time_point> until) {
+  if (!disk_look_for) return true;
+  // A scan under way lists the folders itself.
+  if (schedule.busy()) {
+    disk_look_for.reset();
+    return true;
+  }
+  // Nor is one taken within a widening: it waits for the widening to end.
+  if (schedule.widening != Schedule::Widening::None) return false;
+  // A few hundred folders take well under a millisecond.
+  constexpr std::size_t Step = 256;
+  while (!workspace.folder_times.look(Step)) {
+    if (yielding == Yielding::ToMessages && (queue.waiting() || (until && Clock::now() >= *until))) return false;
+  }
+  disk_looked_at = std::exchange(disk_look_for, std::nullopt);
   const std::uint32_t scans = workspace.scan_count;
   state::FolderChanges changes = workspace.folder_times.changes(workspace);
   if (!changes.vanished.empty()) reindex_watched(changes.vanished, changes.vanished);
-  // A whole scan it needed found the new files too.
-  if (workspace.scan_count != scans) return {};
-  return std::move(changes.to_walk);
+  // A whole scan it needed found the new files and read every file again.
+  if (workspace.scan_count != scans) return true;
+  if (!changes.changed.empty() && schedule.index_short) {
+    reindex();  // one file cannot complete an index that a scan left short
+    return true;
+  }
+  // A file read again whose facts are the ones indexed changes nothing.
+  std::uint64_t reindexed = 0;
+  for (const base::Path& file : changes.changed) {
+    if (state::update_one_file(workspace, file) == state::Update::Changed) ++reindexed;
+  }
+  if (reindexed != 0) {
+    work.files_reindexed += reindexed;
+    refresh_code_lenses();
+    hierarchy_index_changed();
+    owe_every_document();
+  }
+  if (!changes.to_walk.empty()) reindex_widened(std::move(changes.to_walk));
+  return true;
 }
 
 }  // namespace tarvex_server::server

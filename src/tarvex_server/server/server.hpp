@@ -212,6 +212,17 @@ class Server {
   void ask_to_pull();
   void register_watchers();
 
+  // Following the disk for an editor that sends no file events: each open and save owes a look at the times of the
+  // index's folders. It is taken after the answers, once nothing waits to be served, in steps between which what
+  // arrives is served first; a request that reads the index finishes it before it is answered.
+  void owe_disk_look();
+  bool disk_look_owed() const { return disk_look_for.has_value(); }
+  // Takes the look owed; with `Yielding::ToMessages` it stops while a message waits or once `until` has come, to go
+  // on at the next call. What moved on disk then follows: the files gone or changed are indexed again, the folders
+  // that gained files widened over. True once no look is owed.
+  enum class Yielding : std::uint8_t { No, ToMessages };
+  bool look_at_disk(Yielding yielding, std::optional<Clock::time_point> until = std::nullopt);
+
   // Scans.
   // Scans until no rescan is wanted; the problems of the last scan.
   std::vector<std::string> scan_series();
@@ -247,10 +258,12 @@ class Server {
   WorkDone work;
   Receiver queue;
   Arrivals arrivals;
-  // Which take from the queue the disk was last looked at in: every message of a take was sent before the take, so
-  // one look after it sees all that changed on disk before any of them.
+  // Which take from the queue the disk was last looked at for: every message of a take was sent before the take, so
+  // one look after it sees all that changed on disk before any of them. The look owed, when one is, is for the take
+  // `disk_look_for`.
   std::uint64_t takes = 0;
   std::optional<std::uint64_t> disk_looked_at;
+  std::optional<std::uint64_t> disk_look_for;
   std::vector<Message> aside;
   std::vector<Message> held;
   std::vector<Request> deferred;
@@ -355,11 +368,8 @@ class Server {
   void reindex_widened(std::vector<base::Path> dirs);
   // False when the file is none of the project's, so that only a whole rescan can tell.
   bool reindex_one(const base::Path& path);
-  // What moved on disk in the index's folders since it was made, for an editor that may send no file events: the
-  // files gone leave the index at once; the folders that gained files are returned, to be widened over.
-  std::vector<base::Path> follow_the_disk();
-  // The same, and the folder of a document opened on a file the index lacks, when `opened` names one.
-  std::vector<base::Path> disk_news(std::string_view opened);
+  // The folder of a document opened on a file the index lacks, which is the project's from its opening on.
+  std::optional<base::Path> unindexed_folder(std::string_view opened);
 
   // Diagnostics.
   void publish(std::string_view uri);

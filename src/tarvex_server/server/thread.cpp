@@ -128,23 +128,37 @@ void start_up(Server& server) {
   server.register_watchers();
 }
 
+// When the quiet after the last batch, served at `served`, ends: edited documents are analysed then, and what a run
+// of document notifications owes is published; or when a held connection entry is released.
+std::optional<Clock::time_point> next_due(Server& server, Clock::time_point served) {
+  std::optional<Clock::time_point> due = server.workspace.port_grace.next_due();
+  if (!server.dirty.empty() || !server.owed.run.empty()) {
+    const Clock::time_point quiet = served + Debounce;
+    if (!due || quiet < *due) due = quiet;
+  }
+  return due;
+}
+
 base::Result<void> main_loop(Server& server) {
+  Clock::time_point served = Clock::now();
   while (!server.schedule.stopping) {
     BatchOutcome outcome = false;
+    const std::optional<Clock::time_point> due = next_due(server, served);
     if (!server.aside.empty()) {
       outcome = server.process_batch(std::exchange(server.aside, {}));
     } else if (!server.held.empty()) {
       outcome = server.process_batch(std::exchange(server.held, {}));
+    } else if (server.disk_look_owed() && !server.queue.waiting() && (!due || Clock::now() < *due)) {
+      // After the answers: what it finds is published, unless a message came first or the quiet ended, which it
+      // gives way to.
+      if (server.look_at_disk(Server::Yielding::ToMessages, due)) server.settle_publications();
+      continue;
     } else {
       server.release_port_entries();
       server.check_token_staleness();
       // Edited documents are analysed, and what a run of document notifications owes is published, once the editor
       // has been quiet this long; held connection entries are released when their grace runs out.
-      std::optional<Clock::time_point> deadline = server.workspace.port_grace.next_due();
-      if (!server.dirty.empty() || !server.owed.run.empty()) {
-        const Clock::time_point quiet = Clock::now() + Debounce;
-        if (!deadline || quiet < *deadline) deadline = quiet;
-      }
+      const std::optional<Clock::time_point> deadline = next_due(server, served);
       base::Result<Message, protocol::RecvTimeoutError> first =
           deadline ? server.queue.recv_until(*deadline) : wait_without_limit(server.queue);
       if (!first && first.error() == protocol::RecvTimeoutError::Closed) return {};
@@ -157,6 +171,7 @@ base::Result<void> main_loop(Server& server) {
       }
       outcome = server.process_batch(server.take_queued(std::move(*first)));
     }
+    served = Clock::now();
     if (!outcome) return base::fail(outcome.error());
     if (*outcome) return {};
   }

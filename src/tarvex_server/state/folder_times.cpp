@@ -21,6 +21,31 @@ std::optional<std::int64_t> trusted(std::int64_t modified, std::int64_t seen) {
   return modified;
 }
 
+// The same of a file's marks: a write within the tick of the one before would move neither time.
+std::optional<FolderTimes::Marks> trusted(const FolderTimes::Marks& marks, std::int64_t seen) {
+  if (!trusted(marks.modified_ns, seen) || !trusted(marks.changed_ns, seen)) return std::nullopt;
+  return marks;
+}
+
+FolderTimes::Marks marks_of(const base::os::Metadata& metadata) {
+  return {.size = metadata.size,
+          .modified_ns = metadata.modified_ns,
+          .changed_ns = metadata.changed_ns,
+          .device = metadata.device,
+          .number = metadata.number};
+}
+
+// The indexed files right inside each folder that `in` holds, found in one pass over the index.
+void gather_indexed(const Workspace& workspace, std::map<base::Path, std::vector<base::Path>>& in) {
+  const WorkspaceIndex& index = workspace.index();
+  for (const FileId file : index.live_files()) {
+    const base::Path* path = index.path_of(file);
+    const std::optional<base::Path> parent = path ? path->parent() : std::nullopt;
+    if (!parent) continue;
+    if (const auto found = in.find(*parent); found != in.end()) found->second.push_back(*path);
+  }
+}
+
 }  // namespace
 
 std::int64_t wall_clock_ns() {
@@ -28,42 +53,88 @@ std::int64_t wall_clock_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
 }
 
-void FolderTimes::renew(const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal) {
-  if (renewal == Renewal::Whole) times_.clear();
+void FolderTimes::renew(const Workspace& workspace, const std::vector<base::Path>& walked, std::int64_t began,
+                        Renewal renewal) {
+  if (renewal == Renewal::Whole) {
+    times_.clear();
+    marks_.clear();
+    moved_.clear();
+    looked_to_.reset();
+  }
+  std::map<base::Path, std::vector<base::Path>> files_in;
   for (const base::Path& folder : walked) {
-    if (times_.contains(folder)) continue;
-    const auto metadata = base::os::metadata(folder);
-    if (metadata && metadata->kind == base::os::FileKind::Directory) {
+    if (!times_.contains(folder)) {
+      const auto metadata = base::os::metadata(folder);
+      if (!metadata || metadata->kind != base::os::FileKind::Directory) continue;
       times_.emplace(folder, trusted(metadata->modified_ns, began));
+    }
+    files_in.try_emplace(folder);
+  }
+  if (files_in.empty()) return;
+  gather_indexed(workspace, files_in);
+  for (const auto& [folder, files] : files_in) {
+    for (const base::Path& file : files) {
+      if (marks_.contains(file)) continue;
+      // A whole scan read every file after it began; a widening may meet one indexed before it, at another time,
+      // which is read again when its folder is listed.
+      std::optional<Marks> marks;
+      if (renewal == Renewal::Whole) {
+        if (const auto metadata = base::os::metadata(file)) marks = trusted(marks_of(*metadata), began);
+      }
+      marks_.emplace(file, marks);
     }
   }
 }
 
-FolderChanges FolderTimes::changes(const Workspace& workspace) {
-  std::vector<base::Path> moved;
-  for (auto& [folder, time] : times_) {
+void FolderTimes::begin_look() { looked_to_.reset(); }
+
+bool FolderTimes::look(std::size_t budget) {
+  auto at = looked_to_ ? times_.upper_bound(*looked_to_) : times_.begin();
+  for (; at != times_.end() && budget != 0; ++at, --budget) {
+    auto& [folder, time] = *at;
     const auto metadata = base::os::metadata(folder);
     if (metadata && time && metadata->modified_ns == *time) continue;
-    moved.push_back(folder);
+    moved_.push_back(folder);
     // Taken before the listing, so that what changes while it is read moves the time again.
     time = metadata ? trusted(metadata->modified_ns, wall_clock_ns()) : std::nullopt;
   }
-  FolderChanges changes;
-  if (moved.empty()) return changes;
+  if (at == times_.end()) {
+    looked_to_.reset();
+    return true;
+  }
+  looked_to_ = std::prev(at)->first;
+  return false;
+}
 
-  // The indexed files right inside the folders that moved, found in one pass over the index.
-  const WorkspaceIndex& index = workspace.index();
+FolderChanges FolderTimes::changes(const Workspace& workspace) {
+  FolderChanges changes;
+  std::vector<base::Path> moved = std::exchange(moved_, {});
+  if (moved.empty()) return changes;
+  // A look begun again meets a folder that is always listed a second time.
+  std::ranges::sort(moved);
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+
   std::map<base::Path, std::vector<base::Path>> indexed_in;
   for (const base::Path& folder : moved) indexed_in.try_emplace(folder);
-  for (const FileId file : index.live_files()) {
-    const base::Path* path = index.path_of(file);
-    const std::optional<base::Path> parent = path ? path->parent() : std::nullopt;
-    if (!parent) continue;
-    if (const auto found = indexed_in.find(*parent); found != indexed_in.end()) found->second.push_back(*path);
-  }
+  gather_indexed(workspace, indexed_in);
+  // Taken before the marks, so that a write after them, before the file is read again, leaves them untrusted.
+  const std::int64_t seen = wall_clock_ns();
+  // The server's own index cache holds no sources: made after the scan, it is no new folder of the project's.
+  const std::optional<base::Path> cache = workspace.cache_directory();
   for (const base::Path& folder : moved) {
     for (const base::Path& file : indexed_in.at(folder)) {
-      if (!base::os::is_file(file) && !workspace.open_document_for_path(file)) changes.vanished.push_back(file);
+      // A document open on the file holds its text; closing it gives the index the file's.
+      if (workspace.open_document_for_path(file)) continue;
+      const auto metadata = base::os::metadata(file);
+      if (!metadata || metadata->kind != base::os::FileKind::File) {
+        changes.vanished.push_back(file);
+        marks_.erase(file);
+        continue;
+      }
+      const Marks now = marks_of(*metadata);
+      auto [at, fresh] = marks_.try_emplace(file);
+      if (fresh || at->second != now) changes.changed.push_back(file);
+      at->second = trusted(now, seen);
     }
     const auto listing = base::os::list_directory(folder);
     if (!listing) {
@@ -78,7 +149,8 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
           changes.to_walk.push_back(folder);
           break;
         }
-      } else if (kind != base::os::FileKind::File && !times_.contains(entry) && base::os::is_directory(entry) &&
+      } else if (kind != base::os::FileKind::File && !times_.contains(entry) &&
+                 (!cache || !cache->starts_with(entry)) && base::os::is_directory(entry) &&
                  watched::scope_could_walk(workspace, entry)) {
         changes.to_walk.push_back(entry);  // a folder new here is walked alone
       }

@@ -1,6 +1,8 @@
 // Following the disk without the editor's file events: the folders of the index and the modification time each had
-// when the index was made from it. An entry added, removed or renamed in a folder moves its time (a change of a
-// file's content does not), so one look at each folder's time tells which folders to list again.
+// when the index was made from it, and the marks of the indexed files right inside them. An entry added, removed or
+// renamed in a folder moves its time, as a file replaced by a new one renamed over it does; a file written in place
+// moves none. So one look at each folder's time tells which folders to list again, and the marks of their files
+// which of those to read again.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@ class Workspace;
 // What moved on disk in the folders of the index.
 struct FolderChanges {
   std::vector<base::Path> vanished;  // indexed files that are there no longer
+  std::vector<base::Path> changed;   // indexed files another file was put in place of, or that were written since
   std::vector<base::Path> to_walk;   // folders holding a source the index lacks, and folders new in one
 };
 
@@ -30,15 +33,39 @@ class FolderTimes {
   };
 
   // The directories a scan's walks entered, after a scan that began at `began` (nanoseconds since the epoch, as file
-  // times are). A scan that walks nothing (a filelist, or the open files' own folders alone) leaves nothing to follow.
-  void renew(const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal);
-  // Looks at each folder's time, lists the folders whose time moved, and takes them as seen now.
+  // times are), and the marks of the indexed files in them. A scan that walks nothing (a filelist, or the open files'
+  // own folders alone) leaves nothing to follow.
+  void renew(const Workspace& workspace, const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal);
+
+  // A look at every folder's time is taken in steps, so that the messages that arrive meanwhile are served first.
+  // Begins one, from the first folder again when one was under way: a folder it passed may have changed since.
+  void begin_look();
+  // Looks at the times of `budget` more folders; true once it has looked at every one.
+  bool look(std::size_t budget);
+  // After a look: lists the folders whose time moved, looks at the marks of their indexed files, and takes both as
+  // seen now.
   FolderChanges changes(const Workspace& workspace);
+
+  // What tells one file from another put in its place, or from itself before a write.
+  struct Marks {
+    std::uint64_t size;
+    std::int64_t modified_ns;
+    std::int64_t changed_ns;  // which no program can set back, as it can the modification time
+    std::uint64_t device;
+    std::uint64_t number;
+
+    bool operator==(const Marks&) const = default;
+  };
 
  private:
   // None for a time too near the moment it was read: a change within the same tick of the file system's clock
   // would not move it, so such a folder is listed again at the next look.
   std::map<base::Path, std::optional<std::int64_t>> times_;
+  // Of the indexed files right inside those folders, taken before they were read; none, as for a folder, for marks
+  // too near that moment, so that such a file is read again when its folder is listed.
+  std::map<base::Path, std::optional<Marks>> marks_;
+  std::optional<base::Path> looked_to_;  // the last folder the look under way has looked at
+  std::vector<base::Path> moved_;        // the folders whose time the looks found moved, to list
 };
 
 // Now, in nanoseconds since the epoch.

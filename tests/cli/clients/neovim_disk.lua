@@ -1,7 +1,8 @@
 -- Neovim's own client, which sends no file events, while files are moved and made behind its back. PROJECT_DIR
 -- holds rtl/top.sv, which instantiates `leaf`, rtl/leaf.sv, which declares it, and rtl/sub/ without sources; the
--- script moves rtl/leaf.sv to rtl/sub/leaf2.sv and saves top.sv, then deletes that file, writes rtl/leaf3.sv and
--- opens it. One line per step goes to RESULT_FILE.
+-- script replaces rtl/leaf.sv by a new file renamed over it, as `sed -i` does, and saves top.sv; moves it to
+-- rtl/sub/leaf2.sv and saves top.sv; then deletes that file, writes rtl/leaf3.sv and opens it. One line per step goes
+-- to RESULT_FILE.
 local server = os.getenv("TARVEX_SERVER")
 local project = os.getenv("PROJECT_DIR"):gsub("/$", "")
 local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
@@ -14,28 +15,36 @@ local function ask(method, params)
   local answers = vim.lsp.buf_request_sync(buffer, method, params, 30000)
   return answers and answers[client] and answers[client].result or {}
 end
--- Where the definition of `leaf` in `  leaf u_leaf ();` is, below the project; "none" when nowhere.
+-- Where the definition of `leaf` in `  leaf u_leaf ();` is, below the project, and on which line; "none" when nowhere.
 local function definition()
   local found = ask("textDocument/definition", {
     textDocument = { uri = vim.uri_from_bufnr(buffer) },
     position = { line = 1, character = 3 },
   })
   if #found == 0 then return "none" end
-  return vim.uri_to_fname(found[1].uri):sub(#project + 2)
+  return vim.uri_to_fname(found[1].uri):sub(#project + 2) .. " line " .. (found[1].range.start.line + 1)
 end
--- The files that declare a `leaf`, below the project.
-local function declared_in()
+-- The files that declare a module of that name, below the project.
+local function declared_in(name)
   local files = {}
-  for _, symbol in ipairs(ask("workspace/symbol", { query = "leaf" })) do
-    if symbol.name == "leaf" then table.insert(files, vim.uri_to_fname(symbol.location.uri):sub(#project + 2)) end
+  for _, symbol in ipairs(ask("workspace/symbol", { query = name })) do
+    if symbol.name == name then table.insert(files, vim.uri_to_fname(symbol.location.uri):sub(#project + 2)) end
   end
   return table.concat(files, " ")
 end
 local function note(what)
-  table.insert(lines, what .. ": definition " .. definition() .. ", declared in " .. declared_in())
+  table.insert(lines, what .. ": definition " .. definition() .. ", declared in " .. declared_in("leaf"))
 end
 
 note("at the start")
+
+local replacement = io.open(project .. "/rtl/leaf.sv.new", "w")
+replacement:write("// one\n// two\n// three\n// four\n// five\nmodule leaf;\nendmodule\nmodule leaf_extra;\nendmodule\n")
+replacement:close()
+os.rename(project .. "/rtl/leaf.sv.new", project .. "/rtl/leaf.sv")
+vim.cmd("silent write")
+note("replaced and top saved")
+table.insert(lines, "leaf_extra declared in " .. declared_in("leaf_extra"))
 
 os.rename(project .. "/rtl/leaf.sv", project .. "/rtl/sub/leaf2.sv")
 note("moved")

@@ -156,6 +156,8 @@ TEST(Watched, AFolderBelowAnOpenFilesFolderIsNotWalkedWhereScansWalkNothing) {
 
   dir.write("w/b/sub/three.sv", "module three; endmodule\n");
   const base::Path sub(dir.absolute("w/b/sub"));
+  workspace.folder_times.begin_look();
+  ASSERT_TRUE(workspace.folder_times.look(1000));
   const FolderChanges changes = workspace.folder_times.changes(workspace);
   EXPECT_TRUE(changes.to_walk.empty()) << changes.to_walk.front().bytes();
   EXPECT_FALSE(watched::scope_could_walk(workspace, sub));
