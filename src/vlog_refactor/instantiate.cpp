@@ -151,30 +151,21 @@ base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std:
 }
 
 std::string declared_in_several(std::string_view module, std::span<const std::string> files, std::string_view guess) {
-  return fmt::format("`{}` is declared in more than one indexed file ({}); tarvex will not guess {}.", module,
-                     base::join(files, ", "), guess);
+  return fmt::format("`{}` is declared {}; tarvex will not guess {}.", module, in_several_files(files), guess);
 }
 
 base::Result<base::Path> module_definition(const vlog_semantic::workspace::WorkspaceIndex& index,
                                            std::string_view module, const scope::Naming& naming,
                                            std::string_view guess) {
-  std::vector<vlog_semantic::workspace::Def> defs;
-  for (const auto& def : index.units(module)) {
-    if (def.is_instantiable()) defs.push_back(def);
-  }
+  const auto defs = scope::instantiable_named(index, module);
   if (defs.empty()) return base::fail(fmt::format("tarvex indexes no module named `{}`.", module));
   if (defs.size() > 1) {
-    std::vector<const base::Path*> paths;
     scope::BaseNames base_names;
     for (const auto& def : defs) {
-      if (const base::Path* path = index.path_of(def.file)) {
-        paths.push_back(path);
-        base_names.count(*path);
-      }
+      if (const base::Path* path = index.path_of(def.file)) base_names.count(*path);
     }
-    std::vector<std::string> files;
-    for (const base::Path* path : paths) files.push_back(naming ? naming(*path) : base_names.name(*path));
-    return base::fail(declared_in_several(module, files, guess));
+    const auto name = [&](const base::Path& path) { return naming ? naming(path) : base_names.name(path); };
+    return base::fail(declared_in_several(module, scope::declaring_files(index, defs, name), guess));
   }
   const base::Path* path = index.path_of(defs.front().file);
   if (!path) return base::fail(fmt::format("`{}`'s declaring file is not in scope.", module));

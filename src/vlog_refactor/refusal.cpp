@@ -2,7 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
+
 namespace vlog_refactor {
+
+std::string in_several_files(std::span<const std::string> files) {
+  if (files.empty()) return "in more than one indexed file";
+  return fmt::format("in more than one indexed file ({})", base::join(files, ", "));
+}
 
 std::string rename_words(const Refusal& refusal) {
   switch (refusal.kind) {
@@ -12,9 +19,8 @@ std::string rename_words(const Refusal& refusal) {
       return fmt::format("{} is not one of the files tarvex indexes; nothing outside the project scope can be renamed.",
                          refusal.subject);
     case Refusal::Kind::DeclaredTwice:
-      return fmt::format(
-          "`{}` is declared in more than one indexed file; tarvex will not guess which declaration this rename means.",
-          refusal.subject);
+      return fmt::format("`{}` is declared {}; tarvex will not guess which declaration this rename means.",
+                         refusal.subject, in_several_files(refusal.files));
     case Refusal::Kind::DeclaredOutside:
       return fmt::format(
           "`{}` is declared outside the files tarvex indexes, so a rename here would only be half a rename.",

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -21,13 +23,18 @@ struct Refusal {
     Other,            // said by `sentence` alone, the same in every program
   };
   Kind kind = Kind::Other;
-  std::string subject;   // a file as the request's naming shows it, or a name
-  std::string sentence;  // of Kind::Other
+  std::string subject;             // a file as the request's naming shows it, or a name
+  std::vector<std::string> files;  // of Kind::DeclaredTwice: the declaring files, as the request's naming shows them
+  std::string sentence;            // of Kind::Other
 
   static Refusal said(std::string sentence) { return {.kind = Kind::Other, .sentence = std::move(sentence)}; }
 
   friend bool operator==(const Refusal&, const Refusal&) = default;
 };
+
+// "in more than one indexed file (a.sv, b.sv)": where a name that several files declare is declared, each file
+// named, so that every refusal of such a name tells which files to narrow the project to.
+std::string in_several_files(std::span<const std::string> files);
 
 // The sentence a rename gives.
 std::string rename_words(const Refusal& refusal);

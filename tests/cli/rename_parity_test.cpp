@@ -54,6 +54,7 @@ struct Renamed {
   std::map<std::string, int> edits;  // by file
   std::vector<std::string> warnings;
   std::vector<std::string> shown;  // the editor's messages to the user
+  std::string refused;             // the editor's error, when it renamed nothing
 };
 
 // The rename of the declaration at the 0-based line and column of `file` to `to`.
@@ -79,8 +80,12 @@ Renamed editor_rename(const Project& project, const Request& request) {
   client.request(2, "textDocument/rename", params);
   const Json answer = client.response(2);
   Renamed renamed;
-  for (const auto& [file, edits] : answer["result"]["changes"].items()) {
-    renamed.edits[file.substr(root.size())] = static_cast<int>(edits.size());
+  if (answer.contains("error")) {
+    renamed.refused = answer["error"]["message"];
+  } else {
+    for (const auto& [file, edits] : answer["result"]["changes"].items()) {
+      renamed.edits[file.substr(root.size())] = static_cast<int>(edits.size());
+    }
   }
   for (const Json& message : client.seen()) {
     if (message.value("method", "") == "window/showMessage") renamed.shown.push_back(message["params"]["message"]);
@@ -232,6 +237,21 @@ TEST(RenameParity, BothProgramsTellOfEachFileOnceAndAlike) {
        {"top.sv:3: `leaf` is spelled in top.sv, which tarvex could not read, and was left unchanged."}},
   };
   for (const ParityCase& c : cases) expect_alike(c);
+}
+
+// A name inside a module that a bench copy declares again is refused by both programs in the same words, which name
+// both files, so that the user can tell which to leave out.
+TEST(RenameParity, BothProgramsRefuseANameTwoFilesDeclareNamingBoth) {
+  const Project project{{"rtl/twin.sv", "module twin;\n  wire w;\nendmodule\n"},
+                        {"tb/twin.sv", "module twin;\nendmodule\n"}};
+  const Request request{.file = "rtl/twin.sv", .line = 1, .character = 7, .name = "w", .to = "v"};
+  const std::string refusal =
+      "`twin` is declared in more than one indexed file (rtl/twin.sv, tb/twin.sv); tarvex will not guess which "
+      "declaration this rename means.";
+  EXPECT_EQ(editor_rename(project, request).refused, "tarvex: " + refusal);
+  std::string said;
+  agent_rename(project, request, said);
+  EXPECT_EQ(said, refusal);
 }
 
 }  // namespace

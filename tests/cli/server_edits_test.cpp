@@ -172,7 +172,8 @@ TEST_F(ServerEdits, ARenameChangesEveryFileThatSpellsTheNameAndCarriesVersions) 
 
 // Which of two modules of one name a caret inside one of them means depends on the file the editor shows, but a
 // hierarchical path from elsewhere could mean either; so a name declared inside such a module is refused, by rename
-// as by prepareRename, also when no other file spells the name and the rename would read only the open one.
+// as by prepareRename, also when no other file spells the name and the rename would read only the open one. An
+// instance of the module is refused alike. Each refusal names both files.
 TEST(ServerRenames, ANameInsideAModuleTwoFilesDeclareIsRefusedWhereverItIsDeclared) {
   Project project{{"a/twin.sv",
                    "module twin;\n"
@@ -186,23 +187,28 @@ TEST(ServerRenames, ANameInsideAModuleTwoFilesDeclareIsRefusedWhereverItIsDeclar
                    "    tmp = Top;\n"
                    "  end\n"
                    "endmodule\n"},
-                  {"b/twin.sv", "module twin;\n  wire q;\nendmodule\n"}};
+                  {"b/twin.sv", "module twin;\n  wire q;\nendmodule\n"},
+                  {"c/use.sv", "module use_it;\n  twin u ();\nendmodule\n"}};
   LanguageClient client;
   client.initialize(
       progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
   scan_whole_workspace(client);
-  const std::string uri = file_uri(project.absolute("a/twin.sv"));
-  client.send(did_open(uri, read(project.absolute("a/twin.sv"))));
+  for (const char* file : {"a/twin.sv", "c/use.sv"}) {
+    client.send(did_open(file_uri(project.absolute(file)), read(project.absolute(file))));
+  }
   const std::string refusal =
-      "tarvex: `twin` is declared in more than one indexed file; tarvex will not guess which declaration this rename "
-      "means.";
+      "tarvex: `twin` is declared in more than one indexed file (a/twin.sv, b/twin.sv); tarvex will not guess which "
+      "declaration this rename means.";
   struct Case {
     const char* what;
     int line, character;
+    const char* file = "a/twin.sv";
   };
   int id = 10;
-  for (const Case& name : {Case{"a module-level parameter", 1, 17}, Case{"a generate block's parameter", 3, 19},
-                           Case{"its use", 4, 20}, Case{"a named block's variable", 7, 8}}) {
+  for (const Case& name :
+       {Case{"a module-level parameter", 1, 17}, Case{"a generate block's parameter", 3, 19}, Case{"its use", 4, 20},
+        Case{"a named block's variable", 7, 8}, Case{"an instance of the module", 1, 3, "c/use.sv"}}) {
+    const std::string uri = file_uri(project.absolute(name.file));
     client.request(id, "textDocument/prepareRename", position_params(uri, name.line, name.character));
     Json prepared = client.response(id++);
     EXPECT_EQ(prepared["error"]["message"], refusal) << name.what << ": " << prepared;

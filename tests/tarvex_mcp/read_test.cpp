@@ -163,8 +163,8 @@ TEST_F(Read, FindSaysWhyUsesAreNotListed) {
   const Answer answer = find::find(project(), *json::parse(R"({"name": "solo", "refs": true})"));
   EXPECT_EQ(answer.text,
             "net solo rtl/twin_a.sv:2\n"
-            "  uses not listed: `twin` is declared in more than one indexed file; tarvex will not guess which "
-            "declaration this position means.\n");
+            "  uses not listed: `twin` is declared in more than one indexed file (rtl/twin_a.sv, rtl/twin_b.sv); "
+            "tarvex will not guess which declaration this position means.\n");
 }
 
 TEST_F(Read, FindListsUsesOfTheFirstFiveDeclarations) {

@@ -74,8 +74,8 @@ TEST(RenameConnections, RefusesWhatItCannotRead) {
   };
   const Case cases[] = {
       {{{"a.sv", Leaf}, {"b.sv", Leaf}, {"top.sv", "module top;\n  wire p;\n  leaf u(.*);\nendmodule\n"}},
-       "`u` at top.sv:3 connects with `.*` to `leaf`, which is declared in more than one indexed file, so tarvex "
-       "cannot tell whether `p` is bound implicitly; the rename was abandoned."},
+       "`u` at top.sv:3 connects with `.*` to `leaf`, which is declared in more than one indexed file (a.sv, b.sv), "
+       "so tarvex cannot tell whether `p` is bound implicitly; the rename was abandoned."},
       {{{"leaf.sv", "module leaf(\n`ifdef X\n  input p\n`endif\n);\nendmodule\n"},
         {"top.sv", "module top;\n  wire p;\n  leaf u(.*);\nendmodule\n"}},
        "`u` at top.sv:3 connects with `.*` to `leaf`, whose port list carries compiler directives, so whether `p` is "

@@ -248,8 +248,8 @@ TEST(ExtractModule, NamesAndFiles) {
   EXPECT_EQ(refusal(Project{{"top.sv", top}, {"p.sv", "package blk;\nendpackage\n"}}, "blk"),
             "the workspace already declares `blk`; pick a name nothing else uses.");
   EXPECT_EQ(refusal(Project{{"top.sv", top}, {"b.sv", top}}, "blk"),
-            "`top` is declared in more than one indexed file, so tarvex cannot tell which one the selection belongs "
-            "to.");
+            "`top` is declared in more than one indexed file (b.sv, top.sv), so tarvex cannot tell which one the "
+            "selection belongs to.");
 }
 
 TEST(ExtractRegion, ShapesOfTheSelection) {

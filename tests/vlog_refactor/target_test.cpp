@@ -34,9 +34,11 @@ TEST(RenameTarget, RefusesWhatItCannotPinToOneDeclaration) {
        "`c` is declared outside the files tarvex indexes, so a rename here would only be half a rename."},
       {"m.sv", "wire", 0, "b", "there is no symbol to rename at this position."},
       {"use.sv", "twice", 0, "b",
-       "`twice` is declared in more than one indexed file; tarvex will not guess which declaration this rename means."},
+       "`twice` is declared in more than one indexed file (one.sv, two.sv); tarvex will not guess which declaration "
+       "this rename means."},
       {"two.sv", "w", 0, "b",
-       "`twice` is declared in more than one indexed file; tarvex will not guess which declaration this rename means."},
+       "`twice` is declared in more than one indexed file (one.sv, two.sv); tarvex will not guess which declaration "
+       "this rename means."},
   };
   for (const Case& c : cases) {
     const auto result = project.rename(c.path, c.word, c.nth, c.name);

@@ -34,10 +34,8 @@ std::string search_words(const vlog_refactor::Refusal& refusal) {
       return fmt::format("{} is not one of the files tarvex indexes; nothing outside the project scope is followed.",
                          refusal.subject);
     case Kind::DeclaredTwice:
-      return fmt::format(
-          "`{}` is declared in more than one indexed file; tarvex will not guess which declaration this position "
-          "means.",
-          refusal.subject);
+      return fmt::format("`{}` is declared {}; tarvex will not guess which declaration this position means.",
+                         refusal.subject, vlog_refactor::in_several_files(refusal.files));
     case Kind::DeclaredOutside:
       return fmt::format("`{}` is declared outside the files tarvex indexes, so its uses cannot all be listed.",
                          refusal.subject);

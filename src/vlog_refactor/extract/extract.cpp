@@ -80,13 +80,6 @@ base::Result<void> confirm(const scope::Scope& scope, std::span<const PositionEd
   return base::fail(unnamed(description));
 }
 
-// The definitions of a name in the index, of the kinds a module can be.
-std::size_t instantiable_definitions(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name) {
-  std::size_t count = 0;
-  for (const auto& def : index.units(name)) count += def.is_instantiable();
-  return count;
-}
-
 }  // namespace
 
 std::string_view slice(std::string_view text, std::uint32_t start, std::uint32_t end) {
@@ -227,12 +220,11 @@ base::Result<RefactorEdit> extract_module(std::span<const scope::Source> given, 
   const region::Region region = TRY(region::Region::read(parse.file.items, text, start, end));
   const std::string module(region.unit->name.text);
 
-  const std::size_t definitions = instantiable_definitions(scope.index(), module);
-  if (definitions == 0) return base::fail(fmt::format("tarvex indexes no module named `{}`.", module));
-  if (definitions > 1) {
-    return base::fail(fmt::format(
-        "`{}` is declared in more than one indexed file, so tarvex cannot tell which one the selection belongs to.",
-        module));
+  const auto definitions = scope::instantiable_named(scope.index(), module);
+  if (definitions.empty()) return base::fail(fmt::format("tarvex indexes no module named `{}`.", module));
+  if (definitions.size() > 1) {
+    return base::fail(fmt::format("`{}` is declared {}, so tarvex cannot tell which one the selection belongs to.",
+                                  module, in_several_files(scope.declaring_files(definitions))));
   }
   if (!scope.index().units(name).empty()) {
     return base::fail(fmt::format("the workspace already declares `{}`; pick a name nothing else uses.", name));

@@ -91,17 +91,11 @@ base::Result<LocatedModule> locate_module(const scope::Scope& scope, const Modul
   } else {
     name = std::get<Named>(target).name;
   }
-  std::vector<vlog_semantic::workspace::Def> defs;
-  for (const auto& def : scope.index().units(name)) {
-    if (def.is_instantiable()) defs.push_back(def);
-  }
+  const auto defs = scope::instantiable_named(scope.index(), name);
   if (defs.empty()) return base::fail(fmt::format("tarvex indexes no module named `{}`.", name));
   if (defs.size() > 1) {
-    std::vector<std::string> files;
-    for (const auto& def : defs) {
-      if (const base::Path* path = scope.index().path_of(def.file)) files.push_back(scope.name(*path));
-    }
-    return base::fail(instantiate::declared_in_several(name, files, "which module's ports these are"));
+    return base::fail(
+        instantiate::declared_in_several(name, scope.declaring_files(defs), "which module's ports these are"));
   }
   const auto file = scope.position_of(defs.front().file);
   if (!file) return base::fail(fmt::format("`{}`'s declaring file is not in scope.", name));

@@ -26,20 +26,25 @@ bool compete(SymbolKind a, SymbolKind b) {
   return a == b || (instantiable(a) && instantiable(b));
 }
 
-std::size_t competing_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name,
-                            SymbolKind kind) {
-  std::size_t count = 0;
-  for (const auto& def : index.units(name)) count += compete(def.kind, kind);
-  return count;
+std::vector<vlog_semantic::workspace::Def> competing_units(const vlog_semantic::workspace::WorkspaceIndex& index,
+                                                           std::string_view name, SymbolKind kind) {
+  std::vector<vlog_semantic::workspace::Def> competing;
+  for (const auto& def : index.units(name)) {
+    if (compete(def.kind, kind)) competing.push_back(def);
+  }
+  return competing;
 }
 
 base::Result<void, Refusal> unit_is_unique(const Semantics& semantics,
-                                           const vlog_semantic::workspace::WorkspaceIndex& index, SymbolId symbol) {
+                                           const vlog_semantic::workspace::WorkspaceIndex& index, SymbolId symbol,
+                                           FileName file_name) {
   const auto unit = enclosing_unit(semantics, symbol);
-  if (unit && competing_units(index, unit->first, unit->second) >= 2) {
-    return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice, .subject = unit->first});
-  }
-  return {};
+  if (!unit) return {};
+  const auto competing = competing_units(index, unit->first, unit->second);
+  if (competing.size() < 2) return {};
+  return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice,
+                            .subject = unit->first,
+                            .files = scope::declaring_files(index, competing, file_name)});
 }
 
 std::string not_spelled(std::string_view name) {
@@ -48,8 +53,11 @@ std::string not_spelled(std::string_view name) {
 
 }  // namespace
 
-std::string declared_twice(std::string_view name) {
-  return rename_words({.kind = Refusal::Kind::DeclaredTwice, .subject = std::string(name)});
+std::string declared_twice(std::string_view name, const vlog_semantic::workspace::WorkspaceIndex& index,
+                           vlog_semantic::workspace::Defs defs, FileName file_name) {
+  return rename_words({.kind = Refusal::Kind::DeclaredTwice,
+                       .subject = std::string(name),
+                       .files = scope::declaring_files(index, defs, file_name)});
 }
 
 std::string from_base(std::string_view name, std::string_view base) {
@@ -97,13 +105,13 @@ std::optional<std::pair<std::string, SymbolKind>> enclosing_unit(const Semantics
 }
 
 base::Result<void> renameable_here(const Semantics& semantics, const vlog_semantic::workspace::WorkspaceIndex& index,
-                                   SymbolId symbol) {
+                                   SymbolId symbol, FileName file_name) {
   if (std::to_underlying(symbol) >= semantics.symbols.size()) {
     return base::fail(rename_words({.kind = Refusal::Kind::NoSymbol}));
   }
   const auto& declared = semantics.symbols[symbol];
   if (declared.name_range.empty()) return base::fail(not_spelled(declared.name));
-  return in_rename_words(unit_is_unique(semantics, index, symbol));
+  return in_rename_words(unit_is_unique(semantics, index, symbol, file_name));
 }
 
 }  // namespace vlog_refactor::rename
@@ -122,7 +130,7 @@ base::Result<Target, Refusal> Scope::declaration(std::size_t file, SymbolId symb
     return base::fail(Refusal{.kind = Refusal::Kind::NoSymbol});
   const auto& declared = semantics.symbols[symbol];
   if (declared.name_range.empty()) return base::fail(Refusal::said(rename::not_spelled(declared.name)));
-  TRY(rename::unit_is_unique(semantics, *index_, symbol));
+  TRY(rename::unit_is_unique(semantics, *index_, symbol, [this](const base::Path& path) { return name(path); }));
   return Target{.name = std::string(declared.name), .file = file, .at = at, .symbol = symbol};
 }
 
@@ -160,7 +168,9 @@ base::Result<Target, Refusal> Scope::locate(const base::Path& path, std::uint32_
           return declaration(*declaring, *symbol, reference.range);
         }
         if (target && target->is_several()) {
-          return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice, .subject = std::string(name)});
+          return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice,
+                                    .subject = std::string(name),
+                                    .files = declaring_files(target->defs)});
         }
         if (reference.hierarchical || reference.resolution.hierarchical) {
           return base::fail(Refusal::said(fmt::format(

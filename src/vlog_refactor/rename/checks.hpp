@@ -8,11 +8,16 @@
 #include <string_view>
 #include <utility>
 
+#include "base/function_ref.hpp"
+#include "base/path.hpp"
 #include "base/result.hpp"
 #include "vlog_semantic/semantics.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
 namespace vlog_refactor::rename {
+
+// How the program names a file in its sentences.
+using FileName = base::FunctionRef<std::string(const base::Path&)>;
 
 base::Result<void> check_new_name(std::string_view name);
 
@@ -23,14 +28,15 @@ std::optional<std::string> rename_name_at(const vlog_semantic::Semantics& semant
 std::optional<std::pair<std::string, vlog_semantic::SymbolKind>> enclosing_unit(
     const vlog_semantic::Semantics& semantics, vlog_semantic::SymbolId symbol);
 
-// Refuses a declaration that the editor should not offer to rename.
+// Refuses a declaration that the editor should not offer to rename; its sentences name files by `file_name`.
 base::Result<void> renameable_here(const vlog_semantic::Semantics& semantics,
                                    const vlog_semantic::workspace::WorkspaceIndex& index,
-                                   vlog_semantic::SymbolId symbol);
+                                   vlog_semantic::SymbolId symbol, FileName file_name);
 
 std::string from_base(std::string_view name, std::string_view base);
 
-// The sentence for a name that two indexed files may declare.
-std::string declared_twice(std::string_view name);
+// The sentence for a name that the definitions, of several indexed files, declare.
+std::string declared_twice(std::string_view name, const vlog_semantic::workspace::WorkspaceIndex& index,
+                           vlog_semantic::workspace::Defs defs, FileName file_name);
 
 }  // namespace vlog_refactor::rename

@@ -295,9 +295,11 @@ class Walk {
       switch (*reason) {
         case PortsReason::Twice:
           return base::fail(fmt::format(
-              "{} connects with `.*` to `{}`, which is declared in more than one indexed file, so tarvex cannot tell "
-              "whether `{}` is bound implicitly; the rename was abandoned.",
-              description, site.module, old_name()));
+              "{} connects with `.*` to `{}`, which is declared {}, so tarvex cannot tell whether `{}` is bound "
+              "implicitly; the rename was abandoned.",
+              description, site.module,
+              in_several_files(scope_.declaring_files(scope::instantiable_named(scope_.index(), site.module))),
+              old_name()));
         case PortsReason::Directives:
           return base::fail(fmt::format(
               "{} connects with `.*` to `{}`, whose port list carries compiler directives, so whether `{}` is bound "
@@ -323,9 +325,7 @@ class Walk {
     const auto cached = ports_.find(module);
     if (cached != ports_.end()) return cached->second;
     PortsEntry entry = PortsReason::Unreadable;
-    std::size_t declared = 0;
-    for (const auto& def : scope_.index().units(module)) declared += def.is_instantiable();
-    if (declared >= 2) {
+    if (scope::instantiable_named(scope_.index(), module).size() >= 2) {
       entry = PortsReason::Twice;
     } else if (const auto file = unique_module(scope_, module)) {
       const auto parse = vlog_parser::parse_source_tolerant(scope_.text(*file));

@@ -46,7 +46,9 @@ base::Result<std::vector<Occurrences>, Refusal> collect_occurrences(scope::Scope
       if (const auto* one = resolved->one()) {
         if (is_target(*one)) entry.ranges.push_back(reference.range);
       } else if (resolved->is_several() && std::ranges::any_of(resolved->defs, is_target)) {
-        return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice, .subject = target.name});
+        return base::fail(Refusal{.kind = Refusal::Kind::DeclaredTwice,
+                                  .subject = target.name,
+                                  .files = scope.declaring_files(resolved->defs)});
       }
     }
     found.push_back(std::move(entry));

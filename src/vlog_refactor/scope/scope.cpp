@@ -150,6 +150,26 @@ std::string BaseNames::name(const base::Path& path) const {
   return display(path);
 }
 
+std::vector<vlog_semantic::workspace::Def> instantiable_named(const WorkspaceIndex& index, std::string_view name) {
+  std::vector<vlog_semantic::workspace::Def> found;
+  for (const auto& def : index.units(name)) {
+    if (def.is_instantiable()) found.push_back(def);
+  }
+  return found;
+}
+
+std::vector<std::string> declaring_files(const WorkspaceIndex& index, vlog_semantic::workspace::Defs defs,
+                                         base::FunctionRef<std::string(const base::Path&)> name) {
+  std::vector<std::string> files;
+  for (const auto& def : defs) {
+    const base::Path* path = index.path_of(def.file);
+    if (!path) continue;
+    std::string named = name(*path);
+    if (std::ranges::find(files, named) == files.end()) files.push_back(std::move(named));
+  }
+  return files;
+}
+
 Scope Scope::build(std::span<const Source> sources, KnownFacts* known, Naming naming) {
   trace::IndexGroup dropped;
   return assemble(sources, base::Path(), known, dropped, {}, nullptr, std::move(naming));
@@ -229,6 +249,10 @@ bool Scope::may_spell(std::size_t position, std::span<const std::string_view> wo
 std::string Scope::name(const base::Path& path) const { return naming_ ? naming_(path) : base_names_.name(path); }
 
 std::string Scope::name_of(std::size_t position) const { return position < size() ? name(path(position)) : "?"; }
+
+std::vector<std::string> Scope::declaring_files(vlog_semantic::workspace::Defs defs) const {
+  return scope::declaring_files(*index_, defs, [this](const base::Path& path) { return name(path); });
+}
 
 Analysis* Scope::analysis(std::size_t position) {
   if (position >= size()) return nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/flat_map.hpp"
+#include "base/function_ref.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
 #include "vlog_parser/lexer.hpp"
@@ -88,6 +89,14 @@ class BaseNames {
   base::FlatMap<std::string_view, std::uint32_t> counts_;
 };
 
+// The modules and interfaces the index knows by the name, in its order.
+std::vector<vlog_semantic::workspace::Def> instantiable_named(const WorkspaceIndex& index, std::string_view name);
+
+// The files that hold the definitions, each named once by `name`, in the definitions' order; a definition whose file
+// has left the index names none.
+std::vector<std::string> declaring_files(const WorkspaceIndex& index, vlog_semantic::workspace::Defs defs,
+                                         base::FunctionRef<std::string(const base::Path&)> name);
+
 // A view of one scope file into the caller's sources.
 struct File {
   const base::Path* path = nullptr;
@@ -141,6 +150,8 @@ class Scope {
   std::string name(const base::Path& path) const;
   // The message name of a file position; "?" past the end.
   std::string name_of(std::size_t position) const;
+  // The message names of the files that hold the definitions, as `scope::declaring_files` gives them.
+  std::vector<std::string> declaring_files(vlog_semantic::workspace::Defs defs) const;
 
   // None only for a position that is not a scope file. The result keeps its address while more are made.
   Analysis* analysis(std::size_t position);
