@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "base/ascii.hpp"
+#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/os/process.hpp"
 #include "tarvex_core/turn.hpp"
@@ -23,14 +27,44 @@ constexpr int MaxAttempts = 32;
 
 constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
 
+// `.{name}.{process}.{counter}`, and `-{hash}` of the text it is to replace when there is one, before the suffix.
 // The names can be guessed, which is safe because the file is created exclusively.
-Path next_temporary(const Path& target) {
+Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces) {
   static std::atomic<std::uint64_t> counter = 0;
+  const std::string replaced = replaces ? fmt::format("-{:016x}", *replaces) : std::string();
   return target.parent()->join(
-      fmt::format(".{}.{}.{}{}", *target.file_name(), os::process_id(), counter++, TemporarySuffix));
+      fmt::format(".{}.{}.{}{}{}", *target.file_name(), os::process_id(), counter++, replaced, TemporarySuffix));
 }
 
 bool is_number(std::string_view text) { return !text.empty() && std::ranges::all_of(text, base::is_digit); }
+
+constexpr std::size_t HashDigits = 16;
+
+// For a temporary file of `name`, the hash of the text it was to replace when its name tells one.
+std::optional<std::optional<std::uint64_t>> staged_for(std::string_view entry, std::string_view name) {
+  if (!entry.ends_with(TemporarySuffix)) return std::nullopt;
+  entry.remove_suffix(TemporarySuffix.size());
+  if (!entry.starts_with('.') || !entry.substr(1).starts_with(name)) return std::nullopt;
+  entry.remove_prefix(1 + name.size());
+  if (!entry.starts_with('.')) return std::nullopt;
+  entry.remove_prefix(1);
+  std::optional<std::uint64_t> replaces;
+  if (const std::size_t dash = entry.find('-'); dash != std::string_view::npos) {
+    const std::string_view digits = entry.substr(dash + 1);
+    std::uint64_t hash = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
+    if (digits.size() != HashDigits || error != std::errc() || end != digits.data() + digits.size()) {
+      return std::nullopt;
+    }
+    replaces = hash;
+    entry = entry.substr(0, dash);
+  }
+  const std::size_t dot = entry.find('.');
+  if (dot == std::string_view::npos || !is_number(entry.substr(0, dot)) || !is_number(entry.substr(dot + 1))) {
+    return std::nullopt;
+  }
+  return replaces;
+}
 
 }  // namespace
 
@@ -47,11 +81,18 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
   return stage_with(path, [&](os::NewFile& file) { return file.write_and_close(bytes); });
 }
 
-Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
-  return stage_resolved(os::canonical(path).value_or(path), fill);
+Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes, const AsRead& replacing) {
+  StagedWrite staged = TRY(stage_resolved(
+      os::canonical(path).value_or(path), [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  staged.expect(replacing);
+  return staged;
 }
 
-Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
+Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
+  return stage_resolved(os::canonical(path).value_or(path), fill, nullptr);
+}
+
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, const AsRead* replacing) {
   const Result<os::Metadata> existing = os::metadata(target);
   // Renamed over, a FIFO or a device (through a link, /dev/zero itself) would be replaced by a plain file.
   if (existing && existing->kind != os::FileKind::File) {
@@ -61,14 +102,16 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill) {
     return fail(fmt::format("{} is read-only", target.display()));
   }
   // Nobody else may open it until it has the permissions of the file it replaces.
-  return existing ? stage_beside(target, 0600, &*existing, fill) : stage_beside(target, 0666, nullptr, fill);
+  const std::optional<std::uint64_t> replaces = replacing ? std::optional(base::fnv1a(replacing->bytes)) : std::nullopt;
+  return existing ? stage_beside(target, 0600, &*existing, fill, replaces)
+                  : stage_beside(target, 0666, nullptr, fill, replaces);
 }
 
 Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t permissions, const os::Metadata* model,
-                                              Fill fill) {
+                                              Fill fill, std::optional<std::uint64_t> replaces) {
   if (!target.file_name()) return fail("no file name to write");
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-    const Path temporary = next_temporary(target);
+    const Path temporary = next_temporary(target, replaces);
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
@@ -122,16 +165,36 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   return os::Exchange::Done;
 }
 
-bool is_staged_temporary(std::string_view entry, std::string_view name) {
-  // `.{name}.{process}.{counter}` before the suffix
-  if (!entry.ends_with(TemporarySuffix)) return false;
-  entry.remove_suffix(TemporarySuffix.size());
-  if (!entry.starts_with('.') || !entry.substr(1).starts_with(name)) return false;
-  entry.remove_prefix(1 + name.size());
-  if (!entry.starts_with('.')) return false;
-  entry.remove_prefix(1);
-  const std::size_t dot = entry.find('.');
-  return dot != std::string_view::npos && is_number(entry.substr(0, dot)) && is_number(entry.substr(dot + 1));
+bool is_staged_temporary(std::string_view entry, std::string_view name) { return staged_for(entry, name).has_value(); }
+
+// A temporary file that holds the very text its name says it was to replace took that text out of its target's
+// place by an exchange, and the write it was staged for went on from there: nothing needs it. Any other text may be
+// a new text that a journal still names, or what another program saved that a write could not put back.
+Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept) {
+  std::map<Path, std::vector<std::string_view>> names;
+  for (const Path& target : targets) {
+    if (target.parent() && target.file_name()) names[*target.parent()].push_back(*target.file_name());
+  }
+  Leftovers left;
+  for (const auto& [directory, of] : names) {
+    const Result<os::Listing> listing = os::list_directory(directory);
+    if (!listing) continue;
+    for (const std::string& entry : listing->names) {
+      for (const std::string_view name : of) {
+        const std::optional<std::optional<std::uint64_t>> staged = staged_for(entry, name);
+        if (!staged || !*staged) continue;
+        const Path path = directory.join(Path(entry));
+        if (std::ranges::any_of(kept, [&](const Leftover& own) { return own.path == path; })) continue;
+        const Result<os::Metadata> metadata = os::link_metadata(path);
+        if (!metadata || metadata->kind != os::FileKind::File) continue;
+        const Result<std::string> bytes = os::read_bytes(path);
+        if (!bytes || base::fnv1a(*bytes) != **staged) continue;
+        std::optional<Leftover> stays = remove_own(path);
+        left.push_back(stays ? std::move(*stays) : Leftover{.path = path, .removed = true});
+      }
+    }
+  }
+  return left;
 }
 
 Result<void> write_atomic(const Path& path, std::string_view bytes) {
@@ -144,7 +207,7 @@ Result<void> write_atomic_with(const Path& path, StagedWrite::Fill fill) {
 
 Result<void> replace_atomic_with(const Path& path, std::uint32_t permissions, StagedWrite::Fill fill) {
   // The rename takes the place of the name itself, whatever it leads to.
-  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill)).commit();
+  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill, std::nullopt)).commit();
 }
 
 namespace {
@@ -184,12 +247,15 @@ Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std
   const Result<os::Metadata> looked = look_and_compare(target, as_read);
   if (!looked) return unwritten(looked.error());
   if (const Result<void> one = has_one_name(target, *looked); !one) return unwritten(one.error());
-  StagedWrite staged =
-      TRY(StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }));
-  staged.expect({.bytes = as_read, .looked = *looked});
+  const AsRead replacing{.bytes = as_read, .looked = *looked};
+  StagedWrite staged = TRY(
+      StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  staged.expect(replacing);
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
-  Leftovers left = turn.end();
-  if (staged.leftover()) left.insert(left.begin(), *staged.leftover());
+  Leftovers left;
+  if (staged.leftover()) left.push_back(*staged.leftover());
+  std::ranges::move(remove_old_texts(std::span(&target, 1), left), std::back_inserter(left));
+  std::ranges::move(turn.end(), std::back_inserter(left));
   return left;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -40,6 +41,10 @@ class StagedWrite {
   // permissions and extended attributes a new file in its place could not all be given, as another user's that the
   // group may write.
   static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes);
+  // The same for a text that is to replace the one read (`expect`). The temporary file's name then tells that
+  // text's hash, so that when the exchange has put the old text in it and it could not be removed, a later write
+  // knows it for what it is (`remove_old_texts`).
+  static base::Result<StagedWrite> stage(const base::Path& path, std::string_view bytes, const AsRead& replacing);
   // The same for content too large to hold whole: `fill` writes it piece by piece and closes the file with the
   // last piece.
   using Fill = base::FunctionRef<base::Result<void>(base::os::NewFile&)>;
@@ -71,11 +76,13 @@ class StagedWrite {
  private:
   friend base::Result<Leftovers> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
-  // For a target whose links are resolved already.
-  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill);
-  // A temporary file of these permissions beside `target`, made like `model` when there is one.
+  // For a target whose links are resolved already; `replacing` the text it is to replace, when known.
+  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill, const AsRead* replacing);
+  // A temporary file of these permissions beside `target`, made like `model` when there is one, its name telling
+  // the hash of the text it `replaces`.
   static base::Result<StagedWrite> stage_beside(const base::Path& target, std::uint32_t permissions,
-                                                const base::os::Metadata* model, Fill fill);
+                                                const base::os::Metadata* model, Fill fill,
+                                                std::optional<std::uint64_t> replaces);
 
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 
@@ -98,6 +105,15 @@ base::Result<void> replace_atomic_with(const base::Path& path, std::uint32_t per
 
 // Whether `entry` names a temporary file that staging a write of the file `name` makes beside it, in any process.
 bool is_staged_temporary(std::string_view entry, std::string_view name);
+
+// Removes the old texts that earlier writes of `targets` left beside them, after a write of them that succeeded,
+// under the locks of their directories: each temporary file whose name tells the hash of the text it was to replace
+// and that holds that text still, which an exchange took out of its target's place and its writer could not
+// remove, or did not live to. Nothing needs such a text: a journal that names one counts its target as replaced.
+// Every other temporary file stays, whatever its process: a new text that a journal may still name, or what another
+// program saved that a failed write could not put back, as that write said. `kept` are this write's own leftovers.
+// Each file it met is told, removed or not.
+Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept);
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the

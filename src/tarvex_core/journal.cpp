@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -394,10 +395,11 @@ base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<c
     if (const base::Result<void> one = of_one_name(write); !one) {
       return base::fail(Failure{.failed = write.target, .error = one.error()});
     }
-    base::Result<StagedWrite> stage = StagedWrite::stage(write.target, write.after);
-    if (!stage) return base::fail(Failure{.failed = write.target, .error = stage.error()});
     // An editor's save since the check would be lost under the new text.
-    if (write.before) stage->expect({.bytes = *write.before, .looked = write.looked});
+    base::Result<StagedWrite> stage =
+        write.before ? StagedWrite::stage(write.target, write.after, {.bytes = *write.before, .looked = write.looked})
+                     : StagedWrite::stage(write.target, write.after);
+    if (!stage) return base::fail(Failure{.failed = write.target, .error = stage.error()});
     staged.push_back(std::move(*stage));
   }
   std::string record;
@@ -425,6 +427,7 @@ base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<c
     if (write.leftover()) left.push_back(*write.leftover());
   }
   if (std::optional<Leftover> journal_left = journal->end()) left.push_back(std::move(*journal_left));
+  std::ranges::move(remove_old_texts(targets_of(writes), left), std::back_inserter(left));
   return left;
 }
 

@@ -65,8 +65,9 @@ using Replace = base::FunctionRef<base::Result<void>(StagedWrite&)>;
 // The directory whose turn a write takes, and where its journal stands: the root of its first target.
 std::optional<base::Path> directory_for(std::span<const base::Path> roots, const base::Path& first);
 
-// `turn` is the lock held for the journal's directory. A write that succeeds tells the files of its own it could
-// not remove: the old texts that exchanges took out, and the journal.
+// `turn` is the lock held for the journal's directory, and the caller holds those of the targets' directories. A
+// write that succeeds tells the files of its own it could not remove: the old texts that exchanges took out, and the
+// journal; and the old texts of earlier writes of its targets that it removed (`remove_old_texts`).
 base::Result<Leftovers, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes);
 base::Result<Leftovers, Failure> write_all(const base::os::FileLock& turn, std::span<const Write> writes,
                                            Replace replace);

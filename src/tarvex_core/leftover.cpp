@@ -7,6 +7,7 @@
 namespace tarvex_core {
 
 std::string Leftover::sentence(std::string_view shown) const {
+  if (removed) return fmt::format("removed {}, the old text an earlier write left", shown);
   return fmt::format("could not remove {}: {}", shown, error);
 }
 

@@ -1,6 +1,7 @@
 // A file that a write made for its own use and could not remove once it was done with it: the old text that an
 // exchange took out of its target's place, a journal, or a lock file. The write stands, and the file does no harm
-// where it is, but it is in the user's folder, so the user is told.
+// where it is, but it is in the user's folder, so the user is told; and of an old text that an earlier write left,
+// that a later write of its file removed.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,8 @@ namespace tarvex_core {
 
 struct Leftover {
   base::Path path;
-  std::string error;  // why it could not be removed
+  std::string error;     // why it could not be removed
+  bool removed = false;  // an earlier write's old text, removed now
 
   // `shown` is the path as the program shows it.
   std::string sentence(std::string_view shown) const;

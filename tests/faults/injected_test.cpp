@@ -190,6 +190,75 @@ TEST(Injected, TheNextAgentLetsGoOfTheLocksAKillLeft) {
   }
 }
 
+// An old text that a write could not remove is named, and the next write of its file, by any writer, removes it and
+// names it; a file there of the same name's kind that holds something else, as what another program saved that a
+// failed write could not put back, is kept.
+TEST(Injected, TheNextWriteRemovesTheOldTextAnEarlierOneLeft) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const auto agent = [](const std::string& tool, const std::string& arguments) {
+    return "'" TARVEX_MCP
+           "' --root . <<'EOF'\n"
+           R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+           "\n"
+           R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":")" +
+           tool + R"(","arguments":)" + arguments + "}}\nEOF\n";
+  };
+  struct Case {
+    std::string command;
+    std::string quote;  // around a path the writer names
+  };
+  const Case cases[] = {
+      {"tarvex --no-cache rtl/m.sv", ""},
+      {"tarvex check --fix --select no-tabs rtl/m.sv", ""},
+      {agent("format", R"({"files":"rtl/m.sv"})"), "`"},
+      {agent("rename", R"({"name":"m","new_name":"cell"})"), "`"},
+  };
+  const std::string old = "module m;\n\twire  a;\nendmodule\n";
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    // What the writer says: the agent in its answer.
+    const auto told = [&](const cli::Outcome& outcome) {
+      if (test.quote.empty()) return outcome.out + outcome.err;
+      const json::Json result = second_result(outcome.out);
+      return result.is_object() ? result["content"][0]["text"].get<std::string>() : outcome.out;
+    };
+    const cli::Project project{{"rtl/m.sv", old}};
+    const std::regex could_not("could not remove " + test.quote + "([^\n]*\\.tarvex-tmp)" + test.quote +
+                               ": Permission denied");
+    std::smatch named;
+    std::string said;
+    for (int at = 1; at < 6 && named.empty(); ++at) {
+      project.write("rtl/m.sv", old);
+      for (const std::string& left : leftovers(project)) std::filesystem::remove(project.absolute(left));
+      const cli::Outcome outcome =
+          project.run(traced(fmt::format("-e inject=unlink:error=EACCES:when={}", at)) + test.command);
+      ASSERT_EQ(outcome.code, 0) << outcome.err;
+      said = told(outcome);
+      std::regex_search(said, named, could_not);
+    }
+    ASSERT_FALSE(named.empty()) << said;
+    const std::string shown = named[1].str();
+    const std::filesystem::path root = std::filesystem::canonical(project.absolute(""));
+    const std::filesystem::path left = test.quote.empty() ? std::filesystem::path(shown) : root / shown;
+    ASSERT_TRUE(std::filesystem::exists(left)) << left;
+    // Beside it, as its writer of another process would have named it, what another program saved.
+    const std::string name = left.filename().string();
+    const std::size_t process = name.find('.', std::string(".m.sv.").size());
+    const std::filesystem::path saved = left.parent_path() / (".m.sv.1" + name.substr(process));
+    const std::string saved_path = std::filesystem::relative(saved, root).string();
+    project.write(saved_path, "saved meanwhile\n");
+
+    project.write("rtl/m.sv", old);
+    const cli::Outcome next = project.run(test.command);
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_THAT(told(next),
+                HasSubstr("removed " + test.quote + shown + test.quote + ", the old text an earlier write left\n"));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_THAT(leftovers(project), testing::ElementsAre(saved_path));
+    EXPECT_EQ(project.read(saved_path), "saved meanwhile\n");
+  }
+}
+
 // A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in
 // place and with its fixes, and the agent's format.
 TEST(Injected, ALockThatCannotBeTakenIsNamedAndRemoved) {

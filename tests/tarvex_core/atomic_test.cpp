@@ -1,9 +1,11 @@
 #include "tarvex_core/atomic.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -120,6 +122,45 @@ TEST(Atomic, NeverWritesThroughATakenTemporaryName) {
   EXPECT_EQ(write_atomic("a.sv", "new").error(), "no free temp file name beside a.sv after 32 tries");
   EXPECT_TRUE(write_atomic("a.sv", "new") || write_atomic("a.sv", "new") || write_atomic("a.sv", "new"));
   EXPECT_EQ(dir.read("victim") + dir.read("a.sv"), "safenew");
+}
+
+// A replacement's old text that its write could not remove is removed by the next write of its file, which names
+// it: a temporary file whose name tells the hash of the text it holds. Every other one stays, and is not named.
+TEST(Atomic, TheNextWriteRemovesTheOldTextsEarlierWritesLeft) {
+  const std::string old = "module a;\n";
+  const std::string hash = fmt::format("{:016x}", base::fnv1a(old));
+  const std::string left = ".a.sv.4001.0-" + hash + ".tarvex-tmp";
+  const support::TempDir dir{{"a.sv", old}, {left, old}, {"old.sv", old}};
+  const std::vector<std::string> kept = {
+      ".a.sv.4002.0-" + hash + ".tarvex-tmp",  // what a failed write could not put back
+      ".a.sv.4003.0.tarvex-tmp",               // a text that a journal may name
+      ".a.sv.4004.0-" + hash.substr(1) + ".tarvex-tmp",
+      ".a.sv.x.0-" + hash + ".tarvex-tmp",
+      ".b.sv.4005.0-" + hash + ".tarvex-tmp",
+  };
+  dir.write(kept[0], "saved\n");
+  for (std::size_t i = 1; i < kept.size(); ++i) dir.write(kept[i], old);
+  std::filesystem::create_directory(dir.absolute(".a.sv.4006.0-" + hash + ".tarvex-tmp"));
+  dir.link(".a.sv.4007.0-" + hash + ".tarvex-tmp", dir.absolute("old.sv"));
+  std::vector<std::string> after = dir.names();
+  std::erase(after, left);
+
+  Waits waits;
+  const base::Result<Leftovers> written = rewrite_atomic("a.sv", old, "module a2;\n", waits);
+  ASSERT_TRUE(written) << written.error();
+  const base::Path a = base::os::canonical(base::Path(dir.absolute("a.sv"))).value();
+  const base::Path removed = a.parent()->join(base::Path(left));
+  ASSERT_EQ(written->size(), 1);
+  EXPECT_EQ(written->front().sentence("it"), "removed it, the old text an earlier write left");
+  EXPECT_EQ(written->front().path, removed);
+  EXPECT_EQ(dir.names(), after);
+  EXPECT_EQ(dir.read("a.sv") + dir.read("old.sv"), "module a2;\n" + old);
+
+  // This write's own, which it told of already, is not tried again.
+  dir.write(left, old);
+  EXPECT_THAT(remove_old_texts(std::span(&a, 1), std::vector{Leftover{.path = removed, .error = "told"}}),
+              testing::IsEmpty());
+  EXPECT_EQ(dir.read(left), old);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include "base/os/files.hpp"
+#include "tarvex_core/atomic.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace tarvex_mcp::apply {
@@ -116,7 +118,11 @@ TEST_F(Writes, AFailedReplacementPutsBackEveryFileReplacedBeforeIt) {
     EXPECT_EQ(dir_.read("b/c.sv"), "module c;\n");
     EXPECT_EQ(dir_.read("b/d.sv"), "module d;\n");
     if (c.a_after != "module a;\n") {
-      // The journal and the old text it names stay, so that the next program to read the files puts it back.
+      // The journal and the old text it names stay, so that the next program to read the files puts it back; a
+      // writer of `a.sv` meanwhile leaves that text too.
+      EXPECT_THAT(files(), testing::SizeIs(5));
+      const base::Path a = base::os::canonical(base::Path(dir_.absolute("a.sv"))).value();
+      EXPECT_THAT(tarvex_core::remove_old_texts(std::span(&a, 1), {}), testing::IsEmpty());
       EXPECT_THAT(files(), testing::SizeIs(5));
       EXPECT_THAT(tarvex_core::journal::recover(roots_),
                   ElementsAre("undid an interrupted write of 4 files, 1 of them put back now"));
