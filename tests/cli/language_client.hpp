@@ -3,6 +3,7 @@
 // turns a hang into a failure.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -311,6 +312,23 @@ inline void scan_whole_workspace(LanguageClient& client) {
   client.wait_for(
       [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
       "the end of the scan");
+}
+
+// Applies one file's edits to its text; the edits of one file never overlap.
+inline std::string applied(std::string text, const Json& edits) {
+  std::vector<Json> sorted(edits.begin(), edits.end());
+  const auto offset = [&](const Json& at) {
+    std::size_t found = 0;
+    for (int line = 0; line < at["line"].get<int>(); ++line) found = text.find('\n', found) + 1;
+    return found + at["character"].get<std::size_t>();  // the tests' texts are ASCII
+  };
+  std::ranges::sort(
+      sorted, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
+  for (const Json& edit : sorted) {
+    const std::size_t start = offset(edit["range"]["start"]);
+    text.replace(start, offset(edit["range"]["end"]) - start, edit["newText"].get<std::string>());
+  }
+  return text;
 }
 
 }  // namespace cli

@@ -22,23 +22,6 @@ std::string read_all(const Project& project, const Files& files) {
   return all;
 }
 
-// Applies one file's edits, which never overlap, to its text.
-std::string applied(std::string text, const Json& edits) {
-  std::vector<Json> sorted(edits.begin(), edits.end());
-  const auto offset = [&](const Json& at) {
-    std::size_t found = 0;
-    for (int line = 0; line < at["line"].get<int>(); ++line) found = text.find('\n', found) + 1;
-    return found + at["character"].get<std::size_t>();  // the tests' texts are ASCII
-  };
-  std::ranges::sort(
-      sorted, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
-  for (const Json& edit : sorted) {
-    const std::size_t start = offset(edit["range"]["start"]);
-    text.replace(start, offset(edit["range"]["end"]) - start, edit["newText"].get<std::string>());
-  }
-  return text;
-}
-
 // The editor's answer: empty when it wrote the edit, else its refusal.
 std::string editor_add(Project& project, const std::string& file, const std::string& module,
                        const std::string& declaration) {

@@ -26,23 +26,6 @@ std::string read(const std::string& path) {
 
 Json position(int line, int character) { return {{"line", line}, {"character", character}}; }
 
-// Applies one file's edits to its text; the edits of one file never overlap.
-std::string applied(std::string text, const Json& edits) {
-  std::vector<Json> sorted(edits.begin(), edits.end());
-  const auto offset = [&](const Json& at) {
-    std::size_t found = 0;
-    for (int line = 0; line < at["line"].get<int>(); ++line) found = text.find('\n', found) + 1;
-    return found + at["character"].get<std::size_t>();  // the tests' texts are ASCII
-  };
-  std::ranges::sort(
-      sorted, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
-  for (const Json& edit : sorted) {
-    const std::size_t start = offset(edit["range"]["start"]);
-    text.replace(start, offset(edit["range"]["end"]) - start, edit["newText"].get<std::string>());
-  }
-  return text;
-}
-
 const std::string Leaf =
     "module leaf(input logic clk, input logic spare, output logic q);\n"
     "  always_ff @(posedge clk) q <= 1'b1;\n"
