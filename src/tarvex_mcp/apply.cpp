@@ -155,9 +155,10 @@ base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits&
     journal_directory = directory.value_or(roots.empty() ? base::Path() : roots.front());
     std::vector<base::Path> directories{journal_directory};
     for (const Change& change : changes) {
-      // One that no directory would hold is refused below.
+      // One that no directory would hold, or that lies outside every root, is refused below: no lock file is made
+      // for it where the agent does not write.
       const std::optional<base::Path> directory = tarvex_core::lock_directory_of(change.path);
-      if (writes(change) && directory) directories.push_back(*directory);
+      if (writes(change) && directory && project::root_of(roots, *directory)) directories.push_back(*directory);
     }
     base::Result<tarvex_core::Turn> taken = tarvex_core::take_writers_turn(directories, waits);
     if (!taken) return base::fail(fmt::format("{}; nothing written.", taken.error()));

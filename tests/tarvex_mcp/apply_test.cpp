@@ -135,7 +135,8 @@ TEST_F(Writes, AFailedReplacementPutsBackEveryFileReplacedBeforeIt) {
 }
 
 TEST_F(Writes, LocationAndFreshnessRefusals) {
-  const support::TempDir outside({{"x.sv", "module x;\n"}});
+  // A lock file cannot be made outside, so a write that locked a folder there would fail otherwise than refused.
+  const support::TempDir outside({{"x.sv", "module x;\n"}, {".tarvex-write.lock/keep", ""}});
   dir_.link("out.sv", outside.absolute("x.sv"));
   dir_.link("outdir", outside.absolute(""));
   Change stale = change("a.sv", "module a2;\n");
