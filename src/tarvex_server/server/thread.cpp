@@ -149,9 +149,12 @@ base::Result<void> main_loop(Server& server) {
     } else if (!server.held.empty()) {
       outcome = server.process_batch(std::exchange(server.held, {}));
     } else if (server.disk_look_owed() && !server.queue.waiting() && (!due || Clock::now() < *due)) {
-      // After the answers: what it finds is published, unless a message came first or the quiet ended, which it
-      // gives way to.
-      if (server.look_at_disk(Server::Yielding::ToMessages, due)) server.settle_publications();
+      // After the answers, giving way to a message that comes first and to the end of the quiet. What it finds is
+      // published at once only when no run of document notifications is waiting for its quiet: that run's
+      // publication, when the quiet ends, takes in what the look found too.
+      if (server.look_at_disk(Server::Yielding::ToMessages, due) && server.dirty.empty() && server.owed.run.empty()) {
+        server.settle_publications();
+      }
       continue;
     } else {
       server.release_port_entries();
