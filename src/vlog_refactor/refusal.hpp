@@ -33,7 +33,8 @@ struct Refusal {
 };
 
 // "in more than one indexed file (a.sv, b.sv)": where a name that several files declare is declared, each file
-// named, so that every refusal of such a name tells which files to narrow the project to.
+// named, so that every refusal of such a name tells which files to narrow the project to; past ten, the first ten
+// and how many more.
 std::string in_several_files(std::span<const std::string> files);
 
 // The sentence a rename gives.

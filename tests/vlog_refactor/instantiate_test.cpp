@@ -84,6 +84,16 @@ TEST(InstantiationPlan, SlotsAndRefusals) {
       module_definition(scope.index(), "m").error(),
       "`m` is declared in more than one indexed file (a.sv, b.sv); tarvex will not guess which one to instantiate.");
   EXPECT_EQ(module_definition(scope.index(), "p").error(), "tarvex indexes no module named `p`.");
+
+  // A top copied for each of twelve boards: the first ten files and how many more.
+  std::vector<scope::Source> boards;
+  for (int board = 0; board < 12; ++board) {
+    boards.push_back({base::Path(fmt::format("b{:02}/top.sv", board)), "module top;\nendmodule\n"});
+  }
+  EXPECT_EQ(module_definition(scope::Scope::build(boards).index(), "top").error(),
+            "`top` is declared in more than one indexed file (b00/top.sv, b01/top.sv, b02/top.sv, b03/top.sv, "
+            "b04/top.sv, b05/top.sv, b06/top.sv, b07/top.sv, b08/top.sv, b09/top.sv and 2 more); tarvex will not "
+            "guess which one to instantiate.");
 }
 
 }  // namespace
