@@ -118,7 +118,7 @@ TEST_F(AddBeforeAnArm, LandsOutsideTheArm) {
   const std::string before = file("f.sv");
   const Answer inside = port({{"module", "f"}, {"add", "input wire c"}});
   ASSERT_TRUE(inside.error);
-  EXPECT_THAT(inside.text, HasSubstr("the new port would land inside the arm opened by ``ifdef X` at f.sv:5"));
+  EXPECT_THAT(inside.text, HasSubstr("the new port would land inside the arm opened by `` `ifdef X `` at f.sv:5"));
   EXPECT_EQ(file("f.sv"), before);
 
   const Answer placed = port({{"module", "f"}, {"add", "input wire c"}, {"after", "a"}});

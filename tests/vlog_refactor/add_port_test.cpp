@@ -144,14 +144,14 @@ TEST(AddPort, RefusesWhatItCannotPlace) {
        "named connections first."},
       {"module m (\n`ifdef X\n  input a,\n`endif\n  input b\n);\nendmodule\n", ""},
       {"module m (\n  input a,\n`ifdef X\n  input b\n);\nendmodule\n",
-       "`m`'s port list is conditionally compiled, and the new port would land inside the arm opened by ``ifdef X` "
+       "`m`'s port list is conditionally compiled, and the new port would land inside the arm opened by `` `ifdef X `` "
        "at m.sv:3; a port added to one arm of an `ifdef does not exist in the other, so tarvex made no edits — place "
        "it by hand."},
       // An instance whose connection list ends inside a conditional arm.
       {"module m (input a);\nendmodule\nmodule t;\n  wire a;\n  m u (\n`ifdef X\n    .a(a)\n`endif\n  );\n"
        "endmodule\n",
        "the connection list of `u` is conditionally compiled, and the new port would land inside the arm opened by "
-       "``ifdef X` at m.sv:6; a port added to one arm of an `ifdef does not exist in the other, so tarvex made "
+       "`` `ifdef X `` at m.sv:6; a port added to one arm of an `ifdef does not exist in the other, so tarvex made "
        "no edits — place it by hand."},
   };
   for (const Case& c : cases) {
@@ -162,7 +162,7 @@ TEST(AddPort, RefusesWhatItCannotPlace) {
       EXPECT_TRUE(testing::elaborates_as_before(project, *result)) << c.text;
       ASSERT_EQ(result->warnings.size(), 1u);
       EXPECT_EQ(result->warnings[0].sentence,
-                "`m`'s port list carries compiler directives (``ifdef X` at m.sv:2, and 1 more), so what ports it "
+                "`m`'s port list carries compiler directives (`` `ifdef X `` at m.sv:2, and 1 more), so what ports it "
                 "declares depends on the configuration; tarvex added the port outside every conditional arm.");
       continue;
     }

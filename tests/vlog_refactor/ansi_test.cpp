@@ -53,7 +53,7 @@ TEST(ConvertToAnsi, MergesBodyDeclarations) {
        "refused: `m` declares `a`, `tmp` in one declaration, of which only 1 is a port; tarvex cannot absorb one "
        "without the other, so split the declaration first."},
       {"module m (a, b);\n  input a;\n`define X 1\n  input b;\nendmodule\n",
-       "refused: a compiler directive (``define X 1` at m.sv:3) is written among the declarations converting `m` "
+       "refused: a compiler directive (`` `define X 1 `` at m.sv:3) is written among the declarations converting `m` "
        "would delete, so tarvex does not know what the body it leaves behind would say; it made no edits."},
       {"module m (a);\n`ifdef X\n  input a;\n`endif\nendmodule\n",
        "refused: `m`'s body is conditionally compiled, and one of the declarations the conversion would delete stands "

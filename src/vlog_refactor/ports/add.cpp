@@ -345,7 +345,7 @@ base::Result<void> guard_conditionals(std::span<const Directive> directives, std
   const auto [depth, opener] = arm_at(directives, offset);
   const vlog_parser::LineIndex lines(text);
   const auto at = [&](const Directive& directive) {
-    return fmt::format("`{}` at {}:{}", first_line(directive.text), file_name,
+    return fmt::format("{} at {}:{}", quoted_directive(directive.text), file_name,
                        lines.line_col(directive.range.start).line);
   };
   if (depth == 0) {
@@ -421,6 +421,8 @@ std::string first_line(std::string_view text) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   return std::string(base::trim_end(line));
 }
+
+std::string quoted_directive(std::string_view text) { return fmt::format("`` {} ``", first_line(text)); }
 
 std::string missing_parens(std::string_view instance, std::string_view file_name) {
   return fmt::format("tarvex cannot find the connection list of `{}` in {}; no edits were made.", instance, file_name);

@@ -64,6 +64,9 @@ Arm arm_at(std::span<const Directive> directives, std::uint32_t offset);
 std::vector<Directive> body_directives(vlog_parser::ast::List<vlog_parser::ast::Item> items);
 std::vector<Directive> list_directives(vlog_parser::ast::List<vlog_parser::ast::ListDirective> directives);
 std::string first_line(std::string_view text);
+// The directive's first line as inline code in a sentence: "`` `ifdef X ``", whose own backquote a single pair of
+// backquotes could not hold.
+std::string quoted_directive(std::string_view text);
 std::string missing_parens(std::string_view instance, std::string_view file_name);
 
 }  // namespace vlog_refactor::ports::add

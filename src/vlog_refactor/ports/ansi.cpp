@@ -51,8 +51,6 @@ void walk_at_depth(ast::List<ast::Item> items, std::span<const std::string> port
   }
 }
 
-std::string trimmed_first_line(std::string_view text) { return add::first_line(text); }
-
 bool begins_line(std::string_view text, std::uint32_t start, std::size_t indent) {
   return start == indent || (start > indent && text[start - indent - 1] == '\n');
 }
@@ -209,9 +207,10 @@ base::Result<std::vector<TextEdit>> convert_edits(std::string_view text, const b
   for (const add::Directive& directive : directives) {
     if (directive.range.start >= stretch_start && directive.range.start < stretch_end) {
       return base::fail(fmt::format(
-          "a compiler directive (`{}` at {}:{}) is written among the declarations converting `{}` would delete, so "
+          "a compiler directive ({} at {}:{}) is written among the declarations converting `{}` would delete, so "
           "tarvex does not know what the body it leaves behind would say; it made no edits.",
-          trimmed_first_line(directive.text), scope::display(path), lines.line_col(directive.range.start).line, name));
+          add::quoted_directive(directive.text), scope::display(path), lines.line_col(directive.range.start).line,
+          name));
     }
   }
 

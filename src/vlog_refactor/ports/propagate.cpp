@@ -60,9 +60,9 @@ base::Result<void> outside_conditional_arms(const ast::ModuleDecl& module, std::
     if (arm.depth <= 0 || !arm.opener) continue;
     const vlog_parser::LineIndex lines(text);
     return base::fail(fmt::format(
-        "`{}` declares `{}` inside the arm opened by `{}` at {}:{}, so a connection to it exists only where that arm "
+        "`{}` declares `{}` inside the arm opened by {} at {}:{}, so a connection to it exists only where that arm "
         "is compiled; tarvex made no edits — connect it by hand.",
-        module.name.text, port.name, add::first_line(arm.opener->text), file_name,
+        module.name.text, port.name, add::quoted_directive(arm.opener->text), file_name,
         lines.line_col(arm.opener->range.start).line));
   }
   return {};
