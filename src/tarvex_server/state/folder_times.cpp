@@ -46,6 +46,23 @@ void gather_indexed(const Workspace& workspace, std::map<base::Path, std::vector
   }
 }
 
+struct FilesIn {
+  std::vector<base::Path> files;
+  bool walked = false;  // by the scan whose folders are renewed
+};
+
+// Every indexed file, by the folder right above it.
+std::map<base::Path, FilesIn> indexed_by_folder(const Workspace& workspace) {
+  std::map<base::Path, FilesIn> by_folder;
+  const WorkspaceIndex& index = workspace.index();
+  for (const FileId file : index.live_files()) {
+    const base::Path* path = index.path_of(file);
+    const std::optional<base::Path> parent = path ? path->parent() : std::nullopt;
+    if (parent) by_folder[*parent].files.push_back(*path);
+  }
+  return by_folder;
+}
+
 }  // namespace
 
 std::int64_t wall_clock_ns() {
@@ -53,7 +70,7 @@ std::int64_t wall_clock_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
 }
 
-void FolderTimes::renew(const Workspace& workspace, const std::vector<base::Path>& walked, std::int64_t began,
+void FolderTimes::renew(const Workspace& workspace, std::vector<base::Path> walked, std::int64_t began,
                         Renewal renewal) {
   if (renewal == Renewal::Whole) {
     times_.clear();
@@ -61,19 +78,22 @@ void FolderTimes::renew(const Workspace& workspace, const std::vector<base::Path
     moved_.clear();
     looked_to_.reset();
   }
-  std::map<base::Path, std::vector<base::Path>> files_in;
-  for (const base::Path& folder : walked) {
+  // Keyed by the folders that hold indexed files, few beside those the walks entered: nothing is made and freed for
+  // each folder, whose time keeps the walk's own path. A hundred thousand pieces freed here would have the allocator
+  // sort them out at the next message's first allocations, on the way to its answer.
+  std::map<base::Path, FilesIn> indexed = indexed_by_folder(workspace);
+  for (base::Path& folder : walked) {
+    const auto holding = indexed.find(folder);
     if (!times_.contains(folder)) {
       const auto metadata = base::os::metadata(folder);
       if (!metadata || metadata->kind != base::os::FileKind::Directory) continue;
-      times_.emplace(folder, trusted(metadata->modified_ns, began));
+      times_.emplace(std::move(folder), trusted(metadata->modified_ns, began));
     }
-    files_in.try_emplace(folder);
+    if (holding != indexed.end()) holding->second.walked = true;
   }
-  if (files_in.empty()) return;
-  gather_indexed(workspace, files_in);
-  for (const auto& [folder, files] : files_in) {
-    for (const base::Path& file : files) {
+  for (const auto& [folder, in] : indexed) {
+    if (!in.walked) continue;
+    for (const base::Path& file : in.files) {
       if (marks_.contains(file)) continue;
       // A whole scan read every file after it began; a widening may meet one indexed before it, at another time,
       // which is read again when its folder is listed.

@@ -34,8 +34,8 @@ class FolderTimes {
 
   // The directories a scan's walks entered, after a scan that began at `began` (nanoseconds since the epoch, as file
   // times are), and the marks of the indexed files in them. A scan that walks nothing (a filelist, or the open files'
-  // own folders alone) leaves nothing to follow.
-  void renew(const Workspace& workspace, const std::vector<base::Path>& walked, std::int64_t began, Renewal renewal);
+  // own folders alone) leaves nothing to follow. The folders' times keep the paths of `walked`.
+  void renew(const Workspace& workspace, std::vector<base::Path> walked, std::int64_t began, Renewal renewal);
 
   // A look at every folder's time is taken in steps, so that the messages that arrive meanwhile are served first.
   // Begins one, from the first folder again when one was under way: a folder it passed may have changed since.

@@ -368,7 +368,7 @@ std::vector<std::string> finish_scan(Workspace& workspace, Scan&& scan) {
   } else {
     WholeFinish(workspace, scan).run(std::move(kept));
   }
-  workspace.folder_times.renew(workspace, scan.walked_dirs, scan.began,
+  workspace.folder_times.renew(workspace, std::move(scan.walked_dirs), scan.began,
                                scan.widen ? FolderTimes::Renewal::Added : FolderTimes::Renewal::Whole);
   const auto refreshing = scan.trace.now();
   for (auto& [uri, document] : workspace.documents()) document.refresh_overlay(workspace.index());
