@@ -53,7 +53,8 @@ TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
       // The new connection would land inside the arm.
       {"module t;\n  adder u1 (\n`ifdef X\n    .a(a)\n`endif\n  );\nendmodule\n", "u1",
        "refused: the connection list of `u1` is conditionally compiled, and the new port would land inside the arm "
-       "opened by `` `ifdef X `` at t.sv:3; a port added to one arm of an `ifdef does not exist in the other, so tarvex "
+       "opened by `` `ifdef X `` at t.sv:3; a port added to one arm of an `ifdef does not exist in the other, so "
+       "tarvex "
        "made no edits — place it by hand.",
        ""},
   };
@@ -78,9 +79,10 @@ TEST(ConnectMissingPorts, RefusesAPortDeclaredInAConditionalArm) {
   };
   const auto result = propagate_ports(project.sources, base::Path("t.sv"), project.at("t.sv", "u"));
   ASSERT_FALSE(result) << project.applied(*result).at("t.sv");
-  EXPECT_EQ(result.error(),
-            "`m` declares `b` inside the arm opened by `` `ifdef X `` at m.sv:3, so a connection to it exists only where "
-            "that arm is compiled; tarvex made no edits — connect it by hand.");
+  EXPECT_EQ(
+      result.error(),
+      "`m` declares `b` inside the arm opened by `` `ifdef X `` at m.sv:3, so a connection to it exists only where "
+      "that arm is compiled; tarvex made no edits — connect it by hand.");
   // Balanced directives before a port leave it outside every arm.
   const Project balanced{
       {"m.sv", "module m (\n`ifdef X\n  input a,\n`endif\n  input c\n);\nendmodule\n"},
