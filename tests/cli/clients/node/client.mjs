@@ -2,19 +2,13 @@
 // diagnostics, the editor-assistance requests and the typing help (completion, signature help, on-type formatting,
 // inline completion), checking each answer's shape against the library's types; requests.mjs asks the rest.
 // Usage: node client.mjs SERVER. Exits with 0 when every step saw what it waited for.
-import { spawn } from 'node:child_process';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
   DidChangeTextDocumentNotification,
   DidCloseTextDocumentNotification,
   PublishDiagnosticsNotification,
-  ShutdownRequest,
-  ExitNotification,
   TextDocumentSyncKind,
   DiagnosticSeverity,
   CodeLensRequest,
@@ -43,13 +37,11 @@ import {
   InlineCompletionRequest,
   InlineCompletionTriggerKind,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness } from './harness.mjs';
+import { harness, startServer } from './harness.mjs';
 
-const server = spawn(process.argv[2], ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
-const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
-const connection = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+const { connection, exited } = startServer(process.argv[2]);
 
-const { fail, expect, limit } = harness('client');
+const { fail, expect, finish } = harness('client');
 
 // Each publication is kept until a step takes it.
 const published = [];
@@ -202,11 +194,4 @@ expect(ghost === null || (Array.isArray(ghost.items) && ghost.items.length > 0 &
 await connection.sendNotification(DidCloseTextDocumentNotification.type, { textDocument: { uri } });
 expect((await diagnostics(uri)).length === 0, 'cleared on close');
 
-await connection.sendRequest(ShutdownRequest.type);
-await connection.sendNotification(ExitNotification.type);
-const code = await exited;
-clearTimeout(limit);
-expect(code === 0, `exit status ${code}`);
-connection.dispose();
-console.log('ok');
-process.exit(0);
+await finish(connection, exited);

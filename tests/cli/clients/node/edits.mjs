@@ -1,15 +1,11 @@
 // The protocol library of VS Code's client asks for every refactoring of the server and applies each workspace
 // edit it receives, as the editor would; the command line must still read every file afterwards.
 // Usage: node edits.mjs SERVER. Exits with 0 when every step saw what it waited for.
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -19,16 +15,11 @@ import {
   RenameRequest,
   ExecuteCommandRequest,
   ApplyWorkspaceEditRequest,
-  ShutdownRequest,
-  ExitNotification,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness } from './harness.mjs';
+import { harness, project, startServer } from './harness.mjs';
 
 const serverPath = process.argv[2];
 const tarvex = join(dirname(serverPath), 'tarvex');
-const root = mkdtempSync(join(tmpdir(), 'tarvex-node-edits-'));
-const { fail, expect, limit } = harness('edits', root);
-
 const files = {
   'rtl/leaf.sv':
     'module leaf(input logic clk, input logic spare, output logic q);\n  always_ff @(posedge clk) q <= 1\'b1;\nendmodule\n',
@@ -45,11 +36,8 @@ const files = {
   'rtl/user.sv':
     'module user(output int o);\n  import zeta_pkg::*;\n  import alpha_pkg::*;\n  import zeta_pkg::*;\n  assign o = A + Z;\nendmodule\n',
 };
-for (const [name, text] of Object.entries(files)) {
-  mkdirSync(dirname(join(root, name)), { recursive: true });
-  writeFileSync(join(root, name), text);
-}
-const uriOf = (name) => pathToFileURL(join(root, name)).href;
+const { root, uriOf } = project('edits', files);
+const { fail, expect, finish } = harness('edits', root);
 
 // Open documents: their version and text, kept in step with every applied edit.
 const open = new Map();
@@ -104,9 +92,7 @@ function parses() {
   return null;
 }
 
-const server = spawn(serverPath, ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'], cwd: root });
-const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
-const connection = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+const { connection, exited } = startServer(serverPath, root);
 let applying = Promise.resolve();
 connection.onRequest(ApplyWorkspaceEditRequest.type, async (params) => {
   applying = apply(params.edit);
@@ -166,12 +152,4 @@ const blank = read('rtl/top.sv').split('\n').findIndex((line) => line === '');
 await command('tarvex.instantiate', [uriOf('rtl/top.sv'), { line: blank, character: 0 }, 'cell']);
 expect((read('rtl/top.sv').match(/\bcell\b/g) ?? []).length === 2, `an instantiation of cell was written: ${read('rtl/top.sv')}`);
 
-await connection.sendRequest(ShutdownRequest.type);
-await connection.sendNotification(ExitNotification.type);
-const code = await exited;
-clearTimeout(limit);
-expect(code === 0, `exit status ${code}`);
-connection.dispose();
-rmSync(root, { recursive: true, force: true });
-console.log('ok');
-process.exit(0);
+await finish(connection, exited);

@@ -2,15 +2,8 @@
 // settings that moves the findings asks it, once, to pull again, and one that moves none asks nothing; so does a
 // change of one document that moves another's findings. The server publishes nothing to it.
 // Usage: node pull.mjs SERVER. Exits with 0 when every step saw what it waited for.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -20,10 +13,8 @@ import {
   DocumentDiagnosticReportKind,
   DiagnosticRefreshRequest,
   PublishDiagnosticsNotification,
-  ShutdownRequest,
-  ExitNotification,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness } from './harness.mjs';
+import { harness, project, startServer } from './harness.mjs';
 
 // `top` connects a port that `leaf` lacks until `leaf` is changed to have it.
 const files = {
@@ -31,15 +22,11 @@ const files = {
   'leaf.sv': 'module leaf (input logic a);\nendmodule\n',
   'top.sv': 'module top;\n  logic b;\n  leaf u (.b(b));\nendmodule\n',
 };
-const root = mkdtempSync(join(tmpdir(), 'tarvex-node-pull-'));
-for (const [name, text] of Object.entries(files)) writeFileSync(join(root, name), text);
-const uriOf = (name) => pathToFileURL(join(root, name)).href;
+const { root, uriOf } = project('pull', files);
 
-const server = spawn(process.argv[2], ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'], cwd: root });
-const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
-const connection = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+const { connection, exited } = startServer(process.argv[2], root);
 
-const { fail, expect, limit } = harness('pull', root);
+const { fail, expect, finish } = harness('pull', root);
 
 let refreshes = 0;
 connection.onRequest(DiagnosticRefreshRequest.type, () => {
@@ -117,12 +104,4 @@ expect(refreshes - before === 1, `leaf changed: ${refreshes - before} refreshes`
 expect(known.kind === DocumentDiagnosticReportKind.Full && !codes(known).includes('unknown-port'),
   `the port leaf now has: ${JSON.stringify(known)}`);
 
-await connection.sendRequest(ShutdownRequest.type);
-await connection.sendNotification(ExitNotification.type);
-const code = await exited;
-clearTimeout(limit);
-expect(code === 0, `exit status ${code}`);
-rmSync(root, { recursive: true, force: true });
-connection.dispose();
-console.log('ok');
-process.exit(0);
+await finish(connection, exited);

@@ -1,21 +1,12 @@
 // The protocol library of VS Code's client asks every request that the server advertises and that client.mjs and
 // edits.mjs leave out, once each, over a small project on disk, and checks each answer against the library's types.
 // Usage: node requests.mjs SERVER. Exits with 0 when every answer has its shape and says what the project holds.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
   PublishDiagnosticsNotification,
-  ShutdownRequest,
-  ExitNotification,
   HoverRequest,
   DefinitionRequest,
   TypeDefinitionRequest,
@@ -52,10 +43,7 @@ import {
   DocumentHighlightKind,
   SymbolKind,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness } from './harness.mjs';
-
-const root = mkdtempSync(join(tmpdir(), 'tarvex-node-requests-'));
-const { fail, expect, limit } = harness('requests', root);
+import { harness, project, startServer } from './harness.mjs';
 
 const files = {
   'defs.svh': '`define WIDTH 4\n',
@@ -71,15 +59,13 @@ const files = {
     "  counter u (.clk(clk), .spare(1'b0), .n(n));\n" +
     'endmodule : top\n',
 };
-for (const [name, text] of Object.entries(files)) writeFileSync(join(root, name), text);
-const uriOf = (name) => pathToFileURL(join(root, name)).href;
+const { root, uriOf } = project('requests', files);
+const { fail, expect, finish } = harness('requests', root);
 const counter = uriOf('counter.sv');
 const top = uriOf('top.sv');
 const at = (uri, line, character) => ({ textDocument: { uri }, position: { line, character } });
 
-const server = spawn(process.argv[2], ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'], cwd: root });
-const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
-const connection = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+const { connection, exited } = startServer(process.argv[2], root);
 connection.onNotification(PublishDiagnosticsNotification.type, () => {});
 connection.listen();
 await connection.sendRequest(InitializeRequest.type, {
@@ -180,12 +166,4 @@ expect(Array.isArray(all.items) && all.items.every((report) => typeof report.uri
   (report.kind === 'unchanged' || (report.kind === 'full' && report.items.every(Diagnostic.is)))),
   `workspace diagnostics: ${JSON.stringify(all)}`);
 
-await connection.sendRequest(ShutdownRequest.type);
-await connection.sendNotification(ExitNotification.type);
-const code = await exited;
-clearTimeout(limit);
-expect(code === 0, `exit status ${code}`);
-connection.dispose();
-rmSync(root, { recursive: true, force: true });
-console.log('ok');
-process.exit(0);
+await finish(connection, exited);
