@@ -20,10 +20,10 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// Runs one of the client scripts with the project in `dir`: its exit status, and the file it wrote its steps in.
+// What one of the client scripts did with the project in `dir`: whether it ended well, and the steps it wrote.
 struct Run {
-  int status;
-  std::string result;
+  bool ok;
+  std::string text;
 };
 
 Run run_script(const support::TempDir& dir, const std::string& script) {
@@ -32,7 +32,8 @@ Run run_script(const support::TempDir& dir, const std::string& script) {
                               "' TARVEX_SERVER='" TARVEX_BIN_DIR "/tarvex-server' PROJECT_DIR='" + dir.absolute("") +
                               "' RESULT_FILE='" + result + "' nvim --headless --clean -u NONE -c 'luafile " +
                               TARVEX_CLIENTS_DIR "/" + script + "' </dev/null >/dev/null 2>&1";
-  return {std::system(command.c_str()), result};
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, read_file(result)};
 }
 
 // The configuration README.md gives for Neovim is the one this test starts the server with.
@@ -70,18 +71,15 @@ TEST(Neovim, RenamesAcrossTheProjectAndAppliesAQuickFix) {
                         {"rtl/top.sv",
                          "module top(input logic a);\n  leaf u1(.a(a));\n  leaf u2(.a(a));\n"
                          "  logic spare_wire;   \nendmodule\n"}});
-  const auto [status, result] = run_script(dir, "neovim_edits.lua");
-  std::ifstream in(result);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_THAT(text.str(), HasSubstr("saw the module renamed in both files\n"));
-  EXPECT_THAT(text.str(), HasSubstr("title: tarvex: "));
-  EXPECT_THAT(text.str(), HasSubstr("saw the blanks removed\n"));
-  EXPECT_THAT(text.str(), HasSubstr("saw the buffer formatted as the command line does\n"));
-  EXPECT_THAT(text.str(), HasSubstr("saw the caret after the `;`\n"));
-  EXPECT_THAT(text.str(), HasSubstr("saw the selection laid out as the command line does\n"));
-  EXPECT_THAT(text.str(), HasSubstr("saw the caret on its line\n"));
+  const auto [ok, text] = run_script(dir, "neovim_edits.lua");
+  EXPECT_TRUE(ok) << text;
+  EXPECT_THAT(text, HasSubstr("saw the module renamed in both files\n"));
+  EXPECT_THAT(text, HasSubstr("title: tarvex: "));
+  EXPECT_THAT(text, HasSubstr("saw the blanks removed\n"));
+  EXPECT_THAT(text, HasSubstr("saw the buffer formatted as the command line does\n"));
+  EXPECT_THAT(text, HasSubstr("saw the caret after the `;`\n"));
+  EXPECT_THAT(text, HasSubstr("saw the selection laid out as the command line does\n"));
+  EXPECT_THAT(text, HasSubstr("saw the caret on its line\n"));
 }
 
 // Asked while the index is built, from the document just opened: every answer is the whole of it.
@@ -93,9 +91,8 @@ TEST(Neovim, ReferencesAskedWhileTheIndexIsBuiltHoldThemAll) {
     const std::string name = "g" + std::to_string(n);
     dir.write("gen/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u(.a(a));\nendmodule\n");
   }
-  const auto [status, result] = run_script(dir, "neovim_references.lua");
-  const std::string text = read_file(result);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  const auto [ok, text] = run_script(dir, "neovim_references.lua");
+  ASSERT_TRUE(ok) << text;
   // The declaration, the instance in top.sv and one in each generated file.
   const std::string all = "references " + std::to_string(Generated + 2);
   std::istringstream lines(text);
@@ -117,9 +114,8 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
     const std::string name = "user" + std::to_string(user);
     dir.write("rtl/" + name + ".sv", "module " + name + "(input logic a);\n  leaf u1(.a(a));\nendmodule\n");
   }
-  const auto [status, result] = run_script(dir, "neovim_rename.lua");
-  const std::string text = read_file(result);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  const auto [ok, text] = run_script(dir, "neovim_rename.lua");
+  ASSERT_TRUE(ok) << text;
   EXPECT_THAT(text, HasSubstr("saw the renamed module's hover\nfiles " + std::to_string(Users + 2) + "\n"));
   EXPECT_THAT(dir.read("rtl/user7.sv"), HasSubstr("  cell u1("));
   const std::size_t at = text.find("publications ");
@@ -136,9 +132,8 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   support::TempDir dir({{"rtl/top.sv", "module top;\n  leaf u_leaf ();\n  logic spare;   \nendmodule\n"},
                         {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
                         {"rtl/sub/notes.txt", "no sources here\n"}});
-  const auto [status, result] = run_script(dir, "neovim_disk.lua");
-  const std::string text = read_file(result);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  const auto [ok, text] = run_script(dir, "neovim_disk.lua");
+  EXPECT_TRUE(ok) << text;
   EXPECT_EQ(text,
             "saw the server ready\n"
             "at the start: definition rtl/leaf.sv line 1, declared in rtl/leaf.sv\n"
@@ -166,9 +161,8 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
     dir.write("scratch/far_" + name + ".sv", "module far_" + name + ";\nendmodule\n");
     dir.write("held/up_" + name + ".sv", "module up_" + name + ";\nendmodule\n");
   }
-  const auto [status, result] = run_script(dir, "neovim_scope.lua");
-  const std::string text = read_file(result);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  const auto [ok, text] = run_script(dir, "neovim_scope.lua");
+  EXPECT_TRUE(ok) << text;
   EXPECT_EQ(text,
             "saw the server ready\n"
             "y.sv in a workspace folder: y\n"
@@ -182,9 +176,8 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
 // refused as content modified instead of being applied over the line typed since.
 TEST(Neovim, AFormattingAnsweredAfterTheNextChangeIsRefusedAndTheTextKept) {
   support::TempDir dir({{"rtl/r.sv", "module r;\nlogic a;\nassign   a = 1'b0;\nendmodule\n"}});
-  const auto [status, result] = run_script(dir, "neovim_typing.lua");
-  const std::string text = read_file(result);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  const auto [ok, text] = run_script(dir, "neovim_typing.lua");
+  EXPECT_TRUE(ok) << text;
   EXPECT_THAT(text, HasSubstr("saw the formatting answered\ncode -32801\nsaw the line typed kept\n"
                               "saw the buffer formatted as the command line does\n"));
 }
