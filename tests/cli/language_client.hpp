@@ -155,6 +155,24 @@ class LanguageClient {
     const std::lock_guard lock(mutex_);
     return std::vector<Json>(messages_.begin(), messages_.end());
   }
+  // The lines the server logged so far with the message type `type` (2 warning, 4 log), in order.
+  std::vector<std::string> logged(int type) {
+    std::vector<std::string> lines;
+    for (const Json& message : seen()) {
+      if (message.value("method", "") == "window/logMessage" && message["params"]["type"] == type) {
+        lines.push_back(message["params"]["message"]);
+      }
+    }
+    return lines;
+  }
+  // The messages shown so far, in order.
+  std::vector<std::string> shown() {
+    std::vector<std::string> lines;
+    for (const Json& message : seen()) {
+      if (message.value("method", "") == "window/showMessage") lines.push_back(message["params"]["message"]);
+    }
+    return lines;
+  }
 
   // Waits for the server to end.
   int exit_code() {

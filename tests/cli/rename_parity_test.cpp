@@ -87,10 +87,8 @@ Renamed editor_rename(const Project& project, const Request& request) {
       renamed.edits[file.substr(root.size())] = static_cast<int>(edits.size());
     }
   }
-  for (const Json& message : client.seen()) {
-    if (message.value("method", "") == "window/showMessage") renamed.shown.push_back(message["params"]["message"]);
-    if (message.value("method", "") != "window/logMessage" || message["params"]["type"] != 2) continue;
-    const std::string text = message["params"]["message"];
+  renamed.shown = client.shown();
+  for (const std::string& text : client.logged(2)) {
     if (text.starts_with("tarvex: ")) renamed.warnings.push_back(text.substr(8));
   }
   client.shut_down();

@@ -203,6 +203,26 @@ TEST(ServerRenames, ANameInsideAModuleTwoFilesDeclareIsRefusedWhereverItIsDeclar
   }
 }
 
+// The answer to renaming the `w` of `m.sv`'s second line to `k`, the file opened first, and the one message the
+// rename shows.
+struct Renamed {
+  Json answer;
+  std::string shown;
+};
+
+Renamed rename_w_to_k(LanguageClient& client, const Project& project, const std::string& file) {
+  const std::string uri = file_uri(project.absolute(file));
+  client.send(did_open(uri, read(project.absolute(file))));
+  Json params = position_params(uri, 1, 7);
+  params["newName"] = "k";
+  client.request(2, "textDocument/rename", params);
+  Renamed renamed{.answer = client.response(2)};
+  if (!renamed.answer.contains("result")) return renamed;
+  renamed.shown = client.wait_for([](const Json& m) { return m.value("method", "") == "window/showMessage"; },
+                                  "the rename's message")["params"]["message"];
+  return renamed;
+}
+
 // Many folders of a design hold a file of the same name; a warning names each by its path below the workspace
 // folder, so that three of them are not told as one file three times.
 TEST(ServerRenames, WarningsNameFilesByTheirPathBelowTheWorkspaceFolder) {
@@ -214,19 +234,9 @@ TEST(ServerRenames, WarningsNameFilesByTheirPathBelowTheWorkspaceFolder) {
   client.initialize(
       progress_client_params(project.absolute(""), project.absolute("storage"), {{"configuration", true}}));
   scan_whole_workspace(client);
-  const std::string uri = file_uri(project.absolute("rtl/m.sv"));
-  client.send(did_open(uri, read(project.absolute("rtl/m.sv"))));
-  Json params = position_params(uri, 1, 7);
-  params["newName"] = "k";
-  client.request(2, "textDocument/rename", params);
-  const Json renamed = client.response(2);
-  ASSERT_TRUE(renamed.contains("result")) << renamed;
-  std::vector<std::string> warnings;
-  for (const Json& message : client.seen()) {
-    if (message.value("method", "") == "window/logMessage" && message["params"]["type"] == 2) {
-      warnings.push_back(message["params"]["message"]);
-    }
-  }
+  const Renamed renamed = rename_w_to_k(client, project, "rtl/m.sv");
+  ASSERT_TRUE(renamed.answer.contains("result")) << renamed.answer;
+  const std::vector<std::string> warnings = client.logged(2);
   const auto told = [](const std::string& file) {
     return "tarvex: `w` also appears inside a macro invocation in " + file +
            ", which this rename did not read; check it by hand — a macro argument cannot be edited.";
@@ -234,9 +244,7 @@ TEST(ServerRenames, WarningsNameFilesByTheirPathBelowTheWorkspaceFolder) {
   EXPECT_EQ(warnings, (std::vector<std::string>{told("a/fpv/x_assert_fpv.sv"), told("b/fpv/x_assert_fpv.sv"),
                                                 told("c/fpv/x_assert_fpv.sv")}));
   // The one message shown counts what the log tells, for an editor that keeps its log out of sight.
-  const Json shown = client.wait_for([](const Json& m) { return m.value("method", "") == "window/showMessage"; },
-                                     "the rename's message");
-  EXPECT_EQ(shown["params"]["message"],
+  EXPECT_EQ(renamed.shown,
             told("a/fpv/x_assert_fpv.sv") + " (and 2 more warnings; in all, uses were left unchanged in 3 files)");
 }
 
@@ -251,15 +259,9 @@ TEST(ServerRenames, WarningsNameTheWorkspaceFolderAmongSeveral) {
                                             {{"uri", file_uri(project.absolute("chip_b"))}, {"name", "chip_b"}}});
   client.initialize(params);
   scan_whole_workspace(client);
-  const std::string uri = file_uri(project.absolute("chip_a/rtl/m.sv"));
-  client.send(did_open(uri, read(project.absolute("chip_a/rtl/m.sv"))));
-  Json rename = position_params(uri, 1, 7);
-  rename["newName"] = "k";
-  client.request(2, "textDocument/rename", rename);
-  ASSERT_TRUE(client.response(2).contains("result"));
-  const Json shown = client.wait_for([](const Json& m) { return m.value("method", "") == "window/showMessage"; },
-                                     "the rename's message");
-  EXPECT_EQ(shown["params"]["message"],
+  const Renamed renamed = rename_w_to_k(client, project, "chip_a/rtl/m.sv");
+  ASSERT_TRUE(renamed.answer.contains("result"));
+  EXPECT_EQ(renamed.shown,
             "tarvex: `w` also appears inside a macro invocation in chip_b/fpv/x.sv, which this rename did not read; "
             "check it by hand — a macro argument cannot be edited.");
 }

@@ -62,16 +62,7 @@ struct Session {
     return client.response(next_id++);
   }
 
-  // The lines the server logged, by type, in order.
-  std::vector<std::string> logged(int type) {
-    std::vector<std::string> lines;
-    for (const Json& message : client.seen()) {
-      if (message.value("method", "") == "window/logMessage" && message["params"]["type"] == type) {
-        lines.push_back(message["params"]["message"]);
-      }
-    }
-    return lines;
-  }
+  std::vector<std::string> logged(int type) { return client.logged(type); }
 
   const support::TempDir& dir;
   LanguageClient client{{"--verbose"}};

@@ -9,12 +9,8 @@ namespace cli::server_verbose {
 namespace {
 
 std::vector<std::string> timing_lines(LanguageClient& client) {
-  std::vector<std::string> lines;
-  for (const Json& message : client.seen()) {
-    if (message.value("method", "") != "window/logMessage" || message["params"]["type"] != 4) continue;
-    const std::string text = message["params"]["message"];
-    if (text.starts_with("timing: ")) lines.push_back(text);
-  }
+  std::vector<std::string> lines = client.logged(4);
+  std::erase_if(lines, [](const std::string& text) { return !text.starts_with("timing: "); });
   return lines;
 }
 
