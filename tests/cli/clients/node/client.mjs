@@ -3,8 +3,6 @@
 // inline completion), checking each answer's shape against the library's types; requests.mjs asks the rest.
 // Usage: node client.mjs SERVER. Exits with 0 when every step saw what it waited for.
 import {
-  InitializeRequest,
-  InitializedNotification,
   DidOpenTextDocumentNotification,
   DidChangeTextDocumentNotification,
   DidCloseTextDocumentNotification,
@@ -37,7 +35,7 @@ import {
   InlineCompletionRequest,
   InlineCompletionTriggerKind,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness, startServer } from './harness.mjs';
+import { harness, initialize, startServer } from './harness.mjs';
 
 const { connection, exited } = startServer(process.argv[2]);
 
@@ -84,16 +82,9 @@ function isInlineCompletionItem(item) {
   return (isString(text) || (text.kind === 'snippet' && isString(text.value))) && optional(item.range, (range) => Range.is(range));
 }
 
-connection.listen();
-const initialized = await connection.sendRequest(InitializeRequest.type, {
-  processId: process.pid,
-  rootUri: null,
-  workspaceFolders: null,
-  capabilities: {},
-});
+const initialized = await initialize(connection, null, {});
 expect(initialized.capabilities.textDocumentSync.change === TextDocumentSyncKind.Incremental, 'incremental sync');
 expect(initialized.serverInfo.name === 'tarvex-server', 'the server name');
-await connection.sendNotification(InitializedNotification.type, {});
 
 const uri = 'file:///nowhere/counter.sv';
 const text = 'module counter;\n  logic [3:0] n;\n';

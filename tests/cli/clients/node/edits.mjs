@@ -4,10 +4,8 @@
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { pathToFileURL, fileURLToPath } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import {
-  InitializeRequest,
-  InitializedNotification,
   DidOpenTextDocumentNotification,
   DidChangeTextDocumentNotification,
   DidChangeWatchedFilesNotification,
@@ -16,7 +14,7 @@ import {
   ExecuteCommandRequest,
   ApplyWorkspaceEditRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness, project, startServer } from './harness.mjs';
+import { harness, initialize, project, startServer } from './harness.mjs';
 
 const serverPath = process.argv[2];
 const tarvex = join(dirname(serverPath), 'tarvex');
@@ -99,16 +97,9 @@ connection.onRequest(ApplyWorkspaceEditRequest.type, async (params) => {
   await applying;
   return { applied: true };
 });
-connection.listen();
-await connection.sendRequest(InitializeRequest.type, {
-  processId: process.pid,
-  rootUri: pathToFileURL(root).href,
-  workspaceFolders: null,
-  capabilities: {
+await initialize(connection, root, {
     workspace: { applyEdit: true, workspaceEdit: { documentChanges: true, resourceOperations: ['create'] } },
-  },
-});
-await connection.sendNotification(InitializedNotification.type, {});
+  });
 for (const name of ['rtl/top.sv', 'rtl/user.sv']) {
   open.set(uriOf(name), { version: 1 });
   await connection.sendNotification(DidOpenTextDocumentNotification.type, {

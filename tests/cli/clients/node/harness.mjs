@@ -10,6 +10,8 @@ import {
   createProtocolConnection,
   StreamMessageReader,
   StreamMessageWriter,
+  InitializeRequest,
+  InitializedNotification,
   ShutdownRequest,
   ExitNotification,
 } from 'vscode-languageserver-protocol/node.js';
@@ -30,6 +32,20 @@ export function startServer(path, root = undefined) {
   const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
   const connection = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
   return { connection, exited };
+}
+
+// Listens, and opens the session with `capabilities` over the project at `root` (none when null): the server's
+// answer to initialize.
+export async function initialize(connection, root, capabilities) {
+  connection.listen();
+  const answer = await connection.sendRequest(InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: root ? pathToFileURL(root).href : null,
+    workspaceFolders: null,
+    capabilities,
+  });
+  await connection.sendNotification(InitializedNotification.type, {});
+  return answer;
 }
 
 export function harness(name, root = null) {

@@ -2,10 +2,7 @@
 // settings that moves the findings asks it, once, to pull again, and one that moves none asks nothing; so does a
 // change of one document that moves another's findings. The server publishes nothing to it.
 // Usage: node pull.mjs SERVER. Exits with 0 when every step saw what it waited for.
-import { pathToFileURL } from 'node:url';
 import {
-  InitializeRequest,
-  InitializedNotification,
   DidOpenTextDocumentNotification,
   DidChangeTextDocumentNotification,
   DidChangeConfigurationNotification,
@@ -14,7 +11,7 @@ import {
   DiagnosticRefreshRequest,
   PublishDiagnosticsNotification,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness, project, startServer } from './harness.mjs';
+import { harness, initialize, project, startServer } from './harness.mjs';
 
 // `top` connects a port that `leaf` lacks until `leaf` is changed to have it.
 const files = {
@@ -35,17 +32,10 @@ connection.onRequest(DiagnosticRefreshRequest.type, () => {
 });
 connection.onNotification(PublishDiagnosticsNotification.type, (params) => fail(`published to a pull client: ${params.uri}`));
 
-connection.listen();
-await connection.sendRequest(InitializeRequest.type, {
-  processId: process.pid,
-  rootUri: pathToFileURL(root).href,
-  workspaceFolders: null,
-  capabilities: {
+await initialize(connection, root, {
     textDocument: { diagnostic: { dynamicRegistration: false } },
     workspace: { diagnostics: { refreshSupport: true } },
-  },
-});
-await connection.sendNotification(InitializedNotification.type, {});
+  });
 
 const open = (name) =>
   connection.sendNotification(DidOpenTextDocumentNotification.type, {

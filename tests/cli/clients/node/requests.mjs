@@ -1,10 +1,7 @@
 // The protocol library of VS Code's client asks every request that the server advertises and that client.mjs and
 // edits.mjs leave out, once each, over a small project on disk, and checks each answer against the library's types.
 // Usage: node requests.mjs SERVER. Exits with 0 when every answer has its shape and says what the project holds.
-import { pathToFileURL } from 'node:url';
 import {
-  InitializeRequest,
-  InitializedNotification,
   DidOpenTextDocumentNotification,
   PublishDiagnosticsNotification,
   HoverRequest,
@@ -43,7 +40,7 @@ import {
   DocumentHighlightKind,
   SymbolKind,
 } from 'vscode-languageserver-protocol/node.js';
-import { harness, project, startServer } from './harness.mjs';
+import { harness, initialize, project, startServer } from './harness.mjs';
 
 const files = {
   'defs.svh': '`define WIDTH 4\n',
@@ -67,14 +64,7 @@ const at = (uri, line, character) => ({ textDocument: { uri }, position: { line,
 
 const { connection, exited } = startServer(process.argv[2], root);
 connection.onNotification(PublishDiagnosticsNotification.type, () => {});
-connection.listen();
-await connection.sendRequest(InitializeRequest.type, {
-  processId: process.pid,
-  rootUri: pathToFileURL(root).href,
-  workspaceFolders: null,
-  capabilities: { textDocument: { codeAction: { resolveSupport: { properties: ['edit'] } } } },
-});
-await connection.sendNotification(InitializedNotification.type, {});
+await initialize(connection, root, { textDocument: { codeAction: { resolveSupport: { properties: ['edit'] } } } });
 for (const name of ['counter.sv', 'top.sv']) {
   await connection.sendNotification(DidOpenTextDocumentNotification.type, {
     textDocument: { uri: uriOf(name), languageId: 'systemverilog', version: 1, text: files[name] },
