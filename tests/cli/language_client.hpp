@@ -332,13 +332,21 @@ inline void scan_whole_workspace(LanguageClient& client) {
       "the end of the scan");
 }
 
-// Applies one file's edits to its text; the edits of one file never overlap.
+// Applies one file's edits to its text, as an editor does: the edits of one file never overlap, and their positions
+// count UTF-16 units.
 inline std::string applied(std::string text, const Json& edits) {
   std::vector<Json> sorted(edits.begin(), edits.end());
-  const auto offset = [&](const Json& at) {
-    std::size_t found = 0;
-    for (int line = 0; line < at["line"].get<int>(); ++line) found = text.find('\n', found) + 1;
-    return found + at["character"].get<std::size_t>();  // the tests' texts are ASCII
+  const auto offset = [&](const Json& position) {
+    std::size_t at = 0;
+    for (int line = 0; line < position["line"].get<int>(); ++line) at = text.find('\n', at) + 1;
+    // A character of four bytes counts two UTF-16 units, any other one.
+    for (std::size_t units = position["character"].get<std::size_t>(); units > 0 && at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      units -= std::min<std::size_t>(units, size == 4 ? 2 : 1);
+      at += size;
+    }
+    return at;
   };
   std::ranges::sort(
       sorted, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });

@@ -36,30 +36,6 @@ void open(LanguageClient& client, const std::string& uri, const std::string& tex
       {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", version}, {"text", text}}}});
 }
 
-// Replaces the ranges of `edits` in `text`, as an editor does: the edits of one answer never overlap.
-std::string applied(std::string text, const Json& answer) {
-  std::vector<Json> edits(answer.begin(), answer.end());
-  const auto offset = [&](const Json& position) {
-    std::size_t at = 0;
-    for (int line = 0; line < position["line"].get<int>(); ++line) at = text.find('\n', at) + 1;
-    // A character of four bytes counts two UTF-16 units, any other one.
-    for (std::size_t units = position["character"].get<std::size_t>(); units > 0 && at < text.size();) {
-      const auto lead = static_cast<unsigned char>(text[at]);
-      const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      units -= std::min<std::size_t>(units, size == 4 ? 2 : 1);
-      at += size;
-    }
-    return at;
-  };
-  std::ranges::sort(
-      edits, [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
-  for (const Json& edit : edits) {
-    const std::size_t start = offset(edit["range"]["start"]);
-    text.replace(start, offset(edit["range"]["end"]) - start, edit["newText"].get<std::string>());
-  }
-  return text;
-}
-
 const std::string Untidy =
     "module m(input a, output   b);\n"
     "assign b=a;\n"
