@@ -27,11 +27,17 @@ Result<SharedConfig> load(const Path& path) {
   return std::make_shared<const FileConfig>(std::move(*config));
 }
 
+// The configuration file of the directory's own, where it has one.
+std::optional<Path> config_file_in(const Path& directory) {
+  for (const char* name : {"tarvex.toml", ".tarvex.toml"}) {
+    if (Path path = directory.join(name); is_config_file(path)) return path;
+  }
+  return std::nullopt;
+}
+
 // Null when the directory has none of its own.
 Result<SharedConfig> config_in(const Path& directory) {
-  for (const char* name : {"tarvex.toml", ".tarvex.toml"}) {
-    if (const Path path = directory.join(name); is_config_file(path)) return load(path);
-  }
+  if (const std::optional<Path> path = config_file_in(directory)) return load(*path);
   return nullptr;
 }
 
@@ -79,9 +85,7 @@ Result<SharedConfig> Discovery::search_from(Path directory) {
 
 std::optional<Path> config_dir(const Path& directory, const std::optional<Path>& ceiling) {
   for (Path at = directory; at.file_name() && at != ceiling; at = *at.parent()) {
-    for (const char* name : {"tarvex.toml", ".tarvex.toml"}) {
-      if (is_config_file(at.join(name))) return at;
-    }
+    if (config_file_in(at)) return at;
     if (ends_search(at)) break;
   }
   return std::nullopt;

@@ -40,10 +40,9 @@ std::string json_report(std::string_view status, ExitCode code, Counts counts, s
 }  // namespace
 
 std::string stopped_format_json(std::string_view message, ExitCode code) {
+  const FormatErrorInfo error{.category = "run-error", .message = base::to_valid_utf8(message)};
   const std::string entry =
-      fmt::format(R"({{"filename":null,"status":"error","cached":false,)"
-                  R"("error":{{"category":"run-error","line":null,"column":null,"message":{}}}}})",
-                  json::quote(base::to_valid_utf8(message)));
+      fmt::format(R"({{"filename":null,"status":"error","cached":false,"error":{}}})", json_error(error));
   return json_report("error", code, {.failed = 1}, entry);
 }
 
