@@ -167,19 +167,38 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
 
 bool is_staged_temporary(std::string_view entry, std::string_view name) { return staged_for(entry, name).has_value(); }
 
+namespace {
+
+// The entries of `directory` whose names tell the hash of a text they were to replace, of any file: few or none in a
+// folder, so that each write of the folder's files need not go through all of its entries.
+std::vector<std::string> old_text_names(const Path& directory) {
+  Result<os::Listing> listing = os::list_directory(directory);
+  if (!listing) return {};
+  std::vector<std::string> found;
+  for (std::string& entry : listing->names) {
+    std::string_view name = entry;
+    if (!name.ends_with(TemporarySuffix)) continue;
+    name.remove_suffix(TemporarySuffix.size());
+    if (name.size() > HashDigits && name[name.size() - HashDigits - 1] == '-') found.push_back(std::move(entry));
+  }
+  return found;
+}
+
+}  // namespace
+
 // A temporary file that holds the very text its name says it was to replace took that text out of its target's
 // place by an exchange, and the write it was staged for went on from there: nothing needs it. Any other text may be
 // a new text that a journal still names, or what another program saved that a write could not put back.
-Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept) {
+Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept, Waits* waits) {
   std::map<Path, std::vector<std::string_view>> names;
   for (const Path& target : targets) {
     if (target.parent() && target.file_name()) names[*target.parent()].push_back(*target.file_name());
   }
   Leftovers left;
   for (const auto& [directory, of] : names) {
-    const Result<os::Listing> listing = os::list_directory(directory);
-    if (!listing) continue;
-    for (const std::string& entry : listing->names) {
+    const auto find = [&directory] { return old_text_names(directory); };
+    const std::vector<std::string> found = waits ? std::vector<std::string>() : find();
+    for (const std::string& entry : waits ? waits->once_for(directory, find) : found) {
       for (const std::string_view name : of) {
         const std::optional<std::optional<std::uint64_t>> staged = staged_for(entry, name);
         if (!staged || !*staged) continue;
@@ -254,7 +273,7 @@ Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
   Leftovers left;
   if (staged.leftover()) left.push_back(*staged.leftover());
-  std::ranges::move(remove_old_texts(std::span(&target, 1), left), std::back_inserter(left));
+  std::ranges::move(remove_old_texts(std::span(&target, 1), left, &waits), std::back_inserter(left));
   std::ranges::move(turn.end(), std::back_inserter(left));
   return left;
 }

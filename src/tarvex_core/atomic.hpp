@@ -112,8 +112,8 @@ bool is_staged_temporary(std::string_view entry, std::string_view name);
 // remove, or did not live to. Nothing needs such a text: a journal that names one counts its target as replaced.
 // Every other temporary file stays, whatever its process: a new text that a journal may still name, or what another
 // program saved that a failed write could not put back, as that write said. `kept` are this write's own leftovers.
-// Each file it met is told, removed or not.
-Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept);
+// Each file it met is told, removed or not. With `waits` a folder is listed once for the run they belong to.
+Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept, Waits* waits = nullptr);
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the

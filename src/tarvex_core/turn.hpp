@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -47,6 +48,11 @@ class Waits {
 
   std::chrono::milliseconds patience() const { return patience_; }
 
+  // What `find` gives for `directory` the first time the run asks: the old texts that earlier writes left in a folder
+  // are looked for once, however many of its files the run writes.
+  const std::vector<std::string>& once_for(const base::Path& directory,
+                                           const std::function<std::vector<std::string>()>& find);
+
  private:
   bool given_up_on(const std::string& holder);
   void give_up_on(const std::string& holder);
@@ -58,6 +64,7 @@ class Waits {
   std::mutex mutex_;
   std::vector<std::string> given_up_;  // marks of the writers waited for to the end
   std::vector<std::string> met_;       // marks of the writers waited for at all
+  std::map<base::Path, std::vector<std::string>> found_;
 };
 
 // The locks a writer holds, each with its mark.
