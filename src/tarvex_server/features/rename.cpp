@@ -21,11 +21,11 @@ using vlog_semantic::SymbolId;
 
 std::string nothing_here() { return vlog_refactor::rename_words({.kind = vlog_refactor::Refusal::Kind::NoSymbol}); }
 
-// A file as a rename's sentences name it: by its path below the workspace folder, as the editor's other answers name
+// How a rename's sentences name a file: by its path below the workspace folder, as the editor's other answers name
 // it, since many folders of a design hold a file of the same name. With several workspace folders, the path starts
 // with the folder's name, as two of them may hold the same path.
-std::string shown(const state::Workspace& workspace, const base::Path& file) {
-  return tarvex_core::relative_among(workspace.roots, file);
+auto naming(const state::Workspace& workspace) {
+  return [&workspace](const base::Path& file) { return tarvex_core::relative_among(workspace.roots, file); };
 }
 
 // The refusals of a reference that no declaration of the project answers for.
@@ -74,15 +74,14 @@ base::Result<Prepared> prepare(const state::Workspace& workspace, const state::D
     if (std::optional<std::string> refusal = refusal_of(reference)) return base::fail(std::move(*refusal));
     if (reference.resolution.kind == ResolutionKind::Local) {
       TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), reference.resolution.symbol,
-                                                 [&](const base::Path& file) { return shown(workspace, file); }));
+                                                 naming(workspace)));
       return Prepared{answer.start, answer.end, std::string(semantics.symbols[reference.resolution.symbol].name)};
     }
     const vlog_semantic::workspace::ExternalTarget* target = document.external.get(*id);
     if (target && target->one()) return answer;
     if (target && target->is_several()) {
       return base::fail(
-          vlog_refactor::rename::declared_twice(reference.name, workspace.index(), target->defs,
-                                                [&](const base::Path& file) { return shown(workspace, file); }));
+          vlog_refactor::rename::declared_twice(reference.name, workspace.index(), target->defs, naming(workspace)));
     }
     if (reference.resolution.hierarchical) {
       return base::fail(fmt::format(
@@ -95,8 +94,7 @@ base::Result<Prepared> prepare(const state::Workspace& workspace, const state::D
         {.kind = vlog_refactor::Refusal::Kind::DeclaredOutside, .subject = std::string(reference.name)}));
   }
   if (const auto symbol = semantics.symbol_at(offset)) {
-    TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol,
-                                               [&](const base::Path& file) { return shown(workspace, file); }));
+    TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol, naming(workspace)));
     const auto& declared = semantics.symbols[*symbol];
     return Prepared{declared.name_range.start, declared.name_range.end, std::string(declared.name)};
   }
@@ -118,8 +116,7 @@ base::Result<void> preflight(const state::Workspace& workspace, const state::Doc
   if (!symbol || std::to_underlying(*symbol) >= semantics.symbols.size()) return base::fail(nothing_here());
   // The rename reads only the files that may spell the name, which need not hold the other declaration of its
   // unit; the index knows them all, as for prepareRename.
-  TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol,
-                                             [&](const base::Path& file) { return shown(workspace, file); }));
+  TRY(vlog_refactor::rename::renameable_here(semantics, workspace.index(), *symbol, naming(workspace)));
   const auto& declared = semantics.symbols[*symbol];
   if (!vlog_refactor::rename::enclosing_unit(semantics, *symbol) && declared.name == new_name) {
     return base::fail(fmt::format("`{}` is the name it already has.", declared.name));
@@ -165,13 +162,12 @@ Renamed rename_at(const state::Workspace& workspace, const state::Document& docu
   }
   std::vector<vlog_refactor::scope::Source> sources = ports::refactor_sources(std::move(selected.sources));
   Known known(workspace);
-  vlog_refactor::drive::RenameRequest request{
-      .sources = sources,
-      .path = path,
-      .offset = offset,
-      .new_name = new_name,
-      .known = &known,
-      .naming = [&workspace](const base::Path& file) { return shown(workspace, file); }};
+  vlog_refactor::drive::RenameRequest request{.sources = sources,
+                                              .path = path,
+                                              .offset = offset,
+                                              .new_name = new_name,
+                                              .known = &known,
+                                              .naming = naming(workspace)};
   if (name) request.unread_macros = vlog_refactor::drive::UnreadMacros{&workspace.index(), *name};
   vlog_refactor::trace::RenameTrace trace;
   base::Result<vlog_refactor::RefactorEdit> edit = vlog_refactor::drive::rename(request, trace);

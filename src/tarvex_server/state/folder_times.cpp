@@ -143,18 +143,24 @@ FolderChanges FolderTimes::changes(const Workspace& workspace) {
   const std::optional<base::Path> cache = workspace.cache_directory();
   for (const base::Path& folder : moved) {
     for (const base::Path& file : indexed_in.at(folder)) {
-      // A document open on the file holds its text; closing it gives the index the file's.
-      if (workspace.open_document_for_path(file)) continue;
+      // A document open on the file holds its text; closing it gives the index the file's. The disk first, as for
+      // a file gone: finding the document may resolve the file's links, which only a file whose marks move needs.
+      const auto open = [&] { return workspace.open_document_for_path(file).has_value(); };
       const auto metadata = base::os::metadata(file);
       if (!metadata || metadata->kind != base::os::FileKind::File) {
+        if (open()) continue;
         changes.vanished.push_back(file);
         marks_.erase(file);
         continue;
       }
       const Marks now = marks_of(*metadata);
-      auto [at, fresh] = marks_.try_emplace(file);
-      if (fresh || at->second != now) changes.changed.push_back(file);
-      at->second = trusted(now, seen);
+      const std::optional<Marks> next = trusted(now, seen);
+      const auto known = marks_.find(file);
+      // Unchanged, its marks trusted already: nothing is taken, whether a document is open on it or not.
+      if (next && known != marks_.end() && known->second == next) continue;
+      if (open()) continue;
+      if (known == marks_.end() || known->second != now) changes.changed.push_back(file);
+      marks_.insert_or_assign(file, next);
     }
     const auto listing = base::os::list_directory(folder);
     if (!listing) {

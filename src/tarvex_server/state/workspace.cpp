@@ -108,24 +108,10 @@ bool Workspace::has_other_document_for(std::string_view uri, const base::Path& p
 std::optional<base::Path> Workspace::answering_path(const std::string& uri, const Document& document) const {
   if (!document.path) return std::nullopt;
   if (!has_other_document_for(uri, *document.path)) return *document.path;
-  const base::Path indexed = index_path_for(*document.path);
-  const std::optional<base::Path>& identity = identity_of(uri, document);
-  const auto same_file = [&](const std::string& other_uri, const Document& other) {
-    if (*other.path == *document.path) return true;
-    return identity && !buffers::case_only_mismatch(*other.path, *document.path) &&
-           identity_of(other_uri, other) == identity;
-  };
-  // The rule of `open_document_for_path`, so that the answering buffer is the one a place in the file is read from.
-  const Document* answering = nullptr;
-  for (const auto& [other_uri, other] : documents_) {
-    if (!other.path || !same_file(other_uri, other)) continue;
-    if (*other.path == indexed) {
-      answering = &other;
-      break;
-    }
-    if (!answering || *other.path < *answering->path) answering = &other;
-  }
-  if (answering != &document) return std::nullopt;
+  // The buffer that a place in the file, as the index spells it, is read from.
+  base::Path indexed = index_path_for(*document.path);
+  const std::optional<OpenDocument> answering = open_document_for_path(indexed);
+  if (!answering || answering->document != &document) return std::nullopt;
   return indexed;
 }
 

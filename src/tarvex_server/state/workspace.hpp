@@ -109,8 +109,8 @@ class Workspace {
   // Whether a document under another URI is open on the same file.
   bool has_other_document_for(std::string_view uri, const base::Path& path) const;
   // The path under which an open document answers for its file in a list of places: its own, or the index's
-  // spelling when other documents are open on the same file; none when one of those answers instead, the one under
-  // the index's spelling, else the one of least path.
+  // spelling when other documents are open on the same file; none when one of those answers instead, the one that
+  // `open_document_for_path` finds for the index's spelling.
   std::optional<base::Path> answering_path(const std::string& uri, const Document& document) const;
   // The facts and words of an open buffer's analysis; none when no document is open for it or it is large.
   std::optional<BufferAnalysis> analysis_of(const base::Path& path) const;
