@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "vlog_refactor/ports/merge.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_refactor::extract::boundary {
 
@@ -321,9 +322,7 @@ class Reader {
         continue;
       }
       const ast::AnsiPort& other = element.value;
-      if (after) {
-        return other.direction == Kw::None && other.net_type == Kw::None && other.data_type.is_implicit();
-      }
+      if (after) return vlog_semantic::continues_previous(other);
       after = &other == &port;
     }
     return false;

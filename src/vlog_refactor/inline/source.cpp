@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_refactor::inlining::source {
 
@@ -90,11 +91,8 @@ base::Result<std::vector<Port>> read_ports(const ast::ModuleDecl& module, std::s
   std::string direction;
   bool variable = false;
   for (const ast::AnsiPort& port : ast::parsed(module.ports.ansi)) {
-    const bool writes_head = port.direction != Kw::None || port.net_type != Kw::None || !port.data_type.is_implicit();
     if (port.direction != Kw::None) direction = std::string(vlog_parser::spelling(port.direction));
-    if (writes_head) {
-      variable = declares_variable(port.net_type, port.data_type);
-    }
+    if (!vlog_semantic::continues_previous(port)) variable = declares_variable(port.net_type, port.data_type);
     if (port.name.text.empty()) continue;
     if (direction == "inout") {
       return base::fail(fmt::format(
@@ -242,9 +240,7 @@ bool is_net_port(const ast::ModuleDecl& module, std::string_view name) {
   if (module.ports.kind == ast::PortListKind::Ansi) {
     bool variable = false;
     for (const ast::AnsiPort& port : ast::parsed(module.ports.ansi)) {
-      if (port.direction != Kw::None || port.net_type != Kw::None || !port.data_type.is_implicit()) {
-        variable = declares_variable(port.net_type, port.data_type);
-      }
+      if (!vlog_semantic::continues_previous(port)) variable = declares_variable(port.net_type, port.data_type);
       if (port.name.text == name) return !variable;
     }
     return false;
