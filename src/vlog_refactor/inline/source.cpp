@@ -60,12 +60,6 @@ std::string_view slice(std::string_view text, TextRange range) {
   return text.substr(range.start, range.end - range.start);
 }
 
-// A declaration with a data type and no net type declares a variable, as one with `var` does.
-bool declares_variable(Kw net_type, const ast::DataType& type) {
-  return net_type == Kw::Var ||
-         (net_type == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
-}
-
 base::Result<std::vector<Port>> read_ports(const ast::ModuleDecl& module, std::string_view text,
                                            const vlog_semantic::workspace::WorkspaceIndex& index) {
   const std::string_view name = module.name.text;
@@ -234,6 +228,11 @@ base::Result<Source> Source::read(ast::List<ast::Item> items, std::string_view t
   source.implicit = TRY(read_implicit(declaration->items, module));
   source.body_span = span_of_body(*declaration);
   return source;
+}
+
+bool declares_variable(Kw net_type, const ast::DataType& type) {
+  return net_type == Kw::Var ||
+         (net_type == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
 }
 
 bool is_net_port(const ast::ModuleDecl& module, std::string_view name) {
