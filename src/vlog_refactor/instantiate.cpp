@@ -150,10 +150,6 @@ base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std:
   return plan;
 }
 
-std::string declared_in_several(std::string_view module, std::span<const std::string> files, std::string_view guess) {
-  return fmt::format("`{}` is declared {}; tarvex will not guess {}.", module, in_several_files(files), guess);
-}
-
 base::Result<base::Path> module_definition(const vlog_semantic::workspace::WorkspaceIndex& index,
                                            std::string_view module, const scope::Naming& naming,
                                            std::string_view guess) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,8 +58,6 @@ struct Site {
 
 base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std::string_view text,
                                                    std::optional<Site> site = std::nullopt);
-// "`m` is declared in more than one indexed file (a.sv, b.sv); tarvex will not guess {guess}."
-std::string declared_in_several(std::string_view module, std::span<const std::string> files, std::string_view guess);
 // The one indexed file that declares `module` as something to instantiate. A module that several files declare is
 // refused naming each as `naming` shows it (by file name, or the whole path where two share one, without it) and
 // saying what tarvex will not guess.

@@ -15,6 +15,10 @@ std::string in_several_files(std::span<const std::string> files) {
                      files.size() - Named);
 }
 
+std::string declared_in_several(std::string_view name, std::span<const std::string> files, std::string_view guess) {
+  return fmt::format("`{}` is declared {}; tarvex will not guess {}.", name, in_several_files(files), guess);
+}
+
 std::string rename_words(const Refusal& refusal) {
   switch (refusal.kind) {
     case Refusal::Kind::NoSymbol:
@@ -23,8 +27,7 @@ std::string rename_words(const Refusal& refusal) {
       return fmt::format("{} is not one of the files tarvex indexes; nothing outside the project scope can be renamed.",
                          refusal.subject);
     case Refusal::Kind::DeclaredTwice:
-      return fmt::format("`{}` is declared {}; tarvex will not guess which declaration this rename means.",
-                         refusal.subject, in_several_files(refusal.files));
+      return declared_in_several(refusal.subject, refusal.files, "which declaration this rename means");
     case Refusal::Kind::DeclaredOutside:
       return fmt::format(
           "`{}` is declared outside the files tarvex indexes, so a rename here would only be half a rename.",

@@ -36,6 +36,8 @@ struct Refusal {
 // named, so that every refusal of such a name tells which files to narrow the project to; past ten, the first ten
 // and how many more.
 std::string in_several_files(std::span<const std::string> files);
+// "`m` is declared in more than one indexed file (a.sv, b.sv); tarvex will not guess {guess}."
+std::string declared_in_several(std::string_view name, std::span<const std::string> files, std::string_view guess);
 
 // The sentence a rename gives.
 std::string rename_words(const Refusal& refusal);

@@ -42,6 +42,12 @@ inline bool continues_previous(const ast::ParamPort& node) {
   return node.keyword == Kw::None && !node.is_type && node.data_type.is_implicit();
 }
 
+// The `b` of `(input logic a, b)`, which writes no direction, net kind or type and so takes them from the element
+// before it.
+inline bool continues_previous(const ast::AnsiPort& node) {
+  return node.direction == Kw::None && node.net_type == Kw::None && node.data_type.is_implicit();
+}
+
 // The loop declares its variables from this element of its header on; the size when it declares none.
 std::size_t first_declaring_init(const ast::For& loop);
 

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/walk.hpp"
 #include "vlog_refactor/check/depth.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_refactor::check {
 
@@ -62,8 +63,7 @@ struct Walk {
       const ast::AnsiPort& port = element.value;
       std::pair<vlog_parser::Kw, std::string> head;
       std::string type;
-      if (port.direction == vlog_parser::Kw::None && port.net_type == vlog_parser::Kw::None &&
-          port.data_type.is_implicit() && previous) {
+      if (vlog_semantic::continues_previous(port) && previous) {
         head = *previous;
         type = previous_type;
       } else {
@@ -92,7 +92,7 @@ struct Walk {
       }
       const ast::ParamPort& param = element.value;
       std::string head;
-      if (param.keyword == vlog_parser::Kw::None && !param.is_type && param.data_type.is_implicit() && previous) {
+      if (vlog_semantic::continues_previous(param) && previous) {
         head = *previous;
       } else {
         head = fmt::format("{} {}", param.is_type ? "type" : "value", type_text(param.data_type, text));
@@ -179,9 +179,7 @@ std::vector<Head> parameter_types(const ast::ParamPortList& list, std::string_vi
       continue;
     }
     const ast::ParamPort& param = element.value;
-    const bool writes_nothing =
-        param.keyword == vlog_parser::Kw::None && !param.is_type && param.data_type.is_implicit();
-    if (!writes_nothing) {
+    if (!vlog_semantic::continues_previous(param)) {
       previous = written_type(text, param.range.start, param.name.range.start);
     } else if (!previous) {
       previous = std::string();

@@ -9,7 +9,9 @@
 #include "base/ascii.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "vlog_refactor/inline/source.hpp"
 #include "vlog_refactor/ports/merge.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_refactor::extract::boundary {
 
@@ -279,13 +281,9 @@ class Reader {
     return {};
   }
 
-  static bool is_variable(Kw net, const ast::DataType& type) {
-    return net == Kw::Var || (net == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
-  }
-
   base::Result<void> driven_as_net(const render::HeaderPort& form, std::string_view name) {
     const ast::AnsiPort& typed = *form.typed;
-    if (!is_variable(typed.net_type, typed.data_type)) return {};
+    if (!inlining::source::declares_variable(typed.net_type, typed.data_type)) return {};
     if (form.typed != form.port || form.port->default_value || shares_head(*form.port)) {
       return base::fail(not_a_net(name));
     }
@@ -293,16 +291,16 @@ class Reader {
   }
 
   base::Result<void> driven_as_net(const render::BodyPort& form, std::string_view name) {
-    if (is_variable(form.decl->net_type, form.decl->ty)) {
+    if (inlining::source::declares_variable(form.decl->net_type, form.decl->ty)) {
       if (form.decl->declarators.size() != 1 || form.declarator->init || form.data) return base::fail(not_a_net(name));
       return respell(form.decl->ty, name);
     }
-    if (!form.data || !is_variable(form.data->net_type, form.data->ty)) return {};
+    if (!form.data || !inlining::source::declares_variable(form.data->net_type, form.data->ty)) return {};
     return driven_as_net(render::BodyDecl{form.data_item, form.data, form.data_declarator}, name);
   }
 
   base::Result<void> driven_as_net(const render::BodyDecl& form, std::string_view name) {
-    if (!is_variable(form.data->net_type, form.data->ty)) return {};
+    if (!inlining::source::declares_variable(form.data->net_type, form.data->ty)) return {};
     if (form.data->declarators.size() != 1 || form.declarator->init || !form.data->qualifiers().empty()) {
       return base::fail(not_a_net(name));
     }
@@ -321,9 +319,7 @@ class Reader {
         continue;
       }
       const ast::AnsiPort& other = element.value;
-      if (after) {
-        return other.direction == Kw::None && other.net_type == Kw::None && other.data_type.is_implicit();
-      }
+      if (after) return vlog_semantic::continues_previous(other);
       after = &other == &port;
     }
     return false;

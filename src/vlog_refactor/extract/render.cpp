@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "vlog_refactor/edit.hpp"
 #include "vlog_refactor/instantiate.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_refactor::extract::render {
 
@@ -17,10 +18,6 @@ bool is_word_start(char c) { return base::is_letter(c) || c == '_'; }
 std::string_view piece(std::string_view text, TextRange range) {
   if (range.start > range.end || range.end > text.size()) return {};
   return text.substr(range.start, range.end - range.start);
-}
-
-bool writes_nothing_before_name(const ast::AnsiPort& port) {
-  return port.direction == Kw::None && port.net_type == Kw::None && port.data_type.is_implicit();
 }
 
 bool declares(const ast::Declarator& declarator, std::string_view name) { return declarator.name.text == name; }
@@ -78,7 +75,7 @@ std::optional<Site> site_of(const ast::ModuleDecl& module, std::string_view name
         continue;
       }
       const ast::AnsiPort& port = element.value;
-      if (!typed || !writes_nothing_before_name(port)) typed = &port;
+      if (!typed || !vlog_semantic::continues_previous(port)) typed = &port;
       if (port.name.text == name) return HeaderPort{&port, typed};
     }
   }
@@ -90,8 +87,7 @@ std::optional<Site> site_of(const ast::ModuleDecl& module, std::string_view name
         continue;
       }
       const ast::ParamPort& param = element.value;
-      const bool inherits = param.keyword == Kw::None && !param.is_type && param.data_type.is_implicit();
-      if (!typed || !inherits) typed = &param;
+      if (!typed || !vlog_semantic::continues_previous(param)) typed = &param;
       if (param.name.text == name) return HeaderParam{&param, typed};
     }
   }

@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "vlog_semantic/syntax.hpp"
 
 namespace vlog_refactor::inlining::source {
 
@@ -59,12 +60,6 @@ std::string_view slice(std::string_view text, TextRange range) {
   return text.substr(range.start, range.end - range.start);
 }
 
-// A declaration with a data type and no net type declares a variable, as one with `var` does.
-bool declares_variable(Kw net_type, const ast::DataType& type) {
-  return net_type == Kw::Var ||
-         (net_type == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
-}
-
 base::Result<std::vector<Port>> read_ports(const ast::ModuleDecl& module, std::string_view text,
                                            const vlog_semantic::workspace::WorkspaceIndex& index) {
   const std::string_view name = module.name.text;
@@ -90,11 +85,8 @@ base::Result<std::vector<Port>> read_ports(const ast::ModuleDecl& module, std::s
   std::string direction;
   bool variable = false;
   for (const ast::AnsiPort& port : ast::parsed(module.ports.ansi)) {
-    const bool writes_head = port.direction != Kw::None || port.net_type != Kw::None || !port.data_type.is_implicit();
     if (port.direction != Kw::None) direction = std::string(vlog_parser::spelling(port.direction));
-    if (writes_head) {
-      variable = declares_variable(port.net_type, port.data_type);
-    }
+    if (!vlog_semantic::continues_previous(port)) variable = declares_variable(port.net_type, port.data_type);
     if (port.name.text.empty()) continue;
     if (direction == "inout") {
       return base::fail(fmt::format(
@@ -238,13 +230,16 @@ base::Result<Source> Source::read(ast::List<ast::Item> items, std::string_view t
   return source;
 }
 
+bool declares_variable(Kw net_type, const ast::DataType& type) {
+  return net_type == Kw::Var ||
+         (net_type == Kw::None && (!type.name.text.empty() || type.enum_type() || type.struct_type()));
+}
+
 bool is_net_port(const ast::ModuleDecl& module, std::string_view name) {
   if (module.ports.kind == ast::PortListKind::Ansi) {
     bool variable = false;
     for (const ast::AnsiPort& port : ast::parsed(module.ports.ansi)) {
-      if (port.direction != Kw::None || port.net_type != Kw::None || !port.data_type.is_implicit()) {
-        variable = declares_variable(port.net_type, port.data_type);
-      }
+      if (!vlog_semantic::continues_previous(port)) variable = declares_variable(port.net_type, port.data_type);
       if (port.name.text == name) return !variable;
     }
     return false;

@@ -22,6 +22,9 @@ struct Port {
   bool variable = false;  // declared with a data type and no net type: its body may write it procedurally
 };
 
+// A declaration with a data type and no net type declares a variable, as one with `var` does.
+bool declares_variable(vlog_parser::Kw net_type, const ast::DataType& type);
+
 // Whether the module declares `name` as a port that is a net, which no procedural statement may write.
 bool is_net_port(const ast::ModuleDecl& module, std::string_view name);
 

@@ -4,7 +4,7 @@
 
 #include "vlog_parser/parser.hpp"
 #include "vlog_parser/walk.hpp"
-#include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/refusal.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::ports::find {
@@ -94,8 +94,7 @@ base::Result<LocatedModule> locate_module(const scope::Scope& scope, const Modul
   const auto defs = scope::instantiable_named(scope.index(), name);
   if (defs.empty()) return base::fail(fmt::format("tarvex indexes no module named `{}`.", name));
   if (defs.size() > 1) {
-    return base::fail(
-        instantiate::declared_in_several(name, scope.declaring_files(defs), "which module's ports these are"));
+    return base::fail(declared_in_several(name, scope.declaring_files(defs), "which module's ports these are"));
   }
   const auto file = scope.position_of(defs.front().file);
   if (!file) return base::fail(fmt::format("`{}`'s declaring file is not in scope.", name));

@@ -10,9 +10,9 @@
 #include "base/utf8.hpp"
 #include "vlog_parser/line_index.hpp"
 #include "vlog_parser/parser.hpp"
-#include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/ports/list.hpp"
 #include "vlog_refactor/ports/plan.hpp"
+#include "vlog_refactor/refusal.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 #include "vlog_refactor/rename/warnings.hpp"
 
@@ -341,7 +341,7 @@ base::Result<Removal> removal(scope::Scope& scope, const base::Path& path, std::
   const find::LocatedModule located = TRY(find::locate_module(scope, find::Named{at.module}));
   if (located.file != *file) {
     const std::string files[] = {scope.name_of(*file), scope.name_of(located.file)};
-    return base::fail(instantiate::declared_in_several(at.module, files, "which module's ports these are"));
+    return base::fail(declared_in_several(at.module, files, "which module's ports these are"));
   }
   const std::string_view text = scope.text(*file);
   const auto found = find::find_module(scope.tree(*file).file->items, at.module);
