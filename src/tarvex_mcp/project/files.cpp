@@ -88,11 +88,7 @@ FileSet from_filelist(const base::Path& filelist, tarvex_core::journal::Recovery
   }
   if (set.files.empty()) {
     // Indexing nothing would answer as for a clean design of no modules.
-    const std::span<const std::string> named(listed->left_out.data(),
-                                             std::min(listed->left_out.size(), MaxLeftOutNamed));
-    std::string why = base::join(named, "; ");
-    if (listed->left_out.size() > named.size())
-      why += fmt::format("; and {} more", listed->left_out.size() - named.size());
+    const std::string why = base::join_first(listed->left_out, MaxLeftOutNamed, "; ", "; and ");
     set.filelist_problem =
         why.empty()
             ? fmt::format("the filelist {} names no file; tarvex-mcp indexes no file without one.", filelist.display())
