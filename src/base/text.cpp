@@ -59,6 +59,13 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, int radix) {
 
 std::optional<std::int64_t> parse_signed(std::string_view text) { return parse_whole<std::int64_t>(text, 10); }
 
+std::string join_first(std::span<const std::string> pieces, std::size_t cap, std::string_view separator,
+                       std::string_view before_more) {
+  std::string text = join(pieces.first(std::min(cap, pieces.size())), separator);
+  if (pieces.size() > cap) text += fmt::format("{}{} more", before_more, pieces.size() - cap);
+  return text;
+}
+
 std::string echoed(std::string_view text) {
   if (text.size() <= EchoedBytes) return std::string(text);
   std::size_t cut = EchoedBytes;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,12 @@ std::string join(const Range& pieces, std::string_view separator) {
   for (std::string_view before; const auto& piece : pieces) text.append(std::exchange(before, separator)).append(piece);
   return text;
 }
+
+// The first `cap` pieces joined by `separator`, then, when there are more, `before_more` and how many: a list of
+// names in a message that stays short however many there are. `join_first(names, 2, ", ", " and ")` of five names
+// gives "a, b and 3 more".
+std::string join_first(std::span<const std::string> pieces, std::size_t cap, std::string_view separator,
+                       std::string_view before_more);
 
 // An optional `+`, then digits and nothing else. None when the value does not fit.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, int radix = 10);

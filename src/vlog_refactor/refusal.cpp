@@ -10,9 +10,7 @@ std::string in_several_files(std::span<const std::string> files) {
   if (files.empty()) return "in more than one indexed file";
   // A design with a copy of its top for each board declares it dozens of times: the first few tell where to look.
   constexpr std::size_t Named = 10;
-  if (files.size() <= Named) return fmt::format("in more than one indexed file ({})", base::join(files, ", "));
-  return fmt::format("in more than one indexed file ({} and {} more)", base::join(files.first(Named), ", "),
-                     files.size() - Named);
+  return fmt::format("in more than one indexed file ({})", base::join_first(files, Named, ", ", " and "));
 }
 
 std::string declared_in_several(std::string_view name, std::span<const std::string> files, std::string_view guess) {

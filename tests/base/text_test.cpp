@@ -1,6 +1,7 @@
 #include "base/text.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,14 @@ TEST(Echoed, KeepsShortTextsAndCutsLongOnesAtACharacter) {
   const std::string cut = echoed(straddling);
   EXPECT_EQ(cut, std::string(EchoedBytes - 1, 'a') + "… (5000101 bytes)");
   EXPECT_TRUE(is_valid_utf8(cut));
+}
+
+TEST(JoinFirst, NamesUpToTheCapAndCountsTheRest) {
+  const std::vector<std::string> names{"a", "b", "c"};
+  EXPECT_EQ(join_first({}, 2, ", ", " and "), "");
+  EXPECT_EQ(join_first(names, 3, ", ", " and "), "a, b, c");
+  EXPECT_EQ(join_first(names, 2, "; ", "; and "), "a; b; and 1 more");
+  EXPECT_EQ(join_first(names, 0, ", ", " and "), " and 3 more");
 }
 
 }  // namespace

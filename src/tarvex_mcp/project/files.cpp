@@ -52,32 +52,43 @@ void finish(FileSet& set) {
   }
 }
 
+// The canonical paths of the files listed that are there. With a `recovery`, the writes in the folder of each
+// listed file and above it are seen to on the way, the folder taken from the path just resolved.
+std::vector<base::Path> canonical_files(const tarvex_core::Filelist& listed, tarvex_core::journal::Recovery* recovery) {
+  std::vector<base::Path> files;
+  files.reserve(listed.files.size());
+  for (const base::Path& file : listed.files) {
+    std::optional<base::Path> canonical = os::canonical(file);
+    if (recovery) {
+      const std::optional<base::Path> directory =
+          canonical ? canonical->parent() : tarvex_core::lock_directory_of(file);
+      if (directory) recovery->above(*directory);
+    }
+    if (canonical) files.push_back(std::move(*canonical));
+  }
+  return files;
+}
+
 FileSet from_filelist(const base::Path& filelist, tarvex_core::journal::Recovery* recovery) {
   base::Result<tarvex_core::Filelist> listed = tarvex_core::read_filelist(filelist);
-  if (listed && recovery) {
-    const std::size_t met = recovery->writes_met();
-    for (const base::Path& file : listed->files) {
-      if (const std::optional<base::Path> directory = tarvex_core::lock_directory_of(file)) recovery->above(*directory);
-    }
-    // What the writes put in place or took away was not there for the reading, which is rare enough to read again.
-    if (recovery->writes_met() != met) listed = tarvex_core::read_filelist(filelist);
-  }
   FileSet set{.from_filelist = true};
+  if (listed) {
+    const std::size_t met = recovery ? recovery->writes_met() : 0;
+    set.files = canonical_files(*listed, recovery);
+    // What the writes put in place or took away was not there for the reading, which is rare enough to read again.
+    if (recovery && recovery->writes_met() != met) {
+      listed = tarvex_core::read_filelist(filelist);
+      set.files = listed ? canonical_files(*listed, nullptr) : std::vector<base::Path>();
+    }
+  }
   if (!listed) {
     set.filelist_problem =
         fmt::format("cannot read the filelist {}; tarvex-mcp indexes no file without it.", listed.error());
     return set;
   }
-  for (const base::Path& file : listed->files) {
-    if (std::optional<base::Path> canonical = os::canonical(file)) set.files.push_back(std::move(*canonical));
-  }
   if (set.files.empty()) {
     // Indexing nothing would answer as for a clean design of no modules.
-    const std::span<const std::string> named(listed->left_out.data(),
-                                             std::min(listed->left_out.size(), MaxLeftOutNamed));
-    std::string why = base::join(named, "; ");
-    if (listed->left_out.size() > named.size())
-      why += fmt::format("; and {} more", listed->left_out.size() - named.size());
+    const std::string why = base::join_first(listed->left_out, MaxLeftOutNamed, "; ", "; and ");
     set.filelist_problem =
         why.empty()
             ? fmt::format("the filelist {} names no file; tarvex-mcp indexes no file without one.", filelist.display())

@@ -89,10 +89,15 @@ void Cursor::record_at(const Token& token, std::string_view message) {
   add_diagnostic(std::string(message), range_of(token), tokens_.line_col(token));
 }
 
-Parsed<void> Cursor::report_missing(std::string_view what) {
-  const std::unexpected failure = expected(what);
-  if (!tolerant()) return failure;
-  push_diag(*failure.error());
+Parsed<void> Cursor::report(std::string_view pattern, std::string_view argument) {
+  if (!tolerant()) return make_error(pattern, argument);
+  record(pattern, argument);
+  return {};
+}
+
+Parsed<void> Cursor::report_at(const Token& token, std::string_view message) {
+  if (!tolerant()) return fail_at(token, message);
+  record_at(token, message);
   return {};
 }
 

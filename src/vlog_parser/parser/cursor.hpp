@@ -138,8 +138,11 @@ class Cursor {
   // A diagnostic about `token` that does not say what was found, and the failure of a strict parse that says the same.
   void record_at(const Token& token, std::string_view message);
   [[gnu::cold]] std::unexpected<const Failure*> fail_at(const Token& token, std::string_view message);
-  // A strict parse fails; a tolerant one records that `what` is missing and goes on.
-  Parsed<void> report_missing(std::string_view what);
+  // A strict parse fails there; a tolerant one records the same words as a diagnostic and goes on.
+  Parsed<void> report(std::string_view pattern, std::string_view argument = {});
+  Parsed<void> report_at(const Token& token, std::string_view message);
+  // The same, that `what` is missing.
+  Parsed<void> report_missing(std::string_view what) { return report("expected `{}`", what); }
 
   std::size_t diagnostic_count() const { return diagnostics_.size(); }
   void truncate_diagnostics(std::size_t count) {

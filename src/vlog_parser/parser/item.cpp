@@ -113,13 +113,10 @@ Parsed<ItemKind> Parser::parse_keyword_item() {
     case Kw::If: return make(TRY(parse_gen_if()));
     case Kw::For: return make(TRY(parse_gen_for()));
     case Kw::Case: return make(TRY(parse_gen_case()));
-    case Kw::Begin: {
+    case Kw::Begin:
       // Either reading says so; a tolerant one reads the block on as if it stood in a generate region.
-      constexpr std::string_view NotAnItem = "`begin`/`end` block is not a module item";
-      if (!tolerant()) return make_error(NotAnItem);
-      record(NotAnItem);
+      TRY(report("`begin`/`end` block is not a module item"));
       return make(TRY(parse_gen_block()));
-    }
     case Kw::Let: return make(TRY(parse_let()));
     case Kw::Function: case Kw::Task: case Kw::Class: case Kw::Constraint: case Kw::Covergroup: return parse_member();
     case Kw::Property: case Kw::Sequence: return parse_prop_seq_decl();

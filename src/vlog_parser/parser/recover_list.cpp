@@ -35,9 +35,7 @@ Parsed<const RawText*> Parser::take_lone_dot() {
   const Token& next = peek();
   const bool begins_next_line = breaks_line(current(), next) && is_any(next, TokenKind::Keyword, Sym::Dot);
   if (!begins_next_line && !next.is(Sym::Comma) && !ends_list(next)) return nullptr;
-  constexpr std::string_view Message = "expected a name after `.`";
-  if (!tolerant()) return fail_at(current(), Message);
-  record_at(current(), Message);
+  TRY(report_at(current(), "expected a name after `.`"));
   return make(take_raw_text());
 }
 
@@ -54,14 +52,10 @@ Parsed<const RawText*> Parser::recover_element(const Token& first, const Failure
 // comma or `)` missing after an element. Where no element may be left empty, both read the one that the last comma
 // promises, which tells what it lacks.
 Parsed<bool> Parser::list_ends(const ElementEnd& element, ListKind kind) {
-  constexpr std::string_view NoConnection = "expected a connection after `,`";
   constexpr std::string_view NoSeparator = "expected `,` or `)`";
   const bool connections = kind == ListKind::Connections;
   const bool comma_before_close = element.comma && !element.directives && at(Sym::RParen);
-  if (connections && comma_before_close) {
-    if (!tolerant()) return fail_at(previous(), NoConnection);
-    record_at(previous(), NoConnection);
-  }
+  if (connections && comma_before_close) TRY(report_at(previous(), "expected a connection after `,`"));
   if (comma_before_close && kind == ListKind::Plain) return false;
   if (!tolerant()) {
     if (element.directives) return at(Sym::RParen);
