@@ -28,6 +28,10 @@ TEST(NodeClient, AppliesTheWorkspaceEditOfEachRefactoring) { run_client("edits.m
 // Every other advertised request, once each over a project on disk, each answer checked against the library's types.
 TEST(NodeClient, AnswersEveryAdvertisedRequestInItsShape) { run_client("requests.mjs"); }
 
+// A rename applied over many files, told of by the file watcher, and references asked at once: they wait for the
+// rescan the file events began, and count every renamed reference.
+TEST(NodeClient, AnswersAfterTheFileEventsItWasToldOf) { run_client("watched.mjs"); }
+
 // A client that pulls diagnostics is asked to pull again where a client that is sent them would be sent them again.
 TEST(NodeClient, AsksAClientThatPullsToPullAgainWhenSettingsOrAnotherFileMoveItsFindings) { run_client("pull.mjs"); }
 

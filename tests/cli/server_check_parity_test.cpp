@@ -103,28 +103,35 @@ std::vector<std::string> editor_parse_errors(const Project& project, const std::
   return errors;
 }
 
-// The same from `tarvex check`, which prints "error: file: parse error: line:column: message".
+// The "line:column message" of a line "error: file: parse error: line:column: message" that the command line prints,
+// or of its "lex error: " for a text that does not lex; empty for any other line.
+std::string printed_error(std::string line, const std::string& file) {
+  const std::string prefix = "error: " + file + ": ";
+  if (!line.starts_with(prefix)) return "";
+  line.erase(0, prefix.size());
+  for (const std::string_view kind : {"parse error: ", "lex error: "}) {
+    if (!line.starts_with(kind)) continue;
+    line.erase(0, kind.size());
+    return line.replace(line.find(": "), 2, " ");
+  }
+  return "";
+}
+
+// The same from `tarvex check`.
 std::vector<std::string> command_line_parse_errors(const Project& project, const std::string& file) {
-  const std::string prefix = "error: " + file + ": parse error: ";
   std::vector<std::string> errors;
   std::istringstream lines(project.run("tarvex check --select no-tabs " + file).err);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with(prefix)) continue;
-    line.erase(0, prefix.size());
-    const std::size_t colon = line.find(": ");
-    errors.push_back(line.replace(colon, 2, " "));
+    if (std::string error = printed_error(line, file); !error.empty()) errors.push_back(std::move(error));
   }
   return errors;
 }
 
 // The one parse error of `tarvex --check`, which stops at the first, as "line:column message"; empty for none.
 std::string formatter_parse_error(const Project& project, const std::string& file) {
-  const std::string prefix = "error: " + file + ": parse error: ";
   std::istringstream lines(project.run("tarvex --check " + file).err);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with(prefix)) continue;
-    line.erase(0, prefix.size());
-    return line.replace(line.find(": "), 2, " ");
+    if (std::string error = printed_error(line, file); !error.empty()) return error;
   }
   return "";
 }
@@ -230,6 +237,10 @@ TEST(ServerCheckParity, EachProgramReportsTheFirstErrorOfEachFault) {
            Case{"module m;\n  s u (.a(x) .b(y));\nendmodule\n", {"2:14 expected `,` or `)` (found \".\")"}},
            Case{"module m;\n  s u (.a(x,\n       .b(y));\n  wire w;\nendmodule\n",
                 {"2:10 unclosed `(` in a port or parameter connection (found \"(\")"}},
+           // At the end of the text, after its last line feed: there, not on the line before.
+           Case{"module m;\n  wire w;\n  initial $display(\"open\n", {"4:1 unterminated string literal"}},
+           Case{"module m;\n  wire w;\n  initial $display(\"open", {"3:25 unterminated string literal"}},
+           Case{"module m;\n  wire w;\n", {"3:1 expected `endmodule` (found \"<eof>\")"}},
        }) {
     SCOPED_TRACE(test.text);
     const Project project{{"broken.sv", test.text}};

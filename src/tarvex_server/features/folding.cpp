@@ -1,9 +1,11 @@
 #include "tarvex_server/features/folding.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "tarvex_server/features/locate.hpp"
 #include "tarvex_server/features/pairs.hpp"
 #include "vlog_semantic/instantiations.hpp"
@@ -29,6 +31,56 @@ bool is_symbol(std::span<const Token> tokens, std::size_t index, std::string_vie
 }
 
 using Lines = std::pair<std::uint32_t, std::uint32_t>;
+
+// Whether code stands after `offset` on its line: `*/ if (a) begin` opens a fold on the line a comment ends on, so
+// the comment's fold must end on the line before.
+bool code_follows(std::string_view text, std::uint32_t offset) {
+  std::size_t at = offset;
+  while (at < text.size() && base::is_blank(text[at])) ++at;
+  if (at == text.size() || text[at] == '\n' || text[at] == '\r') return false;
+  return !text.substr(at).starts_with("//");
+}
+
+// Folds that nest, as the syntax gives them, sorted by start line with the outer one first, each with the one
+// that holds it.
+class Nested {
+ public:
+  explicit Nested(std::vector<Fold> folds) : folds_(std::move(folds)) {
+    std::ranges::sort(folds_, [](const Fold& a, const Fold& b) {
+      return a.start_line != b.start_line ? a.start_line < b.start_line : a.end_line > b.end_line;
+    });
+    std::vector<std::size_t> open;
+    for (std::size_t at = 0; at < folds_.size(); ++at) {
+      starts_.push_back(folds_[at].start_line);
+      while (!open.empty() && folds_[open.back()].end_line < folds_[at].start_line) open.pop_back();
+      parents_.push_back(open.empty() ? None : open.back());
+      open.push_back(at);
+    }
+  }
+
+  // The last line a fold from `start` to `end` may take without crossing one of these: no further than the end of
+  // the innermost that holds its start line, and before the first that begins after its start and would end after
+  // it. Sharing a line counts as crossing: an editor folds whole lines, and drops such a fold too.
+  std::uint32_t nesting_end(std::uint32_t start, std::uint32_t end) const {
+    const auto after = static_cast<std::size_t>(std::ranges::upper_bound(starts_, start) - starts_.begin());
+    // A fold that begins earlier and holds the start line holds every fold between, so the innermost is found
+    // by climbing from the last one that begins at or before it.
+    std::size_t holder = after == 0 ? None : after - 1;
+    while (holder != None && folds_[holder].end_line < start) holder = parents_[holder];
+    if (holder != None) end = std::min(end, folds_[holder].end_line);
+    for (std::size_t at = after; at < folds_.size() && folds_[at].start_line <= end; ++at) {
+      if (folds_[at].end_line > end) return before(folds_[at].start_line);
+    }
+    return end;
+  }
+
+ private:
+  static constexpr std::size_t None = SIZE_MAX;
+
+  std::vector<Fold> folds_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::size_t> parents_;
+};
 
 std::set<Lines> lines_of(std::span<const Fold> folds) {
   std::set<Lines> lines;
@@ -110,7 +162,9 @@ std::vector<Fold> scope_and_comment_folds(const state::Document& document) {
   }
   const auto comment = [&](const vlog_parser::Comment& found) {
     const std::uint32_t last = std::max(found.range.start, found.range.end == 0 ? 0 : found.range.end - 1);
-    const Fold fold{line_of(document, found.range.start), line_of(document, last), Kind::Comment};
+    const std::uint32_t end_line = line_of(document, last);
+    const Fold fold{line_of(document, found.range.start),
+                    code_follows(document.text(), found.range.end) ? before(end_line) : end_line, Kind::Comment};
     if (fold.start_line < fold.end_line) folds.push_back(fold);
   };
   for (const Token& token : document.tokens.tokens) {
@@ -126,9 +180,14 @@ std::vector<Fold> scope_and_comment_folds(const state::Document& document) {
 
 std::vector<Fold> branch_folds(const state::Document& document, std::span<const Fold> others) {
   const std::set<Lines> taken = lines_of(others);
+  // A branch may begin inside a block and end after it, as a guard around its `begin` alone does; its fold is
+  // shortened to the lines before the block it would cross.
+  const Nested syntax(std::vector<Fold>(others.begin(), others.end()));
   std::vector<std::uint32_t> open;
   std::vector<Fold> folds;
   const auto record = [&](std::uint32_t start, std::uint32_t end) {
+    if (start >= end) return;
+    end = syntax.nesting_end(start, end);
     if (start < end && !taken.contains({start, end})) folds.push_back({start, end, Kind::Region});
   };
   for (const Token& token : document.tokens.tokens) {
@@ -173,12 +232,10 @@ std::vector<Fold> instance_folds(const state::Document& document, std::span<cons
 
 std::vector<Fold> folding_ranges(const state::Document& document) {
   std::vector<Fold> folds = scope_and_comment_folds(document);
-  const std::vector<Fold> branches = branch_folds(document, folds);
-  std::vector<Fold> others = folds;
-  others.insert(others.end(), branches.begin(), branches.end());
-  const std::vector<Fold> instantiations = instance_folds(document, others);
-  folds.insert(folds.end(), branches.begin(), branches.end());
+  const std::vector<Fold> instantiations = instance_folds(document, folds);
   folds.insert(folds.end(), instantiations.begin(), instantiations.end());
+  const std::vector<Fold> branches = branch_folds(document, folds);
+  folds.insert(folds.end(), branches.begin(), branches.end());
   std::ranges::stable_sort(folds, {}, &Fold::start_line);
   return folds;
 }

@@ -1,5 +1,6 @@
 // Whole-line folds of an open document: keyword pairs, block comments, conditional-compilation branches and
-// module instantiations with their connection lists. Each leaves the line of its closing token visible.
+// module instantiations with their connection lists. Each leaves the line of its closing token visible, and they nest,
+// since an editor drops a fold that crosses another.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ std::optional<std::size_t> matching(std::span<const vlog_parser::Token> tokens, 
 }  // namespace instances
 
 std::vector<Fold> scope_and_comment_folds(const state::Document& document);
+// The branches' folds, each shortened where it would cross one of `others`, which nest.
 std::vector<Fold> branch_folds(const state::Document& document, std::span<const Fold> others);
 std::vector<Fold> instance_folds(const state::Document& document, std::span<const Fold> others);
 // All three families, stably by start line.

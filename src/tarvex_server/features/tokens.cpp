@@ -216,9 +216,11 @@ std::vector<Absolute> flatten(std::span<const Entry> entries, const state::Docum
     const auto [start, end] = entry.range;
     if (end < start || end > text.size() || !base::is_char_boundary(text, start) || !base::is_char_boundary(text, end))
       continue;
+    // Only the entry's own bytes are searched: on a line of a megabyte, a search to the line's end for each
+    // token would cost the square of its length.
+    const std::string_view upto = text.substr(0, end);
     std::uint32_t piece = start;
-    for (std::size_t feed = text.find('\n', piece); feed != std::string_view::npos && feed < end;
-         feed = text.find('\n', piece)) {
+    for (std::size_t feed = upto.find('\n', piece); feed != std::string_view::npos; feed = upto.find('\n', piece)) {
       add(entry, piece, static_cast<std::uint32_t>(feed));
       piece = static_cast<std::uint32_t>(feed) + 1;
     }

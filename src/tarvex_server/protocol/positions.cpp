@@ -31,16 +31,19 @@ std::uint32_t line_of(std::span<const std::uint32_t> starts, std::uint32_t offse
 
 std::uint32_t text_length(std::string_view text) { return static_cast<std::uint32_t>(text.size()); }
 
+// The start and end of the 1-based `line`, before its LF.
+std::pair<std::uint32_t, std::uint32_t> line_bounds(std::string_view text, std::span<const std::uint32_t> starts,
+                                                    std::uint32_t line) {
+  const std::uint32_t from = starts[line - 1];
+  const std::uint32_t to = line < starts.size() ? starts[line] - 1 : text_length(text);
+  return std::pair{from, std::max(from, to)};
+}
+
 // What an empty span on the 1-based `line` shows: that line, or the line before when its own is empty.
 std::pair<std::uint32_t, std::uint32_t> shown_line(std::string_view text, std::span<const std::uint32_t> starts,
                                                    std::uint32_t line) {
-  const auto bounds = [&](std::uint32_t at) {
-    const std::uint32_t from = starts[at - 1];
-    const std::uint32_t to = at < starts.size() ? starts[at] - 1 : text_length(text);
-    return std::pair{from, std::max(from, to)};
-  };
-  auto [from, to] = bounds(line);
-  if (line > 1 && from == to) std::tie(from, to) = bounds(line - 1);
+  auto [from, to] = line_bounds(text, starts, line);
+  if (line > 1 && from == to) std::tie(from, to) = line_bounds(text, starts, line - 1);
   return {from, to};
 }
 
@@ -98,6 +101,14 @@ Utf16Range RangeCursor::diagnostic_range(std::uint32_t start, std::uint32_t end)
   line_ = view_.lines().line_from(std::min(start, text_length(view_.text())), line_);
   const auto [from, to] = shown_line(view_.text(), view_.lines().line_starts(), line_ + 1);
   return range(from, to);
+}
+
+Utf16Range RangeCursor::error_range(std::uint32_t start, std::uint32_t end) {
+  if (start != end) return range(start, end);
+  const std::uint32_t at = std::min(start, text_length(view_.text()));
+  line_ = view_.lines().line_from(at, line_);
+  const std::uint32_t line_end = line_bounds(view_.text(), view_.lines().line_starts(), line_ + 1).second;
+  return range(at, std::max(at, line_end));
 }
 
 Utf16Position PositionWalker::position(std::uint32_t offset) {

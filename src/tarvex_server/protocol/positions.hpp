@@ -54,6 +54,9 @@ class RangeCursor {
 
   Utf16Range range(std::uint32_t start, std::uint32_t end);
   Utf16Range diagnostic_range(std::uint32_t start, std::uint32_t end);
+  // A parse error is where the other programs say it is: an empty span reaches from there to the end of its line,
+  // and stays empty at the end of a line, the end of the text included.
+  Utf16Range error_range(std::uint32_t start, std::uint32_t end);
 
  private:
   Utf16Position position(std::uint32_t offset);

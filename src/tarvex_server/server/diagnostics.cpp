@@ -100,7 +100,7 @@ Json diagnostics_of(const View& view, features::lint_project::ProblemLog& said, 
   };
 
   for (const vlog_parser::ParseDiagnostic* problem : vlog_linter::reported_parse_errors(document->parse_diagnostics)) {
-    add({.range = to_protocol(ranges.diagnostic_range(problem->range.start, problem->range.end)),
+    add({.range = to_protocol(ranges.error_range(problem->range.start, problem->range.end)),
          .severity = 1,
          .source = Source,
          .message = problem->message});

@@ -205,8 +205,8 @@ void Server::answer_what_was_deferred() {
   if (!outcome || *outcome) schedule.stopping = true;
 }
 
-std::vector<std::string> Server::scan_series() {
-  schedule.indexing = Schedule::Indexing::Scanning;
+std::vector<std::string> Server::scan_series(Schedule::Indexing first) {
+  schedule.indexing = first;
   std::vector<std::string> problems = scan_once();
   while (schedule.rescan_wanted && !schedule.stopping) {
     schedule.rescan_wanted = false;
@@ -227,7 +227,9 @@ void Server::reindex() {
     schedule.rescan_wanted = true;
     return;
   }
-  std::vector<std::string> problems = scan_series();
+  // The editor has told of changes (files written, a save, new settings) that the index does not hold yet: a
+  // request asked meanwhile waits for them, since an answer from the index as it was would be stale, not partial.
+  std::vector<std::string> problems = scan_series(Schedule::Indexing::Rescanning);
   answer_what_was_deferred();
   if (schedule.stopping) return;
   refresh_code_lenses();

@@ -69,8 +69,8 @@ struct Schedule {
   enum class Indexing : std::uint8_t {
     Idle,
     Staging,     // the start-up wait for the first documents and the configuration
-    Scanning,    // the first scan of a series
-    Rescanning,  // a later scan of the series, owed to what changed during the one before
+    Scanning,    // the first scan of the start's series
+    Rescanning,  // any other: owed to what the editor told of, or to what changed during the scan before
   };
   // Where the widening of the scope by a didOpen is.
   enum class Widening : std::uint8_t {
@@ -224,8 +224,9 @@ class Server {
   bool look_at_disk(Yielding yielding, std::optional<Clock::time_point> until = std::nullopt);
 
   // Scans.
-  // Scans until no rescan is wanted; the problems of the last scan.
-  std::vector<std::string> scan_series();
+  // Scans until no rescan is wanted; the problems of the last scan. The first scan of the series is `first`: the
+  // start's, which answers from what it has indexed so far, or a rescan, which requests wait for.
+  std::vector<std::string> scan_series(Schedule::Indexing first = Schedule::Indexing::Scanning);
   void answer_what_was_deferred();
   void refresh_code_lenses();
   // Widens the folder scope as opening a document at each file would, and indexes what that adds.

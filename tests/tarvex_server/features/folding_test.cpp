@@ -1,6 +1,7 @@
 #include "tarvex_server/features/folding.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,6 +30,32 @@ TEST(FoldingTest, ScopesCommentsAndBranches) {
   EXPECT_THAT(folds_of("module m;\n// a\n// b\n/* one\n two\n three */\nendmodule\n"), ElementsAre("0-5", "3-5c"));
   EXPECT_THAT(folds_of("module m;\n\n`ifdef A\n  wire a;\n\n`else\n  wire b;\n\n\n`endif\nendmodule\n`endif\n"),
               ElementsAre("0-9", "2-4", "5-8"));
+}
+
+// An editor keeps only folds that nest: one that starts inside another and ends after it is lost, and so is one
+// that starts on the line where another ends or ends on the line where another begins.
+TEST(FoldingTest, FoldsNest) {
+  const struct {
+    std::string text;
+    std::vector<std::string> folds;
+  } cases[] = {
+      // Each arm ends where the `begin` opens or begins where the `end` is: shortened to nothing.
+      {"module m;\n`ifndef X\nif (1) begin : g\n`endif\nwire w;\n`ifndef X\nend\n`endif\nendmodule\n", {"0-7", "2-5"}},
+      // An arm that holds a fold before the one it would cross keeps the lines up to it.
+      {"module m;\n`ifdef X\nwire a;\ninitial begin\n  x = 1;\nend\nif (1) begin\n`endif\n  wire b;\nend\n"
+       "endmodule\n",
+       {"0-9", "1-5", "3-4", "6-8"}},
+      // A module header in each arm: the second header's module crosses its arm.
+      {"`ifdef A\nmodule m (input a);\n`else\nmodule m (input a, input b);\n`endif\n  wire w;\nendmodule\n",
+       {"0-1", "3-5"}},
+      // Code after the `*/` keeps the comment's last line out of its fold.
+      {"module m;\n/* one\n two */ if (a) begin\n  wire w;\nend\nendmodule\n", {"0-4", "2-3"}},
+      {"module m;\n/* one\n two\n three */ if (a) begin\n  wire w;\nend\nendmodule\n", {"0-5", "1-2c", "3-4"}},
+      {"module m;\ninitial begin\n  x = 1; /* one\n two */ end\nendmodule\n", {"0-3", "1-2"}},
+      // Only a line comment after it: the whole comment folds.
+      {"module m;\n/* one\n two */ // three\nendmodule\n", {"0-2", "1-2c"}},
+  };
+  for (const auto& [text, folds] : cases) EXPECT_EQ(folds_of(text), folds) << text;
 }
 
 TEST(FoldingTest, Instantiations) {

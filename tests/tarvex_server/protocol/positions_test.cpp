@@ -45,6 +45,17 @@ TEST(Positions, EmptyDiagnosticSpansWidenToTheirLine) {
   EXPECT_EQ(text.view().diagnostic_range(0, 2), (Utf16Range{{0, 0}, {0, 2}}));
 }
 
+// A parse error starts where the command line says it is, also on the empty line after the last line feed.
+TEST(Positions, EmptyErrorSpansStartAtTheirPlace) {
+  const Text text{"abc\n\nxy\r\nz\n"};
+  RangeCursor cursor(text.view());
+  EXPECT_EQ(cursor.error_range(1, 1), (Utf16Range{{0, 1}, {0, 3}}));
+  EXPECT_EQ(cursor.error_range(4, 4), (Utf16Range{{1, 0}, {1, 0}}));
+  EXPECT_EQ(cursor.error_range(5, 5), (Utf16Range{{2, 0}, {2, 2}}));  // the CR of CR LF is no column
+  EXPECT_EQ(cursor.error_range(11, 11), (Utf16Range{{4, 0}, {4, 0}}));
+  EXPECT_EQ(cursor.error_range(0, 2), (Utf16Range{{0, 0}, {0, 2}}));
+}
+
 // Findings come sorted, but a cursor must give what single conversions give for spans in any order: on the next
 // line, many lines on, back, empty (widened to a line), past the end and inside a character.
 TEST(Positions, RangeCursorAgreesWithSingleConversions) {
