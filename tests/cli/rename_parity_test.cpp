@@ -252,5 +252,38 @@ TEST(RenameParity, BothProgramsRefuseANameTwoFilesDeclareNamingBoth) {
   EXPECT_EQ(said, refusal);
 }
 
+// A module renamed onto the name another module has would leave the project two of that name, whether or not
+// anything instantiates it yet: both programs refuse in the same words, naming the file that has the name.
+TEST(RenameParity, BothProgramsRefuseAModuleRenamedOntoAnothersName) {
+  const std::string refusal =
+      "`beta` is already declared in beta.sv, and renaming `alpha` to it would leave two design units of that name; "
+      "the rename was abandoned.";
+  const struct {
+    std::string_view name;
+    std::vector<std::pair<std::string, std::string>> files;
+  } cases[] = {
+      {"no instance", {{"alpha.sv", "module alpha;\nendmodule\n"}, {"beta.sv", "module beta;\nendmodule\n"}}},
+      {"an instance",
+       {{"alpha.sv", "module alpha;\nendmodule\n"},
+        {"beta.sv", "module beta;\nendmodule\n"},
+        {"top.sv", "module top;\n  alpha u_alpha ();\nendmodule\n"}}},
+      {"an interface of the name",
+       {{"alpha.sv", "module alpha;\nendmodule\n"}, {"beta.sv", "interface beta;\nendinterface\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Project project;
+    for (const auto& [path, text] : c.files) project.write(path, text);
+    const Request request{.file = "alpha.sv", .line = 0, .character = 7, .name = "alpha", .to = "beta"};
+    const Renamed editor = editor_rename(project, request);
+    EXPECT_EQ(editor.refused, "tarvex: " + refusal);
+    EXPECT_TRUE(editor.edits.empty());
+    std::string said;
+    agent_rename(project, request, said);
+    EXPECT_EQ(said, refusal);
+    EXPECT_EQ(project.read("alpha.sv"), "module alpha;\nendmodule\n");
+  }
+}
+
 }  // namespace
 }  // namespace cli::rename_parity
