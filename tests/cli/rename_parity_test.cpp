@@ -227,6 +227,30 @@ TEST(RenameParity, BothProgramsTellOfEachFileOnceAndAlike) {
        {{"leaf.sv", 1}},
        "renamed 1 site in 1 file",
        {"top.sv:3,4: `leaf` is spelled in top.sv, which tarvex could not read, and was left unchanged."}},
+      // A signal of one module used in a macro's arguments, in a file that shares the macro with another module
+      // whose own signal of that name the macro is given too: only the renamed module's use can mean the signal.
+      {"a macro's arguments in two modules",
+       {{"defs.svh", "`define CHK(x) initial assert (x !== 1'bx);\n"},
+        {"a.sv", "`include \"defs.svh\"\nmodule a;\n  logic s;\n  `CHK(s)\nendmodule\n"},
+        {"b.sv", "`include \"defs.svh\"\nmodule b;\n  logic s;\n  `CHK(s)\nendmodule\n"}},
+       {.file = "a.sv", .line = 2, .character = 8, .name = "s", .to = "t"},
+       {{"a.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"`s` appears in the arguments of the macro invocation `CHK` at a.sv:4 and was left unchanged; a macro "
+        "invocation is one opaque token to tarvex, which does not expand macros."}},
+      // The macro defined where neither module includes it, a header of other things that the renamed signal's
+      // module includes, and a third module that only hands its own `s` on.
+      {"a macro's arguments where the macro is defined elsewhere",
+       {{"defs.svh", "`define CHK(x) initial assert (x !== 1'bx);\n"},
+        {"width.svh", "localparam int W = 1;\n"},
+        {"a.sv", "module a;\n  `include \"width.svh\"\n  logic s;\n  `CHK(s)\nendmodule\n"},
+        {"b.sv", "module b;\n  logic s;\n  `CHK(s)\nendmodule\n"},
+        {"c.sv", "module c(input logic s);\n  `CHK(s)\nendmodule\n"}},
+       {.file = "a.sv", .line = 2, .character = 8, .name = "s", .to = "t"},
+       {{"a.sv", 1}},
+       "renamed 1 site in 1 file",
+       {"`s` appears in the arguments of the macro invocation `CHK` at a.sv:4 and was left unchanged; a macro "
+        "invocation is one opaque token to tarvex, which does not expand macros."}},
       {"a declaration whose `;` is missing",
        {{"leaf.sv", leaf}, {"top.sv", "module top;\n  logic a\n  leaf u_leaf (.a(a));\nendmodule\n"}},
        {.file = "leaf.sv", .line = 0, .character = 7, .name = "leaf", .to = "leaf2"},
@@ -250,6 +274,39 @@ TEST(RenameParity, BothProgramsRefuseANameTwoFilesDeclareNamingBoth) {
   std::string said;
   agent_rename(project, request, said);
   EXPECT_EQ(said, refusal);
+}
+
+// A module renamed onto the name another module has would leave the project two of that name, whether or not
+// anything instantiates it yet: both programs refuse in the same words, naming the file that has the name.
+TEST(RenameParity, BothProgramsRefuseAModuleRenamedOntoAnothersName) {
+  const std::string refusal =
+      "`beta` is already declared in beta.sv, and renaming `alpha` to it would leave two design units of that name; "
+      "the rename was abandoned.";
+  const struct {
+    std::string_view name;
+    std::vector<std::pair<std::string, std::string>> files;
+  } cases[] = {
+      {"no instance", {{"alpha.sv", "module alpha;\nendmodule\n"}, {"beta.sv", "module beta;\nendmodule\n"}}},
+      {"an instance",
+       {{"alpha.sv", "module alpha;\nendmodule\n"},
+        {"beta.sv", "module beta;\nendmodule\n"},
+        {"top.sv", "module top;\n  alpha u_alpha ();\nendmodule\n"}}},
+      {"an interface of the name",
+       {{"alpha.sv", "module alpha;\nendmodule\n"}, {"beta.sv", "interface beta;\nendinterface\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Project project;
+    for (const auto& [path, text] : c.files) project.write(path, text);
+    const Request request{.file = "alpha.sv", .line = 0, .character = 7, .name = "alpha", .to = "beta"};
+    const Renamed editor = editor_rename(project, request);
+    EXPECT_EQ(editor.refused, "tarvex: " + refusal);
+    EXPECT_TRUE(editor.edits.empty());
+    std::string said;
+    agent_rename(project, request, said);
+    EXPECT_EQ(said, refusal);
+    EXPECT_EQ(project.read("alpha.sv"), "module alpha;\nendmodule\n");
+  }
 }
 
 }  // namespace

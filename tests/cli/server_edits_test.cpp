@@ -9,6 +9,7 @@
 
 #include "tests/cli/language_client.hpp"
 #include "tests/cli/shell.hpp"
+#include "tests/support/icarus.hpp"
 
 namespace cli::server_edits {
 namespace {
@@ -529,6 +530,68 @@ TEST_F(ServerEdits, AnInstanceIsInlinedThroughItsCommand) {
   EXPECT_THAT(kept["error"]["message"].get<std::string>(),
               testing::StartsWith("tarvex: the instantiation carries the attribute `"));
   EXPECT_THAT(read(project.absolute("rtl/kept.sv")), HasSubstr("(* keep *) leaf k("));
+}
+
+// An instantiation that cannot be inlined is offered no action, and the command, asked all the same, says why:
+// the file does not parse, or the instantiation is one the body cannot replace as it is written. Only where the
+// caret stands on no instantiation does it say there is none.
+TEST_F(ServerEdits, AnInstanceThatCannotBeInlinedIsToldWhy) {
+  const std::string expression =
+      "module expr(input logic clk, input logic a, input logic b, output logic q);\n"
+      "  leaf u_e(.clk(clk), .spare(a & b), .q(q));\n"
+      "endmodule\n";
+  project.write("rtl/expr.sv", expression);
+  project.write("rtl/broken.sv",
+                "module broken(input logic clk, output logic q);\n"
+                "  leaf u_b(.clk(clk), .spare(1'b0), .q(q));\n"
+                "  assign = q;\n"
+                "endmodule\n");
+  start(Json::object());
+  open("rtl/expr.sv");
+  open("rtl/broken.sv");
+  open("rtl/top.sv");
+  const auto inline_at = [&](const std::string& file, const Json& at) {
+    return ask("workspace/executeCommand",
+               {{"command", "tarvex.inlineModule"}, {"arguments", Json::array({uri(file), at})}});
+  };
+  const struct {
+    std::string file;
+    Json at;
+    testing::Matcher<std::string> said;
+  } cases[] = {
+      {"rtl/expr.sv", position(1, 8),
+       "tarvex: `.spare(a & b)` connects a port to an expression rather than to a name, and tarvex substitutes the "
+       "connected name wherever the port is used; connect `.spare(a & b)` to a named wire first."},
+      {"rtl/broken.sv", position(1, 8),
+       testing::AllOf(testing::StartsWith("tarvex: broken.sv does not parse ("),
+                      testing::EndsWith(" at line 3), so tarvex will not inline through it."))},
+      {"rtl/top.sv", position(3, 0), "tarvex: there is no module instantiation at this position to inline."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(actions_at(c.file, c.at, Json::array({"refactor.inline"})), Json::array());
+    const Json refused = inline_at(c.file, c.at);
+    ASSERT_TRUE(refused.contains("error")) << refused;
+    EXPECT_THAT(refused["error"]["message"].get<std::string>(), c.said);
+  }
+
+  // Done as the sentence says, the instance is inlined, and what is written elaborates.
+  project.write("rtl/expr.sv",
+                "module expr(input logic clk, input logic a, input logic b, output logic q);\n"
+                "  logic spare;\n"
+                "  assign spare = a & b;\n"
+                "  leaf u_e(.clk(clk), .spare(spare), .q(q));\n"
+                "endmodule\n");
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri("rtl/expr.sv")}, {"version", 2}}},
+                 {"contentChanges", Json::array({{{"text", read(project.absolute("rtl/expr.sv"))}}})}});
+  versions[uri("rtl/expr.sv")] = 2;
+  const Json inlined = inline_at("rtl/expr.sv", position(3, 8));
+  ASSERT_TRUE(inlined["result"].contains("changes")) << inlined;
+  apply(inlined["result"]);
+  EXPECT_THAT(read(project.absolute("rtl/expr.sv")), testing::Not(HasSubstr("u_e(")));
+  const support::Elaboration judged = support::elaborate(project.absolute(""), {"rtl/expr.sv"}, "expr");
+  EXPECT_TRUE(judged.ok) << judged.messages;
 }
 
 }  // namespace

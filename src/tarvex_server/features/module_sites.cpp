@@ -15,10 +15,13 @@ std::optional<std::string> unmovable_at(const state::Document& document, std::ui
                                               end);
 }
 
-std::optional<vlog_refactor::inlining::InlineSite> inline_at(const state::Document& document, std::uint32_t offset) {
-  if (document.large) return vlog_refactor::inlining::inline_site(document.text(), offset);
-  return vlog_refactor::inlining::inline_site_in(document.source.items, document.parse_diagnostics.size(),
-                                                 document.text(), offset);
+base::Result<std::optional<vlog_refactor::inlining::InlineSite>> inline_at(const state::Document& document,
+                                                                           std::uint32_t offset) {
+  // Named by its file name, as the inlining's own sentences name it.
+  const std::string shown = document.path ? vlog_refactor::scope::display(*document.path) : "?";
+  if (document.large) return vlog_refactor::inlining::inline_site(document.text(), offset, shown);
+  return vlog_refactor::inlining::inline_site_in(document.source.items, document.parse_diagnostics, document.text(),
+                                                 offset, shown);
 }
 
 }  // namespace tarvex_server::features::module_sites

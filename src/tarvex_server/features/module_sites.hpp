@@ -16,6 +16,8 @@ std::optional<vlog_refactor::extract::ExtractSite> extract_at(const state::Docum
                                                               std::uint32_t end);
 // Why a selection of whole items offers no extraction, when one of them may not leave its module.
 std::optional<std::string> unmovable_at(const state::Document& document, std::uint32_t start, std::uint32_t end);
-std::optional<vlog_refactor::inlining::InlineSite> inline_at(const state::Document& document, std::uint32_t offset);
+// The instantiation at a caret, none where there is none, or why the one there cannot be inlined.
+base::Result<std::optional<vlog_refactor::inlining::InlineSite>> inline_at(const state::Document& document,
+                                                                           std::uint32_t offset);
 
 }  // namespace tarvex_server::features::module_sites

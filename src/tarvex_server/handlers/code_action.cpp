@@ -159,9 +159,9 @@ void add_inline_action(const std::string& uri, const state::Document& document, 
   if (!selected(params, {"refactor.inline", "refactor"}) || !document.path) return;
   const std::uint32_t offset = protocol::Positions(document.text(), document.line_index)
                                    .offset(params.range.start.line, params.range.start.character);
-  const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(document, offset);
-  if (!site) return;
-  const std::string title = fmt::format("tarvex: inline `{}` here", site->module_name);
+  const auto site = features::module_sites::inline_at(document, offset);
+  if (!site || !*site) return;
+  const std::string title = fmt::format("tarvex: inline `{}` here", (*site)->module_name);
   std::vector<Json> arguments{Json(uri), protocol::encode(params.range.start)};
   actions.push_back(protocol::encode(protocol::CodeAction{
       .title = title,

@@ -133,9 +133,10 @@ Outcome inline_module(const View& view, const ExecuteCommandParams& params) {
   if (!document->path) return refuse("tarvex can only inline in a file that has been saved.");
   const base::Path path = view.workspace.index_path_for(*document->path);
   const std::uint32_t offset = offset_in(*document, *position);
-  const std::optional<vlog_refactor::inlining::InlineSite> site = features::module_sites::inline_at(*document, offset);
-  if (!site) return refuse("there is no module instantiation at this position to inline.");
-  return deliver_refactoring(view, params.command, structural::inline_instance(view.workspace, *site, path, offset),
+  const auto site = features::module_sites::inline_at(*document, offset);
+  if (!site) return refuse_on(site);
+  if (!*site) return refuse("there is no module instantiation at this position to inline.");
+  return deliver_refactoring(view, params.command, structural::inline_instance(view.workspace, **site, path, offset),
                              false);
 }
 

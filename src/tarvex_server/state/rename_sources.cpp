@@ -78,6 +78,45 @@ bool records(const FileFacts& facts, std::string_view name) {
          named(facts.defines, &vlog_parser::Define::name);
 }
 
+// Which files include which, by the file names the `include directives end with: a name stands for every file
+// that has it.
+class Includes {
+ public:
+  explicit Includes(std::span<const FileFacts* const> records) {
+    for (const FileFacts* facts : records) {
+      if (const std::optional<std::string_view> file_name = facts->path.file_name()) {
+        named_[*file_name].push_back(facts);
+      }
+      for (const std::string& file_name : facts->inclusions.included) {
+        std::vector<const FileFacts*>& list = includers_[file_name];
+        if (list.empty() || list.back() != facts) list.push_back(facts);
+      }
+    }
+  }
+
+  bool empty() const { return includers_.empty(); }
+
+  std::span<const FileFacts* const> includers_of(const FileFacts& facts) const {
+    const std::optional<std::string_view> file_name = facts.path.file_name();
+    const auto found = file_name ? includers_.find(*file_name) : includers_.end();
+    if (found == includers_.end()) return {};
+    return found->second;
+  }
+
+  std::vector<const FileFacts*> included_by(const FileFacts& facts) const {
+    std::vector<const FileFacts*> included;
+    for (const std::string& written : facts.inclusions.included) {
+      const auto found = named_.find(written);
+      if (found != named_.end()) std::ranges::copy(found->second, std::back_inserter(included));
+    }
+    return included;
+  }
+
+ private:
+  std::map<std::string_view, std::vector<const FileFacts*>> named_;      // by the file name, in path order
+  std::map<std::string_view, std::vector<const FileFacts*>> includers_;  // by the file name, in path order
+};
+
 class Selection {
  public:
   Selection(const Workspace& workspace, Wanted& wanted) : index_(workspace.index()), wanted_(wanted) {}
@@ -165,21 +204,9 @@ class Selection {
   // include the declaring file, decides what the warning calls it, so those are read too, up to the files that no
   // file includes. They are not counted as a rung's.
   void included(std::string_view name) {
-    const std::vector<const FileFacts*> records = index_.live_records();
-    std::map<std::string_view, std::vector<const FileFacts*>> includers;  // by the file name, in path order
-    for (const FileFacts* facts : records) {
-      for (const std::string& file_name : facts->inclusions.included) {
-        std::vector<const FileFacts*>& list = includers[file_name];
-        if (list.empty() || list.back() != facts) list.push_back(facts);
-      }
-    }
-    if (includers.empty()) return;
-    const auto includers_of = [&](const FileFacts& facts) -> std::span<const FileFacts* const> {
-      const std::optional<std::string_view> file_name = facts.path.file_name();
-      const auto found = file_name ? includers.find(*file_name) : includers.end();
-      if (found == includers.end()) return {};
-      return found->second;
-    };
+    const Includes& includes = this->includes();
+    if (includes.empty()) return;
+    const auto includers_of = [&](const FileFacts& facts) { return includes.includers_of(facts); };
     std::set<const FileFacts*> reached;
     const auto climb = [&](const FileFacts& start) {
       std::vector<const FileFacts*> stack{&start};
@@ -192,7 +219,7 @@ class Selection {
       }
     };
     bool any = false;
-    for (const FileFacts* facts : records) {
+    for (const FileFacts* facts : index_.live_records()) {
       if (!std::ranges::binary_search(facts->words, name)) continue;
       const auto others = includers_of(*facts);
       if (std::ranges::none_of(others, [&](const FileFacts* other) { return other != facts; })) continue;
@@ -216,6 +243,50 @@ class Selection {
     }
   }
 
+  // The home of a file that may declare the name inside a module or interface: the files it includes, and those
+  // that include it with everything they include. The rename tells of a use it leaves only where the declaration is
+  // seen, which it can tell only when it reads every include of that home. Not counted as a rung's.
+  void home_of(FileId file) {
+    const FileFacts* start = index_.facts_of(file);
+    if (!start) return;
+    const Includes& includes = this->includes();
+    std::set<const FileFacts*> up;
+    std::vector<const FileFacts*> stack{start};
+    while (!stack.empty()) {
+      const FileFacts* facts = stack.back();
+      stack.pop_back();
+      for (const FileFacts* includer : includes.includers_of(*facts)) {
+        if (includer != start && up.insert(includer).second) stack.push_back(includer);
+      }
+    }
+    std::set<const FileFacts*> reached;
+    stack.assign(up.begin(), up.end());
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const FileFacts* facts = stack.back();
+      stack.pop_back();
+      if (!reached.insert(facts).second) continue;
+      wanted_.paths.emplace(facts->path, Rung::Declaration);
+      for (const FileFacts* included : includes.included_by(*facts)) stack.push_back(included);
+    }
+  }
+
+  // The definitions of the macros that a file read uses with the name among its arguments: only a macro's body
+  // tells whether it hands the name on to where the declaration is seen. Not counted as a rung's.
+  void macro_definitions(std::string_view name) {
+    std::set<std::string_view> used;
+    for (const auto& [path, rung] : wanted_.paths) {
+      const FileFacts* facts = index_.facts_for(path);
+      if (!facts || !std::ranges::binary_search(facts->macro_words, name)) continue;
+      used.insert(facts->macro_words.begin(), facts->macro_words.end());
+    }
+    for (const std::string_view macro : used) {
+      for (const auto& found : index_.find_define(macro)) {
+        if (const base::Path* path = index_.path_of(found.file)) wanted_.paths.emplace(*path, Rung::Macro);
+      }
+    }
+  }
+
   // The modules that selected files instantiate; they are not counted as a rung's.
   void instantiated() {
     std::set<FileId> selected;
@@ -232,10 +303,32 @@ class Selection {
   }
 
  private:
+  const Includes& includes() {
+    if (!includes_) includes_.emplace(index_.live_records());
+    return *includes_;
+  }
+
   const WorkspaceIndex& index_;
   Wanted& wanted_;
   std::set<FileId> declaring_;
+  std::optional<Includes> includes_;  // made when first asked for
 };
+
+// Whether a member is declared inside a module or interface (`m`, `m.g`), where the rename limits what it tells of
+// to the files that can see it.
+bool in_a_module(const WorkspaceIndex& index, const vlog_semantic::workspace::WorkspaceSymbol& symbol) {
+  if (!symbol.container) return false;
+  const std::string_view unit = symbol.container->substr(0, symbol.container->find_first_of(".:"));
+  return std::ranges::any_of(index.units(unit), [](const Def& def) { return def.is_instantiable(); });
+}
+
+bool declares_a_module(const WorkspaceIndex& index, FileId file) {
+  const FileFacts* facts = index.facts_of(file);
+  return facts && std::ranges::any_of(facts->units, [](const vlog_semantic::workspace::Decl& unit) {
+           return vlog_semantic::is_any_of(unit.kind, vlog_semantic::SymbolKind::Module,
+                                           vlog_semantic::SymbolKind::Interface);
+         });
+}
 
 RenameSources fall_back(const Workspace& workspace, std::chrono::steady_clock::time_point start) {
   RenameSources result{.sources = sources(workspace)};
@@ -254,6 +347,13 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
   Wanted wanted;
   Selection selection(workspace, wanted);
   wanted.select(workspace.index_path_for(path));
+  // Of the declarations of the old name that a module or interface holds, and of the request's file when it declares
+  // one, as it holds the declarations the index keeps no record of: those inside a module's body.
+  std::set<FileId> homes;
+  if (const std::optional<FileId> file = index.file_id(workspace.index_path_for(path));
+      file && declares_a_module(index, *file)) {
+    homes.insert(*file);
+  }
 
   for (const std::string_view name : {old_name, new_name}) {
     std::set<std::string, std::less<>> containers;
@@ -265,7 +365,9 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
       return true;
     };
     for (const auto& symbol : index.symbols_named({name})) {
-      if (symbol.name == name && !declared(symbol)) return fall_back(workspace, start);
+      if (symbol.name != name) continue;
+      if (!declared(symbol)) return fall_back(workspace, start);
+      if (name == old_name && in_a_module(index, symbol)) homes.insert(symbol.def->file);
     }
     for (const auto& symbol : index.hierarchical_declarations(name)) {
       if (!declared(symbol)) return fall_back(workspace, start);
@@ -285,6 +387,8 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
   selection.instantiated();
   selection.included(old_name);
   selection.unrecorded(old_name);
+  for (const FileId file : homes) selection.home_of(file);
+  selection.macro_definitions(old_name);
 
   RenameSources result;
   for (std::size_t rung = 0; rung < rename_trace::RungCount; ++rung) result.trace.indirect.emplace_back(Rung(rung), 0);

@@ -97,12 +97,15 @@ std::string not_in_scope(const base::Path& path) {
   return fmt::format("{} is not one of the files tarvex was given.", scope::display(path));
 }
 
+base::Result<void> parses(std::span<const vlog_parser::ParseDiagnostic> diagnostics, std::string_view shown) {
+  if (diagnostics.empty()) return {};
+  return base::fail(fmt::format("{} does not parse ({} at line {}), so tarvex will not inline through it.", shown,
+                                diagnostics.front().message, diagnostics.front().line));
+}
+
 base::Result<vlog_parser::TolerantParse> parsed(std::string_view text, std::string_view shown) {
   vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-  if (!parse.diagnostics.empty()) {
-    return base::fail(fmt::format("{} does not parse ({} at line {}), so tarvex will not inline through it.", shown,
-                                  parse.diagnostics.front().message, parse.diagnostics.front().line));
-  }
+  TRY(parses(parse.diagnostics, shown));
   return parse;
 }
 
@@ -125,19 +128,21 @@ base::Result<void> same_timescale(std::string_view instantiating, std::string_vi
       module, inner.value_or("no `timescale"), outer.value_or("no `timescale")));
 }
 
-std::optional<InlineSite> inline_site(std::string_view text, std::uint32_t offset) {
+base::Result<std::optional<InlineSite>> inline_site(std::string_view text, std::uint32_t offset,
+                                                    std::string_view shown) {
   const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-  return inline_site_in(parse.file.items, parse.diagnostics.size(), text, offset);
+  return inline_site_in(parse.file.items, parse.diagnostics, text, offset, shown);
 }
 
-std::optional<InlineSite> inline_site_in(ast::List<ast::Item> items, std::size_t diagnostics, std::string_view text,
-                                         std::uint32_t offset) {
-  if (diagnostics != 0) return std::nullopt;
-  const auto site = site::Site::read(items, text, offset);
-  if (!site || !*site) return std::nullopt;
-  const site::Site& found = **site;
-  return InlineSite{
-      found.module_name, found.instance_name, {found.module_name, std::string(found.enclosing->name.text)}};
+base::Result<std::optional<InlineSite>> inline_site_in(ast::List<ast::Item> items,
+                                                       std::span<const vlog_parser::ParseDiagnostic> diagnostics,
+                                                       std::string_view text, std::uint32_t offset,
+                                                       std::string_view shown) {
+  TRY(parses(diagnostics, shown));
+  const std::optional<site::Site> site = TRY(site::Site::read(items, text, offset));
+  if (!site) return std::optional<InlineSite>{};
+  return std::optional<InlineSite>(
+      InlineSite{site->module_name, site->instance_name, {site->module_name, std::string(site->enclosing->name.text)}});
 }
 
 }  // namespace vlog_refactor::inlining

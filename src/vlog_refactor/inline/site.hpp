@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,11 +26,19 @@ struct InlineSite {
   std::vector<std::string> modules;  // the instantiated module, then the one that holds the instantiation
 };
 
-std::optional<InlineSite> inline_site(std::string_view text, std::uint32_t offset);
-std::optional<InlineSite> inline_site_in(ast::List<ast::Item> items, std::size_t diagnostics, std::string_view text,
-                                         std::uint32_t offset);
+// What a caret stands on: the instantiation to inline, none where it stands on no instantiation, or why the one
+// there cannot be inlined: first that the file does not parse, then what its instantiation itself refuses. `shown`
+// names the file as the sentence says it.
+base::Result<std::optional<InlineSite>> inline_site(std::string_view text, std::uint32_t offset,
+                                                    std::string_view shown);
+base::Result<std::optional<InlineSite>> inline_site_in(ast::List<ast::Item> items,
+                                                       std::span<const vlog_parser::ParseDiagnostic> diagnostics,
+                                                       std::string_view text, std::uint32_t offset,
+                                                       std::string_view shown);
 
 std::string not_in_scope(const base::Path& path);
+// Refuses a file with a parse error, which tarvex will not inline through.
+base::Result<void> parses(std::span<const vlog_parser::ParseDiagnostic> diagnostics, std::string_view shown);
 base::Result<vlog_parser::TolerantParse> parsed(std::string_view text, std::string_view shown);
 std::optional<std::string> timescale(std::string_view text);
 base::Result<void> same_timescale(std::string_view instantiating, std::string_view declaring, std::string_view module);

@@ -114,6 +114,20 @@ base::Result<void> renameable_here(const Semantics& semantics, const vlog_semant
   return in_rename_words(unit_is_unique(semantics, index, symbol, file_name));
 }
 
+base::Result<void> name_is_free(scope::Scope& scope, const Target& target, std::string_view new_name) {
+  const scope::Analysis* found = scope.analysis(target.file);
+  if (!found || std::to_underlying(target.symbol) >= found->semantics.symbols.size()) return {};
+  const auto& declared = found->semantics.symbols[target.symbol];
+  if (declared.scope != vlog_semantic::RootScope || !is_unit_kind(declared.kind)) return {};
+  const auto taken = competing_units(scope.index(), new_name, declared.kind);
+  if (taken.empty()) return {};
+  constexpr std::size_t Named = 10;
+  return base::fail(fmt::format(
+      "`{}` is already declared in {}, and renaming `{}` to it would leave two design units of that name; the "
+      "rename was abandoned.",
+      base::echoed(new_name), base::join_first(scope.declaring_files(taken), Named, ", ", " and "), declared.name));
+}
+
 }  // namespace vlog_refactor::rename
 
 namespace vlog_refactor::scope {

@@ -11,6 +11,8 @@
 #include "base/function_ref.hpp"
 #include "base/path.hpp"
 #include "base/result.hpp"
+#include "vlog_refactor/rename/target.hpp"
+#include "vlog_refactor/scope/scope.hpp"
 #include "vlog_semantic/semantics.hpp"
 #include "vlog_semantic/workspace/index.hpp"
 
@@ -32,6 +34,11 @@ std::optional<std::pair<std::string, vlog_semantic::SymbolKind>> enclosing_unit(
 base::Result<void> renameable_here(const vlog_semantic::Semantics& semantics,
                                    const vlog_semantic::workspace::WorkspaceIndex& index,
                                    vlog_semantic::SymbolId symbol, FileName file_name);
+
+// Refuses renaming a design unit onto the name another unit of its kind already has: the project would then
+// declare the name twice, and every instance or import of it would mean one of the two. Names the files that
+// declare it.
+base::Result<void> name_is_free(scope::Scope& scope, const Target& target, std::string_view new_name);
 
 std::string from_base(std::string_view name, std::string_view base);
 

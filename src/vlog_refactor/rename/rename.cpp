@@ -62,6 +62,7 @@ base::Result<RefactorEdit> renaming(std::span<const scope::Source> sources, cons
   const Target target = TRY(trace.locate.measure([&] { return in_rename_words(scope.locate(path, offset)); }));
   if (target.name == new_name)
     return base::fail(fmt::format("`{}` is the name it already has.", base::echoed(new_name)));
+  TRY(name_is_free(scope, target, new_name));
 
   Planned planned = TRY(trace.edits.measure([&] { return plan_edits(scope, target, new_name); }));
   trace.edited = planned.edits.size();

@@ -52,5 +52,27 @@ TEST(RenameSources, ChoosesTheFilesTheNamesMatterIn) {
   EXPECT_TRUE(all.trace.rungs.empty() && all.trace.indirect.empty());
 }
 
+// A signal of a module, used in a macro's arguments: the rename reads the files around the module's file, and the
+// definitions of the macros the files it reads give the name to, which tell whether a use can mean the signal.
+TEST(RenameSources, ReadsTheHomeOfAModulesSignalAndTheMacrosItIsGiven) {
+  support::TempDir dir(
+      {{"p/defs.svh", "`define CHK(x) initial assert (x !== 1'bx);\n"},
+       {"p/more.svh", "`define MORE(x) initial assert (x);\n"},
+       {"p/unused.svh", "`define UNUSED(x) initial assert (x);\n"},
+       {"p/width.svh", "localparam int W = 1;\n"},
+       {"p/a.sv", "`include \"defs.svh\"\nmodule a;\n  `include \"width.svh\"\n  logic s;\n  `CHK(s)\nendmodule\n"},
+       {"p/b.sv", "module b;\n  logic s;\n  `MORE(s)\nendmodule\n"},
+       {"p/other.sv", "module other;\n  logic w;\nendmodule\n"}});
+  Workspace workspace;
+  workspace.roots = {base::Path(dir.absolute("p"))};
+  workspace.settings.scope_is_workspace = true;
+  scan_all(workspace);
+
+  const RenameSources chosen = rename_sources_traced(workspace, base::Path(dir.absolute("p/a.sv")), "s", "t");
+  EXPECT_FALSE(chosen.trace.fallback);
+  EXPECT_EQ(relative(dir, chosen.sources),
+            (std::vector<std::string>{"p/a.sv", "p/b.sv", "p/defs.svh", "p/more.svh", "p/width.svh"}));
+}
+
 }  // namespace
 }  // namespace tarvex_server::state
