@@ -211,6 +211,8 @@ TEST(Selection, AnUnknownRuleIsRefusedBeforeAnythingIsRead) {
   EXPECT_THAT(project.run("tarvex check --stdin-filename ip/new.sv - <clean.sv"),
               Exits(2, "", StartsWith(at_its_line)));
   EXPECT_THAT(project.run("tarvex check --ignore no-tabs clean.sv ip"), Exits(0, "", ""));
+  // Formatting reads no rule name.
+  EXPECT_THAT(project.run("tarvex --check --no-cache ip"), Exits(0, "", "2 files left unchanged\n"));
 }
 
 TEST(Options, ComeFromTheRuleTablesOfTheConfiguration) {
@@ -240,6 +242,8 @@ TEST(Options, ComeFromTheRuleTablesOfTheConfiguration) {
     EXPECT_THAT(project.run("tarvex check wide.sv"),
                 Exits(2, "", "error: " + project.absolute("tarvex.toml") + ":2: " + message + "\n"))
         << table;
+    // Formatting reads no rule table.
+    EXPECT_THAT(project.run("tarvex --check --no-cache wide.sv"), Exits(0, "", "1 file left unchanged\n")) << table;
   }
 }
 
@@ -357,6 +361,8 @@ TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {
   for (const auto& [arguments, message] : cases) {
     EXPECT_THAT(project.run("tarvex check " + arguments), Exits(2, "", "error: " + message + "\n"));
   }
+  // Formatting reads no waiver file.
+  EXPECT_THAT(project.run("tarvex --check --no-cache ip/a.sv"), Exits(0, "", "1 file left unchanged\n"));
 }
 
 TEST(Fix, WritesTheFixedTextAndCountsTheFixes) {
