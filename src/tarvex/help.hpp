@@ -116,12 +116,16 @@ WAIVER FILES:
     tarvex reads `--waiver-file <PATH>` (relative to the current directory) and
     every path in `waivers` under `[lint]` in a `tarvex.toml` (relative to that
     file). An external waiver and an inline one are a union: a finding either
-    covers is suppressed, and neither is then reported as dead. A file that
-    does not exist, or a directive that does not parse, fails `check` with
-    `<file>:<line>: message` and exit 2; formatting reads no waiver file. An external waiver that suppressed
-    nothing anywhere in the run is reported under `unused-waiver`, at the line
-    of the waiver file it was written on; one with a `--location` only when the
-    run held a file that it matches.
+    covers is suppressed, and neither is then reported as dead. A file that does
+    not exist, or a directive that does not parse, fails `check` with
+    `<file>:<line>: message` and exit 2; formatting reads no waiver file. An
+    external waiver that suppressed nothing anywhere in the run is reported
+    under `unused-waiver`, at the line of the waiver file it was written on. A
+    configuration's waiver file is judged only by a run over the directory of
+    that configuration, since a file that a check of some files or of stdin
+    leaves out, as a pre-commit hook's does, may need any line of it. In a file
+    of `--waiver-file`, a line with a `--location` is judged once the run held a
+    file that it matches.
 
 IGNORE FILES:
     While walking a directory, tarvex reads a `.gitignore` in every directory it

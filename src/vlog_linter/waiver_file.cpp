@@ -113,6 +113,9 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return line.starts_with('#') ? std::vector<std::string_view>{} : base::split_at_white_space(line);
 }
 
+// Which directives of a waiver file a run tells of when they waived nothing.
+enum class Judged : std::uint8_t { All, WhereMet, None };
+
 }  // namespace
 
 void WaiverUse::set(std::vector<bool>& flags, std::size_t directive) {
@@ -196,15 +199,35 @@ std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, co
   return waived.flags();
 }
 
-std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
-                                                  std::span<const std::string_view> rules_run) const {
+std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use, std::span<const std::string_view> rules_run,
+                                                  const std::optional<std::vector<base::Path>>& walked) const {
   const auto ran = [&](std::string_view rule) { return std::ranges::find(rules_run, rule) != rules_run.end(); };
   if (!ran(rules::UnusedWaiver.name)) return {};
+
+  const auto walked_whole = [&](const base::Path& directory) {
+    return std::ranges::any_of(*walked, [&](const base::Path& root) { return directory.starts_with(root); });
+  };
+  std::vector<Judged> judged(sources.size(), Judged::WhereMet);
+  for (std::size_t i = 0; walked && i < sources.size(); ++i) {
+    if (sources[i].directories.empty()) continue;
+    judged[i] = std::ranges::all_of(sources[i].directories, walked_whole) ? Judged::All : Judged::None;
+  }
+  const auto is_judged = [&](std::size_t i) {
+    switch (judged[directives[i].source]) {
+      case Judged::All:
+        return true;
+      case Judged::WhereMet:
+        return !directives[i].location || use.is_met(i);
+      case Judged::None:
+        return false;
+    }
+    return false;
+  };
 
   std::vector<std::vector<Violation>> by_source(sources.size());
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& directive = directives[i];
-    if (use.is_used(i) || !ran(directive.rule) || (directive.location && !use.is_met(i))) continue;
+    if (use.is_used(i) || !ran(directive.rule) || !is_judged(i)) continue;
     Findings(rules::UnusedWaiver, by_source[directive.source])
         .report(directive.range, fmt::format("unused waiver for `{}`", directive.rule));
   }

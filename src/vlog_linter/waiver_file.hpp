@@ -86,10 +86,14 @@ struct ExternalWaivers {
   std::vector<bool> waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
                           const std::optional<base::Path>& path, WaiverUse& use) const;
 
-  // The directives that waived nothing although their rule ran, for each file that has any: those with a location
-  // only when it met a file of the run, for nothing could be waived elsewhere. There are none unless
-  // `unused-waiver` ran too.
-  std::vector<UnusedReport> unused(const WaiverUse& use, std::span<const std::string_view> rules_run) const;
+  // The directives that waived nothing although their rule ran, for each file that has any. There are none unless
+  // `unused-waiver` ran too. Which directives a run judges depends on what it knows of the files it left out:
+  // - Without `walked`: every directive without a location, and one with a location once it met a file there.
+  // - With `walked`, the directories that the run walked whole (absolute; none for named files or standard input):
+  //   a file that configurations name only when those hold every directory of them, and then every directive of
+  //   it, for any file below may need any of them; a file that no configuration names as without `walked`.
+  std::vector<UnusedReport> unused(const WaiverUse& use, std::span<const std::string_view> rules_run,
+                                   const std::optional<std::vector<base::Path>>& walked = std::nullopt) const;
 };
 
 // A bad line gives a problem and no directive; the other lines still count.

@@ -22,8 +22,8 @@ TEST(Arguments, HelpAndVersionEndTheParse) {
   const Project project;
   const Outcome help = project.run("tarvex check --diff -h --bogus");
   EXPECT_THAT(help, Exits(0, StartsWith("tarvex — a Verilog"), ""));
-  EXPECT_EQ(help.out.size(), 12072);
-  EXPECT_EQ(std::ranges::count(help.out, '\n'), 187);
+  EXPECT_EQ(help.out.size(), 12340);
+  EXPECT_EQ(std::ranges::count(help.out, '\n'), 191);
   EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
 }
 
