@@ -157,6 +157,7 @@ WaiverFile ExternalWaivers::read(const base::Path& path, std::string text) {
     }
   }
   file.waivers.sources.push_back({path, std::move(text)});
+  file.waivers.reindex();
   return file;
 }
 
@@ -167,6 +168,47 @@ void ExternalWaivers::absorb(ExternalWaivers other) {
     directives.push_back(std::move(directive));
   }
   std::ranges::move(other.sources, std::back_inserter(sources));
+  reindex();
+}
+
+void ExternalWaivers::reindex() {
+  index = {};
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    const Directive& directive = directives[i];
+    if (!directive.location) {
+      index.unlocated[directive.rule].push_back(i);
+    } else if (const std::optional<std::string_view> name = tarvex_core::last_name(*directive.location)) {
+      if (name->contains('*')) {
+        index.by_pattern.push_back(i);
+      } else {
+        index.by_file_name[std::string(*name)].push_back(i);
+      }
+    }
+  }
+}
+
+std::vector<std::size_t> ExternalWaivers::candidates(std::span<const Violation> findings,
+                                                     const std::optional<base::Path>& path) const {
+  std::vector<std::size_t> found;
+  const auto add = [&](const std::vector<std::size_t>& more) { found.insert(found.end(), more.begin(), more.end()); };
+  std::vector<std::string_view> rules;
+  for (const Violation& finding : findings) rules.push_back(finding.rule);
+  std::ranges::sort(rules);
+  rules.erase(std::ranges::unique(rules).begin(), rules.end());
+  for (const std::string_view rule : rules) {
+    if (const auto known = index.unlocated.find(rule); known != index.unlocated.end()) add(known->second);
+  }
+  if (path) {
+    if (const std::optional<std::string_view> name = path->file_name()) {
+      if (const auto known = index.by_file_name.find(std::string(*name)); known != index.by_file_name.end()) {
+        add(known->second);
+      }
+    }
+    add(index.by_pattern);
+  }
+  // In the order of the directives, as each of them was once tried against every file.
+  std::ranges::sort(found);
+  return found;
 }
 
 std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
@@ -184,7 +226,7 @@ std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, co
     }
     return false;
   };
-  for (std::size_t i = 0; i < directives.size(); ++i) {
+  for (const std::size_t i : candidates(findings, path)) {
     const Directive& directive = directives[i];
     const WaivedLines::Run run = waived.find(directive.rule, directive.first_line, directive.last_line);
     if (run.empty()) {

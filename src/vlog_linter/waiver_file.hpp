@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/path.hpp"
@@ -70,21 +71,34 @@ struct ExternalWaivers {
     vlog_parser::TextRange range;  // its line in that source
   };
 
+  // Which directives may waive a finding of a file, or meet it, so that a file costs a look-up by its name however
+  // many directives there are. `read` and `absorb` keep it.
+  struct Index {
+    std::unordered_map<std::string_view, std::vector<std::size_t>> unlocated;  // by rule
+    // Those with a location, by the file name that it ends in, or with a `*` in that name.
+    std::unordered_map<std::string, std::vector<std::size_t>> by_file_name;
+    std::vector<std::size_t> by_pattern;
+  };
+
   std::vector<Source> sources;
   std::vector<Directive> directives;
   // What a relative path of a linted file is relative to, where a source has directories.
   base::Path working_directory;
+  Index index;
 
   // Fails with "{path}: {reason}" when the file cannot be read.
   static base::Result<WaiverFile> read(const base::Path& path);
   static WaiverFile read(const base::Path& path, std::string text);
 
   void absorb(ExternalWaivers other);
+  void reindex();
 
   // For each finding of one linted file, whether a directive waives it; every directive that does is marked, and
   // every one whose location the path matches is met. Without a `path`, a directive with a location waives nothing.
   std::vector<bool> waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
                           const std::optional<base::Path>& path, WaiverUse& use) const;
+  // Those of the directives that may waive one of the findings or meet the path, ascending.
+  std::vector<std::size_t> candidates(std::span<const Violation> findings, const std::optional<base::Path>& path) const;
 
   // The directives that waived nothing although their rule ran, for each file that has any. There are none unless
   // `unused-waiver` ran too. Which directives a run judges depends on what it knows of the files it left out:
