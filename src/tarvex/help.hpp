@@ -116,12 +116,16 @@ WAIVER FILES:
     tarvex reads `--waiver-file <PATH>` (relative to the current directory) and
     every path in `waivers` under `[lint]` in a `tarvex.toml` (relative to that
     file). An external waiver and an inline one are a union: a finding either
-    covers is suppressed, and neither is then reported as dead. A file that
-    does not exist, or a directive that does not parse, fails the run with
-    `<file>:<line>: message` and exit 2. An external waiver that suppressed
-    nothing anywhere in the run is reported under `unused-waiver`, at the line
-    of the waiver file it was written on; one with a `--location` only when the
-    run held a file that it matches.
+    covers is suppressed, and neither is then reported as dead. A file that does
+    not exist, or a directive that does not parse, fails `check` with
+    `<file>:<line>: message` and exit 2; formatting reads no waiver file. An
+    external waiver that suppressed nothing anywhere in the run is reported
+    under `unused-waiver`, at the line of the waiver file it was written on. A
+    configuration's waiver file is judged only by a run over the directory of
+    that configuration, since a file that a check of some files or of stdin
+    leaves out, as a pre-commit hook's does, may need any line of it. In a file
+    of `--waiver-file`, a line with a `--location` is judged once the run held a
+    file that it matches.
 
 IGNORE FILES:
     While walking a directory, tarvex reads a `.gitignore` in every directory it
@@ -165,11 +169,13 @@ CONFIGURATION:
     choices `begin`, `else`, `else-after-label` (each `same-line` or
     `own-line`), `port-lists` (`fit` or `one-per-line`), `list-indent`
     (`block` or `wrap`) and `alignment` (`infer` or `always`), which hold over
-    the preset, `connection-align-min` (0 or more) and `uvm-utils-indent`
+    the preset, `connection-align-min` (0-8) and `uvm-utils-indent`
     (true/false). The `[lint]` table takes `select` and
     `ignore` (arrays of rule names, `--select`/`--ignore` semantics) and
     `waivers` (an array of waiver file paths, resolved against the config
-    file's own directory). A command line
+    file's own directory). What only linting reads — those rule names, the
+    waiver files and the options of a `[lint.<rule>]` table — fails `check`
+    where it is refused; formatting never reads it. A command line
     flag overrides the file's corresponding key; the other keys still apply —
     `--waiver-file` is the exception, and adds to `waivers` rather than
     replacing it.

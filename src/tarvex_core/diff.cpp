@@ -1,10 +1,14 @@
 #include "tarvex_core/diff.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <fmt/core.h>
+
+#include "base/text.hpp"
 
 namespace tarvex_core {
 namespace {
@@ -95,6 +99,18 @@ void append_hunk(std::string& diff, std::span<const Operation> hunk) {
   }
 }
 
+// The name without its `.` components, which git refuses in a patch: a walk of `.` names `./core/alu.sv`.
+std::string without_dots(std::string_view name) {
+  std::string kept;
+  for (std::optional<std::string_view> rest = name; rest;) {
+    const std::string_view component = base::take_piece(rest, "/");
+    if (component == "." && (rest || !kept.empty())) continue;
+    kept.append(component);
+    if (rest) kept += '/';
+  }
+  return kept;
+}
+
 // The name as a header line carries it so that a patch reads it back: as it is; ended by a tab when it holds a
 // blank, which would end it otherwise, as the tab before a timestamp ends it; or, when it holds what a line cannot
 // carry, a quote or a backslash, quoted in the manner of C.
@@ -124,7 +140,7 @@ std::string unified_diff(std::string_view name, std::string_view old_text, std::
   if (old_text == new_text) return {};
   const std::vector<Operation> script = edit_script(split_lines(old_text), split_lines(new_text));
 
-  std::string diff = fmt::format("--- {0}\n+++ {0}\n", header_name(name));
+  std::string diff = fmt::format("--- {0}\n+++ {0}\n", header_name(without_dots(name)));
   for (std::size_t first = 0; first < script.size(); ++first) {
     if (script[first].kind == Operation::Keep) continue;
     // Changes whose contexts would overlap share a hunk.

@@ -24,9 +24,15 @@ bool matches_name(std::string_view piece, std::string_view name) {
   return name.ends_with(piece);
 }
 
-bool matches_end(std::span<const PathComponent> components, std::string_view pattern) {
+// `.` stands for no name at all.
+std::vector<std::string_view> pieces_of(std::string_view pattern) {
   std::vector<std::string_view> pieces = base::split_words(pattern, "/");
   std::erase(pieces, ".");
+  return pieces;
+}
+
+bool matches_end(std::span<const PathComponent> components, std::string_view pattern) {
+  const std::vector<std::string_view> pieces = pieces_of(pattern);
   if (pieces.empty() || pieces.size() > components.size()) return false;
   return std::ranges::equal(pieces, components.last(pieces.size()), [](auto piece, const PathComponent& component) {
     const bool counts = component.kind == PathComponent::Kind::Name || component.kind == PathComponent::Kind::Parent;
@@ -47,6 +53,11 @@ bool is_source(const base::Path& path) {
 
 bool matches_pattern(const base::Path& path, std::string_view pattern) {
   return matches_end(path.components(), pattern);
+}
+
+std::optional<std::string_view> last_name(std::string_view pattern) {
+  const std::vector<std::string_view> pieces = pieces_of(pattern);
+  return pieces.empty() ? std::nullopt : std::optional(pieces.back());
 }
 
 bool is_excluded(const base::Path& path, std::span<const std::string> patterns) {

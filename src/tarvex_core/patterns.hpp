@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ bool is_source(const base::Path& path);
 // Whether the pattern matches the last components of the path, as it is spelled: `gen/*.sv` matches
 // `p/gen/a.sv`, and `build` matches `p/build` but nothing below it.
 bool matches_pattern(const base::Path& path, std::string_view pattern);
+// The last name of the pattern, which the last component of every path that it matches fits: `*.sv` of `gen/*.sv`.
+// None for a pattern that matches nothing.
+std::optional<std::string_view> last_name(std::string_view pattern);
 bool is_excluded(const base::Path& path, std::span<const std::string> patterns);
 
 struct IgnoreRule {

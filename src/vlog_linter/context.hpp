@@ -161,6 +161,8 @@ class LintContext {
   bool lexed() const { return tokens_.size() != 0; }
   // No item and no statement was skipped. After a broken header the parser reads the body as something else.
   bool parsed_cleanly() const;
+  // Nor did the parse report anything: a connection list with a comma too many leaves no mark in the tree.
+  bool parsed_without_errors() const { return diagnostics_.empty() && parsed_cleanly(); }
   // Whether the parse went wrong neither in the module at the file level that holds the offset nor anywhere outside
   // the modules: nothing was skipped there, and no diagnostic begins there. An offset outside every module is clean
   // only in a file without errors. A missing `end` leaves no mark in the tree: the parser reports it and reads on as

@@ -27,8 +27,8 @@ constexpr std::string_view Introduction =
 
     "A rule with **options** is configured in a `[lint.<rule-name>]` table of a `tarvex.toml`, or from an editor with "
     "`tarvex.lint.options`; an option nobody sets reads the default listed with it. An unknown option name, a value of "
-    "the wrong kind, an integer out of range and a pattern that does not compile are all refused, naming the file and "
-    "the line.\n\n";
+    "the wrong kind, an integer out of range and a pattern that does not compile are all refused by `tarvex check`, "
+    "naming the file and the line; formatting does not read them.\n\n";
 
 std::string_view description_of(Severity severity) {
   switch (severity) {

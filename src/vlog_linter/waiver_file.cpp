@@ -113,6 +113,9 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return line.starts_with('#') ? std::vector<std::string_view>{} : base::split_at_white_space(line);
 }
 
+// Which directives of a waiver file a run tells of when they waived nothing.
+enum class Judged : std::uint8_t { All, WhereMet, None };
+
 }  // namespace
 
 void WaiverUse::set(std::vector<bool>& flags, std::size_t directive) {
@@ -154,6 +157,7 @@ WaiverFile ExternalWaivers::read(const base::Path& path, std::string text) {
     }
   }
   file.waivers.sources.push_back({path, std::move(text)});
+  file.waivers.reindex();
   return file;
 }
 
@@ -164,6 +168,47 @@ void ExternalWaivers::absorb(ExternalWaivers other) {
     directives.push_back(std::move(directive));
   }
   std::ranges::move(other.sources, std::back_inserter(sources));
+  reindex();
+}
+
+void ExternalWaivers::reindex() {
+  index = {};
+  for (std::size_t i = 0; i < directives.size(); ++i) {
+    const Directive& directive = directives[i];
+    if (!directive.location) {
+      index.unlocated[directive.rule].push_back(i);
+    } else if (const std::optional<std::string_view> name = tarvex_core::last_name(*directive.location)) {
+      if (name->contains('*')) {
+        index.by_pattern.push_back(i);
+      } else {
+        index.by_file_name[std::string(*name)].push_back(i);
+      }
+    }
+  }
+}
+
+std::vector<std::size_t> ExternalWaivers::candidates(std::span<const Violation> findings,
+                                                     const std::optional<base::Path>& path) const {
+  std::vector<std::size_t> found;
+  const auto add = [&](const std::vector<std::size_t>& more) { found.insert(found.end(), more.begin(), more.end()); };
+  std::vector<std::string_view> rules;
+  for (const Violation& finding : findings) rules.push_back(finding.rule);
+  std::ranges::sort(rules);
+  rules.erase(std::ranges::unique(rules).begin(), rules.end());
+  for (const std::string_view rule : rules) {
+    if (const auto known = index.unlocated.find(rule); known != index.unlocated.end()) add(known->second);
+  }
+  if (path) {
+    if (const std::optional<std::string_view> name = path->file_name()) {
+      if (const auto known = index.by_file_name.find(std::string(*name)); known != index.by_file_name.end()) {
+        add(known->second);
+      }
+    }
+    add(index.by_pattern);
+  }
+  // In the order of the directives, as each of them was once tried against every file.
+  std::ranges::sort(found);
+  return found;
 }
 
 std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
@@ -181,7 +226,7 @@ std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, co
     }
     return false;
   };
-  for (std::size_t i = 0; i < directives.size(); ++i) {
+  for (const std::size_t i : candidates(findings, path)) {
     const Directive& directive = directives[i];
     const WaivedLines::Run run = waived.find(directive.rule, directive.first_line, directive.last_line);
     if (run.empty()) {
@@ -196,15 +241,35 @@ std::vector<bool> ExternalWaivers::waive(std::span<const Violation> findings, co
   return waived.flags();
 }
 
-std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use,
-                                                  std::span<const std::string_view> rules_run) const {
+std::vector<UnusedReport> ExternalWaivers::unused(const WaiverUse& use, std::span<const std::string_view> rules_run,
+                                                  const std::optional<std::vector<base::Path>>& walked) const {
   const auto ran = [&](std::string_view rule) { return std::ranges::find(rules_run, rule) != rules_run.end(); };
   if (!ran(rules::UnusedWaiver.name)) return {};
+
+  const auto walked_whole = [&](const base::Path& directory) {
+    return std::ranges::any_of(*walked, [&](const base::Path& root) { return directory.starts_with(root); });
+  };
+  std::vector<Judged> judged(sources.size(), Judged::WhereMet);
+  for (std::size_t i = 0; walked && i < sources.size(); ++i) {
+    if (sources[i].directories.empty()) continue;
+    judged[i] = std::ranges::all_of(sources[i].directories, walked_whole) ? Judged::All : Judged::None;
+  }
+  const auto is_judged = [&](std::size_t i) {
+    switch (judged[directives[i].source]) {
+      case Judged::All:
+        return true;
+      case Judged::WhereMet:
+        return !directives[i].location || use.is_met(i);
+      case Judged::None:
+        return false;
+    }
+    return false;
+  };
 
   std::vector<std::vector<Violation>> by_source(sources.size());
   for (std::size_t i = 0; i < directives.size(); ++i) {
     const Directive& directive = directives[i];
-    if (use.is_used(i) || !ran(directive.rule) || (directive.location && !use.is_met(i))) continue;
+    if (use.is_used(i) || !ran(directive.rule) || !is_judged(i)) continue;
     Findings(rules::UnusedWaiver, by_source[directive.source])
         .report(directive.range, fmt::format("unused waiver for `{}`", directive.rule));
   }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/path.hpp"
@@ -70,26 +71,43 @@ struct ExternalWaivers {
     vlog_parser::TextRange range;  // its line in that source
   };
 
+  // Which directives may waive a finding of a file, or meet it, so that a file costs a look-up by its name however
+  // many directives there are. `read` and `absorb` keep it.
+  struct Index {
+    std::unordered_map<std::string_view, std::vector<std::size_t>> unlocated;  // by rule
+    // Those with a location, by the file name that it ends in, or with a `*` in that name.
+    std::unordered_map<std::string, std::vector<std::size_t>> by_file_name;
+    std::vector<std::size_t> by_pattern;
+  };
+
   std::vector<Source> sources;
   std::vector<Directive> directives;
   // What a relative path of a linted file is relative to, where a source has directories.
   base::Path working_directory;
+  Index index;
 
   // Fails with "{path}: {reason}" when the file cannot be read.
   static base::Result<WaiverFile> read(const base::Path& path);
   static WaiverFile read(const base::Path& path, std::string text);
 
   void absorb(ExternalWaivers other);
+  void reindex();
 
   // For each finding of one linted file, whether a directive waives it; every directive that does is marked, and
   // every one whose location the path matches is met. Without a `path`, a directive with a location waives nothing.
   std::vector<bool> waive(std::span<const Violation> findings, const vlog_parser::LineIndex& lines,
                           const std::optional<base::Path>& path, WaiverUse& use) const;
+  // Those of the directives that may waive one of the findings or meet the path, ascending.
+  std::vector<std::size_t> candidates(std::span<const Violation> findings, const std::optional<base::Path>& path) const;
 
-  // The directives that waived nothing although their rule ran, for each file that has any: those with a location
-  // only when it met a file of the run, for nothing could be waived elsewhere. There are none unless
-  // `unused-waiver` ran too.
-  std::vector<UnusedReport> unused(const WaiverUse& use, std::span<const std::string_view> rules_run) const;
+  // The directives that waived nothing although their rule ran, for each file that has any. There are none unless
+  // `unused-waiver` ran too. Which directives a run judges depends on what it knows of the files it left out:
+  // - Without `walked`: every directive without a location, and one with a location once it met a file there.
+  // - With `walked`, the directories that the run walked whole (absolute; none for named files or standard input):
+  //   a file that configurations name only when those hold every directory of them, and then every directive of
+  //   it, for any file below may need any of them; a file that no configuration names as without `walked`.
+  std::vector<UnusedReport> unused(const WaiverUse& use, std::span<const std::string_view> rules_run,
+                                   const std::optional<std::vector<base::Path>>& walked = std::nullopt) const;
 };
 
 // A bad line gives a problem and no directive; the other lines still count.

@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
+#include <fmt/core.h>
 #include <sys/stat.h>
 
 #include "base/version.hpp"
@@ -18,8 +22,8 @@ TEST(Arguments, HelpAndVersionEndTheParse) {
   const Project project;
   const Outcome help = project.run("tarvex check --diff -h --bogus");
   EXPECT_THAT(help, Exits(0, StartsWith("tarvex — a Verilog"), ""));
-  EXPECT_EQ(help.out.size(), 11865);
-  EXPECT_EQ(std::ranges::count(help.out, '\n'), 185);
+  EXPECT_EQ(help.out.size(), 12340);
+  EXPECT_EQ(std::ranges::count(help.out, '\n'), 191);
   EXPECT_THAT(project.run("tarvex -V"), Exits(0, "tarvex " + std::string(base::version()) + "\n", ""));
 }
 
@@ -68,6 +72,41 @@ TEST(Arguments, TheHelpNamesWhatTheProgramHas) {
     for (const std::string_view word : key.words) words.emplace_back(word);
   }
   for (const std::string& word : words) EXPECT_THAT(format, HasSubstr("`" + word + "`"));
+}
+
+// Each key that takes a number in a range says the same range in docs/configuration.md and in the help, and the
+// program reads both ends of it and refuses the numbers beside them.
+TEST(Arguments, TheDocsAndTheHelpGiveTheRangesThatAreRead) {
+  std::ostringstream page;
+  page << std::ifstream(TARVEX_CONFIGURATION_DOC, std::ios::binary).rdbuf();
+  // The editor's settings follow the keys of `tarvex.toml`.
+  const std::string docs = page.str().substr(0, page.str().find("\n## In the editor"));
+  const std::string help = flowed(Project().run("tarvex --help").out);
+  const std::regex row(R"(\| `([a-z-]+)` \| (\d+) to (\d+) \|)");
+  std::vector<std::string> keys;
+  for (auto found = std::sregex_iterator(docs.begin(), docs.end(), row); found != std::sregex_iterator(); ++found) {
+    const std::string key = (*found)[1];
+    const int low = std::stoi((*found)[2]);
+    const int high = std::stoi((*found)[3]);
+    SCOPED_TRACE(key);
+    keys.push_back(key);
+    EXPECT_THAT(help, HasSubstr(fmt::format("`{}` ({}-{})", key, low, high)));
+    const std::size_t heading = docs.rfind("\n## ", found->position());
+    const std::string table = docs.substr(heading).starts_with("\n## `[format]`") ? "[format]\n" : "";
+    const std::string refused = fmt::format("must be between {} and {}", low, high);
+    for (const int value : {low - 1, low, high, high + 1}) {
+      if (value < 0) continue;
+      const Project project{{"a.sv", "module a;\nendmodule\n"},
+                            {"tarvex.toml", fmt::format("{}{} = {}\n", table, key, value)}};
+      const Outcome run = project.run("tarvex --check a.sv");
+      if (value < low || value > high) {
+        EXPECT_THAT(run, Exits(2, "", HasSubstr(refused))) << value;
+      } else {
+        EXPECT_NE(run.code, 2) << value << ": " << run.err;
+      }
+    }
+  }
+  EXPECT_THAT(keys, testing::IsSupersetOf({"line-length", "indent", "connection-align-min"}));
 }
 
 TEST(Arguments, AMistakeIsOneLineAndNothingIsDone) {

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/shell.hpp"
@@ -211,6 +212,8 @@ TEST(Selection, AnUnknownRuleIsRefusedBeforeAnythingIsRead) {
   EXPECT_THAT(project.run("tarvex check --stdin-filename ip/new.sv - <clean.sv"),
               Exits(2, "", StartsWith(at_its_line)));
   EXPECT_THAT(project.run("tarvex check --ignore no-tabs clean.sv ip"), Exits(0, "", ""));
+  // Formatting reads no rule name.
+  EXPECT_THAT(project.run("tarvex --check --no-cache ip"), Exits(0, "", "2 files left unchanged\n"));
 }
 
 TEST(Options, ComeFromTheRuleTablesOfTheConfiguration) {
@@ -240,6 +243,8 @@ TEST(Options, ComeFromTheRuleTablesOfTheConfiguration) {
     EXPECT_THAT(project.run("tarvex check wide.sv"),
                 Exits(2, "", "error: " + project.absolute("tarvex.toml") + ":2: " + message + "\n"))
         << table;
+    // Formatting reads no rule table.
+    EXPECT_THAT(project.run("tarvex --check --no-cache wide.sv"), Exits(0, "", "1 file left unchanged\n")) << table;
   }
 }
 
@@ -285,48 +290,74 @@ TEST(Waivers, FilesWaiveFromOutsideAndAreReadOnce) {
   const std::string posix_eof = "untidy.sv:4:10: style: file does not end with a newline [posix-eof]\n";
   const std::string dead = "waivers.txt:4:1: style: unused waiver for `posix-eof` [unused-waiver]\n";
   // The configuration names its waiver files from where it is.
-  EXPECT_THAT(project.run("tarvex check untidy.sv clean.sv"), Exits(1, posix_eof + dead, "found 2 violations\n"));
-  EXPECT_THAT(project.run("tarvex check --waiver-file waivers.txt --select style --ignore line-length untidy.sv "
-                          "clean.sv"),
+  EXPECT_THAT(project.run("tarvex check ."), Exits(1, "./" + posix_eof + dead, "found 2 violations\n"));
+  EXPECT_THAT(project.run("tarvex check --no-config --waiver-file waivers.txt --select style --ignore line-length "
+                          "untidy.sv clean.sv"),
               Exits(1, posix_eof + dead, "found 2 violations\n"));
   EXPECT_THAT(project.run("tarvex check --stdin-filename untidy.sv - <untidy.sv"),
               Exits(1, posix_eof, "found 1 violation\n"));
 
   // A directive that waived something in one file of the run is used.
   project.write("clean.sv", "module clean;\nendmodule");
-  EXPECT_THAT(project.run("tarvex check --ignore unused-signal,line-length untidy.sv clean.sv"),
-              Exits(1, posix_eof, "found 1 violation\n"));
+  EXPECT_THAT(project.run("tarvex check --ignore unused-signal,line-length ."),
+              Exits(1, "./" + posix_eof, "found 1 violation\n"));
 }
 
-// A directive with a location is judged by a run that holds a file there, as the hook's run of one file is; one
-// without a location by every run.
-TEST(Waivers, ADirectiveIsJudgedOnlyWhereItsLocationMeetsTheRun) {
+// A run that holds only part of the project, as the hook's run of one file does, tells of no directive of the
+// project's waiver files: a file that it left out may need any of them. A run over the directory of the
+// configuration that names them tells of every one that waived nothing. A file that the command line names is the
+// run's own: it tells of a directive without a location, and of one with a location once it met a file there.
+TEST(Waivers, AProjectsDirectiveIsJudgedOnlyByARunOverTheProject) {
   const Project project{
       {"tarvex.toml", "[lint]\nwaivers = [\"lint.waivers\"]\n"},
-      {"lint.waivers", "waive --rule=line-length --location=gen/*.sv\n"},
-      {"all.waivers", "waive --rule=no-tabs\n"},
+      {"lint.waivers", "waive --rule=line-length --location=gen/*.sv\nwaive --rule=posix-eof\n"},
+      {"all.waivers", "waive --rule=no-tabs\nwaive --rule=posix-eof --location=dash.sv\n"},
       {"gen/regs.sv", "module regs;\n  // " + std::string(110, 'x') + "\nendmodule\n"},
       {"gen/ok.sv", "module ok;\nendmodule\n"},
+      {"old.sv", "module old;\nendmodule"},
       {"dash.sv", "module dash;\nendmodule\n"},
   };
-  const std::string dead = "lint.waivers:1:1: style: unused waiver for `line-length` [unused-waiver]\n";
-  const std::pair<std::string, std::string> cases[] = {
+  const std::string unused = "1: style: unused waiver for ";
+  const auto stale_in = [&](const std::string& name) {
+    return name + ":3:" + unused + "`no-tabs` [unused-waiver]\n" + name + ":4:" + unused +
+           "`posix-eof` [unused-waiver]\n";
+  };
+  struct Case {
+    std::string command;
+    std::string out;
+  };
+  const auto run_all = [&](std::initializer_list<Case> cases) {
+    for (const Case& test : cases) {
+      const std::size_t found = std::ranges::count(test.out, '\n');
+      EXPECT_THAT(project.run(test.command),
+                  Exits(found == 0 ? 0 : 1, test.out,
+                        found == 0 ? "" : fmt::format("found {} violation{}\n", found, found == 1 ? "" : "s")))
+          << test.command;
+    }
+  };
+  run_all({
       {"tarvex check .", ""},
       {"tarvex check dash.sv", ""},
       {"tarvex check --stdin-filename dash.sv - <dash.sv", ""},
-      {"tarvex check dash.sv gen/regs.sv", ""},
-      {"cd gen && tarvex check regs.sv", ""},
-      // Where it applies, a directive that waives nothing is told, named as the run names its files.
-      {"tarvex check gen/ok.sv", dead},
-      {"tarvex check --stdin-filename gen/ok.sv - <gen/ok.sv", dead},
-      {"cd gen && tarvex check ok.sv", project.absolute("lint.waivers") + ":1:1" + dead.substr(dead.find(": "))},
-      {"tarvex check --waiver-file all.waivers dash.sv",
-       "all.waivers:1:1: style: unused waiver for `no-tabs` [unused-waiver]\n"},
-  };
-  for (const auto& [command, out] : cases) {
-    EXPECT_THAT(project.run(command), Exits(out.empty() ? 0 : 1, out, out.empty() ? "" : "found 1 violation\n"))
-        << command;
-  }
+      {"tarvex check gen/ok.sv", ""},
+      {"tarvex check --stdin-filename gen/ok.sv - <gen/ok.sv", ""},
+      {"tarvex check gen", ""},
+      {"cd gen && tarvex check ok.sv", ""},
+      {"tarvex check --waiver-file all.waivers dash.sv", "all.waivers:1:" + unused +
+                                                             "`no-tabs` [unused-waiver]\nall.waivers:2:" + unused +
+                                                             "`posix-eof` [unused-waiver]\n"},
+      {"tarvex check --waiver-file all.waivers gen/ok.sv", "all.waivers:1:" + unused + "`no-tabs` [unused-waiver]\n"},
+  });
+
+  // Stale directives: one that no file of the run meets is told too, where the run holds the whole project.
+  project.write("lint.waivers",
+                project.read("lint.waivers") + "waive --rule=no-tabs\nwaive --rule=posix-eof --location=gone.sv\n");
+  run_all({
+      {"tarvex check .", stale_in("lint.waivers")},
+      {"cd gen && tarvex check ..", stale_in(project.absolute("lint.waivers"))},
+      {"tarvex check dash.sv gen/regs.sv old.sv", ""},
+      {"tarvex check gen", ""},
+  });
 }
 
 // Read once for the run, a waiver file that two configurations name holds below the directory of each.
@@ -357,6 +388,8 @@ TEST(Waivers, AWaiverFileThatCannotBeReadStopsTheRun) {
   for (const auto& [arguments, message] : cases) {
     EXPECT_THAT(project.run("tarvex check " + arguments), Exits(2, "", "error: " + message + "\n"));
   }
+  // Formatting reads no waiver file.
+  EXPECT_THAT(project.run("tarvex --check --no-cache ip/a.sv"), Exits(0, "", "1 file left unchanged\n"));
 }
 
 TEST(Fix, WritesTheFixedTextAndCountsTheFixes) {

@@ -58,6 +58,29 @@ TEST(Format, TheDiffOfANameWithBlanksOrQuotesApplies) {
               Exits(0, Tidy + Tidy, "2 files would be reformatted\n"));
 }
 
+// The headers name each file from the current directory, as `patch -p0` and `git apply -p0` both take it: git
+// refuses a `.` among the names, which a walk of `.` puts before each.
+TEST(Format, TheDiffAppliesAtLevelZeroWithPatchAndWithGit) {
+  struct Case {
+    std::string arguments;
+    std::string applied;  // what core/alu.sv and top.sv then hold
+  };
+  for (const std::string apply : {"patch -sp0", "git apply -p0"}) {
+    for (const Case& test : {
+             Case{".", Tidy + Tidy},
+             Case{"./core", Tidy + Untidy},
+             Case{"core/./alu.sv ./top.sv", Tidy + Tidy},
+             Case{"top.sv", Untidy + Tidy},
+         }) {
+      SCOPED_TRACE(apply + " of " + test.arguments);
+      const Project project{{"core/alu.sv", Untidy}, {"top.sv", Untidy}};
+      EXPECT_THAT(
+          project.run("tarvex --diff " + test.arguments + " 2>/dev/null | " + apply + " && cat core/alu.sv top.sv"),
+          Exits(0, test.applied, ""));
+    }
+  }
+}
+
 // A name that is not UTF-8 is written as its bytes wherever a tool reads it back; JSON, which holds only UTF-8, shows
 // it with U+FFFD and gives the bytes beside it.
 TEST(Format, ANameThatIsNotUtf8CanBeFoundFromWhatIsPrinted) {

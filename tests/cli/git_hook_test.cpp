@@ -2,11 +2,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/core.h>
+
 #include "tests/cli/shell.hpp"
 
 namespace cli::git_hook {
 namespace {
 
+using testing::_;
 using testing::HasSubstr;
 
 std::string read_file(const std::string& path) {
@@ -85,25 +88,26 @@ TEST(GitHook, JudgesTheStagedTextOfEveryName) {
   }
 }
 
-// The hook checks one file at a time: the project's waivers for other files must not refuse the commit.
+// The hook checks one file at a time: the project's waivers, which other files need, must not refuse the commit,
+// with a location or without one. A check of the whole project still tells of those that waive nothing.
 TEST(GitHook, WaiversForFilesNotStagedLetACommitThrough) {
   if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
   const HookedRepository repository;
-  repository.write("repo/tarvex.toml", "[lint]\nwaivers = [\"lint.waivers\"]\n");
-  repository.write("repo/lint.waivers", "waive --rule=line-length --location=gen/*.sv\n");
+  repository.write("repo/tarvex.toml", "[lint]\nwaivers = [\"lint/waivers.txt\"]\n");
+  repository.write("repo/lint/waivers.txt",
+                   "waive --rule=posix-eof\nwaive --rule=line-length --location=gen/*.sv\nwaive --rule=no-tabs\n");
+  repository.write("repo/old.sv", "module old;\nendmodule");
   repository.write("repo/gen/regs.sv", "module regs;\n  // " + std::string(110, 'x') + "\nendmodule\n");
-  ASSERT_EQ(repository.git("git add -A && git commit -q -m generated").code, 0);
+  // From before the hook, which would have the formatter end old.sv with a newline.
+  ASSERT_EQ(repository.git("git add -A && git commit -q --no-verify -m old").code, 0);
 
-  repository.write("repo/dash.sv", "module dash;\nendmodule\n");
-  const Outcome committed = repository.git("git add dash.sv && git commit -q -m dash");
-  EXPECT_EQ(committed.code, 0) << testing::PrintToString(committed);
-
-  // Where it applies and waives nothing, the directive refuses, named from the top of the repository.
-  repository.write("repo/gen/ok.sv", "module ok;\nendmodule\n");
-  const Outcome refused = repository.git("git add gen/ok.sv && git commit -q -m ok");
-  EXPECT_NE(refused.code, 0);
-  EXPECT_THAT("\n" + refused.out + refused.err,
-              HasSubstr("\nlint.waivers:1:1: style: unused waiver for `line-length` [unused-waiver]\n"));
+  for (const auto& [name, module] : {std::pair{"fresh.sv", "fresh"}, std::pair{"gen/ok.sv", "ok"}}) {
+    repository.write(std::string("repo/") + name, fmt::format("module {};\nendmodule\n", module));
+    const Outcome committed = repository.git(fmt::format("git add {0} && git commit -q -m {0}", name));
+    EXPECT_EQ(committed.code, 0) << testing::PrintToString(committed);
+  }
+  EXPECT_THAT(repository.git("tarvex check ."),
+              Exits(1, "lint/waivers.txt:3:1: style: unused waiver for `no-tabs` [unused-waiver]\n", _));
 }
 
 }  // namespace

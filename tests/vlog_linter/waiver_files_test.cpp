@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "tests/support/temp_dir.hpp"
@@ -56,6 +57,42 @@ TEST_F(WaiverFilesTest, ARunThatRefusesProblemsTakesTheFirst) {
   const base::Result<ExternalWaivers> refused = without_problems(read_waiver_files(bad, Repeats::ReadOnce));
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error(), StartsWith("mixed.waive:2: "));
+}
+
+// A location is matched as an exclude pattern is, however many directives for other files stand beside it: each of
+// these waives the finding of `rtl/gen/a.sv` and meets the file, or does neither.
+TEST(ExternalWaiversTest, ALocationWaivesTheFilesItMatchesAmongManyOthers) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"a.sv", true},      {"gen/a.sv", true}, {"rtl/gen/a.sv", true}, {"./gen/a.sv", true},
+      {"gen/a.sv/", true}, {"*.sv", true},     {"gen/*", true},        {"*/a.sv", true},
+      {"g*/a*", true},     {"b.sv", false},    {"rtl/a.sv", false},    {"x/rtl/gen/a.sv", false},
+      {"*.v", false},      {"gen", false},     {".", false},           {"a.sv/gen", false},
+  };
+  const base::Path path("rtl/gen/a.sv");
+  const vlog_parser::LineIndex lines("\tx\n");
+  Violation tab;
+  tab.rule = "no-tabs";
+  tab.range = {0, 1};
+  for (const auto& [location, matches] : cases) {
+    SCOPED_TRACE(location);
+    std::string text;
+    for (int other = 0; other < 300; ++other)
+      text += fmt::format("waive --rule=no-tabs --location=o{}/a{}.sv\n", other, other);
+    text += fmt::format("waive --rule=no-tabs --location={} --line=2\n", location);
+    text += fmt::format("waive --rule=no-tabs --location={}\n", location);
+    const ExternalWaivers waivers = ExternalWaivers::read(base::Path("w.waivers"), text).waivers;
+    ASSERT_EQ(waivers.directives.size(), 302U);
+
+    WaiverUse use;
+    EXPECT_THAT(waivers.waive(std::span(&tab, 1), lines, path, use), ElementsAre(matches));
+    EXPECT_EQ(use.is_used(301), matches);
+    EXPECT_EQ(use.is_met(300), matches) << "a directive for another line still meets the file";
+    EXPECT_FALSE(use.is_used(300));
+    for (std::size_t other = 0; other < 300; ++other) EXPECT_FALSE(use.is_met(other)) << other;
+    // Without a path there is no location to match.
+    WaiverUse unnamed;
+    EXPECT_THAT(waivers.waive(std::span(&tab, 1), lines, std::nullopt, unnamed), ElementsAre(false));
+  }
 }
 
 }  // namespace

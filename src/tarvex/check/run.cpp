@@ -185,7 +185,8 @@ Result<ExitCode> check_files(const Options& options, Console& console) {
   TRY(plan.choose_rules());
 
   std::vector<Report> reports = plan.lint(batch.pool);
-  std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names()), std::back_inserter(reports));
+  std::ranges::move(dead_waivers(plan.waivers(), reports, plan.rule_names(), walked_directories(options.files)),
+                    std::back_inserter(reports));
   std::ranges::stable_sort(reports, {}, &Report::name);
   const ExitCode code = finish(options.json, reports, console);
   keep_until_exit(std::move(reports), std::move(plan));
@@ -204,7 +205,7 @@ Result<ExitCode> check_stdin(const Options& options, Console& console) {
   const base::Path* path = options.stdin_filename ? &*options.stdin_filename : nullptr;
   std::vector<Report> reports;
   reports.push_back(lint_stdin(options.stdin_name(), *input.text, TextLint{path, settings, ruleset, waivers, nullptr}));
-  std::ranges::move(dead_waivers(waivers, reports, names_of_rules(std::span(&ruleset, 1))),
+  std::ranges::move(dead_waivers(waivers, reports, names_of_rules(std::span(&ruleset, 1)), {}),
                     std::back_inserter(reports));
   return finish(options.json, reports, console);
 }

@@ -34,18 +34,30 @@ std::string shown(const base::Path& path) {
 }  // namespace
 
 std::vector<Report> dead_waivers(const ExternalWaivers& waivers, std::span<const Report> reports,
-                                 std::span<const std::string_view> rules_run) {
+                                 std::span<const std::string_view> rules_run, std::vector<base::Path> walked) {
   if (waivers.directives.empty()) return {};
   vlog_linter::WaiverUse used;
   for (const Report& report : reports) used.merge(report.waivers_used);
 
   std::vector<Report> dead;
-  for (vlog_linter::UnusedReport& unused : waivers.unused(used, rules_run)) {
+  for (vlog_linter::UnusedReport& unused : waivers.unused(used, rules_run, std::move(walked))) {
     dead.push_back({.name = shown(unused.path),
                     .lines = vlog_parser::LineIndex(unused.text),
                     .violations = std::move(unused.violations)});
   }
   return dead;
+}
+
+std::vector<base::Path> walked_directories(std::span<const std::string> arguments) {
+  std::vector<base::Path> walked;
+  for (const std::string& argument : arguments) {
+    const base::Path path(argument);
+    const base::Result<std::optional<base::os::Metadata>> found = base::os::metadata_if_any(path);
+    if (found && *found && (*found)->kind == base::os::FileKind::Directory) {
+      walked.push_back(base::normalize_under(base::os::current_dir(), path));
+    }
+  }
+  return walked;
 }
 
 }  // namespace tarvex

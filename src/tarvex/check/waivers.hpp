@@ -19,7 +19,13 @@ base::Result<vlog_linter::ExternalWaivers> external_waivers(std::span<const std:
                                                             std::span<const tarvex_core::SharedConfig> configs);
 
 // One report for each waiver file with a directive that waived nothing in any of `reports`, although its rule ran.
+// A configuration's waiver file is judged only by a run that walked every directory that such a configuration
+// governs, since a file that the run left out may need any directive of it: `walked` are the directories that the
+// run walked, absolute.
 std::vector<Report> dead_waivers(const vlog_linter::ExternalWaivers& waivers, std::span<const Report> reports,
-                                 std::span<const std::string_view> rules_run);
+                                 std::span<const std::string_view> rules_run, std::vector<base::Path> walked);
+
+// The directories among the arguments, each to be walked whole.
+std::vector<base::Path> walked_directories(std::span<const std::string> arguments);
 
 }  // namespace tarvex

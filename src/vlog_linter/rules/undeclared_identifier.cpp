@@ -16,9 +16,10 @@ bool declares_a_unit(const LintContext& context) {
 }
 
 // The file's own words are read before the other files are asked, and its includers only once a name is left:
-// an oracle may take its answers for granted and check each of them afterwards.
+// an oracle may take its answers for granted and check each of them afterwards. Whatever the parser could not read
+// may declare the name, so a file with any parse error is left alone.
 void check(const LintContext& context, Findings& findings) {
-  if (!context.oracle() || !context.parsed_cleanly() || !declares_a_unit(context)) return;
+  if (!context.oracle() || !context.parsed_without_errors() || !declares_a_unit(context)) return;
   const vlog_semantic::Semantics& model = context.semantics();
   std::optional<bool> included;
   for (const vlog_semantic::Reference& reference : model.references) {
@@ -44,7 +45,7 @@ worse: it quietly declares a new net, one bit wide. Such implicit nets are repor
 
 A name is reported only when **nothing else could account for it**: no scope of its file declares it, no macro or
 directive of the file holds it, and no other file of the project so much as writes it. The rule keeps silent without
-the project, in a file that does not parse cleanly or declares no unit, and wherever an `` `include ``, a macro, a
+the project, in a file with a parse error or without a unit, and wherever an `` `include ``, a macro, a
 wildcard import or a base class may supply the name. That includes a file that another file of the project includes
 after a wildcard import of a package that the project does not declare. There is no fix.)",
     .needs_workspace = true,

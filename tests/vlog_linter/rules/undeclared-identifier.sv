@@ -25,15 +25,23 @@ module m(output y); assign y = foo; endmodule
 --- broken
 module m(output y); assign y = foo; assign = ; endmodule
 --- other
+=== a file whose parse went wrong only in a list, which the tree does not show
+--- broken
+module a(input clk, output reg q);
+  generate if (1) begin : g_x
+    b u_b(.x(clk), .y(q),);
+  end endgenerate
+  b u_c(.x(v2), .y(q));
+endmodule
+--- other
+module b(input x, output y); endmodule
 === a file without a unit
 function f(); return foo; endfunction
 --- other
 === names declared in text that the parser kept whole
---- broken
 module m(output y);
-  function automatic int f(var int x); return x; endfunction
   checker chk(input logic c); logic in_checker; endchecker
-  assign y = in_checker + f(1) + «nowhere»;
+  assign y = in_checker + «nowhere»;
 //! `nowhere` is declared nowhere in the project
 endmodule
 --- other
