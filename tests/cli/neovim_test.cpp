@@ -145,8 +145,9 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
             "saw the server stopped\n");
 }
 
-// A document that no workspace folder holds brings its own folder into the index, not the many files two levels
-// above it; so does one whose workspace folder is taken away while it is open. Its own findings come first.
+// A document that no workspace folder holds brings the files beside it into the index, not the many files two levels
+// above it nor those below its folder, which may be all of /tmp; so does one whose workspace folder is taken away while
+// it is open. Only a configuration above it makes a project of its folders. Its own findings come first.
 TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
   constexpr int Far = 2000;
   support::TempDir dir({{"ws/top.sv", "module top;\n  leaf u_leaf ();\nendmodule\n"},
@@ -155,7 +156,12 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
                         {"scratch/a/mid.sv", "module mid;\nendmodule\n"},
                         {"scratch/a/b/x.sv", "module x;\n  logic spare;   \nendmodule\n"},
                         {"scratch/a/b/near.sv", "module near;\nendmodule\n"},
-                        {"held/c/d/y.sv", "module y;\n  logic spare;   \nendmodule\n"}});
+                        {"scratch/a/b/deep/below_x.sv", "module below_x;\nendmodule\n"},
+                        {"held/c/d/y.sv", "module y;\n  logic spare;   \nendmodule\n"},
+                        {"held/c/d/e/below_y.sv", "module below_y;\nendmodule\n"},
+                        {"proj/tarvex.toml", ""},
+                        {"proj/rtl/w.sv", "module w;\nendmodule\n"},
+                        {"proj/lib/deep/below_w.sv", "module below_w;\nendmodule\n"}});
   for (int n = 0; n < Far; ++n) {
     const std::string name = std::to_string(n);
     dir.write("scratch/far_" + name + ".sv", "module far_" + name + ";\nendmodule\n");
@@ -165,10 +171,11 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
   EXPECT_TRUE(ok) << text;
   EXPECT_EQ(text,
             "saw the server ready\n"
-            "y.sv in a workspace folder: y\n"
-            "x.sv outside: near x y\n"
+            "y.sv in a workspace folder: below_y y\n"
+            "x.sv outside: below_y near x y\n"
             "published x.sv, indexed, published y.sv\n"
-            "y.sv's folder taken away: near x y\n"
+            "w.sv in a project: below_w below_y near w x y\n"
+            "y.sv's folder taken away: below_w near w x y\n"
             "saw the server stopped\n");
 }
 

@@ -101,6 +101,13 @@ std::vector<base::Path> Workspace::scope_dirs() const {
   return raised_dirs();
 }
 
+bool Workspace::reads_alone(const base::Path& scope_dir) const {
+  if (roots.empty() && settings.scope_depth == 0) return true;
+  // A scratch file's folder (right in /tmp, a download folder) holds whatever else lies there, below it too: only
+  // a configuration says that the folder is a project.
+  return !deepest_root_of(roots, scope_dir) && !tarvex_core::config_dir(scope_dir, home);
+}
+
 std::vector<std::string> Workspace::walk_excludes(tarvex_core::Discovery& discovery,
                                                   const base::Path& directory) const {
   std::vector<std::string> patterns;

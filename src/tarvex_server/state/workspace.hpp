@@ -143,6 +143,9 @@ class Workspace {
   std::vector<base::Path> raised_dirs() const;
   // The directories around the open files that make up the folder scope; empty when the scope is not made of them.
   std::vector<base::Path> scope_dirs() const;
+  // Whether the scope takes only the sources right inside that directory of it, and nothing below: every one when
+  // there are neither roots nor a depth to climb, and one that no root holds and no configuration makes a project.
+  bool reads_alone(const base::Path& scope_dir) const;
   // Those of the configuration that governs the directory, then the client's.
   std::vector<std::string> walk_excludes(tarvex_core::Discovery& discovery, const base::Path& directory) const;
   // Installs new settings; true when the scope may have changed. A new cache location closes the cache.
