@@ -1,5 +1,6 @@
 // Neovim's built-in client against the real server.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -125,9 +126,9 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
   EXPECT_LE(std::stoi(text.substr(at + 13)), 3 * (Users + 2)) << text;
 }
 
-// Neovim sends no file events: a file replaced behind the editor's back, as `sed -i` replaces it, is read again once
-// a document is saved; one moved is neither answered from its old place nor missed at its new one once a document is
-// saved; and a file written and opened is the project's at once.
+// Neovim sends no file events: a file replaced behind the editor's back, as `sed -i` replaces it, is read again by the
+// look at the disk that a save owes, and published; one moved is neither answered from its old place nor missed at its
+// new one once a document is saved; and a file written and opened is the project's at once.
 TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   support::TempDir dir({{"rtl/top.sv", "module top;\n  leaf u_leaf ();\n  logic spare;   \nendmodule\n"},
                         {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
@@ -137,11 +138,36 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   EXPECT_EQ(text,
             "saw the server ready\n"
             "at the start: definition rtl/leaf.sv line 1, declared in rtl/leaf.sv\n"
+            "saw the save published\n"
             "replaced and top saved: definition rtl/leaf.sv line 6, declared in rtl/leaf.sv\n"
             "leaf_extra declared in rtl/leaf.sv\n"
-            "moved: definition none, declared in \n"
+            "saw the old place named nowhere once moved\n"
+            "saw the save published\n"
             "top saved: definition rtl/sub/leaf2.sv line 6, declared in rtl/sub/leaf2.sv\n"
             "made and opened: definition rtl/leaf3.sv line 1, declared in rtl/leaf3.sv\n"
+            "saw the server stopped\n");
+}
+
+// Neovim sends no file events, so each save and open owes a look at the folders. A request right after either is
+// answered from the index as it stands, not after that look, which strace holds on one folder for a second; what the
+// look finds (a file replaced behind the editor's back) is published when it ends.
+TEST(Neovim, ARequestRightAfterASaveOrAnOpenWaitsNotForTheLookAtTheDisk) {
+  support::TempDir dir({{"rtl/top.sv", "module top;\n  logic x;\n  leaf u_leaf (.a(x));\nendmodule\n"},
+                        {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                        {"rtl/other.sv", "module other;\nendmodule\n"}});
+  // More folders than one step of the look takes, after the one held.
+  std::filesystem::create_directories(dir.absolute("rtl/a_hold"));
+  for (int n = 0; n < 400; ++n) std::filesystem::create_directories(dir.absolute("rtl/z/f" + std::to_string(n)));
+  const auto [ok, text] = run_script(dir, "neovim_look.lua");
+  EXPECT_TRUE(ok) << text;
+  EXPECT_EQ(text,
+            "saw the server ready\n"
+            "right after the save: leaf_extra declared in \n"
+            "saw the look's finding published\n"
+            "after that: leaf_extra declared in rtl/leaf.sv\n"
+            "right after the open: leaf_more declared in \n"
+            "saw the look's finding published\n"
+            "after that: leaf_more declared in rtl/leaf.sv\n"
             "saw the server stopped\n");
 }
 
