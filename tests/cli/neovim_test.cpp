@@ -205,6 +205,26 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
             "saw the server stopped\n");
 }
 
+// A start keeps the cached records of its own scope only: after a session on two workspace folders, one on the
+// first alone leaves the second's records out of the cache file, which grew with them.
+TEST(Neovim, AStartOnFewerFoldersLeavesTheOthersOutOfTheIndexCache) {
+  support::TempDir dir({{"small/a.sv", "module a;\n  logic spare;   \nendmodule\n"},
+                        {"chip/core/c.sv", "module c;\n  logic spare;   \nendmodule\n"}});
+  for (int n = 0; n < 50; ++n) {
+    dir.write("chip/core/u" + std::to_string(n) + ".sv", "module u" + std::to_string(n) + ";\nendmodule\n");
+  }
+  const auto [ok, text] = run_script(dir, "neovim_cache.lua");
+  EXPECT_TRUE(ok) << text;
+  EXPECT_EQ(text,
+            "saw small/a.sv indexed\n"
+            "saw chip/core/c.sv indexed\n"
+            "saw the server stopped\n"
+            "after both folders: small yes, chip yes\n"
+            "saw small/a.sv indexed\n"
+            "saw the server stopped\n"
+            "after small alone: small yes, chip no\n");
+}
+
 // The editor goes on typing after it asked for a formatting: the answer, made for the text it was asked about, is
 // refused as content modified instead of being applied over the line typed since.
 TEST(Neovim, AFormattingAnsweredAfterTheNextChangeIsRefusedAndTheTextKept) {

@@ -155,6 +155,9 @@ class Workspace {
 
   // Where the index cache lives, or none when there is to be none.
   std::optional<base::Path> cache_directory() const;
+  // The files whose cached records a load keeps: those of the roots and of the scope's folders outside them, or
+  // every one when a filelist, which may name files anywhere, is in force.
+  tarvex_project::index_cache::RecordScope record_scope() const;
   // Loads the cache that the last scan chose, once.
   void open_store(ScanTrace* trace = nullptr);
   // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks
