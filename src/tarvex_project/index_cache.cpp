@@ -46,11 +46,34 @@ bool exists(const Path& path) { return os::metadata(path).has_value(); }
 
 }  // namespace
 
+bool index_cache::RecordScope::holds(const Path& path) const {
+  return !folders || std::ranges::any_of(*folders, [&](const Path& folder) { return path.starts_with(folder); });
+}
+
 IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool) {
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }
 
-IndexCache::Entries IndexCache::entries_of(loader::CacheLines read) {
+namespace {
+
+// The records of `map` moved into one block of their own, so that the file's bytes they were views into can go.
+void copy_out(std::map<Path, index_cache::Entry>& map) {
+  std::size_t bytes = 0;
+  for (const auto& [path, entry] : map) bytes += entry.record.text.size();
+  auto block = std::make_shared<std::string>();
+  block->reserve(bytes);
+  for (const auto& [path, entry] : map) block->append(entry.record.text);
+  std::size_t at = 0;
+  for (auto& [path, entry] : map) {
+    const std::size_t size = entry.record.text.size();
+    entry.record = {block, std::string_view(*block).substr(at, size)};
+    at += size;
+  }
+}
+
+}  // namespace
+
+IndexCache::Entries IndexCache::entries_of(loader::CacheLines read, const index_cache::RecordScope& scope) {
   Entries made{.counters = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true}};
   index_cache::LoadCounters& counters = made.counters;
   Map& map = made.map;
@@ -59,6 +82,10 @@ IndexCache::Entries IndexCache::entries_of(loader::CacheLines read) {
     ++counters.lines;
     if (!line) {
       ++counters.rejected;
+      continue;
+    }
+    if (!scope.holds(line->path)) {
+      ++counters.outside;
       continue;
     }
     const bool ascending = !previous || *previous < line->path;
@@ -71,18 +98,20 @@ IndexCache::Entries IndexCache::entries_of(loader::CacheLines read) {
     ++(map.size() > held ? counters.entries : counters.superseded);
     previous = &placed->first;
   }
+  if (counters.outside != 0) copy_out(map);
   return made;
 }
 
-IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::Pool* pool) {
-  ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName)))};
+IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::Pool* pool,
+                                             index_cache::RecordScope scope) {
+  ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName))), .scope = std::move(scope)};
   ahead.stamp = stamp_of(ahead.file);
-  ahead.entries = entries_of(loader::read_cache(loader::read_cache_bytes(ahead.file), pool));
+  ahead.entries = entries_of(loader::read_cache(loader::read_cache_bytes(ahead.file), pool), ahead.scope);
   return ahead;
 }
 
 IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool,
-                            std::optional<ReadAhead> ahead) {
+                            std::optional<ReadAhead> ahead, const index_cache::RecordScope& scope) {
   IndexCache cache;
   if (!directory) return cache;
   previous.file_.reset();
@@ -95,18 +124,25 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, 
     cache.header_ok_ = previous.header_ok_;
     cache.mirrors_map_ = previous.mirrors_map_;
     cache.mirrored_size_ = previous.mirrored_size_;
+    // A scope that lost a folder (a workspace folder removed) keeps its records no longer.
+    const std::size_t outside = std::erase_if(cache.map_, [&](const auto& entry) { return !scope.holds(entry.first); });
+    if (outside != 0) {
+      cache.counters_.outside += outside;
+      cache.mirrors_map_ = false;
+    }
     return cache;
   }
   cache.dir_ = std::move(directory);
-  cache.read_file(pool, std::move(ahead));
+  cache.read_file(pool, std::move(ahead), scope);
   return cache;
 }
 
-void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead) {
+void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead, const index_cache::RecordScope& scope) {
   const Path file = file_path();
   const std::optional<Stamp> before = stamp_of(file);
-  const bool read_already = ahead && ahead->file == file && ahead->stamp && ahead->stamp == before;
-  Entries read = read_already ? std::move(ahead->entries) : entries_of(loader::read_cache(file, pool));
+  const bool read_already =
+      ahead && ahead->file == file && ahead->stamp && ahead->stamp == before && ahead->scope == scope;
+  Entries read = read_already ? std::move(ahead->entries) : entries_of(loader::read_cache(file, pool), scope);
   map_ = std::move(read.map);
   counters_ = read.counters;
   // A writer that came in between makes the stamp worthless.
@@ -247,7 +283,8 @@ void IndexCache::open_for_appending() {
 
 bool IndexCache::holds_only_compact_lines() const {
   return enabled() && counters_.header_matched && counters_.sorted && counters_.rejected == 0 &&
-         counters_.superseded == 0 && counters_.entries == counters_.lines && statistics_.records == 0;
+         counters_.superseded == 0 && counters_.outside == 0 && counters_.entries == counters_.lines &&
+         statistics_.records == 0;
 }
 
 IndexCache::Looks IndexCache::look_at_paths(base::Pool* pool) const {

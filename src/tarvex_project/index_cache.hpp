@@ -56,10 +56,22 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
+// The files whose records a load keeps: those at or below any of `folders`, or every file when there is no list.
+// A start keeps the records of its own scope only, so that a cache that once held other folders (another workspace
+// folder, everything below /tmp) costs it neither the time to decode them nor their memory, and the compaction at
+// its end leaves them out of the file.
+struct RecordScope {
+  std::optional<std::vector<base::Path>> folders;
+
+  bool holds(const base::Path& path) const;
+  bool operator==(const RecordScope&) const = default;
+};
+
 // Of the last load, or of the file the last compaction wrote.
 struct LoadCounters {
   std::uint64_t lines = 0;       // after the header
   std::uint64_t entries = 0;     // lines that added a path
+  std::uint64_t outside = 0;     // valid lines of files outside the scope of the load
   std::uint64_t rejected = 0;    // lines that were refused
   std::uint64_t superseded = 0;  // accepted lines whose path had an entry already
   bool header_matched = false;
@@ -99,23 +111,27 @@ class IndexCache {
   // compacted; otherwise the file is read afresh.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
-  // What a load makes of the file's lines: an entry for each path, the last line of a path winning.
+  // What a load makes of the file's lines: an entry for each path in `scope`, the last line of a path winning. When
+  // it leaves lines out, the records it keeps are copied out of the file's bytes, which are then let go.
   struct Entries {
     std::map<base::Path, index_cache::Entry> map;
     index_cache::LoadCounters counters;
   };
-  static Entries entries_of(loader::CacheLines read);
+  static Entries entries_of(loader::CacheLines read, const index_cache::RecordScope& scope = {});
   // The file of `directory` read, its lines checked and its entries made ahead of its load, as a start does while it
   // waits or walks the sources (on the pool when one is given). A load of that directory takes these entries for
   // the file's when the file's size and modification time are still those they were read with.
   struct ReadAhead {
     base::Path file;
     std::optional<index_cache::Stamp> stamp;
+    index_cache::RecordScope scope;
     Entries entries;
   };
-  static ReadAhead read_ahead(const base::Path& directory, base::Pool* pool = nullptr);
+  static ReadAhead read_ahead(const base::Path& directory, base::Pool* pool = nullptr,
+                              index_cache::RecordScope scope = {});
+  // The same, keeping the records of `scope` only; a read ahead serves it only when it was read for that scope.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool,
-                         std::optional<ReadAhead> ahead);
+                         std::optional<ReadAhead> ahead, const index_cache::RecordScope& scope = {});
 
   bool enabled() const { return dir_.has_value(); }
   const std::optional<base::Path>& dir() const { return dir_; }
@@ -170,7 +186,7 @@ class IndexCache {
   base::Path file_path() const { return dir_->join(base::Path(std::string(IndexCacheName))); }
   // The entry of `path` when it was made from exactly `text`.
   const index_cache::Entry* entry_for(const base::Path& path, std::uint64_t content_hash);
-  void read_file(base::Pool* pool, std::optional<ReadAhead> ahead);
+  void read_file(base::Pool* pool, std::optional<ReadAhead> ahead, const index_cache::RecordScope& scope);
   // The file as loaded or last compacted: one valid line per path, sorted, and nothing recorded since.
   bool holds_only_compact_lines() const;
   void compact_with(std::optional<Looks> looks, base::Pool* pool);

@@ -150,6 +150,25 @@ class LanguageClient {
         },
         "diagnostics")["params"]["diagnostics"];
   }
+  // Waits until the server has published the diagnostics of `uri` `count` times since it wrote its first `from`
+  // messages, taken or not: a save's own publication, say, and then the one the look at the disk it owes makes.
+  void published_since(std::size_t from, const std::string& uri, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    const auto enough = [&] {
+      std::size_t found = 0;
+      for (std::size_t i = from; i < messages_.size(); ++i) {
+        const Json& m = messages_[i];
+        if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri) ++found;
+      }
+      return found >= count;
+    };
+    while (!enough()) {
+      if (ended_ || arrived_.wait_for(lock, Limit) == std::cv_status::timeout) {
+        ADD_FAILURE() << "fewer than " << count << " publications of " << uri;
+        return;
+      }
+    }
+  }
   // Everything the server wrote so far.
   std::vector<Json> seen() {
     const std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 // Neovim's built-in client against the real server.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -125,9 +126,9 @@ TEST(Neovim, RenamesAModuleManyFilesUseAndIsAnsweredAfterOnePassOverThem) {
   EXPECT_LE(std::stoi(text.substr(at + 13)), 3 * (Users + 2)) << text;
 }
 
-// Neovim sends no file events: a file replaced behind the editor's back, as `sed -i` replaces it, is read again once
-// a document is saved; one moved is neither answered from its old place nor missed at its new one once a document is
-// saved; and a file written and opened is the project's at once.
+// Neovim sends no file events: a file replaced behind the editor's back, as `sed -i` replaces it, is read again by the
+// look at the disk that a save owes, and published; one moved is neither answered from its old place nor missed at its
+// new one once a document is saved; and a file written and opened is the project's at once.
 TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   support::TempDir dir({{"rtl/top.sv", "module top;\n  leaf u_leaf ();\n  logic spare;   \nendmodule\n"},
                         {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
@@ -137,16 +138,42 @@ TEST(Neovim, FollowsFilesMadeAndMovedWithoutFileEvents) {
   EXPECT_EQ(text,
             "saw the server ready\n"
             "at the start: definition rtl/leaf.sv line 1, declared in rtl/leaf.sv\n"
+            "saw the save published\n"
             "replaced and top saved: definition rtl/leaf.sv line 6, declared in rtl/leaf.sv\n"
             "leaf_extra declared in rtl/leaf.sv\n"
-            "moved: definition none, declared in \n"
+            "saw the old place named nowhere once moved\n"
+            "saw the save published\n"
             "top saved: definition rtl/sub/leaf2.sv line 6, declared in rtl/sub/leaf2.sv\n"
             "made and opened: definition rtl/leaf3.sv line 1, declared in rtl/leaf3.sv\n"
             "saw the server stopped\n");
 }
 
-// A document that no workspace folder holds brings its own folder into the index, not the many files two levels
-// above it; so does one whose workspace folder is taken away while it is open. Its own findings come first.
+// Neovim sends no file events, so each save and open owes a look at the folders. A request right after either is
+// answered from the index as it stands, not after that look, which strace holds on one folder for a second; what the
+// look finds (a file replaced behind the editor's back) is published when it ends.
+TEST(Neovim, ARequestRightAfterASaveOrAnOpenWaitsNotForTheLookAtTheDisk) {
+  support::TempDir dir({{"rtl/top.sv", "module top;\n  logic x;\n  leaf u_leaf (.a(x));\nendmodule\n"},
+                        {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                        {"rtl/other.sv", "module other;\nendmodule\n"}});
+  // More folders than one step of the look takes, after the one held.
+  std::filesystem::create_directories(dir.absolute("rtl/a_hold"));
+  for (int n = 0; n < 400; ++n) std::filesystem::create_directories(dir.absolute("rtl/z/f" + std::to_string(n)));
+  const auto [ok, text] = run_script(dir, "neovim_look.lua");
+  EXPECT_TRUE(ok) << text;
+  EXPECT_EQ(text,
+            "saw the server ready\n"
+            "right after the save: leaf_extra declared in \n"
+            "saw the look's finding published\n"
+            "after that: leaf_extra declared in rtl/leaf.sv\n"
+            "right after the open: leaf_more declared in \n"
+            "saw the look's finding published\n"
+            "after that: leaf_more declared in rtl/leaf.sv\n"
+            "saw the server stopped\n");
+}
+
+// A document that no workspace folder holds brings the files beside it into the index, not the many files two levels
+// above it nor those below its folder, which may be all of /tmp; so does one whose workspace folder is taken away while
+// it is open. Only a configuration above it makes a project of its folders. Its own findings come first.
 TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
   constexpr int Far = 2000;
   support::TempDir dir({{"ws/top.sv", "module top;\n  leaf u_leaf ();\nendmodule\n"},
@@ -155,7 +182,12 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
                         {"scratch/a/mid.sv", "module mid;\nendmodule\n"},
                         {"scratch/a/b/x.sv", "module x;\n  logic spare;   \nendmodule\n"},
                         {"scratch/a/b/near.sv", "module near;\nendmodule\n"},
-                        {"held/c/d/y.sv", "module y;\n  logic spare;   \nendmodule\n"}});
+                        {"scratch/a/b/deep/below_x.sv", "module below_x;\nendmodule\n"},
+                        {"held/c/d/y.sv", "module y;\n  logic spare;   \nendmodule\n"},
+                        {"held/c/d/e/below_y.sv", "module below_y;\nendmodule\n"},
+                        {"proj/tarvex.toml", ""},
+                        {"proj/rtl/w.sv", "module w;\nendmodule\n"},
+                        {"proj/lib/deep/below_w.sv", "module below_w;\nendmodule\n"}});
   for (int n = 0; n < Far; ++n) {
     const std::string name = std::to_string(n);
     dir.write("scratch/far_" + name + ".sv", "module far_" + name + ";\nendmodule\n");
@@ -165,11 +197,32 @@ TEST(Neovim, ADocumentOutsideTheWorkspaceIndexesItsOwnFolderAlone) {
   EXPECT_TRUE(ok) << text;
   EXPECT_EQ(text,
             "saw the server ready\n"
-            "y.sv in a workspace folder: y\n"
-            "x.sv outside: near x y\n"
+            "y.sv in a workspace folder: below_y y\n"
+            "x.sv outside: below_y near x y\n"
             "published x.sv, indexed, published y.sv\n"
-            "y.sv's folder taken away: near x y\n"
+            "w.sv in a project: below_w below_y near w x y\n"
+            "y.sv's folder taken away: below_w near w x y\n"
             "saw the server stopped\n");
+}
+
+// A start keeps the cached records of its own scope only: after a session on two workspace folders, one on the
+// first alone leaves the second's records out of the cache file, which grew with them.
+TEST(Neovim, AStartOnFewerFoldersLeavesTheOthersOutOfTheIndexCache) {
+  support::TempDir dir({{"small/a.sv", "module a;\n  logic spare;   \nendmodule\n"},
+                        {"chip/core/c.sv", "module c;\n  logic spare;   \nendmodule\n"}});
+  for (int n = 0; n < 50; ++n) {
+    dir.write("chip/core/u" + std::to_string(n) + ".sv", "module u" + std::to_string(n) + ";\nendmodule\n");
+  }
+  const auto [ok, text] = run_script(dir, "neovim_cache.lua");
+  EXPECT_TRUE(ok) << text;
+  EXPECT_EQ(text,
+            "saw small/a.sv indexed\n"
+            "saw chip/core/c.sv indexed\n"
+            "saw the server stopped\n"
+            "after both folders: small yes, chip yes\n"
+            "saw small/a.sv indexed\n"
+            "saw the server stopped\n"
+            "after small alone: small yes, chip no\n");
 }
 
 // The editor goes on typing after it asked for a formatting: the answer, made for the text it was asked about, is

@@ -302,12 +302,18 @@ TEST(ServerProject, SavedAndWatchedChangesMoveCrossFileFindings) {
 }
 
 // Starts the client on the project, scans the whole workspace and opens `rtl/top.sv`; gives that file's URI.
-std::string scan_and_open_top(LanguageClient& client, const support::TempDir& project) {
+std::string scan_and_open_top(LanguageClient& client, support::TempDir& project) {
   const Json capabilities = {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}};
   client.initialize(workspace_params(project.absolute(""), project.absolute("storage"), capabilities));
   scan_whole_workspace(client);
+  // A source made after the scan, which the look at the disk that the open owes finds and indexes: once that has
+  // ended, no look of the open's is left to meet what the test changes next.
+  project.write("rtl/spare.sv", "module spare; endmodule\n");
   const std::string top = file_uri(project.absolute("rtl/top.sv"));
   client.notify("textDocument/didOpen", open_params(top, project.read("rtl/top.sv")));
+  client.wait_for(
+      [](const Json& m) { return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end"; },
+      "the end of the look's indexing");
   return top;
 }
 
@@ -382,8 +388,8 @@ TEST(ServerProject, AFolderNamedInAFileNotificationStandsForTheFilesBelowIt) {
   }
 }
 
-// An editor that sends no file events: what a shell made, moved or deleted is seen at the next open or save, and
-// no answer meanwhile points into a file that is gone.
+// An editor that sends no file events: what a shell made, moved or deleted is seen by the look at the disk that the
+// next open or save owes, and no answer meanwhile points into a file that is gone.
 TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
   support::TempDir project({{"rtl/top.sv", "module top; leaf u_leaf (); endmodule\n"},
                             {"rtl/leaf.sv", "module leaf; endmodule\n"},
@@ -404,6 +410,16 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
     return uris;
   };
   ASSERT_EQ(defined_at(), uri("rtl/leaf.sv"));
+  // Where `leaf` is defined once the look at the disk that a save owes has ended: asked again after each further
+  // publication of top.sv, the save's own first, then the look's; at once when the look an earlier open owed, which
+  // may end after the disk changed, found the change first.
+  const auto once_looked = [&](std::size_t from, const std::string& want) {
+    for (std::size_t published = 1; published <= 3; ++published) {
+      client.published_since(from, top, published);
+      if (defined_at() == want) break;
+    }
+    return defined_at();
+  };
 
   // Moved in a shell into a folder that held no source: nothing points at the old path, and the next save finds
   // the new one.
@@ -411,8 +427,9 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
   EXPECT_EQ(defined_at(), "none");
   EXPECT_EQ(symbols(), std::vector<std::string>{});
   EXPECT_EQ(client.ask("textDocument/hover", position_params(top, 0, 13)), Json());
+  std::size_t from = client.seen().size();
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
-  EXPECT_EQ(defined_at(), uri("rtl/sub/leaf2.sv"));
+  EXPECT_EQ(once_looked(from, uri("rtl/sub/leaf2.sv")), uri("rtl/sub/leaf2.sv"));
   EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/sub/leaf2.sv")});
 
   // Deleted, then made anew in a shell and opened: at once the project's, for the other files and the symbols.
@@ -423,18 +440,18 @@ TEST(ServerProject, WithoutFileEventsTheIndexFollowsTheDiskAtEachOpenAndSave) {
   EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/made.sv")});
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri("rtl/made.sv")}}}});
 
-  // Deleted, and written anew under another name that no editor opened: found at the next open of any document.
+  // Deleted, and written anew under another name that no editor opened: found by the look at the next save.
   std::filesystem::remove(project.absolute("rtl/made.sv"));
   project.write("rtl/leaf3.sv", "module leaf; endmodule\n");
-  project.write("other/other.sv", "module other; endmodule\n");
-  client.notify("textDocument/didOpen", open_params(uri("other/other.sv"), project.read("other/other.sv")));
-  EXPECT_EQ(defined_at(), uri("rtl/leaf3.sv"));
+  from = client.seen().size();
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
+  EXPECT_EQ(once_looked(from, uri("rtl/leaf3.sv")), uri("rtl/leaf3.sv"));
   EXPECT_EQ(symbols(), std::vector<std::string>{uri("rtl/leaf3.sv")});
   stop(client);
 }
 
 // A file replaced in a shell by a new one renamed over it, as `sed -i`, `git checkout` and generators replace it, is
-// read again at the next save of any document, in either scope.
+// read again by the look at the disk that the next save of any document owes, in either scope.
 TEST(ServerProject, WithoutFileEventsAFileReplacedInAShellIsReadAgainAtTheNextSave) {
   for (const char* scope : {"workspace", "folder"}) {
     support::TempDir project(
@@ -457,7 +474,12 @@ TEST(ServerProject, WithoutFileEventsAFileReplacedInAShellIsReadAgainAtTheNextSa
     project.write("rtl/leaf.sv.new",
                   "// one\n// two\n// three\n// four\n// five\nmodule leaf; endmodule\nmodule leaf_extra; endmodule\n");
     std::filesystem::rename(project.absolute("rtl/leaf.sv.new"), project.absolute("rtl/leaf.sv"));
+    // Asked after the save's own publication, then after the look's, unless the look an earlier open owed saw it.
+    const std::size_t from = client.seen().size();
     client.notify("textDocument/didSave", {{"textDocument", {{"uri", top}}}});
+    for (std::size_t published = 1; published <= 2 && defined_on() != 5; ++published) {
+      client.published_since(from, top, published + 1);
+    }
     EXPECT_EQ(defined_on(), 5) << scope;
     const Json extra = client.ask("workspace/symbol", {{"query", "leaf_extra"}});
     ASSERT_EQ(extra.size(), 1u) << scope << extra;
@@ -476,10 +498,12 @@ TEST(ServerProject, WithoutFileEventsTheLookAtTheDiskFollowsTheSavesPublication)
                        {{"window", {{"workDoneProgress", true}}}, {"workspace", {{"configuration", true}}}}));
   scan_whole_workspace(client);
   const std::string top = project.uri("rtl/top.sv");
+  // A source made after the scan, which the look that the open owes finds and publishes: so that look has ended
+  // before the file below changes.
+  project.write("link/rtl/spare.sv", "module spare;\nendmodule\n");
   client.notify("textDocument/didOpen", open_params(top, Top));
-  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port"));
-  // A request finishes the look the open owed.
-  client.ask("workspace/symbol", {{"query", "child"}});
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port")) << "the open's own";
+  EXPECT_THAT(diagnostic_codes(client.diagnostics_for(top)), Contains("unknown-port")) << "its look's";
 
   project.write("link/rtl/child.sv.new", "module child(input a, input b);\nendmodule\n");
   std::filesystem::rename(project.root + "/rtl/child.sv.new", project.root + "/rtl/child.sv");

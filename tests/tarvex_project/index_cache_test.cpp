@@ -73,6 +73,23 @@ TEST_F(IndexCacheTest, AMissingFileIsCreatedByTheFirstRecord) {
   EXPECT_EQ(cache.statistics().hits, 1);
 }
 
+// A load for a scope keeps the records of the files in it, whole and decodable once the file's bytes are let go, and
+// the compaction after it leaves the others out of the file; with no list of folders it keeps every record.
+TEST_F(IndexCacheTest, ALoadForAScopeKeepsItsRecordsAndTheCompactionDropsTheRest) {
+  dir_.write("kept/d.sv", "module d; endmodule\n");
+  const FileFacts a = facts_of(path("a.sv"), "wa"), d = facts_of(path("kept/d.sv"), "wd");
+  store(header() + line_of(a, "text of a") + line_of(d, "text of d"));
+  EXPECT_TRUE(load().lookup(Path(path("a.sv")), "text of a"));
+
+  const index_cache::RecordScope scope{.folders = std::vector<Path>{Path(path("kept"))}};
+  IndexCache cache = IndexCache::load(cache_dir(), IndexCache(), nullptr, std::nullopt, scope);
+  EXPECT_EQ(cache.load_counters().outside, 1u);
+  EXPECT_EQ(cache.lookup(Path(path("a.sv")), "text of a"), std::nullopt);
+  EXPECT_EQ(cache.cached_facts(Path(path("kept/d.sv")), "text of d"), d);
+  cache.compact();
+  EXPECT_EQ(stored(), header() + line_of(d, "text of d"));
+}
+
 TEST_F(IndexCacheTest, TheHeaderIsWrittenIntoEmptyAndForeignFiles) {
   const FileFacts a = facts_of(path("a.sv"));
   const std::string foreign = "tarvex-index-cache\t2\t23\t0.66.0\n" + line_of(a, "old");

@@ -313,7 +313,8 @@ namespace tarvex_server::server {
 
 Routed Server::answer_request(Request request) {
   try {
-    look_at_disk(Yielding::No);
+    // The look at the disk that an open or a save owes is not waited for: the answer is made from the buffers and the
+    // index as they stand, and what the look finds is published when it ends.
     analyse_dirty();
     if (publications_follow_answers()) {
       widen_owed();

@@ -353,7 +353,7 @@ void Server::owe_disk_look() {
   workspace.folder_times.begin_look();
 }
 
-bool Server::look_at_disk(Yielding yielding, std::optional<Clock::time_point> until) {
+bool Server::look_at_disk(std::optional<Clock::time_point> until) {
   if (!disk_look_for) return true;
   // A scan under way lists the folders itself.
   if (schedule.busy()) {
@@ -365,7 +365,7 @@ bool Server::look_at_disk(Yielding yielding, std::optional<Clock::time_point> un
   // A few hundred folders take well under a millisecond.
   constexpr std::size_t Step = 256;
   while (!workspace.folder_times.look(Step)) {
-    if (yielding == Yielding::ToMessages && (queue.waiting() || (until && Clock::now() >= *until))) return false;
+    if (queue.waiting() || (until && Clock::now() >= *until)) return false;
   }
   disk_looked_at = std::exchange(disk_look_for, std::nullopt);
   const std::uint32_t scans = workspace.scan_count;

@@ -214,14 +214,13 @@ class Server {
 
   // Following the disk for an editor that sends no file events: each open and save owes a look at the times of the
   // index's folders. It is taken after the answers, once nothing waits to be served, in steps between which what
-  // arrives is served first; a request that reads the index finishes it before it is answered.
+  // arrives is served first; no request waits for it.
   void owe_disk_look();
   bool disk_look_owed() const { return disk_look_for.has_value(); }
-  // Takes the look owed; with `Yielding::ToMessages` it stops while a message waits or once `until` has come, to go
-  // on at the next call. What moved on disk then follows: the files gone or changed are indexed again, the folders
-  // that gained files widened over. True once no look is owed.
-  enum class Yielding : std::uint8_t { No, ToMessages };
-  bool look_at_disk(Yielding yielding, std::optional<Clock::time_point> until = std::nullopt);
+  // Takes the look owed; it stops while a message waits or once `until` has come, to go on at the next call. What
+  // moved on disk then follows: the files gone or changed are indexed again, the folders that gained files widened
+  // over. True once no look is owed.
+  bool look_at_disk(std::optional<Clock::time_point> until = std::nullopt);
 
   // Scans.
   // Scans until no rescan is wanted; the problems of the last scan. The first scan of the series is `first`: the

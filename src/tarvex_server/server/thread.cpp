@@ -152,7 +152,7 @@ base::Result<void> main_loop(Server& server) {
       // After the answers, giving way to a message that comes first and to the end of the quiet. What it finds is
       // published at once only when no run of document notifications is waiting for its quiet: that run's
       // publication, when the quiet ends, takes in what the look found too.
-      if (server.look_at_disk(Server::Yielding::ToMessages, due) && server.dirty.empty() && server.owed.run.empty()) {
+      if (server.look_at_disk(due) && server.dirty.empty() && server.owed.run.empty()) {
         server.settle_publications();
       }
       continue;

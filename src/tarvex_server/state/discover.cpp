@@ -89,8 +89,9 @@ bool Walking::step(std::size_t budget) {
       if (next_ == pending_.size()) break;
       Directory& directory = pending_[next_++];
       ++begun_;
-      current_.emplace(std::move(directory.path),
-                       tarvex_core::WalkOptions{.excludes = std::move(directory.excludes), .identities = true});
+      current_.emplace(std::move(directory.path), tarvex_core::WalkOptions{.excludes = std::move(directory.excludes),
+                                                                           .descend = directory.descend,
+                                                                           .identities = true});
     }
     const std::size_t done = current_->step(left, tracker_, on_file, on_warning);
     left -= std::min(done, left);

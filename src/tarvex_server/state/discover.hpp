@@ -50,6 +50,7 @@ class Walking {
   struct Directory {
     base::Path path;
     std::vector<std::string> excludes;
+    bool descend = true;  // into its subdirectories
 
     bool operator==(const Directory&) const = default;
   };

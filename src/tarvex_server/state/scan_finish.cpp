@@ -291,6 +291,11 @@ void finish_widening(Workspace& workspace, Scan& scan, const std::set<base::Path
   from = trace.now();
   workspace.includes.absorb_includes(std::move(scan.include_dirs), known, std::move(pairs), &workspace.scan_pool());
   trace.add(&ScanTrace::includes, from);
+  // In the folder scope the start's whole scan may have had no file to read, and so no cache to compact: the records
+  // of folders out of this start's scope, which its load left out, leave the file at the first widening instead.
+  if (!workspace.store_pending() && workspace.cache.load_counters().outside != 0) {
+    workspace.cache.compact(&workspace.scan_pool());
+  }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ std::vector<Walking::Directory> walk_roots(const Workspace& workspace, const std
   tarvex_core::Discovery discovery;
   std::vector<Walking::Directory> roots;
   for (const base::Path& directory : directories) {
-    roots.push_back({directory, workspace.walk_excludes(discovery, directory)});
+    roots.push_back({directory, workspace.walk_excludes(discovery, directory), !workspace.reads_alone(directory)});
   }
   return roots;
 }

@@ -101,6 +101,13 @@ std::vector<base::Path> Workspace::scope_dirs() const {
   return raised_dirs();
 }
 
+bool Workspace::reads_alone(const base::Path& scope_dir) const {
+  if (roots.empty() && settings.scope_depth == 0) return true;
+  // A scratch file's folder (right in /tmp, a download folder) holds whatever else lies there, below it too: only
+  // a configuration says that the folder is a project.
+  return !deepest_root_of(roots, scope_dir) && !tarvex_core::config_dir(scope_dir, home);
+}
+
 std::vector<std::string> Workspace::walk_excludes(tarvex_core::Discovery& discovery,
                                                   const base::Path& directory) const {
   std::vector<std::string> patterns;
@@ -124,6 +131,16 @@ bool Workspace::set_client_settings(IndexSettings fresh) {
   }
   settings = std::move(fresh);
   return scope_changed;
+}
+
+tarvex_project::index_cache::RecordScope Workspace::record_scope() const {
+  // A filelist may name files anywhere: shared IP lives outside the project.
+  if (filelist_path()) return {};
+  std::vector<base::Path> folders = roots;
+  for (base::Path& directory : scope_dirs()) {
+    if (!deepest_root_of(roots, directory)) folders.push_back(std::move(directory));
+  }
+  return {.folders = std::move(folders)};
 }
 
 std::optional<base::Path> Workspace::cache_directory() const {
@@ -164,8 +181,8 @@ void Workspace::read_store_ahead() {
   store_ahead_dir_ = directory;
   base::Pool& pool = scan_pool();
   // The cache's file first: the scan's first step wants it, the image only the scan's end.
-  store_ahead_ = pool.submit([directory = *directory, pool = &pool, files = files_ahead_] {
-    tarvex_project::IndexCache::ReadAhead ahead = tarvex_project::IndexCache::read_ahead(directory, pool);
+  store_ahead_ = pool.submit([directory = *directory, pool = &pool, files = files_ahead_, scope = record_scope()] {
+    tarvex_project::IndexCache::ReadAhead ahead = tarvex_project::IndexCache::read_ahead(directory, pool, scope);
     if (files) {
       std::map<base::Path, std::uint64_t> hashes;
       for (const auto& [path, entry] : ahead.entries.map) hashes.emplace_hint(hashes.end(), path, entry.hash);
@@ -217,7 +234,8 @@ void Workspace::open_store(ScanTrace* trace) {
   }
   std::optional<tarvex_project::IndexCache::ReadAhead> ahead;
   if (store_ahead_.valid()) ahead = store_ahead_.take();
-  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache), &scan_pool(), std::move(ahead));
+  cache = tarvex_project::IndexCache::load(std::move(directory), std::move(cache), &scan_pool(), std::move(ahead),
+                                           record_scope());
   if (trace) {
     // A load starts the cache's figures again.
     trace->cache = {};

@@ -96,10 +96,10 @@ bool taken_below(const Workspace& workspace, const base::Path& directory, const 
   return within_cap(workspace, path, metadata->size);
 }
 
-// Without workspace folders or a depth to climb, a scan reads the sources right inside the open files' folders and
-// walks nothing below them.
-bool reads_folders_alone(const Workspace& workspace) {
-  return workspace.roots.empty() && workspace.settings.scope_depth == 0;
+// A source right inside a scope directory that is read alone, as its listing finds it.
+bool taken_alone(const Workspace& workspace, const base::Path& path) {
+  if (!tarvex_core::is_source(path) || !base::os::is_file(path)) return false;
+  return within_cap(workspace, path, std::nullopt);
 }
 
 // The directories a scan walks, or those whose files the editor opened when it walks none.
@@ -132,13 +132,8 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   if (const std::optional<bool> listed = listed_in_filelist(workspace, path)) return *listed;
   const std::optional<base::Path> parent = path.parent();
   if (!parent) return true;
-  const std::vector<base::Path> directories = scope_directories(workspace);
-  if (reads_folders_alone(workspace)) {
-    if (std::ranges::find(directories, *parent) == directories.end()) return false;
-    if (!tarvex_core::is_source(path) || !base::os::is_file(path)) return false;
-    return within_cap(workspace, path, std::nullopt);
-  }
-  return std::ranges::any_of(directories, [&](const base::Path& directory) {
+  return std::ranges::any_of(scope_directories(workspace), [&](const base::Path& directory) {
+    if (workspace.reads_alone(directory)) return *parent == directory && taken_alone(workspace, path);
     return path.starts_with(directory) && taken_below(workspace, directory, path);
   });
 }
@@ -152,13 +147,11 @@ bool project_folder(const Workspace& workspace, const base::Path& path) {
 }
 
 bool scope_could_walk(const Workspace& workspace, const base::Path& directory) {
-  const std::vector<base::Path> directories = scope_directories(workspace);
-  if (reads_folders_alone(workspace)) return std::ranges::find(directories, directory) != directories.end();
-  return std::ranges::any_of(directories, [&](const base::Path& scope) {
+  return std::ranges::any_of(scope_directories(workspace), [&](const base::Path& scope) {
     if (directory == scope) return true;
-    return directory.starts_with(scope) && base::fits_system(directory.bytes(), directory.flavor()) &&
-           !through_a_link_up(scope, directory, true) && !excluded_below(workspace, scope, directory) &&
-           !ignored_below(scope, directory, true);
+    return !workspace.reads_alone(scope) && directory.starts_with(scope) &&
+           base::fits_system(directory.bytes(), directory.flavor()) && !through_a_link_up(scope, directory, true) &&
+           !excluded_below(workspace, scope, directory) && !ignored_below(scope, directory, true);
   });
 }
 

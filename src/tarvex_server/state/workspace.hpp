@@ -143,6 +143,9 @@ class Workspace {
   std::vector<base::Path> raised_dirs() const;
   // The directories around the open files that make up the folder scope; empty when the scope is not made of them.
   std::vector<base::Path> scope_dirs() const;
+  // Whether the scope takes only the sources right inside that directory of it, and nothing below: every one when
+  // there are neither roots nor a depth to climb, and one that no root holds and no configuration makes a project.
+  bool reads_alone(const base::Path& scope_dir) const;
   // Those of the configuration that governs the directory, then the client's.
   std::vector<std::string> walk_excludes(tarvex_core::Discovery& discovery, const base::Path& directory) const;
   // Installs new settings; true when the scope may have changed. A new cache location closes the cache.
@@ -152,6 +155,9 @@ class Workspace {
 
   // Where the index cache lives, or none when there is to be none.
   std::optional<base::Path> cache_directory() const;
+  // The files whose cached records a load keeps: those of the roots and of the scope's folders outside them, or
+  // every one when a filelist, which may name files anywhere, is in force.
+  tarvex_project::index_cache::RecordScope record_scope() const;
   // Loads the cache that the last scan chose, once.
   void open_store(ScanTrace* trace = nullptr);
   // Reads the file of the cache that the next store opens on a worker, so that a first scan reads it while it walks

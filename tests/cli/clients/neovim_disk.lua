@@ -8,8 +8,24 @@ local project = os.getenv("PROJECT_DIR"):gsub("/$", "")
 local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
 local lines, finish, check = steps.lines, steps.finish, steps.check
 
+-- How many times top.sv's diagnostics were published: a save's own, then once more by the look at the disk that the
+-- save owes, which no request waits for.
+local published = 0
+local publish = vim.lsp.handlers["textDocument/publishDiagnostics"]
+vim.lsp.handlers["textDocument/publishDiagnostics"] = function(err, result, context, config)
+  if vim.uri_to_fname(result.uri) == project .. "/rtl/top.sv" then published = published + 1 end
+  return publish(err, result, context, config)
+end
 local buffer, client, ready = steps.open_with_server(server, project, "rtl/top.sv")
 if not ready then return end
+-- Saves top.sv and waits for its own publication, then for the look's unless `seen` holds already: the look that
+-- an earlier message owed may end after the change on disk, and find it first.
+local function save(seen)
+  local before = published
+  vim.cmd("silent write")
+  check("the save published", vim.wait(30000, function() return published > before end, 10))
+  if not seen() then vim.wait(30000, function() return published > before + 1 end, 10) end
+end
 
 local function ask(method, params)
   local answers = vim.lsp.buf_request_sync(buffer, method, params, 30000)
@@ -42,14 +58,17 @@ local replacement = io.open(project .. "/rtl/leaf.sv.new", "w")
 replacement:write("// one\n// two\n// three\n// four\n// five\nmodule leaf;\nendmodule\nmodule leaf_extra;\nendmodule\n")
 replacement:close()
 os.rename(project .. "/rtl/leaf.sv.new", project .. "/rtl/leaf.sv")
-vim.cmd("silent write")
+save(function() return definition() == "rtl/leaf.sv line 6" end)
 note("replaced and top saved")
 table.insert(lines, "leaf_extra declared in " .. declared_in("leaf_extra"))
 
 os.rename(project .. "/rtl/leaf.sv", project .. "/rtl/sub/leaf2.sv")
-note("moved")
+-- The look that the save owed may end after the move, and find the new place first.
+local old_place = "rtl/leaf.sv line"
+check("the old place named nowhere once moved",
+  definition():sub(1, #old_place) ~= old_place and not declared_in("leaf"):find("rtl/leaf.sv", 1, true))
 
-vim.cmd("silent write")
+save(function() return definition() == "rtl/sub/leaf2.sv line 6" end)
 note("top saved")
 
 os.remove(project .. "/rtl/sub/leaf2.sv")

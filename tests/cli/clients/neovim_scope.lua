@@ -1,8 +1,9 @@
 -- Neovim's own client in the folder scope, with documents outside the workspace. PROJECT_DIR holds the workspace
--- ws/, scratch/, whose many far_*.sv files lie two levels above scratch/a/b/x.sv, and held/, whose many up_*.sv files
--- lie two levels above held/c/d/y.sv. The script starts the server on ws/ and held/c/d/, opens y.sv, then x.sv, and
--- takes held/c/d/ away; after each step it asks which modules the workspace symbols know. One line per step goes to
--- RESULT_FILE.
+-- ws/, scratch/, whose many far_*.sv files lie two levels above scratch/a/b/x.sv, held/, whose many up_*.sv files
+-- lie two levels above held/c/d/y.sv, and proj/, a project that its tarvex.toml names, holding proj/rtl/w.sv. Each
+-- document's folder has a subfolder with a source of its own. The script starts the server on ws/ and held/c/d/,
+-- opens y.sv, then x.sv, then w.sv, and takes held/c/d/ away; after each step it asks which modules the workspace
+-- symbols know. One line per step goes to RESULT_FILE.
 local server = os.getenv("TARVEX_SERVER")
 local project = os.getenv("PROJECT_DIR"):gsub("/$", "")
 local steps = dofile(debug.getinfo(1, "S").source:sub(2):match("(.*/)") .. "steps.lua")
@@ -69,6 +70,9 @@ local scratch = open("scratch/a/b/x.sv")
 table.insert(lines, "x.sv outside: " .. known(scratch, since))
 -- Its own findings came before the index took in its folder, and are not sent again unchanged.
 table.insert(lines, table.concat(told, ", "))
+
+since = indexed
+table.insert(lines, "w.sv in a project: " .. known(open("proj/rtl/w.sv"), since))
 
 since = indexed
 vim.lsp.buf.remove_workspace_folder(held)
