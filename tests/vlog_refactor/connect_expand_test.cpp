@@ -14,12 +14,25 @@ using testing::sentences;
 
 const std::string Adder = "module adder(input a, b, output sum);\nendmodule\n";
 
+// The text as a client writes it that applies the edits from the last to the first, taking ties in the order
+// given: it agrees with the protocol's reading only where no two edits start at one place.
+std::string applied_from_the_end(std::string text, std::vector<TextEdit> edits) {
+  std::ranges::stable_sort(edits, std::greater<>(), [](const TextEdit& edit) { return edit.range.start; });
+  for (const TextEdit& edit : edits) text.replace(edit.range.start, edit.range.size(), edit.new_text);
+  return text;
+}
+
 std::string outcome(const Project& project, const base::Result<RefactorEdit>& result,
                     std::vector<std::string>* warnings = nullptr) {
   if (!result) return "refused: " + result.error();
   if (warnings) *warnings = sentences(result->warnings);
   EXPECT_TRUE(testing::elaborates_as_before(project, *result));
-  return project.applied(*result).at("t.sv");
+  const std::string after = project.applied(*result).at("t.sv");
+  for (const FileEdits& file : result->edits) {
+    if (file.path != base::Path("t.sv")) continue;
+    EXPECT_EQ(applied_from_the_end(std::string(project.text("t.sv")), file.edits), after);
+  }
+  return after;
 }
 
 TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
@@ -34,6 +47,9 @@ TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
        "module t;\n  wire a;\n  adder u1 (\n    .a(a), // first\n    .b(/* TODO: connect */), "
        ".sum(/* TODO: connect */)\n  );\nendmodule\n",
        "no signal named `b`, `sum` is in scope at t.sv:3, so those connections were left as `/* TODO: connect */`."},
+      // One connection a line: the first one appended gets a line of its own, the later ones follow it there.
+      {"module t;\n  wire a, b, sum;\n  adder u1 (\n    .b(b)\n  );\nendmodule\n", "u1",
+       "module t;\n  wire a, b, sum;\n  adder u1 (\n    .b(b),\n    .a(a), .sum(sum)\n  );\nendmodule\n", ""},
       {"module t;\n  wire a, b, sum;\n  adder u1 (.a(a)), u2 (.b(b));\nendmodule\n", "u2",
        "module t;\n  wire a, b, sum;\n  adder u1 (.a(a)), u2 (.b(b), .a(a), .sum(sum));\nendmodule\n", ""},
       // Two instances share a name in the arms of a generate `if`: only the one at the caret changes.

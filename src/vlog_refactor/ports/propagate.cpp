@@ -152,6 +152,10 @@ base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> source
 }
 
 base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
+  return TRY(connection(scope, path, offset)).edit;
+}
+
+base::Result<Finished> connection(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);
@@ -213,7 +217,7 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
                 placeholder_warning(unbound, driven, around ? around->name.text : "", file_name, line)));
   }
   plan.add(*file, std::move(edits));
-  plan.count = 1;
+  plan.count = missing.size();
   std::vector<std::string> connections;
   for (const ast::Connection& connection : ast::parsed(instance.connections)) {
     connections.emplace_back(connection.name.text);
@@ -221,7 +225,7 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
   std::ranges::copy(missing, std::back_inserter(connections));
   plan.expected.emplace_back(*file, propagate::expected_shape(text, located.name, at.position, std::move(connections)));
   const std::string description = fmt::format("connecting the missing ports of `{}`", located.name);
-  return TRY(finish(scope, std::move(plan), located.name, description)).edit;
+  return finish(scope, std::move(plan), located.name, description);
 }
 
 }  // namespace vlog_refactor::ports
