@@ -86,6 +86,21 @@ base::Result<std::string> apply_checked(std::string_view text, std::span<const T
   return result;
 }
 
+std::vector<TextEdit> joined_at_offsets(std::vector<TextEdit> edits) {
+  std::vector<TextEdit> joined;
+  joined.reserve(edits.size());
+  for (TextEdit& edit : edits) {
+    TextEdit* last = joined.empty() ? nullptr : &joined.back();
+    if (last && last->range.empty() && last->range.start == edit.range.start) {
+      last->range.end = edit.range.end;
+      last->new_text += edit.new_text;
+    } else {
+      joined.push_back(std::move(edit));
+    }
+  }
+  return joined;
+}
+
 std::string_view line_break(std::string_view text) { return text.contains("\r\n") ? "\r\n" : "\n"; }
 
 std::string with_line_ends(std::string_view text, std::string_view eol) {

@@ -83,6 +83,11 @@ std::string apply(std::string_view text, std::span<const TextEdit> edits);
 // start, then end, and those over one range in the order given.
 base::Result<std::string> apply_checked(std::string_view text, std::span<const TextEdit> edits);
 
+// Sorted edits with each insertion joined to the edits after it at the same offset, in their order. The protocol
+// keeps insertions at one offset in the order given, but a client that applies edits from the last to the first
+// writes them in reverse; one edit a place reads alike to every client.
+std::vector<TextEdit> joined_at_offsets(std::vector<TextEdit> edits);
+
 // "\r\n" for a text that holds a CR LF pair anywhere, else "\n": how lines written into it end.
 std::string_view line_break(std::string_view text);
 

@@ -119,6 +119,19 @@ std::pair<std::string, std::string> non_ansi_type(ast::List<ast::Item> items, st
   return {};
 }
 
+InstantiationPlan instantiation_plan(std::string_view module, std::string_view text,
+                                     const ast::ModuleDecl& declaration) {
+  InstantiationPlan plan;
+  plan.module_name = std::string(module);
+  plan_params(text, declaration, plan);
+  plan_ports(text, declaration, plan);
+  if (!declaration.ports.directives.empty()) plan.warnings.push_back(directives_warning(module, "port list"));
+  if (declaration.params && !declaration.params->directives.empty()) {
+    plan.warnings.push_back(directives_warning(module, "parameter list"));
+  }
+  return plan;
+}
+
 base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std::string_view text,
                                                    std::optional<Site> site) {
   const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
@@ -133,15 +146,7 @@ base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std:
     return base::fail(fmt::format(
         "the file that declared `{}` no longer declares it, so tarvex cannot write an instantiation of it.", module));
   }
-  const ast::ModuleDecl& declaration = *found->declaration;
-  InstantiationPlan plan;
-  plan.module_name = std::string(module);
-  plan_params(text, declaration, plan);
-  plan_ports(text, declaration, plan);
-  if (!declaration.ports.directives.empty()) plan.warnings.push_back(directives_warning(module, "port list"));
-  if (declaration.params && !declaration.params->directives.empty()) {
-    plan.warnings.push_back(directives_warning(module, "parameter list"));
-  }
+  InstantiationPlan plan = instantiation_plan(module, text, *found->declaration);
   if (site && site->semantics) {
     for (PlanPort& port : plan.ports) {
       port.same_name_visible = ports::find::visible_in(*site->semantics, site->offset, port.name);

@@ -58,6 +58,9 @@ struct Site {
 
 base::Result<InstantiationPlan> instantiation_plan(std::string_view module, std::string_view text,
                                                    std::optional<Site> site = std::nullopt);
+// Of a declaration the caller parsed out of `text`.
+InstantiationPlan instantiation_plan(std::string_view module, std::string_view text,
+                                     const vlog_parser::ast::ModuleDecl& declaration);
 // The one indexed file that declares `module` as something to instantiate. A module that several files declare is
 // refused naming each as `naming` shows it (by file name, or the whole path where two share one, without it) and
 // saying what tarvex will not guess.

@@ -1,4 +1,5 @@
 // Completing one instance: connecting the ports it leaves out, and expanding its `.*`.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/vlog_refactor/project.hpp"
@@ -13,12 +14,25 @@ using testing::sentences;
 
 const std::string Adder = "module adder(input a, b, output sum);\nendmodule\n";
 
+// The text as a client writes it that applies the edits from the last to the first, taking ties in the order
+// given: it agrees with the protocol's reading only where no two edits start at one place.
+std::string applied_from_the_end(std::string text, std::vector<TextEdit> edits) {
+  std::ranges::stable_sort(edits, std::greater<>(), [](const TextEdit& edit) { return edit.range.start; });
+  for (const TextEdit& edit : edits) text.replace(edit.range.start, edit.range.size(), edit.new_text);
+  return text;
+}
+
 std::string outcome(const Project& project, const base::Result<RefactorEdit>& result,
                     std::vector<std::string>* warnings = nullptr) {
   if (!result) return "refused: " + result.error();
   if (warnings) *warnings = sentences(result->warnings);
   EXPECT_TRUE(testing::elaborates_as_before(project, *result));
-  return project.applied(*result).at("t.sv");
+  const std::string after = project.applied(*result).at("t.sv");
+  for (const FileEdits& file : result->edits) {
+    if (file.path != base::Path("t.sv")) continue;
+    EXPECT_EQ(applied_from_the_end(std::string(project.text("t.sv")), file.edits), after);
+  }
+  return after;
 }
 
 TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
@@ -33,6 +47,9 @@ TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
        "module t;\n  wire a;\n  adder u1 (\n    .a(a), // first\n    .b(/* TODO: connect */), "
        ".sum(/* TODO: connect */)\n  );\nendmodule\n",
        "no signal named `b`, `sum` is in scope at t.sv:3, so those connections were left as `/* TODO: connect */`."},
+      // One connection a line: the first one appended gets a line of its own, the later ones follow it there.
+      {"module t;\n  wire a, b, sum;\n  adder u1 (\n    .b(b)\n  );\nendmodule\n", "u1",
+       "module t;\n  wire a, b, sum;\n  adder u1 (\n    .b(b),\n    .a(a), .sum(sum)\n  );\nendmodule\n", ""},
       {"module t;\n  wire a, b, sum;\n  adder u1 (.a(a)), u2 (.b(b));\nendmodule\n", "u2",
        "module t;\n  wire a, b, sum;\n  adder u1 (.a(a)), u2 (.b(b), .a(a), .sum(sum));\nendmodule\n", ""},
       // Two instances share a name in the arms of a generate `if`: only the one at the caret changes.
@@ -68,6 +85,55 @@ TEST(ConnectMissingPorts, AppendsInDeclarationOrder) {
     EXPECT_EQ(warnings,
               c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.warning)});
   }
+}
+
+// A second driver does not elaborate: an output whose same-named signal something else in the module drives is
+// left to the placeholder, as a port with no signal is.
+TEST(ConnectMissingPorts, LeavesASignalThatIsDrivenAlreadyToThePlaceholder) {
+  const std::string stage =
+      "module stage(input logic clk, en, output logic [1:0] r);\n  always_ff @(posedge clk) r <= {en, en};\n"
+      "endmodule\n";
+  const std::string sink = "module sink(input logic [1:0] d, output logic o);\n  assign o = d[0];\nendmodule\n";
+  const std::string head = "module t(input logic clk, en, output logic [1:0] r, output logic o);\n";
+  const std::string placeholder = "  stage u_b(.clk(clk), .en(en), .r(/* TODO: connect */));\nendmodule\n";
+  const std::string connected = "  stage u_b(.clk(clk), .en(en), .r(r));\nendmodule\n";
+  const std::string driven =
+      "something else in `t` already drives `r`, so those connections at t.sv:{} were left as `/* TODO: connect */`.";
+  struct Case {
+    std::string body, after, warning;
+  };
+  const Case cases[] = {
+      {"  stage u_a(.clk(clk), .en(en), .r(r));\n", placeholder, fmt::format(fmt::runtime(driven), 3)},
+      {"  assign r = 2'd0;\n", placeholder, fmt::format(fmt::runtime(driven), 3)},
+      {"  logic [1:0] s;\n  always_comb s = r;\n  always_comb r = 2'd1;\n", placeholder,
+       fmt::format(fmt::runtime(driven), 5)},
+      // Read by an input elsewhere, driven by nothing: the output may drive it.
+      {"  sink u_s(.d(r), .o(o));\n", connected, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string top = head + c.body + "  stage u_b(.clk(clk), .en(en));\nendmodule\n";
+    const Project project{{"stage.sv", stage}, {"sink.sv", sink}, {"t.sv", top}};
+    // Else the judge below would compare nothing.
+    EXPECT_TRUE(testing::elaborates({{"stage.sv", stage}, {"sink.sv", sink}, {"t.sv", top}})) << c.body;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(
+        outcome(project, propagate_ports(project.sources, base::Path("t.sv"), project.at("t.sv", "u_b")), &warnings),
+        head + c.body + c.after)
+        << c.body;
+    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning}) << c.body;
+  }
+  // A port with no signal and one whose signal is driven share one warning.
+  const Project both{{"stage.sv", stage},
+                     {"t.sv",
+                      "module t(input logic clk, output logic [1:0] r);\n  assign r = 2'd0;\n"
+                      "  stage u_b(.clk(clk));\nendmodule\n"}};
+  std::vector<std::string> warnings;
+  EXPECT_EQ(outcome(both, propagate_ports(both.sources, base::Path("t.sv"), both.at("t.sv", "u_b")), &warnings),
+            "module t(input logic clk, output logic [1:0] r);\n  assign r = 2'd0;\n"
+            "  stage u_b(.clk(clk), .en(/* TODO: connect */), .r(/* TODO: connect */));\nendmodule\n");
+  EXPECT_EQ(warnings, std::vector<std::string>{"no signal named `en` is in scope at t.sv:3 and something else in `t` "
+                                               "already drives `r`, so those connections were left as `/* TODO: "
+                                               "connect */`."});
 }
 
 // A port the module declares in one arm of an `ifdef exists only where that arm is compiled: a connection to it

@@ -432,6 +432,44 @@ TEST(ExtractModule, SystemFunctionsThatOnlyReadTheirArgumentsDriveNothing) {
   }
 }
 
+// An instance outside the selection drives only what its outputs connect to; what tarvex cannot decide may drive
+// what it names, and the refusal says which instance and port.
+TEST(ExtractModule, AnInstanceOutsideDrivesOnlyThroughItsOutputs) {
+  const std::string lib =
+      "module chk(input wire a, input wire b, output wire y, inout wire io);\nendmodule\n"
+      "module mon(input wire a, input wire o);\nendmodule\n"
+      "module src(input wire a, output wire o);\nendmodule\n";
+  const auto drives = [](std::string_view by) {
+    return fmt::format(
+        "the selection drives `o`, and outside it {}; that may drive it too, so tarvex will not make it an output.",
+        by);
+  };
+  struct Case {
+    std::string uses, refusal;
+  };
+  const Case cases[] = {
+      {"  chk u_chk(.a(a), .b(o));\n", ""},
+      {"  mon u_mon(.*);\n", ""},
+      {"  chk u_chk(.a(a), .y(o));\n", drives("`u_chk` connects it to `chk`'s output `y`")},
+      {"  chk u_chk(.a(a), .io(o));\n", drives("`u_chk` connects it to `chk`'s inout `io`")},
+      {"  chk u_chk(.a(a), .zz(o));\n", drives("`u_chk` connects it to `.zz`, a port `chk` does not declare")},
+      {"  odd u_odd(.b(o));\n", drives("`u_odd` connects it to `.b` of `odd`, a module tarvex cannot read")},
+      {"  chk u_chk(a, o);\n", drives("`u_chk` connects it to `chk` by position")},
+      {"  src u_src(.*);\n", drives("`u_src` binds it with `.*` to `src`'s output `o`")},
+      {"  buf g(o, a);\n", drives("the `buf` gate `g` connects it")},
+  };
+  for (const Case& c : cases) {
+    const Project project{
+        {"lib.sv", lib},
+        {"top.sv", "module top(input wire a, output wire o);\n  assign o = a;\n" + c.uses + "endmodule\n"}};
+    const Outcome outcome = extracted(project, "assign o", ";");
+    EXPECT_EQ(outcome.refusal, c.refusal) << c.uses;
+    if (!outcome.refusal.empty()) continue;
+    const support::Elaboration elaboration = elaborated(outcome.files);
+    EXPECT_TRUE(elaboration.ok) << c.uses << elaboration.messages;
+  }
+}
+
 // A directive's name begins with a backtick, so the refusal quotes it in a span of two.
 TEST(ExtractModule, ADirectiveAboveTheModuleIsQuotedWhole) {
   EXPECT_EQ(extracted("`default_nettype none\nmodule top (input wire a, output wire y);\n  assign y = a;\nendmodule\n",

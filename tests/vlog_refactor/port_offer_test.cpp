@@ -3,6 +3,7 @@
 
 #include "tests/vlog_refactor/project.hpp"
 #include "vlog_refactor/ports/offer.hpp"
+#include "vlog_refactor/ports/propagate.hpp"
 
 namespace vlog_refactor::ports::offer {
 namespace {
@@ -50,6 +51,20 @@ TEST(PortOffers, NoExpandInAFileThatDoesNotParse) {
       {"t.sv", "module t;\n  wire a;\n  adder u2 (.*);\n  assign = ;\nendmodule\n"},
   };
   EXPECT_TRUE(titles(project, "u2").empty());
+}
+
+// A comment after the last connection puts the first new one's comma and its text in two places; the title counts
+// ports, and the refactoring it resolves to counts alike, or the editor could not match them.
+TEST(PortOffers, ConnectCountsPortsNotEdits) {
+  const Project project{
+      {"adder.sv", "module adder(input a, b, output sum);\nendmodule\n"},
+      {"t.sv", "module t;\n  wire a;\n  adder u1 (\n    .a(a) // first\n  );\nendmodule\n"},
+  };
+  EXPECT_EQ(titles(project, "u1"), (std::vector<std::string>{"tarvex: connect 2 missing ports"}));
+  scope::Scope scope = scope::Scope::build(project.sources);
+  const auto connected = connection(scope, base::Path("t.sv"), project.at("t.sv", "u1"));
+  ASSERT_TRUE(connected) << connected.error();
+  EXPECT_EQ(connected->count, 2u);
 }
 
 // Connecting refuses a port declared in an `ifdef arm of the module's header, so it is not offered either.

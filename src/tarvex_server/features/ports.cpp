@@ -24,12 +24,6 @@ namespace {
 
 namespace refactor_ports = vlog_refactor::ports;
 
-std::size_t edit_count(const vlog_refactor::RefactorEdit& edit) {
-  std::size_t count = 0;
-  for (const vlog_refactor::FileEdits& file : edit.edits) count += file.edits.size();
-  return count;
-}
-
 // "remove port `a` (updates 2 instantiations)" compares as "remove port `a`".
 std::string_view comparison_part(std::string_view title) {
   if (!title.ends_with(')')) return title;
@@ -187,9 +181,9 @@ std::vector<Action> code_actions_for(const state::Workspace& workspace, std::str
     add(fmt::format("tarvex: remove port `{}` ({})", removal->port, refactor_ports::sites_phrase(removal->count)),
         removal->edit);
   }
-  if (auto connect = refactor_ports::propagate_ports(scope, path, offset)) {
-    const std::size_t count = edit_count(*connect);
-    add(fmt::format("tarvex: connect {} missing port{}", count, refactor_ports::plural(count)), *connect);
+  if (auto connect = refactor_ports::connection(scope, path, offset)) {
+    add(fmt::format("tarvex: connect {} missing port{}", connect->count, refactor_ports::plural(connect->count)),
+        connect->edit);
   }
   if (auto expansion = refactor_ports::expansion(scope, path, offset)) {
     add(fmt::format("tarvex: expand .* ({} connection{})", expansion->count, refactor_ports::plural(expansion->count)),

@@ -183,7 +183,7 @@ class Reader {
   base::Result<void> symbols() {
     for (const SymbolId id : semantics_.symbols.ids()) {
       const vlog_semantic::Symbol& symbol = semantics_.symbols[id];
-      const flow::Sides sides = flow_.sides[std::to_underlying(id)];
+      const flow::Sides& sides = flow_.sides[std::to_underlying(id)];
       if (region_.range.contains(symbol.range)) {
         if (sides.any_outside()) {
           return base::fail(fmt::format(
@@ -229,6 +229,12 @@ class Reader {
             "the selection drives `{}`, and something outside it passes the same name to a task or function, which "
             "may drive it too; tarvex will not make it an output over that.",
             name));
+      }
+      if (sides.connected_outside) {
+        return base::fail(fmt::format(
+            "the selection drives `{}`, and outside it {}; that may drive it too, so tarvex will not make it an "
+            "output.",
+            name, sides.connected_by));
       }
       direction = "output";
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "vlog_refactor/cover.hpp"
 #include "vlog_refactor/extract/render.hpp"
 #include "vlog_refactor/instantiate.hpp"
+#include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::extract::flow {
@@ -121,6 +123,27 @@ void walk(const ast::Stmt& stmt, Marks& marks) {
   ast::for_each_child_stmt(stmt, [&](const ast::Stmt& child) { walk(child, marks); });
 }
 
+// "`chk`'s output `y`", "`chk`'s port `p`" for a port declared with no direction or as `ref`.
+std::string port_phrase(std::string_view module, std::string_view port, std::string_view direction) {
+  const bool drives = direction == "output" || direction == "inout";
+  return fmt::format("`{}`'s {} `{}`", module, drives ? direction : "port", port);
+}
+
+// Any terminal of a gate may be one it drives, and outside the region the refusal names the gate.
+void gate_terminals(const ast::GateInstantiation& gates, const ast::GateInstance& gate, TextRange region,
+                    Marks& marks) {
+  const std::string by =
+      gate.name ? fmt::format("the `{}` gate `{}` connects it", vlog_parser::spelling(gates.keyword), gate.name->text)
+                : fmt::format("a `{}` gate connects it", vlog_parser::spelling(gates.keyword));
+  for (const ast::ExprItem& terminal : gate.terminals) {
+    if (region.contains(terminal.range)) {
+      marks.passed.push_back(terminal.range);
+    } else {
+      marks.connected.push_back({terminal.range, by});
+    }
+  }
+}
+
 std::string no_declaration(std::string_view module) {
   return fmt::format(
       "the selection instantiates `{}`, and tarvex has no single indexed declaration of it, so it cannot tell which "
@@ -175,9 +198,10 @@ const base::Result<instantiate::InstantiationPlan>& Marks::ports_of(scope::Scope
     if (!path) return base::fail(no_declaration(module));
     const auto file = scope.index_of(*path);
     if (!file) return base::fail(no_declaration(module));
-    auto read = instantiate::instantiation_plan(module, scope.text(*file));
-    if (!read) return base::fail(no_declaration(module));
-    return std::move(*read);
+    // The scope parses each file once, however many of its modules are looked up.
+    const auto found = ports::find::find_module(scope.tree(*file).file->items, module);
+    if (!found) return base::fail(no_declaration(module));
+    return instantiate::instantiation_plan(module, scope.text(*file), *found->declaration);
   }();
   return plans.emplace(std::string(module), plan).first->second;
 }
@@ -186,23 +210,42 @@ const base::Result<instantiate::InstantiationPlan>& Marks::ports_of(scope::Scope
 void Marks::implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance,
                           bool in_region) {
   const std::uint32_t at = instance.name.range.start;
-  const auto use = [&](std::string_view name) {
-    if (const auto symbol = rename::sites::nearest(*semantics, at, name)) implicit.emplace_back(*symbol, in_region);
-  };
+  const std::string_view module = inst.module_name.text;
   bool wildcard = false;
   std::set<std::string_view> named;
+  std::vector<std::string_view> bare;
   for (const ast::Connection& connection : ast::parsed(instance.connections)) {
     if (connection.is_wildcard()) {
       wildcard = true;
     } else if (!connection.is_positional()) {
       named.insert(connection.name.text);
-      if (!connection.value()) use(connection.name.text);
+      if (!connection.value()) bare.push_back(connection.name.text);
     }
   }
+  if (bare.empty() && !wildcard) return;
+  const auto& plan = ports_of(scope, module);
+  // `how` is how the instance binds the port: "`.b`", "`.*`".
+  const auto use = [&](std::string_view name, std::string_view how) {
+    const auto symbol = rename::sites::nearest(*semantics, at, name);
+    if (!symbol) return;
+    std::string by;
+    const auto port = plan ? std::ranges::find(plan->ports, name, &instantiate::PlanPort::name)
+                           : std::vector<instantiate::PlanPort>::const_iterator();
+    if (!plan) {
+      by = fmt::format("`{}` binds it with {} to `{}`, a module tarvex cannot read", instance.name.text, how, module);
+    } else if (port == plan->ports.end()) {
+      by = fmt::format("`{}` binds it with {} to a port `{}` does not declare", instance.name.text, how, module);
+    } else if (port->direction != "input") {
+      by = fmt::format("`{}` binds it with {} to {}", instance.name.text, how,
+                       port_phrase(module, name, port->direction));
+    }
+    implicit.push_back({*symbol, in_region, std::move(by)});
+  };
+  for (const std::string_view name : bare) use(name, fmt::format("`.{}`", name));
   if (!wildcard) return;
-  if (const auto& plan = ports_of(scope, inst.module_name.text)) {
+  if (plan) {
     for (const instantiate::PlanPort& port : plan->ports) {
-      if (!named.contains(port.name)) use(port.name);
+      if (!named.contains(port.name)) use(port.name, "`.*`");
     }
     return;
   }
@@ -220,7 +263,48 @@ void Marks::implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, c
     found = visible.emplace(*place, std::move(seen)).first;
   }
   for (const SymbolId id : found->second) {
-    if (!named.contains(semantics->symbols[id].name)) implicit.emplace_back(id, in_region);
+    if (named.contains(semantics->symbols[id].name)) continue;
+    implicit.push_back(
+        {id, in_region,
+         fmt::format("`{}` may bind it with `.*` to `{}`, a module tarvex cannot read", instance.name.text, module)});
+  }
+}
+
+// An instance the region leaves alone: what it drives is decided by the directions its module declares, and a
+// connection it cannot decide may drive anything it names.
+void Marks::connections_outside(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance) {
+  const std::string_view module = inst.module_name.text;
+  const std::string_view name = instance.name.text;
+  const auto& plan = ports_of(scope, module);
+  for (const auto& element : instance.connections) {
+    const TextRange range = rename::sites::element_range(element);
+    if (element.raw()) {
+      connected.push_back({range, fmt::format("`{}` connects it to `{}` in text tarvex cannot read", name, module)});
+      continue;
+    }
+    const ast::Connection& connection = element.value;
+    if (instance.ordered || connection.is_positional()) {
+      connected.push_back({range, fmt::format("`{}` connects it to `{}` by position", name, module)});
+      continue;
+    }
+    if (connection.is_wildcard() || !connection.value()) continue;  // bound without a reference: `implicit_uses`
+    const std::string_view port_name = connection.name.text;
+    if (!plan) {
+      connected.push_back({range, fmt::format("`{}` connects it to `.{}` of `{}`, a module tarvex cannot read", name,
+                                              port_name, module)});
+      continue;
+    }
+    const auto port = std::ranges::find(plan->ports, port_name, &instantiate::PlanPort::name);
+    if (port == plan->ports.end()) {
+      connected.push_back(
+          {range, fmt::format("`{}` connects it to `.{}`, a port `{}` does not declare", name, port_name, module)});
+    } else if (port->direction == "input") {
+      // An input reads what it is given; a call in the expression may still write its arguments.
+      walk_expr(*connection.value(), passed);
+    } else {
+      connected.push_back(
+          {range, fmt::format("`{}` connects it to {}", name, port_phrase(module, port_name, port->direction))});
+    }
   }
 }
 
@@ -243,9 +327,7 @@ base::Result<void> Marks::items(scope::Scope& scope, std::uint32_t start, std::u
     } else if (const auto* inst = item.get_if<ast::Instantiation>()) {
       TRY(instantiation(scope, start, end, *inst));
     } else if (const auto* gates = item.get_if<ast::GateInstantiation>()) {
-      for (const ast::GateInstance& gate : gates->instances) {
-        for (const ast::ExprItem& terminal : gate.terminals) passed.push_back(terminal.range);
-      }
+      for (const ast::GateInstance& gate : gates->instances) gate_terminals(*gates, gate, region, *this);
     } else if (item.is<ast::GenerateRegion, ast::GenIf, ast::GenFor, ast::GenBlock, ast::GenCase>()) {
       base::Result<void> nested;
       ast::for_each_child_item(item, [&](const ast::Item& child) {
@@ -273,11 +355,11 @@ base::Result<void> Marks::instantiation(scope::Scope& scope, std::uint32_t start
             "to named connections first.",
             instance.name.text, module));
       }
-      for (const auto& element : instance.connections) passed.push_back(rename::sites::element_range(element));
+      connections_outside(scope, inst, instance);
       continue;
     }
     if (!touched) {
-      for (const auto& element : instance.connections) passed.push_back(rename::sites::element_range(element));
+      connections_outside(scope, inst, instance);
       continue;
     }
     if (!plan) {
@@ -334,25 +416,45 @@ base::Result<void> Marks::items_one(scope::Scope& scope, std::uint32_t start, st
   return items(scope, start, end, ast::List<ast::Item>(&item, 1));
 }
 
-base::Result<Flow> read(scope::Scope& scope, const vlog_semantic::Semantics& semantics, const region::Region& region) {
-  Marks marks{.semantics = &semantics, .unit = region.unit};
-  TRY(marks.items(scope, region.range.start, region.range.end, region.unit->items));
+namespace {
+
+// The connection that holds the range, among connections that never overlap, sorted by start.
+const Connected* connection_holding(std::span<const Connected> connected, TextRange range) {
+  const auto after =
+      std::ranges::upper_bound(connected, range.start, {}, [](const Connected& c) { return c.range.start; });
+  if (after == connected.begin()) return nullptr;
+  const Connected& before = *std::prev(after);
+  return before.range.contains(range) ? &before : nullptr;
+}
+
+void connect_outside(Sides& sides, std::string_view by) {
+  if (!sides.connected_outside) sides.connected_by = by;
+  sides.connected_outside = true;
+}
+
+base::Result<Flow> read_in(scope::Scope& scope, const vlog_semantic::Semantics& semantics, const ast::ModuleDecl& unit,
+                           TextRange region) {
+  Marks marks{.semantics = &semantics, .unit = &unit};
+  TRY(marks.items(scope, region.start, region.end, unit.items));
   const Cover passed(std::move(marks.passed));
   std::vector<TextRange> targets = std::move(marks.targets);
   const auto key = [](TextRange r) { return std::pair(r.start, r.end); };
   std::ranges::sort(targets, {}, key);
+  std::ranges::sort(marks.connected, {}, [&](const Connected& c) { return key(c.range); });
 
   Flow flow;
   flow.sides.resize(semantics.symbols.size());
   std::uint32_t index = 0;
   for (const vlog_semantic::Reference& reference : semantics.references) {
-    const bool in = region.range.contains(reference.range);
+    const bool in = region.contains(reference.range);
     if (in) flow.inside.push_back(index);
     ++index;
     if (!reference.resolution.is_local() || !semantics.symbols.contains(reference.resolution.symbol)) continue;
     Sides& sides = flow.sides[std::to_underlying(reference.resolution.symbol)];
     if (passed.holds(reference.range)) {
       (in ? sides.passed_inside : sides.passed_outside) = true;
+    } else if (const Connected* connection = connection_holding(marks.connected, reference.range)) {
+      connect_outside(sides, connection->by);
     } else if (std::ranges::binary_search(targets, key(reference.range), {}, key)) {
       (in ? sides.written_inside : sides.written_outside) = true;
     } else {
@@ -365,12 +467,30 @@ base::Result<Flow> read(scope::Scope& scope, const vlog_semantic::Semantics& sem
     Sides& sides = flow.sides[std::to_underlying(*symbol)];
     (in ? sides.written_inside : sides.written_outside) = true;
   }
-  for (const auto& [symbol, in] : marks.implicit) {
-    if (std::to_underlying(symbol) >= flow.sides.size()) continue;
-    Sides& sides = flow.sides[std::to_underlying(symbol)];
-    (in ? sides.passed_inside : sides.passed_outside) = true;
+  for (const Bound& bound : marks.implicit) {
+    if (std::to_underlying(bound.symbol) >= flow.sides.size()) continue;
+    Sides& sides = flow.sides[std::to_underlying(bound.symbol)];
+    if (bound.in_region) {
+      sides.passed_inside = true;
+    } else if (bound.by.empty()) {
+      sides.read_outside = true;
+    } else {
+      connect_outside(sides, bound.by);
+    }
   }
   return flow;
+}
+
+}  // namespace
+
+base::Result<Flow> read(scope::Scope& scope, const vlog_semantic::Semantics& semantics, const region::Region& region) {
+  return read_in(scope, semantics, *region.unit, region.range);
+}
+
+base::Result<Flow> read_module(scope::Scope& scope, const vlog_semantic::Semantics& semantics,
+                               const ast::ModuleDecl& unit) {
+  // An empty region at the start holds none of the module's items.
+  return read_in(scope, semantics, unit, TextRange{0, 0});
 }
 
 std::optional<std::string> hierarchical_escape(std::string_view text, const vlog_semantic::Semantics& semantics,

@@ -1,6 +1,6 @@
 // What the moved items and the rest of the module do with each name: read it, drive it, or hand it to something
 // that may drive it. Only what the text says counts: an assignment drives its left side, an instance what its
-// outputs connect to, a subroutine call perhaps its arguments.
+// outputs connect to, a subroutine call perhaps its arguments. An instance's input only reads what it is given.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +26,34 @@ using vlog_semantic::SymbolId;
 struct Sides {
   bool read_inside = false, written_inside = false, passed_inside = false;
   bool read_outside = false, written_outside = false, passed_outside = false;
+  // Given outside to a port or gate terminal that may drive it, and the first such connection as a sentence tells
+  // it: "`u_chk` connects it to `chk`'s output `b`".
+  bool connected_outside = false;
+  std::string connected_by;
 
   bool any_inside() const { return read_inside || written_inside || passed_inside; }
-  bool any_outside() const { return read_outside || written_outside || passed_outside; }
+  bool any_outside() const { return read_outside || written_outside || passed_outside || connected_outside; }
+};
+
+// A connection outside the region that may drive what it is given, and who makes it.
+struct Connected {
+  TextRange range;
+  std::string by;
+};
+
+// A name that `.name` or `.*` connects without a reference.
+struct Bound {
+  SymbolId symbol{};
+  bool in_region = false;  // the instance lies inside the region
+  std::string by;          // who binds it to a port that may drive it; empty for an input, which only reads
 };
 
 struct Marks {
   std::vector<TextRange> targets;  // name expressions that something writes
   std::vector<TextRange> passed;   // anything inside may be written by something this does not decide
   std::vector<std::pair<TextRange, bool>> initialised;  // declarators with a value; whether inside the region
-  // Names that `.name` or `.*` connect without a reference, and whether the instance lies inside the region.
-  std::vector<std::pair<SymbolId, bool>> implicit;
+  std::vector<Connected> connected;                     // by instances and gates outside the region
+  std::vector<Bound> implicit;
 
   const vlog_semantic::Semantics* semantics = nullptr;
   const ast::ModuleDecl* unit = nullptr;
@@ -53,6 +70,7 @@ struct Marks {
   const base::Result<instantiate::InstantiationPlan>& ports_of(scope::Scope& scope, std::string_view module);
   void implicit_uses(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance,
                      bool in_region);
+  void connections_outside(scope::Scope& scope, const ast::Instantiation& inst, const ast::Instance& instance);
 };
 
 struct Flow {
@@ -61,6 +79,10 @@ struct Flow {
 };
 
 base::Result<Flow> read(scope::Scope& scope, const vlog_semantic::Semantics& semantics, const region::Region& region);
+// The whole module seen from outside every item: what something in it drives is `written_outside`, what a
+// connection may drive `connected_outside`.
+base::Result<Flow> read_module(scope::Scope& scope, const vlog_semantic::Semantics& semantics,
+                               const ast::ModuleDecl& unit);
 
 // The first hierarchical path the region reads through an instance declared outside it.
 std::optional<std::string> hierarchical_escape(std::string_view text, const vlog_semantic::Semantics& semantics,

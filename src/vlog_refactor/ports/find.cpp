@@ -16,15 +16,15 @@ namespace {
 // Deeper nesting than this is no design; the bound keeps a broken tree from running away.
 constexpr int MaxDepth = 512;
 
-void module_at_depth(ast::List<ast::Item> items, std::uint32_t offset, std::optional<std::string>& name, int depth) {
+void module_at_depth(ast::List<ast::Item> items, std::uint32_t offset, const ast::ModuleDecl*& unit, int depth) {
   if (depth > MaxDepth) return;
   for (const ast::Item& item : items) {
     if (!item.range.contains(offset)) continue;
     if (const auto* package = item.get_if<ast::PackageDecl>()) {
-      module_at_depth(package->items, offset, name, depth + 1);
+      module_at_depth(package->items, offset, unit, depth + 1);
     } else if (const auto* module = item.get_if<ast::ModuleDecl>()) {
-      name = std::string(module->name.text);
-      module_at_depth(module->items, offset, name, depth + 1);
+      unit = module;
+      module_at_depth(module->items, offset, unit, depth + 1);
     }
   }
 }
@@ -72,7 +72,13 @@ std::string not_in_scope(const base::Path& path) {
 }
 
 void module_at(ast::List<ast::Item> items, std::uint32_t offset, std::optional<std::string>& name) {
-  module_at_depth(items, offset, name, 0);
+  if (const ast::ModuleDecl* unit = unit_at(items, offset)) name = std::string(unit->name.text);
+}
+
+const ast::ModuleDecl* unit_at(ast::List<ast::Item> items, std::uint32_t offset) {
+  const ast::ModuleDecl* unit = nullptr;
+  module_at_depth(items, offset, unit, 0);
+  return unit;
 }
 
 std::optional<FoundModule> find_module(ast::List<ast::Item> items, std::string_view name) {

@@ -42,6 +42,8 @@ struct DeclaredPort {
 std::string not_in_scope(const base::Path& path);
 // Sets `name` to the innermost design unit among the items that holds the offset.
 void module_at(ast::List<ast::Item> items, std::uint32_t offset, std::optional<std::string>& name);
+// The innermost design unit among the items that holds the offset, or none.
+const ast::ModuleDecl* unit_at(ast::List<ast::Item> items, std::uint32_t offset);
 
 struct FoundModule {
   const ast::ModuleDecl* declaration = nullptr;

@@ -151,9 +151,9 @@ std::optional<PortOffer> connect_offer(Files& files, const Parsed& parse, const 
     std::ranges::move(made, std::back_inserter(edits));
     spans.push_back({last, last});
   }
-  const std::size_t count = edits.size();
+  const std::size_t count = missing.size();
   std::vector<PositionEdits> plan{{files.cursor(), std::move(edits)}};
-  if (count == 0 || !Plan::settle(plan)) return std::nullopt;
+  if (plan.front().edits.empty() || !Plan::settle(plan)) return std::nullopt;
   return PortOffer{fmt::format("tarvex: connect {} missing port{}", count, plural(count)),
                    PortOfferKind::ConnectMissingPorts};
 }

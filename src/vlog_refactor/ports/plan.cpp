@@ -77,6 +77,7 @@ Shape shape(std::string_view text, std::string_view module) {
 
 base::Result<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view description) {
   TRY(Plan::settle(plan.edits));
+  for (PositionEdits& entry : plan.edits) entry.edits = joined_at_offsets(std::move(entry.edits));
   const bool any = std::ranges::any_of(plan.edits, [](const PositionEdits& entry) { return !entry.edits.empty(); });
   if (!any) return base::fail(fmt::format("tarvex found nothing to change for {}.", description));
   const std::string_view watched[] = {module};

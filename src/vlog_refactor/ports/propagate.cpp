@@ -8,9 +8,12 @@
 #include "base/text.hpp"
 #include "vlog_parser/line_index.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_refactor/extract/flow.hpp"
+#include "vlog_refactor/instantiate.hpp"
 #include "vlog_refactor/ports/add.hpp"
 #include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/ports/list.hpp"
+#include "vlog_refactor/rename/sites.hpp"
 
 namespace vlog_refactor::ports::propagate {
 
@@ -81,6 +84,67 @@ namespace vlog_refactor::ports {
 
 namespace ast = vlog_parser::ast;
 
+namespace {
+
+// The missing ports that may drive what they connect to: those the module declares `output` or `inout`.
+std::vector<std::string> driving_ports(const scope::Scope& scope, const find::LocatedModule& located,
+                                       const ast::ModuleDecl& declaration, std::span<const std::string> missing) {
+  const instantiate::InstantiationPlan plan =
+      instantiate::instantiation_plan(located.name, scope.text(located.file), declaration);
+  std::vector<std::string> driving;
+  for (const instantiate::PlanPort& port : plan.ports) {
+    const bool drives = port.direction == "output" || port.direction == "inout";
+    if (drives && std::ranges::find(missing, port.name) != missing.end()) driving.push_back(port.name);
+  }
+  return driving;
+}
+
+// Of the ports, those whose same-named signal something else in the module around the instance drives, or may:
+// an assignment, a procedural write, a declaration's value, another connection to an output. Connecting one
+// there would give the signal a second driver.
+std::vector<std::string> already_driven(scope::Scope& scope, std::size_t file, const ast::ModuleDecl* unit,
+                                        std::uint32_t at, std::span<const std::string> ports) {
+  if (ports.empty() || !unit) return {};
+  const scope::Analysis* analysis = scope.analysis(file);
+  if (!analysis) return {};
+  const vlog_semantic::Semantics& semantics = analysis->semantics;
+  const base::Result<extract::flow::Flow> flow = extract::flow::read_module(scope, semantics, *unit);
+  std::vector<std::string> driven;
+  for (const std::string& port : ports) {
+    const auto symbol = rename::sites::nearest(semantics, at, port);
+    if (!symbol || std::to_underlying(*symbol) >= semantics.symbols.size()) continue;
+    // A body tarvex could not read leaves each of them possibly driven.
+    const bool drives = !flow || flow->sides[std::to_underlying(*symbol)].written_outside ||
+                        flow->sides[std::to_underlying(*symbol)].connected_outside;
+    if (drives) driven.emplace_back(port);
+  }
+  return driven;
+}
+
+// One sentence for the connections left to the placeholder: those with no signal to bind and those whose signal
+// is driven already.
+std::string placeholder_warning(std::span<const std::string> unbound, std::span<const std::string> driven,
+                                std::string_view module, std::string_view file_name, std::uint32_t line) {
+  const auto quoted = [](std::span<const std::string> names) {
+    std::vector<std::string> out;
+    for (const std::string& name : names) out.push_back(fmt::format("`{}`", name));
+    return base::join(out, ", ");
+  };
+  const std::string drives = fmt::format("something else in `{}` already drives {}", module, quoted(driven));
+  if (driven.empty()) {
+    return fmt::format("no signal named {} is in scope at {}:{}, so those connections were left as {}.",
+                       quoted(unbound), file_name, line, "`/* TODO: connect */`");
+  }
+  if (unbound.empty()) {
+    return fmt::format("{}, so those connections at {}:{} were left as {}.", drives, file_name, line,
+                       "`/* TODO: connect */`");
+  }
+  return fmt::format("no signal named {} is in scope at {}:{} and {}, so those connections were left as {}.",
+                     quoted(unbound), file_name, line, drives, "`/* TODO: connect */`");
+}
+
+}  // namespace
+
 base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> sources, const base::Path& path,
                                            std::uint32_t offset) {
   scope::Scope scope = scope::Scope::build(sources);
@@ -88,6 +152,10 @@ base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> source
 }
 
 base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
+  return TRY(connection(scope, path, offset)).edit;
+}
+
+base::Result<Finished> connection(scope::Scope& scope, const base::Path& path, std::uint32_t offset) {
   const auto file = scope.index_of(path);
   if (!file) return base::fail(find::not_in_scope(path));
   const std::string_view text = scope.text(*file);
@@ -117,14 +185,21 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
       list::conn_list_open(text, instance.range.end, !spans.empty(), spans.empty() ? 0 : spans.front().start);
   if (!open.found) return base::fail(add::missing_parens(instance.name.text, file_name));
 
+  const std::uint32_t name_at = instance.name.range.start;
+  std::vector<std::string> driving = driving_ports(scope, located, *found->declaration, missing);
+  std::erase_if(driving, [&](const std::string& port) { return !find::name_visible(scope, *file, name_at, port); });
+  const ast::ModuleDecl* around = find::unit_at(scope.tree(*file).file->items, name_at);
+  const std::vector<std::string> driven = already_driven(scope, *file, around, name_at, driving);
+
   Plan plan;
   std::vector<TextEdit> edits;
   std::vector<std::string> unbound;
   for (const std::string& port : missing) {
-    const bool visible = find::name_visible(scope, *file, instance.name.range.start, port);
-    if (!visible) unbound.push_back(fmt::format("`{}`", port));
+    const bool visible = find::name_visible(scope, *file, name_at, port);
+    if (!visible) unbound.push_back(port);
+    const bool bound = visible && std::ranges::find(driven, port) == driven.end();
     const std::string element =
-        fmt::format(".{}({})", list::spelled(port), visible ? list::spelled(port) : "/* TODO: connect */");
+        fmt::format(".{}({})", list::spelled(port), bound ? list::spelled(port) : "/* TODO: connect */");
     std::vector<TextEdit> made = list::append_to_list(text, open, spans, element);
     const std::uint32_t last = made.empty() ? open.offset : made.back().range.start;
     std::ranges::move(made, std::back_inserter(edits));
@@ -134,16 +209,15 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
                               edits.empty() ? open.offset : edits.front().range.start,
                               fmt::format("the connection list of `{}`", instance.name.text), text, scope.path(*file),
                               file_name, plan.warnings));
-  if (!unbound.empty()) {
+  if (!unbound.empty() || !driven.empty()) {
     const vlog_parser::LineIndex lines(text);
-    const std::uint32_t line = lines.line_col(instance.name.range.start).line;
-    plan.warnings.push_back(note_at(
-        scope.path(*file), {line},
-        fmt::format("no signal named {} is in scope at {}:{}, so those connections were left as `/* TODO: connect */`.",
-                    base::join(unbound, ", "), file_name, line)));
+    const std::uint32_t line = lines.line_col(name_at).line;
+    plan.warnings.push_back(
+        note_at(scope.path(*file), {line},
+                placeholder_warning(unbound, driven, around ? around->name.text : "", file_name, line)));
   }
   plan.add(*file, std::move(edits));
-  plan.count = 1;
+  plan.count = missing.size();
   std::vector<std::string> connections;
   for (const ast::Connection& connection : ast::parsed(instance.connections)) {
     connections.emplace_back(connection.name.text);
@@ -151,7 +225,7 @@ base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path
   std::ranges::copy(missing, std::back_inserter(connections));
   plan.expected.emplace_back(*file, propagate::expected_shape(text, located.name, at.position, std::move(connections)));
   const std::string description = fmt::format("connecting the missing ports of `{}`", located.name);
-  return TRY(finish(scope, std::move(plan), located.name, description)).edit;
+  return finish(scope, std::move(plan), located.name, description);
 }
 
 }  // namespace vlog_refactor::ports

@@ -21,6 +21,8 @@ base::Result<RefactorEdit> propagate_ports(std::span<const scope::Source> source
                                            std::uint32_t offset);
 // On a scope the caller built, which several operations at one place may share.
 base::Result<RefactorEdit> propagate_ports(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
+// The same, with the number of connections it writes.
+base::Result<Finished> connection(scope::Scope& scope, const base::Path& path, std::uint32_t offset);
 
 }  // namespace vlog_refactor::ports
 

@@ -30,6 +30,8 @@ const files = {
     '  always_ff @(posedge clk) r2 <= r1;\n' +
     '\n' +
     'endmodule\n',
+  'rtl/mux.sv': 'module mux(input logic s, a, b, output logic y);\n  assign y = s ? a : b;\nendmodule\n',
+  'rtl/wrap.sv': 'module wrap(input logic s, a, b, output logic y);\n  mux u_m (\n    .y(y)\n  );\nendmodule\n',
   'rtl/pkg.sv': 'package zeta_pkg;\n  parameter int Z = 1;\nendpackage\npackage alpha_pkg;\n  parameter int A = 2;\nendpackage\n',
   'rtl/user.sv':
     'module user(output int o);\n  import zeta_pkg::*;\n  import alpha_pkg::*;\n  import zeta_pkg::*;\n  assign o = A + Z;\nendmodule\n',
@@ -129,6 +131,13 @@ expect(parses() === null, 'the rename left a project that parses');
 
 await command('tarvex.removePort', [uriOf('rtl/leaf.sv'), { line: 0, character: 43 }]);
 expect(!read('rtl/top.sv').includes('spare') && !read('rtl/leaf.sv').includes('spare'), 'the port is gone everywhere');
+// Three connections appended at one place land in the module's order, the first on a line of its own.
+await command('tarvex.propagatePorts', [uriOf('rtl/wrap.sv'), { line: 1, character: 6 }]);
+expect(
+  read('rtl/wrap.sv') ===
+    'module wrap(input logic s, a, b, output logic y);\n  mux u_m (\n    .y(y),\n    .s(s), .a(a), .b(b)\n  );\nendmodule\n',
+  `the missing ports were connected in order: ${read('rtl/wrap.sv')}`,
+);
 await command('tarvex.organizeImports', [uriOf('rtl/user.sv'), { line: 1, character: 2 }]);
 expect(read('rtl/user.sv').indexOf('alpha_pkg') < read('rtl/user.sv').indexOf('zeta_pkg'), 'the imports are sorted');
 await command('tarvex.extractModule', [
