@@ -1,5 +1,6 @@
 // The tools through the program's pipes: confinement, freshness between calls, the index cache and all-or-nothing
 // edits.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -105,18 +106,44 @@ TEST(ToolsOverPipes, AFilelistThatNamesNothingReadableIsTheAnswer) {
   pipes::Session session({"--root", dir.absolute(""), "--filelist", dir.absolute("core.f")}, dir.absolute("err"));
   const std::string core = dir.absolute("core.f");
   const std::string unset = core + ":1: `$TARVEX_UNSET_CORE_DIR` is not set; `${TARVEX_UNSET_CORE_DIR}/alu.sv` ignored";
+  const std::string timescale = core + ":3: unknown option `-timescale 1ns/1ps`; ignored";
   const std::string problem = "error: the filelist " + core + " names no file that could be read: " + unset + "; " +
-                              core + ":2: " + dir.absolute("top.sv") +
-                              ": No such file or directory; tarvex-mcp indexes no file without one.";
+                              core + ":2: " + dir.absolute("top.sv") + ": No such file or directory; " + timescale +
+                              "; tarvex-mcp indexes no file without one.";
   EXPECT_EQ(session.call("check", json::Json::object()), problem);
   EXPECT_EQ(session.call("hierarchy", json::Json::object()), problem);
   EXPECT_EQ(session.call("find", {{"name", "alu"}}), problem);
   EXPECT_EQ(session.call("outline", {{"file", "alu.sv"}}), problem);
   dir.write("top.sv", "module top; endmodule\n");
-  EXPECT_EQ(session.call("check", json::Json::object()), "ok\nleft out: " + unset + "\n");
-  EXPECT_EQ(session.call("hierarchy", json::Json::object()),
-            "1 file, 1 module, 1 top\ntop top.sv:1\nleft out: " + unset + "\n");
-  EXPECT_EQ(session.call("find", {{"name", "alu"}}), "error: no declaration named `alu`.\nleft out: " + unset + "\n");
+  const std::string left_out = "left out: " + unset + "\nleft out: " + timescale + "\n";
+  EXPECT_EQ(session.call("check", json::Json::object()), "ok\n" + left_out);
+  EXPECT_EQ(session.call("hierarchy", json::Json::object()), "1 file, 1 module, 1 top\ntop top.sv:1\n" + left_out);
+  EXPECT_EQ(session.call("find", {{"name", "alu"}}), "error: no declaration named `alu`.\n" + left_out);
+  EXPECT_EQ(session.finish(), 0);
+}
+
+// The agent names every entry the command line warns of, the options it does not read among them: `b` may well be
+// declared in what `-F` and `-y` point to.
+TEST(ToolsOverPipes, EveryEntryTheCommandLineWarnsOfIsLeftOutByName) {
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"top.f", "a.sv\n-F sub/sub.f\n-y sub\nmissing.sv\n"},
+                              {"a.sv", "module a; b u (); endmodule\n"},
+                              {"sub/sub.f", "b.sv\n"},
+                              {"sub/b.sv", "module b; endmodule\n"}});
+  const std::string top = dir.absolute("top.f");
+  const std::string entries[] = {top + ":2: unknown option `-F sub/sub.f`; ignored",
+                                 top + ":3: unknown option `-y sub`; ignored",
+                                 top + ":4: " + dir.absolute("missing.sv") + ": No such file or directory"};
+  const std::string command = "cd '" + dir.absolute("") + "' && '" TARVEX "' check -f " + top + " 2>warned";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  std::string left_out;
+  for (const std::string& entry : entries) {
+    EXPECT_THAT(dir.read("warned"), HasSubstr("warning: " + entry + "\n"));
+    left_out += "left out: " + entry + "\n";
+  }
+  pipes::Session session({"--root", dir.absolute(""), "--filelist", top}, dir.absolute("err"));
+  EXPECT_EQ(session.call("hierarchy", {{"root", "a"}}), "a a.sv:1\n  u: b a.sv:1 (not indexed)\n" + left_out);
+  EXPECT_EQ(session.call("find", {{"name", "b"}}), "error: no declaration named `b`.\n" + left_out);
   EXPECT_EQ(session.finish(), 0);
 }
 
