@@ -49,6 +49,43 @@ TEST(ToolsOverPipes, PathsOutsideTheRootsAreRefused) {
   EXPECT_THAT(dir.names("root"), testing::UnorderedElementsAre("a.sv", "link.sv", "outdir"));
 }
 
+// Shared IP often lies outside the project: the files a filelist names are read by every tool alike, wherever they
+// are, and written by none outside the roots. Any other file outside them stays refused.
+TEST(ToolsOverPipes, TheFilesOfTheFilelistAreReadWhereverTheyAre) {
+  const support::TempDir dir({{"root/.git/HEAD", ""},
+                              {"root/files.f", "a.sv\n../outside/secret.sv\n"},
+                              {"root/a.sv", "module a; secret u (); endmodule\n"},
+                              {"outside/secret.sv", "module secret;\n\twire   w;\nendmodule\n"},
+                              {"outside/other.sv", "module other; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("root"), "--filelist", dir.absolute("root/files.f")},
+                         dir.absolute("err"));
+  const std::string secret = dir.absolute("outside/secret.sv");
+  EXPECT_EQ(session.call("hierarchy", {{"root", "a"}}), "a a.sv:1\n  u: secret a.sv:1\n");
+  EXPECT_EQ(session.call("find", {{"name", "secret"}}), "module secret " + secret + ":1\n");
+  for (const std::string& path : {std::string("../outside/secret.sv"), secret}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(session.call("outline", {{"file", path}}),
+              "module secret  1\u2013"
+              "3\n  net w  2\n");
+    EXPECT_EQ(session.call("read", {{"item", "w"}, {"file", path}}), secret + ":2\nwire   w;\n");
+    EXPECT_THAT(session.call("check", {{"file", path}}), HasSubstr(secret + ":2:1 style tab character"));
+    EXPECT_EQ(session.call("format", {{"files", path}}),
+              "error: `" + secret + "` is outside every root; tarvex-mcp only writes inside its roots.");
+    EXPECT_EQ(session.call("edit_item", {{"file", path}, {"op", "delete"}, {"item", "w"}}),
+              "error: `" + secret + "` is outside every root; tarvex-mcp only writes inside its roots.");
+  }
+  const std::string refused =
+      "resolves outside every root and is no file of the filelist; tarvex-mcp only reads inside its roots and the "
+      "files of its filelist.";
+  for (const std::string& path :
+       {std::string("../outside/other.sv"), dir.absolute("outside/other.sv"), std::string("../outside/none.sv")}) {
+    EXPECT_EQ(session.call("outline", {{"file", path}}), "error: `" + path + "` " + refused) << path;
+    EXPECT_EQ(session.call("read", {{"item", "other"}, {"file", path}}), "error: `" + path + "` " + refused) << path;
+  }
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_EQ(dir.read("outside/secret.sv"), "module secret;\n\twire   w;\nendmodule\n");
+}
+
 TEST(ToolsOverPipes, EveryCallSeesTheDiskOfItsMoment) {
   const support::TempDir dir(
       {{".git/HEAD", ""}, {"top.sv", "module top; endmodule\n"}, {"gone.sv", "module gone; endmodule\n"}});
