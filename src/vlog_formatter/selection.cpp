@@ -347,7 +347,14 @@ TextRange written_part(const Tree& tree, const Scope& scope, const Pick& pick, c
   return part;
 }
 
-std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, TextRange cut, const Config& config) {
+// Which rows of a group tell whether it was lined up by hand.
+enum class Witnesses : std::uint8_t {
+  All,     // as the whole file's formatting tells it
+  Beside,  // only the rows beside the members a selection writes, which stay as they stand
+};
+
+std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, TextRange cut, const Config& config,
+                       Witnesses witnesses) {
   // Comments before the cut may be leading comments of the first member. They are already in the output.
   std::vector<fence::Region> regions{{.end = cut.start}};
   const auto fences = std::ranges::lower_bound(tree.regions, cut.start, {}, &fence::Region::start);
@@ -358,7 +365,11 @@ std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, T
   const std::size_t width = Page{.indent = config.indent, .prefix = prefix}.prefix_width();
   const Level level = config.indent == 0 ? 0 : width / config.indent + (width % config.indent != 0);
 
-  const Fmt fmt(config, tree.file.text(), {.regions = regions});
+  std::vector<TextRange> quiet;
+  if (witnesses == Witnesses::Beside) {
+    quiet.push_back({scope.members[pick.written_first].extent.start, scope.members[pick.written_last].extent.end});
+  }
+  const Fmt fmt(config, tree.file.text(), {.regions = regions, .quiet = quiet});
   const std::string text = fmt.print(members_doc(fmt, scope, pick.first, count, level), prefix);
   const Source printed(text);
   const TextRange part = written_part(tree, scope, pick, printed);
@@ -367,7 +378,8 @@ std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, T
 }
 
 // Nothing when a pick is not found, or shares a line with something else.
-std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks, const Config& config) {
+std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks, const Config& config,
+                                  Witnesses witnesses) {
   const Source source(tree.file.text());
   std::string output;
   std::uint32_t copied = 0;
@@ -385,23 +397,30 @@ std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks,
       return std::nullopt;
     }
     output += source.slice(copied, cut.start);
-    output += render_run(tree, *scope, pick, laid_out, config);
+    output += render_run(tree, *scope, pick, laid_out, config, witnesses);
     copied = cut.end;
   }
   return output.append(source.text().substr(copied));
 }
 
 base::Result<void, FormatError> verify_spliced(const Tree& input, std::string_view output, std::span<const Pick> picks,
-                                               const Config& config) {
+                                               const Config& config, Witnesses witnesses) {
   TRY(verify_equivalence_items(input.tokens, output, &input.file));
   const auto tree = Tree::parse(output);
   if (!tree) return base::fail(VerificationError::unreadable_output(tree.error()));
   if (!tree->has_members()) return base::fail(refusal("the output is not the same kind"));
   TRY(tree->check_clear(picks));
-  const std::optional<std::string> again = splice(*tree, picks, config);
+  const std::optional<std::string> again = splice(*tree, picks, config, witnesses);
   if (!again) return base::fail(refusal("the selection could not be found again in the output"));
   TRY(verify_convergence(output, *again));
   return {};
+}
+
+Formatted spliced(const Tree& tree, std::span<const Pick> picks, const Config& config, Witnesses witnesses) {
+  std::optional<std::string> output = splice(tree, picks, config, witnesses);
+  if (!output) return base::fail(refusal("the selection could not be cut out of its lines"));
+  if (*output != tree.file.text()) TRY(verify_spliced(tree, *output, picks, config, witnesses));
+  return *std::move(output);
 }
 
 }  // namespace
@@ -414,10 +433,16 @@ Formatted format_selection(std::string_view text, const Config& config, std::spa
   if (!picks) return format_range(text, resolved, lines);
 
   TRY(tree.check_clear(*picks));
-  std::optional<std::string> output = splice(tree, *picks, resolved);
-  if (!output) return base::fail(refusal("the selection could not be cut out of its lines"));
-  if (*output != text) TRY(verify_spliced(tree, *output, *picks, resolved));
-  return *std::move(output);
+  Formatted output = spliced(tree, *picks, resolved, Witnesses::All);
+  // Where the rows the selection writes were the only sign that their group was lined up by hand, the next formatting
+  // of the same lines, with those rows laid out, would not line them up again: the rows beside them decide then.
+  const auto beside_rows = [](const Pick& pick) {
+    return pick.first < pick.written_first || pick.written_last < pick.last;
+  };
+  if (!output && std::ranges::any_of(*picks, beside_rows)) {
+    if (Formatted beside = spliced(tree, *picks, resolved, Witnesses::Beside)) return beside;
+  }
+  return output;
 }
 
 }  // namespace vlog_formatter

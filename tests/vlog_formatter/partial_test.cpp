@@ -344,6 +344,19 @@ TEST(Selection, ChangesNoLineOutsideTheDeclarationsItHolds) {
  endpackage)",
                                     R"(
  module m;
+   parameter A = 1;
+>  parameter BB     = 2;
++  parameter BB = 2;
+   parameter CCC = 3;
+ endmodule)",
+                                    R"(
+ initial begin
+   longest = 0;
+=  b       = 1;
+=  c       = 2;
+ end)",
+                                    R"(
+ module m;
    localparam A = 1;
 >    wire   w;
 +  wire w;
