@@ -114,7 +114,13 @@ class Gatherer {
     tarvex_core::ResumableWalk walker(path, std::move(walk));
     walker.finish(
         tracker, [&](tarvex_core::WalkedFile file) { add(std::move(file.path), file.size); },
-        [&](const tarvex_core::WalkWarning& warning) { console_.warning(warning.to_string()); });
+        [&](const tarvex_core::WalkWarning& warning) {
+          if (warning.unlisted) {
+            jobs_.push_back({.path = warning.path, .size = 0, .unread = "cannot read the folder: " + warning.message});
+          } else {
+            console_.warning(warning.to_string());
+          }
+        });
     may_repeat_ = may_repeat_ || walker.reached_a_linked_file();
     const std::size_t met = recovery_.writes_met();
     for (const tarvex_core::ResumableWalk::WriteMet& write : walker.writes_met()) {
@@ -158,6 +164,11 @@ class Gatherer {
 };
 
 }  // namespace
+
+Result<std::string> Job::read() const {
+  if (unread) return fail(*unread);
+  return os::read_text(path);
+}
 
 Result<std::vector<Job>> gather(const Options& options, Console& console, tarvex_core::Waits& waits) {
   return Gatherer(options, console, waits).gather();

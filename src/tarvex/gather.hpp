@@ -26,6 +26,12 @@ struct Job {
   base::Path path;                    // as it was named or found, never made canonical
   std::optional<std::uint64_t> size;  // when it was found; the pool finds the others' at its start
   Settings settings;
+  // Why the walk could not read the directory at `path`: the run fails for it as for a file it cannot read, since a
+  // check that passed would speak for files it never saw.
+  std::optional<std::string> unread;
+
+  // The file's text, or why there is none.
+  base::Result<std::string> read() const;
 };
 
 // The files of the arguments in their order, then those of the filelists. A file that is reached

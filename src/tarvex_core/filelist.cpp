@@ -107,7 +107,7 @@ class Reader {
     for (const std::string_view written : base::split_words(line, " \t\r")) {
       if (written.starts_with("//") || written.starts_with('#')) break;
       const Result<std::string, std::string_view> expanded = expand(written, variable_);
-      if (!expanded) leave_out(fmt::format("`${}` is not set; `{}` ignored", expanded.error(), written));
+      if (!expanded) warn(fmt::format("`${}` is not set; `{}` ignored", expanded.error(), written));
       chain_.back().words.push_back({std::string(written), expanded.value_or("")});
     }
   }
@@ -171,7 +171,7 @@ class Reader {
     }
     if (!expect_file(path, os::metadata(path))) return;
     Result<std::string> text = os::read_text(path);
-    if (!text) return leave_out(fmt::format("{}: {}", path.display(), text.error()));
+    if (!text) return warn(fmt::format("{}: {}", path.display(), text.error()));
     open(path, std::move(*text));
   }
 
@@ -184,7 +184,7 @@ class Reader {
 
   bool expect_file(const Path& path, const Result<os::Metadata>& found) {
     if (found && found->kind == os::FileKind::File) return true;
-    leave_out(fmt::format("{}: {}", path.display(), found ? "not a file" : found.error()));
+    warn(fmt::format("{}: {}", path.display(), found ? "not a file" : found.error()));
     return false;
   }
 
@@ -196,11 +196,6 @@ class Reader {
   }
 
   void warn(const Path& about, std::string_view message) { warn(fmt::format("{}: {}", about.display(), message)); }
-
-  void leave_out(std::string_view message) {
-    warn(message);
-    filelist_.left_out.push_back(filelist_.warnings.back());
-  }
 
   VariableLookup variable_;
   Filelist filelist_;

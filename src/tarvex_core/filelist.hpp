@@ -24,10 +24,9 @@ struct Filelist {
   std::vector<base::Path> missing;
   std::vector<base::Path> include_dirs;
   std::vector<FilelistDefine> defines;
-  std::vector<std::string> warnings;  // "file:line: message"
-  // Those of the warnings that tell of an entry left out: one with a variable that is not set, a file or a nested
-  // filelist that is missing, is no file or cannot be read.
-  std::vector<std::string> left_out;
+  // "file:line: message", one for each entry left out: an option that tarvex does not read, one with a variable that
+  // is not set, a file or a nested filelist that is missing, is no file or cannot be read, a cycle of filelists.
+  std::vector<std::string> warnings;
 };
 
 using VariableLookup = base::FunctionRef<std::optional<std::string>(std::string_view name)>;

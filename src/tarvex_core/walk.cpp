@@ -171,14 +171,14 @@ bool ResumableWalk::open(const Path& directory, const Path& canonical, const Sin
   Result<os::Listing> listing = os::list_directory(directory, pick);
   if (!listing) {
     read_ignore_file(directory, sinks.on_warning);
-    sinks.on_warning({directory, listing.error()});
+    sinks.on_warning({directory, listing.error(), true});
     ignores_.resize(outer_ignores);
     return false;
   }
   // A directory without an ignore file among its names has none; letter case is passed over, since some file systems
   // do.
   if (std::ranges::any_of(listing->names, names_an_ignore_file)) read_ignore_file(directory, sinks.on_warning);
-  if (listing->error) sinks.on_warning({directory, *listing->error});
+  if (listing->error) sinks.on_warning({directory, *listing->error, true});
   if (std::ranges::any_of(listing->names, journal::names_a_write)) {
     WriteMet& met = writes_met_.emplace_back(directory);
     std::ranges::copy_if(listing->names, std::back_inserter(met.names), journal::names_a_write);

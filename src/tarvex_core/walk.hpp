@@ -34,6 +34,8 @@ struct WalkOptions {
 struct WalkWarning {
   base::Path path;
   std::string message;
+  // The directory at `path` could not be listed, whole or in part, so the files below it may be missed.
+  bool unlisted = false;
 
   std::string to_string() const;
 };

@@ -1,6 +1,8 @@
 #include "vlog_formatter/align.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "base/utf8.hpp"
 
@@ -49,7 +51,15 @@ std::optional<std::size_t> blanks_before(const Source& source, std::uint32_t sta
   return start - source.skip_blanks_back(start);
 }
 
-bool was_aligned_by_hand(std::span<const Row> group, const Table& table, const Source& source) {
+bool was_aligned_by_hand(std::span<const Row> group, const Table& table, const AlignContext& context) {
+  const Source& source = context.source;
+  std::vector<Row> witnesses;
+  if (!context.quiet.empty()) {
+    std::ranges::copy_if(group, std::back_inserter(witnesses),
+                         [&](const Row& row) { return !is_quiet(context.quiet, row.starts[0]); });
+    if (witnesses.empty()) return false;
+    group = witnesses;
+  }
   std::size_t most_blanks = 0;
   for (const Row& row : group) {
     for (const std::uint32_t start : std::span(row.starts).first(table.boundaries)) {
@@ -64,7 +74,7 @@ bool was_aligned_by_hand(std::span<const Row> group, const Table& table, const S
 
 bool align_group(std::span<Row> group, const Table& table, const AlignContext& context) {
   if (lines_up_already(group, table)) return false;
-  if (context.alignment == Alignment::Infer && !was_aligned_by_hand(group, table, context.source)) return false;
+  if (context.alignment == Alignment::Infer && !was_aligned_by_hand(group, table, context)) return false;
 
   std::array<std::size_t, MostBoundaries + 1> widest{};
   for (const Row& row : group) {
@@ -86,6 +96,11 @@ bool align_group(std::span<Row> group, const Table& table, const AlignContext& c
 }
 
 }  // namespace
+
+bool is_quiet(std::span<const vlog_parser::TextRange> quiet, std::uint32_t offset) {
+  const auto after = std::ranges::upper_bound(quiet, offset, {}, &vlog_parser::TextRange::start);
+  return after != quiet.begin() && std::prev(after)->contains(offset);
+}
 
 bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap) {
   if (!start) return false;

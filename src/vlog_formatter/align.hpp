@@ -10,6 +10,7 @@
 #include "vlog_formatter/doc.hpp"
 #include "vlog_formatter/source.hpp"
 #include "vlog_formatter/style.hpp"
+#include "vlog_parser/span.hpp"
 
 namespace vlog_formatter {
 
@@ -45,11 +46,15 @@ struct AlignContext {
   const Source& source;
   Alignment alignment;
   std::size_t budget;  // no group is aligned that would become wider
+  // Rows that begin in these tell nothing of whether their group was lined up by hand. Ascending.
+  std::span<const vlog_parser::TextRange> quiet = {};
 };
 
 // Whether more blanks than `plain_gap` stand before a cell that begins at `start`, within its line: the mark of a
 // column lined up by hand.
 bool is_widened(const Source& source, std::optional<std::uint32_t> start, std::size_t plain_gap);
+// Whether the offset lies in one of the ranges.
+bool is_quiet(std::span<const vlog_parser::TextRange> quiet, std::uint32_t offset);
 
 // Aligns each group of consecutive rows for itself. Returns whether any row was aligned.
 bool align_groups(std::span<Row> rows, const Table& table, const AlignContext& context);

@@ -27,9 +27,14 @@ struct Pick {
   };
 
   std::vector<Step> path;
+  // The run that is laid out.
   std::size_t first = 0;
   std::size_t last = 0;
-  // Only to sort and merge picks.
+  // The members of the run whose lines the layout replaces: the others are the rows of an aligned group beside them,
+  // which lend their columns and stay as they are.
+  std::size_t written_first = 0;
+  std::size_t written_last = 0;
+  // Of the members written; only to sort and merge picks.
   TextRange bytes;
   LineRange lines;
 };
@@ -164,18 +169,26 @@ class Locator {
     Pick pick;
     if (!descend(pick, lines)) return std::nullopt;
     widen_to_lines(pick);
+    const Pick selected = pick;
     widen_to_aligned_group(pick);
     widen_to_lines(pick);
+    const bool same_scope = pick.path.size() == selected.path.size();
+    pick.written_first = same_scope ? selected.first : pick.first;
+    pick.written_last = same_scope ? selected.last : pick.last;
 
     const std::span<const Member> members = members_at(pick);
     const auto is_fenced = [&](std::size_t index) {
       return fence::region_at(tree_.regions, members[index].range.start);
     };
     while (pick.first <= pick.last && is_fenced(pick.first)) ++pick.first;
-    if (pick.first > pick.last) return std::nullopt;
-    while (is_fenced(pick.last)) --pick.last;
+    while (pick.first <= pick.last && is_fenced(pick.last)) --pick.last;
+    pick.written_first = std::max(pick.written_first, pick.first);
+    pick.written_last = std::min(pick.written_last, pick.last);
+    while (pick.written_first <= pick.written_last && is_fenced(pick.written_first)) ++pick.written_first;
+    while (pick.written_first <= pick.written_last && is_fenced(pick.written_last)) --pick.written_last;
+    if (pick.written_first > pick.written_last) return std::nullopt;
 
-    pick.bytes = {members[pick.first].extent.start, members[pick.last].extent.end};
+    pick.bytes = {members[pick.written_first].extent.start, members[pick.written_last].extent.end};
     pick.lines = {line(pick.bytes.start), line(pick.bytes.end)};
     return pick;
   }
@@ -220,7 +233,8 @@ class Locator {
     }
   }
 
-  // So that typing on one line does not undo the columns.
+  // So that typing on one line does not undo the columns, its group is laid out with it; only the lines selected are
+  // written.
   void widen_to_aligned_group(Pick& pick) const {
     const AlignedRuns rows{source_, *tree_.scope_of(pick)};
     std::size_t first = pick.first;
@@ -314,7 +328,33 @@ std::string nesting_prefix(const Tree& tree, const Pick& pick, const Config& con
   return std::string(source.slice(line, source.skip_blanks(line)));
 }
 
-std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, TextRange cut, const Config& config) {
+// The lines of the printed run that hold the members written, found by their tokens, which formatting keeps: from
+// the line after the last token before them to the end of the line of their own last token.
+TextRange written_part(const Tree& tree, const Scope& scope, const Pick& pick, const Source& printed) {
+  const auto tokens = vlog_parser::tokenize(printed.text());
+  if (!tokens) throw std::logic_error("the layout does not lex");
+  const std::size_t run_start = token_at(tree.tokens, scope.members[pick.first].range.start);
+  // Where the member ends in the layout; it is followed by another member of the run.
+  const auto end_of = [&](std::size_t member) {
+    const std::size_t next = token_at(tree.tokens, scope.members[member + 1].range.start) - run_start;
+    if (next == 0 || next > tokens->tokens.size()) throw std::logic_error("a token went missing in the layout");
+    return printed.line_tail(tokens->end_of(tokens->tokens[next - 1]));
+  };
+  TextRange part{0, printed.size()};
+  if (pick.written_first > pick.first)
+    part.start = printed.line_start(printed.skip_space(end_of(pick.written_first - 1)));
+  if (pick.written_last < pick.last) part.end = end_of(pick.written_last);
+  return part;
+}
+
+// Which rows of a group tell whether it was lined up by hand.
+enum class Witnesses : std::uint8_t {
+  All,     // as the whole file's formatting tells it
+  Beside,  // only the rows beside the members a selection writes, which stay as they stand
+};
+
+std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, TextRange cut, const Config& config,
+                       Witnesses witnesses) {
   // Comments before the cut may be leading comments of the first member. They are already in the output.
   std::vector<fence::Region> regions{{.end = cut.start}};
   const auto fences = std::ranges::lower_bound(tree.regions, cut.start, {}, &fence::Region::start);
@@ -325,14 +365,21 @@ std::string render_run(const Tree& tree, const Scope& scope, const Pick& pick, T
   const std::size_t width = Page{.indent = config.indent, .prefix = prefix}.prefix_width();
   const Level level = config.indent == 0 ? 0 : width / config.indent + (width % config.indent != 0);
 
-  const Fmt fmt(config, tree.file.text(), {.regions = regions});
+  std::vector<TextRange> quiet;
+  if (witnesses == Witnesses::Beside) {
+    quiet.push_back({scope.members[pick.written_first].extent.start, scope.members[pick.written_last].extent.end});
+  }
+  const Fmt fmt(config, tree.file.text(), {.regions = regions, .quiet = quiet});
   const std::string text = fmt.print(members_doc(fmt, scope, pick.first, count, level), prefix);
   const Source printed(text);
-  return std::string(printed.slice(printed.line_start(printed.skip_space(0)), printed.skip_space_back(printed.size())));
+  const TextRange part = written_part(tree, scope, pick, printed);
+  return std::string(
+      printed.slice(printed.line_start(printed.skip_space(part.start)), printed.skip_space_back(part.end)));
 }
 
 // Nothing when a pick is not found, or shares a line with something else.
-std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks, const Config& config) {
+std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks, const Config& config,
+                                  Witnesses witnesses) {
   const Source source(tree.file.text());
   std::string output;
   std::uint32_t copied = 0;
@@ -341,26 +388,39 @@ std::optional<std::string> splice(const Tree& tree, std::span<const Pick> picks,
     if (!scope) return std::nullopt;
     const Member& first = scope->members[pick.first];
     const Member& last = scope->members[pick.last];
-    const TextRange cut{source.line_start(first.extent.start), source.skip_blanks(last.extent.end)};
-    if (!fills_its_lines(source, first, last) || cut.start < copied) return std::nullopt;
+    const TextRange laid_out{source.line_start(first.extent.start), source.skip_blanks(last.extent.end)};
+    const Member& written_first = scope->members[pick.written_first];
+    const Member& written_last = scope->members[pick.written_last];
+    const TextRange cut{source.line_start(written_first.extent.start), source.skip_blanks(written_last.extent.end)};
+    if (!fills_its_lines(source, first, last) || !fills_its_lines(source, written_first, written_last) ||
+        cut.start < copied) {
+      return std::nullopt;
+    }
     output += source.slice(copied, cut.start);
-    output += render_run(tree, *scope, pick, cut, config);
+    output += render_run(tree, *scope, pick, laid_out, config, witnesses);
     copied = cut.end;
   }
   return output.append(source.text().substr(copied));
 }
 
 base::Result<void, FormatError> verify_spliced(const Tree& input, std::string_view output, std::span<const Pick> picks,
-                                               const Config& config) {
+                                               const Config& config, Witnesses witnesses) {
   TRY(verify_equivalence_items(input.tokens, output, &input.file));
   const auto tree = Tree::parse(output);
   if (!tree) return base::fail(VerificationError::unreadable_output(tree.error()));
   if (!tree->has_members()) return base::fail(refusal("the output is not the same kind"));
   TRY(tree->check_clear(picks));
-  const std::optional<std::string> again = splice(*tree, picks, config);
+  const std::optional<std::string> again = splice(*tree, picks, config, witnesses);
   if (!again) return base::fail(refusal("the selection could not be found again in the output"));
   TRY(verify_convergence(output, *again));
   return {};
+}
+
+Formatted spliced(const Tree& tree, std::span<const Pick> picks, const Config& config, Witnesses witnesses) {
+  std::optional<std::string> output = splice(tree, picks, config, witnesses);
+  if (!output) return base::fail(refusal("the selection could not be cut out of its lines"));
+  if (*output != tree.file.text()) TRY(verify_spliced(tree, *output, picks, config, witnesses));
+  return *std::move(output);
 }
 
 }  // namespace
@@ -373,10 +433,16 @@ Formatted format_selection(std::string_view text, const Config& config, std::spa
   if (!picks) return format_range(text, resolved, lines);
 
   TRY(tree.check_clear(*picks));
-  std::optional<std::string> output = splice(tree, *picks, resolved);
-  if (!output) return base::fail(refusal("the selection could not be cut out of its lines"));
-  if (*output != text) TRY(verify_spliced(tree, *output, *picks, resolved));
-  return *std::move(output);
+  Formatted output = spliced(tree, *picks, resolved, Witnesses::All);
+  // Where the rows the selection writes were the only sign that their group was lined up by hand, the next formatting
+  // of the same lines, with those rows laid out, would not line them up again: the rows beside them decide then.
+  const auto beside_rows = [](const Pick& pick) {
+    return pick.first < pick.written_first || pick.written_last < pick.last;
+  };
+  if (!output && std::ranges::any_of(*picks, beside_rows)) {
+    if (Formatted beside = spliced(tree, *picks, resolved, Witnesses::Beside)) return beside;
+  }
+  return output;
 }
 
 }  // namespace vlog_formatter

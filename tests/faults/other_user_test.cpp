@@ -110,6 +110,46 @@ TEST(OtherUser, TheCommandLineWritesOnlyWhatTheUserMayAndKeepsItsOwner) {
   }
 }
 
+// A CI job must not pass on files it never read: a folder of the walk that the user may not read fails the run as a
+// file would, in both modes and in their JSON, naming the folder. A link that leads nowhere is only a warning.
+TEST(OtherUser, AFolderTheUserMayNotReadFailsTheRun) {
+  if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+  const cli::Project project{{"p/a.sv", "module a;\nendmodule\n"}, {"p/locked/b.sv", "module b;\nendmodule\n"}};
+  project.link("p/gone.sv", "nowhere.sv");
+  ASSERT_EQ(chmod(project.absolute("p/locked").c_str(), 0), 0);
+  const std::string broken = "warning: p/gone.sv: broken symbolic link\n";
+  const std::string why = "cannot read the folder: Permission denied";
+  struct Case {
+    std::string command;
+    std::string out;  // a part of it
+    std::string err;  // a regular expression
+  };
+  const Case cases[] = {
+      {"tarvex check p", "", broken + "error: p/locked: " + why + "\n1 file could not be checked\n"},
+      {"tarvex check --output-format json p",
+       R"([{"filename":"p/locked","rule":"read-error","severity":"error","message":")" + why + "\"", broken + ".*"},
+      {"tarvex --check --no-cache p", "", broken + "error: p/locked: " + why + "\n.*, 1 file failed to format\n"},
+      {"tarvex --check --no-cache --output-format json p",
+       R"({"filename":"p/locked","status":"error","cached":false,"error":{"category":"io-error","line":null,)"
+       R"("column":null,"message":")" +
+           why + "\"}}]}",
+       broken + ".*"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    const cli::Outcome outcome = project.run(AsUser + test.command);
+    EXPECT_EQ(outcome.code, 2) << outcome.err;
+    EXPECT_THAT(outcome.out, testing::HasSubstr(test.out));
+    EXPECT_THAT(outcome.err, testing::MatchesRegex(test.err));
+  }
+  ASSERT_EQ(chmod(project.absolute("p/locked").c_str(), 0755), 0);
+  for (const std::string command : {"tarvex check p", "tarvex --check --no-cache p"}) {
+    const cli::Outcome outcome = project.run(AsUser + command);
+    EXPECT_EQ(outcome.code, 0) << command << "\n" << outcome.err;
+    EXPECT_THAT(outcome.err, testing::StartsWith(broken)) << command;
+  }
+}
+
 // The agent refuses the same files with its own words, and writes none of an edit that would change one.
 TEST(OtherUser, TheAgentRefusesAFileTheUserMayNotWrite) {
   if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as another user";

@@ -157,7 +157,7 @@ TEST(Resolve, PathsStayInsideTheRoots) {
   dir.link("one/in.sv", dir.absolute("one/a.sv"));
   const Options options = options_for(dir, {"one", "two"});
   const auto resolved = [&](std::string text) {
-    const base::Result<base::Path> path = Project::resolve(options.roots, text);
+    const base::Result<base::Path> path = Project::resolve({.roots = options.roots}, text);
     return path ? relative(options.roots, *path) : path.error();
   };
   EXPECT_EQ(resolved("a.sv"), "a.sv");
@@ -180,7 +180,7 @@ TEST(Resolve, PathsStayInsideTheRoots) {
   }
   EXPECT_EQ(resolved(std::string("a.sv\0x", 6)), "`" + std::string("a.sv\0x", 6) + "` does not exist under any root.");
   EXPECT_EQ(resolved("one"), "`one` is not a file.");
-  EXPECT_EQ(Project::resolve_existing(options.roots, "one").has_value(), true);
+  EXPECT_EQ(Project::resolve_existing({.roots = options.roots}, "one").has_value(), true);
   EXPECT_EQ(relative(options.roots, options.roots[0]), "");
 }
 

@@ -1,5 +1,6 @@
 // The tools through the program's pipes: confinement, freshness between calls, the index cache and all-or-nothing
 // edits.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,43 @@ TEST(ToolsOverPipes, PathsOutsideTheRootsAreRefused) {
   EXPECT_EQ(dir.read("root/a.sv"), "module a; endmodule\n");
   EXPECT_EQ(fs::last_write_time(dir.absolute("root/a.sv")), before);
   EXPECT_THAT(dir.names("root"), testing::UnorderedElementsAre("a.sv", "link.sv", "outdir"));
+}
+
+// Shared IP often lies outside the project: the files a filelist names are read by every tool alike, wherever they
+// are, and written by none outside the roots. Any other file outside them stays refused.
+TEST(ToolsOverPipes, TheFilesOfTheFilelistAreReadWhereverTheyAre) {
+  const support::TempDir dir({{"root/.git/HEAD", ""},
+                              {"root/files.f", "a.sv\n../outside/secret.sv\n"},
+                              {"root/a.sv", "module a; secret u (); endmodule\n"},
+                              {"outside/secret.sv", "module secret;\n\twire   w;\nendmodule\n"},
+                              {"outside/other.sv", "module other; endmodule\n"}});
+  pipes::Session session({"--root", dir.absolute("root"), "--filelist", dir.absolute("root/files.f")},
+                         dir.absolute("err"));
+  const std::string secret = dir.absolute("outside/secret.sv");
+  EXPECT_EQ(session.call("hierarchy", {{"root", "a"}}), "a a.sv:1\n  u: secret a.sv:1\n");
+  EXPECT_EQ(session.call("find", {{"name", "secret"}}), "module secret " + secret + ":1\n");
+  for (const std::string& path : {std::string("../outside/secret.sv"), secret}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(session.call("outline", {{"file", path}}),
+              "module secret  1\u2013"
+              "3\n  net w  2\n");
+    EXPECT_EQ(session.call("read", {{"item", "w"}, {"file", path}}), secret + ":2\nwire   w;\n");
+    EXPECT_THAT(session.call("check", {{"file", path}}), HasSubstr(secret + ":2:1 style tab character"));
+    EXPECT_EQ(session.call("format", {{"files", path}}),
+              "error: `" + secret + "` is outside every root; tarvex-mcp only writes inside its roots.");
+    EXPECT_EQ(session.call("edit_item", {{"file", path}, {"op", "delete"}, {"item", "w"}}),
+              "error: `" + secret + "` is outside every root; tarvex-mcp only writes inside its roots.");
+  }
+  const std::string refused =
+      "resolves outside every root and is no file of the filelist; tarvex-mcp only reads inside its roots and the "
+      "files of its filelist.";
+  for (const std::string& path :
+       {std::string("../outside/other.sv"), dir.absolute("outside/other.sv"), std::string("../outside/none.sv")}) {
+    EXPECT_EQ(session.call("outline", {{"file", path}}), "error: `" + path + "` " + refused) << path;
+    EXPECT_EQ(session.call("read", {{"item", "other"}, {"file", path}}), "error: `" + path + "` " + refused) << path;
+  }
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_EQ(dir.read("outside/secret.sv"), "module secret;\n\twire   w;\nendmodule\n");
 }
 
 TEST(ToolsOverPipes, EveryCallSeesTheDiskOfItsMoment) {
@@ -105,18 +143,44 @@ TEST(ToolsOverPipes, AFilelistThatNamesNothingReadableIsTheAnswer) {
   pipes::Session session({"--root", dir.absolute(""), "--filelist", dir.absolute("core.f")}, dir.absolute("err"));
   const std::string core = dir.absolute("core.f");
   const std::string unset = core + ":1: `$TARVEX_UNSET_CORE_DIR` is not set; `${TARVEX_UNSET_CORE_DIR}/alu.sv` ignored";
+  const std::string timescale = core + ":3: unknown option `-timescale 1ns/1ps`; ignored";
   const std::string problem = "error: the filelist " + core + " names no file that could be read: " + unset + "; " +
-                              core + ":2: " + dir.absolute("top.sv") +
-                              ": No such file or directory; tarvex-mcp indexes no file without one.";
+                              core + ":2: " + dir.absolute("top.sv") + ": No such file or directory; " + timescale +
+                              "; tarvex-mcp indexes no file without one.";
   EXPECT_EQ(session.call("check", json::Json::object()), problem);
   EXPECT_EQ(session.call("hierarchy", json::Json::object()), problem);
   EXPECT_EQ(session.call("find", {{"name", "alu"}}), problem);
   EXPECT_EQ(session.call("outline", {{"file", "alu.sv"}}), problem);
   dir.write("top.sv", "module top; endmodule\n");
-  EXPECT_EQ(session.call("check", json::Json::object()), "ok\nleft out: " + unset + "\n");
-  EXPECT_EQ(session.call("hierarchy", json::Json::object()),
-            "1 file, 1 module, 1 top\ntop top.sv:1\nleft out: " + unset + "\n");
-  EXPECT_EQ(session.call("find", {{"name", "alu"}}), "error: no declaration named `alu`.\nleft out: " + unset + "\n");
+  const std::string left_out = "left out: " + unset + "\nleft out: " + timescale + "\n";
+  EXPECT_EQ(session.call("check", json::Json::object()), "ok\n" + left_out);
+  EXPECT_EQ(session.call("hierarchy", json::Json::object()), "1 file, 1 module, 1 top\ntop top.sv:1\n" + left_out);
+  EXPECT_EQ(session.call("find", {{"name", "alu"}}), "error: no declaration named `alu`.\n" + left_out);
+  EXPECT_EQ(session.finish(), 0);
+}
+
+// The agent names every entry the command line warns of, the options it does not read among them: `b` may well be
+// declared in what `-F` and `-y` point to.
+TEST(ToolsOverPipes, EveryEntryTheCommandLineWarnsOfIsLeftOutByName) {
+  const support::TempDir dir({{".git/HEAD", ""},
+                              {"top.f", "a.sv\n-F sub/sub.f\n-y sub\nmissing.sv\n"},
+                              {"a.sv", "module a; b u (); endmodule\n"},
+                              {"sub/sub.f", "b.sv\n"},
+                              {"sub/b.sv", "module b; endmodule\n"}});
+  const std::string top = dir.absolute("top.f");
+  const std::string entries[] = {top + ":2: unknown option `-F sub/sub.f`; ignored",
+                                 top + ":3: unknown option `-y sub`; ignored",
+                                 top + ":4: " + dir.absolute("missing.sv") + ": No such file or directory"};
+  const std::string command = "cd '" + dir.absolute("") + "' && '" TARVEX "' check -f " + top + " 2>warned";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  std::string left_out;
+  for (const std::string& entry : entries) {
+    EXPECT_THAT(dir.read("warned"), HasSubstr("warning: " + entry + "\n"));
+    left_out += "left out: " + entry + "\n";
+  }
+  pipes::Session session({"--root", dir.absolute(""), "--filelist", top}, dir.absolute("err"));
+  EXPECT_EQ(session.call("hierarchy", {{"root", "a"}}), "a a.sv:1\n  u: b a.sv:1 (not indexed)\n" + left_out);
+  EXPECT_EQ(session.call("find", {{"name", "b"}}), "error: no declaration named `b`.\n" + left_out);
   EXPECT_EQ(session.finish(), 0);
 }
 

@@ -274,7 +274,9 @@ TEST(Selection, ReachesStatementsAndLaysThemOutAtTheirDepth) {
  endmodule)"});
 }
 
-TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
+// Rows of an aligned group beside the selection lend it their columns, so that typing on one line does not undo them,
+// and stay as they are.
+TEST(Selection, GrowsToWholeLinesAndTakesTheColumnsOfItsGroup) {
   expect_partial(format_selection, {R"(
  initial   begin
 -  if (a) begin
@@ -287,10 +289,10 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
  end)",
                                     R"(
  module   m;
--  parameter A     = 1;
->  parameter BBB=2;
-+  parameter A   = 1;
-+  parameter BBB = 2;
+   parameter A     = 1;
+>  parameter BB=2;
++  parameter BB  = 2;
+   parameter CCC = 3;
 
    parameter C=3;
  endmodule)",
@@ -307,21 +309,59 @@ TEST(Selection, GrowsToWholeLinesAndAlignedGroups) {
  end)",
                                     R"(
  initial   begin
--  a      = 1;
+   a      = 1;
 >  bb=2;
-+  a  = 1;
 +  bb = 2;
 
    c      = 3;
    case (s)
--    A:      y = 1;
+     A:  y = 1;
 >    BB:y=2;
-+    A:  y = 1;
 +    BB: y = 2;
      // c
      default: y = 0;
    endcase
  end)"});
+}
+
+// Whole declarations selected change no line outside them, beside declarations of their kind laid out or not.
+TEST(Selection, ChangesNoLineOutsideTheDeclarationsItHolds) {
+  expect_partial(format_selection, {R"(
+ module m;
+     localparam A = 1;
+
+>    localparam B = 2;
++  localparam B = 2;
+     localparam C = 3;
+     wire w;
+ endmodule)",
+                                    R"(
+ package p;
+   localparam int A = 1;
+   localparam int B    = 2;
+>  localparam int C=3;
++  localparam int C = 3;
+ endpackage)",
+                                    R"(
+ module m;
+   parameter A = 1;
+>  parameter BB     = 2;
++  parameter BB = 2;
+   parameter CCC = 3;
+ endmodule)",
+                                    R"(
+ initial begin
+   longest = 0;
+=  b       = 1;
+=  c       = 2;
+ end)",
+                                    R"(
+ module m;
+   localparam A = 1;
+>    wire   w;
++  wire w;
+   wire   v;
+ endmodule)"});
 }
 
 TEST(Selection, LeavesFencesAndTheRestOfAUnitAlone) {

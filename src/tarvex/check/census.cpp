@@ -84,7 +84,7 @@ std::span<const Census::HashedWord> Census::Entry::Sharded::of(std::size_t shard
 }
 
 Census::Entry Census::entry_of(const Job& job, Wants wants) {
-  const base::Result<std::string> text = base::os::read_text(job.path);
+  const base::Result<std::string> text = job.read();
   if (!text) return {};
   const auto tokens = vlog_parser::tokenize(*text);
   if (!tokens) return {};

@@ -88,7 +88,7 @@ LintResult TextLint::operator()(const ParsedSource& source) const {
 
 Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
   std::string name = job.path.bytes();
-  const base::Result<std::string> text = base::os::read_text(job.path);
+  const base::Result<std::string> text = job.read();
   if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
   base::Result<base::Result<Linted>, base::Thrown> outcome = base::contain([&] {
@@ -125,7 +125,7 @@ Report lint_file(const Job& job, const TextLint& lint, FixPolicy policy) {
 std::optional<Report> lint_file_once(const Job& job, const TextLint& lint,
                                      base::FunctionRef<void(const ParsedSource&)> learn) {
   std::string name = job.path.bytes();
-  const base::Result<std::string> text = base::os::read_text(job.path);
+  const base::Result<std::string> text = job.read();
   if (!text) return Report::failed(name, {.rule = FileError::Read, .message = text.error()});
 
   base::Result<Linted, base::Thrown> linted = base::contain([&] {

@@ -72,7 +72,7 @@ FileResult format_whole(std::string name, std::string text, const vlog_formatter
 FileResult format_file(const Job& job, const Options& options, const std::optional<Cache>& cache,
                        tarvex_core::Waits& waits) {
   const std::string& name = job.path.bytes();
-  Result<std::string> text = base::os::read_text(job.path);
+  Result<std::string> text = job.read();
   if (!text) return failed(name, FormatErrorInfo::io(text.error()));
   if (cache && cache->vouches_for(job.path, entry_for(base::fnv1a(*text), job))) return {name, Cached};
   if (const Action action = action_for(options); !needs_input(action, options)) {

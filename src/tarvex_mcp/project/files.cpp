@@ -88,7 +88,7 @@ FileSet from_filelist(const base::Path& filelist, tarvex_core::journal::Recovery
   }
   if (set.files.empty()) {
     // Indexing nothing would answer as for a clean design of no modules.
-    const std::string why = base::join_first(listed->left_out, MaxLeftOutNamed, "; ", "; and ");
+    const std::string why = base::join_first(listed->warnings, MaxLeftOutNamed, "; ", "; and ");
     set.filelist_problem =
         why.empty()
             ? fmt::format("the filelist {} names no file; tarvex-mcp indexes no file without one.", filelist.display())
@@ -97,7 +97,7 @@ FileSet from_filelist(const base::Path& filelist, tarvex_core::journal::Recovery
                   "without one.",
                   filelist.display(), why);
   }
-  set.left_out = listed->left_out;
+  set.left_out = listed->warnings;
   return set;
 }
 

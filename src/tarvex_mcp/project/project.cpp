@@ -465,7 +465,16 @@ std::optional<base::Path> would_be_at(const base::Path& path) {
 
 }  // namespace
 
-base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> roots, std::string_view text) {
+bool Reach::holds(const base::Path& canonical) const {
+  return root_of(roots, canonical) || std::ranges::find(listed, canonical) != listed.end();
+}
+
+Reach Project::reach() const {
+  return {.roots = roots, .listed = files.from_filelist ? std::span(files.files) : std::span<const base::Path>()};
+}
+
+base::Result<base::Path> Project::resolve_existing(const Reach& reach, std::string_view text) {
+  const std::span<const base::Path> roots = reach.roots;
   std::optional<base::Path> found;
   std::vector<base::Path> candidates;
   // A name that is no printable text comes back in the form it was shown in.
@@ -493,17 +502,23 @@ base::Result<base::Path> Project::resolve_existing(std::span<const base::Path> r
     const std::optional<base::Path> place = would_be_at(candidate);
     return place && !root_of(roots, *place);
   };
-  const bool outside = found ? !root_of(roots, *found) : std::ranges::any_of(candidates, leads_out);
-  if (outside) {
+  const bool outside = found ? !reach.holds(*found) : std::ranges::any_of(candidates, leads_out);
+  if (outside && reach.listed.empty()) {
     return base::fail(
         fmt::format("`{}` resolves outside every root; tarvex-mcp only reads inside its roots.", base::echoed(text)));
+  }
+  if (outside) {
+    return base::fail(fmt::format(
+        "`{}` resolves outside every root and is no file of the filelist; tarvex-mcp only reads inside its roots and "
+        "the files of its filelist.",
+        base::echoed(text)));
   }
   if (!found) return base::fail(fmt::format("`{}` does not exist under any root.", base::echoed(text)));
   return std::move(*found);
 }
 
-base::Result<base::Path> Project::resolve(std::span<const base::Path> roots, std::string_view text) {
-  base::Path path = TRY(resolve_existing(roots, text));
+base::Result<base::Path> Project::resolve(const Reach& reach, std::string_view text) {
+  base::Path path = TRY(resolve_existing(reach, text));
   const base::Result<os::Metadata> metadata = os::link_metadata(path);
   if (!metadata) return base::fail(fmt::format("cannot read `{}`: {}.", base::echoed(text), metadata.error()));
   if (metadata->kind != os::FileKind::File) return base::fail(fmt::format("`{}` is not a file.", base::echoed(text)));

@@ -42,6 +42,15 @@ struct Unreadable {
   std::string message;
 };
 
+// What the tools read: the files below the roots, and those the filelist in force names wherever they lie, since
+// shared IP often stands outside a project. They write below the roots only.
+struct Reach {
+  std::span<const base::Path> roots;
+  std::span<const base::Path> listed;  // canonical: the files of the filelist in force; none without one
+
+  bool holds(const base::Path& canonical) const;
+};
+
 struct SavedCache {
   base::Path file;
   std::uint64_t records;
@@ -56,10 +65,11 @@ class Project final : public vlog_refactor::scope::KnownFacts {
 
   Refresh refresh(bool walk);
 
-  // The canonical path that an agent's text names, which exists inside a root.
-  static base::Result<base::Path> resolve_existing(std::span<const base::Path> roots, std::string_view text);
+  Reach reach() const;
+  // The canonical path that an agent's text names, which exists within the reach: relative to a root, or absolute.
+  static base::Result<base::Path> resolve_existing(const Reach& reach, std::string_view text);
   // The same, and it must be a regular file.
-  static base::Result<base::Path> resolve(std::span<const base::Path> roots, std::string_view text);
+  static base::Result<base::Path> resolve(const Reach& reach, std::string_view text);
   std::string relative(const base::Path& path) const;
 
   // The analysis of the file's current content, from the cache when its content is unchanged.

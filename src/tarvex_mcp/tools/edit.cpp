@@ -139,7 +139,8 @@ Answer rename(project::Project& project, const json::Json& arguments) {
 
   std::optional<base::Path> file;
   if (const json::Json* given = json::member(arguments, "file"); given != nullptr && given->is_string()) {
-    base::Result<base::Path> resolved = project::Project::resolve(project.roots, given->get_ref<const std::string&>());
+    base::Result<base::Path> resolved =
+        project::Project::resolve(project.reach(), given->get_ref<const std::string&>());
     if (!resolved) return refusal(resolved.error());
     file = std::move(*resolved);
   }

@@ -50,7 +50,7 @@ struct Target {
 
 Step<Opened> open(project::Project& project, const json::Json& arguments) {
   const std::string* file = text_argument(arguments, "file");
-  base::Result<base::Path> path = project::Project::resolve(project.roots, file == nullptr ? "" : *file);
+  base::Result<base::Path> path = project::Project::resolve(project.reach(), file == nullptr ? "" : *file);
   if (!path) return (refuse(std::move(path).error()));
   std::string shown = project.relative(*path);
   base::Result<std::shared_ptr<const Analysis>> analysis = project.analysis(*path);

@@ -51,7 +51,7 @@ Answer outline(project::Project& project, const json::Json& arguments) {
   const std::string* unit = text_argument(arguments, "unit");
   if ((file == nullptr) == (unit == nullptr)) return {.error = true, .text = "give exactly one of `file` and `unit`."};
   if (unit != nullptr) return outline::unit(project, base::trim(*unit), Narrowing::FileArgument);
-  const base::Result<base::Path> path = project::Project::resolve(project.roots, *file);
+  const base::Result<base::Path> path = project::Project::resolve(project.reach(), *file);
   if (!path) return {.error = true, .text = path.error()};
   const base::Result<std::shared_ptr<const project::analysis::Analysis>> analysis = project.analysis(*path);
   if (!analysis) return {.error = true, .text = analysis.error()};

@@ -70,7 +70,7 @@ Answer read(project::Project& project, const json::Json& arguments) {
   if (item.empty()) return refusal("`item` is empty.");
   const std::string* file = text_argument(arguments, "file");
   const base::Result<base::Path> path =
-      file != nullptr ? project::Project::resolve(project.roots, *file) : declaring_file(project, item);
+      file != nullptr ? project::Project::resolve(project.reach(), *file) : declaring_file(project, item);
   if (!path) return refusal(path.error());
 
   const std::string shown = project.relative(*path);

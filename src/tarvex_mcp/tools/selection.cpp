@@ -83,7 +83,7 @@ base::Result<Selected> select(project::Project& project, std::string_view text, 
     return listed(project, text, refusal_end,
                   [&](const base::Path& path) { return glob::path_match(pattern, project.relative(path)); });
   }
-  base::Path resolved = TRY(project::Project::resolve_existing(project.roots, text));
+  base::Path resolved = TRY(project::Project::resolve_existing(project.reach(), text));
   const base::Result<os::Metadata> metadata = os::link_metadata(resolved);
   if (metadata && metadata->kind == os::FileKind::File) return Selected{.paths = {std::move(resolved)}, .single = true};
   return listed(project, text, refusal_end,

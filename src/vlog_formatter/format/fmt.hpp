@@ -46,7 +46,10 @@ struct Kept {
   std::span<const fence::Region> regions;  // printed by what starts one; what starts inside one prints nothing
   std::span<const Split> splits;
   std::span<const std::uint32_t> gaps;  // the blank lines above these offsets
-  bool final_space = false;             // the white space at the end of the text, when a region or a gap reaches it
+  // The members a selection writes beside rows of their group that stay: only those rows tell whether the group was
+  // lined up by hand, so that the next formatting of the same lines decides alike.
+  std::span<const vlog_parser::TextRange> quiet;
+  bool final_space = false;  // the white space at the end of the text, when a region or a gap reaches it
 };
 
 enum class Comma : std::uint8_t { Never, Always, UnlessLast };
@@ -523,7 +526,10 @@ Doc Fmt::sequence(ast::List<Member> members, const Layout& layout) const {
 template <class Member, class StartOf, class CellsOf>
 std::span<const Row> Fmt::hand_aligned(ast::List<Member> members, const Table& table, const StartOf& start_of,
                                        const CellsOf& cells_of) const {
-  const auto widened = [&](const Member& member) { return is_widened(source_, start_of(member), table.plain_gap); };
+  const auto widened = [&](const Member& member) {
+    const std::optional<std::uint32_t> start = start_of(member);
+    return is_widened(source_, start, table.plain_gap) && !is_quiet(kept_.quiet, *start);
+  };
   if (std::ranges::none_of(members, widened)) return {};
 
   const std::span<Row> rows(arena().allocate<Row>(members.size()), members.size());
@@ -538,7 +544,10 @@ std::span<const Row> Fmt::hand_aligned(ast::List<Member> members, const Table& t
   }
   const std::size_t indentation = std::min(config_.indent, config_.line_length);
   align_groups(rows, table,
-               {.source = source_, .alignment = Alignment::Infer, .budget = config_.line_length - indentation});
+               {.source = source_,
+                .alignment = Alignment::Infer,
+                .budget = config_.line_length - indentation,
+                .quiet = kept_.quiet});
   return rows;
 }
 

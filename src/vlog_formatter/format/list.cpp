@@ -158,7 +158,10 @@ Doc Fmt::plain_list(ast::List<ast::ExprItem> items) const {
 
 AlignContext Fmt::align_context(Level level) const {
   const std::size_t indentation = std::min(saturating_mul(config_.indent, level), config_.line_length);
-  return {.source = source_, .alignment = style_.alignment, .budget = config_.line_length - indentation};
+  return {.source = source_,
+          .alignment = style_.alignment,
+          .budget = config_.line_length - indentation,
+          .quiet = kept_.quiet};
 }
 
 }  // namespace vlog_formatter

@@ -125,9 +125,10 @@ bool contains_any(std::string_view text, std::span<const std::string> words) {
   return std::ranges::any_of(words, [&](const std::string& word) { return text.contains(word); });
 }
 
-bool spells_any(const FileFacts& facts, std::span<const std::string> words) {
-  return std::ranges::any_of(
-      words, [&](const std::string& word) { return std::ranges::binary_search(facts.words, word, std::less<>()); });
+// Asked of the index, which answers from a digest it holds as a record without decoding it: most files spell none
+// of the words, and a start from a cache decodes nothing for them.
+bool spells_any(const WorkspaceIndex& index, FileId file, std::span<const std::string> words) {
+  return std::ranges::any_of(words, [&](const std::string& word) { return index.holds_word(file, word); });
 }
 
 }  // namespace
@@ -210,9 +211,8 @@ Scope Scope::assemble(std::span<const Source> sources, const base::Path& lead, K
     if (position == lead_position) continue;
     // A held digest lists the file's words, which spares a search of its text; a name that only stands inside
     // a longer word then goes without a kept model, which costs at most a lazy analysis.
-    const bool wanted_here = building.borrowing
-                                 ? spells_any(*scope.index_->facts_of(*scope.file_ids_[position]), wanted)
-                                 : contains_any(scope.text(position), wanted);
+    const bool wanted_here = building.borrowing ? spells_any(*scope.index_, *scope.file_ids_[position], wanted)
+                                                : contains_any(scope.text(position), wanted);
     const Role role = wanted_here ? Role::Kept : Role::Other;
     building.take(position, scope.path(position), scope.text(position), role);
   }

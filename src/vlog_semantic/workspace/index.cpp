@@ -88,7 +88,11 @@ const FileFacts* WorkspaceIndex::facts_of(FileId file) const {
 
 bool WorkspaceIndex::holds_word(const base::Path& path, std::string_view word) const {
   const std::optional<FileId> file = position_of(path);
-  return file && !record(*file).dead && record(*file).held->holds_word(word);
+  return file && holds_word(*file, word);
+}
+
+bool WorkspaceIndex::holds_word(FileId file, std::string_view word) const {
+  return std::to_underlying(file) < records_.size() && !record(file).dead && record(file).held->holds_word(word);
 }
 
 std::vector<FileId> WorkspaceIndex::live_files() const {

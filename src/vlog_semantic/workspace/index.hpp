@@ -133,6 +133,7 @@ class WorkspaceIndex final : public imports::PackageExports {
   const FileFacts* facts_of(FileId file) const;
   // Whether the live file of that path holds the word among its words, asked without decoding a record still held.
   bool holds_word(const base::Path& path, std::string_view word) const;
+  bool holds_word(FileId file, std::string_view word) const;
   // Ascending, and so in path order.
   std::vector<FileId> live_files() const;
   std::vector<FileId> files_naming_in_macros(std::string_view name) const;
