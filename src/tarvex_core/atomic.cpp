@@ -82,14 +82,20 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
 }
 
 Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes, const AsRead& replacing) {
-  StagedWrite staged = TRY(stage_resolved(
-      os::canonical(path).value_or(path), [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  StagedWrite staged = TRY(stage_resolved(os::canonical(path).value_or(path), bytes, replacing));
   staged.expect(replacing);
   return staged;
 }
 
 Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
   return stage_resolved(os::canonical(path).value_or(path), fill, nullptr);
+}
+
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, std::string_view bytes, const AsRead& replacing) {
+  StagedWrite staged =
+      TRY(stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  staged.staged_hash_ = base::fnv1a(bytes);
+  return staged;
 }
 
 Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, const AsRead* replacing) {
@@ -154,7 +160,7 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   if (!held) {
     // What another program saved gets its name back; the new text goes with the temporary file.
     const Result<os::Exchange> back = os::exchange(temporary_, target_);
-    if (back && *back == os::Exchange::Done) return fail(held.error());
+    if (back && *back == os::Exchange::Done) return fail(put_back(held.error()));
     const std::string saved_in = temporary_.display();
     keep();
     return fail(fmt::format("{}, and what was saved could not be put back ({}): it is in {}", held.error(),
@@ -163,6 +169,16 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   leftover_ = remove_own(temporary_);
   temporary_ = {};
   return os::Exchange::Done;
+}
+
+// Between the exchange and the putting back, the new text stood at the target's name, where a program may have
+// saved into it: then what came back is no text of this write's own, and it stays.
+std::string StagedWrite::put_back(const std::string& why) {
+  const Result<std::string> came_back = os::read_bytes(temporary_);
+  if (came_back && staged_hash_ && base::fnv1a(*came_back) == *staged_hash_) return why;
+  const std::string kept_in = temporary_.display();
+  keep();
+  return fmt::format("{}, and what was saved into its new text meanwhile is kept in {}", why, kept_in);
 }
 
 bool is_staged_temporary(std::string_view entry, std::string_view name) { return staged_for(entry, name).has_value(); }
@@ -267,8 +283,7 @@ Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std
   if (!looked) return unwritten(looked.error());
   if (const Result<void> one = has_one_name(target, *looked); !one) return unwritten(one.error());
   const AsRead replacing{.bytes = as_read, .looked = *looked};
-  StagedWrite staged = TRY(
-      StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  StagedWrite staged = TRY(StagedWrite::stage_resolved(target, bytes, replacing));
   staged.expect(replacing);
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
   Leftovers left;

@@ -54,6 +54,7 @@ class StagedWrite {
       : target_(std::move(other.target_)),
         temporary_(std::exchange(other.temporary_, {})),
         as_read_(other.as_read_),
+        staged_hash_(other.staged_hash_),
         leftover_(std::move(other.leftover_)) {}
   // Removes the temporary file, unless it was committed.
   ~StagedWrite();
@@ -63,7 +64,9 @@ class StagedWrite {
   void expect(const AsRead& as_read) { as_read_ = as_read; }
   // Replaces the target. Under `expect`, by exchange where the file system can, and the file that came out is then
   // looked at: when it is not the one read, it is exchanged back and the commit fails, so that a save that landed
-  // between the last look and the replacement is kept. Where it cannot, the last look comes just before the rename.
+  // between the last look and the replacement is kept. What the exchange back takes out goes only when it is the
+  // text staged, and else stays under its temporary name, which the error gives: a save into the target's name
+  // after the exchange. Where it cannot exchange, the last look comes just before the rename.
   base::Result<void> commit();
   // Leaves the temporary file where it is, for a later program that a journal sends to it.
   void keep() { temporary_ = {}; }
@@ -78,6 +81,8 @@ class StagedWrite {
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
   // For a target whose links are resolved already; `replacing` the text it is to replace, when known.
   static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill, const AsRead* replacing);
+  static base::Result<StagedWrite> stage_resolved(const base::Path& target, std::string_view bytes,
+                                                  const AsRead& replacing);
   // A temporary file of these permissions beside `target`, made like `model` when there is one, its name telling
   // the hash of the text it `replaces`.
   static base::Result<StagedWrite> stage_beside(const base::Path& target, std::uint32_t permissions,
@@ -88,10 +93,13 @@ class StagedWrite {
 
   // `Unsupported` with nothing done where the file system cannot exchange.
   base::Result<base::os::Exchange> exchange_checked(const AsRead& as_read);
+  // After the target got back what stood there, `why` the write failed, and what became of the new text.
+  std::string put_back(const std::string& why);
 
   base::Path target_;
   base::Path temporary_;  // empty once it is no longer ours to remove
   std::optional<AsRead> as_read_;
+  std::optional<std::uint64_t> staged_hash_;  // of the text staged, when it was given whole
   std::optional<Leftover> leftover_;
 };
 
