@@ -225,7 +225,7 @@ Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftov
         const Result<std::string> bytes = os::read_bytes(path);
         if (!bytes || base::fnv1a(*bytes) != **staged) continue;
         std::optional<Leftover> stays = remove_own(path);
-        left.push_back(stays ? std::move(*stays) : Leftover{.path = path, .removed = true});
+        left.push_back(stays ? std::move(*stays) : Leftover{.path = path, .kind = Leftover::Kind::Removed});
       }
     }
   }

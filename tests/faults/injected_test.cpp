@@ -259,6 +259,54 @@ TEST(Injected, TheNextWriteRemovesTheOldTextAnEarlierOneLeft) {
   }
 }
 
+// Each sync of the agent's write of two files fails in turn: one before the first replacement fails the write and
+// names what it failed on, the file whose new text it was, the journal or a folder; one of a folder after the last
+// replacement leaves the write done, with a warning that the change may not survive a power loss.
+TEST(Injected, AFailedSyncNamesWhatItFailedOn) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string rename =
+      json::write({{"jsonrpc", "2.0"},
+                   {"id", 2},
+                   {"method", "tools/call"},
+                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  const std::string unwritten = "written 0 of 2: nothing; failed on `";
+  const std::string renamed = "renamed 2 sites in 2 files\n";
+  const std::string warning =
+      "warning: could not sync `{}` to the disk \\(Input/output error\\): the change may not "
+      "survive a power loss\n";
+  // By the sync that fails: the staged texts, the journal, the folders that name them, then the targets' folders.
+  const std::string answers[] = {
+      unwritten + "rtl/leaf\\.sv`: cannot sync its new text to the disk \\(Input/output error\\)",
+      unwritten + "sub/top\\.sv`: cannot sync its new text to the disk \\(Input/output error\\)",
+      unwritten + "\\.tarvex-write\\.[0-9]+\\.[0-9]+`: cannot sync the journal to the disk \\(Input/output error\\)",
+      unwritten + "\\.`: cannot sync the folder to the disk \\(Input/output error\\)",
+      unwritten + "rtl`: cannot sync the folder to the disk \\(Input/output error\\)",
+      unwritten + "sub`: cannot sync the folder to the disk \\(Input/output error\\)",
+      renamed + fmt::format(fmt::runtime(warning), "rtl"),
+      renamed + fmt::format(fmt::runtime(warning), "sub"),
+      renamed,
+  };
+  for (std::size_t at = 0; at < std::size(answers); ++at) {
+    SCOPED_TRACE(at + 1);
+    const cli::Project project{{"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                               {"sub/top.sv", "module top;\n  leaf u ();\nendmodule\n"}};
+    project.write(".git/in", R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                             "\n" +
+                                 rename + "\n");
+    const cli::Outcome outcome = project.run(traced(fmt::format("-e inject=fsync:error=EIO:when={}", at + 1)) +
+                                             "'" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    const json::Json result = second_result(outcome.out);
+    ASSERT_TRUE(result.is_object()) << outcome.out;
+    EXPECT_THAT(result["content"][0]["text"].get<std::string>(), MatchesRegex(answers[at]));
+    const bool done = at + 1 > 6;
+    EXPECT_EQ(project.read("rtl/leaf.sv"), done ? "module cell;\nendmodule\n" : "module leaf;\nendmodule\n");
+    EXPECT_EQ(project.read("sub/top.sv"),
+              done ? "module top;\n  cell u ();\nendmodule\n" : "module top;\n  leaf u ();\nendmodule\n");
+    EXPECT_THAT(leftovers(project), testing::IsEmpty());
+  }
+}
+
 // A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in
 // place and with its fixes, and the agent's format.
 TEST(Injected, ALockThatCannotBeTakenIsNamedAndRemoved) {
