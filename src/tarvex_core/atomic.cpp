@@ -277,7 +277,7 @@ Result<os::Metadata> look_and_compare(const Path& path, std::string_view as_read
 Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes, Waits& waits) {
   const Path target = os::canonical(path).value_or(path);
   const Path directory = lock_directory_of(target).value_or(target.parent().value_or(Path(".")));
-  Turn turn = TRY(take_writers_turn(std::span(&directory, 1), waits));
+  SharedTurn turn = TRY(waits.shared_turn(directory));
   const auto unwritten = [](const std::string& why) { return fail(why + "; nothing written"); };
   const Result<os::Metadata> looked = look_and_compare(target, as_read);
   if (!looked) return unwritten(looked.error());

@@ -126,7 +126,8 @@ Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the
 // replacement finds the file that was read (`StagedWrite::expect`). Meanwhile it holds the lock of the file's
-// directory (turn.hpp), waiting for its holder as `waits` says. A write that succeeds tells the files of its own it
+// directory (turn.hpp), which it shares with the program's other writes there (`Waits::shared_turn`), waiting for
+// its holder as `waits` says. A write that succeeds tells the files of its own it
 // could not remove.
 base::Result<Leftovers> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes,
                                        Waits& waits);

@@ -99,6 +99,48 @@ base::Result<os::LockAttempt> Waits::take(const base::Path& directory, bool crea
   }
 }
 
+// The lock is taken and let go outside the program's own mutex, which threads writing in other directories share;
+// meanwhile those of this directory wait.
+base::Result<SharedTurn> Waits::shared_turn(const base::Path& directory) {
+  std::unique_lock guard(shared_mutex_);
+  Shared& shared = shared_[directory];
+  shared.done.wait(guard, [&] { return !shared.busy; });
+  if (shared.turn) {
+    ++shared.holders;
+    return SharedTurn(*this, directory);
+  }
+  shared.busy = true;
+  guard.unlock();
+  base::Result<Turn> taken = take_writers_turn(std::span(&directory, 1), *this);
+  guard.lock();
+  shared.busy = false;
+  shared.done.notify_all();
+  if (!taken) return base::fail(taken.error());
+  shared.turn = std::move(*taken);
+  shared.holders = 1;
+  return SharedTurn(*this, directory);
+}
+
+Leftovers Waits::let_go(const base::Path& directory) {
+  std::unique_lock guard(shared_mutex_);
+  Shared& shared = shared_[directory];
+  if (--shared.holders > 0) return {};
+  Turn turn = std::move(*shared.turn);
+  shared.turn.reset();
+  shared.busy = true;
+  guard.unlock();
+  Leftovers left = turn.end();
+  guard.lock();
+  shared.busy = false;
+  shared.done.notify_all();
+  return left;
+}
+
+Leftovers SharedTurn::end() {
+  if (!waits_) return {};
+  return std::exchange(waits_, nullptr)->let_go(directory_);
+}
+
 const os::FileLock& Turn::of(const base::Path& directory) const {
   const base::Path lock = lock_of(directory);
   return *std::ranges::find_if(locks_, [&](const os::FileLock& held) { return held.path() == lock; });
