@@ -4,7 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <iterator>
-#include <map>
 #include <vector>
 
 #include <fmt/core.h>
@@ -27,43 +26,70 @@ constexpr int MaxAttempts = 32;
 
 constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
 
-// `.{name}.{process}.{counter}`, and `-{hash}` of the text it is to replace when there is one, before the suffix.
+// What the name of a staged text tells: `.{name}.{process}.{counter}`, then `-{hash}` of the text it is to replace
+// when there is one and, for a text that no journal names, `-{hash}` of the text staged, before the suffix.
+struct StagedName {
+  std::string_view name;  // of the file it is for
+  std::uint32_t process = 0;
+  std::optional<std::uint64_t> replaces;
+  std::optional<std::uint64_t> stages;
+};
+
 // The names can be guessed, which is safe because the file is created exclusively.
-Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces) {
+Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces, std::optional<std::uint64_t> stages) {
   static std::atomic<std::uint64_t> counter = 0;
-  const std::string replaced = replaces ? fmt::format("-{:016x}", *replaces) : std::string();
+  std::string hashes;
+  for (const std::optional<std::uint64_t>& hash : {replaces, stages}) {
+    if (hash) hashes += fmt::format("-{:016x}", *hash);
+  }
   return target.parent()->join(
-      fmt::format(".{}.{}.{}{}{}", *target.file_name(), os::process_id(), counter++, replaced, TemporarySuffix));
+      fmt::format(".{}.{}.{}{}{}", *target.file_name(), os::process_id(), counter++, hashes, TemporarySuffix));
 }
 
 bool is_number(std::string_view text) { return !text.empty() && std::ranges::all_of(text, base::is_digit); }
 
 constexpr std::size_t HashDigits = 16;
 
-// For a temporary file of `name`, the hash of the text it was to replace when its name tells one.
-std::optional<std::optional<std::uint64_t>> staged_for(std::string_view entry, std::string_view name) {
+// The `-{hash}` at the end of `text`, which it takes off.
+std::optional<std::uint64_t> take_hash(std::string_view& text) {
+  if (text.size() <= HashDigits || text[text.size() - HashDigits - 1] != '-') return std::nullopt;
+  const std::string_view digits = text.substr(text.size() - HashDigits);
+  std::uint64_t hash = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  text.remove_suffix(HashDigits + 1);
+  return hash;
+}
+
+// The `.{number}` at the end of `text`, which it takes off.
+std::optional<std::uint32_t> take_number(std::string_view& text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || !is_number(text.substr(dot + 1))) return std::nullopt;
+  std::uint32_t number = 0;
+  const std::string_view digits = text.substr(dot + 1);
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc()) return std::nullopt;
+  text = text.substr(0, dot);
+  return number;
+}
+
+// Read from the end, as the file's own name may hold dots and dashes.
+std::optional<StagedName> staged_name(std::string_view entry) {
   if (!entry.ends_with(TemporarySuffix)) return std::nullopt;
   entry.remove_suffix(TemporarySuffix.size());
-  if (!entry.starts_with('.') || !entry.substr(1).starts_with(name)) return std::nullopt;
-  entry.remove_prefix(1 + name.size());
-  if (!entry.starts_with('.')) return std::nullopt;
-  entry.remove_prefix(1);
-  std::optional<std::uint64_t> replaces;
-  if (const std::size_t dash = entry.find('-'); dash != std::string_view::npos) {
-    const std::string_view digits = entry.substr(dash + 1);
-    std::uint64_t hash = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
-    if (digits.size() != HashDigits || error != std::errc() || end != digits.data() + digits.size()) {
-      return std::nullopt;
+  StagedName staged;
+  if (std::optional<std::uint64_t> last = take_hash(entry)) {
+    staged.replaces = last;
+    if (std::optional<std::uint64_t> first = take_hash(entry)) {
+      staged.stages = staged.replaces;
+      staged.replaces = first;
     }
-    replaces = hash;
-    entry = entry.substr(0, dash);
   }
-  const std::size_t dot = entry.find('.');
-  if (dot == std::string_view::npos || !is_number(entry.substr(0, dot)) || !is_number(entry.substr(dot + 1))) {
-    return std::nullopt;
-  }
-  return replaces;
+  const std::optional<std::uint32_t> counter = take_number(entry);
+  const std::optional<std::uint32_t> process = counter ? take_number(entry) : std::nullopt;
+  if (!process || entry.size() < 2 || !entry.starts_with('.')) return std::nullopt;
+  staged.name = entry.substr(1);
+  staged.process = *process;
+  return staged;
 }
 
 }  // namespace
@@ -82,7 +108,7 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
 }
 
 Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes, const AsRead& replacing) {
-  StagedWrite staged = TRY(stage_resolved(os::canonical(path).value_or(path), bytes, replacing));
+  StagedWrite staged = TRY(stage_resolved(os::canonical(path).value_or(path), bytes, replacing, Journaled::Yes));
   staged.expect(replacing);
   return staged;
 }
@@ -91,14 +117,18 @@ Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
   return stage_resolved(os::canonical(path).value_or(path), fill, nullptr);
 }
 
-Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, std::string_view bytes, const AsRead& replacing) {
-  StagedWrite staged =
-      TRY(stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
-  staged.staged_hash_ = base::fnv1a(bytes);
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, std::string_view bytes, const AsRead& replacing,
+                                                Journaled journaled) {
+  const std::uint64_t hash = base::fnv1a(bytes);
+  StagedWrite staged = TRY(stage_resolved(
+      target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing,
+      journaled == Journaled::No ? std::optional(hash) : std::nullopt));
+  staged.staged_hash_ = hash;
   return staged;
 }
 
-Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, const AsRead* replacing) {
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, const AsRead* replacing,
+                                                std::optional<std::uint64_t> stages) {
   const Result<os::Metadata> existing = os::metadata(target);
   // Renamed over, a FIFO or a device (through a link, /dev/zero itself) would be replaced by a plain file.
   if (existing && existing->kind != os::FileKind::File) {
@@ -109,15 +139,16 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, c
   }
   // Nobody else may open it until it has the permissions of the file it replaces.
   const std::optional<std::uint64_t> replaces = replacing ? std::optional(base::fnv1a(replacing->bytes)) : std::nullopt;
-  return existing ? stage_beside(target, 0600, &*existing, fill, replaces)
-                  : stage_beside(target, 0666, nullptr, fill, replaces);
+  return existing ? stage_beside(target, 0600, &*existing, fill, replaces, stages)
+                  : stage_beside(target, 0666, nullptr, fill, replaces, stages);
 }
 
 Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t permissions, const os::Metadata* model,
-                                              Fill fill, std::optional<std::uint64_t> replaces) {
+                                              Fill fill, std::optional<std::uint64_t> replaces,
+                                              std::optional<std::uint64_t> stages) {
   if (!target.file_name()) return fail("no file name to write");
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-    const Path temporary = next_temporary(target, replaces);
+    const Path temporary = next_temporary(target, replaces, stages);
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
@@ -181,52 +212,69 @@ std::string StagedWrite::put_back(const std::string& why) {
   return fmt::format("{}, and what was saved into its new text meanwhile is kept in {}", why, kept_in);
 }
 
-bool is_staged_temporary(std::string_view entry, std::string_view name) { return staged_for(entry, name).has_value(); }
+bool is_staged_temporary(std::string_view entry, std::string_view name) {
+  const std::optional<StagedName> staged = staged_name(entry);
+  return staged && staged->name == name;
+}
 
 namespace {
 
-// The entries of `directory` whose names tell the hash of a text they were to replace, of any file: few or none in a
-// folder, so that each write of the folder's files need not go through all of its entries.
-std::vector<std::string> old_text_names(const Path& directory) {
+// The staged texts in `directory` of every file and every process but this one, whose other threads may be writing
+// there now.
+std::vector<std::string> others_staged(const Path& directory) {
   Result<os::Listing> listing = os::list_directory(directory);
   if (!listing) return {};
-  std::vector<std::string> found;
-  for (std::string& entry : listing->names) {
-    std::string_view name = entry;
-    if (!name.ends_with(TemporarySuffix)) continue;
-    name.remove_suffix(TemporarySuffix.size());
-    if (name.size() > HashDigits && name[name.size() - HashDigits - 1] == '-') found.push_back(std::move(entry));
+  std::erase_if(listing->names, [](const std::string& entry) {
+    const std::optional<StagedName> staged = staged_name(entry);
+    return !staged || staged->process == os::process_id();
+  });
+  return std::move(listing->names);
+}
+
+// A staged text that an earlier write left, whose writer has ended, as the lock of its folder tells: removed when it
+// holds nothing another program saved, and else kept, and told either way.
+std::optional<Leftover> settle(const Path& path, const StagedName& staged) {
+  const Result<os::Metadata> metadata = os::link_metadata(path);
+  if (!metadata || metadata->kind != os::FileKind::File) return std::nullopt;
+  const Result<std::string> bytes = os::read_bytes(path);
+  if (!bytes) return std::nullopt;
+  const std::uint64_t hash = base::fnv1a(*bytes);
+  Leftover::Kind kind = Leftover::Kind::Kept;
+  // The old text that an exchange took out of its target's place, which a journal counts as replaced.
+  if (staged.replaces == hash) kind = Leftover::Kind::Removed;
+  // A text that no journal names and that is still the one staged: never exchanged, or put back as it was.
+  if (staged.stages == hash) kind = Leftover::Kind::Abandoned;
+  if (kind == Leftover::Kind::Kept) {
+    return Leftover{.path = path,
+                    .error = staged.stages
+                                 ? "it holds neither the text its write replaced nor the one it staged, so it "
+                                   "may be what another program saved"
+                                 : "it may be a new text that a journal still names, or what another "
+                                   "program saved",
+                    .kind = kind};
   }
-  return found;
+  std::optional<Leftover> stays = remove_own(path);
+  return stays ? std::move(*stays) : Leftover{.path = path, .kind = kind};
 }
 
 }  // namespace
 
-// A temporary file that holds the very text its name says it was to replace took that text out of its target's
-// place by an exchange, and the write it was staged for went on from there: nothing needs it. Any other text may be
-// a new text that a journal still names, or what another program saved that a write could not put back.
+// Under the lock of a folder no writer of another program is at work there, so every staged text of another process
+// there was left by a writer that has ended.
 Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept, Waits* waits) {
-  std::map<Path, std::vector<std::string_view>> names;
+  std::vector<Path> directories;
   for (const Path& target : targets) {
-    if (target.parent() && target.file_name()) names[*target.parent()].push_back(*target.file_name());
+    if (target.parent()) directories.push_back(*target.parent());
   }
+  std::ranges::sort(directories);
+  directories.erase(std::ranges::unique(directories).begin(), directories.end());
   Leftovers left;
-  for (const auto& [directory, of] : names) {
-    const auto find = [&directory] { return old_text_names(directory); };
-    const std::vector<std::string> found = waits ? std::vector<std::string>() : find();
-    for (const std::string& entry : waits ? waits->once_for(directory, find) : found) {
-      for (const std::string_view name : of) {
-        const std::optional<std::optional<std::uint64_t>> staged = staged_for(entry, name);
-        if (!staged || !*staged) continue;
-        const Path path = directory.join(Path(entry));
-        if (std::ranges::any_of(kept, [&](const Leftover& own) { return own.path == path; })) continue;
-        const Result<os::Metadata> metadata = os::link_metadata(path);
-        if (!metadata || metadata->kind != os::FileKind::File) continue;
-        const Result<std::string> bytes = os::read_bytes(path);
-        if (!bytes || base::fnv1a(*bytes) != **staged) continue;
-        std::optional<Leftover> stays = remove_own(path);
-        left.push_back(stays ? std::move(*stays) : Leftover{.path = path, .kind = Leftover::Kind::Removed});
-      }
+  for (const Path& directory : directories) {
+    if (waits && !waits->first_in(directory)) continue;
+    for (const std::string& entry : others_staged(directory)) {
+      const Path path = directory.join(Path(entry));
+      if (std::ranges::any_of(kept, [&](const Leftover& own) { return own.path == path; })) continue;
+      if (std::optional<Leftover> settled = settle(path, *staged_name(entry))) left.push_back(std::move(*settled));
     }
   }
   return left;
@@ -242,7 +290,7 @@ Result<void> write_atomic_with(const Path& path, StagedWrite::Fill fill) {
 
 Result<void> replace_atomic_with(const Path& path, std::uint32_t permissions, StagedWrite::Fill fill) {
   // The rename takes the place of the name itself, whatever it leads to.
-  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill, std::nullopt)).commit();
+  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill, std::nullopt, std::nullopt)).commit();
 }
 
 namespace {
@@ -283,7 +331,7 @@ Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std
   if (!looked) return unwritten(looked.error());
   if (const Result<void> one = has_one_name(target, *looked); !one) return unwritten(one.error());
   const AsRead replacing{.bytes = as_read, .looked = *looked};
-  StagedWrite staged = TRY(StagedWrite::stage_resolved(target, bytes, replacing));
+  StagedWrite staged = TRY(StagedWrite::stage_resolved(target, bytes, replacing, StagedWrite::Journaled::No));
   staged.expect(replacing);
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
   Leftovers left;

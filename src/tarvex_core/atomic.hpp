@@ -79,15 +79,22 @@ class StagedWrite {
  private:
   friend base::Result<Leftovers> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
-  // For a target whose links are resolved already; `replacing` the text it is to replace, when known.
-  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill, const AsRead* replacing);
+  // Whether a journal names the staged text, which then only the journal's recovery may remove while it holds the
+  // new text. One that no journal names tells the hash of that text too, so that a later write knows it for a text
+  // of no other program's (`remove_old_texts`).
+  enum class Journaled { Yes, No };
+  // For a target whose links are resolved already; `replacing` the text it is to replace, when known, and the hash
+  // of the text staged when the name is to tell it.
+  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill, const AsRead* replacing,
+                                                  std::optional<std::uint64_t> stages = std::nullopt);
   static base::Result<StagedWrite> stage_resolved(const base::Path& target, std::string_view bytes,
-                                                  const AsRead& replacing);
+                                                  const AsRead& replacing, Journaled journaled);
   // A temporary file of these permissions beside `target`, made like `model` when there is one, its name telling
-  // the hash of the text it `replaces`.
+  // the hash of the text it `replaces` and of the one it `stages`.
   static base::Result<StagedWrite> stage_beside(const base::Path& target, std::uint32_t permissions,
                                                 const base::os::Metadata* model, Fill fill,
-                                                std::optional<std::uint64_t> replaces);
+                                                std::optional<std::uint64_t> replaces,
+                                                std::optional<std::uint64_t> stages);
 
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 
@@ -114,13 +121,13 @@ base::Result<void> replace_atomic_with(const base::Path& path, std::uint32_t per
 // Whether `entry` names a temporary file that staging a write of the file `name` makes beside it, in any process.
 bool is_staged_temporary(std::string_view entry, std::string_view name);
 
-// Removes the old texts that earlier writes of `targets` left beside them, after a write of them that succeeded,
-// under the locks of their directories: each temporary file whose name tells the hash of the text it was to replace
-// and that holds that text still, which an exchange took out of its target's place and its writer could not
-// remove, or did not live to. Nothing needs such a text: a journal that names one counts its target as replaced.
-// Every other temporary file stays, whatever its process: a new text that a journal may still name, or what another
-// program saved that a failed write could not put back, as that write said. `kept` are this write's own leftovers.
-// Each file it met is told, removed or not. With `waits` a folder is listed once for the run they belong to.
+// Settles the staged texts that earlier writes left in the folders of `targets`, after a write of them that
+// succeeded, under the locks of those folders, so that their writers have ended: of any file, and of any process but
+// this one, whose other threads may be writing there. One that holds the very text its name says it was to replace,
+// which an exchange took out of its target's place, is removed, and so is one that holds the very text its name says
+// was staged in it, which no journal names: nothing needs either. Every other one stays, as a new text that a journal
+// may still name, or what another program saved, and is told with why. `kept` are this write's own leftovers, told
+// already. With `waits` a folder is settled once for the run they belong to.
 Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept, Waits* waits = nullptr);
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as

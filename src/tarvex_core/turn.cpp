@@ -46,16 +46,9 @@ std::optional<base::Path> lock_directory_of(const base::Path& file) {
 Waits::Waits(std::chrono::milliseconds patience, Pause pause)
     : patience_(patience), pause_(pause ? std::move(pause) : Pause(sleep_for)) {}
 
-const std::vector<std::string>& Waits::once_for(const base::Path& directory,
-                                                const std::function<std::vector<std::string>()>& find) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (const auto found = found_.find(directory); found != found_.end()) return found->second;
-  }
-  // Looked for outside the lock, which the writers' waits share; two threads that meet here find the same.
-  std::vector<std::string> found = find();
+bool Waits::first_in(const base::Path& directory) {
   const std::lock_guard lock(mutex_);
-  return found_.try_emplace(directory, std::move(found)).first->second;
+  return looked_in_.insert(directory).second;
 }
 
 bool Waits::given_up_on(const std::string& holder) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,10 +75,9 @@ class Waits {
 
   std::chrono::milliseconds patience() const { return patience_; }
 
-  // What `find` gives for `directory` the first time the run asks: the old texts that earlier writes left in a folder
+  // Whether the run asks of `directory` for the first time: the staged texts that earlier writes left in a folder
   // are looked for once, however many of its files the run writes.
-  const std::vector<std::string>& once_for(const base::Path& directory,
-                                           const std::function<std::vector<std::string>()>& find);
+  bool first_in(const base::Path& directory);
 
   // The program's turn in `directory`, which its threads that write files there at once share: it is taken when the
   // first of them begins and let go when the last ends, so that they neither wait on each other nor make and remove
@@ -105,7 +105,7 @@ class Waits {
   std::mutex mutex_;
   std::vector<std::string> given_up_;  // marks of the writers waited for to the end
   std::vector<std::string> met_;       // marks of the writers waited for at all
-  std::map<base::Path, std::vector<std::string>> found_;
+  std::set<base::Path> looked_in_;
   std::mutex shared_mutex_;
   std::map<base::Path, Shared> shared_;
 };

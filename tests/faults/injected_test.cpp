@@ -1,6 +1,7 @@
 // System calls that fail as a failing disk makes them fail, injected by the system call tracer: the removal of a
 // file a write made for itself, and the look at a file named on the command line. A write that succeeded says what
 // it left behind, and a file that cannot be looked at is told with the system's reason.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -305,6 +306,66 @@ TEST(Injected, AFailedSyncNamesWhatItFailedOn) {
               done ? "module top;\n  cell u ();\nendmodule\n" : "module top;\n  leaf u ();\nendmodule\n");
     EXPECT_THAT(leftovers(project), testing::IsEmpty());
   }
+}
+
+// A writer in place killed before its exchange leaves its staged text, `.a.sv.{pid}.{n}-{hash}-{hash}.tarvex-tmp`:
+// the next write in that folder, of any file by either command, removes it and names it, and the one after has
+// nothing to say. One cut short while it was written holds no text its name tells, as what another program saved
+// into a new text would not, and it is kept and named with why.
+TEST(Injected, TheNextWriteInAFolderRemovesTheTextAKilledWriterStaged) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string untidy = "module {};\n\twire  a;\nendmodule\n";
+  const std::string staged_text = "\\.a\\.sv\\.[0-9]+\\.[0-9]+-[0-9a-f]{16}-[0-9a-f]{16}\\.tarvex-tmp";
+  struct Case {
+    std::string next;  // the write after the kill
+    std::string file;  // that it writes
+  };
+  const Case cases[] = {
+      {"tarvex --no-cache a.sv", "a.sv"},
+      {"tarvex --no-cache b.sv", "b.sv"},
+      {"tarvex check --fix --select no-tabs b.sv", "b.sv"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.next);
+    const cli::Project project{{"a.sv", fmt::format(fmt::runtime(untidy), "a")},
+                               {"b.sv", fmt::format(fmt::runtime(untidy), "b")}};
+    const cli::Outcome killed =
+        project.run(traced("-e trace=renameat2 -e inject=renameat2:signal=KILL:when=1") + "tarvex --no-cache a.sv");
+    ASSERT_NE(killed.code, 0);
+    // And the lock file, which the next writer takes and removes.
+    const std::vector<std::string> left = leftovers(project);
+    ASSERT_THAT(left, testing::ElementsAre(MatchesRegex(staged_text), ".tarvex-write.lock"));
+    const cli::Outcome next = project.run(test.next);
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_THAT(next.err, HasSubstr("warning: removed " + project.absolute(left.front()) +
+                                    ", the new text of an earlier write that ended before its replacement\n"));
+    EXPECT_THAT(leftovers(project), testing::IsEmpty());
+    EXPECT_THAT(project.read(test.file), testing::Not(HasSubstr("\t")));
+    EXPECT_THAT(project.run(test.next).err, testing::Not(HasSubstr("warning")));
+  }
+
+  const cli::Project project{{"a.sv", fmt::format(fmt::runtime(untidy), "a")},
+                             {"b.sv", fmt::format(fmt::runtime(untidy), "b")}};
+  {
+    const Environment tracing = logged(project.absolute(".a.sv."), project.absolute(".git/log"));
+    ASSERT_EQ(project.run("'" KILL_AT "' '" TARVEX_BIN_DIR "/tarvex' --no-cache a.sv").code, 0);
+  }
+  const std::string log = project.read(".git/log");
+  const long write = std::count(log.begin(), log.begin() + log.find("\nwrite "), '\n') + 2;
+  project.write("a.sv", fmt::format(fmt::runtime(untidy), "a"));
+  {
+    const Environment tracing = killed_at(write, project.absolute(".a.sv."), true);
+    ASSERT_NE(project.run("'" KILL_AT "' '" TARVEX_BIN_DIR "/tarvex' --no-cache a.sv").code, 0);
+  }
+  const std::vector<std::string> torn = leftovers(project);
+  ASSERT_THAT(torn, testing::ElementsAre(MatchesRegex(staged_text), ".tarvex-write.lock"));
+  const std::string cut_short = project.read(torn.front());
+  const cli::Outcome next = project.run("tarvex --no-cache b.sv");
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_THAT(next.err, HasSubstr("warning: kept " + project.absolute(torn.front()) +
+                                  ", which an earlier write left: it holds neither the text its write replaced nor "
+                                  "the one it staged, so it may be what another program saved\n"));
+  EXPECT_EQ(project.read(torn.front()), cut_short);
 }
 
 // A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in

@@ -124,43 +124,67 @@ TEST(Atomic, NeverWritesThroughATakenTemporaryName) {
   EXPECT_EQ(dir.read("victim") + dir.read("a.sv"), "safenew");
 }
 
-// A replacement's old text that its write could not remove is removed by the next write of its file, which names
-// it: a temporary file whose name tells the hash of the text it holds. Every other one stays, and is not named.
-TEST(Atomic, TheNextWriteRemovesTheOldTextsEarlierWritesLeft) {
+// The staged texts that earlier writes left in a folder are settled by the next write there, of any file, which
+// names each: one that holds the text its name says it replaced, or the text its name says was staged, is removed;
+// one that holds something else is kept, as it may be what another program saved. A name of no staged text, and
+// what is no regular file, stay and are not named.
+TEST(Atomic, TheNextWriteInAFolderSettlesTheTextsEarlierWritesLeft) {
   const std::string old = "module a;\n";
+  const std::string staged = "module a1;\n";
   const std::string hash = fmt::format("{:016x}", base::fnv1a(old));
-  const std::string left = ".a.sv.4001.0-" + hash + ".tarvex-tmp";
-  const support::TempDir dir{{"a.sv", old}, {left, old}, {"old.sv", old}};
-  const std::vector<std::string> kept = {
-      ".a.sv.4002.0-" + hash + ".tarvex-tmp",  // what a failed write could not put back
-      ".a.sv.4003.0.tarvex-tmp",               // a text that a journal may name
-      ".a.sv.4004.0-" + hash.substr(1) + ".tarvex-tmp",
-      ".a.sv.x.0-" + hash + ".tarvex-tmp",
-      ".b.sv.4005.0-" + hash + ".tarvex-tmp",
+  const std::string staged_hash = fmt::format("{:016x}", base::fnv1a(staged));
+  struct Left {
+    std::string name;
+    std::string text;
+    std::string said;  // by the write, of the file as `it`; empty when it stays unnamed
   };
-  dir.write(kept[0], "saved\n");
-  for (std::size_t i = 1; i < kept.size(); ++i) dir.write(kept[i], old);
-  std::filesystem::create_directory(dir.absolute(".a.sv.4006.0-" + hash + ".tarvex-tmp"));
-  dir.link(".a.sv.4007.0-" + hash + ".tarvex-tmp", dir.absolute("old.sv"));
-  std::vector<std::string> after = dir.names();
-  std::erase(after, left);
+  const Left cases[] = {
+      {".a.sv.4001.0-" + hash + ".tarvex-tmp", old, "removed it, the old text an earlier write left"},
+      {".b.sv.4002.0-" + hash + ".tarvex-tmp", old, "removed it, the old text an earlier write left"},
+      {".a.sv.4003.0-" + hash + "-" + staged_hash + ".tarvex-tmp", staged,
+       "removed it, the new text of an earlier write that ended before its replacement"},
+      {".a.sv.4004.0-" + hash + "-" + staged_hash + ".tarvex-tmp", old,
+       "removed it, the old text an earlier write left"},
+      {".a.sv.4005.0-" + hash + "-" + staged_hash + ".tarvex-tmp", "module a1;\n// saved\n",
+       "kept it, which an earlier write left: it holds neither the text its write replaced nor the one it staged, so "
+       "it may be what another program saved"},
+      {".a.sv.4006.0-" + hash + ".tarvex-tmp", "saved\n",
+       "kept it, which an earlier write left: it may be a new text that a journal still names, or what another "
+       "program saved"},
+      {".a.sv.4007.0.tarvex-tmp", old,
+       "kept it, which an earlier write left: it may be a new text that a journal still names, or what another "
+       "program saved"},
+      {".a.sv.4008.0-" + hash.substr(1) + ".tarvex-tmp", old, ""},
+      {".a.sv.x.0-" + hash + ".tarvex-tmp", old, ""},
+  };
+  const support::TempDir dir{{"a.sv", old}, {"old.sv", old}};
+  for (const Left& left : cases) dir.write(left.name, left.text);
+  std::filesystem::create_directory(dir.absolute(".a.sv.4009.0-" + hash + ".tarvex-tmp"));
+  dir.link(".a.sv.4010.0-" + hash + ".tarvex-tmp", dir.absolute("old.sv"));
 
   Waits waits;
   const base::Result<Leftovers> written = rewrite_atomic("a.sv", old, "module a2;\n", waits);
   ASSERT_TRUE(written) << written.error();
-  const base::Path a = base::os::canonical(base::Path(dir.absolute("a.sv"))).value();
-  const base::Path removed = a.parent()->join(base::Path(left));
-  ASSERT_EQ(written->size(), 1);
-  EXPECT_EQ(written->front().sentence("it"), "removed it, the old text an earlier write left");
-  EXPECT_EQ(written->front().path, removed);
-  EXPECT_EQ(dir.names(), after);
+  const base::Path folder = *base::os::canonical(base::Path(dir.absolute("a.sv")))->parent();
+  std::map<std::string, std::string> said;
+  for (const Leftover& leftover : *written) said[std::string(*leftover.path.file_name())] = leftover.sentence("it");
+  for (const Left& left : cases) {
+    SCOPED_TRACE(left.name);
+    EXPECT_EQ(said.contains(left.name) ? said[left.name] : "", left.said);
+    EXPECT_EQ(std::filesystem::exists(dir.absolute(left.name)), !left.said.starts_with("removed"));
+  }
+  EXPECT_EQ(said.size(), 7);
   EXPECT_EQ(dir.read("a.sv") + dir.read("old.sv"), "module a2;\n" + old);
 
-  // This write's own, which it told of already, is not tried again.
-  dir.write(left, old);
-  EXPECT_THAT(remove_old_texts(std::span(&a, 1), std::vector{Leftover{.path = removed, .error = "told"}}),
-              testing::IsEmpty());
-  EXPECT_EQ(dir.read(left), old);
+  // Once a run: the next write there looks no more, and a write's own, which it told of already, is not tried again.
+  dir.write(cases[0].name, old);
+  const base::Result<Leftovers> again = rewrite_atomic("a.sv", "module a2;\n", "module a3;\n", waits);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_THAT(*again, testing::IsEmpty());
+  const base::Path own = folder.join(base::Path(cases[0].name));
+  const Leftover told{.path = own, .error = "told"};
+  EXPECT_THAT(remove_old_texts(std::span(&own, 1), std::span(&told, 1)), testing::SizeIs(3));
+  EXPECT_EQ(dir.read(cases[0].name), old);
 }
 
 }  // namespace
