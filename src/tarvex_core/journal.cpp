@@ -350,7 +350,8 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     const Write& write = writes[i];
     if (write.before) {
-      base::Result<StagedWrite> staged = StagedWrite::stage(write.target, *write.before);
+      // By exchange, and only while the target holds the new text: a save into it since its replacement stays.
+      base::Result<StagedWrite> staged = StagedWrite::stage(write.target, *write.before, {.bytes = write.after});
       if (!staged) {
         kept[i] = staged.error();
         continue;

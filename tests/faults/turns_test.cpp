@@ -152,6 +152,36 @@ TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
   }
 }
 
+// A save into a file that the write replaced already, as another fails it: turning the write back leaves that file
+// with the save, and the answer names it; the next start finds the journal the write kept and leaves the file so.
+TEST(Turns, ASaveIntoAFileReplacedBeforeTheWriteFailedIsKept) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::initializer_list<std::pair<std::string, std::string>> files = {
+      {".git/HEAD", ""},
+      {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+      {"rtl/top0.sv", "module top0;\n  leaf u ();\nendmodule\n"}};
+  support::TempDir dir(files);
+  const std::string save =
+      "cd " + quoted(dir.absolute("")) + " && printf '// saved meanwhile\\n' | tee -a rtl/leaf.sv >>rtl/top0.sv";
+  tarvex_mcp::pipes::Outcome outcome;
+  {
+    // At the replacement of rtl/top0.sv, after that of rtl/leaf.sv.
+    const Environment tracing = changed_at_replacement(1, dir.absolute("rtl/.top0.sv."), save);
+    outcome = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("leaf", "leaf2"));
+  }
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  EXPECT_EQ(answer(outcome.replies),
+            "error: written 1 of 2: rtl/leaf.sv; failed on `rtl/top0.sv`: changed on disk since it was read; could "
+            "not put back `rtl/leaf.sv` (changed on disk since it was read), which keeps its new text.");
+  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf2;\nendmodule\n// saved meanwhile\n");
+  EXPECT_EQ(dir.read("rtl/top0.sv"), "module top0;\n  leaf u ();\nendmodule\n// saved meanwhile\n");
+  const tarvex_mcp::pipes::Outcome next =
+      tarvex_mcp::pipes::run(dir, root_argument(dir), tarvex_mcp::pipes::lines({Initialize}));
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf2;\nendmodule\n// saved meanwhile\n");
+  EXPECT_THAT(leftovers(dir), testing::IsEmpty());
+}
+
 // An editor saves a file at the very moment the agent replaces it, after the agent's last look at it, either way
 // editors save: the save is kept, and the write fails and puts back the file it replaced before. On a file system
 // that cannot exchange, the last look comes after that moment, and a save then is kept too.
