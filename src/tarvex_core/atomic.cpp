@@ -25,21 +25,26 @@ using base::Result;
 constexpr int MaxAttempts = 32;
 
 constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
+// What came back from a target when a write put it back, which holds the new text or a save into it.
+constexpr std::string_view KeptSuffix = ".tarvex-kept";
 
 // What the name of a staged text tells: `.{name}.{process}.{counter}`, then `-{hash}` of the text it is to replace
-// when there is one and, for a text that no journal names, `-{hash}` of the text staged, before the suffix.
+// when there is one and, for a text that no journal names, `-{hash}` of the text staged and `-{number}` of the file
+// it is to replace (its inode), before the suffix.
 struct StagedName {
   std::string_view name;  // of the file it is for
   std::uint32_t process = 0;
   std::optional<std::uint64_t> replaces;
   std::optional<std::uint64_t> stages;
+  std::optional<std::uint64_t> replaced_file;
 };
 
 // The names can be guessed, which is safe because the file is created exclusively.
-Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces, std::optional<std::uint64_t> stages) {
+Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces, std::optional<std::uint64_t> stages,
+                    std::optional<std::uint64_t> replaced_file) {
   static std::atomic<std::uint64_t> counter = 0;
   std::string hashes;
-  for (const std::optional<std::uint64_t>& hash : {replaces, stages}) {
+  for (const std::optional<std::uint64_t>& hash : {replaces, stages, replaced_file}) {
     if (hash) hashes += fmt::format("-{:016x}", *hash);
   }
   return target.parent()->join(
@@ -77,12 +82,17 @@ std::optional<StagedName> staged_name(std::string_view entry) {
   if (!entry.ends_with(TemporarySuffix)) return std::nullopt;
   entry.remove_suffix(TemporarySuffix.size());
   StagedName staged;
-  if (std::optional<std::uint64_t> last = take_hash(entry)) {
-    staged.replaces = last;
-    if (std::optional<std::uint64_t> first = take_hash(entry)) {
-      staged.stages = staged.replaces;
-      staged.replaces = first;
-    }
+  std::vector<std::uint64_t> fields;
+  while (fields.size() < 3) {
+    const std::optional<std::uint64_t> field = take_hash(entry);
+    if (!field) break;
+    fields.insert(fields.begin(), *field);
+  }
+  if (fields.size() == 2) return std::nullopt;
+  if (!fields.empty()) staged.replaces = fields[0];
+  if (fields.size() == 3) {
+    staged.stages = fields[1];
+    staged.replaced_file = fields[2];
   }
   const std::optional<std::uint32_t> counter = take_number(entry);
   const std::optional<std::uint32_t> process = counter ? take_number(entry) : std::nullopt;
@@ -148,7 +158,8 @@ Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t 
                                               std::optional<std::uint64_t> stages) {
   if (!target.file_name()) return fail("no file name to write");
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-    const Path temporary = next_temporary(target, replaces, stages);
+    const Path temporary =
+        next_temporary(target, replaces, stages, stages && model ? std::optional(model->number) : std::nullopt);
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
@@ -189,7 +200,11 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   if (TRY(os::exchange(temporary_, target_)) == os::Exchange::Unsupported) return os::Exchange::Unsupported;
   const Result<void> held = still_holds(temporary_, as_read.looked, as_read.bytes);
   if (!held) {
-    // What another program saved gets its name back; the new text goes with the temporary file.
+    // What another program saved gets its name back; the new text goes with the temporary file. That goes back
+    // under a name of its own, so that a staged name never holds a text that was exchanged twice, which may hold a
+    // save into it in between: what stands under a staged name that holds neither of its texts and was never the
+    // target's own file was cut short as it was written.
+    if (const Result<void> renamed = os::rename(temporary_, kept_name()); renamed) temporary_ = kept_name();
     const Result<os::Exchange> back = os::exchange(temporary_, target_);
     if (back && *back == os::Exchange::Done) return fail(put_back(held.error()));
     const std::string saved_in = temporary_.display();
@@ -200,6 +215,12 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   leftover_ = remove_own(temporary_);
   temporary_ = {};
   return os::Exchange::Done;
+}
+
+Path StagedWrite::kept_name() const {
+  std::string name = temporary_.bytes();
+  if (name.ends_with(TemporarySuffix)) name.resize(name.size() - TemporarySuffix.size());
+  return Path(name + std::string(KeptSuffix));
 }
 
 // Between the exchange and the putting back, the new text stood at the target's name, where a program may have
@@ -233,7 +254,7 @@ std::vector<std::string> others_staged(const Path& directory) {
 
 // A staged text that an earlier write left, whose writer has ended, as the lock of its folder tells: removed when it
 // holds nothing another program saved, and else kept, and told either way.
-std::optional<Leftover> settle(const Path& path, const StagedName& staged) {
+std::optional<Leftover> settle(const Path& path, const StagedName& staged, std::optional<std::uint64_t> file_now) {
   const Result<os::Metadata> metadata = os::link_metadata(path);
   if (!metadata || metadata->kind != os::FileKind::File) return std::nullopt;
   const Result<std::string> bytes = os::read_bytes(path);
@@ -242,8 +263,11 @@ std::optional<Leftover> settle(const Path& path, const StagedName& staged) {
   Leftover::Kind kind = Leftover::Kind::Kept;
   // The old text that an exchange took out of its target's place, which a journal counts as replaced.
   if (staged.replaces == hash) kind = Leftover::Kind::Removed;
-  // A text that no journal names and that is still the one staged: never exchanged, or put back as it was.
-  if (staged.stages == hash) kind = Leftover::Kind::Abandoned;
+  // A text that no journal names and that is still the one staged, never exchanged; or never exchanged, as it is
+  // not the file that stood at the target, which still stands there: one cut short as it was written.
+  const bool never_exchanged =
+      staged.replaced_file && metadata->number != *staged.replaced_file && file_now == staged.replaced_file;
+  if (staged.stages == hash || (kind == Leftover::Kind::Kept && never_exchanged)) kind = Leftover::Kind::Abandoned;
   if (kind == Leftover::Kind::Kept) {
     return Leftover{.path = path,
                     .error = staged.stages
@@ -261,7 +285,17 @@ std::optional<Leftover> settle(const Path& path, const StagedName& staged) {
 
 // Under the lock of a folder no writer of another program is at work there, so every staged text of another process
 // there was left by a writer that has ended.
-Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept, Waits* waits) {
+Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept, Waits* waits,
+                           std::span<const std::optional<std::uint64_t>> read_as) {
+  // The file that stands under each name now, or for a target written, the one the write read.
+  const auto file_now = [&](const Path& directory, std::string_view name) -> std::optional<std::uint64_t> {
+    const Path file = directory.join(Path(std::string(name)));
+    for (std::size_t i = 0; i < targets.size() && i < read_as.size(); ++i) {
+      if (targets[i] == file) return read_as[i];
+    }
+    const Result<os::Metadata> metadata = os::link_metadata(file);
+    return metadata ? std::optional(metadata->number) : std::nullopt;
+  };
   std::vector<Path> directories;
   for (const Path& target : targets) {
     if (target.parent()) directories.push_back(*target.parent());
@@ -274,7 +308,10 @@ Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftov
     for (const std::string& entry : others_staged(directory)) {
       const Path path = directory.join(Path(entry));
       if (std::ranges::any_of(kept, [&](const Leftover& own) { return own.path == path; })) continue;
-      if (std::optional<Leftover> settled = settle(path, *staged_name(entry))) left.push_back(std::move(*settled));
+      const StagedName staged = *staged_name(entry);
+      if (std::optional<Leftover> settled = settle(path, staged, file_now(directory, staged.name))) {
+        left.push_back(std::move(*settled));
+      }
     }
   }
   return left;
@@ -336,7 +373,9 @@ Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
   Leftovers left;
   if (staged.leftover()) left.push_back(*staged.leftover());
-  std::ranges::move(remove_old_texts(std::span(&target, 1), left, &waits), std::back_inserter(left));
+  const std::optional<std::uint64_t> read_as = looked->number;
+  std::ranges::move(remove_old_texts(std::span(&target, 1), left, &waits, std::span(&read_as, 1)),
+                    std::back_inserter(left));
   std::ranges::move(turn.end(), std::back_inserter(left));
   return left;
 }

@@ -80,8 +80,8 @@ class StagedWrite {
   friend base::Result<Leftovers> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
   // Whether a journal names the staged text, which then only the journal's recovery may remove while it holds the
-  // new text. One that no journal names tells the hash of that text too, so that a later write knows it for a text
-  // of no other program's (`remove_old_texts`).
+  // new text. One that no journal names tells the hash of that text too, and the file it is to replace, so that a
+  // later write knows whether it can hold another program's save (`remove_old_texts`).
   enum class Journaled { Yes, No };
   // For a target whose links are resolved already; `replacing` the text it is to replace, when known, and the hash
   // of the text staged when the name is to tell it.
@@ -102,6 +102,8 @@ class StagedWrite {
   base::Result<base::os::Exchange> exchange_checked(const AsRead& as_read);
   // After the target got back what stood there, `why` the write failed, and what became of the new text.
   std::string put_back(const std::string& why);
+  // Where what a putting back takes out of the target's place goes: beside the temporary, under no staged name.
+  base::Path kept_name() const;
 
   base::Path target_;
   base::Path temporary_;  // empty once it is no longer ours to remove
@@ -124,11 +126,14 @@ bool is_staged_temporary(std::string_view entry, std::string_view name);
 // Settles the staged texts that earlier writes left in the folders of `targets`, after a write of them that
 // succeeded, under the locks of those folders, so that their writers have ended: of any file, and of any process but
 // this one, whose other threads may be writing there. One that holds the very text its name says it was to replace,
-// which an exchange took out of its target's place, is removed, and so is one that holds the very text its name says
-// was staged in it, which no journal names: nothing needs either. Every other one stays, as a new text that a journal
-// may still name, or what another program saved, and is told with why. `kept` are this write's own leftovers, told
-// already. With `waits` a folder is settled once for the run they belong to.
-Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept, Waits* waits = nullptr);
+// which an exchange took out of its target's place, is removed, and so is one that no journal names and that holds
+// the very text its name says was staged in it, or that was never exchanged, as it is not the file it was to replace
+// while that one still stands at the target: a text cut short. Nothing needs them. Every other one stays, as a new
+// text that a journal may still name, or what another program saved, and is told with why. `kept` are this write's
+// own leftovers, told already. With `waits` a folder is settled once for the run they belong to. `read_as` are the
+// identities (inodes) the targets had when the write read them, in their order, where known.
+Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept, Waits* waits = nullptr,
+                           std::span<const std::optional<std::uint64_t>> read_as = {});
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the

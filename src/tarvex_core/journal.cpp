@@ -459,7 +459,10 @@ base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<c
     if (write.leftover()) left.push_back(*write.leftover());
   }
   if (std::optional<Leftover> journal_left = journal->end()) left.push_back(std::move(*journal_left));
-  std::ranges::move(remove_old_texts(targets_of(writes), left), std::back_inserter(left));
+  std::vector<std::optional<std::uint64_t>> read_as;
+  for (const Write& write : writes)
+    read_as.push_back(write.looked ? std::optional(write.looked->number) : std::nullopt);
+  std::ranges::move(remove_old_texts(targets_of(writes), left, nullptr, read_as), std::back_inserter(left));
   return left;
 }
 

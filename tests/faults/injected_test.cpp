@@ -308,14 +308,13 @@ TEST(Injected, AFailedSyncNamesWhatItFailedOn) {
   }
 }
 
-// A writer in place killed before its exchange leaves its staged text, `.a.sv.{pid}.{n}-{hash}-{hash}.tarvex-tmp`:
-// the next write in that folder, of any file by either command, removes it and names it, and the one after has
-// nothing to say. One cut short while it was written holds no text its name tells, as what another program saved
-// into a new text would not, and it is kept and named with why.
+// A writer in place killed before its exchange leaves its staged text, `.a.sv.{pid}.{n}-{hash}-{hash}-{file}
+// .tarvex-tmp`, whole or cut short as it was written: the next write in that folder, of any file by either command,
+// removes it and names it, and the one after has nothing to say.
 TEST(Injected, TheNextWriteInAFolderRemovesTheTextAKilledWriterStaged) {
   if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
   const std::string untidy = "module {};\n\twire  a;\nendmodule\n";
-  const std::string staged_text = "\\.a\\.sv\\.[0-9]+\\.[0-9]+-[0-9a-f]{16}-[0-9a-f]{16}\\.tarvex-tmp";
+  const std::string staged_text = "\\.a\\.sv\\.[0-9]+\\.[0-9]+-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}\\.tarvex-tmp";
   struct Case {
     std::string next;  // the write after the kill
     std::string file;  // that it writes
@@ -359,13 +358,11 @@ TEST(Injected, TheNextWriteInAFolderRemovesTheTextAKilledWriterStaged) {
   }
   const std::vector<std::string> torn = leftovers(project);
   ASSERT_THAT(torn, testing::ElementsAre(MatchesRegex(staged_text), ".tarvex-write.lock"));
-  const std::string cut_short = project.read(torn.front());
-  const cli::Outcome next = project.run("tarvex --no-cache b.sv");
+  const cli::Outcome next = project.run("tarvex --no-cache a.sv");
   ASSERT_EQ(next.code, 0) << next.err;
-  EXPECT_THAT(next.err, HasSubstr("warning: kept " + project.absolute(torn.front()) +
-                                  ", which an earlier write left: it holds neither the text its write replaced nor "
-                                  "the one it staged, so it may be what another program saved\n"));
-  EXPECT_EQ(project.read(torn.front()), cut_short);
+  EXPECT_THAT(next.err, HasSubstr("warning: removed " + project.absolute(torn.front()) +
+                                  ", the new text of an earlier write that ended before its replacement\n"));
+  EXPECT_THAT(leftovers(project), testing::IsEmpty());
 }
 
 // A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in
