@@ -4,7 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <iterator>
-#include <map>
 #include <vector>
 
 #include <fmt/core.h>
@@ -26,44 +25,81 @@ using base::Result;
 constexpr int MaxAttempts = 32;
 
 constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
+// What came back from a target when a write put it back, which holds the new text or a save into it.
+constexpr std::string_view KeptSuffix = ".tarvex-kept";
 
-// `.{name}.{process}.{counter}`, and `-{hash}` of the text it is to replace when there is one, before the suffix.
+// What the name of a staged text tells: `.{name}.{process}.{counter}`, then `-{hash}` of the text it is to replace
+// when there is one and, for a text that no journal names, `-{hash}` of the text staged and `-{number}` of the file
+// it is to replace (its inode), before the suffix.
+struct StagedName {
+  std::string_view name;  // of the file it is for
+  std::uint32_t process = 0;
+  std::optional<std::uint64_t> replaces;
+  std::optional<std::uint64_t> stages;
+  std::optional<std::uint64_t> replaced_file;
+};
+
 // The names can be guessed, which is safe because the file is created exclusively.
-Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces) {
+Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces, std::optional<std::uint64_t> stages,
+                    std::optional<std::uint64_t> replaced_file) {
   static std::atomic<std::uint64_t> counter = 0;
-  const std::string replaced = replaces ? fmt::format("-{:016x}", *replaces) : std::string();
+  std::string hashes;
+  for (const std::optional<std::uint64_t>& hash : {replaces, stages, replaced_file}) {
+    if (hash) hashes += fmt::format("-{:016x}", *hash);
+  }
   return target.parent()->join(
-      fmt::format(".{}.{}.{}{}{}", *target.file_name(), os::process_id(), counter++, replaced, TemporarySuffix));
+      fmt::format(".{}.{}.{}{}{}", *target.file_name(), os::process_id(), counter++, hashes, TemporarySuffix));
 }
 
 bool is_number(std::string_view text) { return !text.empty() && std::ranges::all_of(text, base::is_digit); }
 
 constexpr std::size_t HashDigits = 16;
 
-// For a temporary file of `name`, the hash of the text it was to replace when its name tells one.
-std::optional<std::optional<std::uint64_t>> staged_for(std::string_view entry, std::string_view name) {
+// The `-{hash}` at the end of `text`, which it takes off.
+std::optional<std::uint64_t> take_hash(std::string_view& text) {
+  if (text.size() <= HashDigits || text[text.size() - HashDigits - 1] != '-') return std::nullopt;
+  const std::string_view digits = text.substr(text.size() - HashDigits);
+  std::uint64_t hash = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  text.remove_suffix(HashDigits + 1);
+  return hash;
+}
+
+// The `.{number}` at the end of `text`, which it takes off.
+std::optional<std::uint32_t> take_number(std::string_view& text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || !is_number(text.substr(dot + 1))) return std::nullopt;
+  std::uint32_t number = 0;
+  const std::string_view digits = text.substr(dot + 1);
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc()) return std::nullopt;
+  text = text.substr(0, dot);
+  return number;
+}
+
+// Read from the end, as the file's own name may hold dots and dashes.
+std::optional<StagedName> staged_name(std::string_view entry) {
   if (!entry.ends_with(TemporarySuffix)) return std::nullopt;
   entry.remove_suffix(TemporarySuffix.size());
-  if (!entry.starts_with('.') || !entry.substr(1).starts_with(name)) return std::nullopt;
-  entry.remove_prefix(1 + name.size());
-  if (!entry.starts_with('.')) return std::nullopt;
-  entry.remove_prefix(1);
-  std::optional<std::uint64_t> replaces;
-  if (const std::size_t dash = entry.find('-'); dash != std::string_view::npos) {
-    const std::string_view digits = entry.substr(dash + 1);
-    std::uint64_t hash = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
-    if (digits.size() != HashDigits || error != std::errc() || end != digits.data() + digits.size()) {
-      return std::nullopt;
-    }
-    replaces = hash;
-    entry = entry.substr(0, dash);
+  StagedName staged;
+  std::vector<std::uint64_t> fields;
+  while (fields.size() < 3) {
+    const std::optional<std::uint64_t> field = take_hash(entry);
+    if (!field) break;
+    fields.insert(fields.begin(), *field);
   }
-  const std::size_t dot = entry.find('.');
-  if (dot == std::string_view::npos || !is_number(entry.substr(0, dot)) || !is_number(entry.substr(dot + 1))) {
-    return std::nullopt;
+  if (fields.size() == 2) return std::nullopt;
+  if (!fields.empty()) staged.replaces = fields[0];
+  if (fields.size() == 3) {
+    staged.stages = fields[1];
+    staged.replaced_file = fields[2];
   }
-  return replaces;
+  const std::optional<std::uint32_t> counter = take_number(entry);
+  const std::optional<std::uint32_t> process = counter ? take_number(entry) : std::nullopt;
+  if (!process || entry.size() < 2 || !entry.starts_with('.')) return std::nullopt;
+  staged.name = entry.substr(1);
+  staged.process = *process;
+  return staged;
 }
 
 }  // namespace
@@ -82,8 +118,7 @@ Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes)
 }
 
 Result<StagedWrite> StagedWrite::stage(const Path& path, std::string_view bytes, const AsRead& replacing) {
-  StagedWrite staged = TRY(stage_resolved(
-      os::canonical(path).value_or(path), [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  StagedWrite staged = TRY(stage_resolved(os::canonical(path).value_or(path), bytes, replacing, Journaled::Yes));
   staged.expect(replacing);
   return staged;
 }
@@ -92,7 +127,18 @@ Result<StagedWrite> StagedWrite::stage_with(const Path& path, Fill fill) {
   return stage_resolved(os::canonical(path).value_or(path), fill, nullptr);
 }
 
-Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, const AsRead* replacing) {
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, std::string_view bytes, const AsRead& replacing,
+                                                Journaled journaled) {
+  const std::uint64_t hash = base::fnv1a(bytes);
+  StagedWrite staged = TRY(stage_resolved(
+      target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing,
+      journaled == Journaled::No ? std::optional(hash) : std::nullopt));
+  staged.staged_hash_ = hash;
+  return staged;
+}
+
+Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, const AsRead* replacing,
+                                                std::optional<std::uint64_t> stages) {
   const Result<os::Metadata> existing = os::metadata(target);
   // Renamed over, a FIFO or a device (through a link, /dev/zero itself) would be replaced by a plain file.
   if (existing && existing->kind != os::FileKind::File) {
@@ -103,15 +149,17 @@ Result<StagedWrite> StagedWrite::stage_resolved(const Path& target, Fill fill, c
   }
   // Nobody else may open it until it has the permissions of the file it replaces.
   const std::optional<std::uint64_t> replaces = replacing ? std::optional(base::fnv1a(replacing->bytes)) : std::nullopt;
-  return existing ? stage_beside(target, 0600, &*existing, fill, replaces)
-                  : stage_beside(target, 0666, nullptr, fill, replaces);
+  return existing ? stage_beside(target, 0600, &*existing, fill, replaces, stages)
+                  : stage_beside(target, 0666, nullptr, fill, replaces, stages);
 }
 
 Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t permissions, const os::Metadata* model,
-                                              Fill fill, std::optional<std::uint64_t> replaces) {
+                                              Fill fill, std::optional<std::uint64_t> replaces,
+                                              std::optional<std::uint64_t> stages) {
   if (!target.file_name()) return fail("no file name to write");
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-    const Path temporary = next_temporary(target, replaces);
+    const Path temporary =
+        next_temporary(target, replaces, stages, stages && model ? std::optional(model->number) : std::nullopt);
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);
@@ -152,9 +200,13 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   if (TRY(os::exchange(temporary_, target_)) == os::Exchange::Unsupported) return os::Exchange::Unsupported;
   const Result<void> held = still_holds(temporary_, as_read.looked, as_read.bytes);
   if (!held) {
-    // What another program saved gets its name back; the new text goes with the temporary file.
+    // What another program saved gets its name back; the new text goes with the temporary file. That goes back
+    // under a name of its own, so that a staged name never holds a text that was exchanged twice, which may hold a
+    // save into it in between: what stands under a staged name that holds neither of its texts and was never the
+    // target's own file was cut short as it was written.
+    if (const Result<void> renamed = os::rename(temporary_, kept_name()); renamed) temporary_ = kept_name();
     const Result<os::Exchange> back = os::exchange(temporary_, target_);
-    if (back && *back == os::Exchange::Done) return fail(held.error());
+    if (back && *back == os::Exchange::Done) return fail(put_back(held.error()));
     const std::string saved_in = temporary_.display();
     keep();
     return fail(fmt::format("{}, and what was saved could not be put back ({}): it is in {}", held.error(),
@@ -165,51 +217,100 @@ Result<os::Exchange> StagedWrite::exchange_checked(const AsRead& as_read) {
   return os::Exchange::Done;
 }
 
-bool is_staged_temporary(std::string_view entry, std::string_view name) { return staged_for(entry, name).has_value(); }
+Path StagedWrite::kept_name() const {
+  std::string name = temporary_.bytes();
+  if (name.ends_with(TemporarySuffix)) name.resize(name.size() - TemporarySuffix.size());
+  return Path(name + std::string(KeptSuffix));
+}
+
+// Between the exchange and the putting back, the new text stood at the target's name, where a program may have
+// saved into it: then what came back is no text of this write's own, and it stays.
+std::string StagedWrite::put_back(const std::string& why) {
+  const Result<std::string> came_back = os::read_bytes(temporary_);
+  if (came_back && staged_hash_ && base::fnv1a(*came_back) == *staged_hash_) return why;
+  const std::string kept_in = temporary_.display();
+  keep();
+  return fmt::format("{}, and what was saved into its new text meanwhile is kept in {}", why, kept_in);
+}
+
+bool is_staged_temporary(std::string_view entry, std::string_view name) {
+  const std::optional<StagedName> staged = staged_name(entry);
+  return staged && staged->name == name;
+}
 
 namespace {
 
-// The entries of `directory` whose names tell the hash of a text they were to replace, of any file: few or none in a
-// folder, so that each write of the folder's files need not go through all of its entries.
-std::vector<std::string> old_text_names(const Path& directory) {
+// The staged texts in `directory` of every file and every process but this one, whose other threads may be writing
+// there now.
+std::vector<std::string> others_staged(const Path& directory) {
   Result<os::Listing> listing = os::list_directory(directory);
   if (!listing) return {};
-  std::vector<std::string> found;
-  for (std::string& entry : listing->names) {
-    std::string_view name = entry;
-    if (!name.ends_with(TemporarySuffix)) continue;
-    name.remove_suffix(TemporarySuffix.size());
-    if (name.size() > HashDigits && name[name.size() - HashDigits - 1] == '-') found.push_back(std::move(entry));
+  std::erase_if(listing->names, [](const std::string& entry) {
+    const std::optional<StagedName> staged = staged_name(entry);
+    return !staged || staged->process == os::process_id();
+  });
+  return std::move(listing->names);
+}
+
+// A staged text that an earlier write left, whose writer has ended, as the lock of its folder tells: removed when it
+// holds nothing another program saved, and else kept, and told either way.
+std::optional<Leftover> settle(const Path& path, const StagedName& staged, std::optional<std::uint64_t> file_now) {
+  const Result<os::Metadata> metadata = os::link_metadata(path);
+  if (!metadata || metadata->kind != os::FileKind::File) return std::nullopt;
+  const Result<std::string> bytes = os::read_bytes(path);
+  if (!bytes) return std::nullopt;
+  const std::uint64_t hash = base::fnv1a(*bytes);
+  Leftover::Kind kind = Leftover::Kind::Kept;
+  // The old text that an exchange took out of its target's place, which a journal counts as replaced.
+  if (staged.replaces == hash) kind = Leftover::Kind::Removed;
+  // A text that no journal names and that is still the one staged, never exchanged; or never exchanged, as it is
+  // not the file that stood at the target, which still stands there: one cut short as it was written.
+  const bool never_exchanged =
+      staged.replaced_file && metadata->number != *staged.replaced_file && file_now == staged.replaced_file;
+  if (staged.stages == hash || (kind == Leftover::Kind::Kept && never_exchanged)) kind = Leftover::Kind::Abandoned;
+  if (kind == Leftover::Kind::Kept) {
+    return Leftover{.path = path,
+                    .error = staged.stages
+                                 ? "it holds neither the text its write replaced nor the one it staged, so it "
+                                   "may be what another program saved"
+                                 : "it may be a new text that a journal still names, or what another "
+                                   "program saved",
+                    .kind = kind};
   }
-  return found;
+  std::optional<Leftover> stays = remove_own(path);
+  return stays ? std::move(*stays) : Leftover{.path = path, .kind = kind};
 }
 
 }  // namespace
 
-// A temporary file that holds the very text its name says it was to replace took that text out of its target's
-// place by an exchange, and the write it was staged for went on from there: nothing needs it. Any other text may be
-// a new text that a journal still names, or what another program saved that a write could not put back.
-Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept, Waits* waits) {
-  std::map<Path, std::vector<std::string_view>> names;
+// Under the lock of a folder no writer of another program is at work there, so every staged text of another process
+// there was left by a writer that has ended.
+Leftovers remove_old_texts(std::span<const Path> targets, std::span<const Leftover> kept, Waits* waits,
+                           std::span<const std::optional<std::uint64_t>> read_as) {
+  // The file that stands under each name now, or for a target written, the one the write read.
+  const auto file_now = [&](const Path& directory, std::string_view name) -> std::optional<std::uint64_t> {
+    const Path file = directory.join(Path(std::string(name)));
+    for (std::size_t i = 0; i < targets.size() && i < read_as.size(); ++i) {
+      if (targets[i] == file) return read_as[i];
+    }
+    const Result<os::Metadata> metadata = os::link_metadata(file);
+    return metadata ? std::optional(metadata->number) : std::nullopt;
+  };
+  std::vector<Path> directories;
   for (const Path& target : targets) {
-    if (target.parent() && target.file_name()) names[*target.parent()].push_back(*target.file_name());
+    if (target.parent()) directories.push_back(*target.parent());
   }
+  std::ranges::sort(directories);
+  directories.erase(std::ranges::unique(directories).begin(), directories.end());
   Leftovers left;
-  for (const auto& [directory, of] : names) {
-    const auto find = [&directory] { return old_text_names(directory); };
-    const std::vector<std::string> found = waits ? std::vector<std::string>() : find();
-    for (const std::string& entry : waits ? waits->once_for(directory, find) : found) {
-      for (const std::string_view name : of) {
-        const std::optional<std::optional<std::uint64_t>> staged = staged_for(entry, name);
-        if (!staged || !*staged) continue;
-        const Path path = directory.join(Path(entry));
-        if (std::ranges::any_of(kept, [&](const Leftover& own) { return own.path == path; })) continue;
-        const Result<os::Metadata> metadata = os::link_metadata(path);
-        if (!metadata || metadata->kind != os::FileKind::File) continue;
-        const Result<std::string> bytes = os::read_bytes(path);
-        if (!bytes || base::fnv1a(*bytes) != **staged) continue;
-        std::optional<Leftover> stays = remove_own(path);
-        left.push_back(stays ? std::move(*stays) : Leftover{.path = path, .removed = true});
+  for (const Path& directory : directories) {
+    if (waits && !waits->first_in(directory)) continue;
+    for (const std::string& entry : others_staged(directory)) {
+      const Path path = directory.join(Path(entry));
+      if (std::ranges::any_of(kept, [&](const Leftover& own) { return own.path == path; })) continue;
+      const StagedName staged = *staged_name(entry);
+      if (std::optional<Leftover> settled = settle(path, staged, file_now(directory, staged.name))) {
+        left.push_back(std::move(*settled));
       }
     }
   }
@@ -226,7 +327,7 @@ Result<void> write_atomic_with(const Path& path, StagedWrite::Fill fill) {
 
 Result<void> replace_atomic_with(const Path& path, std::uint32_t permissions, StagedWrite::Fill fill) {
   // The rename takes the place of the name itself, whatever it leads to.
-  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill, std::nullopt)).commit();
+  return TRY(StagedWrite::stage_beside(path, permissions, nullptr, fill, std::nullopt, std::nullopt)).commit();
 }
 
 namespace {
@@ -261,19 +362,20 @@ Result<os::Metadata> look_and_compare(const Path& path, std::string_view as_read
 Result<Leftovers> rewrite_atomic(const Path& path, std::string_view as_read, std::string_view bytes, Waits& waits) {
   const Path target = os::canonical(path).value_or(path);
   const Path directory = lock_directory_of(target).value_or(target.parent().value_or(Path(".")));
-  Turn turn = TRY(take_writers_turn(std::span(&directory, 1), waits));
+  SharedTurn turn = TRY(waits.shared_turn(directory));
   const auto unwritten = [](const std::string& why) { return fail(why + "; nothing written"); };
   const Result<os::Metadata> looked = look_and_compare(target, as_read);
   if (!looked) return unwritten(looked.error());
   if (const Result<void> one = has_one_name(target, *looked); !one) return unwritten(one.error());
   const AsRead replacing{.bytes = as_read, .looked = *looked};
-  StagedWrite staged = TRY(
-      StagedWrite::stage_resolved(target, [&](os::NewFile& file) { return file.write_and_close(bytes); }, &replacing));
+  StagedWrite staged = TRY(StagedWrite::stage_resolved(target, bytes, replacing, StagedWrite::Journaled::No));
   staged.expect(replacing);
   if (const Result<void> committed = staged.commit(); !committed) return unwritten(committed.error());
   Leftovers left;
   if (staged.leftover()) left.push_back(*staged.leftover());
-  std::ranges::move(remove_old_texts(std::span(&target, 1), left, &waits), std::back_inserter(left));
+  const std::optional<std::uint64_t> read_as = looked->number;
+  std::ranges::move(remove_old_texts(std::span(&target, 1), left, &waits, std::span(&read_as, 1)),
+                    std::back_inserter(left));
   std::ranges::move(turn.end(), std::back_inserter(left));
   return left;
 }

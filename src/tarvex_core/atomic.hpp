@@ -54,6 +54,7 @@ class StagedWrite {
       : target_(std::move(other.target_)),
         temporary_(std::exchange(other.temporary_, {})),
         as_read_(other.as_read_),
+        staged_hash_(other.staged_hash_),
         leftover_(std::move(other.leftover_)) {}
   // Removes the temporary file, unless it was committed.
   ~StagedWrite();
@@ -63,7 +64,9 @@ class StagedWrite {
   void expect(const AsRead& as_read) { as_read_ = as_read; }
   // Replaces the target. Under `expect`, by exchange where the file system can, and the file that came out is then
   // looked at: when it is not the one read, it is exchanged back and the commit fails, so that a save that landed
-  // between the last look and the replacement is kept. Where it cannot, the last look comes just before the rename.
+  // between the last look and the replacement is kept. What the exchange back takes out goes only when it is the
+  // text staged, and else stays under its temporary name, which the error gives: a save into the target's name
+  // after the exchange. Where it cannot exchange, the last look comes just before the rename.
   base::Result<void> commit();
   // Leaves the temporary file where it is, for a later program that a journal sends to it.
   void keep() { temporary_ = {}; }
@@ -76,22 +79,36 @@ class StagedWrite {
  private:
   friend base::Result<Leftovers> rewrite_atomic(const base::Path&, std::string_view, std::string_view, Waits&);
   friend base::Result<void> replace_atomic_with(const base::Path&, std::uint32_t, Fill);
-  // For a target whose links are resolved already; `replacing` the text it is to replace, when known.
-  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill, const AsRead* replacing);
+  // Whether a journal names the staged text, which then only the journal's recovery may remove while it holds the
+  // new text. One that no journal names tells the hash of that text too, and the file it is to replace, so that a
+  // later write knows whether it can hold another program's save (`remove_old_texts`).
+  enum class Journaled { Yes, No };
+  // For a target whose links are resolved already; `replacing` the text it is to replace, when known, and the hash
+  // of the text staged when the name is to tell it.
+  static base::Result<StagedWrite> stage_resolved(const base::Path& target, Fill fill, const AsRead* replacing,
+                                                  std::optional<std::uint64_t> stages = std::nullopt);
+  static base::Result<StagedWrite> stage_resolved(const base::Path& target, std::string_view bytes,
+                                                  const AsRead& replacing, Journaled journaled);
   // A temporary file of these permissions beside `target`, made like `model` when there is one, its name telling
-  // the hash of the text it `replaces`.
+  // the hash of the text it `replaces` and of the one it `stages`.
   static base::Result<StagedWrite> stage_beside(const base::Path& target, std::uint32_t permissions,
                                                 const base::os::Metadata* model, Fill fill,
-                                                std::optional<std::uint64_t> replaces);
+                                                std::optional<std::uint64_t> replaces,
+                                                std::optional<std::uint64_t> stages);
 
   StagedWrite(base::Path target, base::Path temporary) : target_(std::move(target)), temporary_(std::move(temporary)) {}
 
   // `Unsupported` with nothing done where the file system cannot exchange.
   base::Result<base::os::Exchange> exchange_checked(const AsRead& as_read);
+  // After the target got back what stood there, `why` the write failed, and what became of the new text.
+  std::string put_back(const std::string& why);
+  // Where what a putting back takes out of the target's place goes: beside the temporary, under no staged name.
+  base::Path kept_name() const;
 
   base::Path target_;
   base::Path temporary_;  // empty once it is no longer ours to remove
   std::optional<AsRead> as_read_;
+  std::optional<std::uint64_t> staged_hash_;  // of the text staged, when it was given whole
   std::optional<Leftover> leftover_;
 };
 
@@ -106,19 +123,23 @@ base::Result<void> replace_atomic_with(const base::Path& path, std::uint32_t per
 // Whether `entry` names a temporary file that staging a write of the file `name` makes beside it, in any process.
 bool is_staged_temporary(std::string_view entry, std::string_view name);
 
-// Removes the old texts that earlier writes of `targets` left beside them, after a write of them that succeeded,
-// under the locks of their directories: each temporary file whose name tells the hash of the text it was to replace
-// and that holds that text still, which an exchange took out of its target's place and its writer could not
-// remove, or did not live to. Nothing needs such a text: a journal that names one counts its target as replaced.
-// Every other temporary file stays, whatever its process: a new text that a journal may still name, or what another
-// program saved that a failed write could not put back, as that write said. `kept` are this write's own leftovers.
-// Each file it met is told, removed or not. With `waits` a folder is listed once for the run they belong to.
-Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept, Waits* waits = nullptr);
+// Settles the staged texts that earlier writes left in the folders of `targets`, after a write of them that
+// succeeded, under the locks of those folders, so that their writers have ended: of any file, and of any process but
+// this one, whose other threads may be writing there. One that holds the very text its name says it was to replace,
+// which an exchange took out of its target's place, is removed, and so is one that no journal names and that holds
+// the very text its name says was staged in it, or that was never exchanged, as it is not the file it was to replace
+// while that one still stands at the target: a text cut short. Nothing needs them. Every other one stays, as a new
+// text that a journal may still name, or what another program saved, and is told with why. `kept` are this write's
+// own leftovers, told already. With `waits` a folder is settled once for the run they belong to. `read_as` are the
+// identities (inodes) the targets had when the write read them, in their order, where known.
+Leftovers remove_old_texts(std::span<const base::Path> targets, std::span<const Leftover> kept, Waits* waits = nullptr,
+                           std::span<const std::optional<std::uint64_t>> read_as = {});
 
 // The same for a text that was made from `as_read`. It fails when the file no longer holds that, so as
 // not to undo what an editor saved in the meantime: it looks at the file before it stages the new text, and the
 // replacement finds the file that was read (`StagedWrite::expect`). Meanwhile it holds the lock of the file's
-// directory (turn.hpp), waiting for its holder as `waits` says. A write that succeeds tells the files of its own it
+// directory (turn.hpp), which it shares with the program's other writes there (`Waits::shared_turn`), waiting for
+// its holder as `waits` says. A write that succeeds tells the files of its own it
 // could not remove.
 base::Result<Leftovers> rewrite_atomic(const base::Path& path, std::string_view as_read, std::string_view bytes,
                                        Waits& waits);

@@ -238,15 +238,27 @@ void recover_journal(std::span<const base::Path> roots, const base::Path& path, 
   static_cast<void>(os::remove_file(path));
 }
 
-// The directories that hold the files, so that the names made, replaced or removed there reach the disk.
-base::Result<void> sync_directories(std::span<const base::Path> files) {
+// A file or folder that could not be brought to the disk, and why.
+struct Unsynced {
+  base::Path path;
+  std::string error;
+};
+
+// The directories that hold the files, so that the names made, replaced or removed there reach the disk; those
+// that could not be synced.
+std::vector<Unsynced> sync_directories(std::span<const base::Path> files) {
   std::vector<base::Path> directories;
   for (const base::Path& file : files) directories.push_back(file.parent().value_or(base::Path(".")));
   std::ranges::sort(directories);
   const auto [end, last] = std::ranges::unique(directories);
   directories.erase(end, last);
-  for (const base::Path& directory : directories) TRY(os::sync(directory));
-  return {};
+  std::vector<Unsynced> unsynced;
+  for (const base::Path& directory : directories) {
+    if (const base::Result<void> synced = os::sync(directory); !synced) {
+      unsynced.push_back({.path = directory, .error = synced.error()});
+    }
+  }
+  return unsynced;
 }
 
 class Journal {
@@ -288,16 +300,30 @@ class Journal {
   }
 
   // The fields that commit to replacements, which must not reach the disk before the staged texts they name: after
-  // a power cut those could be empty. All of it is on the disk before any replacement.
-  base::Result<void> append_on_disk(std::string_view fields, std::span<const StagedWrite* const> staged) {
+  // a power cut those could be empty. All of it is on the disk before any replacement. A failure names what it
+  // failed on: the file whose new text it was, the journal or a folder.
+  base::Result<void, Unsynced> append_on_disk(std::string_view fields, std::span<const StagedWrite* const> staged) {
     std::vector<base::Path> names = {path_};
     for (const StagedWrite* write : staged) {
-      TRY(os::sync(write->temporary()));
+      if (const base::Result<void> synced = os::sync(write->temporary()); !synced) {
+        return base::fail(Unsynced{.path = write->target(),
+                                   .error = fmt::format("cannot sync its new text to the disk ({})", synced.error())});
+      }
       names.push_back(write->temporary());
     }
-    TRY(append(fields));
-    TRY(os::sync(path_));
-    return sync_directories(names);
+    if (const base::Result<void> appended = append(fields); !appended) {
+      return base::fail(Unsynced{.path = path_, .error = appended.error()});
+    }
+    if (const base::Result<void> synced = os::sync(path_); !synced) {
+      return base::fail(
+          Unsynced{.path = path_, .error = fmt::format("cannot sync the journal to the disk ({})", synced.error())});
+    }
+    if (std::vector<Unsynced> unsynced = sync_directories(names); !unsynced.empty()) {
+      return base::fail(
+          Unsynced{.path = std::move(unsynced.front().path),
+                   .error = fmt::format("cannot sync the folder to the disk ({})", unsynced.front().error)});
+    }
+    return {};
   }
 
   const base::Path& path() const { return path_; }
@@ -324,7 +350,8 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
   for (std::size_t i = 0; i < failure.replaced; ++i) {
     const Write& write = writes[i];
     if (write.before) {
-      base::Result<StagedWrite> staged = StagedWrite::stage(write.target, *write.before);
+      // By exchange, and only while the target holds the new text: a save into it since its replacement stays.
+      base::Result<StagedWrite> staged = StagedWrite::stage(write.target, *write.before, {.bytes = write.after});
       if (!staged) {
         kept[i] = staged.error();
         continue;
@@ -409,8 +436,9 @@ base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<c
     staged_texts.push_back(&write);
   }
   // As a database's journal: what a power cut must not lose is on the disk before the first replacement.
-  if (const base::Result<void> committed = journal->append_on_disk(record + field("C"), staged_texts); !committed) {
-    return base::fail(Failure{.failed = journal->path(), .error = committed.error()});
+  if (base::Result<void, Unsynced> committed = journal->append_on_disk(record + field("C"), staged_texts); !committed) {
+    return base::fail(
+        Failure{.failed = std::move(committed.error().path), .error = std::move(committed.error().error)});
   }
   for (std::size_t i = 0; i < writes.size(); ++i) {
     base::Result<void> replaced = still_missing(writes[i]);
@@ -420,14 +448,21 @@ base::Result<Leftovers, Failure> write_all(const os::FileLock& turn, std::span<c
           *journal, writes, Failure{.failed = writes[i].target, .error = replaced.error(), .replaced = i}, replace));
     }
   }
-  // The write is done whatever this finds: a directory that cannot be synced has its names replaced all the same.
-  static_cast<void>(sync_directories(targets_of(writes)));
+  // The write is done whatever this finds: a directory that cannot be synced has its names replaced all the same,
+  // only a power cut may still take the change back, which the user is told.
   Leftovers left;
+  for (Unsynced& unsynced : sync_directories(targets_of(writes))) {
+    left.push_back(
+        {.path = std::move(unsynced.path), .error = std::move(unsynced.error), .kind = Leftover::Kind::Unsynced});
+  }
   for (const StagedWrite& write : staged) {
     if (write.leftover()) left.push_back(*write.leftover());
   }
   if (std::optional<Leftover> journal_left = journal->end()) left.push_back(std::move(*journal_left));
-  std::ranges::move(remove_old_texts(targets_of(writes), left), std::back_inserter(left));
+  std::vector<std::optional<std::uint64_t>> read_as;
+  for (const Write& write : writes)
+    read_as.push_back(write.looked ? std::optional(write.looked->number) : std::nullopt);
+  std::ranges::move(remove_old_texts(targets_of(writes), left, nullptr, read_as), std::back_inserter(left));
   return left;
 }
 

@@ -7,7 +7,18 @@
 namespace tarvex_core {
 
 std::string Leftover::sentence(std::string_view shown) const {
-  if (removed) return fmt::format("removed {}, the old text an earlier write left", shown);
+  switch (kind) {
+    case Kind::Removed:
+      return fmt::format("removed {}, the old text an earlier write left", shown);
+    case Kind::Abandoned:
+      return fmt::format("removed {}, the new text of an earlier write that ended before its replacement", shown);
+    case Kind::Kept:
+      return fmt::format("kept {}, which an earlier write left: {}", shown, error);
+    case Kind::Unsynced:
+      return fmt::format("could not sync {} to the disk ({}): the change may not survive a power loss", shown, error);
+    case Kind::Unremoved:
+      break;
+  }
   return fmt::format("could not remove {}: {}", shown, error);
 }
 

@@ -46,16 +46,9 @@ std::optional<base::Path> lock_directory_of(const base::Path& file) {
 Waits::Waits(std::chrono::milliseconds patience, Pause pause)
     : patience_(patience), pause_(pause ? std::move(pause) : Pause(sleep_for)) {}
 
-const std::vector<std::string>& Waits::once_for(const base::Path& directory,
-                                                const std::function<std::vector<std::string>()>& find) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (const auto found = found_.find(directory); found != found_.end()) return found->second;
-  }
-  // Looked for outside the lock, which the writers' waits share; two threads that meet here find the same.
-  std::vector<std::string> found = find();
+bool Waits::first_in(const base::Path& directory) {
   const std::lock_guard lock(mutex_);
-  return found_.try_emplace(directory, std::move(found)).first->second;
+  return looked_in_.insert(directory).second;
 }
 
 bool Waits::given_up_on(const std::string& holder) {
@@ -97,6 +90,48 @@ base::Result<os::LockAttempt> Waits::take(const base::Path& directory, bool crea
     }
     pause = std::min(pause * 2, LongestPause);
   }
+}
+
+// The lock is taken and let go outside the program's own mutex, which threads writing in other directories share;
+// meanwhile those of this directory wait.
+base::Result<SharedTurn> Waits::shared_turn(const base::Path& directory) {
+  std::unique_lock guard(shared_mutex_);
+  Shared& shared = shared_[directory];
+  shared.done.wait(guard, [&] { return !shared.busy; });
+  if (shared.turn) {
+    ++shared.holders;
+    return SharedTurn(*this, directory);
+  }
+  shared.busy = true;
+  guard.unlock();
+  base::Result<Turn> taken = take_writers_turn(std::span(&directory, 1), *this);
+  guard.lock();
+  shared.busy = false;
+  shared.done.notify_all();
+  if (!taken) return base::fail(taken.error());
+  shared.turn = std::move(*taken);
+  shared.holders = 1;
+  return SharedTurn(*this, directory);
+}
+
+Leftovers Waits::let_go(const base::Path& directory) {
+  std::unique_lock guard(shared_mutex_);
+  Shared& shared = shared_[directory];
+  if (--shared.holders > 0) return {};
+  Turn turn = std::move(*shared.turn);
+  shared.turn.reset();
+  shared.busy = true;
+  guard.unlock();
+  Leftovers left = turn.end();
+  guard.lock();
+  shared.busy = false;
+  shared.done.notify_all();
+  return left;
+}
+
+Leftovers SharedTurn::end() {
+  if (!waits_) return {};
+  return std::exchange(waits_, nullptr)->let_go(directory_);
 }
 
 const os::FileLock& Turn::of(const base::Path& directory) const {

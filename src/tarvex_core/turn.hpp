@@ -6,13 +6,17 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/os/lock.hpp"
@@ -21,6 +25,29 @@
 #include "tarvex_core/leftover.hpp"
 
 namespace tarvex_core {
+
+class Waits;
+class SharedTurn;
+
+// The locks a writer holds, each with its mark.
+class Turn {
+ public:
+  Turn() = default;
+  Turn(Turn&&) = default;
+  Turn& operator=(Turn&&) = default;
+  ~Turn() { static_cast<void>(end()); }
+
+  // The lock of `directory`, one of those the turn was taken for.
+  const base::os::FileLock& of(const base::Path& directory) const;
+  // Lets go of every lock now, which its end does too, that of the first directory it was taken for last; the lock
+  // files that could not be removed.
+  Leftovers end();
+
+ private:
+  friend base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);
+  std::vector<base::os::FileLock> locks_;
+  std::size_t last_ = 0;  // which of them goes last
+};
 
 inline constexpr std::string_view LockName = ".tarvex-write.lock";
 
@@ -48,12 +75,26 @@ class Waits {
 
   std::chrono::milliseconds patience() const { return patience_; }
 
-  // What `find` gives for `directory` the first time the run asks: the old texts that earlier writes left in a folder
+  // Whether the run asks of `directory` for the first time: the staged texts that earlier writes left in a folder
   // are looked for once, however many of its files the run writes.
-  const std::vector<std::string>& once_for(const base::Path& directory,
-                                           const std::function<std::vector<std::string>()>& find);
+  bool first_in(const base::Path& directory);
+
+  // The program's turn in `directory`, which its threads that write files there at once share: it is taken when the
+  // first of them begins and let go when the last ends, so that they neither wait on each other nor make and remove
+  // the lock file for each file. Another program meets one writer there, as it would meet one thread.
+  base::Result<SharedTurn> shared_turn(const base::Path& directory);
 
  private:
+  friend class SharedTurn;
+  struct Shared {
+    std::optional<Turn> turn;
+    std::size_t holders = 0;
+    bool busy = false;  // while a thread takes or lets go of the lock, which the others of the program wait for
+    std::condition_variable done;  // with being busy, for those of this directory alone
+  };
+  // Lets go of one thread's share; the lock files that could not be removed when it was the last.
+  Leftovers let_go(const base::Path& directory);
+
   bool given_up_on(const std::string& holder);
   void give_up_on(const std::string& holder);
   // Whether the holder is met for the first time, which it notes.
@@ -64,27 +105,28 @@ class Waits {
   std::mutex mutex_;
   std::vector<std::string> given_up_;  // marks of the writers waited for to the end
   std::vector<std::string> met_;       // marks of the writers waited for at all
-  std::map<base::Path, std::vector<std::string>> found_;
+  std::set<base::Path> looked_in_;
+  std::mutex shared_mutex_;
+  std::map<base::Path, Shared> shared_;
 };
 
-// The locks a writer holds, each with its mark.
-class Turn {
+// One thread's share of a program's turn in a directory (`Waits::shared_turn`).
+class SharedTurn {
  public:
-  Turn() = default;
-  Turn(Turn&&) = default;
-  Turn& operator=(Turn&&) = default;
-  ~Turn() { static_cast<void>(end()); }
+  SharedTurn(SharedTurn&& other) noexcept
+      : waits_(std::exchange(other.waits_, nullptr)), directory_(std::move(other.directory_)) {}
+  SharedTurn(const SharedTurn&) = delete;
+  ~SharedTurn() { static_cast<void>(end()); }
 
-  // The lock of `directory`, one of those the turn was taken for.
-  const base::os::FileLock& of(const base::Path& directory) const;
-  // Lets go of every lock now, which its end does too, that of the first directory it was taken for last; the lock
-  // files that could not be removed.
+  // Lets go of this share now; the lock files that could not be removed, when it was the last.
   Leftovers end();
 
  private:
-  friend base::Result<Turn> take_writers_turn(std::span<const base::Path> directories, Waits& waits);
-  std::vector<base::os::FileLock> locks_;
-  std::size_t last_ = 0;  // which of them goes last
+  friend class Waits;
+  SharedTurn(Waits& waits, base::Path directory) : waits_(&waits), directory_(std::move(directory)) {}
+
+  Waits* waits_;
+  base::Path directory_;
 };
 
 // The turn of a writer in `directories` (in any order, repeats allowed). The lock of the first of them is let go

@@ -76,12 +76,18 @@ std::string listed(std::span<const base::Path> roots, std::span<const Target> ta
   return fmt::format("{}", fmt::join(shown, ", "));
 }
 
+// A file or a folder a write names, the root itself as `.`.
+std::string shown(std::span<const base::Path> roots, const base::Path& path) {
+  std::string relative = project::relative(roots, path);
+  return relative.empty() ? std::string(".") : relative;
+}
+
 // Where the write failed, and that the files replaced before it have their old texts again, or which could not.
 std::string failed(std::span<const base::Path> roots, std::span<const Target> targets,
                    const tarvex_core::journal::Failure& failure) {
-  std::string message = fmt::format("written {} of {}: {}; failed on `{}`: {}", failure.replaced, targets.size(),
-                                    listed(roots, targets.first(failure.replaced)),
-                                    project::relative(roots, failure.failed), failure.error);
+  std::string message =
+      fmt::format("written {} of {}: {}; failed on `{}`: {}", failure.replaced, targets.size(),
+                  listed(roots, targets.first(failure.replaced)), shown(roots, failure.failed), failure.error);
   if (failure.replaced == 0) return message;
   if (failure.kept.empty()) return message + "; put back every file written, so nothing was kept.";
   for (const auto& [path, error] : failure.kept) {
@@ -179,7 +185,7 @@ base::Result<Written> run(std::span<const base::Path> roots, tarvex_core::Waits&
 
   Written written;
   for (const tarvex_core::Leftover& leftover : left) {
-    written.leftovers.push_back(leftover.sentence(fmt::format("`{}`", project::relative(roots, leftover.path))));
+    written.leftovers.push_back(leftover.sentence(fmt::format("`{}`", shown(roots, leftover.path))));
   }
   for (const Target& target : targets) {
     const Change& change = *target.change;

@@ -1,6 +1,7 @@
 // System calls that fail as a failing disk makes them fail, injected by the system call tracer: the removal of a
 // file a write made for itself, and the look at a file named on the command line. A write that succeeded says what
 // it left behind, and a file that cannot be looked at is told with the system's reason.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -257,6 +258,111 @@ TEST(Injected, TheNextWriteRemovesTheOldTextAnEarlierOneLeft) {
     EXPECT_THAT(leftovers(project), testing::ElementsAre(saved_path));
     EXPECT_EQ(project.read(saved_path), "saved meanwhile\n");
   }
+}
+
+// Each sync of the agent's write of two files fails in turn: one before the first replacement fails the write and
+// names what it failed on, the file whose new text it was, the journal or a folder; one of a folder after the last
+// replacement leaves the write done, with a warning that the change may not survive a power loss.
+TEST(Injected, AFailedSyncNamesWhatItFailedOn) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string rename =
+      json::write({{"jsonrpc", "2.0"},
+                   {"id", 2},
+                   {"method", "tools/call"},
+                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  const std::string unwritten = "written 0 of 2: nothing; failed on `";
+  const std::string renamed = "renamed 2 sites in 2 files\n";
+  const std::string warning =
+      "warning: could not sync `{}` to the disk \\(Input/output error\\): the change may not "
+      "survive a power loss\n";
+  // By the sync that fails: the staged texts, the journal, the folders that name them, then the targets' folders.
+  const std::string answers[] = {
+      unwritten + "rtl/leaf\\.sv`: cannot sync its new text to the disk \\(Input/output error\\)",
+      unwritten + "sub/top\\.sv`: cannot sync its new text to the disk \\(Input/output error\\)",
+      unwritten + "\\.tarvex-write\\.[0-9]+\\.[0-9]+`: cannot sync the journal to the disk \\(Input/output error\\)",
+      unwritten + "\\.`: cannot sync the folder to the disk \\(Input/output error\\)",
+      unwritten + "rtl`: cannot sync the folder to the disk \\(Input/output error\\)",
+      unwritten + "sub`: cannot sync the folder to the disk \\(Input/output error\\)",
+      renamed + fmt::format(fmt::runtime(warning), "rtl"),
+      renamed + fmt::format(fmt::runtime(warning), "sub"),
+      renamed,
+  };
+  for (std::size_t at = 0; at < std::size(answers); ++at) {
+    SCOPED_TRACE(at + 1);
+    const cli::Project project{{"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+                               {"sub/top.sv", "module top;\n  leaf u ();\nendmodule\n"}};
+    project.write(".git/in", R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                             "\n" +
+                                 rename + "\n");
+    const cli::Outcome outcome = project.run(traced(fmt::format("-e inject=fsync:error=EIO:when={}", at + 1)) +
+                                             "'" TARVEX_MCP "' --root '" + project.absolute("") + "' <.git/in");
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    const json::Json result = second_result(outcome.out);
+    ASSERT_TRUE(result.is_object()) << outcome.out;
+    EXPECT_THAT(result["content"][0]["text"].get<std::string>(), MatchesRegex(answers[at]));
+    const bool done = at + 1 > 6;
+    EXPECT_EQ(project.read("rtl/leaf.sv"), done ? "module cell;\nendmodule\n" : "module leaf;\nendmodule\n");
+    EXPECT_EQ(project.read("sub/top.sv"),
+              done ? "module top;\n  cell u ();\nendmodule\n" : "module top;\n  leaf u ();\nendmodule\n");
+    EXPECT_THAT(leftovers(project), testing::IsEmpty());
+  }
+}
+
+// A writer in place killed before its exchange leaves its staged text, `.a.sv.{pid}.{n}-{hash}-{hash}-{file}
+// .tarvex-tmp`, whole or cut short as it was written: the next write in that folder, of any file by either command,
+// removes it and names it, and the one after has nothing to say.
+TEST(Injected, TheNextWriteInAFolderRemovesTheTextAKilledWriterStaged) {
+  if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
+  const std::string untidy = "module {};\n\twire  a;\nendmodule\n";
+  const std::string staged_text = "\\.a\\.sv\\.[0-9]+\\.[0-9]+-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}\\.tarvex-tmp";
+  struct Case {
+    std::string next;  // the write after the kill
+    std::string file;  // that it writes
+  };
+  const Case cases[] = {
+      {"tarvex --no-cache a.sv", "a.sv"},
+      {"tarvex --no-cache b.sv", "b.sv"},
+      {"tarvex check --fix --select no-tabs b.sv", "b.sv"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.next);
+    const cli::Project project{{"a.sv", fmt::format(fmt::runtime(untidy), "a")},
+                               {"b.sv", fmt::format(fmt::runtime(untidy), "b")}};
+    const cli::Outcome killed =
+        project.run(traced("-e trace=renameat2 -e inject=renameat2:signal=KILL:when=1") + "tarvex --no-cache a.sv");
+    ASSERT_NE(killed.code, 0);
+    // And the lock file, which the next writer takes and removes.
+    const std::vector<std::string> left = leftovers(project);
+    ASSERT_THAT(left, testing::ElementsAre(MatchesRegex(staged_text), ".tarvex-write.lock"));
+    const cli::Outcome next = project.run(test.next);
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_THAT(next.err, HasSubstr("warning: removed " + project.absolute(left.front()) +
+                                    ", the new text of an earlier write that ended before its replacement\n"));
+    EXPECT_THAT(leftovers(project), testing::IsEmpty());
+    EXPECT_THAT(project.read(test.file), testing::Not(HasSubstr("\t")));
+    EXPECT_THAT(project.run(test.next).err, testing::Not(HasSubstr("warning")));
+  }
+
+  const cli::Project project{{"a.sv", fmt::format(fmt::runtime(untidy), "a")},
+                             {"b.sv", fmt::format(fmt::runtime(untidy), "b")}};
+  {
+    const Environment tracing = logged(project.absolute(".a.sv."), project.absolute(".git/log"));
+    ASSERT_EQ(project.run("'" KILL_AT "' '" TARVEX_BIN_DIR "/tarvex' --no-cache a.sv").code, 0);
+  }
+  const std::string log = project.read(".git/log");
+  const long write = std::count(log.begin(), log.begin() + log.find("\nwrite "), '\n') + 2;
+  project.write("a.sv", fmt::format(fmt::runtime(untidy), "a"));
+  {
+    const Environment tracing = killed_at(write, project.absolute(".a.sv."), true);
+    ASSERT_NE(project.run("'" KILL_AT "' '" TARVEX_BIN_DIR "/tarvex' --no-cache a.sv").code, 0);
+  }
+  const std::vector<std::string> torn = leftovers(project);
+  ASSERT_THAT(torn, testing::ElementsAre(MatchesRegex(staged_text), ".tarvex-write.lock"));
+  const cli::Outcome next = project.run("tarvex --no-cache a.sv");
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_THAT(next.err, HasSubstr("warning: removed " + project.absolute(torn.front()) +
+                                  ", the new text of an earlier write that ended before its replacement\n"));
+  EXPECT_THAT(leftovers(project), testing::IsEmpty());
 }
 
 // A lock file that a writer made and then could not lock is removed, and the refusal names it: the command line in

@@ -197,5 +197,49 @@ TEST(OtherUser, TheAgentRefusesAFileTheUserMayNotWrite) {
   }
 }
 
+// A user who owns a file but is not in its group cannot hand a new file to that group: every writer refuses it,
+// as for another user's file, where a replacement would take the group's members' rights away and give them to the
+// folder's group. The user and the groups are the test's own numbers, which no account on the machine has.
+TEST(OtherUser, AFileWhoseGroupCannotBeKeptIsRefused) {
+  if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+  constexpr gid_t Folder = 64101;  // the user's group, and the folder's
+  constexpr gid_t Other = 64102;   // the file's, which the user is not in
+  const std::string as_member = fmt::format("setpriv --reuid={} --regid={} --groups={} ", User, Folder, Folder);
+  const std::string format = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                             "\n"
+                             R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"format","arguments":)"
+                             R"({"files":"m.sv"}}})"
+                             "\n";
+  struct Case {
+    std::string command;
+    int code;
+    std::string said;  // a regular expression, in what it printed
+  };
+  const Case cases[] = {
+      {"tarvex --no-cache m.sv", 2,
+       "error: m.sv: /.*/m.sv cannot be replaced with its owner and permissions kept\n1 file failed to format\n"},
+      {"tarvex check --fix --select no-tabs m.sv", 2,
+       "(.|\n)*the fixes could not be written: /.*/m.sv cannot be replaced with its owner and permissions kept(.|\n)*"},
+      {"'" TARVEX_MCP "' --root . <.git/in 2>/dev/null", 0,
+       "(.|\n)*written 0 of 1: nothing; failed on `m.sv`: /.*/m.sv cannot be replaced with its owner and permissions "
+       "kept(.|\n)*"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    const cli::Project project{{".git/in", format}};
+    ASSERT_EQ(chown(project.absolute("").c_str(), 0, Folder), 0);
+    ASSERT_EQ(chmod(project.absolute("").c_str(), 0775), 0);
+    project.write("m.sv", fmt::format(fmt::runtime(Untidy), "m"));
+    ASSERT_EQ(chown(project.absolute("m.sv").c_str(), User, Other), 0);
+    ASSERT_EQ(chmod(project.absolute("m.sv").c_str(), 0664), 0);
+    const cli::Outcome outcome = project.run(as_member + test.command);
+    EXPECT_EQ(outcome.code, test.code) << outcome.err;
+    EXPECT_THAT(outcome.out + outcome.err, testing::MatchesRegex(test.said));
+    EXPECT_EQ(project.read("m.sv"), fmt::format(fmt::runtime(Untidy), "m"));
+    EXPECT_EQ(owned(project, "m.sv"), (Owned{User, Other, 0664}));
+    EXPECT_THAT(temporaries(project), testing::IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace faults

@@ -3,7 +3,9 @@
 // made by the tracer at a chosen moment of the writer, while the writer waits.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -150,6 +152,36 @@ TEST(Turns, ASaveWhileTheFilesAreReplacedFailsTheWriteAndIsKept) {
   }
 }
 
+// A save into a file that the write replaced already, as another fails it: turning the write back leaves that file
+// with the save, and the answer names it; the next start finds the journal the write kept and leaves the file so.
+TEST(Turns, ASaveIntoAFileReplacedBeforeTheWriteFailedIsKept) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::initializer_list<std::pair<std::string, std::string>> files = {
+      {".git/HEAD", ""},
+      {"rtl/leaf.sv", "module leaf;\nendmodule\n"},
+      {"rtl/top0.sv", "module top0;\n  leaf u ();\nendmodule\n"}};
+  support::TempDir dir(files);
+  const std::string save =
+      "cd " + quoted(dir.absolute("")) + " && printf '// saved meanwhile\\n' | tee -a rtl/leaf.sv >>rtl/top0.sv";
+  tarvex_mcp::pipes::Outcome outcome;
+  {
+    // At the replacement of rtl/top0.sv, after that of rtl/leaf.sv.
+    const Environment tracing = changed_at_replacement(1, dir.absolute("rtl/.top0.sv."), save);
+    outcome = tarvex_mcp::pipes::run(dir, root_argument(dir), rename_script("leaf", "leaf2"));
+  }
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  EXPECT_EQ(answer(outcome.replies),
+            "error: written 1 of 2: rtl/leaf.sv; failed on `rtl/top0.sv`: changed on disk since it was read; could "
+            "not put back `rtl/leaf.sv` (changed on disk since it was read), which keeps its new text.");
+  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf2;\nendmodule\n// saved meanwhile\n");
+  EXPECT_EQ(dir.read("rtl/top0.sv"), "module top0;\n  leaf u ();\nendmodule\n// saved meanwhile\n");
+  const tarvex_mcp::pipes::Outcome next =
+      tarvex_mcp::pipes::run(dir, root_argument(dir), tarvex_mcp::pipes::lines({Initialize}));
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf2;\nendmodule\n// saved meanwhile\n");
+  EXPECT_THAT(leftovers(dir), testing::IsEmpty());
+}
+
 // An editor saves a file at the very moment the agent replaces it, after the agent's last look at it, either way
 // editors save: the save is kept, and the write fails and puts back the file it replaced before. On a file system
 // that cannot exchange, the last look comes after that moment, and a save then is kept too.
@@ -199,6 +231,42 @@ TEST(Turns, ASaveAtTheReplacementOfItsFileIsKept) {
     const Files left = files_of(dir, {".mcp-in", ".mcp-out", ".mcp-err"});
     EXPECT_THAT(
         left, testing::ElementsAre(testing::Key(".git/HEAD"), testing::Key("rtl/leaf.sv"), testing::Key("rtl/top.sv")));
+  }
+}
+
+// A program saves a file just before a writer exchanges it (A) and again into the file it has just exchanged in
+// (B), before the writer, which finds A, puts the file back: the file keeps A, and what the putting back took out
+// holds B, which is kept beside it under the name the refusal gives. Every writer alike.
+TEST(Turns, ASaveIntoTheNewTextBeforeItIsPutBackIsKept) {
+  if (!tracing_allowed()) GTEST_SKIP() << "system calls cannot be traced here";
+  const std::string old = "module t;\n\twire a;\nendmodule\n";
+  const std::string format = tarvex_mcp::pipes::lines(
+      {Initialize,
+       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"format","arguments":{"files":"t.v"}}})"});
+  const std::string staged = "module t;\n  wire a;\nendmodule\n";
+  for (const std::string& command : {quoted(TARVEX_BIN_DIR "/tarvex") + " --no-cache t.v",
+                                     quoted(TARVEX_BIN_DIR "/tarvex") + " check --fix --select no-tabs t.v",
+                                     quoted(TARVEX_MCP) + " --root . <.git/in"}) {
+    SCOPED_TRACE(command);
+    support::TempDir dir({{".git/HEAD", ""}, {".git/in", format}, {"t.v", old}});
+    const std::string saves = "cd " + quoted(dir.absolute("")) +
+                              " && printf '// saved A\\n' >>t.v && for staged in .t.v.*.tarvex-tmp; do printf '// "
+                              "saved B\\n' >>\"$staged\"; done";
+    std::string said;
+    {
+      const Environment tracing = changed_at_replacement(1, dir.absolute(".t.v."), saves);
+      std::system(
+          ("cd " + quoted(dir.absolute("")) + " && " + quoted(KILL_AT) + " " + command + " >.git/said 2>&1").c_str());
+    }
+    said = dir.read(".git/said");
+    EXPECT_EQ(dir.read("t.v"), old + "// saved A\n");
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(said, kept,
+                                  std::regex("changed on disk since it was read, and what was saved "
+                                             "into its new text meanwhile is kept in ([^ ;\"]+)")))
+        << said;
+    const std::string name = std::filesystem::path(kept[1].str()).filename().string();
+    EXPECT_EQ(dir.read(name), staged + "// saved B\n");
   }
 }
 

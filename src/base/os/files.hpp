@@ -142,8 +142,9 @@ class NewFile {
   NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, ClosedHandle)) {}
   ~NewFile();
 
-  // Takes over owner, group and permissions, as far as this process may give them. Whether it now has the owner and
-  // the permissions of the model; the group is kept only where the process belongs to it.
+  // Takes over owner, group and permissions, as far as this process may give them. Whether it now has all three of
+  // the model: a group the process does not belong to cannot be given, and a file of the folder's group in its place
+  // would take the rights of one group's members and give them to another's.
   bool copy_access(const Metadata& model);
   // Gives it every extended attribute of the file at `model` that this process can read, its access list
   // (`system.posix_acl_access`) among them, and takes away an access list that a directory's default gave it where

@@ -263,7 +263,8 @@ bool NewFile::copy_access(const Metadata& model) {
   // What the file has, not what the calls said: where the file system fixes owners and modes, as FAT does, a new
   // file has those of the old one although neither call took.
   struct stat made{};
-  return fstat(handle, &made) == 0 && made.st_uid == model.owner && (made.st_mode & 07777) == model.permissions;
+  return fstat(handle, &made) == 0 && made.st_uid == model.owner && made.st_gid == model.group &&
+         (made.st_mode & 07777) == model.permissions;
 }
 
 namespace {
