@@ -65,10 +65,10 @@ Result<Metadata> read_metadata(const Path& path, int flags) {
 }
 
 std::optional<Path> take_allocated(char* name) {
-  if (!name) return std::nullopt;
-  Path path(name);
-  std::free(name);
-  return path;
+  // Freed also when copying it out runs out of memory.
+  const std::unique_ptr<char, decltype(&std::free)> owned(name, &std::free);
+  if (!owned) return std::nullopt;
+  return Path(owned.get());
 }
 
 std::optional<FileKind> kind_of_entry(const dirent& entry) {
