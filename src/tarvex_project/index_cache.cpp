@@ -46,10 +46,6 @@ bool exists(const Path& path) { return os::metadata(path).has_value(); }
 
 }  // namespace
 
-bool index_cache::RecordScope::holds(const Path& path) const {
-  return !folders || std::ranges::any_of(*folders, [&](const Path& folder) { return path.starts_with(folder); });
-}
-
 IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool) {
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }

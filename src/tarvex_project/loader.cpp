@@ -65,9 +65,10 @@ std::optional<Matched> match_image(const base::Path& directory, std::span<const 
 }
 
 std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
-                                           std::size_t parts, base::Pool* pool, ImageFits opened) {
+                                           std::size_t parts, base::Pool* pool, ImageFits opened,
+                                           const RecordScope& scope) {
   for (const std::string_view name : names) {
-    std::optional<IndexImage> image = open_index_image(directory, name);
+    std::optional<IndexImage> image = open_index_image(directory, name, scope);
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
     opened(*image);
     std::optional<WorkspaceIndex::Resolution> resolution =

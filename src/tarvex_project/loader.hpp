@@ -87,8 +87,8 @@ std::optional<Matched> match_image(const base::Path& directory, std::span<const 
                                    base::Pool* pool = nullptr, ImageFits fits = NothingBeside);
 
 // An image read before the records to match it against are known: the first of the images `names` in `directory`
-// that opens and holds at least `parts` parts, with its resolution read (side by side on `pool` when one is given,
-// which work the pool runs may do as well).
+// that opens for `scope` (see `open_index_image`) and holds at least `parts` parts, with its resolution read (side by
+// side on `pool` when one is given, which work the pool runs may do as well).
 struct ImageAhead {
   std::string_view name;
   IndexImage image;
@@ -97,7 +97,7 @@ struct ImageAhead {
 // `opened` is told of the image before its resolution is read, as `match_image` tells `fits`.
 std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
                                            std::size_t parts, base::Pool* pool = nullptr,
-                                           ImageFits opened = NothingBeside);
+                                           ImageFits opened = NothingBeside, const RecordScope& scope = {});
 
 // `match_image`, taking the image read ahead for its name when it was written for these records.
 std::optional<Matched> match_image(std::optional<ImageAhead> ahead, const base::Path& directory,
