@@ -43,13 +43,16 @@ struct CacheLines {
   Header header = Header::Missing;
   // After the header when it matched, each as `cache_file::parse_line` reads it: none for a line it refuses.
   std::vector<std::optional<cache_file::Line>> lines;
+  // Of those that are none, the lines of files outside the scope read for, left unchecked.
+  std::uint64_t outside = 0;
 };
 
 // Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`). The lines are checked
-// on the pool when one is given.
-CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr);
+// on the pool when one is given, those of files in `scope` only.
+CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr, const RecordScope& scope = {});
 // The same of the bytes of a cache file read already: none or empty for a file that could not be read.
-CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr);
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr,
+                      const RecordScope& scope = {});
 // The bytes that `read_cache` reads of the file.
 std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file);
 
