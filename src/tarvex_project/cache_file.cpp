@@ -21,15 +21,17 @@ std::optional<std::uint64_t> read_hash(std::string_view field) {
   return base::parse_unsigned(field, 16);
 }
 
-// A line's three fields, its checksum not yet compared with its record.
+// A line's three fields and its record's path, its checksum not yet compared with its record.
 struct Fields {
   std::uint64_t content_hash;
   std::string_view record;
   std::uint64_t checksum;
+  base::Path path;
 };
 
-std::optional<Fields> fields_of(std::string_view line) {
-  if (!base::is_valid_utf8(line)) return std::nullopt;
+// The fields of a line, or none; none and `outside` set, before the line's text is checked, for a line whose
+// record is of a file outside `scope`.
+std::optional<Fields> fields_of(std::string_view line, const RecordScope& scope, bool& outside) {
   if (line.find('\t') != HashDigits) return std::nullopt;
   const std::optional<std::uint64_t> content_hash = read_hash(line.substr(0, HashDigits));
   if (!content_hash) return std::nullopt;
@@ -37,20 +39,24 @@ std::optional<Fields> fields_of(std::string_view line) {
   if (last_tab == HashDigits) return std::nullopt;
   const std::optional<std::uint64_t> checksum = read_hash(line.substr(last_tab + 1));
   if (!checksum) return std::nullopt;
-  return Fields{.content_hash = *content_hash,
-                .record = line.substr(HashDigits + 1, last_tab - HashDigits - 1),
-                .checksum = *checksum};
+  const std::string_view record = line.substr(HashDigits + 1, last_tab - HashDigits - 1);
+  std::optional<base::Path> path = vlog_semantic::workspace::record_path(record);
+  if (!path) return std::nullopt;
+  if (!scope.holds(*path)) {
+    outside = true;
+    return std::nullopt;
+  }
+  if (!base::is_valid_utf8(line)) return std::nullopt;
+  return Fields{.content_hash = *content_hash, .record = record, .checksum = *checksum, .path = *std::move(path)};
 }
 
 // The line of these fields, given the hash of their record.
-std::optional<Line> line_of(const Fields& fields, std::uint64_t record_hash) {
+std::optional<Line> line_of(Fields& fields, std::uint64_t record_hash) {
   if (record_hash != fields.checksum) return std::nullopt;
-  std::optional<base::Path> path = vlog_semantic::workspace::record_path(fields.record);
-  if (!path) return std::nullopt;
   return Line{.content_hash = fields.content_hash,
               .record = fields.record,
               .checksum = fields.checksum,
-              .path = *std::move(path)};
+              .path = std::move(fields.path)};
 }
 
 }  // namespace
@@ -77,14 +83,25 @@ void append_line(std::string& target, std::uint64_t content_hash, std::string_vi
 }
 
 std::optional<Line> parse_line(std::string_view line) {
-  const std::optional<Fields> fields = fields_of(line);
+  bool outside = false;
+  std::optional<Fields> fields = fields_of(line, {}, outside);
   return fields ? line_of(*fields, base::fnv1a(fields->record)) : std::nullopt;
 }
 
 std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> lines) {
+  std::uint64_t outside = 0;
+  return parse_lines(lines, {}, outside);
+}
+
+std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> lines, const RecordScope& scope,
+                                             std::uint64_t& outside) {
   std::vector<std::optional<Fields>> fields;
   fields.reserve(lines.size());
-  for (const std::string_view line : lines) fields.push_back(fields_of(line));
+  for (const std::string_view line : lines) {
+    bool left_out = false;
+    fields.push_back(fields_of(line, scope, left_out));
+    outside += left_out ? 1 : 0;
+  }
   std::vector<std::optional<Line>> parsed(lines.size());
   std::optional<std::size_t> waiting;
   for (std::size_t at = 0; at < fields.size(); ++at) {

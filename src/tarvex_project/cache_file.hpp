@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/path.hpp"
+#include "tarvex_project/record_scope.hpp"
 
 namespace tarvex_project::cache_file {
 
@@ -46,6 +47,11 @@ std::optional<Line> parse_line(std::string_view line);
 // `parse_line` of each line. The records' checksums are worked out two at a time: each FNV-1a hash is a chain of
 // multiplications that waits on the one before, so two chains side by side take hardly longer than one.
 std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> lines);
+// The same for a reader of the records of `scope` alone: a line of a file outside it comes out as none too, and is
+// counted in `outside`, with neither its text nor its checksum looked at, so that what a cache holds of other
+// folders costs a start little beside finding its lines.
+std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> lines, const RecordScope& scope,
+                                             std::uint64_t& outside);
 
 // The pieces between line feeds, each without one carriage return at its end; a text that ends in a line feed
 // gives a last, empty piece.

@@ -46,10 +46,6 @@ bool exists(const Path& path) { return os::metadata(path).has_value(); }
 
 }  // namespace
 
-bool index_cache::RecordScope::holds(const Path& path) const {
-  return !folders || std::ranges::any_of(*folders, [&](const Path& folder) { return path.starts_with(folder); });
-}
-
 IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, base::Pool* pool) {
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }
@@ -98,6 +94,9 @@ IndexCache::Entries IndexCache::entries_of(loader::CacheLines read, const index_
     ++(map.size() > held ? counters.entries : counters.superseded);
     previous = &placed->first;
   }
+  // The lines the reading left out for the scope are none among the refused.
+  counters.rejected -= read.outside;
+  counters.outside += read.outside;
   if (counters.outside != 0) copy_out(map);
   return made;
 }
@@ -106,7 +105,7 @@ IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::
                                              index_cache::RecordScope scope) {
   ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName))), .scope = std::move(scope)};
   ahead.stamp = stamp_of(ahead.file);
-  ahead.entries = entries_of(loader::read_cache(loader::read_cache_bytes(ahead.file), pool), ahead.scope);
+  ahead.entries = entries_of(loader::read_cache(loader::read_cache_bytes(ahead.file), pool, ahead.scope), ahead.scope);
   return ahead;
 }
 
@@ -142,7 +141,7 @@ void IndexCache::read_file(base::Pool* pool, std::optional<ReadAhead> ahead, con
   const std::optional<Stamp> before = stamp_of(file);
   const bool read_already =
       ahead && ahead->file == file && ahead->stamp && ahead->stamp == before && ahead->scope == scope;
-  Entries read = read_already ? std::move(ahead->entries) : entries_of(loader::read_cache(file, pool), scope);
+  Entries read = read_already ? std::move(ahead->entries) : entries_of(loader::read_cache(file, pool, scope), scope);
   map_ = std::move(read.map);
   counters_ = read.counters;
   // A writer that came in between makes the stamp worthless.

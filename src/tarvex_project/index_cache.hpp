@@ -19,6 +19,7 @@
 #include "base/path.hpp"
 #include "base/pool.hpp"
 #include "tarvex_project/loader.hpp"
+#include "tarvex_project/record_scope.hpp"
 #include "tarvex_project/store.hpp"
 #include "vlog_semantic/workspace/facts.hpp"
 
@@ -56,16 +57,10 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
-// The files whose records a load keeps: those at or below any of `folders`, or every file when there is no list.
-// A start keeps the records of its own scope only, so that a cache that once held other folders (another workspace
-// folder, everything below /tmp) costs it neither the time to decode them nor their memory, and the compaction at
-// its end leaves them out of the file.
-struct RecordScope {
-  std::optional<std::vector<base::Path>> folders;
-
-  bool holds(const base::Path& path) const;
-  bool operator==(const RecordScope&) const = default;
-};
+// The files whose records a load keeps. A start keeps the records of its own scope only, so that a cache that once
+// held other folders (another workspace folder, everything below /tmp) costs it neither the time to decode them nor
+// their memory, and the compaction at its end leaves them out of the file.
+using tarvex_project::RecordScope;
 
 // Of the last load, or of the file the last compaction wrote.
 struct LoadCounters {

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/function_ref.hpp"
 #include "base/hash.hpp"
 #include "base/os/files.hpp"
 #include "base/result.hpp"
@@ -78,7 +79,30 @@ bool IndexImage::written_for(std::span<const std::uint64_t> checksums) const {
   return std::ranges::all_of(checksums, [&](std::uint64_t checksum) { return in.u64() == checksum; });
 }
 
-std::optional<IndexImage> open_index_image(const base::Path& directory, std::string_view name) {
+namespace {
+
+// A scope as an image keeps it: a count of its folders, one more than there are, or none for every file.
+void write_scope(vlog::Writer& out, const RecordScope& scope) {
+  if (!scope.folders) {
+    out.u32(0);
+    return;
+  }
+  out.u32(static_cast<std::uint32_t>(scope.folders->size() + 1));
+  for (const base::Path& folder : *scope.folders) out.text(folder.bytes());
+}
+
+RecordScope read_scope(vlog::Reader& in) {
+  const std::uint32_t listed = in.count(4);
+  if (listed == 0) return {};
+  std::vector<base::Path> folders;
+  for (std::uint32_t left = listed - 1; left > 0 && !in.failed(); --left) folders.emplace_back(std::string(in.text()));
+  return {.folders = std::move(folders)};
+}
+
+// The image of the file, with what comes before its parts read first: whether it can fit is told by `fits`, and
+// only then is the rest, as large as the index, read and checked.
+std::optional<IndexImage> open_image(const base::Path& directory, std::string_view name,
+                                     base::FunctionRef<bool(const IndexImage&)> fits) {
   base::Result<base::os::MappedFile> mapped = base::os::MappedFile::open(directory.join(base::Path(std::string(name))));
   if (!mapped) return std::nullopt;
   IndexImage image{.file = *std::move(mapped)};
@@ -86,21 +110,28 @@ std::optional<IndexImage> open_index_image(const base::Path& directory, std::str
   const std::string_view file = image.file.bytes();
   if (!file.starts_with(expected) || file.size() < expected.size() + ChecksumBytes) return std::nullopt;
   const std::string_view body = file.substr(expected.size() + ChecksumBytes);
+  vlog::Reader in(body);
+  image.scope = read_scope(in);
+  image.records = in.bytes(in.count(ChecksumBytes) * ChecksumBytes);
+  // What the head says is checked with the rest: a damaged head passes here at worst.
+  if (in.failed() || !fits(image)) return std::nullopt;
   vlog::Reader checksum(file.substr(expected.size(), ChecksumBytes));
   if (checksum.u64() != checksum_of(body)) return std::nullopt;
-
-  vlog::Reader in(body);
-  image.records = in.bytes(in.count(ChecksumBytes) * ChecksumBytes);
   for (std::uint32_t parts = in.count(4); parts > 0; --parts) image.parts.push_back(in.text());
   if (!in.done()) return std::nullopt;
   return image;
 }
 
+}  // namespace
+
+std::optional<IndexImage> open_index_image(const base::Path& directory, std::string_view name,
+                                           const RecordScope& scope) {
+  return open_image(directory, name, [&](const IndexImage& image) { return scope.holds_all_of(image.scope); });
+}
+
 std::optional<IndexImage> read_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
                                            std::string_view name) {
-  std::optional<IndexImage> image = open_index_image(directory, name);
-  if (!image || !image->written_for(records)) return std::nullopt;
-  return image;
+  return open_image(directory, name, [&](const IndexImage& image) { return image.written_for(records); });
 }
 
 namespace {
@@ -109,12 +140,13 @@ namespace {
 // no part is copied to be written.
 std::vector<std::string_view> image_pieces(std::string& head, std::vector<vlog::Writer>& lengths,
                                            std::span<const std::uint64_t> records,
-                                           std::span<const std::string_view> parts) {
+                                           std::span<const std::string_view> parts, const RecordScope& scope) {
   vlog::Writer out;
   out.bytes = header();
   const std::size_t checksum_at = out.bytes.size();
   out.bytes.reserve(checksum_at + ChecksumBytes + 8 + records.size() * ChecksumBytes);
   out.u64(0);
+  write_scope(out, scope);
   out.u32(static_cast<std::uint32_t>(records.size()));
   for (const std::uint64_t record : records) out.u64(record);
   out.u32(static_cast<std::uint32_t>(parts.size()));
@@ -142,10 +174,11 @@ std::vector<std::string_view> image_pieces(std::string& head, std::vector<vlog::
 
 }  // namespace
 
-std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts) {
+std::string encode_index_image(std::span<const std::uint64_t> records, std::span<const std::string_view> parts,
+                               const RecordScope& scope) {
   std::string head;
   std::vector<vlog::Writer> lengths;
-  const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts);
+  const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts, scope);
   std::string bytes;
   std::size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
@@ -155,10 +188,11 @@ std::string encode_index_image(std::span<const std::uint64_t> records, std::span
 }
 
 void write_index_image(const base::Path& directory, std::span<const std::uint64_t> records,
-                       std::span<const std::string_view> parts, std::string_view name, Replace replace) {
+                       std::span<const std::string_view> parts, std::string_view name, Replace replace,
+                       const RecordScope& scope) {
   std::string head;
   std::vector<vlog::Writer> lengths;
-  const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts);
+  const std::vector<std::string_view> pieces = image_pieces(head, lengths, records, parts, scope);
   if (!base::os::create_directories(directory)) return;
   const auto fill = [&](base::os::NewFile& file) -> base::Result<void> {
     for (const std::string_view piece : std::span(pieces).first(pieces.size() - 1)) TRY(file.write(piece));

@@ -13,16 +13,21 @@ namespace {
 // nothing beside it, and a project's lines still come in enough parts to keep every thread busy.
 constexpr std::size_t LinesAtATime = 64;
 
-std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::string_view> lines, base::Pool* pool) {
-  if (!pool || pool->threads() == 1 || lines.size() <= LinesAtATime) return cache_file::parse_lines(lines);
+std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::string_view> lines, base::Pool* pool,
+                                                         const RecordScope& scope, std::uint64_t& outside) {
+  if (!pool || pool->threads() == 1 || lines.size() <= LinesAtATime) {
+    return cache_file::parse_lines(lines, scope, outside);
+  }
   std::vector<std::optional<cache_file::Line>> parsed(lines.size());
   const std::size_t parts = (lines.size() + LinesAtATime - 1) / LinesAtATime;
+  std::vector<std::uint64_t> outside_of(parts);
   pool->for_each(parts, [&](std::size_t part) {
     const std::span<const std::string_view> these =
         lines.subspan(part * LinesAtATime).first(std::min(LinesAtATime, lines.size() - part * LinesAtATime));
-    std::vector<std::optional<cache_file::Line>> made = cache_file::parse_lines(these);
+    std::vector<std::optional<cache_file::Line>> made = cache_file::parse_lines(these, scope, outside_of[part]);
     std::ranges::move(made, parsed.begin() + static_cast<std::ptrdiff_t>(part * LinesAtATime));
   });
+  for (const std::uint64_t count : outside_of) outside += count;
   return parsed;
 }
 
@@ -32,9 +37,11 @@ std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file) {
   return std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()));
 }
 
-CacheLines read_cache(const base::Path& file, base::Pool* pool) { return read_cache(read_cache_bytes(file), pool); }
+CacheLines read_cache(const base::Path& file, base::Pool* pool, const RecordScope& scope) {
+  return read_cache(read_cache_bytes(file), pool, scope);
+}
 
-CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool) {
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool, const RecordScope& scope) {
   CacheLines read{.bytes = bytes ? std::move(bytes) : std::make_shared<const std::string>()};
   const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
   if (lines.empty()) return read;
@@ -43,7 +50,7 @@ CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool
     return read;
   }
   read.header = CacheLines::Header::Matched;
-  read.lines = parse_lines(std::span(lines).subspan(1), pool);
+  read.lines = parse_lines(std::span(lines).subspan(1), pool, scope, read.outside);
   return read;
 }
 
@@ -65,9 +72,10 @@ std::optional<Matched> match_image(const base::Path& directory, std::span<const 
 }
 
 std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
-                                           std::size_t parts, base::Pool* pool, ImageFits opened) {
+                                           std::size_t parts, base::Pool* pool, ImageFits opened,
+                                           const RecordScope& scope) {
   for (const std::string_view name : names) {
-    std::optional<IndexImage> image = open_index_image(directory, name);
+    std::optional<IndexImage> image = open_index_image(directory, name, scope);
     if (!image || image->parts.size() < parts || image->parts.empty()) continue;
     opened(*image);
     std::optional<WorkspaceIndex::Resolution> resolution =

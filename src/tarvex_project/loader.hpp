@@ -43,13 +43,16 @@ struct CacheLines {
   Header header = Header::Missing;
   // After the header when it matched, each as `cache_file::parse_line` reads it: none for a line it refuses.
   std::vector<std::optional<cache_file::Line>> lines;
+  // Of those that are none, the lines of files outside the scope read for, left unchecked.
+  std::uint64_t outside = 0;
 };
 
 // Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`). The lines are checked
-// on the pool when one is given.
-CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr);
+// on the pool when one is given, those of files in `scope` only.
+CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr, const RecordScope& scope = {});
 // The same of the bytes of a cache file read already: none or empty for a file that could not be read.
-CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr);
+CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr,
+                      const RecordScope& scope = {});
 // The bytes that `read_cache` reads of the file.
 std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file);
 
@@ -87,8 +90,8 @@ std::optional<Matched> match_image(const base::Path& directory, std::span<const 
                                    base::Pool* pool = nullptr, ImageFits fits = NothingBeside);
 
 // An image read before the records to match it against are known: the first of the images `names` in `directory`
-// that opens and holds at least `parts` parts, with its resolution read (side by side on `pool` when one is given,
-// which work the pool runs may do as well).
+// that opens for `scope` (see `open_index_image`) and holds at least `parts` parts, with its resolution read (side by
+// side on `pool` when one is given, which work the pool runs may do as well).
 struct ImageAhead {
   std::string_view name;
   IndexImage image;
@@ -97,7 +100,7 @@ struct ImageAhead {
 // `opened` is told of the image before its resolution is read, as `match_image` tells `fits`.
 std::optional<ImageAhead> read_image_ahead(const base::Path& directory, std::span<const std::string_view> names,
                                            std::size_t parts, base::Pool* pool = nullptr,
-                                           ImageFits opened = NothingBeside);
+                                           ImageFits opened = NothingBeside, const RecordScope& scope = {});
 
 // `match_image`, taking the image read ahead for its name when it was written for these records.
 std::optional<Matched> match_image(std::optional<ImageAhead> ahead, const base::Path& directory,

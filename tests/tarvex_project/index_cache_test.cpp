@@ -74,16 +74,23 @@ TEST_F(IndexCacheTest, AMissingFileIsCreatedByTheFirstRecord) {
 }
 
 // A load for a scope keeps the records of the files in it, whole and decodable once the file's bytes are let go, and
-// the compaction after it leaves the others out of the file; with no list of folders it keeps every record.
+// the compaction after it leaves the others out of the file; with no list of folders it keeps every record. A line
+// outside the scope is left out by its path alone, before its text and checksum are looked at: one whose checksum
+// would refuse it counts as outside, not refused.
 TEST_F(IndexCacheTest, ALoadForAScopeKeepsItsRecordsAndTheCompactionDropsTheRest) {
   dir_.write("kept/d.sv", "module d; endmodule\n");
-  const FileFacts a = facts_of(path("a.sv"), "wa"), d = facts_of(path("kept/d.sv"), "wd");
-  store(header() + line_of(a, "text of a") + line_of(d, "text of d"));
+  const FileFacts a = facts_of(path("a.sv"), "wa"), b = facts_of(path("b.sv"), "wb"),
+                  d = facts_of(path("kept/d.sv"), "wd");
+  std::string damaged = line_of(b, "text of b");
+  damaged[damaged.size() - 2] = damaged[damaged.size() - 2] == '0' ? '1' : '0';
+  store(header() + line_of(a, "text of a") + damaged + line_of(d, "text of d"));
   EXPECT_TRUE(load().lookup(Path(path("a.sv")), "text of a"));
+  EXPECT_EQ(load().load_counters().rejected, 1u) << "with every file in scope, the damaged line is refused";
 
   const index_cache::RecordScope scope{.folders = std::vector<Path>{Path(path("kept"))}};
   IndexCache cache = IndexCache::load(cache_dir(), IndexCache(), nullptr, std::nullopt, scope);
-  EXPECT_EQ(cache.load_counters().outside, 1u);
+  EXPECT_EQ(cache.load_counters().outside, 2u);
+  EXPECT_EQ(cache.load_counters().rejected, 0u);
   EXPECT_EQ(cache.lookup(Path(path("a.sv")), "text of a"), std::nullopt);
   EXPECT_EQ(cache.cached_facts(Path(path("kept/d.sv")), "text of d"), d);
   cache.compact();

@@ -223,5 +223,41 @@ TEST_F(MatchImage, AnImageReadAheadIsTakenOnlyWhereItFitsAndComesFirst) {
   EXPECT_EQ(taken_from(std::move(ahead)), "own");
 }
 
+// A start of a narrower scope than the one an image was written in cannot have all of its records, so that image,
+// as large as the wider index, is left unread, its head alone looked at; one of the same or a narrower scope is read.
+TEST_F(MatchImage, AnImageOfAWiderScopeIsNotReadAhead) {
+  const std::string_view one[] = {resolution_};
+  const std::string_view names[] = {"index-image"};
+  const auto folders = [&](std::initializer_list<std::string_view> names) {
+    std::vector<Path> paths;
+    for (const std::string_view name : names) paths.emplace_back(dir_.absolute(std::string(name)));
+    return RecordScope{.folders = std::move(paths)};
+  };
+  const RecordScope every_file;
+  const struct {
+    std::string_view name;
+    RecordScope written, start;
+    bool read;
+  } cases[] = {
+      {"the same folders", folders({"small", "chip"}), folders({"small", "chip"}), true},
+      {"a folder fewer", folders({"small", "chip"}), folders({"small"}), false},
+      {"a folder more", folders({"small"}), folders({"small", "chip"}), true},
+      {"a folder above", folders({"small"}), folders({""}), true},
+      {"a folder below", folders({""}), folders({"small"}), false},
+      {"a filelist's start", folders({"small", "chip"}), every_file, true},
+      {"after a filelist's start", every_file, folders({"small"}), false},
+  };
+  for (const auto& each : cases) {
+    write_index_image(cache_, checksums_, one, "index-image", EditorStore.replace, each.written);
+    const std::optional<ImageAhead> ahead = read_image_ahead(cache_, names, 1, nullptr, NothingBeside, each.start);
+    ASSERT_EQ(ahead.has_value(), each.read) << each.name;
+    if (ahead) {
+      EXPECT_EQ(ahead->image.scope, each.written) << each.name;
+    }
+    // Matched against the records afresh, an image is read for its records alone, whatever its scope.
+    EXPECT_TRUE(match(names, 1)) << each.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex_project::loader

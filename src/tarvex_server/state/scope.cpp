@@ -160,12 +160,16 @@ void Workspace::write_index_image(std::vector<std::uint64_t> records, std::strin
   finish_image_write();
   if (!cache.dir()) return;
   base::Pool& pool = scan_pool();
-  image_write_ = pool.submit([directory = *cache.dir(), records = std::move(records),
-                              resolution = std::move(resolution), candidates = std::move(candidates)] {
-    const std::string_view parts[ImageParts] = {resolution, candidates};
-    tarvex_project::write_index_image(directory, records, parts);
-    return true;
-  });
+  // The image says the scope it was written in, so that a start of a narrower one, which it cannot fit, leaves it
+  // unread.
+  image_write_ =
+      pool.submit([directory = *cache.dir(), records = std::move(records), resolution = std::move(resolution),
+                   candidates = std::move(candidates), scope = record_scope()] {
+        const std::string_view parts[ImageParts] = {resolution, candidates};
+        tarvex_project::write_index_image(directory, records, parts, tarvex_project::EditorStore.image,
+                                          tarvex_project::EditorStore.replace, scope);
+        return true;
+      });
   if (pool.threads() == 1) finish_image_write();
 }
 
@@ -193,19 +197,21 @@ void Workspace::read_store_ahead() {
   image_ahead_ = {};
   if (index().path_count() == 0) {
     // The completion store is decoded beside the image's resolution: the start wants both at the scan's end.
-    image_ahead_ = pool.submit([directory = *directory, pool = &pool]() -> std::optional<ImageReadAhead> {
-      base::Pool::Task<std::optional<Candidates>> reading;
-      const auto read_store = [&](const tarvex_project::IndexImage& image) {
-        if (image.parts.size() <= CandidateStore) return;
-        reading = pool->submit(
-            [part = std::string(image.parts[CandidateStore]), pool] { return Candidates::from_image(part, pool); });
-      };
-      std::optional<tarvex_project::loader::ImageAhead> image =
-          tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool, read_store);
-      std::optional<Candidates> store = reading.valid() ? reading.take() : std::nullopt;
-      if (!image) return std::nullopt;
-      return ImageReadAhead{.image = *std::move(image), .store = std::move(store)};
-    });
+    // An image of a wider scope holds records this start will not have, and is as large as that scope's index.
+    image_ahead_ =
+        pool.submit([directory = *directory, pool = &pool, scope = record_scope()]() -> std::optional<ImageReadAhead> {
+          base::Pool::Task<std::optional<Candidates>> reading;
+          const auto read_store = [&](const tarvex_project::IndexImage& image) {
+            if (image.parts.size() <= CandidateStore) return;
+            reading = pool->submit(
+                [part = std::string(image.parts[CandidateStore]), pool] { return Candidates::from_image(part, pool); });
+          };
+          std::optional<tarvex_project::loader::ImageAhead> image =
+              tarvex_project::loader::read_image_ahead(directory, AheadImageNames, 1, pool, read_store, scope);
+          std::optional<Candidates> store = reading.valid() ? reading.take() : std::nullopt;
+          if (!image) return std::nullopt;
+          return ImageReadAhead{.image = *std::move(image), .store = std::move(store)};
+        });
   }
 }
 

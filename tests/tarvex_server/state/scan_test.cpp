@@ -301,6 +301,29 @@ TEST(Scan, AStartFromTheCacheUsesTheIndexImageOnlyForTheSameRecords) {
   }
 }
 
+// After a start on two workspace folders, one on the first alone cannot have the image's records: the image, as
+// large as both folders' index, is not read ahead. A start on both again reads it ahead and takes it.
+TEST(Scan, AStartOnFewerFoldersDoesNotReadTheImageOfMoreAhead) {
+  support::TempDir dir({{"small/a.sv", "module a; endmodule\n"}, {"chip/c.sv", "module c; endmodule\n"}});
+  const auto configured = [&](const std::vector<std::string_view>& folders) {
+    auto workspace = std::make_unique<Workspace>();
+    for (const std::string_view folder : folders) workspace->roots.emplace_back(dir.absolute(std::string(folder)));
+    workspace->settings.scope_is_workspace = true;
+    workspace->settings.cache_path = base::Path(dir.absolute("cache"));
+    return workspace;
+  };
+  scan_watched(*configured({"small", "chip"}), dir);
+  const struct {
+    std::vector<std::string_view> folders;
+    bool read;
+  } starts[] = {{{"small", "chip"}, true}, {{"small"}, false}};
+  for (const auto& [folders, read] : starts) {
+    const auto restarted = configured(folders);
+    restarted->read_store_ahead();
+    EXPECT_EQ(restarted->take_image_ahead(restarted->cache_directory()).has_value(), read) << folders.size();
+  }
+}
+
 // The completion store read ahead with an image goes only with that image: a start whose image was written again
 // after it was read ahead takes the store of the image it matches.
 TEST(Scan, AStoreReadAheadIsTakenOnlyWithItsImage) {
