@@ -1,8 +1,9 @@
-// Programs that share no code with tarvex judge renames in two reference designs, when TARVEX_DESIGNS names their
-// directory and yosys and iverilog are installed: for random ports, signals and parameters of picorv32 and of five
-// ethernet modules, the netlist after the rename, with the new name written back as the old one, has the same lines
-// as before, and picorv32's small test bench prints the same. The designs are not part of the repository, so CI
-// skips this. TARVEX_JUDGED_RENAMES sets how many renames each design gets.
+// Programs that share no code with tarvex judge renames in whole designs, when TARVEX_DESIGNS names a folder of them
+// and yosys and iverilog are installed: for random ports, signals and parameters of up to five files of each design
+// that yosys reads, the netlist of every such file after the rename, with the new name written back as the old one,
+// has the same lines as before, and a test bench of the design that needs one of those files, where Icarus Verilog
+// runs one to its end, prints the same. The designs are not part of the repository, so CI skips this.
+// TARVEX_JUDGED_RENAMES sets how many renames each design gets.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/designs.hpp"
+#include "tests/support/needed_files.hpp"
+#include "tests/support/netlist.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/parser.hpp"
+#include "vlog_refactor/ports/find.hpp"
 #include "vlog_refactor/rename/rename.hpp"
 #include "vlog_refactor/rename/words.hpp"
 #include "vlog_semantic/semantics.hpp"
@@ -63,53 +67,81 @@ std::vector<std::string> lines_of(const std::string& netlist, const std::string&
   return lines;
 }
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-struct Judged {
-  std::string file;    // of the module, below the design
-  std::string module;  // synthesised alone
-};
+int run(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()); }
 
 struct RenameTally {
   int renamed = 0, refused = 0, warned = 0;
 };
 
+// The files of a test bench that Icarus Verilog runs to its end in `work` within a bound, in the order it reads
+// them, or empty: a module without ports, in a `.v` file that calls `$finish`, that needs one of the judged files.
+std::string test_bench(const std::vector<scope::Source>& sources, const std::vector<std::string>& judged,
+                       const support::TempDir& work) {
+  std::map<std::string, std::string> texts;
+  support::Declaring declaring;
+  for (const scope::Source& source : sources) {
+    texts.emplace(source.path.bytes(), source.text);
+    if (source.path.bytes().ends_with(".v")) support::declare(source.path.bytes(), source.text, declaring);
+  }
+  int tried = 0;
+  for (const scope::Source& source : sources) {
+    if (!source.path.bytes().ends_with(".v") || !source.text.contains("$finish") || tried == 3) continue;
+    const auto parse = vlog_parser::parse_source_tolerant(source.text);
+    const bool bench = std::ranges::any_of(parse.file.items, [](const vlog_parser::ast::Item& item) {
+      const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
+      return module && ports::find::declared_ports(module->ports).empty();
+    });
+    if (!bench) continue;
+    const std::vector<std::string> needed = support::needed_files({source.path.bytes()}, texts, declaring);
+    if (!std::ranges::any_of(
+            needed, [&](const std::string& file) { return std::ranges::find(judged, file) != judged.end(); })) {
+      continue;
+    }
+    ++tried;
+    std::string files;
+    for (const std::string& file : needed) files += " '" + file + "'";
+    if (run("cd '" + work.absolute("") + "' && iverilog -o sim" + files + " && timeout 20 vvp -n sim > sim.out") == 0 &&
+        !work.read("sim.out").empty()) {
+      return files;
+    }
+  }
+  return "";
+}
+
 // Renames random signals, ports and parameters declared in the judged files and compares the netlists.
-RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_files, const std::vector<Judged>& judged,
-                  int count, const std::string& simulation) {
+RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_files,
+                  const std::vector<std::string>& judged, int count) {
   std::vector<scope::Source> sources;
   for (const std::string& file : scope_files) sources.push_back({base::Path(file), read(root / file)});
   const support::TempDir work;
   const auto write_all = [&](const std::vector<scope::Source>& files) {
     for (const auto& file : files) work.write(file.path.bytes(), file.text);
   };
-  const auto netlist = [&](const Judged& j) {
-    const std::string out = "net_" + j.module + ".v";
-    // Without optimisation: yosys merges equal registers under whichever name it meets first, which a rename changes.
-    if (run("yosys -q -p 'read_verilog " + j.file + "; proc; write_verilog -noattr " + out + "'") != 0) {
-      return std::string("yosys failed");
-    }
-    return work.read(out);
-  };
+  // Without optimisation: yosys merges equal registers under whichever name it meets first, which a rename changes.
+  const auto netlist = [&](const std::string& file) { return support::netlist_of_file(work.absolute(""), file); };
+  write_all(sources);
+  const std::string simulation = test_bench(sources, judged, work);
   const auto simulate = [&] {
     if (simulation.empty()) return std::string();
-    run("iverilog -o sim " + simulation + " && vvp -n sim > sim.out");
+    run("cd '" + work.absolute("") + "' && iverilog -o sim" + simulation + " && timeout 20 vvp -n sim > sim.out");
     return work.read("sim.out");
   };
-  write_all(sources);
   std::map<std::string, std::string> before;
-  for (const Judged& j : judged) before[j.module] = netlist(j);
+  for (const std::string& file : judged) before[file] = netlist(file);
   const std::string simulated = simulate();
+  std::printf("  judged:");
+  for (const std::string& file : judged) std::printf(" %s", file.c_str());
+  std::printf("\n  simulated: %s\n", simulation.empty() ? "no test bench runs to its end" : simulation.c_str());
 
   struct Candidate {
     std::size_t file;
     std::uint32_t offset;
     std::string name;
-    const Judged* judged;
+    const std::string* judged;
   };
   std::vector<Candidate> candidates;
-  for (const Judged& j : judged) {
-    const auto file = std::ranges::find(sources, base::Path(j.file), &scope::Source::path) - sources.begin();
+  for (const std::string& j : judged) {
+    const auto file = std::ranges::find(sources, base::Path(j), &scope::Source::path) - sources.begin();
     const auto model = vlog_semantic::analyze(vlog_parser::parse_source_tolerant(sources[file].text).file);
     for (const auto& symbol : model.symbols) {
       if (!vlog_semantic::is_any_of(symbol.kind, SymbolKind::Port, SymbolKind::Net, SymbolKind::Var, SymbolKind::Param,
@@ -145,20 +177,24 @@ RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_fi
       continue;
     }
     auto edited = sources;
+    std::vector<std::string> touched;
     for (const auto& file : result->edits) {
       auto& text = std::ranges::find(edited, file.path, &scope::Source::path)->text;
       text = vlog_refactor::apply(text, file.edits);
+      touched.push_back(file.path.bytes());
     }
     write_all(edited);
-    for (const Judged& j : judged) {
-      const auto now = lines_of(netlist(j), to, c.name), was = lines_of(before[j.module], to, c.name);
+    // A file the rename left alone keeps its netlist: yosys reads each alone.
+    for (const std::string& j : judged) {
+      if (std::ranges::find(touched, j) == touched.end()) continue;
+      const auto now = lines_of(netlist(j), to, c.name), was = lines_of(before[j], to, c.name);
       if (now == was) continue;
       std::vector<std::string> gained, lost;
       std::ranges::set_difference(now, was, std::back_inserter(gained));
       std::ranges::set_difference(was, now, std::back_inserter(lost));
-      ADD_FAILURE() << "renaming " << c.name << " in " << c.judged->file << " changes the netlist of " << j.module
-                    << ": gains `" << (gained.empty() ? "" : gained.front()) << "`, loses `"
-                    << (lost.empty() ? "" : lost.front()) << "`";
+      ADD_FAILURE() << "renaming " << c.name << " in " << *c.judged << " changes the netlist of " << j << ": gains `"
+                    << (gained.empty() ? "" : gained.front()) << "`, loses `" << (lost.empty() ? "" : lost.front())
+                    << "`";
     }
     EXPECT_EQ(simulate(), simulated) << c.name;
   }
@@ -167,31 +203,28 @@ RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_fi
 }
 
 TEST(RenameJudges, NetlistsAndSimulationStayAlike) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   if (run("command -v yosys && command -v iverilog") != 0) GTEST_SKIP() << "yosys or iverilog is not installed";
   const char* wanted = std::getenv("TARVEX_JUDGED_RENAMES");
   const int count = wanted ? std::atoi(wanted) : 50;
-
-  const RenameTally pico = judge(fs::path(root) / "picorv32", {"picorv32.v", "testbench_ez.v"},
-                                 {{"picorv32.v", "picorv32"}}, count, "testbench_ez.v picorv32.v");
-  std::printf("picorv32: renamed %d (with a warning of what was left %d) refused %d\n", pico.renamed, pico.warned,
-              pico.refused);
-
-  std::vector<std::string> rtl;
-  for (const auto& entry : fs::directory_iterator(fs::path(root) / "verilog-ethernet" / "rtl")) {
-    if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
+  std::mt19937_64 random(7);
+  int tried = 0;
+  for (const fs::path& design : designs) {
+    const std::string name = design.filename().string();
+    const std::vector<std::string> files = support::relative_source_files(design);
+    const std::vector<std::string> judged = support::files_yosys_reads(design, files, 5, random);
+    if (judged.empty()) {
+      std::printf("%s: skipped, yosys reads none of its files alone\n", name.c_str());
+      continue;
+    }
+    std::printf("%s\n", name.c_str());
+    const RenameTally tally = judge(design, files, judged, count);
+    tried += tally.renamed + tally.refused;
+    std::printf("%s: renamed %d (with a warning of what was left %d) refused %d\n", name.c_str(), tally.renamed,
+                tally.warned, tally.refused);
   }
-  std::ranges::sort(rtl);
-  const RenameTally ethernet = judge(fs::path(root) / "verilog-ethernet" / "rtl", rtl,
-                                     {{"eth_mac_1g.v", "eth_mac_1g"},
-                                      {"eth_phy_10g_rx_frame_sync.v", "eth_phy_10g_rx_frame_sync"},
-                                      {"ip_eth_rx.v", "ip_eth_rx"},
-                                      {"eth_axis_rx.v", "eth_axis_rx"},
-                                      {"arp_eth_tx.v", "arp_eth_tx"}},
-                                     count, "");
-  std::printf("verilog-ethernet: renamed %d (with a warning of what was left %d) refused %d\n", ethernet.renamed,
-              ethernet.warned, ethernet.refused);
+  if (tried == 0) GTEST_SKIP() << "no design holds a declaration in a file yosys reads";
 }
 
 }  // namespace
