@@ -276,7 +276,10 @@ class Judge {
       }
       return std::string(text);
     };
-    const base::Path probe((fs::path(file.bytes()).parent_path() / "tarvex_probe_template.sv").string());
+    // The probe is written in the language of the module's file, which Icarus reads in that language's generation:
+    // a Verilog file may name a net `bit`.
+    const std::string extension = file.bytes().ends_with(".v") ? ".v" : ".sv";
+    const base::Path probe((fs::path(file.bytes()).parent_path() / ("tarvex_probe_template" + extension)).string());
     const std::string text = "`default_nettype wire\nmodule tarvex_probe_template;\n" +
                              plan->render_with({"  ", "  "}, value) + "\nendmodule\n";
     tally("template", {{probe, text}}, {file, probe}, plan->module_name);
@@ -437,24 +440,26 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const Decla
   }
 }
 
-// A template is judged where Icarus sees its module: one declared in an `ifdef arm that is not taken says nothing of
-// the template, while one Icarus elaborates is judged.
+// A template is judged where Icarus sees its module, in the language of the module's file: one declared in an
+// `ifdef arm that is not taken says nothing of the template, while one Icarus elaborates is judged, a Verilog module
+// that names a net `bit` too.
 TEST(StructuralDesigns, ATemplateIsJudgedWhereIcarusSeesItsModule) {
   if (!support::has_iverilog()) GTEST_SKIP() << "iverilog is not installed";
   const support::TempDir work;
   const std::string text =
       "`ifdef TARVEX_NEVER_DEFINED\nmodule hidden (input wire a, output wire y);\n  assign y = a;\nendmodule\n`endif\n"
-      "module shown (input wire a, output wire y);\n  assign y = ~a;\nendmodule\n";
+      "module shown (input wire a, output wire y);\n  assign y = ~a;\nendmodule\n"
+      "module plain (input wire a, output wire y);\n  wire bit;\n  assign bit = a;\n  assign y = bit;\nendmodule\n";
   work.write("rtl/units.v", text);
   const std::vector<scope::Source> design{{base::Path(work.absolute("rtl/units.v")), text}};
   Icarus icarus(work.absolute(""), design);
   Judge judge(icarus);
-  for (const char* module : {"hidden", "shown"}) {
+  for (const char* module : {"hidden", "shown", "plain"}) {
     judge.judge_template(design.front().path, instantiate::instantiation_plan(module, text));
   }
   const Tally& tally = judge.tally_of("template");
-  EXPECT_EQ(tally.done, 2);
-  EXPECT_EQ(tally.elaborated, 1);
+  EXPECT_EQ(tally.done, 3);
+  EXPECT_EQ(tally.elaborated, 2);
   EXPECT_EQ(tally.unjudged, 1);
   EXPECT_TRUE(tally.broken.empty()) << tally.broken.front();
 }

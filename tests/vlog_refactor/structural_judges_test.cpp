@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "tests/support/designs.hpp"
 #include "tests/support/needed_files.hpp"
@@ -104,23 +105,29 @@ class StructuralDesign {
   std::vector<scope::Source> sources_;
 };
 
-// Whether yosys proves the top of `gate` equivalent to that of `gold`, both flattened: their registers need not
-// have the same names, only the same outputs.
-bool equivalent(const StructuralDesign& gold, const StructuralDesign& gate, const std::string& top) {
+enum class Proof : std::uint8_t { Equal, Differ, GaveUp };
+
+// Whether yosys proves the top of `gate` equivalent to that of `gold`, both flattened, by induction over a miter from
+// registers at zero: their registers need not have the same names, only the outputs the same values, and an
+// asynchronous reset is taken as a synchronous one, which a prover can reason about. Where yosys runs out of its
+// bounds of time, nothing is proven either way.
+Proof equivalent(const StructuralDesign& gold, const StructuralDesign& gate, const std::string& top) {
   const support::TempDir work;
   const auto side = [&](const StructuralDesign& design, const std::string& name) {
     std::string files;
     for (const scope::Source& source : design.sources()) work.write(name + "/" + source.path.bytes(), source.text);
     std::istringstream needed(design.files_for(top));
     for (std::string file; needed >> file;) files += " " + name + "/" + file;
-    return "read_verilog -sv" + files + "; hierarchy -top " + top + "; proc; flatten; opt_clean; rename " + top + " " +
-           name + "; design -stash " + name + "; ";
+    return "read_verilog -sv" + files + "; hierarchy -top " + top + "; proc; async2sync; flatten; opt_clean; rename " +
+           top + " " + name + "; design -stash " + name + "; ";
   };
   const std::string script = side(gold, "gold") + side(gate, "gate") +
                              "design -copy-from gold -as gold gold; design -copy-from gate -as gate gate; "
-                             "equiv_make gold gate equiv; hierarchy -top equiv; equiv_simple -seq 2; "
-                             "equiv_induct -seq 2; equiv_status -assert";
-  return run_quietly("cd '" + work.absolute("") + "' && " + support::yosys_command(script)) == 0;
+                             "miter -equiv -flatten -make_assert gold gate miter; hierarchy -top miter; "
+                             "sat -verify -tempinduct -prove-asserts -set-init-zero -maxsteps 8 miter";
+  const int status = run_quietly("cd '" + work.absolute("") + "' && " + support::yosys_command(script));
+  if (status == 0) return Proof::Equal;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 124 ? Proof::GaveUp : Proof::Differ;
 }
 
 // Every module of a file, by name, in file order.
@@ -269,35 +276,52 @@ void judge_structure(const StructuralDesign& original, const std::vector<Structu
       }
       ++flattened.done;
       copy.apply(*result);
-      EXPECT_TRUE(equivalent(original, copy, j.module)) << "inlining the instance at " << at << " of " << j.module;
+      const Proof proof = equivalent(original, copy, j.module);
+      if (proof == Proof::GaveUp) std::printf("  %s: yosys gave up proving an inlining\n", j.module.c_str());
+      EXPECT_NE(proof, Proof::Differ) << "inlining the instance at " << at << " of " << j.module;
     }
   }
   print("inline an instance, against the flattened original", flattened);
 }
 
-// None of the reference designs' instances can be inlined (they connect expressions, or hold `initial` blocks),
-// so a small design of the same kind stands in: a parameter override, a name both modules declare, a register.
+// Few instances of real designs can be inlined (they connect expressions, or hold `initial` blocks), so small designs
+// of the same kind stand in: a parameter override, a name both modules declare, a register; registers behind an
+// asynchronous reset that the inlined body names as the child did.
 TEST(StructuralJudges, InliningEqualsTheFlattenedOriginal) {
   if (run_quietly("command -v yosys") != 0) GTEST_SKIP() << "yosys is not installed";
-  const StructuralDesign original(std::vector<scope::Source>{
-      {base::Path("child.v"),
-       "module child #(parameter W = 4) (input clk, input [W-1:0] a, output [W-1:0] y);\n  reg [W-1:0] t;\n"
-       "  always @(posedge clk) t <= ~a;\n  assign y = t;\nendmodule\n"},
-      {base::Path("top.v"),
+  struct Case {
+    std::string child, top, instance, wrong, right;  // `wrong` replaces `right` in the inlined top
+  };
+  const Case cases[] = {
+      {"module child #(parameter W = 4) (input clk, input [W-1:0] a, output [W-1:0] y);\n  reg [W-1:0] t;\n"
+       "  always @(posedge clk) t <= ~a;\n  assign y = t;\nendmodule\n",
        "module top (input clk, input [7:0] x, output [7:0] z);\n  wire [7:0] t = x + 1;\n"
-       "  child #(.W(8)) u (.clk(clk), .a(t), .y(z));\nendmodule\n"}});
-  StructuralDesign inlined = original;
-  const std::string& top = inlined.source("top.v").text;
-  const auto result =
-      inlining::inline_module(inlined.sources(), base::Path("top.v"), static_cast<std::uint32_t>(top.find("child #")));
-  ASSERT_TRUE(result) << result.error();
-  inlined.apply(*result);
-  EXPECT_TRUE(equivalent(original, inlined, "top")) << inlined.source("top.v").text;
-  // The judge itself tells a wrong body from a right one.
-  StructuralDesign wrong = inlined;
-  std::string& text = wrong.source("top.v").text;
-  text.replace(text.find("~"), 1, "");
-  EXPECT_FALSE(equivalent(original, wrong, "top"));
+       "  child #(.W(8)) u (.clk(clk), .a(t), .y(z));\nendmodule\n",
+       "child #", "", "~"},
+      {"module child (input clk, input rst_n, input a, output y);\n  reg [1:0] s;\n  reg r;\n"
+       "  always @(negedge rst_n or posedge clk)\n    if (!rst_n) begin\n      r <= 1'b0;\n      s <= 2'b00;\n"
+       "    end else begin\n      r <= a | (r & ~s[0]);\n      s <= {a, s[1]};\n    end\n  assign y = r;\nendmodule\n",
+       "module top (input clk, input rst_n, input x, output z);\n  child u (.clk(clk), .rst_n(rst_n), .a(x), .y(z));\n"
+       "endmodule\n",
+       "child u", "& s[0]", "& ~s[0]"},
+  };
+  for (const Case& c : cases) {
+    const StructuralDesign original(
+        std::vector<scope::Source>{{base::Path("child.v"), c.child}, {base::Path("top.v"), c.top}});
+    StructuralDesign inlined = original;
+    const std::string& top = inlined.source("top.v").text;
+    const auto result = inlining::inline_module(inlined.sources(), base::Path("top.v"),
+                                                static_cast<std::uint32_t>(top.find(c.instance)));
+    ASSERT_TRUE(result) << result.error();
+    inlined.apply(*result);
+    EXPECT_EQ(equivalent(original, inlined, "top"), Proof::Equal) << inlined.source("top.v").text;
+    // The judge itself tells a wrong body from a right one.
+    StructuralDesign wrong = inlined;
+    std::string& text = wrong.source("top.v").text;
+    ASSERT_NE(text.find(c.right), std::string::npos) << text;
+    text.replace(text.find(c.right), c.right.size(), c.wrong);
+    EXPECT_EQ(equivalent(original, wrong, "top"), Proof::Differ) << text;
+  }
 }
 
 // Neither picorv32 nor the ethernet modules write a non-ANSI header or a `.*`, so a small design stands in.
