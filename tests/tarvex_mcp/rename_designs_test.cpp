@@ -67,6 +67,7 @@ std::vector<Declared> declarations(const std::string& outline) {
 }
 
 struct Tally {
+  bool skipped = false;  // yosys reads none of the design's files alone
   int renamed = 0, warned = 0, refused = 0;
   std::map<std::string, int> refusals;
 };
@@ -83,6 +84,7 @@ Tally judge(const fs::path& source, std::mt19937& random) {
   Tally tally;
   if (judged.empty()) {
     std::printf("%s: skipped, yosys reads none of its files alone\n", source.filename().c_str());
+    tally.skipped = true;
     return tally;
   }
   const auto texts = [&] {
@@ -156,6 +158,7 @@ TEST(RenameDesigns, RenamesLeaveTheNetlistsAlike) {
   for (const fs::path& design : designs) {
     const Tally tally = judge(design, random);
     tried += tally.renamed + tally.warned + tally.refused;
+    if (tally.skipped) continue;
     std::printf("%s: renamed %d, renamed with warnings and back %d, refused %d\n", design.filename().c_str(),
                 tally.renamed, tally.warned, tally.refused);
     for (const auto& [sentence, count] : tally.refusals) std::printf("    %3d  %s\n", count, sentence.c_str());

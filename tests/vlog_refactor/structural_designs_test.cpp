@@ -110,11 +110,17 @@ class Icarus {
     includes_.assign(folders.begin(), folders.end());
   }
 
-  // `after` holds the files the result edits or creates, as it leaves them; `edited` names them. With a `root`, the
-  // edited files are judged only where that module elaborated as a root of its own before: a template of a module
-  // that Icarus never sees (declared in an `ifdef arm that is not taken) says nothing of the template.
+  // The modules elaborated as roots before and after, where not every module that nothing instantiates is one: a
+  // template of a module is judged only where that module elaborated as a root before (one that Icarus never sees,
+  // declared in an `ifdef arm that is not taken, says nothing of the template), and then with the probe as the only
+  // root after, since the files the module needs may declare other modules that elaborate only where instantiated.
+  struct Roots {
+    std::string before, after;
+  };
+
+  // `after` holds the files the result edits or creates, as it leaves them; `edited` names them.
   Verdict judge(const std::vector<scope::Source>& after, const std::vector<base::Path>& edited, std::string& messages,
-                const std::string& root = "") {
+                const Roots& roots = {}) {
     std::map<std::string, std::string> texts = texts_;
     support::Declaring declaring = declaring_;
     std::vector<std::string> created;
@@ -134,11 +140,11 @@ class Icarus {
     bool judged = false;
     for (const base::Path& file : edited) {
       if (!compiled(file) || std::ranges::find(created, file.bytes()) != created.end()) continue;
-      if (!elaborates_before(support::needed_files({file.bytes()}, texts_, declaring_), root)) continue;
+      if (!elaborates_before(support::needed_files({file.bytes()}, texts_, declaring_), roots.before)) continue;
       judged = true;
       std::vector<std::string> seeds = created;
       seeds.push_back(file.bytes());
-      if (!run(texts, support::needed_files(seeds, texts, declaring), messages)) return Verdict::Broken;
+      if (!run(texts, support::needed_files(seeds, texts, declaring), messages, roots.after)) return Verdict::Broken;
     }
     return judged ? Verdict::Elaborates : Verdict::Unjudged;
   }
@@ -282,7 +288,7 @@ class Judge {
     const base::Path probe((fs::path(file.bytes()).parent_path() / ("tarvex_probe_template" + extension)).string());
     const std::string text = "`default_nettype wire\nmodule tarvex_probe_template;\n" +
                              plan->render_with({"  ", "  "}, value) + "\nendmodule\n";
-    tally("template", {{probe, text}}, {file, probe}, plan->module_name);
+    tally("template", {{probe, text}}, {file, probe}, {plan->module_name, "tarvex_probe_template"});
   }
 
   const Tally& tally_of(const std::string& operation) { return tallies_[operation]; }
@@ -316,10 +322,10 @@ class Judge {
   }
 
   void tally(const std::string& operation, const std::vector<scope::Source>& after,
-             const std::vector<base::Path>& edited, const std::string& root = "") {
+             const std::vector<base::Path>& edited, const Icarus::Roots& roots = {}) {
     Tally& tally = tallies_[operation];
     std::string messages;
-    switch (icarus_.judge(after, edited, messages, root)) {
+    switch (icarus_.judge(after, edited, messages, roots)) {
       case Icarus::Verdict::Elaborates:
         ++tally.elaborated;
         break;
@@ -440,26 +446,33 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const Decla
   }
 }
 
-// A template is judged where Icarus sees its module, in the language of the module's file: one declared in an
-// `ifdef arm that is not taken says nothing of the template, while one Icarus elaborates is judged, a Verilog module
-// that names a net `bit` too.
+// A template is judged where Icarus sees its module, in the language of the module's file, with the probe as the only
+// root: one declared in an `ifdef arm that is not taken says nothing of the template, while one Icarus elaborates is
+// judged, a Verilog module that names a net `bit` too, and one whose instance shares a module's name in another file.
 TEST(StructuralDesigns, ATemplateIsJudgedWhereIcarusSeesItsModule) {
   if (!support::has_iverilog()) GTEST_SKIP() << "iverilog is not installed";
   const support::TempDir work;
   const std::string text =
       "`ifdef TARVEX_NEVER_DEFINED\nmodule hidden (input wire a, output wire y);\n  assign y = a;\nendmodule\n`endif\n"
       "module shown (input wire a, output wire y);\n  assign y = ~a;\nendmodule\n"
-      "module plain (input wire a, output wire y);\n  wire bit;\n  assign bit = a;\n  assign y = bit;\nendmodule\n";
+      "module plain (input wire a, output wire y);\n  wire bit;\n  assign bit = a;\n  assign y = bit;\nendmodule\n"
+      "module wrapper (input wire a, output wire y);\n  generate\n    if (0) begin : g\n      vendor_cell pll "
+      "(.a(a));\n"
+      "    end\n  endgenerate\n  assign y = a;\nendmodule\n";
+  // A module of another file that shares the name of `wrapper`'s instance, and elaborates only where instantiated.
+  const std::string other = "module pll (input wire a);\n  vendor_primitive p (.a(a));\nendmodule\n";
   work.write("rtl/units.v", text);
-  const std::vector<scope::Source> design{{base::Path(work.absolute("rtl/units.v")), text}};
+  work.write("rtl/vendor.v", other);
+  const std::vector<scope::Source> design{{base::Path(work.absolute("rtl/units.v")), text},
+                                          {base::Path(work.absolute("rtl/vendor.v")), other}};
   Icarus icarus(work.absolute(""), design);
   Judge judge(icarus);
-  for (const char* module : {"hidden", "shown", "plain"}) {
+  for (const char* module : {"hidden", "shown", "plain", "wrapper"}) {
     judge.judge_template(design.front().path, instantiate::instantiation_plan(module, text));
   }
   const Tally& tally = judge.tally_of("template");
-  EXPECT_EQ(tally.done, 3);
-  EXPECT_EQ(tally.elaborated, 2);
+  EXPECT_EQ(tally.done, 4);
+  EXPECT_EQ(tally.elaborated, 3);
   EXPECT_EQ(tally.unjudged, 1);
   EXPECT_TRUE(tally.broken.empty()) << tally.broken.front();
 }

@@ -505,26 +505,21 @@ Units units_of(const fs::path& folder) {
 }
 
 // One project per design folder: the folder, and the folders that declare what it names and does not declare
-// itself, and theirs in turn (`axi` with `common_cells`).
+// itself (`axi` with `common_cells`).
 std::vector<std::vector<base::Path>> projects() {
   const std::vector<fs::path> folders = support::design_folders();
   std::vector<Units> units;
   for (const fs::path& folder : folders) units.push_back(units_of(folder));
   std::vector<std::vector<base::Path>> out;
   for (std::size_t design = 0; design < folders.size(); ++design) {
-    std::vector<std::size_t> taken{design};
-    for (std::size_t next = 0; next < taken.size(); ++next) {
-      const Units& needing = units[taken[next]];
-      for (std::size_t other = 0; other < folders.size(); ++other) {
-        if (std::ranges::find(taken, other) != taken.end()) continue;
-        const bool needed = std::ranges::any_of(needing.named, [&](const std::string& name) {
-          return !needing.declared.contains(name) && units[other].declared.contains(name);
-        });
-        if (needed) taken.push_back(other);
-      }
+    const Units& needing = units[design];
+    std::vector<base::Path> roots{base::Path(folders[design].string())};
+    for (std::size_t other = 0; other < folders.size(); ++other) {
+      const bool needed = other != design && std::ranges::any_of(needing.named, [&](const std::string& name) {
+                            return !needing.declared.contains(name) && units[other].declared.contains(name);
+                          });
+      if (needed) roots.emplace_back(folders[other].string());
     }
-    std::vector<base::Path> roots;
-    for (const std::size_t folder : taken) roots.emplace_back(folders[folder].string());
     out.push_back(std::move(roots));
   }
   return out;
