@@ -1,14 +1,15 @@
 // Programs that share no code with tarvex judge renames in whole designs, when TARVEX_DESIGNS names a folder of them
 // and yosys and iverilog are installed: for random ports, signals and parameters of up to five files of each design
 // that yosys reads, the netlist of every such file after the rename, with the new name written back as the old one,
-// has the same lines as before, and a test bench of the design that needs one of those files, where Icarus Verilog
-// runs one to its end, prints the same. The designs are not part of the repository, so CI skips this.
+// has the same lines as before, and a test bench of the design, where Icarus Verilog runs one to its end, prints the
+// same; the files such a bench needs are drawn first. The designs are not part of the repository, so CI skips this.
 // TARVEX_JUDGED_RENAMES sets how many renames each design gets.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -73,44 +74,56 @@ struct RenameTally {
   int renamed = 0, refused = 0, warned = 0;
 };
 
-// The files of a test bench that Icarus Verilog runs to its end in `work` within a bound, in the order it reads
-// them, or empty: a module without ports, in a `.v` file that calls `$finish`, that needs one of the judged files.
-std::string test_bench(const std::vector<scope::Source>& sources, const std::vector<std::string>& judged,
-                       const support::TempDir& work) {
+// A test bench of a design that Icarus Verilog runs to its end within a bound: a module without ports, in a `.v` file
+// that calls `$finish`, with the files it needs, in the order Icarus reads them. At most three are tried, those
+// nearest the design's top first.
+struct Bench {
+  std::vector<std::string> files;  // relative to the design
+  std::string arguments() const {
+    std::string line;
+    for (const std::string& file : files) line += " '" + file + "'";
+    return line;
+  }
+};
+
+std::optional<Bench> test_bench(const fs::path& root, const std::vector<std::string>& files) {
   std::map<std::string, std::string> texts;
   support::Declaring declaring;
-  for (const scope::Source& source : sources) {
-    texts.emplace(source.path.bytes(), source.text);
-    if (source.path.bytes().ends_with(".v")) support::declare(source.path.bytes(), source.text, declaring);
+  for (const std::string& file : files) {
+    const std::string& text = texts.emplace(file, read(root / file)).first->second;
+    if (file.ends_with(".v")) support::declare(file, text, declaring);
   }
+  // A design's own benches lie nearer its top than those of the designs it carries.
+  std::vector<std::string> candidates;
+  for (const auto& [file, text] : texts) {
+    if (file.ends_with(".v") && text.contains("$finish")) candidates.push_back(file);
+  }
+  std::ranges::stable_sort(candidates, {}, [](const std::string& file) { return std::ranges::count(file, '/'); });
   int tried = 0;
-  for (const scope::Source& source : sources) {
-    if (!source.path.bytes().ends_with(".v") || !source.text.contains("$finish") || tried == 3) continue;
-    const auto parse = vlog_parser::parse_source_tolerant(source.text);
+  for (const std::string& file : candidates) {
+    const std::string& text = texts.at(file);
+    if (tried == 3) break;
+    const auto parse = vlog_parser::parse_source_tolerant(text);
     const bool bench = std::ranges::any_of(parse.file.items, [](const vlog_parser::ast::Item& item) {
       const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
       return module && ports::find::declared_ports(module->ports).empty();
     });
     if (!bench) continue;
-    const std::vector<std::string> needed = support::needed_files({source.path.bytes()}, texts, declaring);
-    if (!std::ranges::any_of(
-            needed, [&](const std::string& file) { return std::ranges::find(judged, file) != judged.end(); })) {
-      continue;
-    }
     ++tried;
-    std::string files;
-    for (const std::string& file : needed) files += " '" + file + "'";
-    if (run("cd '" + work.absolute("") + "' && iverilog -o sim" + files + " && timeout 20 vvp -n sim > sim.out") == 0 &&
-        !work.read("sim.out").empty()) {
-      return files;
+    const Bench found{support::needed_files({file}, texts, declaring)};
+    const support::TempDir out;
+    if (run("cd '" + root.string() + "' && iverilog -o '" + out.absolute("sim") + "'" + found.arguments() +
+            " && timeout 20 vvp -n '" + out.absolute("sim") + "' > '" + out.absolute("sim.out") + "'") == 0 &&
+        !out.read("sim.out").empty()) {
+      return found;
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 // Renames random signals, ports and parameters declared in the judged files and compares the netlists.
 RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_files,
-                  const std::vector<std::string>& judged, int count) {
+                  const std::vector<std::string>& judged, const std::optional<Bench>& bench, int count) {
   std::vector<scope::Source> sources;
   for (const std::string& file : scope_files) sources.push_back({base::Path(file), read(root / file)});
   const support::TempDir work;
@@ -120,7 +133,7 @@ RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_fi
   // Without optimisation: yosys merges equal registers under whichever name it meets first, which a rename changes.
   const auto netlist = [&](const std::string& file) { return support::netlist_of_file(work.absolute(""), file); };
   write_all(sources);
-  const std::string simulation = test_bench(sources, judged, work);
+  const std::string simulation = bench ? bench->arguments() : "";
   const auto simulate = [&] {
     if (simulation.empty()) return std::string();
     run("cd '" + work.absolute("") + "' && iverilog -o sim" + simulation + " && timeout 20 vvp -n sim > sim.out");
@@ -196,7 +209,13 @@ RenameTally judge(const fs::path& root, const std::vector<std::string>& scope_fi
                     << (gained.empty() ? "" : gained.front()) << "`, loses `" << (lost.empty() ? "" : lost.front())
                     << "`";
     }
-    EXPECT_EQ(simulate(), simulated) << c.name;
+    // A bench none of whose files the rename touched prints what it printed.
+    const bool simulated_files_touched = bench && std::ranges::any_of(touched, [&](const std::string& file) {
+                                           return std::ranges::find(bench->files, file) != bench->files.end();
+                                         });
+    if (simulated_files_touched) {
+      EXPECT_EQ(simulate(), simulated) << c.name;
+    }
   }
   write_all(sources);
   return tally;
@@ -213,13 +232,21 @@ TEST(RenameJudges, NetlistsAndSimulationStayAlike) {
   for (const fs::path& design : designs) {
     const std::string name = design.filename().string();
     const std::vector<std::string> files = support::relative_source_files(design);
-    const std::vector<std::string> judged = support::files_yosys_reads(design, files, 5, random);
+    // The files of a test bench that yosys reads come first, so that renames in them are simulated too.
+    const std::optional<Bench> bench = test_bench(design, files);
+    std::vector<std::string> judged =
+        bench ? support::files_yosys_reads(design, bench->files, 2, random) : std::vector<std::string>{};
+    std::vector<std::string> others = files;
+    std::erase_if(others, [&](const std::string& file) { return std::ranges::find(judged, file) != judged.end(); });
+    std::ranges::copy(support::files_yosys_reads(design, others, 5 - judged.size(), random),
+                      std::back_inserter(judged));
+    std::ranges::sort(judged);
     if (judged.empty()) {
       std::printf("%s: skipped, yosys reads none of its files alone\n", name.c_str());
       continue;
     }
     std::printf("%s\n", name.c_str());
-    const RenameTally tally = judge(design, files, judged, count);
+    const RenameTally tally = judge(design, files, judged, bench, count);
     tried += tally.renamed + tally.refused;
     std::printf("%s: renamed %d (with a warning of what was left %d) refused %d\n", name.c_str(), tally.renamed,
                 tally.warned, tally.refused);

@@ -137,6 +137,12 @@ class Icarus {
     for (const scope::Source& source : after) {
       if (compiled(source.path)) support::declare(source.path.bytes(), source.text, declaring);
     }
+    // A name the edited files declare means theirs, as in the files they were read with before: the template of a
+    // module two files declare names the one it was made from.
+    for (const base::Path& file : edited) {
+      const auto text = texts.find(file.bytes());
+      if (compiled(file) && text != texts.end()) support::declare(file.bytes(), text->second, declaring, false);
+    }
     bool judged = false;
     for (const base::Path& file : edited) {
       if (!compiled(file) || std::ranges::find(created, file.bytes()) != created.end()) continue;
@@ -448,7 +454,8 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const Decla
 
 // A template is judged where Icarus sees its module, in the language of the module's file, with the probe as the only
 // root: one declared in an `ifdef arm that is not taken says nothing of the template, while one Icarus elaborates is
-// judged, a Verilog module that names a net `bit` too, and one whose instance shares a module's name in another file.
+// judged, a Verilog module that names a net `bit` too, one whose instance shares a module's name in another file, and
+// one of two files that declare the same name.
 TEST(StructuralDesigns, ATemplateIsJudgedWhereIcarusSeesItsModule) {
   if (!support::has_iverilog()) GTEST_SKIP() << "iverilog is not installed";
   const support::TempDir work;
@@ -461,18 +468,26 @@ TEST(StructuralDesigns, ATemplateIsJudgedWhereIcarusSeesItsModule) {
       "    end\n  endgenerate\n  assign y = a;\nendmodule\n";
   // A module of another file that shares the name of `wrapper`'s instance, and elaborates only where instantiated.
   const std::string other = "module pll (input wire a);\n  vendor_primitive p (.a(a));\nendmodule\n";
+  // Two files declare `twin`: the template of the second is of the second.
+  const std::string first_twin = "module twin (input wire a);\nendmodule\n";
+  const std::string second_twin = "module twin (input wire b, output wire y);\n  assign y = b;\nendmodule\n";
   work.write("rtl/units.v", text);
   work.write("rtl/vendor.v", other);
-  const std::vector<scope::Source> design{{base::Path(work.absolute("rtl/units.v")), text},
+  work.write("rtl/twin_a.v", first_twin);
+  work.write("rtl/twin_b.v", second_twin);
+  const std::vector<scope::Source> design{{base::Path(work.absolute("rtl/twin_a.v")), first_twin},
+                                          {base::Path(work.absolute("rtl/twin_b.v")), second_twin},
+                                          {base::Path(work.absolute("rtl/units.v")), text},
                                           {base::Path(work.absolute("rtl/vendor.v")), other}};
   Icarus icarus(work.absolute(""), design);
   Judge judge(icarus);
   for (const char* module : {"hidden", "shown", "plain", "wrapper"}) {
-    judge.judge_template(design.front().path, instantiate::instantiation_plan(module, text));
+    judge.judge_template(design[2].path, instantiate::instantiation_plan(module, text));
   }
+  judge.judge_template(design[1].path, instantiate::instantiation_plan("twin", second_twin));
   const Tally& tally = judge.tally_of("template");
-  EXPECT_EQ(tally.done, 4);
-  EXPECT_EQ(tally.elaborated, 3);
+  EXPECT_EQ(tally.done, 5);
+  EXPECT_EQ(tally.elaborated, 4);
   EXPECT_EQ(tally.unjudged, 1);
   EXPECT_TRUE(tally.broken.empty()) << tally.broken.front();
 }
