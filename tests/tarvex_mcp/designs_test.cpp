@@ -116,7 +116,7 @@ TEST(Designs, HierarchyOutlineAndFindAnswerAsTheFilesSay) {
       expect_uses_spell(design, name, found.text, uses);
     }
     std::cout << design.filename().string() << ": " << project.stamps.size() << " files outlined, " << names.size()
-              << " names found, " << uses - uses_before << " uses opened and checked\n";
+              << " names drawn, " << uses - uses_before << " uses opened and checked\n";
   }
   // Every name drawn is declared, so some use of one is listed, unless no file declares any.
   if (asked > 0) {
