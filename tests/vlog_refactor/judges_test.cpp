@@ -236,8 +236,24 @@ TEST(RenameJudges, NetlistsAndSimulationStayAlike) {
     const std::optional<Bench> bench = test_bench(design, files);
     std::vector<std::string> judged =
         bench ? support::files_yosys_reads(design, bench->files, 2, random) : std::vector<std::string>{};
+    // A module that several files declare (a design's examples each carry a copy) is refused a rename, rightly,
+    // and so says nothing of what a rename does: the other files drawn declare their modules alone.
+    std::map<std::string, int> declarations;
+    std::map<std::string, std::vector<std::string>> modules;
+    for (const std::string& file : files) {
+      if (!file.ends_with(".v") && !file.ends_with(".sv")) continue;
+      support::Declaring own;
+      support::declare(file, read(design / file), own);
+      for (const auto& [module, path] : own) {
+        ++declarations[module];
+        modules[file].push_back(module);
+      }
+    }
     std::vector<std::string> others = files;
-    std::erase_if(others, [&](const std::string& file) { return std::ranges::find(judged, file) != judged.end(); });
+    std::erase_if(others, [&](const std::string& file) {
+      return std::ranges::find(judged, file) != judged.end() ||
+             std::ranges::any_of(modules[file], [&](const std::string& module) { return declarations[module] > 1; });
+    });
     std::ranges::copy(support::files_yosys_reads(design, others, 5 - judged.size(), random),
                       std::back_inserter(judged));
     std::ranges::sort(judged);
