@@ -290,18 +290,6 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // The source files below a directory, in path order.
-std::vector<std::filesystem::path> source_files(const std::filesystem::path& directory) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    const std::string extension = entry.path().extension();
-    if (entry.is_regular_file() &&
-        (extension == ".v" || extension == ".vh" || extension == ".sv" || extension == ".svh"))
-      files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
-}
-
 // A client for formatting files opened by their own paths; the large-file path is off, so that every file is
 // formatted as the command line formats it.
 class DesignClient {
@@ -334,24 +322,27 @@ class DesignClient {
 // whole-document format, applied, is what `tarvex --stdout` writes, and a file the command line refuses is refused by
 // the server. The designs are not part of the repository, so CI skips this.
 TEST(ServerFormattingDesigns, EveryFileFormatsAsOnTheCommandLine) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<std::filesystem::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   Project scratch;
   DesignClient client;
-  int agreed = 0, refused = 0;
-  for (const std::filesystem::path& file : source_files(root)) {
-    const std::string text = read_file(file);
-    const std::string answer = client.formatted(file, text, "textDocument/formatting", Json::object());
-    const Outcome cli = scratch.run("tarvex --stdout --no-cache '" + file.string() + "'");
-    if (cli.code == 0) {
-      EXPECT_EQ(answer, cli.out) << file;
-      ++agreed;
-    } else {
-      EXPECT_EQ(answer, text) << file;
-      ++refused;
+  for (const std::filesystem::path& design : designs) {
+    int agreed = 0, refused = 0;
+    for (const std::filesystem::path& file : support::source_files(design)) {
+      const std::string text = read_file(file);
+      const std::string answer = client.formatted(file, text, "textDocument/formatting", Json::object());
+      const Outcome cli = scratch.run("tarvex --stdout --no-cache '" + file.string() + "'");
+      if (cli.code == 0) {
+        EXPECT_EQ(answer, cli.out) << file;
+        ++agreed;
+      } else {
+        EXPECT_EQ(answer, text) << file;
+        ++refused;
+      }
     }
+    std::cout << design.filename().string() << ": formatted alike " << agreed << " files; refused by both " << refused
+              << " files\n";
   }
-  std::cout << "formatted alike: " << agreed << " files; refused by both: " << refused << " files\n";
 }
 
 // The 1-based lines of `before` that hold the bytes `after` changes: from the line of the first differing byte to
@@ -383,19 +374,13 @@ std::optional<int> parse_error_line(const std::string& printed) {
 // changes; every other byte stays. A selection the command line refuses changes nothing in the server either, unless
 // the refusal is a syntax error outside it.
 TEST(ServerFormattingDesigns, RandomSelectionsChangeNoMoreThanTheCommandLine) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<std::filesystem::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   Project scratch;
   DesignClient client;
-  std::vector<std::filesystem::path> designs;
-  for (const auto& entry : std::filesystem::directory_iterator(root)) {
-    if (entry.is_directory()) designs.push_back(entry.path());
-  }
-  std::ranges::sort(designs);
   std::mt19937 generator(16);
   for (const std::filesystem::path& design : designs) {
-    const std::vector<std::filesystem::path> files = source_files(design);
-    if (files.empty()) continue;
+    const std::vector<std::filesystem::path> files = support::source_files(design);
     int alike = 0, finer = 0, unchanged = 0, beside_errors = 0, refused = 0;
     for (int pick = 0; pick < 20; ++pick) {
       const std::filesystem::path& file = files[generator() % files.size()];

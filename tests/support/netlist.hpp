@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,17 +26,51 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return text.str();
 }
 
+// yosys under bounds of time and memory, for `script`: a design that unrolls a wide LFSR takes it minutes and
+// gigabytes, and a judge that gives up on it says no less of an edit than one that waits.
+inline std::string yosys_command(const std::string& script) {
+  return "ulimit -v 4194304 && timeout 20 yosys -q -p '" + script + "'";
+}
+
 inline bool has_yosys() { return run_quietly("command -v yosys 2>&1") == 0; }
 
 // One file of `design` read alone: the modules it instantiates from other files stay cells of their own.
 inline std::string netlist_of_file(const std::filesystem::path& design, const std::string& file) {
   const TempDir out;
   const std::string script = "read_verilog -sv " + file + "; proc; write_verilog -noattr " + out.absolute("out.v");
-  if (run_quietly("cd '" + design.string() + "' && yosys -q -p '" + script + "' 2>'" + out.absolute("err") + "'") !=
+  if (run_quietly("cd '" + design.string() + "' && " + yosys_command(script) + " 2>'" + out.absolute("err") + "'") !=
       0) {
     return "yosys failed: " + read_bytes(out.absolute("err"));
   }
   return read_bytes(out.absolute("out.v"));
+}
+
+// Whether a text connects an instance by `.*`: yosys binds it only where it knows the module, so the netlist of that
+// file read alone shows nothing of what the `.*` binds, and one with the binding written out differs from it.
+inline bool binds_by_wildcard(const std::string& text) {
+  static const std::regex Wildcard("[(,]\\s*\\.\\s*\\*\\s*[,)]");
+  return std::regex_search(text, Wildcard);
+}
+
+// Up to `wanted` of a design's `.v` and `.sv` files (paths relative to `design`), in the order `random` draws them,
+// of which yosys reads alone a module or more and that connect no instance by `.*`; a SystemVerilog design may give
+// yosys few, so at most four times as many are tried. In path order.
+template <typename Random>
+std::vector<std::string> files_yosys_reads(const std::filesystem::path& design, std::vector<std::string> files,
+                                           std::size_t wanted, Random& random) {
+  std::erase_if(files, [&](const std::string& file) {
+    return (!file.ends_with(".v") && !file.ends_with(".sv")) || binds_by_wildcard(read_bytes(design / file));
+  });
+  std::ranges::shuffle(files, random);
+  std::vector<std::string> read;
+  for (std::size_t tried = 0; tried < files.size() && tried < 4 * wanted && read.size() < wanted; ++tried) {
+    const std::string netlist = netlist_of_file(design, files[tried]);
+    if (!netlist.starts_with("yosys failed") && netlist.find("module ") != std::string::npos) {
+      read.push_back(files[tried]);
+    }
+  }
+  std::ranges::sort(read);
+  return read;
 }
 
 // The netlist's lines, sorted: without the names yosys makes after source lines and a counter, which any edit above

@@ -51,17 +51,6 @@ json::Json arguments(std::initializer_list<std::pair<const char*, json::Json>> m
   return object;
 }
 
-std::vector<fs::path> designs() {
-  const char* root = support::designs_root();
-  std::vector<fs::path> found;
-  if (root == nullptr) return found;
-  for (const auto& entry : fs::directory_iterator(root)) {
-    if (entry.is_directory()) found.push_back(entry.path());
-  }
-  std::ranges::sort(found);
-  return found;
-}
-
 project::Project load(const fs::path& design) {
   std::string log;
   return project::Project::load({.roots = {*base::os::canonical(base::Path(design.string()))}}, log);
@@ -89,12 +78,13 @@ void expect_uses_spell(const fs::path& design, const std::string& name, const st
 }
 
 TEST(Designs, HierarchyOutlineAndFindAnswerAsTheFilesSay) {
-  const std::vector<fs::path> all = designs();
-  if (all.empty()) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> all = support::design_folders();
+  if (all.empty()) GTEST_SKIP() << support::no_design_folders();
   const char* samples_text = std::getenv("TARVEX_FIND_SAMPLES");
   const std::size_t samples = samples_text != nullptr ? std::stoul(samples_text) : 500;
   std::mt19937 random(15);
   int uses = 0;
+  std::size_t asked = 0;
   for (const fs::path& design : all) {
     project::Project project = load(design);
     const Answer overview = hierarchy::hierarchy(project, json::Json::object());
@@ -116,6 +106,8 @@ TEST(Designs, HierarchyOutlineAndFindAnswerAsTheFilesSay) {
     names.erase(std::ranges::unique(names).begin(), names.end());
     std::ranges::shuffle(names, random);
     names.resize(std::min(names.size(), samples / all.size() + 1));
+    const int uses_before = uses;
+    asked += names.size();
     for (const std::string& name : names) {
       project.walked = false;
       const Answer found = find::find(project, arguments({{"name", name}, {"refs", true}}));
@@ -123,9 +115,13 @@ TEST(Designs, HierarchyOutlineAndFindAnswerAsTheFilesSay) {
       EXPECT_THAT(found.text, testing::ContainsRegex(" " + name + " [^ ]+:[0-9]+\n")) << name;
       expect_uses_spell(design, name, found.text, uses);
     }
+    std::cout << design.filename().string() << ": " << project.stamps.size() << " files outlined, " << names.size()
+              << " names drawn, " << uses - uses_before << " uses opened and checked\n";
   }
-  EXPECT_GT(uses, 0);
-  std::cout << "uses opened and checked: " << uses << "\n";
+  // Every name drawn is declared, so some use of one is listed, unless no file declares any.
+  if (asked > 0) {
+    EXPECT_GT(uses, 0);
+  }
 }
 
 struct Expected {
@@ -163,8 +159,8 @@ Expected command_line(const fs::path& design) {
 }
 
 TEST(Designs, CheckFindsWhatTheCommandLineFinds) {
-  const std::vector<fs::path> all = designs();
-  if (all.empty()) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> all = support::design_folders();
+  if (all.empty()) GTEST_SKIP() << support::no_design_folders();
   for (const fs::path& design : all) {
     Expected expected = command_line(design);
     project::Project project = load(design);

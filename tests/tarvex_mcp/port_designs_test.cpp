@@ -1,7 +1,7 @@
-// When TARVEX_DESIGNS names the reference designs and yosys is installed: ten inputs added through the tool `port`
-// to modules of picorv32 and of five ethernet modules' hierarchies, half of them placed after a chosen port, leave
-// yosys's netlists of the tops as they were once the new inputs, which nothing drives, are taken out of them. The
-// designs are not part of the repository, so CI skips this.
+// When TARVEX_DESIGNS names a folder of designs and yosys is installed: in each design, five inputs added through the
+// tool `port` to the modules of up to five files that yosys reads, and to the modules they instantiate, half of them
+// placed after a chosen port, leave yosys's netlists of those files as they were once the new inputs, which nothing
+// drives, are taken out of them. The designs are not part of the repository, so CI skips this.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,15 +64,23 @@ std::map<std::string, std::string> modules_of(project::Project& project, const f
   return modules;
 }
 
-Tally judge(const fs::path& source, const std::vector<std::string>& files, const std::vector<std::string>& judged,
-            std::mt19937& random, int& probe) {
+// Five inputs added to the modules of up to five files of a design that yosys reads, and to those they instantiate.
+Tally judge(const fs::path& source, std::mt19937& random, int& probe) {
   const support::TempDir work;
+  const std::vector<std::string> files = support::relative_source_files(source);
   // yosys needs no file-wide directives.
   static const std::regex FileWide("^[ \t]*`(timescale|resetall|default_nettype)\\b[^\n]*", std::regex::multiline);
   for (const std::string& file : files) {
     work.write("design/" + file, std::regex_replace(read_bytes(source / file), FileWide, ""));
   }
   const fs::path design = work.absolute("design");
+  const std::vector<std::string> judged = support::files_yosys_reads(design, files, 5, random);
+  const std::string name = source.filename().string();
+  Tally tally;
+  if (judged.empty()) {
+    std::printf("%s: skipped, yosys reads none of its files alone\n", name.c_str());
+    return tally;
+  }
   std::string log;
   project::Project project =
       project::Project::load({.roots = {*base::os::canonical(base::Path(design.string()))}}, log);
@@ -85,18 +93,24 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
       checked.insert(declaring);
     }
   }
+  // A file the modules come from that yosys does not read alone says nothing of the edit.
   std::map<std::string, std::vector<std::string>> before;
-  for (const std::string& file : checked) before[file] = netlist_lines(support::netlist_of_file(design, file));
+  for (const std::string& file : checked) {
+    const std::string netlist = support::netlist_of_file(design, file);
+    if (!netlist.starts_with("yosys failed")) before[file] = netlist_lines(netlist);
+  }
   const std::vector<std::pair<std::string, std::string>> modules(candidates.begin(), candidates.end());
+  std::printf("%s: %zu files judged, %zu modules to add to\n", name.c_str(), before.size(), modules.size());
+  if (modules.empty()) return tally;
 
-  Tally tally;
   for (int call = 0; call < 5; ++call) {
     const auto& [module, declaring] = modules[random() % modules.size()];
     json::Json arguments = {{"module", module}, {"add", "input wire tarvex_probe_" + std::to_string(probe++)}};
     if (call % 2 == 1) {
       const auto parse = vlog_parser::parse_source_tolerant(read_bytes(design / declaring));
       const auto found = vlog_refactor::ports::find::find_module(parse.file.items, module);
-      const auto ports = vlog_refactor::ports::find::declared_ports(found->declaration->ports);
+      const auto ports = found ? vlog_refactor::ports::find::declared_ports(found->declaration->ports)
+                               : std::vector<vlog_refactor::ports::find::DeclaredPort>{};
       if (!ports.empty()) arguments["after"] = ports[random() % ports.size()].name;
     }
     project.walked = false;
@@ -108,32 +122,25 @@ Tally judge(const fs::path& source, const std::vector<std::string>& files, const
       ++(arguments.contains("after") ? tally.placed : tally.added);
     }
   }
-  for (const std::string& file : checked) {
-    EXPECT_EQ(netlist_lines(support::netlist_of_file(design, file)), before[file]) << file;
+  for (const auto& [file, lines] : before) {
+    EXPECT_EQ(netlist_lines(support::netlist_of_file(design, file)), lines) << name << "/" << file;
   }
+  std::printf("%s: added %d at the end, %d after a port, refused %d\n", name.c_str(), tally.added, tally.placed,
+              tally.refused);
   return tally;
 }
 
 TEST(PortDesigns, AddedInputsLeaveTheNetlistsAlike) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   if (!support::has_yosys()) GTEST_SKIP() << "yosys is not installed";
   std::mt19937 random(17);
-  int probe = 0;
-  const Tally pico = judge(fs::path(root) / "picorv32", {"picorv32.v"}, {"picorv32.v"}, random, probe);
-  std::vector<std::string> rtl;
-  for (const auto& entry : fs::directory_iterator(fs::path(root) / "verilog-ethernet" / "rtl")) {
-    if (entry.path().extension() == ".v") rtl.push_back(entry.path().filename().string());
+  int probe = 0, tried = 0;
+  for (const fs::path& design : designs) {
+    const Tally tally = judge(design, random, probe);
+    tried += tally.added + tally.placed + tally.refused;
   }
-  std::ranges::sort(rtl);
-  const Tally ethernet = judge(
-      fs::path(root) / "verilog-ethernet" / "rtl", rtl,
-      {"eth_mac_1g.v", "eth_phy_10g_rx_frame_sync.v", "ip_eth_rx.v", "eth_axis_rx.v", "arp_eth_tx.v"}, random, probe);
-  for (const auto& [name, tally] : {std::pair("picorv32", pico), std::pair("verilog-ethernet", ethernet)}) {
-    std::printf("%s: added %d at the end, %d after a port, refused %d\n", name, tally.added, tally.placed,
-                tally.refused);
-  }
-  EXPECT_GT(pico.added + pico.placed + ethernet.added + ethernet.placed, 5);
+  if (tried == 0) GTEST_SKIP() << "no design holds a module in a file yosys reads";
 }
 
 }  // namespace

@@ -30,11 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using vlog_semantic::SymbolKind;
 
-bool is_verilog(const fs::path& path) {
-  static constexpr std::string_view Extensions[] = {".v", ".vh", ".sv", ".svh"};
-  return std::ranges::find(Extensions, path.extension().string()) != std::end(Extensions);
-}
-
 struct Design {
   std::string name;
   std::vector<scope::Source> sources;
@@ -58,17 +53,11 @@ class Known final : public scope::KnownFacts {
   std::map<base::Path, std::size_t> by_path_;
 };
 
-std::vector<Design> read_designs(const char* root) {
+std::vector<Design> read_designs(const std::vector<fs::path>& folders) {
   std::vector<Design> designs;
-  for (const auto& directory : fs::directory_iterator(root)) {
-    if (!directory.is_directory()) continue;
-    Design design{.name = directory.path().filename().string()};
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(directory.path())) {
-      if (entry.is_regular_file() && is_verilog(entry.path())) files.push_back(entry.path());
-    }
-    std::ranges::sort(files);
-    for (const fs::path& path : files) {
+  for (const fs::path& folder : folders) {
+    Design design{.name = folder.filename().string()};
+    for (const fs::path& path : support::source_files(folder)) {
       std::ifstream in(path, std::ios::binary);
       std::stringstream bytes;
       bytes << in.rdbuf();
@@ -81,7 +70,6 @@ std::vector<Design> read_designs(const char* root) {
     }
     designs.push_back(std::move(design));
   }
-  std::ranges::sort(designs, {}, &Design::name);
   return designs;
 }
 
@@ -246,12 +234,11 @@ Outcome judge_rename(const Design& design, const Sample& sample, const std::stri
 }
 
 TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> folders = support::design_folders();
+  if (folders.empty()) GTEST_SKIP() << support::no_design_folders();
   const char* wanted = std::getenv("TARVEX_RENAME_SAMPLES");
   const std::size_t total = wanted ? std::stoul(wanted) : 2000;
-  const auto designs = read_designs(root);
-  ASSERT_FALSE(designs.empty());
+  const auto designs = read_designs(folders);
 
   // Every declaration of a wanted kind, by kind.
   std::map<SymbolKind, std::vector<Sample>> candidates;
@@ -282,6 +269,7 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
 
   std::mutex lock;
   std::map<SymbolKind, std::pair<std::size_t, std::size_t>> counts;  // renamed, refused
+  std::map<std::size_t, std::pair<std::size_t, std::size_t>> by_design;
   std::map<std::string, std::size_t> sentences;
   std::vector<std::string> refusals, failures;
   std::atomic<std::size_t> next = 0;
@@ -292,6 +280,8 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
       const Outcome outcome = judge_rename(designs[sample.design], sample, new_name);
       const std::lock_guard guard(lock);
       auto& count = counts[sample.kind];
+      auto& of_design = by_design[sample.design];
+      ++(outcome.refusal ? of_design.second : of_design.first);
       if (outcome.refusal) {
         ++count.second;
         ++sentences[sentence_of(*outcome.refusal)];
@@ -318,6 +308,10 @@ TEST(RenameDesigns, EveryRenameIsRefusedOrKeepsTheDesignsMeaning) {
   if (const char* listing = std::getenv("TARVEX_RENAME_REFUSALS")) {
     std::ofstream out(listing);
     for (const auto& refusal : refusals) out << refusal << "\n";
+  }
+  for (std::size_t d = 0; d < designs.size(); ++d) {
+    const auto [renamed, refused] = by_design[d];
+    std::printf("%s: renamed %zu refused %zu\n", designs[d].name.c_str(), renamed, refused);
   }
   std::printf("%zu declarations renamed or refused\n", samples.size());
   for (const auto& failure : failures) ADD_FAILURE() << failure;

@@ -22,6 +22,7 @@
 #include "base/utf8.hpp"
 #include "tests/support/designs.hpp"
 #include "tests/support/icarus.hpp"
+#include "tests/support/needed_files.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vlog_parser/lexer.hpp"
 #include "vlog_parser/parser.hpp"
@@ -43,17 +44,8 @@ namespace fs = std::filesystem;
 namespace ast = vlog_parser::ast;
 
 std::vector<scope::Source> read_design(const fs::path& root) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string extension = entry.path().extension().string();
-    if (entry.is_regular_file() &&
-        (extension == ".v" || extension == ".sv" || extension == ".svh" || extension == ".vh")) {
-      files.push_back(entry.path());
-    }
-  }
-  std::ranges::sort(files);
   std::vector<scope::Source> sources;
-  for (const fs::path& path : files) {
+  for (const fs::path& path : support::source_files(root)) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -113,15 +105,24 @@ class Icarus {
         if (!folders.insert(folder.string()).second) break;
       }
       texts_.emplace(source.path.bytes(), source.text);
-      if (compiled(source.path)) declare(source.path.bytes(), source.text, declaring_);
+      if (compiled(source.path)) support::declare(source.path.bytes(), source.text, declaring_);
     }
     includes_.assign(folders.begin(), folders.end());
   }
 
+  // The modules elaborated as roots before and after, where not every module that nothing instantiates is one: a
+  // template of a module is judged only where that module elaborated as a root before (one that Icarus never sees,
+  // declared in an `ifdef arm that is not taken, says nothing of the template), and then with the probe as the only
+  // root after, since the files the module needs may declare other modules that elaborate only where instantiated.
+  struct Roots {
+    std::string before, after;
+  };
+
   // `after` holds the files the result edits or creates, as it leaves them; `edited` names them.
-  Verdict judge(const std::vector<scope::Source>& after, const std::vector<base::Path>& edited, std::string& messages) {
+  Verdict judge(const std::vector<scope::Source>& after, const std::vector<base::Path>& edited, std::string& messages,
+                const Roots& roots = {}) {
     std::map<std::string, std::string> texts = texts_;
-    std::map<std::string, std::string> declaring = declaring_;
+    support::Declaring declaring = declaring_;
     std::vector<std::string> created;
     for (const scope::Source& source : after) {
       if (!texts_.contains(source.path.bytes()) && compiled(source.path)) created.push_back(source.path.bytes());
@@ -134,68 +135,37 @@ class Icarus {
                : std::next(at);
     }
     for (const scope::Source& source : after) {
-      if (compiled(source.path)) declare(source.path.bytes(), source.text, declaring);
+      if (compiled(source.path)) support::declare(source.path.bytes(), source.text, declaring);
+    }
+    // A name the edited files declare means theirs, as in the files they were read with before: the template of a
+    // module two files declare names the one it was made from.
+    for (const base::Path& file : edited) {
+      const auto text = texts.find(file.bytes());
+      if (compiled(file) && text != texts.end()) support::declare(file.bytes(), text->second, declaring, false);
     }
     bool judged = false;
     for (const base::Path& file : edited) {
       if (!compiled(file) || std::ranges::find(created, file.bytes()) != created.end()) continue;
-      if (!elaborates_before(closure({file.bytes()}, texts_, declaring_))) continue;
+      if (!elaborates_before(support::needed_files({file.bytes()}, texts_, declaring_), roots.before)) continue;
       judged = true;
       std::vector<std::string> seeds = created;
       seeds.push_back(file.bytes());
-      if (!run(texts, closure(seeds, texts, declaring), messages)) return Verdict::Broken;
+      if (!run(texts, support::needed_files(seeds, texts, declaring), messages, roots.after)) return Verdict::Broken;
     }
     return judged ? Verdict::Elaborates : Verdict::Unjudged;
   }
 
  private:
-  // The first file of the design, in path order, that declares a name at its top level is the one read for it.
-  static void declare(const std::string& path, std::string_view text, std::map<std::string, std::string>& declaring) {
-    const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
-    for (const ast::Item& item : parse.file.items) {
-      if (const auto* module = item.get_if<ast::ModuleDecl>()) declaring.emplace(module->name.text, path);
-      if (const auto* package = item.get_if<ast::PackageDecl>()) declaring.emplace(package->name.text, path);
-    }
-  }
-
-  // The seeds and every file that declares a name they spell, and so on, each after the files it needs, so that a
-  // package is read before its users.
-  static std::vector<std::string> closure(const std::vector<std::string>& seeds,
-                                          const std::map<std::string, std::string>& texts,
-                                          const std::map<std::string, std::string>& declaring) {
-    std::vector<std::string> ordered;
-    std::set<std::string> seen;
-    const std::function<void(const std::string&)> visit = [&](const std::string& path) {
-      if (!seen.insert(path).second) return;
-      const auto text = texts.find(path);
-      if (text == texts.end()) return;
-      const auto tokens = vlog_parser::tokenize(text->second);
-      if (tokens) {
-        std::set<std::string_view> names;
-        for (const vlog_parser::Token& token : *tokens) {
-          if (token.is(vlog_parser::TokenKind::Ident)) names.insert(tokens->text(token));
-        }
-        for (const std::string_view name : names) {
-          const auto declared = declaring.find(std::string(name));
-          if (declared != declaring.end() && declared->second != path) visit(declared->second);
-        }
-      }
-      ordered.push_back(path);
-    };
-    for (const std::string& seed : seeds) visit(seed);
-    return ordered;
-  }
-
-  bool elaborates_before(const std::vector<std::string>& files) {
-    std::string key;
+  bool elaborates_before(const std::vector<std::string>& files, const std::string& root) {
+    std::string key = root + "\n";
     for (const std::string& file : files) key += file + "\n";
     if (const auto known = before_.find(key); known != before_.end()) return known->second;
     std::string ignored;
-    return before_[key] = run(texts_, files, ignored);
+    return before_[key] = run(texts_, files, ignored, root);
   }
 
   bool run(const std::map<std::string, std::string>& texts, const std::vector<std::string>& files,
-           std::string& messages) const {
+           std::string& messages, const std::string& root = "") const {
     const support::TempDir work;
     const auto relative = [&](const std::string& path) { return fs::path(path).lexically_relative(root_).string(); };
     // Every file is copied, since an included one may be a `.sv` too.
@@ -210,7 +180,7 @@ class Icarus {
       const std::string below = relative(folder);
       includes.push_back(work.absolute(below == "." ? "" : below));
     }
-    const support::Elaboration judged = support::elaborate(work.absolute(""), given, "", includes);
+    const support::Elaboration judged = support::elaborate(work.absolute(""), given, root, includes);
     // The first error, or the first line where none says so.
     const std::size_t error = judged.messages.find("error");
     const std::size_t line = error == std::string::npos ? 0 : judged.messages.rfind('\n', error) + 1;
@@ -220,8 +190,8 @@ class Icarus {
 
   fs::path root_;
   std::vector<std::string> includes_;
-  std::map<std::string, std::string> texts_;      // the design's files as they are, by path
-  std::map<std::string, std::string> declaring_;  // by module, interface or package name, its file
+  std::map<std::string, std::string> texts_;  // the design's files as they are, by path
+  support::Declaring declaring_;              // by module, interface or package name, its file
   std::map<std::string, bool> before_;
 };
 
@@ -318,11 +288,16 @@ class Judge {
       }
       return std::string(text);
     };
-    const base::Path probe((fs::path(file.bytes()).parent_path() / "tarvex_probe_template.sv").string());
+    // The probe is written in the language of the module's file, which Icarus reads in that language's generation:
+    // a Verilog file may name a net `bit`.
+    const std::string extension = file.bytes().ends_with(".v") ? ".v" : ".sv";
+    const base::Path probe((fs::path(file.bytes()).parent_path() / ("tarvex_probe_template" + extension)).string());
     const std::string text = "`default_nettype wire\nmodule tarvex_probe_template;\n" +
                              plan->render_with({"  ", "  "}, value) + "\nendmodule\n";
-    tally("template", {{probe, text}}, {file, probe});
+    tally("template", {{probe, text}}, {file, probe}, {plan->module_name, "tarvex_probe_template"});
   }
+
+  const Tally& tally_of(const std::string& operation) { return tallies_[operation]; }
 
   // Per kind: tried, written, refused, and of those written how many elaborate, how many could not be judged
   // because the files did not elaborate before the edit either, and how many do not elaborate (0 wanted).
@@ -353,10 +328,10 @@ class Judge {
   }
 
   void tally(const std::string& operation, const std::vector<scope::Source>& after,
-             const std::vector<base::Path>& edited) {
+             const std::vector<base::Path>& edited, const Icarus::Roots& roots = {}) {
     Tally& tally = tallies_[operation];
     std::string messages;
-    switch (icarus_.judge(after, edited, messages)) {
+    switch (icarus_.judge(after, edited, messages, roots)) {
       case Icarus::Verdict::Elaborates:
         ++tally.elaborated;
         break;
@@ -477,17 +452,56 @@ void try_module(Judge& judge, std::span<const scope::Source> design, const Decla
   }
 }
 
+// A template is judged where Icarus sees its module, in the language of the module's file, with the probe as the only
+// root: one declared in an `ifdef arm that is not taken says nothing of the template, while one Icarus elaborates is
+// judged, a Verilog module that names a net `bit` too, one whose instance shares a module's name in another file, and
+// one of two files that declare the same name.
+TEST(StructuralDesigns, ATemplateIsJudgedWhereIcarusSeesItsModule) {
+  if (!support::has_iverilog()) GTEST_SKIP() << "iverilog is not installed";
+  const support::TempDir work;
+  const std::string text =
+      "`ifdef TARVEX_NEVER_DEFINED\nmodule hidden (input wire a, output wire y);\n  assign y = a;\nendmodule\n`endif\n"
+      "module shown (input wire a, output wire y);\n  assign y = ~a;\nendmodule\n"
+      "module plain (input wire a, output wire y);\n  wire bit;\n  assign bit = a;\n  assign y = bit;\nendmodule\n"
+      "module wrapper (input wire a, output wire y);\n  generate\n    if (0) begin : g\n      vendor_cell pll "
+      "(.a(a));\n"
+      "    end\n  endgenerate\n  assign y = a;\nendmodule\n";
+  // A module of another file that shares the name of `wrapper`'s instance, and elaborates only where instantiated.
+  const std::string other = "module pll (input wire a);\n  vendor_primitive p (.a(a));\nendmodule\n";
+  // Two files declare `twin`: the template of the second is of the second.
+  const std::string first_twin = "module twin (input wire a);\nendmodule\n";
+  const std::string second_twin = "module twin (input wire b, output wire y);\n  assign y = b;\nendmodule\n";
+  work.write("rtl/units.v", text);
+  work.write("rtl/vendor.v", other);
+  work.write("rtl/twin_a.v", first_twin);
+  work.write("rtl/twin_b.v", second_twin);
+  const std::vector<scope::Source> design{{base::Path(work.absolute("rtl/twin_a.v")), first_twin},
+                                          {base::Path(work.absolute("rtl/twin_b.v")), second_twin},
+                                          {base::Path(work.absolute("rtl/units.v")), text},
+                                          {base::Path(work.absolute("rtl/vendor.v")), other}};
+  Icarus icarus(work.absolute(""), design);
+  Judge judge(icarus);
+  for (const char* module : {"hidden", "shown", "plain", "wrapper"}) {
+    judge.judge_template(design[2].path, instantiate::instantiation_plan(module, text));
+  }
+  judge.judge_template(design[1].path, instantiate::instantiation_plan("twin", second_twin));
+  const Tally& tally = judge.tally_of("template");
+  EXPECT_EQ(tally.done, 5);
+  EXPECT_EQ(tally.elaborated, 4);
+  EXPECT_EQ(tally.unjudged, 1);
+  EXPECT_TRUE(tally.broken.empty()) << tally.broken.front();
+}
+
 TEST(StructuralDesigns, EveryOutcomeIsARefusalOrKeepsTheFilesReadable) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   const char* wanted = std::getenv("TARVEX_STRUCTURAL_SAMPLES");
   const std::size_t samples = wanted ? std::strtoul(wanted, nullptr, 10) : 15;
   const char* seed = std::getenv("TARVEX_STRUCTURAL_SEED");
   std::mt19937 draw(seed ? std::strtoul(seed, nullptr, 10) : 54);
   if (!support::has_iverilog()) GTEST_SKIP() << "iverilog is not installed";
-  for (const std::string_view name : {"ibex", "axi", "common_cells", "verilog-ethernet", "picorv32", "uvm-core"}) {
-    const fs::path directory = fs::path(root) / name;
-    if (!fs::is_directory(directory)) continue;
+  for (const fs::path& directory : designs) {
+    const std::string name = directory.filename().string();
     const std::vector<scope::Source> design = read_design(directory);
     std::vector<vlog_parser::TolerantParse> parses;
     parses.reserve(design.size());
@@ -507,15 +521,14 @@ TEST(StructuralDesigns, EveryOutcomeIsARefusalOrKeepsTheFilesReadable) {
         declared.emplace(module->name.text, module);
       }
     }
-    if (modules.empty()) std::printf("%s: no module to edit\n", std::string(name).c_str());
+    if (modules.empty()) std::printf("%s: no module to edit\n", name.c_str());
     Icarus icarus(directory, design);
     Judge judge(icarus);
     std::ranges::shuffle(modules, draw);
     modules.resize(std::min(modules.size(), samples));
     for (const Module& module : modules) try_module(judge, design, declared, *module.source, *module.declaration, draw);
     // Most modules are written ANSI-style already: the conversion is tried on those that are not.
-    if (non_ansi.empty())
-      std::printf("%s convert to ANSI: no module has a non-ANSI header\n", std::string(name).c_str());
+    if (non_ansi.empty()) std::printf("%s convert to ANSI: no module has a non-ANSI header\n", name.c_str());
     std::ranges::shuffle(non_ansi, draw);
     non_ansi.resize(std::min(non_ansi.size(), samples));
     for (const Module& module : non_ansi) {
@@ -523,7 +536,7 @@ TEST(StructuralDesigns, EveryOutcomeIsARefusalOrKeepsTheFilesReadable) {
       judge.judge("convert to ANSI", sources,
                   ports::convert_to_ansi(sources, module.source->path, module.declaration->name.range.start));
     }
-    judge.report(std::string(name));
+    judge.report(name);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -19,17 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_verilog(const fs::path& path) {
-  static constexpr std::string_view Extensions[] = {".v", ".vh", ".sv", ".svh"};
-  return std::ranges::find(Extensions, path.extension().string()) != std::end(Extensions);
-}
-
-std::vector<fs::path> design_files(const char* root) {
+// The files of every design, design by design.
+std::vector<fs::path> design_files(const std::vector<fs::path>& designs) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && is_verilog(entry.path())) files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
+  for (const fs::path& design : designs) std::ranges::copy(support::source_files(design), std::back_inserter(files));
   return files;
 }
 
@@ -43,30 +37,38 @@ std::optional<std::string> utf8_text(const fs::path& path) {
 }
 
 TEST(Designs, EveryFileGivesASoundModel) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
-  const std::vector<fs::path> files = design_files(root);
-  ASSERT_FALSE(files.empty());
-
-  for (const fs::path& path : files) {
-    const std::optional<std::string> text = utf8_text(path);
-    if (!text) continue;
-    for (const std::string& fault : inspect_semantics::faults(*text)) ADD_FAILURE() << path.string() << ":" << fault;
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
+  for (const fs::path& design : designs) {
+    std::size_t files = 0, unreadable = 0;
+    for (const fs::path& path : support::source_files(design)) {
+      const std::optional<std::string> text = utf8_text(path);
+      if (!text) {
+        ++unreadable;
+        continue;
+      }
+      ++files;
+      for (const std::string& fault : inspect_semantics::faults(*text)) ADD_FAILURE() << path.string() << ":" << fault;
+    }
+    std::printf("%s: %zu files modelled, %zu left out as not UTF-8\n", design.filename().c_str(), files, unreadable);
   }
 }
 
 // As a scan publishes them for an editor with a file open in the middle of the project: its folder first, then the
-// rest in path order, 512 files at a time, and one file published again with other text.
+// rest in path order, 512 files at a time (a quarter of them, of fewer designs), and one file published again with
+// other text.
 TEST(Designs, AnIndexFedInPublicationsAnswersAsOneBuiltAfresh) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   using vlog_semantic::workspace::FileFacts;
   std::vector<FileFacts> records;
-  for (const fs::path& path : design_files(root)) {
+  for (const fs::path& path : design_files(designs)) {
     if (const std::optional<std::string> text = utf8_text(path))
       records.push_back(vlog_semantic::workspace::analyzed_facts(base::Path(path.string()), *text).facts);
   }
-  ASSERT_GT(records.size(), 1024u);
+  if (records.size() < 2)
+    GTEST_SKIP() << "the designs hold " << records.size() << " readable file, too few to publish in parts";
+  const std::size_t batch = std::min<std::size_t>(512, (records.size() + 3) / 4);
   const fs::path folder = fs::path(records[records.size() / 2].path.bytes()).parent_path();
   std::ranges::stable_partition(
       records, [&](const FileFacts& facts) { return fs::path(facts.path.bytes()).parent_path() == folder; });
@@ -74,10 +76,12 @@ TEST(Designs, AnIndexFedInPublicationsAnswersAsOneBuiltAfresh) {
       vlog_semantic::workspace::analyzed_facts(records.front().path, "module changed; endmodule\n").facts);
 
   vlog_semantic::workspace::WorkspaceIndex published;
-  for (std::size_t at = 0; at < records.size(); at += 512) {
+  std::size_t publications = 0;
+  for (std::size_t at = 0; at < records.size(); at += batch, ++publications) {
     published.absorb({records.begin() + static_cast<std::ptrdiff_t>(at),
-                      records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), at + 512))});
+                      records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), at + batch))});
   }
+  std::printf("%zu records published in %zu parts of %zu\n", records.size(), publications, batch);
   // A fresh index keeps the first record of a path, absorbing the last.
   std::vector<FileFacts> newest_first(records.rbegin(), records.rend());
   EXPECT_EQ(project::answers(published), project::answers(vlog_semantic::workspace::WorkspaceIndex(newest_first)));

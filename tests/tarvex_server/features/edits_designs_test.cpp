@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <span>
 #include <sstream>
 
@@ -162,27 +163,73 @@ std::vector<std::string> token_texts(const std::string& text) {
   return out;
 }
 
+// Per token, whether the innermost parenthesized list that holds it (the list a `)` closes) holds a `.*` of its own.
+std::vector<bool> in_wildcard_list(const std::vector<std::string>& tokens) {
+  constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> list(tokens.size(), None);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    list[i] = open.empty() ? None : open.back();
+    if (tokens[i] == "(") open.push_back(i);
+    if (tokens[i] == ")" && !open.empty()) list[i] = open.back(), open.pop_back();
+  }
+  std::vector<bool> wild(tokens.size(), false);
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i] == "." && tokens[i + 1] == "*" && list[i] != None) wild[list[i]] = true;
+  }
+  std::vector<bool> inside(tokens.size(), false);
+  for (std::size_t i = 0; i < tokens.size(); ++i) inside[i] = list[i] != None && wild[list[i]];
+  return inside;
+}
+
+// Whether `is` holds at `at` a connection written out for a name a `.*` bound, with the old name on one side:
+// `, .a_new(a)` or `.a_new(a) ,` (or `.a(a_new)` for a renamed signal).
+bool written_out(const std::vector<std::string>& is, std::size_t at, const std::string& old_name,
+                 const std::string& new_name) {
+  if (at + 6 > is.size()) return false;
+  const auto pair = [&](const std::string& port, const std::string& signal) {
+    return (port == old_name && signal == new_name) || (port == new_name && signal == old_name);
+  };
+  if (is[at] == ",") {
+    return is[at + 1] == "." && is[at + 3] == "(" && is[at + 5] == ")" && pair(is[at + 2], is[at + 4]);
+  }
+  return is[at] == "." && is[at + 2] == "(" && is[at + 4] == ")" && is[at + 5] == "," && pair(is[at + 1], is[at + 3]);
+}
+
 // The first token a rename of `old_name` to `new_name` did not plan, or empty: each token stays, or the old name
 // becomes the new one, and a connection that bound the name implicitly (`.old_name`, `.*`) may be written out with
-// the old name on one side.
+// the old name on one side: in place for `.a`, and anywhere in the list of a `.*`.
 std::string unplanned_token(const std::vector<std::string>& was, const std::vector<std::string>& is,
                             const std::string& old_name, const std::string& new_name) {
+  const std::vector<bool> wildcard = in_wildcard_list(was);
   std::size_t j = 0;
+  std::size_t alike = 0;  // how many token pairs just before matched one for one
   for (std::size_t i = 0; i < was.size(); ++i, ++j) {
-    // Behind a `.*` that bound the renamed name, the old binding is written out: `.*, .a_new(a)` or `.*, .a(a_new)`.
-    if (i > 0 && was[i - 1] == "*" && j + 6 < is.size() && is[j] == "," && is[j + 1] == "." && is[j + 3] == "(" &&
-        is[j + 5] == ")" &&
-        ((is[j + 2] == old_name && is[j + 4] == new_name) || (is[j + 2] == new_name && is[j + 4] == old_name))) {
-      j += 6;
-    }
     if (j >= is.size()) return "the text ends early, before " + was[i];
     if (was[i] == is[j] || (was[i] == old_name && is[j] == new_name)) {
       // `.a` becomes `.a(a_new)` when the signal is renamed, `.a_new(a)` when the port is.
       const bool shorthand = i > 0 && was[i - 1] == "." && was[i] == old_name &&
                              (i + 1 >= was.size() || was[i + 1] != "(") && j + 3 < is.size() && is[j + 1] == "(" &&
                              is[j + 3] == ")" && is[j + 2] == (is[j] == old_name ? new_name : old_name);
-      if (shorthand) j += 3;
+      if (shorthand) {
+        j += 3;
+        alike = 0;
+      } else {
+        ++alike;
+      }
       continue;
+    }
+    // A connection the `.*` bound, written out beside the others: it may start up to two tokens back (`, .`), which
+    // matched the list's own separator and dot.
+    if (wildcard[i] || (i > 0 && wildcard[i - 1])) {
+      std::size_t back = 0;
+      while (back <= std::min<std::size_t>({2, alike, j}) && !written_out(is, j - back, old_name, new_name)) ++back;
+      if (back <= std::min<std::size_t>({2, alike, j})) {
+        i -= back + 1;
+        j = j - back + 5;
+        alike = 0;
+        continue;
+      }
     }
     std::string context;
     for (std::size_t k = i >= 4 ? i - 4 : 0; k < std::min(was.size(), i + 4); ++k) context += was[k] + " ";
@@ -334,7 +381,8 @@ std::optional<std::vector<std::string>> without(const std::vector<std::string>& 
 // deletes names the port (or is a lone separator); a connection or an expansion writes `.name(name)` elements,
 // the expansion in place of `.*`; a conversion to ANSI moves declarations into the header, so it may drop only a
 // repeated declaration of what it keeps.
-std::string unplanned_hunk(const std::string& title, const Hunk& hunk, std::size_t& written) {
+std::string unplanned_hunk(const std::string& title, const Hunk& hunk, std::size_t& written,
+                           const std::set<std::string>& header_ports) {
   const std::string seen = "[" + joined(hunk.removed) + "] became [" + joined(hunk.inserted) + "]";
   const auto separators = [](const std::vector<std::string>& tokens) {
     return std::ranges::all_of(tokens, [](const std::string& t) { return t == "," || t == ";"; });
@@ -365,8 +413,9 @@ std::string unplanned_hunk(const std::string& title, const Hunk& hunk, std::size
     for (const auto& [token, count] : balance) {
       if (token == "," || token == ";" || count == 0) continue;
       // The header adds nothing of its own; what goes beyond it is a second declaration of a kept name or a type.
-      const bool repeated = std::ranges::find(hunk.inserted, token) != hunk.inserted.end() || token == "wire" ||
-                            token == "reg" || token == "logic" || token == "var";
+      const bool repeated = std::ranges::find(hunk.inserted, token) != hunk.inserted.end() ||
+                            header_ports.contains(token) || token == "wire" || token == "reg" || token == "logic" ||
+                            token == "var";
       if (count < 0 || !repeated) return seen + " (" + token + ")";
     }
     return "";
@@ -374,12 +423,36 @@ std::string unplanned_hunk(const std::string& title, const Hunk& hunk, std::size
   return "an action of no known kind: " + title;
 }
 
+// The ports an ANSI header of the text declares, in any of its modules.
+std::set<std::string> ansi_ports(const std::string& text) {
+  std::set<std::string> names;
+  const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+  for (const vlog_parser::ast::Item& item : parse.file.items) {
+    const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>();
+    if (!module || module->ports.kind != vlog_parser::ast::PortListKind::Ansi) continue;
+    for (const auto& port : vlog_refactor::ports::find::declared_ports(module->ports)) names.insert(port.name);
+  }
+  return names;
+}
+
 // The first change of the action's edit to a file that the action does not plan, or empty.
 std::string unplanned_change(const std::string& title, const Edited& edited, std::size_t& written) {
-  const TokenChanges changes = token_changes(edited);
+  TokenChanges changes = token_changes(edited);
   if (!changes.outside.empty()) return changes.outside;
+  // A conversion moves `input a;` out of the body into the header, where the name stays: what one hunk writes,
+  // another takes away, so its tokens are weighed over the whole file, against the ports of the header it leaves.
+  const bool converts = title.starts_with("tarvex: convert ports to ANSI");
+  const std::set<std::string> header_ports = converts ? ansi_ports(edited.after) : std::set<std::string>{};
+  if (converts && changes.hunks.size() > 1) {
+    Hunk whole;
+    for (const Hunk& hunk : changes.hunks) {
+      whole.removed.insert(whole.removed.end(), hunk.removed.begin(), hunk.removed.end());
+      whole.inserted.insert(whole.inserted.end(), hunk.inserted.begin(), hunk.inserted.end());
+    }
+    changes.hunks = {std::move(whole)};
+  }
   for (const Hunk& hunk : changes.hunks) {
-    if (std::string why = unplanned_hunk(title, hunk, written); !why.empty()) return why;
+    if (std::string why = unplanned_hunk(title, hunk, written, header_ports); !why.empty()) return why;
   }
   return "";
 }
@@ -395,26 +468,59 @@ std::optional<std::size_t> planned_count(const std::string& title) {
 std::vector<base::Path> design_files(const std::vector<base::Path>& roots) {
   std::vector<base::Path> files;
   for (const base::Path& root : roots) {
-    for (const auto& entry : fs::recursive_directory_iterator(root.bytes())) {
-      const std::string extension = entry.path().extension();
-      if (entry.is_regular_file() &&
-          (extension == ".v" || extension == ".vh" || extension == ".sv" || extension == ".svh")) {
-        files.emplace_back(entry.path().string());
-      }
-    }
+    for (const fs::path& path : support::source_files(root.bytes())) files.emplace_back(path.string());
   }
   std::ranges::sort(files);
   return files;
 }
 
+// The design units a folder declares, and those it names: the modules it instantiates and the scopes before a `::`.
+struct Units {
+  std::set<std::string> declared, named;
+};
+
+Units units_of(const fs::path& folder) {
+  Units units;
+  for (const fs::path& path : support::source_files(folder)) {
+    const std::string text = read(base::Path(path.string()));
+    const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
+    for (const vlog_parser::ast::Item& item : parse.file.items) {
+      if (const auto* module = item.get_if<vlog_parser::ast::ModuleDecl>()) units.declared.emplace(module->name.text);
+      if (const auto* package = item.get_if<vlog_parser::ast::PackageDecl>()) {
+        units.declared.emplace(package->name.text);
+      }
+    }
+    vlog_refactor::ports::find::walk_instantiations(parse.file.items, [&](const auto& instantiation, bool) {
+      units.named.emplace(instantiation.module_name.text);
+    });
+    if (const auto tokens = vlog_parser::tokenize(text)) {
+      for (std::size_t at = 0; at + 1 < tokens->tokens.size(); ++at) {
+        if (tokens->tokens[at].is(vlog_parser::TokenKind::Ident) && tokens->text(tokens->tokens[at + 1]) == "::") {
+          units.named.emplace(tokens->text(tokens->tokens[at]));
+        }
+      }
+    }
+  }
+  return units;
+}
+
+// One project per design folder: the folder, and the folders that declare what it names and does not declare
+// itself (`axi` with `common_cells`).
 std::vector<std::vector<base::Path>> projects() {
-  const char* root = support::designs_root();
-  if (!root) return {};
-  const base::Path designs(root);
+  const std::vector<fs::path> folders = support::design_folders();
+  std::vector<Units> units;
+  for (const fs::path& folder : folders) units.push_back(units_of(folder));
   std::vector<std::vector<base::Path>> out;
-  if (fs::is_directory(designs.join("ibex").bytes())) out.push_back({designs.join("ibex")});
-  if (fs::is_directory(designs.join("axi").bytes()) && fs::is_directory(designs.join("common_cells").bytes())) {
-    out.push_back({designs.join("axi"), designs.join("common_cells")});
+  for (std::size_t design = 0; design < folders.size(); ++design) {
+    const Units& needing = units[design];
+    std::vector<base::Path> roots{base::Path(folders[design].string())};
+    for (std::size_t other = 0; other < folders.size(); ++other) {
+      const bool needed = other != design && std::ranges::any_of(needing.named, [&](const std::string& name) {
+                            return !needing.declared.contains(name) && units[other].declared.contains(name);
+                          });
+      if (needed) roots.emplace_back(folders[other].string());
+    }
+    out.push_back(std::move(roots));
   }
   return out;
 }
@@ -425,13 +531,41 @@ std::string name_of(const std::vector<base::Path>& roots) {
   return name;
 }
 
+// The judge of a rename's tokens takes every right spelling of a written-out connection and nothing else.
+TEST(EditsDesigns, TheRenameJudgeTakesEveryRightFormOnly) {
+  struct Case {
+    const char* before;
+    const char* after;
+    bool right;
+  };
+  const Case cases[] = {
+      {"leaf u (.*);", "leaf u (.*, .a_renamed(a));", true},
+      {"leaf u (.*, .c(k));", "leaf u (.*, .c(k), .a_renamed(a));", true},
+      {"leaf u (.*, .c(k));", "leaf u (.*, .a_renamed(a), .c(k));", true},
+      {"leaf u (.c(k), .*);", "leaf u (.a_renamed(a), .c(k), .*);", true},
+      {"leaf u (.*, .c(k));", "leaf u (.*, .c(k), .a(a_renamed));", true},
+      {"leaf u (.a, .c(k));", "leaf u (.a(a_renamed), .c(k));", true},
+      {"leaf u (.a(a), .c(k));", "leaf u (.a_renamed(a), .c(k));", true},
+      // Without a `.*` there is nothing to write out, and what is written must name the renamed name.
+      {"leaf u (.c(k));", "leaf u (.c(k), .a_renamed(a));", false},
+      {"leaf u (.*, .c(k));", "leaf u (.*, .c(a_renamed));", false},
+      {"leaf u (.*, .c(k));", "leaf u (.*, .c(k), .b_renamed(b));", false},
+      {"leaf u (.*, .c(k));", "leaf u (.*, .c(k), .a_renamed(b));", false},
+      {"leaf u (.*); leaf v (.c(k));", "leaf u (.*); leaf v (.c(k), .a_renamed(a));", false},
+  };
+  for (const Case& c : cases) {
+    const std::string why = unplanned_token(token_texts(c.before), token_texts(c.after), "a", "a_renamed");
+    EXPECT_EQ(why.empty(), c.right) << c.before << " => " << c.after << ": " << why;
+  }
+}
+
 TEST(EditsDesigns, RenamesAtRandomIdentifiersChangeOnlyTheName) {
   const auto all = projects();
-  if (!support::designs_root()) GTEST_SKIP() << support::no_designs();
-  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS holds neither ibex nor axi beside common_cells";
+  if (all.empty()) GTEST_SKIP() << support::no_design_folders();
   for (const std::vector<base::Path>& roots : all) {
     Served served(roots);
-    const std::vector<base::Path> files = design_files(roots);
+    // The renames are drawn in the design's own files; the folders beside it only declare what it names.
+    const std::vector<base::Path> files = design_files({roots.front()});
     std::mt19937 generator(16);
     Tally tally;
     for (int attempt = 0; attempt < Renames; ++attempt) {
@@ -493,15 +627,48 @@ std::vector<std::uint32_t> module_carets(const vlog_parser::ast::ModuleDecl& mod
   return carets;
 }
 
+// A file edited by replacing each `from` with its `to`, the `from`s found in order.
+Edited edited_by(const std::string& before, const std::vector<std::pair<std::string, std::string>>& replaced) {
+  Edited edited{.before = before, .after = before};
+  std::size_t from = 0;
+  for (const auto& [text, with] : replaced) {
+    const std::size_t at = before.find(text, from);
+    edited.spans.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + text.size()), with});
+    from = at + text.size();
+  }
+  for (auto span = edited.spans.rbegin(); span != edited.spans.rend(); ++span) {
+    edited.after.replace(span->start, span->end - span->start, span->text);
+  }
+  return edited;
+}
+
+// The judge of a conversion takes declarations moved out of the body into the header, and no other loss.
+TEST(EditsDesigns, TheConversionJudgeTakesMovedDeclarationsOnly) {
+  const std::string before =
+      "module leaf (a, y);\n  input a;\n  output y;\n  wire w;\n  assign w = a;\n  assign y = w;\nendmodule\n";
+  const std::string title = "tarvex: convert ports to ANSI (2 ports)";
+  std::size_t written = 0;
+  EXPECT_EQ(unplanned_change(
+                title, edited_by(before, {{"a, y", "input a, output y"}, {"  input a;\n", ""}, {"  output y;\n", ""}}),
+                written),
+            "");
+  EXPECT_NE(
+      unplanned_change(
+          title,
+          edited_by(before,
+                    {{"a, y", "input a, output y"}, {"  input a;\n", ""}, {"  output y;\n", ""}, {"  wire w;\n", ""}}),
+          written),
+      "");
+}
+
 TEST(EditsDesigns, PortActionsAtRandomModulesChangeOnlyWhatTheyPlan) {
   const auto all = projects();
-  if (!support::designs_root()) GTEST_SKIP() << support::no_designs();
-  if (all.empty()) GTEST_SKIP() << "TARVEX_DESIGNS holds neither ibex nor axi beside common_cells";
+  if (all.empty()) GTEST_SKIP() << support::no_design_folders();
   for (const std::vector<base::Path>& roots : all) {
     Served served(roots);
-    // Every module declaration of the project, by file.
+    // Every module declaration of the design's own files, by file.
     std::vector<std::pair<base::Path, std::uint32_t>> modules;
-    for (const base::Path& file : design_files(roots)) {
+    for (const base::Path& file : design_files({roots.front()})) {
       const std::string text = read(file);
       const vlog_parser::TolerantParse parse = vlog_parser::parse_source_tolerant(text);
       for (const vlog_parser::ast::Item& item : parse.file.items) {
@@ -510,7 +677,10 @@ TEST(EditsDesigns, PortActionsAtRandomModulesChangeOnlyWhatTheyPlan) {
         }
       }
     }
-    ASSERT_FALSE(modules.empty());
+    if (modules.empty()) {
+      std::cout << name_of(roots) << ": no module declared, so no port action to ask for\n";
+      continue;
+    }
     std::mt19937 generator(16);
     std::size_t carets_asked = 0;
     std::map<std::string, std::size_t> offered;

@@ -25,11 +25,6 @@ namespace tarvex_server::features::tokens {
 
 namespace fs = std::filesystem;
 
-bool is_verilog(const fs::path& path) {
-  static constexpr std::string_view Extensions[] = {".v", ".vh", ".sv", ".svh"};
-  return std::ranges::find(Extensions, path.extension().string()) != std::end(Extensions);
-}
-
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -60,17 +55,14 @@ Answer applied(Answer old, const std::optional<handlers::TokenEdit>& edit) {
 }
 
 TEST(TokenDesigns, EveryFileIsPaintedWhole) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
-  for (const auto& design : fs::directory_iterator(root)) {
-    if (!design.is_directory()) continue;
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
+  for (const fs::path& design : designs) {
     std::vector<std::pair<base::Path, std::string>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(design.path())) {
-      if (!entry.is_regular_file() || !is_verilog(entry.path())) continue;
-      std::string text = read(entry.path());
-      if (base::is_valid_utf8(text)) files.emplace_back(base::Path(entry.path().string()), std::move(text));
+    for (const fs::path& path : support::source_files(design)) {
+      std::string text = read(path);
+      if (base::is_valid_utf8(text)) files.emplace_back(base::Path(path.string()), std::move(text));
     }
-    std::ranges::sort(files);
     std::vector<vlog_semantic::workspace::FileFacts> facts;
     for (const auto& [path, text] : files) facts.push_back(vlog_semantic::workspace::analyzed_facts(path, text).facts);
     const vlog_semantic::workspace::WorkspaceIndex index(std::move(facts));
@@ -116,9 +108,9 @@ TEST(TokenDesigns, EveryFileIsPaintedWhole) {
       EXPECT_EQ(applied(full, handlers::token_edit(full, fresh)), fresh) << path.bytes();
       ++deltas;
     }
-    std::cout << design.path().filename().string() << ": " << files.size() << " files, " << painted
-              << " tokens painted, " << identifiers << " identifiers covered, " << deltas << " deltas applied, "
-              << folded << " nested folds\n";
+    std::cout << design.filename().string() << ": " << files.size() << " files, " << painted << " tokens painted, "
+              << identifiers << " identifiers covered, " << deltas << " deltas applied, " << folded
+              << " nested folds\n";
   }
 }
 
@@ -132,17 +124,15 @@ namespace {
 // The units that instantiate each module are the same in the call hierarchy, which the lenses count, and in the
 // design hierarchy that an editor's tree view shows.
 TEST(HierarchyDesigns, IncomingCallsAgreeWithTheDesignHierarchy) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
-  for (const auto& design : std::filesystem::directory_iterator(root)) {
-    if (!design.is_directory()) continue;
+  const std::vector<std::filesystem::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
+  for (const std::filesystem::path& design : designs) {
     state::Workspace workspace;
     std::vector<vlog_semantic::workspace::FileFacts> facts;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(design.path())) {
-      if (!entry.is_regular_file() || !tokens::is_verilog(entry.path())) continue;
-      const std::string text = tokens::read(entry.path());
+    for (const std::filesystem::path& path : support::source_files(design)) {
+      const std::string text = tokens::read(path);
       if (!base::is_valid_utf8(text)) continue;
-      facts.push_back(vlog_semantic::workspace::analyzed_facts(base::Path(entry.path().string()), text).facts);
+      facts.push_back(vlog_semantic::workspace::analyzed_facts(base::Path(path.string()), text).facts);
     }
     workspace.index().absorb(std::move(facts));
     const protocol::HierarchySnapshot snapshot = design_hierarchy::snapshot(workspace.index(), 0, true);
@@ -170,7 +160,7 @@ TEST(HierarchyDesigns, IncomingCallsAgreeWithTheDesignHierarchy) {
       for (const auto& unit : listed[names[at]])
         EXPECT_TRUE(calling.contains(unit)) << names[at] << " in " << unit.first << ":" << unit.second + 1;
     }
-    std::cout << design.path().filename().string() << ": " << snapshot.modules.size() << " modules, " << instances
+    std::cout << design.filename().string() << ": " << snapshot.modules.size() << " modules, " << instances
               << " instances, " << callers << " instantiating units, " << sites << " instantiation sites\n";
   }
 }

@@ -33,11 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t Positions = 2000;
 
-bool is_verilog(const fs::path& path) {
-  static constexpr std::string_view Extensions[] = {".v", ".vh", ".sv", ".svh"};
-  return std::ranges::find(Extensions, path.extension().string()) != std::end(Extensions);
-}
-
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -68,12 +63,10 @@ struct Design {
   std::vector<std::pair<std::size_t, std::uint32_t>> carets;  // (file, identifier end)
 
   explicit Design(const fs::path& directory) : name(directory.filename().string()) {
-    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-      if (!entry.is_regular_file() || !is_verilog(entry.path())) continue;
-      std::string text = read(entry.path());
-      if (base::is_valid_utf8(text)) files.emplace_back(base::Path(entry.path().string()), std::move(text));
+    for (const fs::path& path : support::source_files(directory)) {
+      std::string text = read(path);
+      if (base::is_valid_utf8(text)) files.emplace_back(base::Path(path.string()), std::move(text));
     }
-    std::ranges::sort(files);
     std::vector<vlog_semantic::workspace::FileFacts> facts;
     for (const auto& [path, text] : files) facts.push_back(vlog_semantic::workspace::analyzed_facts(path, text).facts);
     workspace.index().absorb(std::move(facts));
@@ -97,13 +90,8 @@ struct Design {
 
 template <typename Check>
 void for_each_design(Check check) {
-  const char* root = support::designs_root();
-  if (!root) GTEST_SKIP() << support::no_designs();
-  std::vector<fs::path> designs;
-  for (const auto& entry : fs::directory_iterator(root)) {
-    if (entry.is_directory()) designs.push_back(entry.path());
-  }
-  std::ranges::sort(designs);
+  const std::vector<fs::path> designs = support::design_folders();
+  if (designs.empty()) GTEST_SKIP() << support::no_design_folders();
   for (const fs::path& directory : designs) {
     Design design(directory);
     check(design);
