@@ -546,9 +546,16 @@ TEST_F(ServerEdits, AnInstanceThatCannotBeInlinedIsToldWhy) {
                 "  leaf u_b(.clk(clk), .spare(1'b0), .q(q));\n"
                 "  assign = q;\n"
                 "endmodule\n");
+  project.write("rtl/generated.sv",
+                "module generated(input logic clk, output logic q);\n"
+                "  if (1) begin : g_leaf\n"
+                "    leaf u_g(.clk(clk), .spare(1'b0), .q(q));\n"
+                "  end\n"
+                "endmodule\n");
   start(Json::object());
   open("rtl/expr.sv");
   open("rtl/broken.sv");
+  open("rtl/generated.sv");
   open("rtl/top.sv");
   const auto inline_at = [&](const std::string& file, const Json& at) {
     return ask("workspace/executeCommand",
@@ -565,6 +572,9 @@ TEST_F(ServerEdits, AnInstanceThatCannotBeInlinedIsToldWhy) {
       {"rtl/broken.sv", position(1, 8),
        testing::AllOf(testing::StartsWith("tarvex: broken.sv does not parse ("),
                       testing::EndsWith(" at line 3), so tarvex will not inline through it."))},
+      {"rtl/generated.sv", position(2, 10),
+       "tarvex: the instantiation stands inside a generate construct, and tarvex inlines only an instantiation "
+       "among its module's own items; no edits were made."},
       {"rtl/top.sv", position(3, 0), "tarvex: there is no module instantiation at this position to inline."},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "vlog_parser/walk.hpp"
 #include "vlog_refactor/rename/words.hpp"
 
 namespace vlog_refactor::inlining {
@@ -26,6 +27,17 @@ constexpr std::string_view ByPosition =
 constexpr std::string_view Directives =
     "the instantiation's list carries compiler directives, and tarvex does not evaluate one, so it cannot tell which "
     "connections are really written.";
+
+// Whether an instantiation under `offset` stands somewhere inside `item`, a generate construct among them.
+bool holds_instantiation_at(const ast::Item& item, std::uint32_t offset) {
+  if (item.is<ast::Instantiation>()) return true;
+  bool found = false;
+  ast::for_each_child_item(item, [&](const ast::Item& child) {
+    if (!found && child.range.start <= offset && offset <= child.range.end)
+      found = holds_instantiation_at(child, offset);
+  });
+  return found;
+}
 
 base::Result<std::vector<site::Binding>> bindings_of(std::string_view text, const ast::Instance& instance) {
   std::vector<site::Binding> bindings;
@@ -167,7 +179,12 @@ base::Result<std::optional<Site>> Site::read(ast::List<ast::Item> items, std::st
     }
   }
   const auto* instantiation = chosen ? chosen->get_if<ast::Instantiation>() : nullptr;
-  if (!instantiation) return std::optional<Site>{};
+  if (!instantiation) {
+    if (!chosen || !holds_instantiation_at(*chosen, offset)) return std::optional<Site>{};
+    return base::fail(std::string(
+        "the instantiation stands inside a generate construct, and tarvex inlines only an instantiation among its "
+        "module's own items; no edits were made."));
+  }
   if (unit.keyword != Kw::Module && unit.keyword != Kw::Macromodule) {
     return base::fail(fmt::format(
         "the instantiation is written inside a `{}`, and tarvex inlines into a `module`; no edits were made.",
