@@ -89,15 +89,19 @@ TEST(Injected, TheCommandLineNamesWhatItsWritesLeftBehind) {
   }
 }
 
+// The agent's call that renames `leaf` to `cell`, as one line of its input.
+std::string rename_leaf_to_cell() {
+  return json::write({{"jsonrpc", "2.0"},
+                      {"id", 2},
+                      {"method", "tools/call"},
+                      {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+}
+
 // The same for the agent's journaled write of a rename in two folders: the old texts, the journal, and the locks of
 // the journal's folder and of each target's.
 TEST(Injected, TheAgentNamesWhatItsWriteLeftBehind) {
   if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
-  const std::string rename =
-      json::write({{"jsonrpc", "2.0"},
-                   {"id", 2},
-                   {"method", "tools/call"},
-                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  const std::string rename = rename_leaf_to_cell();
   int failed = 0;
   for (int at = 1; at < 20; ++at) {
     SCOPED_TRACE(at);
@@ -137,11 +141,7 @@ TEST(Injected, TheNextAgentLetsGoOfTheLocksAKillLeft) {
   if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
   const std::string start = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
                             "\n";
-  const std::string rename =
-      json::write({{"jsonrpc", "2.0"},
-                   {"id", 2},
-                   {"method", "tools/call"},
-                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  const std::string rename = rename_leaf_to_cell();
   const std::string hierarchy = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"hierarchy"}})";
   const std::vector<std::string> users = {"proj/a/top.sv", "proj/b/c/mid.sv", "proj/d/low.sv", "proj/e/end.sv"};
   enum class Next { Start, Walk, Filelist };
@@ -265,11 +265,7 @@ TEST(Injected, TheNextWriteRemovesTheOldTextAnEarlierOneLeft) {
 // replacement leaves the write done, with a warning that the change may not survive a power loss.
 TEST(Injected, AFailedSyncNamesWhatItFailedOn) {
   if (!injection_allowed()) GTEST_SKIP() << "system calls cannot be injected with faults here";
-  const std::string rename =
-      json::write({{"jsonrpc", "2.0"},
-                   {"id", 2},
-                   {"method", "tools/call"},
-                   {"params", {{"name", "rename"}, {"arguments", {{"name", "leaf"}, {"new_name", "cell"}}}}}});
+  const std::string rename = rename_leaf_to_cell();
   const std::string unwritten = "written 0 of 2: nothing; failed on `";
   const std::string renamed = "renamed 2 sites in 2 files\n";
   const std::string warning =
