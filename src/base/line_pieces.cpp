@@ -23,11 +23,16 @@ void make_room(std::string& room, std::size_t size) {
 Result<void> read_line_pieces(const Path& file, std::size_t piece_size, FunctionRef<bool(std::string& piece)> take) {
   os::FileReader reader = TRY(os::FileReader::open_regular(file));
   piece_size = std::max<std::size_t>(piece_size, 1);
+  // A file smaller than a piece gets room for itself and the read that finds its end, no more.
+  const Result<os::Metadata> found = os::metadata(file);
+  std::size_t room_size =
+      found ? static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, found->size + 1)) : piece_size;
   std::string room, rest;
   bool at_end = false;
   while (!at_end) {
     // The room holds the line the last piece cut, then as much of the file as fits.
-    make_room(room, std::max(piece_size, rest.size() + 1));
+    make_room(room, std::max(room_size, rest.size() + 1));
+    room_size = piece_size;
     std::memcpy(room.data(), rest.data(), rest.size());
     std::size_t filled = rest.size();
     std::size_t cut = std::string::npos;
