@@ -131,10 +131,14 @@ std::vector<std::string_view> store_lines(std::string_view bytes) {
   }
 }
 
-std::vector<std::string_view> file_lines(std::string_view bytes) {
+std::vector<std::string_view> piece_lines(std::string_view bytes) {
   if (bytes.ends_with('\n')) bytes.remove_suffix(1);
-  if (bytes.empty()) return {};
   return store_lines(bytes);
+}
+
+std::vector<std::string_view> file_lines(std::string_view bytes) {
+  if (bytes.empty() || bytes == "\n") return {};
+  return piece_lines(bytes);
 }
 
 }  // namespace tarvex_project::cache_file

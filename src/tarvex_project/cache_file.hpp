@@ -57,7 +57,11 @@ std::vector<std::optional<Line>> parse_lines(std::span<const std::string_view> l
 // gives a last, empty piece.
 std::vector<std::string_view> store_lines(std::string_view bytes);
 
-// The lines of a whole file after one final line feed is dropped; none at all for an empty file or a lone line feed.
+// The lines of a piece of a file that ends where a line does, or where the file does: those of `store_lines` after
+// one final line feed is dropped.
+std::vector<std::string_view> piece_lines(std::string_view bytes);
+
+// The lines of a whole file, as `piece_lines` reads it; none at all for an empty file or a lone line feed.
 std::vector<std::string_view> file_lines(std::string_view bytes);
 
 }  // namespace tarvex_project::cache_file

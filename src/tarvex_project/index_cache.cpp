@@ -50,31 +50,13 @@ IndexCache IndexCache::load(std::optional<Path> directory, IndexCache previous, 
   return load(std::move(directory), std::move(previous), pool, std::nullopt);
 }
 
-namespace {
-
-// The records of `map` moved into one block of their own, so that the file's bytes they were views into can go.
-void copy_out(std::map<Path, index_cache::Entry>& map) {
-  std::size_t bytes = 0;
-  for (const auto& [path, entry] : map) bytes += entry.record.text.size();
-  auto block = std::make_shared<std::string>();
-  block->reserve(bytes);
-  for (const auto& [path, entry] : map) block->append(entry.record.text);
-  std::size_t at = 0;
-  for (auto& [path, entry] : map) {
-    const std::size_t size = entry.record.text.size();
-    entry.record = {block, std::string_view(*block).substr(at, size)};
-    at += size;
-  }
-}
-
-}  // namespace
-
 IndexCache::Entries IndexCache::entries_of(loader::CacheLines read, const index_cache::RecordScope& scope) {
   Entries made{.counters = {.header_matched = read.header == loader::CacheLines::Header::Matched, .sorted = true}};
   index_cache::LoadCounters& counters = made.counters;
   Map& map = made.map;
   const Path* previous = nullptr;
-  for (std::optional<cache_file::Line>& line : read.lines) {
+  for (std::size_t at = 0; at < read.lines.size(); ++at) {
+    std::optional<cache_file::Line>& line = read.lines[at];
     ++counters.lines;
     if (!line) {
       ++counters.rejected;
@@ -88,7 +70,7 @@ IndexCache::Entries IndexCache::entries_of(loader::CacheLines read, const index_
     if (!ascending) counters.sorted = false;
     // A compacted file is sorted, so each path goes at the end of the map without a search.
     const std::size_t held = map.size();
-    index_cache::Entry entry{{read.bytes, line->record}, line->content_hash, line->checksum};
+    index_cache::Entry entry{{std::move(read.blocks[at]), line->record}, line->content_hash, line->checksum};
     const auto placed = ascending ? map.insert_or_assign(map.end(), std::move(line->path), std::move(entry))
                                   : map.insert_or_assign(std::move(line->path), std::move(entry)).first;
     ++(map.size() > held ? counters.entries : counters.superseded);
@@ -97,7 +79,6 @@ IndexCache::Entries IndexCache::entries_of(loader::CacheLines read, const index_
   // The lines the reading left out for the scope are none among the refused.
   counters.rejected -= read.outside;
   counters.outside += read.outside;
-  if (counters.outside != 0) copy_out(map);
   return made;
 }
 
@@ -105,7 +86,7 @@ IndexCache::ReadAhead IndexCache::read_ahead(const base::Path& directory, base::
                                              index_cache::RecordScope scope) {
   ReadAhead ahead{.file = directory.join(Path(std::string(IndexCacheName))), .scope = std::move(scope)};
   ahead.stamp = stamp_of(ahead.file);
-  ahead.entries = entries_of(loader::read_cache(loader::read_cache_bytes(ahead.file), pool, ahead.scope), ahead.scope);
+  ahead.entries = entries_of(loader::read_cache(ahead.file, pool, ahead.scope), ahead.scope);
   return ahead;
 }
 

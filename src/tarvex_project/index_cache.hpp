@@ -106,8 +106,8 @@ class IndexCache {
   // compacted; otherwise the file is read afresh.
   static IndexCache load(std::optional<base::Path> directory, IndexCache previous, base::Pool* pool = nullptr);
 
-  // What a load makes of the file's lines: an entry for each path in `scope`, the last line of a path winning. When
-  // it leaves lines out, the records it keeps are copied out of the file's bytes, which are then let go.
+  // What a load makes of the file's lines: an entry for each path in `scope`, the last line of a path winning. The
+  // records stay in the blocks the read kept them in (see `loader::read_cache`).
   struct Entries {
     std::map<base::Path, index_cache::Entry> map;
     index_cache::LoadCounters counters;

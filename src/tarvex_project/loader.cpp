@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/os/files.hpp"
+#include "base/line_pieces.hpp"
 #include "vlog_semantic/workspace/record.hpp"
 
 namespace tarvex_project::loader {
@@ -10,8 +10,9 @@ namespace tarvex_project::loader {
 namespace {
 
 // What a thread checks of the lines at a time: a record holds kilobytes, so this is enough that handing it over costs
-// nothing beside it, and a project's lines still come in enough parts to keep every thread busy.
-constexpr std::size_t LinesAtATime = 64;
+// nothing beside it, and the lines of one piece of the file (`CachePiece`, hundreds of records) still come in
+// enough parts to keep every thread busy.
+constexpr std::size_t LinesAtATime = 8;
 
 std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::string_view> lines, base::Pool* pool,
                                                          const RecordScope& scope, std::uint64_t& outside) {
@@ -31,26 +32,61 @@ std::vector<std::optional<cache_file::Line>> parse_lines(std::span<const std::st
   return parsed;
 }
 
+// Keeps what `parsed` accepted of a piece's lines: the piece itself when it accepted every line, as a start with the
+// same scope as the last one does, so that nothing is copied; otherwise only their records, copied into a block of
+// their own, so that the piece's room goes on to the next piece.
+void keep(std::string& piece, std::vector<std::optional<cache_file::Line>> parsed, CacheLines& read) {
+  std::shared_ptr<const std::string> block;
+  if (std::ranges::all_of(parsed, [](const auto& line) { return line.has_value(); })) {
+    block = std::make_shared<const std::string>(std::move(piece));
+  } else {
+    std::size_t bytes = 0;
+    for (const auto& line : parsed) bytes += line ? line->record.size() : 0;
+    auto records = std::make_shared<std::string>();
+    records->reserve(bytes);
+    for (auto& line : parsed) {
+      if (!line) continue;
+      const std::size_t at = records->size();
+      records->append(line->record);
+      line->record = std::string_view(*records).substr(at, line->record.size());
+    }
+    block = std::move(records);
+  }
+  for (auto& line : parsed) {
+    read.blocks.push_back(line ? block : nullptr);
+    read.lines.push_back(std::move(line));
+  }
+}
+
+// Takes the header from the first piece's lines: false when the file is another version's, whose lines count for
+// nothing and are not read on.
+bool take_header(std::vector<std::string_view>& lines, CacheLines& read) {
+  read.header = lines.front() == cache_file::header() ? CacheLines::Header::Matched : CacheLines::Header::Foreign;
+  lines.erase(lines.begin());
+  return read.header == CacheLines::Header::Matched;
+}
+
 }  // namespace
 
-std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file) {
-  return std::make_shared<const std::string>(base::os::read_regular_bytes(file).value_or(std::string()));
-}
-
 CacheLines read_cache(const base::Path& file, base::Pool* pool, const RecordScope& scope) {
-  return read_cache(read_cache_bytes(file), pool, scope);
-}
-
-CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool, const RecordScope& scope) {
-  CacheLines read{.bytes = bytes ? std::move(bytes) : std::make_shared<const std::string>()};
-  const std::vector<std::string_view> lines = cache_file::file_lines(*read.bytes);
-  if (lines.empty()) return read;
-  if (lines.front() != cache_file::header()) {
-    read.header = CacheLines::Header::Foreign;
-    return read;
-  }
-  read.header = CacheLines::Header::Matched;
-  read.lines = parse_lines(std::span(lines).subspan(1), pool, scope, read.outside);
+  CacheLines read;
+  // A file of one line feed has no line at all, as `cache_file::file_lines` reads a file; one that only begins with
+  // one has an empty first line, which is no header.
+  bool begins_with_a_feed = false;
+  const base::Result<void> done = base::read_line_pieces(file, CachePiece, [&](std::string& piece) {
+    if (read.header == CacheLines::Header::Missing && !begins_with_a_feed && piece == "\n") {
+      begins_with_a_feed = true;
+      return true;
+    }
+    std::vector<std::string_view> lines = cache_file::piece_lines(piece);
+    if (begins_with_a_feed) lines.insert(lines.begin(), std::string_view());
+    if (read.header == CacheLines::Header::Missing && !take_header(lines, read)) return false;
+    keep(piece, parse_lines(lines, pool, scope, read.outside), read);
+    return true;
+  });
+  if (begins_with_a_feed && read.header == CacheLines::Header::Missing) return {};
+  // A file that could not be read to its end is read as none, as one that could not be read at all.
+  if (!done) return {};
   return read;
 }
 

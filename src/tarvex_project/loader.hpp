@@ -30,8 +30,8 @@ using vlog_semantic::workspace::FileFacts;
 using vlog_semantic::workspace::HeldFacts;
 using vlog_semantic::workspace::WorkspaceIndex;
 
-// The lines of one cache file, read in one go: the records are views into its bytes, which stay while a record of
-// them is held.
+// The lines of one cache file, read a piece at a time: each record is a view into the block its line holds, which
+// stays while a record of it is held.
 struct CacheLines {
   enum class Header : std::uint8_t {
     Missing,  // no line at all: no file, an unreadable or an empty one, or one that is no regular file
@@ -39,22 +39,29 @@ struct CacheLines {
     Matched,
   };
 
-  std::shared_ptr<const std::string> bytes;
   Header header = Header::Missing;
   // After the header when it matched, each as `cache_file::parse_line` reads it: none for a line it refuses.
   std::vector<std::optional<cache_file::Line>> lines;
+  // Of each line, the bytes its record is a view into; none for a line that is none.
+  std::vector<std::shared_ptr<const std::string>> blocks;
   // Of those that are none, the lines of files outside the scope read for, left unchecked.
   std::uint64_t outside = 0;
 };
 
-// Reads the cache file; only a regular file is opened (see `base::os::read_regular_bytes`). The lines are checked
-// on the pool when one is given, those of files in `scope` only.
+// What a read of the cache file holds of it at once, beside the records it keeps. A start whose scope is narrower
+// than the last one's keeps few of the file's lines, and reading the file whole cost it the whole file's size at its
+// peak: tens of megabytes for a chip, where a start on a few files needs about seven. A start with the same scope as
+// the last one keeps every piece, so each piece's room is new: four megabytes hold an aligned large page, which the
+// read's first touch of the room then faults in at once (pieces of one megabyte made that start a tenth slower), and
+// hundreds of records of some kilobytes, so that a read call and handing the lines to the pool cost little beside
+// checking them.
+inline constexpr std::size_t CachePiece = std::size_t{4} << 20;
+
+// Reads the cache file a piece at a time (see `base::read_line_pieces`); only a regular file is opened. The lines
+// are checked on the pool when one is given, those of files in `scope` only. A piece whose lines are all accepted
+// is kept as it was read; of any other, only the records accepted are kept, copied out, so that what a read keeps
+// of the lines of other scopes and of refused lines is nothing.
 CacheLines read_cache(const base::Path& file, base::Pool* pool = nullptr, const RecordScope& scope = {});
-// The same of the bytes of a cache file read already: none or empty for a file that could not be read.
-CacheLines read_cache(std::shared_ptr<const std::string> bytes, base::Pool* pool = nullptr,
-                      const RecordScope& scope = {});
-// The bytes that `read_cache` reads of the file.
-std::shared_ptr<const std::string> read_cache_bytes(const base::Path& file);
 
 // A file to analyse: its path and its text, which outlive the call.
 struct SourceText {

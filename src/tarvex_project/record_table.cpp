@@ -5,7 +5,8 @@ namespace tarvex_project {
 RecordTable::Read RecordTable::read(const base::Path& file, RecordSource source, base::Pool* pool) {
   loader::CacheLines read = loader::read_cache(file, pool);
   std::size_t valid = 0;
-  for (std::optional<cache_file::Line>& line : read.lines) {
+  for (std::size_t at = 0; at < read.lines.size(); ++at) {
+    std::optional<cache_file::Line>& line = read.lines[at];
     if (!line) continue;
     ++valid;
     auto [entry, added] = entries_.try_emplace({std::move(line->path), line->content_hash});
@@ -13,7 +14,7 @@ RecordTable::Read RecordTable::read(const base::Path& file, RecordSource source,
     entry->second = Entry{
         .source = source,
         .record = line->record,
-        .bytes = read.bytes,
+        .bytes = std::move(read.blocks[at]),
         .in_own_file = source == RecordSource::Own || also_own,
         .checksum = line->checksum,
     };

@@ -24,7 +24,7 @@ enum class RecordSource : std::uint8_t { Editor = 0, Own = 1 };
 // A record still in its one-line form: decoding it is left to the caller, which may need only its checksum.
 struct TakenRecord {
   std::string_view record;                   // in `bytes`
-  std::shared_ptr<const std::string> bytes;  // of the file it was read from
+  std::shared_ptr<const std::string> bytes;  // what the read kept of the file it was read from
   RecordSource source;
   // The reader's own file holds this record too, though the editor's line of the same content won.
   bool in_own_file = false;

@@ -24,6 +24,8 @@ TEST(RegularFiles, OnlyARegularFileIsReadOrAppendedTo) {
     EXPECT_EQ(opened ? "opened" : opened.error(), NotARegularFile) << special;
     const Result<MappedFile> mapped = MappedFile::open(special);
     EXPECT_EQ(mapped ? "mapped" : mapped.error(), NotARegularFile) << special;
+    const Result<FileReader> reader = FileReader::open_regular(special);
+    EXPECT_EQ(reader ? "opened" : reader.error(), NotARegularFile) << special;
   }
   EXPECT_EQ(read_regular_bytes("missing").error(), "No such file or directory");
   EXPECT_EQ(read_regular_bytes("to-file"), "kept\n");

@@ -356,8 +356,8 @@ TEST_F(IndexCacheTest, ALoadTakesTheBytesReadAheadOnlyWhileTheFileIsAsTheyWereRe
     const std::size_t lines = stored().empty() ? 0 : 1;
     EXPECT_EQ(ahead.entries.map.size(), lines);
     EXPECT_EQ(ahead.entries.counters.lines, lines);
-    ahead.entries = IndexCache::entries_of(
-        tarvex_project::loader::read_cache(std::make_shared<const std::string>(header() + line_of(b, "b"))));
+    dir_.write("other/index-cache", header() + line_of(b, "b"));
+    ahead.entries = IndexCache::read_ahead(Path(dir_.absolute("other"))).entries;
     return ahead;
   };
   const auto load_with = [&](std::optional<IndexCache::ReadAhead> ahead) {

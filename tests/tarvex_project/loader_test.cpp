@@ -1,5 +1,7 @@
 #include "tarvex_project/loader.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
@@ -46,9 +48,10 @@ TEST(Loader, ReadsACacheFileAsItsHeaderSays) {
       if (!read.lines[at]) continue;
       EXPECT_EQ(read.lines[at]->path, a.path) << each.name;
       EXPECT_EQ(decode(a.path, read.lines[at]->record), a) << each.name;
-      // The record stays where the file was read.
-      EXPECT_TRUE(read.lines[at]->record.data() >= read.bytes->data() &&
-                  read.lines[at]->record.data() < read.bytes->data() + read.bytes->size())
+      // The record stays in the block the read kept for it.
+      const std::string& block = *read.blocks[at];
+      EXPECT_TRUE(read.lines[at]->record.data() >= block.data() &&
+                  read.lines[at]->record.data() < block.data() + block.size())
           << each.name;
     }
   }
@@ -85,6 +88,74 @@ TEST(Loader, APoolReadsACacheFileAsOneThreadDoes) {
       EXPECT_EQ(pooled.lines[at]->record, alone.lines[at]->record);
       EXPECT_EQ(pooled.lines[at]->checksum, alone.lines[at]->checksum);
       EXPECT_EQ(pooled.lines[at]->content_hash, alone.lines[at]->content_hash);
+    }
+  }
+}
+
+// The lines of a whole read of these bytes, for the records of `scope`.
+std::vector<std::optional<cache_file::Line>> read_whole(const std::string& bytes, const RecordScope& scope,
+                                                        std::uint64_t& outside) {
+  const std::vector<std::string_view> lines = cache_file::file_lines(bytes);
+  return cache_file::parse_lines(std::span(lines).subspan(1), scope, outside);
+}
+
+// The bytes of the distinct blocks the lines of a read are held in.
+std::size_t held_bytes(const CacheLines& read) {
+  std::set<const std::string*> blocks;
+  for (const auto& block : read.blocks) {
+    if (block) blocks.insert(block.get());
+  }
+  std::size_t bytes = 0;
+  for (const std::string* block : blocks) bytes += block->size();
+  return bytes;
+}
+
+// A file of several pieces, each cut inside a line, reads line for line as a whole read of it does, for any scope,
+// on one thread and on a pool; a read for a narrower scope holds no more of the file than the records it keeps, and a
+// read of every line keeps the pieces as they were read.
+TEST(Loader, AFileReadInPiecesKeepsWhatAWholeReadKeeps) {
+  support::TempDir dir;
+  std::string damaged = cache_file::header() + "\n", clean = damaged;
+  for (int n = 0; damaged.size() < 2 * CachePiece + CachePiece / 2; ++n) {
+    // Records of some kilobytes, of files in two folders by turns of uneven length, so that lines of both are cut.
+    FileFacts facts;
+    facts.path = Path(dir.absolute((n % 5 < 2 ? "in/m" : "out/m") + std::to_string(n) + ".sv"));
+    facts.words = {std::string(6000 + (n * 7919) % 5000, static_cast<char>('a' + n % 26))};
+    const std::string line = cache_file::format_line(base::fnv1a(std::to_string(n)), record_of(facts)) + "\n";
+    clean += line;
+    damaged += n % 11 == 0 ? line.substr(0, line.size() - 2) + (line[line.size() - 2] == '0' ? "1\n" : "0\n") : line;
+  }
+  dir.write("damaged", damaged);
+  dir.write("clean", clean);
+  const RecordScope every{}, in{.folders = std::vector{Path(dir.absolute("in"))}},
+      out{.folders = std::vector{Path(dir.absolute("out"))}};
+  base::Pool pool(3);
+  for (const auto* name : {"damaged", "clean"}) {
+    const std::string& bytes = std::string_view(name) == "damaged" ? damaged : clean;
+    for (const RecordScope* scope : {&every, &in, &out}) {
+      for (base::Pool* on : {static_cast<base::Pool*>(nullptr), &pool}) {
+        std::uint64_t outside = 0;
+        const std::vector<std::optional<cache_file::Line>> whole = read_whole(bytes, *scope, outside);
+        const CacheLines read = read_cache(Path(dir.absolute(name)), on, *scope);
+        ASSERT_EQ(read.header, Header::Matched);
+        EXPECT_EQ(read.outside, outside) << name;
+        ASSERT_EQ(read.lines.size(), whole.size()) << name;
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < whole.size(); ++at) {
+          ASSERT_EQ(read.lines[at].has_value(), whole[at].has_value()) << name << " line " << at;
+          if (!whole[at]) continue;
+          EXPECT_EQ(read.lines[at]->path, whole[at]->path);
+          EXPECT_EQ(read.lines[at]->record, whole[at]->record);
+          EXPECT_EQ(read.lines[at]->checksum, whole[at]->checksum);
+          EXPECT_EQ(read.lines[at]->content_hash, whole[at]->content_hash);
+          kept += whole[at]->record.size();
+        }
+        if (scope != &every) {
+          EXPECT_LE(held_bytes(read), kept) << name;
+        } else if (std::string_view(name) == "clean") {
+          EXPECT_EQ(held_bytes(read), bytes.size());
+        }
+      }
     }
   }
 }

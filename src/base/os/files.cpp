@@ -40,6 +40,12 @@ Result<std::string> read_regular_bytes(const Path& path) {
   return native::read_regular(path);
 }
 
+Result<FileReader> FileReader::open_regular(const Path& path) {
+  const Metadata found = TRY(metadata(path));
+  if (found.kind != FileKind::File) return fail(std::string(NotARegularFile));
+  return native_open(path);
+}
+
 Result<MappedFile> MappedFile::open(const Path& path) {
   const Metadata found = TRY(metadata(path));
   if (found.kind != FileKind::File) return fail(std::string(NotARegularFile));

@@ -100,6 +100,29 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
+// A regular file open for reading from its start, refused as `read_regular_bytes` refuses anything else: for a reader
+// that keeps little of a large file, and so reads it a piece at a time instead of whole.
+class FileReader {
+ public:
+  static Result<FileReader> open_regular(const Path& path);
+
+  FileReader(FileReader&& other) noexcept : handle_(std::exchange(other.handle_, ClosedHandle)) {}
+  FileReader& operator=(FileReader&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~FileReader();
+
+  // Reads the next bytes into `room` until it is full or the file ends: fewer than `size` only at the end.
+  Result<std::size_t> read(char* room, std::size_t size);
+
+ private:
+  explicit FileReader(NativeHandle handle) : handle_(handle) {}
+  friend Result<FileReader> native_open(const Path& path);
+
+  NativeHandle handle_;
+};
+
 struct Listing {
   std::vector<std::string> names;  // in no order, without `.` and `..`
   // Of each name, the kind of the entry itself (a link is a `Link`) where the system tells it with the names, which

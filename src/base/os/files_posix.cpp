@@ -124,18 +124,47 @@ Result<std::string> read_bytes(const Path& path) {
   return bytes;
 }
 
-Result<std::string> native::read_regular(const Path& path) {
+namespace {
+
+// A descriptor open for reading from the start.
+Result<int> open_regular(const Path& path) {
   const char* name = TRY(system_name(path));
   // A FIFO put in the file's place since it was looked at would hold a blocking open.
   const int opened = uninterrupted([&] { return open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
   if (opened < 0) return last_error();
   struct stat status{};
-  Result<std::string> bytes = fail(std::string(NotARegularFile));
+  Result<int> file = opened;
   if (fstat(opened, &status) != 0) {
-    bytes = last_error();
-  } else if (S_ISREG(status.st_mode)) {
-    bytes = posix::read_to_end(opened);
+    file = last_error();
+  } else if (!S_ISREG(status.st_mode)) {
+    file = fail(std::string(NotARegularFile));
   }
+  if (!file) close(opened);
+  return file;
+}
+
+}  // namespace
+
+Result<FileReader> native_open(const Path& path) { return FileReader(TRY(open_regular(path))); }
+
+FileReader::~FileReader() {
+  if (handle_ != ClosedHandle) close(descriptor(handle_));
+}
+
+Result<std::size_t> FileReader::read(char* room, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t count = uninterrupted([&] { return ::read(descriptor(handle_), room + filled, size - filled); });
+    if (count < 0) return last_error();
+    if (count == 0) break;
+    filled += count;
+  }
+  return filled;
+}
+
+Result<std::string> native::read_regular(const Path& path) {
+  const int opened = TRY(open_regular(path));
+  Result<std::string> bytes = posix::read_to_end(opened);
   close(opened);
   return bytes;
 }

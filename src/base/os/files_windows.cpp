@@ -129,15 +129,46 @@ Result<std::string> read_bytes(const Path& path) {
   return windows::read_to_end(handle, true);
 }
 
-Result<std::string> native::read_regular(const Path& path) {
+namespace {
+
+// Opened for reading from the start; a pipe or a console that took the file's place since it was looked at is not
+// read.
+Result<OwnedHandle> open_regular(const Path& path) {
   const std::wstring name = TRY(system_name(path));
   HANDLE handle =
       CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  const OwnedHandle owned(handle);
-  // A pipe or a console that took the file's place since it was looked at is not read.
+  OwnedHandle owned(handle);
   if (GetFileType(handle) != FILE_TYPE_DISK) return fail(std::string(NotARegularFile));
-  return windows::read_to_end(handle, true);
+  return owned;
+}
+
+}  // namespace
+
+Result<FileReader> native_open(const Path& path) {
+  OwnedHandle owned = TRY(open_regular(path));
+  return FileReader(reinterpret_cast<NativeHandle>(owned.release()));
+}
+
+FileReader::~FileReader() {
+  if (handle_ != ClosedHandle) CloseHandle(handle_of(handle_));
+}
+
+Result<std::size_t> FileReader::read(char* room, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - filled, 1u << 30));
+    DWORD count = 0;
+    if (!::ReadFile(handle_of(handle_), room + filled, wanted, &count, nullptr)) return last_error();
+    if (count == 0) break;
+    filled += count;
+  }
+  return filled;
+}
+
+Result<std::string> native::read_regular(const Path& path) {
+  const OwnedHandle owned = TRY(open_regular(path));
+  return windows::read_to_end(owned.get(), true);
 }
 
 Result<MappedFile> native_map(const Path& path) {

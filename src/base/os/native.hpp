@@ -25,6 +25,9 @@ namespace base::os {
 class MappedFile;
 // Maps a file that was a regular one a moment ago, as `native::read_regular` reads it.
 Result<MappedFile> native_map(const Path& path);
+class FileReader;
+// Opens a file that was a regular one a moment ago, as `native::read_regular` opens it.
+Result<FileReader> native_open(const Path& path);
 
 }  // namespace base::os
 
