@@ -243,25 +243,26 @@ class Selection {
     }
   }
 
-  // The home of a file that may declare the name inside a module or interface: the files it includes, and those
-  // that include it with everything they include. The rename tells of a use it leaves only where the declaration is
-  // seen, which it can tell only when it reads every include of that home. Not counted as a rung's.
-  void home_of(FileId file) {
-    const FileFacts* start = index_.facts_of(file);
-    if (!start) return;
+  // The homes of files that may declare the name inside a module or interface: the files they include, and those
+  // that include them with everything those include. The rename tells of a use it leaves only where the
+  // declaration is seen, which it can tell only when it reads every include of that home. One walk serves them all,
+  // since a common name has hundreds of homes that share their headers. Not counted as a rung's.
+  void homes_of(const std::set<FileId>& files) {
     const Includes& includes = this->includes();
-    std::set<const FileFacts*> up;
-    std::vector<const FileFacts*> stack{start};
+    std::set<const FileFacts*> up;  // the homes and every file that includes one, directly or not
+    std::vector<const FileFacts*> stack;
+    for (const FileId file : files) {
+      if (const FileFacts* facts = index_.facts_of(file); facts && up.insert(facts).second) stack.push_back(facts);
+    }
     while (!stack.empty()) {
       const FileFacts* facts = stack.back();
       stack.pop_back();
       for (const FileFacts* includer : includes.includers_of(*facts)) {
-        if (includer != start && up.insert(includer).second) stack.push_back(includer);
+        if (up.insert(includer).second) stack.push_back(includer);
       }
     }
     std::set<const FileFacts*> reached;
     stack.assign(up.begin(), up.end());
-    stack.push_back(start);
     while (!stack.empty()) {
       const FileFacts* facts = stack.back();
       stack.pop_back();
@@ -271,7 +272,7 @@ class Selection {
     }
   }
 
-  // The definitions of the macros that a file read uses with the name among its arguments: only a macro's body
+  // The definitions of every macro that a file read uses, where its macro uses spell the name: only a macro's body
   // tells whether it hands the name on to where the declaration is seen. Not counted as a rung's.
   void macro_definitions(std::string_view name) {
     std::set<std::string_view> used;
@@ -387,7 +388,7 @@ RenameSources rename_sources_traced(const Workspace& workspace, const base::Path
   selection.instantiated();
   selection.included(old_name);
   selection.unrecorded(old_name);
-  for (const FileId file : homes) selection.home_of(file);
+  selection.homes_of(homes);
   selection.macro_definitions(old_name);
 
   RenameSources result;
