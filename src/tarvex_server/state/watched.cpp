@@ -133,8 +133,10 @@ bool scope_could_take(const Workspace& workspace, const base::Path& path) {
   const std::optional<base::Path> parent = path.parent();
   if (!parent) return true;
   return std::ranges::any_of(scope_directories(workspace), [&](const base::Path& directory) {
+    // Whether a folder is read alone asks the disk for its configuration, so only folders that hold the path ask.
+    if (!path.starts_with(directory)) return false;
     if (workspace.reads_alone(directory)) return *parent == directory && taken_alone(workspace, path);
-    return path.starts_with(directory) && taken_below(workspace, directory, path);
+    return taken_below(workspace, directory, path);
   });
 }
 
@@ -149,7 +151,7 @@ bool project_folder(const Workspace& workspace, const base::Path& path) {
 bool scope_could_walk(const Workspace& workspace, const base::Path& directory) {
   return std::ranges::any_of(scope_directories(workspace), [&](const base::Path& scope) {
     if (directory == scope) return true;
-    return !workspace.reads_alone(scope) && directory.starts_with(scope) &&
+    return directory.starts_with(scope) && !workspace.reads_alone(scope) &&
            base::fits_system(directory.bytes(), directory.flavor()) && !through_a_link_up(scope, directory, true) &&
            !excluded_below(workspace, scope, directory) && !ignored_below(scope, directory, true);
   });
