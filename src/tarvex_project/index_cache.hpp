@@ -58,7 +58,7 @@ struct Stamp {
 };
 
 // The files whose records a load keeps. A start keeps the records of its own scope only, so that a cache that once
-// held other folders (another workspace folder, everything below /tmp) costs it neither the time to decode them nor
+// held other folders (another workspace folder, one no longer open) costs it neither the time to decode them nor
 // their memory, and the compaction at its end leaves them out of the file.
 using tarvex_project::RecordScope;
 
