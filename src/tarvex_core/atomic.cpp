@@ -25,8 +25,11 @@ using base::Result;
 constexpr int MaxAttempts = 32;
 
 constexpr std::string_view TemporarySuffix = ".tarvex-tmp";
-// What came back from a target when a write put it back, which holds the new text or a save into it.
-constexpr std::string_view KeptSuffix = ".tarvex-kept";
+// What came back from a target when a write put it back, which holds the new text or a save into it. No longer
+// than the staged name's, so that the rename to it cannot fail for the name's length where staging did not: the
+// text would then stay under its staged name, where a later write takes it for one cut short.
+constexpr std::string_view KeptSuffix = ".tarvex-put";
+static_assert(KeptSuffix.size() <= TemporarySuffix.size());
 
 // What the name of a staged text tells: `.{name}.{process}.{counter}`, then `-{hash}` of the text it is to replace
 // when there is one and, for a text that no journal names, `-{hash}` of the text staged and `-{number}` of the file

@@ -65,7 +65,7 @@ class StagedWrite {
   // Replaces the target. Under `expect`, by exchange where the file system can, and the file that came out is then
   // looked at: when it is not the one read, it is exchanged back and the commit fails, so that a save that landed
   // between the last look and the replacement is kept. What the exchange back takes out goes only when it is the
-  // text staged, and else stays under its temporary name, which the error gives: a save into the target's name
+  // text staged, and else stays under a name of its own, which the error gives: a save into the target's name
   // after the exchange. Where it cannot exchange, the last look comes just before the rename.
   base::Result<void> commit();
   // Leaves the temporary file where it is, for a later program that a journal sends to it.
