@@ -340,6 +340,12 @@ std::vector<base::Path> targets_of(std::span<const Write> writes) {
   return targets;
 }
 
+// Whether the target holds another text than the write's new one, read as it is now.
+bool saved_since(const base::Path& target, std::string_view written) {
+  const base::Result<std::string> bytes = os::read_bytes(target);
+  return bytes && *bytes != written;
+}
+
 // The first `failure.replaced` targets get their old texts again, through the journal, so that the end of the
 // process in the middle of it is put back by the next program too.
 Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failure, Replace replace) {
@@ -370,6 +376,9 @@ Failure turn_back(Journal& journal, std::span<const Write> writes, Failure failu
     const base::Result<void> back = restores[i] ? replace(*restores[i]) : os::remove_file(writes[i].target);
     if (back) continue;
     kept[i] = back.error();
+    // A save since the replacement stays where it is, and leaves nothing for a later program to put back: the old
+    // text staged goes.
+    if (saved_since(writes[i].target, writes[i].after)) continue;
     // The journal names the old text staged; both stay, so that the next program to read the files puts it back.
     if (restores[i]) restores[i]->keep();
     retry_later = true;

@@ -175,6 +175,8 @@ TEST(Turns, ASaveIntoAFileReplacedBeforeTheWriteFailedIsKept) {
             "not put back `rtl/leaf.sv` (changed on disk since it was read), which keeps its new text.");
   EXPECT_EQ(dir.read("rtl/leaf.sv"), "module leaf2;\nendmodule\n// saved meanwhile\n");
   EXPECT_EQ(dir.read("rtl/top0.sv"), "module top0;\n  leaf u ();\nendmodule\n// saved meanwhile\n");
+  // Nothing is left to put back, so the old text staged for it goes too.
+  EXPECT_THAT(files_of(dir), testing::Not(testing::Contains(testing::Key(testing::HasSubstr("tarvex-put")))));
   const tarvex_mcp::pipes::Outcome next =
       tarvex_mcp::pipes::run(dir, root_argument(dir), tarvex_mcp::pipes::lines({Initialize}));
   ASSERT_EQ(next.code, 0) << next.err;
