@@ -109,6 +109,7 @@ TEST(ConnectMissingPorts, LeavesASignalThatIsDrivenAlreadyToThePlaceholder) {
        fmt::format(fmt::runtime(driven), 5)},
       // Read by an input elsewhere, driven by nothing: the output may drive it.
       {"  sink u_s(.d(r), .o(o));\n", connected, ""},
+      {"  wire g_o;\n  and g_a(g_o, r[0], r[1]);\n", connected, ""},
   };
   for (const Case& c : cases) {
     const std::string top = head + c.body + "  stage u_b(.clk(clk), .en(en));\nendmodule\n";

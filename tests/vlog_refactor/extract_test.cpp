@@ -457,6 +457,9 @@ TEST(ExtractModule, AnInstanceOutsideDrivesOnlyThroughItsOutputs) {
       {"  chk u_chk(a, o);\n", drives("`u_chk` connects it to `chk` by position")},
       {"  src u_src(.*);\n", drives("`u_src` binds it with `.*` to `src`'s output `o`")},
       {"  buf g(o, a);\n", drives("the `buf` gate `g` connects it")},
+      // A gate reads every terminal but those it drives.
+      {"  wire x;\n  and g(x, o, a);\n", ""},
+      {"  tran g(o, a);\n", drives("the `tran` gate `g` connects it")},
   };
   for (const Case& c : cases) {
     const Project project{

@@ -129,18 +129,62 @@ std::string port_phrase(std::string_view module, std::string_view port, std::str
   return fmt::format("`{}`'s {} `{}`", module, drives ? direction : "port", port);
 }
 
-// Any terminal of a gate may be one it drives, and outside the region the refusal names the gate.
+// How many of a gate's terminals, from the first, it may drive; the others it reads. `and g(y, a, b)` drives `y`;
+// `buf` and `not` drive every terminal but the last; a switch's two channel terminals carry current both ways;
+// a pull drives its terminals, and so does a kind not named here, to be safe.
+std::size_t driving_terminals(vlog_parser::Kw gate, std::size_t terminals) {
+  using vlog_parser::Kw;
+  switch (gate) {
+    case Kw::And:
+    case Kw::Nand:
+    case Kw::Or:
+    case Kw::Nor:
+    case Kw::Xor:
+    case Kw::Xnor:
+    case Kw::Bufif0:
+    case Kw::Bufif1:
+    case Kw::Notif0:
+    case Kw::Notif1:
+    case Kw::Nmos:
+    case Kw::Pmos:
+    case Kw::Rnmos:
+    case Kw::Rpmos:
+    case Kw::Cmos:
+    case Kw::Rcmos:
+      return std::min<std::size_t>(terminals, 1);
+    case Kw::Buf:
+    case Kw::Not:
+      return terminals == 0 ? 0 : terminals - 1;
+    case Kw::Tran:
+    case Kw::Rtran:
+    case Kw::Tranif0:
+    case Kw::Tranif1:
+    case Kw::Rtranif0:
+    case Kw::Rtranif1:
+      return std::min<std::size_t>(terminals, 2);
+    default:
+      return terminals;
+  }
+}
+
+// A terminal a gate may drive, outside the region, is a connection the refusal names the gate for; one it only
+// reads is read as an expression.
 void gate_terminals(const ast::GateInstantiation& gates, const ast::GateInstance& gate, TextRange region,
                     Marks& marks) {
   const std::string by =
       gate.name ? fmt::format("the `{}` gate `{}` connects it", vlog_parser::spelling(gates.keyword), gate.name->text)
                 : fmt::format("a `{}` gate connects it", vlog_parser::spelling(gates.keyword));
+  const std::size_t drives = driving_terminals(gates.keyword, gate.terminals.size());
+  std::size_t at = 0;
   for (const ast::ExprItem& terminal : gate.terminals) {
     if (region.contains(terminal.range)) {
       marks.passed.push_back(terminal.range);
-    } else {
+    } else if (at < drives) {
       marks.connected.push_back({terminal.range, by});
+    } else if (terminal.expr) {
+      walk_expr(*terminal.expr, marks.passed);  // a call in what it reads may still write its arguments
     }
+    ++at;
   }
 }
 
