@@ -54,6 +54,13 @@ Path next_temporary(const Path& target, std::optional<std::uint64_t> replaces, s
       fmt::format(".{}.{}.{}{}{}", *target.file_name(), os::process_id(), counter++, hashes, TemporarySuffix));
 }
 
+// Whether the file name is longer than a folder entry may be: 255 bytes on Linux's file systems, 255 UTF-16 units
+// on Windows', which a name of as many bytes never exceeds.
+bool longer_than_an_entry(const Path& path) {
+  constexpr std::size_t EntryLimit = 255;
+  return path.file_name() && path.file_name()->size() > EntryLimit;
+}
+
 bool is_number(std::string_view text) { return !text.empty() && std::ranges::all_of(text, base::is_digit); }
 
 constexpr std::size_t HashDigits = 16;
@@ -160,9 +167,15 @@ Result<StagedWrite> StagedWrite::stage_beside(const Path& target, std::uint32_t 
                                               Fill fill, std::optional<std::uint64_t> replaces,
                                               std::optional<std::uint64_t> stages) {
   if (!target.file_name()) return fail("no file name to write");
+  std::optional<std::uint64_t> replaced_file = stages && model ? std::optional(model->number) : std::nullopt;
+  if (longer_than_an_entry(next_temporary(target, replaces, stages, replaced_file))) {
+    // A long target name that a staged name with every field would not fit: that name then tells only what the
+    // text replaces, and the next write in the folder keeps it unless it holds exactly that.
+    stages = std::nullopt;
+    replaced_file = std::nullopt;
+  }
   for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-    const Path temporary =
-        next_temporary(target, replaces, stages, stages && model ? std::optional(model->number) : std::nullopt);
+    const Path temporary = next_temporary(target, replaces, stages, replaced_file);
     std::optional<os::NewFile> file = TRY(os::NewFile::create(temporary, permissions));
     if (!file) continue;
     StagedWrite staged(target, temporary);

@@ -102,6 +102,18 @@ TEST(Atomic, AFailureLeavesNoTrace) {
   EXPECT_EQ(dir.read("locked.sv") + dir.read("saved.sv"), "oldsaved meanwhile");
 }
 
+// A name long enough that a staged name with every field would not fit beside it is still rewritten in place, with
+// no staged text left.
+TEST(Atomic, ALongNameIsRewrittenInPlace) {
+  const std::string name = std::string(200, 'n') + ".sv";
+  const support::TempDir dir{{name, "old"}};
+  Waits waits;
+  const base::Result<Leftovers> written = rewrite_atomic(name, "old", "new", waits);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(dir.read(name), "new");
+  EXPECT_THAT(dir.names(), ElementsAre(name));
+}
+
 // A file that cannot be read again, as when the process is out of descriptors, is no file that changed.
 TEST(Atomic, AFileLooksChangedOnlyWhenItsBytesDiffer) {
   const support::TempDir dir{{"a.sv", "old"}, {"folder/b", ""}};
