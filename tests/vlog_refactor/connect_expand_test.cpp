@@ -123,6 +123,15 @@ TEST(ConnectMissingPorts, LeavesASignalThatIsDrivenAlreadyToThePlaceholder) {
         << c.body;
     EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning}) << c.body;
   }
+  // The module's own input is driven where the module is instantiated.
+  const Project input{{"stage.sv", stage},
+                      {"t.sv",
+                       "module t(input logic clk, en, input logic [1:0] r);\n  stage u_b(.clk(clk), .en(en));\n"
+                       "endmodule\n"}};
+  std::vector<std::string> told;
+  EXPECT_EQ(outcome(input, propagate_ports(input.sources, base::Path("t.sv"), input.at("t.sv", "u_b")), &told),
+            "module t(input logic clk, en, input logic [1:0] r);\n" + placeholder);
+  EXPECT_EQ(told, std::vector<std::string>{fmt::format(fmt::runtime(driven), 2)});
   // A port with no signal and one whose signal is driven share one warning.
   const Project both{{"stage.sv", stage},
                      {"t.sv",

@@ -99,9 +99,9 @@ std::vector<std::string> driving_ports(const scope::Scope& scope, const find::Lo
   return driving;
 }
 
-// Of the ports, those whose same-named signal something else in the module around the instance drives, or may:
-// an assignment, a procedural write, a declaration's value, another connection to an output. Connecting one
-// there would give the signal a second driver.
+// Of the ports, those whose same-named signal something else drives, or may: an assignment, a procedural write, a
+// declaration's value, another connection to an output in the module around the instance, or that module's
+// instantiation, where the signal is its input. Connecting one there would give the signal a second driver.
 std::vector<std::string> already_driven(scope::Scope& scope, std::size_t file, const ast::ModuleDecl* unit,
                                         std::uint32_t at, std::span<const std::string> ports) {
   if (ports.empty() || !unit) return {};
@@ -109,12 +109,17 @@ std::vector<std::string> already_driven(scope::Scope& scope, std::size_t file, c
   if (!analysis) return {};
   const vlog_semantic::Semantics& semantics = analysis->semantics;
   const base::Result<extract::flow::Flow> flow = extract::flow::read_module(scope, semantics, *unit);
+  const instantiate::InstantiationPlan own = instantiate::instantiation_plan(unit->name.text, scope.text(file), *unit);
+  const auto an_input = [&](std::string_view name) {
+    const auto found = std::ranges::find(own.ports, name, &instantiate::PlanPort::name);
+    return found != own.ports.end() && found->direction == "input";
+  };
   std::vector<std::string> driven;
   for (const std::string& port : ports) {
     const auto symbol = rename::sites::nearest(semantics, at, port);
     if (!symbol || std::to_underlying(*symbol) >= semantics.symbols.size()) continue;
     // A body tarvex could not read leaves each of them possibly driven.
-    const bool drives = !flow || flow->sides[std::to_underlying(*symbol)].written_outside ||
+    const bool drives = !flow || an_input(port) || flow->sides[std::to_underlying(*symbol)].written_outside ||
                         flow->sides[std::to_underlying(*symbol)].connected_outside;
     if (drives) driven.emplace_back(port);
   }
